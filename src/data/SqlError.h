@@ -1,0 +1,24 @@
+#pragma once
+// A database failure that the caller did not expect to handle itself; the application's
+// exception handler shows its text in an error box.
+#include <QSqlError>
+#include <QString>
+#include <stdexcept>
+
+class SqlError : public std::runtime_error
+{
+public:
+    explicit SqlError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    SqlError(const QSqlError& e, const QString& context = {})
+        : SqlError(context.isEmpty() ? message(e) : context + QStringLiteral(": ") + message(e)) {}
+    const QString& text() const { return m_text; }
+
+    // The server's text when there is one, else the driver's.
+    static QString message(const QSqlError& e)
+    {
+        return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    }
+
+private:
+    QString m_text;
+};

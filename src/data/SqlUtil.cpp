@@ -1,0 +1,38 @@
+#include "data/SqlUtil.h"
+
+#include "data/SqlError.h"
+
+#include <QSqlQuery>
+
+namespace {
+QSqlQuery run(const QString& sql, const QVariantList& args, const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.setForwardOnly(true);
+    // Statements without values run unprepared: the server cannot prepare DDL.
+    if (args.isEmpty()) {
+        if (!q.exec(sql))
+            throw SqlError(q.lastError());
+        return q;
+    }
+    if (!q.prepare(sql))
+        throw SqlError(q.lastError());
+    for (const QVariant& a : args)
+        q.addBindValue(a);
+    if (!q.exec())
+        throw SqlError(q.lastError());
+    return q;
+}
+} // namespace
+
+QVariant sqlScalar(const QString& sql, const QVariantList& args, const QSqlDatabase& db)
+{
+    QSqlQuery q = run(sql, args, db);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+int sqlExec(const QString& sql, const QVariantList& args, const QSqlDatabase& db)
+{
+    return run(sql, args, db).numRowsAffected();
+}

@@ -1,0 +1,88 @@
+#include "data/TAccessDialog.h"
+
+#include "platform/AppInfo.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+namespace {
+TAccessDialog::Interceptor& interceptor()
+{
+    static TAccessDialog::Interceptor fn;
+    return fn;
+}
+
+QString captionOr(const QString& caption)
+{
+    return caption.isEmpty() ? AppInfo::title() : caption;
+}
+} // namespace
+
+TAccessDialog::Interceptor TAccessDialog::setInterceptor(Interceptor fn)
+{
+    Interceptor previous = std::move(interceptor());
+    interceptor() = std::move(fn);
+    return previous;
+}
+
+QMessageBox::StandardButton TAccessDialog::show(const Box& box)
+{
+    if (interceptor())
+        return interceptor()(box);
+
+    QMessageBox mb(box.icon, box.caption, box.text, box.buttons, QApplication::activeWindow());
+    mb.setObjectName(QStringLiteral("MessageBox"));
+    if (box.defaultButton != QMessageBox::NoButton)
+        mb.setDefaultButton(box.defaultButton);
+    if (box.escapeButton != QMessageBox::NoButton)
+        mb.setEscapeButton(box.escapeButton);
+    mb.exec();
+    QAbstractButton* clicked = mb.clickedButton();
+    if (!clicked)
+        return box.escapeButton != QMessageBox::NoButton ? box.escapeButton : QMessageBox::NoButton;
+    return mb.standardButton(clicked);
+}
+
+int TAccessDialog::AskYesNoCancel(const QString& text, const QString& caption)
+{
+    Box b{captionOr(caption), text, QMessageBox::Information,
+          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No, QMessageBox::Cancel};
+    switch (show(b)) {
+    case QMessageBox::Yes: return 0;
+    case QMessageBox::No: return 1;
+    default: return 2;
+    }
+}
+
+bool TAccessDialog::AskYesNo(const QString& text, const QString& caption)
+{
+    Box b{captionOr(caption), text, QMessageBox::Information,
+          QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No};
+    return show(b) == QMessageBox::Yes;
+}
+
+bool TAccessDialog::AskOkCancel(const QString& text, const QString& caption)
+{
+    Box b{captionOr(caption), text, QMessageBox::Question,
+          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel};
+    return show(b) == QMessageBox::Ok;
+}
+
+bool TAccessDialog::AskRetryCancel(const QString& text, const QString& caption)
+{
+    Box b{captionOr(caption), text, QMessageBox::Warning,
+          QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Cancel};
+    return show(b) == QMessageBox::Retry;
+}
+
+void TAccessDialog::MessageByKind(const QString& text, int kind)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (kind) {
+    case Warning: icon = QMessageBox::Warning; break;
+    case Error: icon = QMessageBox::Critical; break;
+    case Information: icon = QMessageBox::Information; break;
+    default: break;
+    }
+    show(Box{AppInfo::title(), text, icon, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+}

@@ -1,0 +1,116 @@
+#include "support/TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+const char* kAdmin = "kv_test_admin";
+
+QSqlDatabase admin()
+{
+    if (QSqlDatabase::contains(QString::fromLatin1(kAdmin)))
+        return QSqlDatabase::database(QString::fromLatin1(kAdmin));
+    QSqlDatabase db = TestDatabase::addConnection(QString::fromLatin1(kAdmin), QStringLiteral("postgres"));
+    if (!db.open())
+        throw std::runtime_error("cannot reach the test database cluster in " KV_TEST_PGDIR
+                                 " (run the tests through ctest so that db_start runs first): "
+                                 + db.lastError().text().toStdString());
+    return db;
+}
+
+void run(const QSqlDatabase& db, const QString& sql, const QVariantList& args, QVariant* first = nullptr)
+{
+    QSqlQuery q(db);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    // Statements without values run unprepared: the server cannot prepare DDL.
+    bool ok = false;
+    if (args.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        if (!q.prepare(sql))
+            throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+        for (const QVariant& a : args)
+            q.addBindValue(a);
+        ok = q.exec();
+    }
+    if (!ok)
+        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    if (first)
+        *first = q.next() ? q.value(0) : QVariant();
+}
+} // namespace
+
+QString TestDatabase::socketDir()
+{
+    return QStringLiteral(KV_TEST_PGDIR);
+}
+
+QSqlDatabase TestDatabase::addConnection(const QString& connectionName, const QString& database)
+{
+    QSqlDatabase db = connectionName.isEmpty() ? QSqlDatabase::addDatabase(QStringLiteral("QPSQL"))
+                                               : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(socketDir());
+    db.setUserName(superUser());
+    db.setDatabaseName(database);
+    return db;
+}
+
+TestDatabase::TestDatabase(Template from)
+{
+    static int counter = 0;
+    QString exe = QFileInfo(QCoreApplication::applicationFilePath()).baseName().toLower();
+    exe.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+    m_name = QStringLiteral("t_%1_%2_%3").arg(exe.left(40)).arg(getpid()).arg(++counter);
+    const QString tmpl = from == Demo ? QStringLiteral("kv_demo") : QStringLiteral("kv_template");
+    run(admin(), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, tmpl), {});
+    // The search path is a setting of the database and is not copied with the template.
+    run(admin(), QStringLiteral("ALTER DATABASE %1 SET search_path = dbo, public").arg(m_name), {});
+
+    QSqlDatabase db = addConnection({}, m_name);
+    if (!db.open())
+        throw std::runtime_error(db.lastError().text().toStdString());
+}
+
+TestDatabase::~TestDatabase()
+{
+    for (const QString& c : std::as_const(m_connections)) {
+        QSqlDatabase::database(c, false).close();
+        QSqlDatabase::removeDatabase(c);
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    try {
+        run(admin(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name), {});
+    } catch (const std::exception&) {
+        // the cluster goes away at the end of the run anyway
+    }
+}
+
+QSqlDatabase TestDatabase::open(const QString& connectionName)
+{
+    QSqlDatabase db = addConnection(connectionName, m_name);
+    if (!db.open())
+        throw std::runtime_error(db.lastError().text().toStdString());
+    m_connections << connectionName;
+    return db;
+}
+
+void TestDatabase::exec(const QString& sql, const QVariantList& args) const
+{
+    run(QSqlDatabase::database(), sql, args);
+}
+
+QVariant TestDatabase::scalar(const QString& sql, const QVariantList& args) const
+{
+    QVariant v;
+    run(QSqlDatabase::database(), sql, args, &v);
+    return v;
+}
