@@ -1,25 +1,73 @@
-// Start-up of the cold-storage management client.
-#include "platform/AppInfo.h"
+// Entry of the cold-storage management client. Besides the program itself it has one
+// command-line mode, --write-ini, which writes the server settings of a workstation.
+#include "foundation/ServerSettings.h"
+#include "foundation/StartUp.h"
+#include "foundation/TDMSystem.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QStatusBar>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+bool commandLineMode(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* opt : {"--write-ini", "--help", "-h", "--help-all", "-?"})
+            if (std::strcmp(argv[i], opt) == 0)
+                return true;
+    return false;
+}
+
+int runCommandLine(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kelvora"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Cold-storage management client."));
+    parser.addHelpOption();
+    const QCommandLineOption writeIni(
+        QStringLiteral("write-ini"),
+        QStringLiteral("Write the server settings (section [Net], enciphered) to <file>, e.g. ini/System.ini "
+                       "under the program folder, and exit."),
+        QStringLiteral("file"));
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("With --write-ini: host name (host:port) or socket folder."),
+                                    QStringLiteral("server"));
+    const QCommandLineOption user(QStringLiteral("user"),
+                                  QStringLiteral("With --write-ini: database login; empty for the system user."),
+                                  QStringLiteral("user"));
+    const QCommandLineOption password(QStringLiteral("password"),
+                                      QStringLiteral("With --write-ini: password of the login."),
+                                      QStringLiteral("password"));
+    const QCommandLineOption company(QStringLiteral("company"),
+                                     QStringLiteral("With --write-ini: company code of the account sets listed."),
+                                     QStringLiteral("code"));
+    parser.addOptions({writeIni, server, user, password, company});
+    parser.process(app);
+
+    if (!parser.isSet(writeIni)) {
+        parser.showHelp(0);
+        return 0;
+    }
+    ServerSettings s;
+    s.server = parser.value(server);
+    s.user = parser.value(user);
+    s.password = parser.value(password);
+    s.companyCode = parser.value(company);
+    QString error;
+    if (!s.write(parser.value(writeIni), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kelvora"));
-    QApplication::setApplicationDisplayName(AppInfo::title());
-
-    QMainWindow w;
-    w.setObjectName(QStringLiteral("FormMain"));
-    w.setWindowTitle(AppInfo::title());
-    auto* mdi = new QMdiArea(&w);
-    w.setCentralWidget(mdi);
-    w.statusBar()->addWidget(new QLabel(QStringLiteral("欢迎使用岚舟冷库管理系统")));
-    w.resize(1024, 700);
-    w.show();
-    return app.exec();
+    if (commandLineMode(argc, argv))
+        return runCommandLine(argc, argv);
+    KelvoraApplication app(argc, argv);
+    return RunProgram(app);
 }

@@ -1,0 +1,23 @@
+#pragma once
+// Start-up and shutdown of the program, in one place: splash, data modules, login, the shared
+// connection, the login values, the main window and the message loop.
+#include <QString>
+
+class KelvoraApplication;
+class QMainWindow;
+class TZentakADOSecurity;
+
+// Runs the whole program on the application object; answers the exit code.
+int RunProgram(KelvoraApplication& app);
+
+// Reads the periods and the company through the open shared connection and stores the login
+// values of the logged-in user.
+void StoreLoginValues(const TZentakADOSecurity& security);
+
+// The main window the program runs in after login: an MDI frame whose status bar shows the
+// login values. Shown by the caller.
+QMainWindow* CreateMainWindow();
+
+// Status-bar texts of the login values.
+QString FinancePeriodText(const QString& yyyymm);   // "会计期间：2024年07月"
+QString StockPeriodText(const QString& yyyymm);     // "进销存期间：2024年07月"

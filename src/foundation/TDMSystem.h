@@ -1,0 +1,28 @@
+#pragma once
+// The application object and the program-wide handler of unexpected exceptions: an exception
+// that escapes an event handler is shown in one error box (its message only, captioned with the
+// application title) and the program goes on.
+#include <QApplication>
+#include <exception>
+
+class KelvoraApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    KelvoraApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+class TDMSystem : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDMSystem(QObject* parent = nullptr);
+    ~TDMSystem() override;
+
+    // Shows the exception's message in an error box. Exception types that must stay silent are
+    // caught here before the general case.
+    static void ApplicationEventsException(std::exception_ptr e);
+};
+
+extern TDMSystem* DMSystem;

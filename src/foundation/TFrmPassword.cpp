@@ -1,0 +1,118 @@
+#include "foundation/TFrmPassword.h"
+
+#include "data/ServerProc.h"
+#include "data/SqlError.h"
+#include "foundation/TZentakADOSecurity.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTimeout = 6000;
+constexpr int kMaxPasswordLength = 20;
+} // namespace
+
+TFrmPassword::TFrmPassword(TZentakADOSecurity* security, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_security(security)
+{
+    setObjectName(QStringLiteral("FrmPassword"));
+    setWindowTitle(QStringLiteral("更改密码"));
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(new QLabel(QStringLiteral("更改用户的的登录密码"), this));
+    auto* grid = new QGridLayout;
+    auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setEchoMode(QLineEdit::Password);
+        return e;
+    };
+    m_old = edit("edtOldPassWord");
+    m_new = edit("edtNewPassWord");
+    m_confirm = edit("edtConfirmPassWord");
+    const QList<QPair<QString, QLineEdit*>> rows{{QStringLiteral("旧密码(&O)"), m_old},
+                                                 {QStringLiteral("新密码(&N)"), m_new},
+                                                 {QStringLiteral("确认新密码(&F)"), m_confirm}};
+    for (int i = 0; i < rows.size(); ++i) {
+        auto* label = new QLabel(rows[i].first, this);
+        label->setBuddy(rows[i].second);
+        grid->addWidget(label, i, 0);
+        grid->addWidget(rows[i].second, i, 1);
+    }
+    l->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    cancel->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    l->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &TFrmPassword::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFrmPassword::~TFrmPassword()
+{
+    // The component must not keep pointing at a connection that goes with this dialog.
+    if (m_security->DatabaseConnection == connectionName())
+        m_security->DatabaseConnection = m_previousConnection;
+    dropConnection(connectionName());
+}
+
+bool TFrmPassword::prepare()
+{
+    m_attempts = 3;
+    m_old->setFocus();
+    QString error;
+    if (!m_security->LinkStr.open(connectionName(), kTimeout, kTimeout)
+        && !m_security->LinkStr.open(connectionName(), kTimeout, kTimeout, &error))
+        throw SqlError(error);
+    m_previousConnection = m_security->DatabaseConnection;
+    m_security->DatabaseConnection = connectionName();
+    return true;
+}
+
+void TFrmPassword::confirm()
+{
+    --m_attempts;
+    setResult(0);
+    const QString oldPassword = m_old->text();
+    const QString newPassword = m_new->text();
+    if (oldPassword != m_security->PassWordOption.DecryptPassWord) {
+        TZentakADOSecurity::ShowInfo(this, QStringLiteral("旧密码输错了.请重新输入."));
+        m_old->setFocus();
+        return;
+    }
+    if (newPassword.length() > kMaxPasswordLength) {
+        TZentakADOSecurity::ShowInfo(
+            this, QStringLiteral("你笨不笨？设这么长密码，记得住吗？（密码设置不能多于20个字符，请重新设置。）"));
+        m_new->setFocus();
+        return;
+    }
+    if (newPassword != m_confirm->text()) {
+        TZentakADOSecurity::ShowInfo(this, QStringLiteral("新密码与确认密码不一样.请重新输入."));
+        m_new->setFocus();
+        return;
+    }
+    const ProcResult r = callProc(QStringLiteral("change_user_password"),
+                                  {m_security->UserID, oldPassword, newPassword},
+                                  QSqlDatabase::database(connectionName(), false));
+    if (r.ok && r.value(QStringLiteral("ok")).toBool()) {
+        // The new password, blank or not, is the one a second change must name as the old.
+        m_security->PassWordOption.DecryptPassWord = newPassword;
+        TZentakADOSecurity::ShowInfo(this, QStringLiteral("密码更改成功."));
+        accept();
+        return;
+    }
+    if (m_attempts == 0) {
+        TZentakADOSecurity::ShowWarning(this, QStringLiteral("非法用户;系统将停止设置密码!"));
+        reject();
+    }
+}
