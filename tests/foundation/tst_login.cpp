@@ -1,0 +1,285 @@
+// The login window driven by its named controls against an account set of the test cluster:
+// success, the three shared attempts, the refusals that cost no attempt, the remembered last
+// user, the account-set list, and the server-settings step when the server cannot be reached.
+#include "LoginFixture.h"
+
+#include "data/ServerProc.h"
+#include "foundation/TFrmLogin.h"
+#include "foundation/TZentakADOSecurity.h"
+#include "platform/IniCipher.h"
+#include "platform/Registry.h"
+#include "support/MessageRecorder.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+template <typename T> T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void click(QWidget* w, const char* name) { child<QPushButton>(w, name)->click(); }
+
+// Runs fn on the next modal dialog as soon as it is shown.
+void onNextModal(std::function<void(QWidget*)> fn)
+{
+    QTimer::singleShot(0, [fn] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            qFatal("no modal dialog came up");
+        fn(modal);
+    });
+}
+} // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<LoginFixture> fx;
+
+    // A login window on the user page of the fixture's account set.
+    std::unique_ptr<TFrmLogin> userPage(TZentakADOSecurity& sec)
+    {
+        auto w = std::make_unique<TFrmLogin>(&sec);
+        w->prepare();
+        w->show();
+        click(w.get(), "BtnServerOK");
+        if (w->currentPage() != TFrmLogin::ListPage)
+            return nullptr;
+        click(w.get(), "BtnSelectZT");
+        return w;
+    }
+
+    void typeLogin(QWidget* w, const QString& user, const QString& password, QDate date = QDate::currentDate())
+    {
+        child<QComboBox>(w, "edtUserId")->setEditText(user);
+        child<QLineEdit>(w, "edtPassWord")->setText(password);
+        child<QDateEdit>(w, "wwDBDateTimePicker1")->setDate(date);
+        click(w, "BtnUserOK");
+    }
+
+private slots:
+    void initTestCase() { fx = std::make_unique<LoginFixture>(); }
+    void cleanupTestCase() { fx.reset(); }
+
+    void init()
+    {
+        fx->writeIni(TestDatabase::socketDir(), TestDatabase::superUser(), QString(), fx->company);
+    }
+
+    void loginSucceedsAndRemembersTheUser()
+    {
+        Registry::writeString(TFrmLogin::lastUserKeyPath(), QStringLiteral("UserID"), QString());
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        auto w = userPage(sec);
+        QVERIFY(w);
+        QCOMPARE(w->currentPage(), int(TFrmLogin::UserPage));
+        QCOMPARE(child<QLineEdit>(w.get(), "EditServer")->text(), QStringLiteral("云服务器"));
+        QCOMPARE(child<QComboBox>(w.get(), "edtUserId")->currentText(), QString());
+        QCOMPARE(sec.DbName, fx->db.name());
+        QCOMPARE(sec.FullName, QStringLiteral("测试冷库公司"));
+
+        const QDate date(2024, 7, 15);
+        typeLogin(w.get(), QStringLiteral("0002"), QStringLiteral("demo"), date);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        QCOMPARE(sec.UserID, QStringLiteral("0002"));
+        QCOMPARE(sec.UserName, QStringLiteral("演示用户"));
+        QCOMPARE(sec.SYSDATE, date);
+        QCOMPARE(sec.PassWordOption.DecryptPassWord, QStringLiteral("demo"));
+        QCOMPARE(sec.LinkStr.database, fx->db.name());
+        QCOMPARE(sec.LinkStr.server, TestDatabase::socketDir());
+        w.reset();
+
+        // The next login starts with the last user.
+        TZentakADOSecurity again;
+        auto w2 = userPage(again);
+        QVERIFY(w2);
+        QCOMPARE(child<QComboBox>(w2.get(), "edtUserId")->currentText(), QStringLiteral("0002"));
+    }
+
+    void attemptsAreSharedByUserAndPasswordErrors_data()
+    {
+        QTest::addColumn<QStringList>("users");
+        QTest::addColumn<QStringList>("passwords");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("accepted");
+        const QString pw2 = QStringLiteral("密码错,请重新输入!您还有2次机会。");
+        const QString pw1 = QStringLiteral("密码错,请重新输入!您还有1次机会。");
+        const QString user2 = QStringLiteral("操作员名错,请重新输入!您还有2次机会。");
+        const QString user1 = QStringLiteral("操作员名错,请重新输入!您还有1次机会。");
+        const QString fatal = QStringLiteral("非法用户！系统将终止运行！");
+        QTest::newRow("three wrong passwords")
+            << QStringList{"0001", "0001", "0001"} << QStringList{"x", "demo", ""} << QStringList{pw2, pw1, fatal}
+            << false;
+        QTest::newRow("two unknown users, then a wrong password")
+            << QStringList{"9999", "00011", "0001"} << QStringList{"admin", "admin", "y"}
+            << QStringList{user2, user1, fatal} << false;
+        QTest::newRow("right at the third try")
+            << QStringList{"0002", "9999", "0001"} << QStringList{"admin", "demo", "admin"} << QStringList{pw2, user1}
+            << true;
+    }
+
+    void attemptsAreSharedByUserAndPasswordErrors()
+    {
+        QFETCH(QStringList, users);
+        QFETCH(QStringList, passwords);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, accepted);
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        auto w = userPage(sec);
+        QVERIFY(w);
+        for (int i = 0; i < users.size(); ++i)
+            typeLogin(w.get(), users[i], passwords[i]);
+        QCOMPARE(boxes.texts(), messages);
+        QCOMPARE(w->result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        if (!accepted) {
+            QCOMPARE(boxes.boxes().last().icon, QMessageBox::Critical);
+            QVERIFY(sec.UserID.isEmpty());
+        }
+    }
+
+    void refusalsCostNoAttempt_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty user") << QStringLiteral("  ") << QDate::currentDate() << QStringLiteral("请输入用户代码信息！");
+        QTest::newRow("before July 2002") << QStringLiteral("0001") << QDate(2002, 6, 30) << QStringLiteral("请重新输入日期！");
+        QTest::newRow("first day allowed") << QStringLiteral("0001") << QDate(2002, 7, 1) << QString();
+    }
+
+    void refusalsCostNoAttempt()
+    {
+        QFETCH(QString, user);
+        QFETCH(QDate, date);
+        QFETCH(QString, message);
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        auto w = userPage(sec);
+        QVERIFY(w);
+        typeLogin(w.get(), user, QStringLiteral("admin"), date);
+        if (message.isEmpty()) {
+            QCOMPARE(boxes.texts(), QStringList());
+            QCOMPARE(w->result(), int(QDialog::Accepted));
+            QCOMPARE(sec.SYSDATE, date);
+        } else {
+            QCOMPARE(boxes.texts(), QStringList{message});
+            QCOMPARE(boxes.boxes().first().icon, QMessageBox::Warning);
+            QCOMPARE(w->remainingAttempts(), 3);
+            QVERIFY(w->isVisible());
+        }
+    }
+
+    void anotherCompanyListsNoAccountSet()
+    {
+        fx->writeIni(TestDatabase::socketDir(), TestDatabase::superUser(), QString(), QStringLiteral("nobody"));
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        TFrmLogin w(&sec);
+        w.prepare();
+        click(&w, "BtnServerOK");
+        QCOMPARE(w.currentPage(), int(TFrmLogin::ListPage));
+        QCOMPARE(child<QTableView>(&w, "DBGridZT")->model()->rowCount(), 0);
+        QVERIFY(!child<QPushButton>(&w, "BtnSelectZT")->isEnabled());
+        click(&w, "BtnExit");
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // An unreachable server leads to the settings dialog; what is confirmed there is written to
+    // System.ini enciphered and used at once.
+    void unreachableServerThenNewSettings()
+    {
+        fx->writeIni(QStringLiteral("/nonexistent/socket/dir"), TestDatabase::superUser(), QStringLiteral("pw"),
+                     fx->company);
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        TFrmLogin w(&sec);
+        w.prepare();
+        QString shownServer, shownUser;
+        bool sqlLogin = false;
+        onNextModal([&](QWidget* dlg) {
+            shownServer = child<QLineEdit>(dlg, "EditServerName")->text();
+            shownUser = child<QLineEdit>(dlg, "EditUserID")->text();
+            sqlLogin = child<QRadioButton>(dlg, "RadioButton2")->isChecked();
+            child<QLineEdit>(dlg, "EditServerName")->setText(TestDatabase::socketDir());
+            child<QLineEdit>(dlg, "EditPsWord")->clear();
+            click(dlg, "BtnOK");
+        });
+        click(&w, "BtnServerOK");
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("连接失败，请重新设置！11")});
+        QCOMPARE(boxes.boxes().first().icon, QMessageBox::Information);
+        QCOMPARE(shownServer, QStringLiteral("/nonexistent/socket/dir"));
+        QCOMPARE(shownUser, TestDatabase::superUser());
+        QVERIFY(sqlLogin);
+        QCOMPARE(w.currentPage(), int(TFrmLogin::ServerPage));
+
+        const ServerSettings stored = ServerSettings::read();
+        QCOMPARE(stored.server, TestDatabase::socketDir());
+        QCOMPARE(stored.user, TestDatabase::superUser());
+        QCOMPARE(stored.companyCode, fx->company);
+        const QSettings raw(ServerSettings::defaultPath(), QSettings::IniFormat);
+        QVERIFY(!raw.value(QStringLiteral("Net/SqlServerName")).toString().contains(QStringLiteral("kvpg")));
+
+        click(&w, "BtnServerOK");
+        QCOMPARE(w.currentPage(), int(TFrmLogin::ListPage));
+        QCOMPARE(child<QTableView>(&w, "DBGridZT")->model()->rowCount(), 1);
+    }
+
+    void undecipherableSettingsAreReported()
+    {
+        QSettings raw(ServerSettings::defaultPath(), QSettings::IniFormat);
+        raw.setValue(QStringLiteral("Net/SqlServerName"), QStringLiteral("not*base64"));
+        raw.sync();
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        TFrmLogin w(&sec);
+        w.prepare();
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().contains(QStringLiteral("SqlServerName")));
+        QVERIFY(boxes.last().contains(QStringLiteral("无法解密")));
+    }
+
+    void cancelledLoginOpensNothing()
+    {
+        TZentakADOSecurity sec;
+        onNextModal([](QWidget* w) { click(w, "BtnServerCancel"); });
+        QVERIFY(!sec.Login());
+        QVERIFY(sec.DatabaseConnection.isEmpty());
+        QVERIFY(!QSqlDatabase::contains(TFrmLogin::connectionName()));
+    }
+
+    void loginThroughTheComponent()
+    {
+        TZentakADOSecurity sec;
+        onNextModal([this](QWidget* w) {
+            click(w, "BtnServerOK");
+            click(w, "BtnSelectZT");
+            typeLogin(w, QStringLiteral("0001"), QStringLiteral("admin"));
+        });
+        QVERIFY(sec.Login());
+        QCOMPARE(sec.UserID, QStringLiteral("0001"));
+        QCOMPARE(sec.UserName, QStringLiteral("系统管理员"));
+        QCOMPARE(sec.DatabaseConnection, QString::fromLatin1(QSqlDatabase::defaultConnection));
+        QVERIFY(!QSqlDatabase::contains(TFrmLogin::connectionName()));
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
