@@ -1,0 +1,253 @@
+// Rights applied to a window's components, and the change-password dialog, against an account
+// set of the test cluster.
+#include "data/ServerProc.h"
+#include "data/SqlError.h"
+#include "foundation/TFrmPassword.h"
+#include "foundation/TZentakADOSecurity.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+namespace {
+bool passwordMatches(const QString& user, const QString& password)
+{
+    return callProc(QStringLiteral("check_user_password"), {user, password}).value(QStringLiteral("ok")).toBool();
+}
+
+// A window with a toolbar button and its shortcut, a menu item and a plain button.
+struct RightsForm
+{
+    QWidget form;
+    QToolButton* newButton = nullptr;
+    QAction* newAction = nullptr;
+    QAction* menuItem = nullptr;
+    QPushButton* other = nullptr;
+    int triggered = 0;
+
+    RightsForm()
+    {
+        form.setObjectName(QStringLiteral("FormRightsTest"));
+        auto* l = new QVBoxLayout(&form);
+        auto* bar = new QMenuBar(&form);
+        QMenu* menu = bar->addMenu(QStringLiteral("系统"));
+        menuItem = menu->addAction(QStringLiteral("操作员"));
+        menuItem->setObjectName(QStringLiteral("N5"));
+        l->setMenuBar(bar);
+        newAction = new QAction(QStringLiteral("新增"), &form);
+        newAction->setObjectName(QStringLiteral("ActionNew"));
+        newAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+        newAction->setShortcutContext(Qt::WindowShortcut);
+        form.addAction(newAction);
+        QObject::connect(newAction, &QAction::triggered, [this] { ++triggered; });
+        newButton = new QToolButton(&form);
+        newButton->setObjectName(QStringLiteral("ToolButtonNEW"));
+        newButton->setDefaultAction(newAction);
+        other = new QPushButton(QStringLiteral("打印"), &form);
+        other->setObjectName(QStringLiteral("ToolButtonPRINT"));
+        l->addWidget(newButton);
+        l->addWidget(other);
+    }
+};
+} // namespace
+
+class TestSecurity : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+
+    void loggedIn(TZentakADOSecurity& sec, const QString& user, const QString& password)
+    {
+        sec.UserID = user;
+        sec.PassWordOption.DecryptPassWord = password;
+        sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), db->name()};
+        sec.DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>();
+        db->exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '仓管员')"));
+        db->exec(QStringLiteral(
+            "INSERT INTO functionm (function_id, program_name, control_owner, control_name, control_type) VALUES "
+            "('F1', 'KELVORA', 'FormRightsTest', 'ToolButtonNEW', 'E'),"
+            "('F2', 'KELVORA', 'FormRightsTest', 'N5', 'H'),"
+            "('F3', 'OTHER',   'FormRightsTest', 'ToolButtonPRINT', 'P'),"
+            "('F4', 'KELVORA', 'FormRightsTest', 'NoSuchControl', 'E'),"
+            "('F5', 'KELVORA', 'OtherForm', 'ToolButtonPRINT', 'P')"));
+        db->exec(QStringLiteral("INSERT INTO security (userid, function_id, canaccess) VALUES "
+                                "('0002', 'F1', 0), ('0002', 'F2', 0), ('0002', 'F3', 0), ('0002', 'F4', 0),"
+                                "('0002', 'F5', 0), ('0001', 'F1', 1)"));
+    }
+    void cleanupTestCase() { db.reset(); }
+
+    void deniedComponentsAreHiddenAndTheirShortcutsDead()
+    {
+        RightsForm f;
+        f.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f.form));
+        TZentakADOSecurity sec;
+        loggedIn(sec, QStringLiteral("0002"), QString());
+        sec.ApplySecurity(&f.form);
+
+        QVERIFY(f.newButton->isHidden());
+        QVERIFY(!f.newAction->isEnabled());
+        QVERIFY(!f.menuItem->isVisible());
+        // Another program key and another window deny nothing here.
+        QVERIFY(!f.other->isHidden());
+        QVERIFY(f.other->isEnabled());
+
+        QTest::keyClick(&f.form, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(f.triggered, 0);
+        // Enabling it again elsewhere (toolbar state) does not bring the right back.
+        f.newAction->setEnabled(true);
+        QVERIFY(!f.newAction->isEnabled());
+        QTest::keyClick(&f.form, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(f.triggered, 0);
+    }
+
+    void allowedUserSeesEverything()
+    {
+        RightsForm f;
+        f.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f.form));
+        TZentakADOSecurity sec;
+        loggedIn(sec, QStringLiteral("0001"), QString());
+        sec.ApplySecurity(&f.form);
+        QVERIFY(!f.newButton->isHidden());
+        QVERIFY(f.newAction->isEnabled());
+        QVERIFY(f.menuItem->isVisible());
+        QTest::keyClick(&f.form, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(f.triggered, 1);
+    }
+
+    void enabledOptionGreysInsteadOfHiding()
+    {
+        RightsForm f;
+        TZentakADOSecurity sec;
+        loggedIn(sec, QStringLiteral("0002"), QString());
+        sec.SecurityOptions = TZentakADOSecurity::ControlEnabled;
+        sec.ApplySecurity(&f.form);
+        QVERIFY(!f.newButton->isHidden());
+        QVERIFY(!f.newButton->isEnabled());
+        QVERIFY(f.menuItem->isVisible());
+        QVERIFY(!f.menuItem->isEnabled());
+    }
+
+    void missingPreconditionsChangeNothingAndReadErrorsRaise()
+    {
+        RightsForm f;
+        TZentakADOSecurity sec;
+        loggedIn(sec, QStringLiteral("0002"), QString());
+        sec.DatabaseConnection.clear();
+        sec.ApplySecurity(&f.form);
+        QVERIFY(!f.newButton->isHidden());
+
+        TZentakADOSecurity broken;
+        loggedIn(broken, QStringLiteral("0002"), QString());
+        broken.LinkStr.database = QStringLiteral("no_such_database");
+        try {
+            broken.ApplySecurity(&f.form);
+            QFAIL("no exception");
+        } catch (const SqlError& e) {
+            QCOMPARE(e.text(), QStringLiteral("There are some error, pls contact Zentak！"));
+        }
+    }
+
+    void changePassword_data()
+    {
+        QTest::addColumn<QString>("oldPassword");
+        QTest::addColumn<QString>("newPassword");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("message");
+        const QString twenty(20, QLatin1Char('a'));
+        QTest::newRow("wrong old") << "x" << "new" << "new" << "旧密码输错了.请重新输入.";
+        QTest::newRow("21 characters") << "old" << twenty + "b" << twenty + "b"
+                                       << "你笨不笨？设这么长密码，记得住吗？（密码设置不能多于20个字符，请重新设置。）";
+        QTest::newRow("not confirmed") << "old" << "new" << "neu" << "新密码与确认密码不一样.请重新输入.";
+        QTest::newRow("20 characters") << "old" << twenty << twenty << "密码更改成功.";
+        QTest::newRow("cleared") << "old" << "" << "" << "密码更改成功.";
+    }
+
+    void changePassword()
+    {
+        QFETCH(QString, oldPassword);
+        QFETCH(QString, newPassword);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, message);
+        db->exec(QStringLiteral("SELECT * FROM set_user_password('0002', 'old')"));
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        loggedIn(sec, QStringLiteral("0002"), QStringLiteral("old"));
+        const QString shared = sec.DatabaseConnection;
+        {
+            TFrmPassword dlg(&sec);
+            QVERIFY(dlg.prepare());
+            dlg.findChild<QLineEdit*>(QStringLiteral("edtOldPassWord"))->setText(oldPassword);
+            dlg.findChild<QLineEdit*>(QStringLiteral("edtNewPassWord"))->setText(newPassword);
+            dlg.findChild<QLineEdit*>(QStringLiteral("edtConfirmPassWord"))->setText(confirmation);
+            dlg.findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+            QCOMPARE(boxes.texts(), QStringList{message});
+            QCOMPARE(boxes.boxes().first().icon, QMessageBox::Information);
+            const bool changed = message == QStringLiteral("密码更改成功.");
+            QCOMPARE(dlg.result(), changed ? int(QDialog::Accepted) : 0);
+            QCOMPARE(passwordMatches(QStringLiteral("0002"), changed ? newPassword : QStringLiteral("old")), true);
+            QCOMPARE(sec.PassWordOption.DecryptPassWord, changed ? newPassword : QStringLiteral("old"));
+        }
+        QCOMPARE(sec.DatabaseConnection, shared);
+        QVERIFY(!QSqlDatabase::contains(TFrmPassword::connectionName()));
+    }
+
+    void secondChangeNamesTheFirstAsOld()
+    {
+        db->exec(QStringLiteral("SELECT * FROM set_user_password('0002', 'old')"));
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        loggedIn(sec, QStringLiteral("0002"), QStringLiteral("old"));
+        for (const auto& [from, to] : {std::pair{"old", ""}, std::pair{"", "again"}}) {
+            TFrmPassword dlg(&sec);
+            dlg.prepare();
+            dlg.findChild<QLineEdit*>(QStringLiteral("edtOldPassWord"))->setText(QString::fromLatin1(from));
+            dlg.findChild<QLineEdit*>(QStringLiteral("edtNewPassWord"))->setText(QString::fromLatin1(to));
+            dlg.findChild<QLineEdit*>(QStringLiteral("edtConfirmPassWord"))->setText(QString::fromLatin1(to));
+            dlg.findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+        }
+        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("密码更改成功."), QStringLiteral("密码更改成功.")}));
+        QVERIFY(passwordMatches(QStringLiteral("0002"), QStringLiteral("again")));
+    }
+
+    void unknownUserEndsAfterThreeTries()
+    {
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        loggedIn(sec, QStringLiteral("0099"), QStringLiteral("pw"));
+        TFrmPassword dlg(&sec);
+        dlg.prepare();
+        dlg.findChild<QLineEdit*>(QStringLiteral("edtOldPassWord"))->setText(QStringLiteral("pw"));
+        for (int i = 0; i < 3; ++i)
+            dlg.findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("非法用户;系统将停止设置密码!")});
+        QCOMPARE(boxes.boxes().first().icon, QMessageBox::Warning);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    }
+
+    void changePasswordNeedsALoggedInUser()
+    {
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        sec.ChangePassword();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("请先给控件设置正确的属性")});
+    }
+};
+
+QTEST_MAIN(TestSecurity)
+#include "tst_security.moc"
