@@ -5,7 +5,9 @@
 // Key: the first 8 bytes of SHA-256 over the UTF-8 bytes of the pass phrase (DES ignores the
 // low bit of each byte). Padding: the last block is filled with n bytes of value n (1..8), so
 // a text whose length is a multiple of 8 gets a whole block of padding. Text is UTF-8.
-// An empty text enciphers to an empty text and back.
+// An empty text enciphers to an empty text and back. The same values come out of
+//   printf '%s' VALUE | openssl enc -des-ecb -K KEYHEX -provider legacy -provider default | base64
+// with KEYHEX the first 16 hex digits of sha256sum of the pass phrase.
 //
 // Pass phrase: the environment variable KELVORA_INI_PASSPHRASE when set, otherwise the value
 // "Security/IniPassPhrase" of the user's configuration (QSettings "kelvora"/"kelvora"), otherwise

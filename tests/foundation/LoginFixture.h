@@ -5,6 +5,7 @@
 #include "foundation/ServerSettings.h"
 #include "support/TestDatabase.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,7 +33,7 @@ public:
         q.addBindValue(QStringLiteral("测试冷库公司"));
         q.addBindValue(company);
         if (!q.exec())
-            qFatal("cannot list the account set in zentakdb");
+            qFatal("cannot list the account set in zentakdb: %s", qPrintable(q.lastError().text()));
     }
     ~LoginFixture()
     {
