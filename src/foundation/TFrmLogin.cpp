@@ -3,6 +3,7 @@
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "foundation/HelpFiles.h"
+#include "foundation/NamedButton.h"
 #include "foundation/TFrmServerName.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "platform/Registry.h"
@@ -32,14 +33,6 @@ constexpr int kCommandTimeout = 600;
 constexpr int kTestConnectTimeout = 10;
 
 const QDate kEarliestBusinessDate(2002, 7, 1);
-
-QPushButton* button(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QPixmap bannerPicture(const QString& progName)
 {
@@ -107,10 +100,10 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent)
         l->addLayout(row);
         l->addStretch();
         auto* buttons = new QHBoxLayout;
-        m_btnServerOK = button(QStringLiteral("BtnServerOK"), QStringLiteral("确认"), server);
-        QPushButton* set = button(QStringLiteral("BtnServerSet"), QStringLiteral("设置"), server);
-        QPushButton* help = button(QStringLiteral("BtnServerHelp"), QStringLiteral("帮助"), server);
-        QPushButton* cancel = button(QStringLiteral("BtnServerCancel"), QStringLiteral("取消"), server);
+        m_btnServerOK = namedButton(QStringLiteral("BtnServerOK"), QStringLiteral("确认"), server);
+        QPushButton* set = namedButton(QStringLiteral("BtnServerSet"), QStringLiteral("设置"), server);
+        QPushButton* help = namedButton(QStringLiteral("BtnServerHelp"), QStringLiteral("帮助"), server);
+        QPushButton* cancel = namedButton(QStringLiteral("BtnServerCancel"), QStringLiteral("取消"), server);
         buttons->addStretch();
         for (QPushButton* b : {m_btnServerOK, set, help, cancel})
             buttons->addWidget(b);
@@ -141,8 +134,8 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent)
         m_gridZT->horizontalHeader()->setStretchLastSection(true);
         l->addWidget(m_gridZT);
         auto* buttons = new QHBoxLayout;
-        m_btnSelectZT = button(QStringLiteral("BtnSelectZT"), QStringLiteral("选择帐套"), list);
-        QPushButton* exit = button(QStringLiteral("BtnExit"), QStringLiteral("退出系统"), list);
+        m_btnSelectZT = namedButton(QStringLiteral("BtnSelectZT"), QStringLiteral("选择帐套"), list);
+        QPushButton* exit = namedButton(QStringLiteral("BtnExit"), QStringLiteral("退出系统"), list);
         buttons->addStretch();
         buttons->addWidget(m_btnSelectZT);
         buttons->addWidget(exit);
@@ -191,9 +184,9 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent)
         grid->addWidget(new QLabel(QStringLiteral("请选择今天日期"), user), 2, 0);
         grid->addWidget(m_datePicker, 2, 1);
         auto* buttons = new QHBoxLayout;
-        m_btnUserOK = button(QStringLiteral("BtnUserOK"), QStringLiteral("确认"), user);
-        QPushButton* cancel = button(QStringLiteral("BtnUserCancel"), QStringLiteral("取消"), user);
-        QPushButton* help = button(QStringLiteral("BtnUserHelp"), QStringLiteral("帮助"), user);
+        m_btnUserOK = namedButton(QStringLiteral("BtnUserOK"), QStringLiteral("确认"), user);
+        QPushButton* cancel = namedButton(QStringLiteral("BtnUserCancel"), QStringLiteral("取消"), user);
+        QPushButton* help = namedButton(QStringLiteral("BtnUserHelp"), QStringLiteral("帮助"), user);
         buttons->addStretch();
         for (QPushButton* b : {m_btnUserOK, cancel, help})
             buttons->addWidget(b);

@@ -2,6 +2,7 @@
 
 #include "foundation/ConnectionLink.h"
 #include "foundation/HelpFiles.h"
+#include "foundation/NamedButton.h"
 #include "foundation/TZentakADOSecurity.h"
 
 #include <QGridLayout>
@@ -17,13 +18,6 @@ namespace {
 constexpr int kTestConnectTimeout = 10;
 constexpr int kTestCommandTimeout = 6000;
 
-QPushButton* button(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 } // namespace
 
 TFrmServerName::TFrmServerName(QWidget* parent)
@@ -81,11 +75,11 @@ TFrmServerName::TFrmServerName(QWidget* parent)
     l->addWidget(ver);
 
     auto* buttons = new QHBoxLayout;
-    QPushButton* ok = button(QStringLiteral("BtnOK"), QStringLiteral("确认"), this);
+    QPushButton* ok = namedButton(QStringLiteral("BtnOK"), QStringLiteral("确认"), this);
     ok->setDefault(true);
-    QPushButton* cancel = button(QStringLiteral("BtnCancel"), QStringLiteral("取消"), this);
-    QPushButton* test = button(QStringLiteral("BtnTest"), QStringLiteral("测试连接"), this);
-    QPushButton* help = button(QStringLiteral("BtnHelp"), QStringLiteral("设置连接帮助"), this);
+    QPushButton* cancel = namedButton(QStringLiteral("BtnCancel"), QStringLiteral("取消"), this);
+    QPushButton* test = namedButton(QStringLiteral("BtnTest"), QStringLiteral("测试连接"), this);
+    QPushButton* help = namedButton(QStringLiteral("BtnHelp"), QStringLiteral("设置连接帮助"), this);
     for (QPushButton* b : {ok, cancel, test, help})
         buttons->addWidget(b);
     l->addLayout(buttons);
