@@ -70,7 +70,7 @@ bool TAccessDialog::AskOkCancel(const QString& text, const QString& caption)
 
 bool TAccessDialog::AskRetryCancel(const QString& text, const QString& caption)
 {
-    Box b{captionOr(caption), text, QMessageBox::Warning,
+    Box b{captionOr(caption), text, QMessageBox::NoIcon,
           QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Cancel};
     return show(b) == QMessageBox::Retry;
 }

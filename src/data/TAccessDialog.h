@@ -16,7 +16,7 @@ public:
     static bool AskYesNo(const QString& text, const QString& caption = {});
     // OK/Cancel question (backup and restore ask under "提示"); True on OK.
     static bool AskOkCancel(const QString& text, const QString& caption);
-    // Retry/Cancel question with the warning icon; True on Retry.
+    // Retry/Cancel question without an icon; True on Retry.
     static bool AskRetryCancel(const QString& text, const QString& caption);
 
     // One OK button, the application title as caption; Kind 0 warning, 1 error,

@@ -1,0 +1,1340 @@
+#include "data/Dataset.h"
+
+#include "data/DatasetError.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace {
+constexpr int kNumericOid = 1700;
+
+Field::Type typeOf(const QSqlField& f)
+{
+    switch (f.metaType().id()) {
+    case QMetaType::QString: return Field::String;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort:
+        return Field::Integer;
+    case QMetaType::Double: case QMetaType::Float:
+        return f.typeID() == kNumericOid ? Field::Money : Field::Float;
+    case QMetaType::QDate: return Field::Date;
+    case QMetaType::QDateTime: case QMetaType::QTime: return Field::DateTime;
+    case QMetaType::Bool: return Field::Boolean;
+    case QMetaType::QByteArray: return Field::Bytes;
+    default: return Field::String;
+    }
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+QString keyText(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("\x02");
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toString();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate);
+    return v.toString();
+}
+
+// Columns of a table as the server has them, cached per connection.
+QSet<QString> tableColumns(const QSqlDatabase& db, const QString& table)
+{
+    static QHash<QString, QSet<QString>> cache;
+    const QString key = db.connectionName() + QLatin1Char('/') + db.databaseName() + QLatin1Char('/') + table;
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass(?) "
+                             "AND attnum > 0 AND NOT attisdropped"));
+    q.addBindValue(table);
+    QSet<QString> cols;
+    if (q.exec())
+        while (q.next())
+            cols.insert(q.value(0).toString());
+    if (!cols.isEmpty())
+        cache.insert(key, cols);
+    return cols;
+}
+
+bool isIdentifier(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+} // namespace
+
+// ---------------------------------------------------------------- Field
+
+QVariant Field::value() const { return m_dataset->fieldValue(*this); }
+void Field::setValue(const QVariant& v) { m_dataset->setFieldValue(*this, v); }
+bool Field::isNull() const { return value().isNull(); }
+
+QVariant Field::oldValue() const
+{
+    const Dataset::Row* r = m_dataset->activeRow();
+    if (!r || m_index < 0 || m_kind != Data)
+        return {};
+    if (!r->orig.empty())
+        return r->orig[m_index];
+    if (m_dataset->m_state == Dataset::Edit && !m_dataset->m_editBackup.empty())
+        return m_dataset->m_editBackup[m_index];
+    return r->v[m_index];
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toString();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return v.toString();
+}
+
+int Field::asInteger() const { return static_cast<int>(asLargeInt()); }
+
+qint64 Field::asLargeInt() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toInt64Truncated();
+    if (v.metaType().id() == QMetaType::QString)
+        return v.toString().trimmed().toLongLong();
+    return v.toLongLong();
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0.0;
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toDouble();
+    return v.toDouble();
+}
+
+Decimal Field::asDecimal() const { return Decimal::fromVariant(value()); }
+QDate Field::asDate() const { const QVariant v = value(); return v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate(); }
+QDateTime Field::asDateTime() const { const QVariant v = value(); return v.metaType().id() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime(); }
+
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QString)
+        return v.toString().trimmed() == QLatin1String("1") || v.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return !v.value<Decimal>().isZero();
+    return v.toBool();
+}
+
+QString Field::displayText() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    if (m_type == Money || m_type == Float || v.metaType() == QMetaType::fromType<Decimal>()) {
+        const Decimal d = Decimal::fromVariant(v);
+        return m_decimals >= 0 ? d.toString(m_decimals) : d.toString();
+    }
+    return asString();
+}
+
+struct Dataset::Writer
+{
+    Dataset& ds;
+    QSqlDatabase db;
+    QSet<QString> columns;
+    std::vector<Field*> keys;
+    QHash<QString, QSqlQuery> prepared;
+
+    explicit Writer(Dataset& d) : ds(d), db(d.database())
+    {
+        if (ds.m_updateTable.isEmpty() || !isIdentifier(ds.m_updateTable))
+            throw ApplyError(QStringLiteral("%1: no table to write to").arg(ds.what()), QString());
+        columns = tableColumns(db, ds.m_updateTable);
+        if (columns.isEmpty())
+            throw ApplyError(QStringLiteral("%1: table '%2' not found").arg(ds.what(), ds.m_updateTable), QStringLiteral("42P01"));
+        for (const QString& k : std::as_const(ds.m_keyFields))
+            keys.push_back(&ds.fieldByName(k));
+    }
+
+    bool writable(const Field* f) const
+    {
+        return f->m_kind == Field::Data && f->m_fromQuery && columns.contains(f->m_name.toLower());
+    }
+
+    static QVariant bindable(const QVariant& v)
+    {
+        if (v.metaType() == QMetaType::fromType<Decimal>())
+            return v.value<Decimal>().toString();
+        return v;
+    }
+
+    int run(const QString& sql, const QVariantList& values)
+    {
+        auto it = prepared.find(sql);
+        if (it == prepared.end()) {
+            QSqlQuery q(db);
+            if (!q.prepare(sql))
+                fail(q);
+            it = prepared.insert(sql, q);
+        }
+        for (int i = 0; i < values.size(); ++i)
+            it->bindValue(i, bindable(values[i]));
+        if (!it->exec())
+            fail(*it);
+        return it->numRowsAffected();
+    }
+
+    [[noreturn]] void fail(const QSqlQuery& q)
+    {
+        const QSqlError e = q.lastError();
+        throw ApplyError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), e.nativeErrorCode());
+    }
+
+    void requireKeys()
+    {
+        if (keys.empty())
+            throw ApplyError(QStringLiteral("%1: no key fields to find the row by").arg(ds.what()), QString());
+    }
+
+    void remove(const Row& r)
+    {
+        requireKeys();
+        const auto& o = r.orig.empty() ? r.v : r.orig;
+        QStringList where;
+        QVariantList vals;
+        for (Field* k : keys) {
+            where << k->m_name.toLower() + QStringLiteral(" = ?");
+            vals << o[k->m_index];
+        }
+        // A row that is gone already (removed with its master) is what we wanted.
+        run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(ds.m_updateTable, where.join(QStringLiteral(" AND "))), vals);
+    }
+
+    void update(const Row& r)
+    {
+        requireKeys();
+        QStringList set, where;
+        QVariantList setVals, whereVals;
+        for (Field* f : ds.m_fieldList) {
+            if (!writable(f) || sameValue(r.v[f->m_index], r.orig[f->m_index]))
+                continue;
+            set << f->m_name.toLower() + QStringLiteral(" = ?");
+            setVals << r.v[f->m_index];
+            // optimistic: the column must still hold what we read
+            where << f->m_name.toLower() + QStringLiteral(" IS NOT DISTINCT FROM ?");
+            whereVals << r.orig[f->m_index];
+        }
+        if (set.isEmpty())
+            return;
+        QStringList keyWhere;
+        QVariantList keyVals;
+        for (Field* k : keys) {
+            keyWhere << k->m_name.toLower() + QStringLiteral(" = ?");
+            keyVals << r.orig[k->m_index];
+        }
+        const int n = run(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(ds.m_updateTable, set.join(QStringLiteral(", ")),
+                                                                        (keyWhere + where).join(QStringLiteral(" AND "))),
+                          setVals + keyVals + whereVals);
+        if (n == 0)
+            throw ApplyError(QStringLiteral("%1: the row was changed or deleted by another user meanwhile; reopen it and "
+                                            "enter the change again").arg(ds.what()), QStringLiteral("40001"));
+    }
+
+    void insert(const Row& r)
+    {
+        QStringList cols, marks;
+        QVariantList vals;
+        for (Field* f : ds.m_fieldList) {
+            if (!writable(f) || r.v[f->m_index].isNull())
+                continue;
+            cols << f->m_name.toLower();
+            marks << QStringLiteral("?");
+            vals << r.v[f->m_index];
+        }
+        if (cols.isEmpty())
+            run(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(ds.m_updateTable), {});
+        else
+            run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(ds.m_updateTable, cols.join(u','), marks.join(u',')), vals);
+    }
+
+    void row(const Row& r)
+    {
+        if (r.status == Inserted)
+            insert(r);
+        else if (r.status == Modified)
+            update(r);
+    }
+};
+
+// ---------------------------------------------------------------- Dataset basics
+
+bool Dataset::Page::pending() const
+{
+    if (!deleted.empty())
+        return true;
+    for (const auto& r : rows)
+        if (r->status != Unchanged)
+            return true;
+    return false;
+}
+
+Dataset::Dataset(QObject* parent, const QString& connectionName)
+    : QObject(parent), m_connection(connectionName)
+{
+}
+
+Dataset::~Dataset()
+{
+    if (m_master) {
+        auto& d = m_master->m_details;
+        d.erase(std::remove(d.begin(), d.end(), this), d.end());
+    }
+    for (Dataset* d : m_details)
+        d->m_master = nullptr;
+}
+
+QSqlDatabase Dataset::database() const
+{
+    return m_connection.isEmpty() ? QSqlDatabase::database() : QSqlDatabase::database(m_connection);
+}
+
+QString Dataset::what() const
+{
+    return objectName().isEmpty() ? QStringLiteral("dataset") : objectName();
+}
+
+void Dataset::requireOpen(const char* step) const
+{
+    if (m_state == Inactive)
+        throw DatasetError(QStringLiteral("%1: cannot %2 a closed dataset").arg(what(), QLatin1String(step)));
+}
+
+void Dataset::setSql(const QString& sql)
+{
+    close();
+    m_sql = sql;
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    QString n = name.toLower();
+    if (n.startsWith(u':'))
+        n.remove(0, 1);
+    m_params.insert(n, value);
+}
+
+void Dataset::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    if (notify())
+        emit stateChanged(s);
+}
+
+void Dataset::emitReset()
+{
+    invalidateIndex();
+    if (notify()) {
+        emit aboutToReset();
+        emit rowsReset();
+        emit currentRowChanged(m_cur);
+    }
+}
+
+void Dataset::enableControls()
+{
+    if (m_disabled > 0 && --m_disabled == 0) {
+        if (m_resetWhileDisabled) {
+            m_resetWhileDisabled = false;
+            emit aboutToReset();
+            emit rowsReset();
+            emit stateChanged(m_state);
+            emit currentRowChanged(m_cur);
+        }
+        syncDetails();
+    }
+}
+
+// ---------------------------------------------------------------- fields
+
+Field* Dataset::findField(const QString& name) const
+{
+    return m_fieldByName.value(name.toLower(), nullptr);
+}
+
+Field& Dataset::fieldByName(const QString& name)
+{
+    Field* f = findField(name);
+    if (!f)
+        throw DatasetError(QStringLiteral("%1: field '%2' not found").arg(what(), name));
+    return *f;
+}
+
+int Dataset::fieldIndex(const QString& name) const
+{
+    Field* f = findField(name);
+    if (!f)
+        return -1;
+    auto it = std::find(m_fieldList.begin(), m_fieldList.end(), f);
+    return static_cast<int>(it - m_fieldList.begin());
+}
+
+Field* Dataset::makeField(const QString& name, Field::Kind kind, Field::Type type)
+{
+    auto f = std::unique_ptr<Field>(new Field(this, name, kind, type));
+    f->m_index = m_slots++;
+    Field* raw = f.get();
+    m_fieldStore.push_back(std::move(f));
+    m_fieldList.push_back(raw);
+    m_fieldByName.insert(name.toLower(), raw);
+    // rows already held get the new slot
+    auto grow = [this](Page* p) {
+        if (!p) return;
+        for (auto& r : p->rows) { r->v.resize(m_slots); if (!r->orig.empty()) r->orig.resize(m_slots); }
+        for (auto& r : p->deleted) { r->v.resize(m_slots); if (!r->orig.empty()) r->orig.resize(m_slots); }
+    };
+    grow(m_page.get());
+    for (auto& p : m_parked)
+        grow(p.second.get());
+    if (!m_editBackup.empty())
+        m_editBackup.resize(m_slots);
+    return raw;
+}
+
+Field& Dataset::defineField(const QString& name, Field::Type type)
+{
+    if (Field* f = findField(name))
+        return *f;
+    return *makeField(name, Field::Data, type);
+}
+
+Field& Dataset::addCalcField(const QString& name, Field::Type type)
+{
+    if (findField(name))
+        throw DatasetError(QStringLiteral("%1: field '%2' defined twice").arg(what(), name));
+    return *makeField(name, Field::Calculated, type);
+}
+
+Field& Dataset::addLookupField(const QString& name, Field::Type type, Dataset* lookup, const QStringList& keyFields,
+                               const QStringList& lookupKeyFields, const QString& resultField)
+{
+    if (findField(name))
+        throw DatasetError(QStringLiteral("%1: field '%2' defined twice").arg(what(), name));
+    Field* f = makeField(name, Field::Lookup, type);
+    f->m_lookupDef = Field::LookupDef{lookup, keyFields, lookupKeyFields, resultField};
+    auto stale = [this] { invalidateCalcFields(); };
+    connect(lookup, &Dataset::rowsReset, this, stale);
+    connect(lookup, &Dataset::rowChanged, this, stale);
+    connect(lookup, &Dataset::rowRemoved, this, stale);
+    connect(lookup, &Dataset::rowInserted, this, stale);
+    return *f;
+}
+
+void Dataset::invalidateCalcFields()
+{
+    auto inv = [](Page* p) { if (p) for (auto& r : p->rows) r->calcValid = false; };
+    inv(m_page.get());
+    for (auto& p : m_parked)
+        inv(p.second.get());
+    if (notify())
+        emit valuesChanged();
+}
+
+Dataset::Row* Dataset::activeRow() const
+{
+    if (m_calcRow)
+        return m_calcRow;
+    if (!m_page || m_cur < 0 || m_cur >= static_cast<int>(m_page->rows.size()))
+        return nullptr;
+    return m_page->rows[m_cur].get();
+}
+
+void Dataset::ensureCalc(Row* row) const
+{
+    if (row->calcValid)
+        return;
+    row->calcValid = true;
+    bool any = false;
+    for (Field* f : m_fieldList)
+        if (f->m_kind != Field::Data) {
+            row->v[f->m_index] = QVariant();
+            any = true;
+        }
+    if (!any)
+        return;
+    auto* self = const_cast<Dataset*>(this);
+    Row* previousRow = m_calcRow;
+    const State previousState = m_state;
+    m_calcRow = row;
+    self->m_state = CalcFields;
+    try {
+        for (Field* f : m_fieldList) {
+            if (f->m_kind != Field::Lookup || !f->m_lookupDef.dataset)
+                continue;
+            QVariantList keys;
+            for (const QString& k : f->m_lookupDef.keyFields) {
+                Field* kf = findField(k);
+                keys << (kf ? row->v[kf->m_index] : QVariant());
+            }
+            row->v[f->m_index] = convert(*f, f->m_lookupDef.dataset->lookupValue(f->m_lookupDef.lookupKeyFields, keys,
+                                                                                f->m_lookupDef.resultField));
+        }
+        if (onCalcFields)
+            onCalcFields(*self);
+    } catch (...) {
+        m_calcRow = previousRow;
+        self->m_state = previousState;
+        throw;
+    }
+    m_calcRow = previousRow;
+    self->m_state = previousState;
+}
+
+QVariant Dataset::fieldValue(const Field& f) const
+{
+    Row* r = activeRow();
+    if (!r || f.m_index < 0)
+        return {};
+    if (f.m_kind != Field::Data && !m_calcRow)
+        ensureCalc(r);
+    return r->v[f.m_index];
+}
+
+QVariant Dataset::convert(const Field& f, const QVariant& v) const
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (f.m_type) {
+    case Field::Money: {
+        bool ok = true;
+        const Decimal d = Decimal::fromVariant(v, &ok);
+        if (!ok) {
+            if (v.toString().trimmed().isEmpty())
+                return {};
+            throw DatasetError(QStringLiteral("'%1' is not a valid number for field '%2'").arg(v.toString(), f.m_name));
+        }
+        return QVariant::fromValue(d);
+    }
+    case Field::Float: {
+        if (v.metaType() == QMetaType::fromType<Decimal>())
+            return v.value<Decimal>().toDouble();
+        if (v.metaType().id() == QMetaType::QString) {
+            if (v.toString().trimmed().isEmpty())
+                return {};
+            bool ok = false;
+            const double d = v.toString().trimmed().toDouble(&ok);
+            if (!ok)
+                throw DatasetError(QStringLiteral("'%1' is not a valid number for field '%2'").arg(v.toString(), f.m_name));
+            return d;
+        }
+        return v.toDouble();
+    }
+    case Field::Integer: {
+        if (v.metaType() == QMetaType::fromType<Decimal>())
+            return v.value<Decimal>().toInt64Truncated();
+        if (v.metaType().id() == QMetaType::QString) {
+            if (v.toString().trimmed().isEmpty())
+                return {};
+            bool ok = false;
+            const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+            if (!ok)
+                throw DatasetError(QStringLiteral("'%1' is not a valid integer for field '%2'").arg(v.toString(), f.m_name));
+            return n;
+        }
+        return v.toLongLong();
+    }
+    case Field::String:
+        if (v.metaType() == QMetaType::fromType<Decimal>())
+            return v.value<Decimal>().toString();
+        return v.toString();
+    case Field::Date:
+        if (v.metaType().id() == QMetaType::QDateTime)
+            return v.toDateTime().date();
+        if (v.metaType().id() == QMetaType::QString) {
+            const QDate d = QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
+            if (!d.isValid())
+                throw DatasetError(QStringLiteral("'%1' is not a valid date for field '%2'").arg(v.toString(), f.m_name));
+            return d;
+        }
+        return v.toDate();
+    case Field::DateTime:
+        if (v.metaType().id() == QMetaType::QDate)
+            return v.toDate().startOfDay();
+        return v.toDateTime();
+    case Field::Boolean:
+        if (v.metaType().id() == QMetaType::QString)
+            return v.toString().trimmed() == QLatin1String("1") || v.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        return v.toBool();
+    default:
+        return v;
+    }
+}
+
+void Dataset::setFieldValue(Field& f, const QVariant& v)
+{
+    if (m_calcRow && m_state == CalcFields) {
+        if (f.m_kind == Field::Data)
+            throw DatasetError(QStringLiteral("%1: field '%2' cannot be changed while fields are calculated").arg(what(), f.m_name));
+        m_calcRow->v[f.m_index] = convert(f, v);
+        return;
+    }
+    if (f.m_kind != Field::Data)
+        throw DatasetError(QStringLiteral("%1: calculated field '%2' cannot be modified").arg(what(), f.m_name));
+    if (!isEditing())
+        throw DatasetError(QStringLiteral("%1: not in edit or insert mode, field '%2' cannot be changed").arg(what(), f.m_name));
+    Row* r = activeRow();
+    r->v[f.m_index] = convert(f, v);
+    r->calcValid = false;
+    m_modified = true;
+    invalidateIndex();
+    if (notify())
+        emit rowChanged(m_cur);
+    if (f.onChange)
+        f.onChange(f);
+    if (onFieldChange)
+        onFieldChange(f);
+    syncDetails();
+}
+
+// ---------------------------------------------------------------- reading
+
+void Dataset::bindFields(const QSqlRecord& rec)
+{
+    for (Field* f : m_fieldList)
+        if (f->m_kind == Field::Data)
+            f->m_fromQuery = false;
+    m_colSlot.assign(rec.count(), -1);
+    m_colType.assign(rec.count(), Field::String);
+    for (int i = 0; i < rec.count(); ++i) {
+        const QSqlField sf = rec.field(i);
+        Field* f = findField(sf.name());
+        if (f && f->m_kind != Field::Data)
+            continue;   // a calculated field of that name wins over the column
+        const Field::Type t = typeOf(sf);
+        if (!f)
+            f = makeField(sf.name(), Field::Data, t);
+        else if (f->m_type == Field::Unknown)
+            f->m_type = t;
+        f->m_fromQuery = true;
+        m_colSlot[i] = f->m_index;
+        m_colType[i] = t;
+    }
+}
+
+std::unique_ptr<Dataset::Page> Dataset::fetch()
+{
+    if (m_sql.trimmed().isEmpty())
+        throw DatasetError(QStringLiteral("%1: no SQL to open").arg(what()));
+    QSqlQuery q(database());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.setForwardOnly(true);
+    bool ok;
+    static const QRegularExpression named(QStringLiteral("(?<![:\\w]):([A-Za-z_]\\w*)"));
+    if (!named.match(m_sql).hasMatch()) {
+        ok = q.exec(m_sql);
+    } else {
+        ok = q.prepare(m_sql);
+        if (ok) {
+            // placeholders keep the case they were written in; values are found without case
+            for (auto m = named.globalMatch(m_sql); m.hasNext();) {
+                const QString p = m.next().captured(1);
+                q.bindValue(QLatin1Char(':') + p, m_params.value(p.toLower()));
+            }
+            ok = q.exec();
+        }
+    }
+    if (!ok)
+        throw DatasetError(QStringLiteral("%1: %2").arg(what(), q.lastError().databaseText().isEmpty()
+                                                                     ? q.lastError().text() : q.lastError().databaseText()));
+    const QSqlRecord rec = q.record();
+    bindFields(rec);
+    auto page = std::make_unique<Page>();
+    const int cols = rec.count();
+    const Field::Type* types = m_colType.data();
+    const int* colSlots = m_colSlot.data();
+    while (q.next()) {
+        auto row = std::make_unique<Row>();
+        row->v.resize(m_slots);
+        for (int i = 0; i < cols; ++i) {
+            if (colSlots[i] < 0)
+                continue;
+            QVariant val = q.value(i);
+            if (types[i] == Field::Money && !val.isNull())
+                val = QVariant::fromValue(Decimal::fromString(val.toString()));
+            row->v[colSlots[i]] = std::move(val);
+        }
+        page->rows.push_back(std::move(row));
+    }
+    return page;
+}
+
+void Dataset::setPage(std::unique_ptr<Page> page)
+{
+    if (notify())
+        emit aboutToReset();
+    m_page = std::move(page);
+    invalidateIndex();
+}
+
+QString Dataset::keyOf(const QVariantList& values) const
+{
+    QString k;
+    for (const QVariant& v : values) {
+        k += keyText(v);
+        k += QChar(0x1f);
+    }
+    return k;
+}
+
+bool Dataset::hasMasterKey() const
+{
+    return m_master && m_master->m_state != Inactive && m_master->activeRow();
+}
+
+QString Dataset::masterKey() const
+{
+    if (!hasMasterKey())
+        return QStringLiteral("\x01");
+    QVariantList vals;
+    for (const QString& f : m_masterFields)
+        vals << m_master->fieldByName(f).value();
+    return keyOf(vals);
+}
+
+void Dataset::open()
+{
+    if (m_state != Inactive)
+        return;
+    if (beforeOpen)
+        beforeOpen(*this);
+    if (m_master) {
+        for (int i = 0; i < m_masterFields.size(); ++i)
+            setParam(m_masterParams.value(i), hasMasterKey() ? m_master->fieldByName(m_masterFields[i]).value() : QVariant());
+        m_pageKey = masterKey();
+    }
+    auto page = fetch();
+    setPage(std::move(page));
+    m_state = Browse;
+    m_cur = m_page->rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_page->rows.empty();
+    m_modified = false;
+    if (notify()) {
+        emit rowsReset();
+        emit stateChanged(m_state);
+        emit currentRowChanged(m_cur);
+    }
+    if (afterOpen)
+        afterOpen(*this);
+    if (afterScroll)
+        afterScroll(*this);
+    syncDetails();
+}
+
+void Dataset::close()
+{
+    if (m_state == Inactive)
+        return;
+    if (beforeClose)
+        beforeClose(*this);
+    setPage(nullptr);
+    m_parked.clear();
+    m_pageKey.clear();
+    m_state = Inactive;
+    m_cur = -1;
+    m_bof = m_eof = true;
+    m_modified = false;
+    m_editBackup.clear();
+    if (notify()) {
+        emit rowsReset();
+        emit stateChanged(m_state);
+        emit currentRowChanged(m_cur);
+    }
+    if (afterClose)
+        afterClose(*this);
+    syncDetails();
+}
+
+void Dataset::refresh()
+{
+    requireOpen("refresh");
+    if (isEditing())
+        throw DatasetError(QStringLiteral("%1: cannot refresh while editing").arg(what()));
+    QVariantList key;
+    if (Row* r = activeRow())
+        for (const QString& k : std::as_const(m_keyFields))
+            if (Field* f = findField(k))
+                key << r->v[f->m_index];
+    const int oldCur = m_cur;
+    if (m_master)
+        for (int i = 0; i < m_masterFields.size(); ++i)
+            setParam(m_masterParams.value(i), hasMasterKey() ? m_master->fieldByName(m_masterFields[i]).value() : QVariant());
+    auto page = fetch();
+    setPage(std::move(page));
+    const int n = static_cast<int>(m_page->rows.size());
+    m_cur = n == 0 ? -1 : std::clamp(oldCur, 0, n - 1);
+    if (!key.isEmpty() && key.size() == m_keyFields.size()) {
+        const QString want = keyOf(key);
+        for (int i = 0; i < n; ++i) {
+            QVariantList vals;
+            for (const QString& k : std::as_const(m_keyFields))
+                vals << m_page->rows[i]->v[findField(k)->m_index];
+            if (keyOf(vals) == want) {
+                m_cur = i;
+                break;
+            }
+        }
+    }
+    m_bof = m_cur <= 0;
+    m_eof = n == 0;
+    if (notify()) {
+        emit rowsReset();
+        emit currentRowChanged(m_cur);
+    }
+    if (afterScroll)
+        afterScroll(*this);
+    syncDetails();
+}
+
+// ---------------------------------------------------------------- navigation
+
+int Dataset::recordCount() const
+{
+    return m_page ? static_cast<int>(m_page->rows.size()) : 0;
+}
+
+void Dataset::scrollTo(int row, bool force)
+{
+    if (row == m_cur && !force && !isEditing())
+        return;
+    checkBrowseMode();
+    const int n = recordCount();
+    if (n == 0) {
+        m_cur = -1;
+        return;
+    }
+    row = std::clamp(row, 0, n - 1);
+    if (row == m_cur && !force)
+        return;
+    if (beforeScroll)
+        beforeScroll(*this);
+    m_cur = row;
+    m_page->rows[m_cur]->calcValid = false;
+    if (notify())
+        emit currentRowChanged(m_cur);
+    if (afterScroll)
+        afterScroll(*this);
+    syncDetails();
+}
+
+void Dataset::first()
+{
+    requireOpen("move in");
+    scrollTo(0);
+    m_bof = true;
+    m_eof = recordCount() == 0;
+}
+
+void Dataset::last()
+{
+    requireOpen("move in");
+    scrollTo(recordCount() - 1);
+    m_bof = recordCount() == 0;
+    m_eof = true;
+}
+
+void Dataset::next()
+{
+    requireOpen("move in");
+    if (m_cur + 1 < recordCount()) {
+        scrollTo(m_cur + 1);
+        m_bof = m_eof = false;
+    } else {
+        checkBrowseMode();
+        m_eof = true;
+    }
+}
+
+void Dataset::prior()
+{
+    requireOpen("move in");
+    if (m_cur > 0) {
+        scrollTo(m_cur - 1);
+        m_bof = m_eof = false;
+    } else {
+        checkBrowseMode();
+        m_bof = true;
+    }
+}
+
+void Dataset::moveTo(int row)
+{
+    requireOpen("move in");
+    if (row < 0 || row >= recordCount())
+        throw DatasetError(QStringLiteral("%1: no row %2").arg(what()).arg(row));
+    scrollTo(row);
+    m_bof = m_eof = false;
+}
+
+bool Dataset::locate(const QStringList& fields, const QVariantList& values, int options)
+{
+    requireOpen("search in");
+    std::vector<Field*> fs;
+    for (const QString& n : fields)
+        fs.push_back(&fieldByName(n));
+    const int n = recordCount();
+    for (int i = 0; i < n; ++i) {
+        Row* r = m_page->rows[i].get();
+        bool match = true;
+        for (size_t j = 0; j < fs.size() && match; ++j) {
+            if (fs[j]->m_kind != Field::Data)
+                ensureCalc(r);
+            const QVariant& v = r->v[fs[j]->m_index];
+            const QVariant& w = values.value(static_cast<int>(j));
+            if (options == 0) {
+                match = keyText(v) == keyText(w);
+            } else {
+                const Qt::CaseSensitivity cs = (options & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                const QString a = keyText(v), b = keyText(w);
+                match = (options & PartialKey) ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+            }
+        }
+        if (match) {
+            moveTo(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant Dataset::lookupValue(const QStringList& keyFields, const QVariantList& values, const QString& resultField) const
+{
+    if (m_state == Inactive || !m_page)
+        return {};
+    Field* result = findField(resultField);
+    if (!result)
+        throw DatasetError(QStringLiteral("%1: field '%2' not found").arg(what(), resultField));
+    const QString sig = keyFields.join(QChar(0x1f)).toLower();
+    auto it = m_index.find(sig);
+    if (it == m_index.end()) {
+        std::vector<Field*> fs;
+        for (const QString& k : keyFields) {
+            Field* f = findField(k);
+            if (!f)
+                throw DatasetError(QStringLiteral("%1: field '%2' not found").arg(what(), k));
+            fs.push_back(f);
+        }
+        QHash<QString, int> idx;
+        idx.reserve(recordCount());
+        for (int i = recordCount() - 1; i >= 0; --i) {   // first row wins
+            QVariantList vals;
+            for (Field* f : fs)
+                vals << m_page->rows[i]->v[f->m_index];
+            idx.insert(keyOf(vals), i);
+        }
+        it = m_index.insert(sig, idx);
+    }
+    const int row = it->value(keyOf(values), -1);
+    if (row < 0)
+        return {};
+    Row* r = m_page->rows[row].get();
+    if (result->m_kind != Field::Data)
+        ensureCalc(r);
+    return r->v[result->m_index];
+}
+
+QVariant Dataset::valueAt(int row, int fieldIndex) const
+{
+    if (!m_page || row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= static_cast<int>(m_fieldList.size()))
+        return {};
+    Row* r = m_page->rows[row].get();
+    Field* f = m_fieldList[fieldIndex];
+    if (f->m_kind != Field::Data && !m_calcRow)
+        ensureCalc(r);
+    return r->v[f->m_index];
+}
+
+QVariant Dataset::valueAt(int row, const QString& field) const
+{
+    return valueAt(row, fieldIndex(field));
+}
+
+Dataset::RowStatus Dataset::rowStatus(int row) const
+{
+    if (!m_page || row < 0 || row >= recordCount())
+        return Unchanged;
+    return m_page->rows[row]->status;
+}
+
+// ---------------------------------------------------------------- editing
+
+void Dataset::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void Dataset::beginInsert(bool atEnd)
+{
+    requireOpen("insert into");
+    if (m_readOnly)
+        throw DatasetError(QStringLiteral("%1: the dataset is read-only").arg(what()));
+    checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert(*this);
+    if (beforeScroll)
+        beforeScroll(*this);
+    auto row = std::make_unique<Row>();
+    row->v.resize(m_slots);
+    row->status = Inserted;
+    const int at = atEnd || m_cur < 0 ? recordCount() : m_cur;
+    if (notify())
+        emit rowAboutToBeInserted(at);
+    m_page->rows.insert(m_page->rows.begin() + at, std::move(row));
+    invalidateIndex();
+    m_cur = at;
+    m_bof = m_eof = false;
+    m_editBackup.clear();
+    if (notify())
+        emit rowInserted(at);
+    setState(Insert);
+    if (onNewRecord)
+        onNewRecord(*this);
+    m_modified = false;
+    if (notify())
+        emit currentRowChanged(m_cur);
+    if (afterInsert)
+        afterInsert(*this);
+    if (afterScroll)
+        afterScroll(*this);
+    syncDetails();
+}
+
+void Dataset::append() { beginInsert(true); }
+void Dataset::insert() { beginInsert(false); }
+
+void Dataset::edit()
+{
+    requireOpen("edit");
+    if (isEditing())
+        return;
+    if (recordCount() == 0) {
+        append();
+        return;
+    }
+    if (m_readOnly)
+        throw DatasetError(QStringLiteral("%1: the dataset is read-only").arg(what()));
+    if (beforeEdit)
+        beforeEdit(*this);
+    m_editBackup = activeRow()->v;
+    m_modified = false;
+    setState(Edit);
+    if (afterEdit)
+        afterEdit(*this);
+}
+
+void Dataset::post()
+{
+    if (!isEditing())
+        return;
+    if (beforePost)
+        beforePost(*this);
+    Row* r = activeRow();
+    const RowStatus prevStatus = r->status;
+    const std::vector<QVariant> prevOrig = r->orig;
+    if (m_state == Edit && m_modified && r->status == Unchanged) {
+        r->status = Modified;
+        if (r->orig.empty())
+            r->orig = m_editBackup;
+    }
+    if (m_immediate) {
+        try {
+            Writer w(*this);
+            w.row(*r);
+        } catch (...) {
+            // the row stays in editing with the user's values
+            r->status = prevStatus;
+            r->orig = prevOrig;
+            throw;
+        }
+        r->status = Unchanged;
+        r->orig.clear();
+    }
+    m_modified = false;
+    m_editBackup.clear();
+    setState(Browse);
+    if (notify())
+        emit rowChanged(m_cur);
+    if (afterPost)
+        afterPost(*this);
+    syncDetails();
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    if (beforeCancel)
+        beforeCancel(*this);
+    const bool wasInsert = m_state == Insert;
+    m_state = Browse;   // signals below must not find the row still in editing
+    if (wasInsert) {
+        // lines entered for a head that was never saved go with it
+        for (Dataset* d : m_details)
+            d->dropPage(d->masterKey());
+        const int at = m_cur;
+        if (notify())
+            emit rowAboutToBeRemoved(at);
+        m_page->rows.erase(m_page->rows.begin() + at);
+        invalidateIndex();
+        m_cur = std::min(at, recordCount() - 1);
+        if (notify())
+            emit rowRemoved(at);
+    } else {
+        Row* r = activeRow();
+        r->v = m_editBackup;
+        r->calcValid = false;
+        if (notify())
+            emit rowChanged(m_cur);
+    }
+    m_modified = false;
+    m_editBackup.clear();
+    if (notify())
+        emit stateChanged(m_state);
+    if (afterCancel)
+        afterCancel(*this);
+    if (wasInsert) {
+        m_bof = m_cur <= 0;
+        m_eof = m_cur < 0;
+        if (notify())
+            emit currentRowChanged(m_cur);
+        if (afterScroll)
+            afterScroll(*this);
+    }
+    syncDetails();
+}
+
+void Dataset::remove()
+{
+    requireOpen("delete from");
+    if (m_state == Insert) {
+        cancel();
+        return;
+    }
+    if (recordCount() == 0)
+        throw DatasetError(QStringLiteral("%1: cannot delete from an empty dataset").arg(what()));
+    if (m_readOnly)
+        throw DatasetError(QStringLiteral("%1: the dataset is read-only").arg(what()));
+    checkBrowseMode();
+    if (beforeDelete)
+        beforeDelete(*this);
+    if (beforeScroll)
+        beforeScroll(*this);
+    Row* r = activeRow();
+    if (m_immediate && r->status != Inserted) {
+        Writer w(*this);
+        w.remove(*r);
+    }
+    if (r->status == Inserted)
+        for (Dataset* d : m_details)
+            d->dropPage(d->masterKey());
+    const int at = m_cur;
+    if (notify())
+        emit rowAboutToBeRemoved(at);
+    std::unique_ptr<Row> taken = std::move(m_page->rows[at]);
+    m_page->rows.erase(m_page->rows.begin() + at);
+    if (taken->status != Inserted && !m_immediate) {
+        if (taken->orig.empty())
+            taken->orig = taken->v;
+        m_page->deleted.push_back(std::move(taken));
+    }
+    invalidateIndex();
+    m_cur = std::min(at, recordCount() - 1);
+    m_bof = m_cur <= 0;
+    m_eof = m_cur < 0;
+    if (notify()) {
+        emit rowRemoved(at);
+        emit currentRowChanged(m_cur);
+    }
+    if (afterDelete)
+        afterDelete(*this);
+    if (afterScroll)
+        afterScroll(*this);
+    syncDetails();
+}
+
+// ---------------------------------------------------------------- master-detail
+
+void Dataset::setMaster(Dataset* master, const QStringList& masterFields, const QStringList& paramNames)
+{
+    if (m_master) {
+        auto& d = m_master->m_details;
+        d.erase(std::remove(d.begin(), d.end(), this), d.end());
+    }
+    m_master = master;
+    m_masterFields = masterFields;
+    m_masterParams.clear();
+    for (int i = 0; i < masterFields.size(); ++i)
+        m_masterParams << (i < paramNames.size() ? paramNames[i] : masterFields[i]).toLower();
+    if (master)
+        master->m_details.push_back(this);
+}
+
+void Dataset::syncDetails()
+{
+    if (m_disabled > 0)
+        return;
+    for (Dataset* d : m_details)
+        if (d->m_state != Inactive)
+            d->masterChanged();
+}
+
+void Dataset::dropPage(const QString& key)
+{
+    if (m_state == Inactive)
+        return;
+    if (key == m_pageKey && m_page) {
+        if (isEditing()) {
+            m_modified = false;
+            m_editBackup.clear();
+            m_state = Browse;
+        }
+        setPage(std::make_unique<Page>());
+        m_pageKey = QStringLiteral("\x03");   // forces a fresh read at the next sync
+        m_cur = -1;
+        if (notify())
+            emit rowsReset();
+    } else {
+        m_parked.erase(key);
+    }
+}
+
+void Dataset::masterChanged()
+{
+    const QString key = masterKey();
+    if (key == m_pageKey && m_page)
+        return;
+    checkBrowseMode();
+    if (m_page && m_page->pending())
+        m_parked[m_pageKey] = std::move(m_page);
+    std::unique_ptr<Page> page;
+    auto it = m_parked.find(key);
+    if (it != m_parked.end()) {
+        page = std::move(it->second);
+        m_parked.erase(it);
+    } else if (!hasMasterKey()) {
+        page = std::make_unique<Page>();
+    } else {
+        for (int i = 0; i < m_masterFields.size(); ++i)
+            setParam(m_masterParams.value(i), m_master->fieldByName(m_masterFields[i]).value());
+        page = fetch();
+    }
+    setPage(std::move(page));
+    m_pageKey = key;
+    m_state = Browse;
+    m_cur = m_page->rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_page->rows.empty();
+    if (notify()) {
+        emit rowsReset();
+        emit stateChanged(m_state);
+        emit currentRowChanged(m_cur);
+    }
+    if (afterScroll)
+        afterScroll(*this);
+    syncDetails();
+}
+
+// ---------------------------------------------------------------- cached updates
+
+bool Dataset::hasPendingUpdates() const
+{
+    return (m_page && m_page->pending()) || !m_parked.empty();
+}
+
+void Dataset::applyUpdates()
+{
+    if (m_state == Inactive)
+        return;
+    post();
+    if (!hasPendingUpdates())
+        return;
+    Writer w(*this);
+    std::vector<Page*> pages;
+    for (auto& p : m_parked)
+        pages.push_back(p.second.get());
+    if (m_page)
+        pages.push_back(m_page.get());
+    for (Page* p : pages)
+        for (auto& r : p->deleted)
+            w.remove(*r);
+    for (Page* p : pages)
+        for (auto& r : p->rows)
+            if (r->status == Modified)
+                w.update(*r);
+    for (Page* p : pages)
+        for (auto& r : p->rows)
+            if (r->status == Inserted)
+                w.insert(*r);
+}
+
+void Dataset::commitUpdates()
+{
+    auto done = [](Page* p) {
+        if (!p) return;
+        p->deleted.clear();
+        for (auto& r : p->rows) {
+            r->status = Unchanged;
+            r->orig.clear();
+        }
+    };
+    done(m_page.get());
+    m_parked.clear();
+}
+
+void Dataset::cancelUpdates()
+{
+    if (m_state == Inactive)
+        return;
+    if (isEditing())
+        cancel();
+    m_parked.clear();
+    if (m_page && m_page->pending()) {
+        const int cur = m_cur;
+        setPage(fetch());
+        const int n = recordCount();
+        m_cur = n == 0 ? -1 : std::clamp(cur, 0, n - 1);
+        if (notify()) {
+            emit rowsReset();
+            emit currentRowChanged(m_cur);
+        }
+        if (afterScroll)
+            afterScroll(*this);
+        syncDetails();
+    }
+}

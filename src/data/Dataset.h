@@ -1,0 +1,257 @@
+#pragma once
+// Rows of one query held on the client, with a current row, browse/edit/insert state, hooks
+// in the classic order, calculated and lookup fields, master-detail and cached updates.
+//
+// Edits collect in the dataset (per row: status and original values) until applyUpdates()
+// writes them, with bound values, inside the caller's transaction; commitUpdates() marks them
+// saved once the caller has committed, so a rolled-back save keeps every edit. A detail
+// dataset keeps the pending edits of each master row it has shown until they are applied or
+// cancelled.
+#include "data/Field.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class Dataset : public QObject
+{
+    Q_OBJECT
+public:
+    enum State { Inactive, Browse, Edit, Insert, CalcFields };
+    enum RowStatus { Unchanged, Modified, Inserted };
+    enum LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+
+    // An empty connection name means the program's shared (default) connection.
+    explicit Dataset(QObject* parent = nullptr, const QString& connectionName = {});
+    ~Dataset() override;
+
+    QSqlDatabase database() const;
+    void setConnectionName(const QString& name) { m_connection = name; }
+
+    // ---- query
+    // Replacing the SQL closes the dataset. Values go in as named parameters (":billid").
+    void setSql(const QString& sql);
+    const QString& sql() const { return m_sql; }
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const { return m_params.value(name.toLower()); }
+    void clearParams() { m_params.clear(); }
+
+    // Target of applyUpdates(): the table and the fields that identify a row in it.
+    void setUpdateTable(const QString& table) { m_updateTable = table.toLower(); }
+    const QString& updateTable() const { return m_updateTable; }
+    void setKeyFields(const QStringList& fields) { m_keyFields = fields; }
+    const QStringList& keyFields() const { return m_keyFields; }
+    // Posting writes the row to the server at once (in its own statement) instead of
+    // caching it.
+    void setImmediateUpdates(bool on) { m_immediate = on; }
+    bool immediateUpdates() const { return m_immediate; }
+    // A read-only dataset refuses append, insert, edit and delete.
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool isReadOnly() const { return m_readOnly; }
+
+    // ---- lifecycle
+    void open();
+    void close();
+    bool isOpen() const { return m_state != Inactive; }
+    // Re-reads the rows from the server and keeps the current row by its key where it can.
+    // Pending edits of the shown rows are dropped.
+    void refresh();
+
+    // ---- navigation
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    // Index of the current row, -1 when there is none.
+    int recNo() const { return m_cur; }
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row);
+    bool locate(const QStringList& fields, const QVariantList& values, int options = 0);
+    bool locate(const QString& field, const QVariant& value, int options = 0)
+    {
+        return locate(QStringList{field}, QVariantList{value}, options);
+    }
+    // Result field of the first row whose key fields equal the values; the current row stays.
+    QVariant lookupValue(const QStringList& keyFields, const QVariantList& values, const QString& resultField) const;
+
+    // ---- editing
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == Edit || m_state == Insert; }
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    // Deletes the current row (kept for applyUpdates when it came from the server).
+    void remove();
+    // Posts a changed row or cancels an unchanged one; the step before any move.
+    void checkBrowseMode();
+    bool isModified() const { return m_modified; }
+    bool autoEdit() const { return m_autoEdit; }
+    void setAutoEdit(bool on) { m_autoEdit = on; }
+
+    // ---- fields
+    // Throws DatasetError naming the dataset and the field when there is no such field.
+    Field& fieldByName(const QString& name);
+    Field* findField(const QString& name) const;
+    const std::vector<Field*>& fields() const { return m_fieldList; }
+    int fieldIndex(const QString& name) const;
+    QVariant value(const QString& field) { return fieldByName(field).value(); }
+    void setValue(const QString& field, const QVariant& v) { fieldByName(field).setValue(v); }
+    // Declares a field before the dataset opens, to give it display properties (a column of
+    // the query takes it over) or to add a calculated or lookup field.
+    Field& defineField(const QString& name, Field::Type type = Field::Unknown);
+    Field& addCalcField(const QString& name, Field::Type type);
+    Field& addLookupField(const QString& name, Field::Type type, Dataset* lookup, const QStringList& keyFields,
+                          const QStringList& lookupKeyFields, const QString& resultField);
+    // Forgets computed values so calculated and lookup fields are computed again.
+    void invalidateCalcFields();
+
+    // ---- rows without moving (grids, sums)
+    QVariant valueAt(int row, int fieldIndex) const;
+    QVariant valueAt(int row, const QString& field) const;
+    RowStatus rowStatus(int row) const;
+
+    // ---- cached updates
+    bool hasPendingUpdates() const;
+    // Writes every pending insert, update and delete (of every master's page on a detail) with
+    // bound values on the dataset's connection, inside whatever transaction the caller holds.
+    // Deletes go first, then updates (only changed columns, where the row still has its
+    // original values), then inserts. Throws ApplyError; the cache is left as it was.
+    void applyUpdates();
+    // After the caller's commit: the applied rows become the saved state.
+    void commitUpdates();
+    // Drops every pending change and re-reads the rows.
+    void cancelUpdates();
+
+    // ---- master-detail
+    // The dataset re-reads with the master's field values as parameters whenever the master's
+    // current row (or those fields) change. Parameter names default to the field names.
+    void setMaster(Dataset* master, const QStringList& masterFields, const QStringList& paramNames = {});
+    Dataset* master() const { return m_master; }
+
+    // ---- controls
+    void disableControls() { ++m_disabled; }
+    void enableControls();
+    bool controlsDisabled() const { return m_disabled > 0; }
+
+    // ---- hooks, called in this order around each step; a hook that throws stops the step
+    using Hook = std::function<void(Dataset&)>;
+    Hook beforeOpen, afterOpen, beforeClose, afterClose;
+    Hook beforeInsert, onNewRecord, afterInsert;
+    Hook beforeEdit, afterEdit, beforePost, afterPost, beforeCancel, afterCancel;
+    Hook beforeDelete, afterDelete, beforeScroll, afterScroll;
+    Hook onCalcFields;
+    std::function<void(Field&)> onFieldChange;
+
+signals:
+    // Views follow these; none is sent while controls are disabled (one reset follows).
+    void stateChanged(Dataset::State state);
+    void currentRowChanged(int row);
+    void rowChanged(int row);
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void aboutToReset();
+    void rowsReset();
+    // Calculated or lookup values of every row may have changed.
+    void valuesChanged();
+
+private:
+    friend class Field;
+    struct Row
+    {
+        std::vector<QVariant> v;
+        std::vector<QVariant> orig;
+        RowStatus status = Unchanged;
+        bool calcValid = false;
+    };
+    struct Page
+    {
+        std::vector<std::unique_ptr<Row>> rows;
+        std::vector<std::unique_ptr<Row>> deleted;
+        bool pending() const;
+    };
+
+    Row* activeRow() const;
+    QVariant fieldValue(const Field& f) const;
+    void setFieldValue(Field& f, const QVariant& v);
+    void ensureCalc(Row* row) const;
+    QVariant convert(const Field& f, const QVariant& v) const;
+    Field* makeField(const QString& name, Field::Kind kind, Field::Type type);
+    void bindFields(const class QSqlRecord& rec);
+    std::unique_ptr<Page> fetch();
+    void setPage(std::unique_ptr<Page> page);
+    void beginInsert(bool atEnd);
+    void scrollTo(int row, bool force = false);
+    void setState(State s);
+    void emitReset();
+    void syncDetails();
+    void masterChanged();
+    QString masterKey() const;
+    bool hasMasterKey() const;
+    void dropDetailPages(const QString& key);
+    void dropPage(const QString& key);
+    void invalidateIndex() { m_index.clear(); }
+    QString keyOf(const QVariantList& values) const;
+    bool notify() { if (m_disabled > 0) { m_resetWhileDisabled = true; return false; } return true; }
+    struct Writer;
+    QString what() const;
+    void requireOpen(const char* step) const;
+
+    QString m_connection;
+    QString m_sql;
+    QVariantMap m_params;
+    QString m_updateTable;
+    QStringList m_keyFields;
+    bool m_immediate = false;
+    bool m_readOnly = false;
+
+    std::vector<std::unique_ptr<Field>> m_fieldStore;
+    std::vector<int> m_colSlot;             // query column -> row slot
+    std::vector<Field::Type> m_colType;
+    std::vector<Field*> m_fieldList;
+    QHash<QString, Field*> m_fieldByName;   // lower-case name
+    int m_slots = 0;                        // row vector length
+
+    std::unique_ptr<Page> m_page;
+    std::map<QString, std::unique_ptr<Page>> m_parked;  // other masters' pages with pending edits
+    QString m_pageKey;
+    int m_cur = -1;
+    bool m_bof = true, m_eof = true;
+    State m_state = Inactive;
+    bool m_modified = false;
+    std::vector<QVariant> m_editBackup;
+    mutable Row* m_calcRow = nullptr;   // row being calculated, the active row meanwhile
+    mutable QHash<QString, QHash<QString, int>> m_index;  // locate/lookup index per key fields
+    bool m_autoEdit = true;
+    int m_disabled = 0;
+    bool m_resetWhileDisabled = false;
+
+    Dataset* m_master = nullptr;
+    QStringList m_masterFields, m_masterParams;
+    std::vector<Dataset*> m_details;
+};
+
+// A failed applyUpdates(): the server's text and SQLSTATE ("23505" for a duplicate key).
+#include "data/DatasetError.h"
+class ApplyError : public DatasetError
+{
+public:
+    ApplyError(const QString& text, const QString& sqlState) : DatasetError(text), m_state(sqlState) {}
+    const QString& sqlState() const { return m_state; }
+    bool isDuplicateKey() const { return m_state == QLatin1String("23505"); }
+
+private:
+    QString m_state;
+};

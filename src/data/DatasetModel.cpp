@@ -1,0 +1,173 @@
+#include "data/DatasetModel.h"
+
+#include "data/SilentAbort.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QTableView>
+
+DatasetModel::DatasetModel(Dataset* ds, QObject* parent) : QAbstractTableModel(parent), m_ds(ds)
+{
+    m_columns = static_cast<int>(ds->fields().size());
+    // While rows change, a view's own move of its current row is not passed on: the dataset
+    // tells the view where its current row is once the change is done.
+    connect(ds, &Dataset::aboutToReset, this, [this] { m_syncing = true; beginResetModel(); });
+    connect(ds, &Dataset::rowsReset, this, [this] {
+        m_columns = static_cast<int>(m_ds->fields().size());
+        endResetModel();
+        m_syncing = false;
+    });
+    connect(ds, &Dataset::rowAboutToBeInserted, this, [this](int r) { m_syncing = true; beginInsertRows({}, r, r); });
+    connect(ds, &Dataset::rowInserted, this, [this](int) { endInsertRows(); m_syncing = false; });
+    connect(ds, &Dataset::rowAboutToBeRemoved, this, [this](int r) { m_syncing = true; beginRemoveRows({}, r, r); });
+    connect(ds, &Dataset::rowRemoved, this, [this](int) { endRemoveRows(); m_syncing = false; });
+    connect(ds, &Dataset::rowChanged, this, [this](int r) {
+        if (r >= 0 && m_columns > 0)
+            emit dataChanged(index(r, 0), index(r, m_columns - 1));
+    });
+    connect(ds, &Dataset::valuesChanged, this, [this] {
+        if (rowCount() > 0 && m_columns > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, m_columns - 1));
+    });
+    connect(ds, &Dataset::stateChanged, this, [this] {
+        // editability follows the state
+        if (rowCount() > 0 && m_columns > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, m_columns - 1), {Qt::EditRole});
+    });
+}
+
+Field* DatasetModel::fieldAt(int column) const
+{
+    const auto& fs = m_ds->fields();
+    return column >= 0 && column < static_cast<int>(fs.size()) && column < m_columns ? fs[column] : nullptr;
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_ds ? 0 : m_ds->recordCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const
+{
+    Field* f = fieldAt(index.column());
+    if (!f || !index.isValid())
+        return {};
+    const QVariant v = m_ds->valueAt(index.row(), index.column());
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (v.isNull())
+            return QString();
+        if (f->type() == Field::Money || f->type() == Field::Float) {
+            const Decimal d = Decimal::fromVariant(v);
+            return f->decimals() >= 0 ? d.toGroupedString(f->decimals()) : d.toString();
+        }
+        if (f->type() == Field::Date)
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        if (f->type() == Field::DateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (f->type() == Field::Boolean)
+            return QVariant();
+        return v.toString();
+    }
+    case Qt::EditRole:
+        if (v.metaType() == QMetaType::fromType<Decimal>())
+            return v.value<Decimal>().toString(f->decimals());
+        return v;
+    case Qt::CheckStateRole:
+        if (f->type() == Field::Boolean)
+            return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (f->type() == Field::Money || f->type() == Field::Float || f->type() == Field::Integer)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    Field* f = fieldAt(index.column());
+    if (!f || f->isReadOnly() || (role != Qt::EditRole && role != Qt::CheckStateRole))
+        return false;
+    QVariant v = value;
+    if (role == Qt::CheckStateRole)
+        v = value.toInt() == Qt::Checked;
+    return runGuarded([&] {
+        if (index.row() != m_ds->recNo())
+            m_ds->moveTo(index.row());
+        if (!m_ds->isEditing()) {
+            if (!m_ds->autoEdit())
+                Abort();
+            m_ds->edit();
+        }
+        m_ds->fieldByName(f->name()).setValue(v);
+    });
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        if (Field* f = fieldAt(section))
+            return f->displayLabel();
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags fl = QAbstractTableModel::flags(index);
+    Field* f = fieldAt(index.column());
+    if (f && !f->isReadOnly() && !m_ds->isReadOnly() && (m_ds->isEditing() || m_ds->autoEdit())) {
+        fl |= f->type() == Field::Boolean ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    }
+    return fl;
+}
+
+void DatasetModel::linkView(QAbstractItemView* view)
+{
+    view->setModel(this);
+    auto applyColumns = [this, view] {
+        auto* table = qobject_cast<QTableView*>(view);
+        if (!table)
+            return;
+        const int cw = table->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        for (int c = 0; c < m_columns; ++c) {
+            Field* f = fieldAt(c);
+            table->setColumnHidden(c, !f->isVisible());
+            table->setColumnWidth(c, std::max(4, f->displayWidth()) * cw + 8);
+        }
+    };
+    applyColumns();
+    connect(m_ds, &Dataset::rowsReset, view, applyColumns);
+    auto toView = [this, view](int row) {
+        if (m_syncing || !view->selectionModel())
+            return;
+        m_syncing = true;
+        const int col = std::max(0, view->currentIndex().column());
+        if (row >= 0 && row < rowCount())
+            view->setCurrentIndex(index(row, col));
+        m_syncing = false;
+    };
+    connect(m_ds, &Dataset::currentRowChanged, view, toView);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, view](const QModelIndex& cur, const QModelIndex&) {
+                if (m_syncing || !cur.isValid() || cur.row() == m_ds->recNo())
+                    return;
+                m_syncing = true;
+                runGuarded([&] { m_ds->moveTo(cur.row()); });
+                m_syncing = false;
+                // a refused move (a row that cannot be posted) puts the view back
+                if (m_ds->recNo() != cur.row())
+                    QMetaObject::invokeMethod(this, [this, view] {
+                        if (m_ds && m_ds->recNo() >= 0 && view->selectionModel())
+                            view->setCurrentIndex(index(m_ds->recNo(), std::max(0, view->currentIndex().column())));
+                    }, Qt::QueuedConnection);
+            });
+    toView(m_ds->recNo());
+}

@@ -1,0 +1,219 @@
+#include "data/Decimal.h"
+
+#include <QLocale>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+__int128 pow10(int n)
+{
+    __int128 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// Divides rounding half away from zero.
+__int128 divRound(__int128 a, __int128 b)
+{
+    const bool neg = (a < 0) != (b < 0);
+    __int128 ua = a < 0 ? -a : a, ub = b < 0 ? -b : b;
+    __int128 q = ua / ub, r = ua % ub;
+    if (r * 2 >= ub)
+        ++q;
+    return neg ? -q : q;
+}
+
+QString digits(__int128 v)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    QString s;
+    while (v > 0) {
+        s.prepend(QChar(u'0' + static_cast<int>(v % 10)));
+        v /= 10;
+    }
+    return s;
+}
+
+const int kRegistered = qRegisterMetaType<Decimal>("Decimal");
+} // namespace
+
+Decimal Decimal::fromDouble(double v)
+{
+    Decimal d;
+    if (!std::isfinite(v))
+        return d;
+    d.m_units = static_cast<__int128>(std::llround(v * 1e8));
+    if (std::fabs(v) >= 9e10) // beyond llround's exact range: go through text
+        d = fromString(QString::number(v, 'f', 8));
+    return d;
+}
+
+Decimal Decimal::fromString(const QString& text, bool* ok)
+{
+    Decimal d;
+    if (ok)
+        *ok = false;
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        return d;
+    bool neg = false;
+    int i = 0;
+    if (s[0] == u'-' || s[0] == u'+') {
+        neg = s[0] == u'-';
+        ++i;
+    }
+    __int128 intPart = 0, frac = 0;
+    int fracDigits = 0, nDigits = 0, exp = 0;
+    bool roundUp = false;
+    for (; i < s.size() && s[i].isDigit(); ++i, ++nDigits) {
+        intPart = intPart * 10 + s[i].digitValue();
+        if (intPart > pow10(30))
+            return d;
+    }
+    if (i < s.size() && s[i] == u'.') {
+        for (++i; i < s.size() && s[i].isDigit(); ++i, ++nDigits) {
+            if (fracDigits < Scale + 8) {
+                frac = frac * 10 + s[i].digitValue();
+                ++fracDigits;
+            }
+        }
+    }
+    if (nDigits == 0)
+        return d;
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        bool eok = false;
+        exp = s.mid(i + 1).toInt(&eok);
+        if (!eok || exp > 30 || exp < -30)
+            return d;
+        i = s.size();
+    }
+    if (i != s.size())
+        return d;
+    // value = (intPart * 10^fracDigits + frac) * 10^(exp - fracDigits), in units of 1e-8
+    __int128 mant = intPart * pow10(fracDigits) + frac;
+    int shift = Scale + exp - fracDigits;
+    if (shift >= 0) {
+        d.m_units = mant * pow10(shift);
+    } else {
+        const __int128 p = pow10(-shift);
+        d.m_units = mant / p;
+        roundUp = (mant % p) * 2 >= p;
+        if (roundUp)
+            ++d.m_units;
+    }
+    if (neg)
+        d.m_units = -d.m_units;
+    if (ok)
+        *ok = true;
+    return d;
+}
+
+Decimal Decimal::fromVariant(const QVariant& v, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>();
+    switch (v.metaType().id()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short:
+    case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        return Decimal(v.toLongLong());
+    case QMetaType::ULongLong: {
+        Decimal d;
+        d.m_units = static_cast<__int128>(v.toULongLong()) * unit();
+        return d;
+    }
+    case QMetaType::Double: case QMetaType::Float:
+        return fromDouble(v.toDouble());
+    case QMetaType::Bool:
+        return Decimal(v.toBool() ? 1 : 0);
+    default:
+        return fromString(v.toString(), ok);
+    }
+}
+
+double Decimal::toDouble() const
+{
+    return toString().toDouble();
+}
+
+QString Decimal::toString(int decimals) const
+{
+    __int128 u = m_units;
+    int places = Scale;
+    if (decimals >= 0 && decimals < Scale) {
+        u = divRound(u, pow10(Scale - decimals));
+        places = decimals;
+    }
+    const bool neg = u < 0;
+    if (neg)
+        u = -u;
+    const __int128 p = pow10(places);
+    QString s = digits(u / p);
+    if (places > 0) {
+        QString f = digits(u % p).rightJustified(places, u'0');
+        if (decimals < 0) {
+            while (f.endsWith(u'0'))
+                f.chop(1);
+        } else if (decimals > Scale) {
+            f += QString(decimals - Scale, u'0');
+        }
+        if (!f.isEmpty())
+            s += u'.' + f;
+    }
+    return neg && u != 0 ? u'-' + s : s;
+}
+
+QString Decimal::toGroupedString(int decimals) const
+{
+    QString s = toString(decimals);
+    const bool neg = s.startsWith(u'-');
+    if (neg)
+        s.remove(0, 1);
+    const int dot = s.indexOf(u'.');
+    QString ip = dot < 0 ? s : s.left(dot);
+    const QString fp = dot < 0 ? QString() : s.mid(dot);
+    for (int i = ip.size() - 3; i > 0; i -= 3)
+        ip.insert(i, u',');
+    return (neg ? QStringLiteral("-") : QString()) + ip + fp;
+}
+
+Decimal Decimal::rounded(int decimals) const
+{
+    if (decimals >= Scale)
+        return *this;
+    const __int128 p = pow10(Scale - decimals);
+    Decimal d;
+    d.m_units = divRound(m_units, p) * p;
+    return d;
+}
+
+Decimal Decimal::truncated(int decimals) const
+{
+    if (decimals >= Scale)
+        return *this;
+    const __int128 p = pow10(Scale - decimals);
+    Decimal d;
+    d.m_units = m_units / p * p;
+    return d;
+}
+
+Decimal Decimal::operator*(const Decimal& o) const
+{
+    Decimal d;
+    d.m_units = divRound(m_units * o.m_units, unit());
+    return d;
+}
+
+Decimal Decimal::operator/(const Decimal& o) const
+{
+    if (o.m_units == 0)
+        throw std::domain_error("division by zero");
+    Decimal d;
+    d.m_units = divRound(m_units * unit(), o.m_units);
+    return d;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// One field of a dataset: a column of its query, a calculated field or a lookup field. Values
+// are read and written on the dataset's active row (the current row, or the row being
+// calculated inside the calculated-fields handler).
+#include "data/Decimal.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class Dataset;
+
+class Field
+{
+public:
+    enum Kind { Data, Calculated, Lookup };
+    enum Type { String, Integer, Float, Money, Date, DateTime, Boolean, Bytes, Unknown };
+
+    const QString& name() const { return m_name; }
+    Kind kind() const { return m_kind; }
+    Type type() const { return m_type; }
+    Dataset& dataset() const { return *m_dataset; }
+    bool isCalculated() const { return m_kind != Data; }
+
+    QVariant value() const;
+    // Writes the value on the active row. Needs the dataset in edit or insert state (or a
+    // calculated field inside the calculated-fields handler); throws DatasetError otherwise.
+    void setValue(const QVariant& v);
+    bool isNull() const;
+    void clear() { setValue(QVariant()); }
+
+    // Value as loaded from the server (or as of the last applied save).
+    QVariant oldValue() const;
+
+    QString asString() const;
+    int asInteger() const;
+    qint64 asLargeInt() const;
+    double asFloat() const;
+    Decimal asDecimal() const;
+    QDate asDate() const;
+    QDateTime asDateTime() const;
+    bool asBoolean() const;
+    void setAsString(const QString& v) { setValue(v); }
+
+    // Display properties used by grids and editors.
+    QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
+    void setDisplayLabel(const QString& l) { m_label = l; }
+    int displayWidth() const { return m_width; }
+    void setDisplayWidth(int chars) { m_width = chars; }
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool v) { m_visible = v; }
+    bool isReadOnly() const { return m_readOnly || m_kind != Data; }
+    void setReadOnly(bool r) { m_readOnly = r; }
+    // Places shown for numbers (-1: as stored).
+    int decimals() const { return m_decimals; }
+    void setDecimals(int d) { m_decimals = d; }
+    // Text shown in grids and editors.
+    QString displayText() const;
+
+    // Called after the value changed (also for writes by code).
+    std::function<void(Field&)> onChange;
+
+    // Lookup fields: the value is the lookup dataset's result field of the row whose key fields
+    // equal this dataset's key fields.
+    struct LookupDef
+    {
+        Dataset* dataset = nullptr;
+        QStringList keyFields;      // in this dataset
+        QStringList lookupKeyFields;
+        QString resultField;
+    };
+    const LookupDef& lookup() const { return m_lookupDef; }
+
+private:
+    friend class Dataset;
+    Field(Dataset* ds, const QString& name, Kind kind, Type type)
+        : m_dataset(ds), m_name(name), m_kind(kind), m_type(type) {}
+
+    Dataset* m_dataset;
+    QString m_name;
+    Kind m_kind;
+    Type m_type;
+    int m_index = -1;       // slot in the row's value vector
+    bool m_fromQuery = false; // a column of the current query (written by applyUpdates)
+    QString m_label;
+    int m_width = 10;
+    bool m_visible = true;
+    bool m_readOnly = false;
+    int m_decimals = -1;
+    LookupDef m_lookupDef;
+};

@@ -1,0 +1,192 @@
+#include "data/FieldLink.h"
+
+#include "data/SilentAbort.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+
+FieldLink::FieldLink(QWidget* editor, Dataset* ds, const QString& field)
+    : QObject(editor), m_editor(editor), m_ds(ds), m_field(field)
+{
+    connect(ds, &Dataset::currentRowChanged, this, &FieldLink::refresh);
+    connect(ds, &Dataset::rowChanged, this, [this](int row) { if (row == m_ds->recNo()) refresh(); });
+    connect(ds, &Dataset::rowsReset, this, &FieldLink::refresh);
+    connect(ds, &Dataset::valuesChanged, this, &FieldLink::refresh);
+    connect(ds, &Dataset::stateChanged, this, [this] { updateReadOnly(); refresh(); });
+
+    auto commitLater = [this] { if (!m_updating) commit(); };
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+        connect(e, &QLineEdit::editingFinished, this, commitLater);
+    } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
+        connect(e, &QPlainTextEdit::textChanged, this, commitLater);
+    } else if (auto* e = qobject_cast<QDateTimeEdit*>(editor)) {
+        connect(e, &QDateTimeEdit::dateTimeChanged, this, commitLater);
+    } else if (auto* e = qobject_cast<QCheckBox*>(editor)) {
+        connect(e, &QCheckBox::toggled, this, commitLater);
+    } else if (auto* e = qobject_cast<QSpinBox*>(editor)) {
+        connect(e, &QSpinBox::editingFinished, this, commitLater);
+    } else if (auto* e = qobject_cast<QDoubleSpinBox*>(editor)) {
+        connect(e, &QDoubleSpinBox::editingFinished, this, commitLater);
+    } else if (auto* e = qobject_cast<QComboBox*>(editor)) {
+        connect(e, qOverload<int>(&QComboBox::activated), this, commitLater);
+        if (e->isEditable())
+            connect(e->lineEdit(), &QLineEdit::editingFinished, this, commitLater);
+    }
+}
+
+FieldLink* FieldLink::bind(QWidget* editor, Dataset* ds, const QString& field)
+{
+    auto* link = new FieldLink(editor, ds, field);
+    link->updateReadOnly();
+    link->refresh();
+    return link;
+}
+
+FieldLink* FieldLink::bindLookup(QComboBox* combo, Dataset* ds, const QString& field, Dataset* lookup,
+                                 const QString& keyField, const QString& displayField)
+{
+    auto* link = new FieldLink(combo, ds, field);
+    link->m_lookup = lookup;
+    link->m_keyField = keyField;
+    link->m_displayField = displayField;
+    connect(lookup, &Dataset::rowsReset, link, [link] { link->fillLookup(); link->refresh(); });
+    link->fillLookup();
+    link->updateReadOnly();
+    link->refresh();
+    return link;
+}
+
+void FieldLink::fillLookup()
+{
+    auto* combo = qobject_cast<QComboBox*>(m_editor.data());
+    if (!combo || !m_lookup)
+        return;
+    m_updating = true;
+    combo->clear();
+    for (int r = 0; r < m_lookup->recordCount(); ++r)
+        combo->addItem(m_lookup->valueAt(r, m_displayField).toString(), m_lookup->valueAt(r, m_keyField));
+    m_updating = false;
+}
+
+QVariant FieldLink::editorValue() const
+{
+    QWidget* w = m_editor;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        return e->toPlainText();
+    if (auto* e = qobject_cast<QDateEdit*>(w))
+        return e->date();
+    if (auto* e = qobject_cast<QDateTimeEdit*>(w))
+        return e->dateTime();
+    if (auto* e = qobject_cast<QCheckBox*>(w))
+        return e->isChecked();
+    if (auto* e = qobject_cast<QSpinBox*>(w))
+        return e->value();
+    if (auto* e = qobject_cast<QDoubleSpinBox*>(w))
+        return QString::number(e->value(), 'f', e->decimals());
+    if (auto* e = qobject_cast<QComboBox*>(w)) {
+        if (m_lookup)
+            return e->currentIndex() >= 0 ? e->currentData() : QVariant();
+        return e->currentText();
+    }
+    return {};
+}
+
+void FieldLink::setEditorValue(const QVariant& v)
+{
+    QWidget* w = m_editor;
+    Field* f = m_ds->findField(m_field);
+    const QString text = f ? f->displayText() : QString();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (e->text() != text)
+            e->setText(text);
+    } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        if (e->toPlainText() != text)
+            e->setPlainText(text);
+    } else if (auto* e = qobject_cast<QDateEdit*>(w)) {
+        e->setDate(v.toDate().isValid() ? v.toDate() : e->minimumDate());
+    } else if (auto* e = qobject_cast<QDateTimeEdit*>(w)) {
+        e->setDateTime(v.toDateTime());
+    } else if (auto* e = qobject_cast<QCheckBox*>(w)) {
+        e->setChecked(f && f->asBoolean());
+    } else if (auto* e = qobject_cast<QSpinBox*>(w)) {
+        e->setValue(f ? f->asInteger() : 0);
+    } else if (auto* e = qobject_cast<QDoubleSpinBox*>(w)) {
+        e->setValue(f ? f->asFloat() : 0.0);
+    } else if (auto* e = qobject_cast<QLabel*>(w)) {
+        e->setText(text);
+    } else if (auto* e = qobject_cast<QComboBox*>(w)) {
+        if (m_lookup) {
+            e->setCurrentIndex(v.isNull() ? -1 : e->findData(v));
+        } else if (e->isEditable()) {
+            e->setEditText(text);
+        } else {
+            e->setCurrentIndex(e->findText(text));
+        }
+    }
+}
+
+void FieldLink::refresh()
+{
+    if (!m_editor || !m_ds || m_updating)
+        return;
+    m_updating = true;
+    Field* f = m_ds->findField(m_field);
+    setEditorValue(f && m_ds->recNo() >= 0 ? f->value() : QVariant());
+    m_updating = false;
+}
+
+void FieldLink::updateReadOnly()
+{
+    if (!m_editor || !m_ds)
+        return;
+    Field* f = m_ds->findField(m_field);
+    const bool writable = m_ds->isOpen() && !m_ds->isReadOnly() && (!f || !f->isReadOnly())
+                          && (m_ds->isEditing() || m_ds->autoEdit());
+    QWidget* w = m_editor;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setReadOnly(!writable);
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        e->setReadOnly(!writable);
+    else if (auto* e = qobject_cast<QAbstractSpinBox*>(w))
+        e->setReadOnly(!writable);
+    else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QComboBox*>(w))
+        w->setEnabled(writable);
+}
+
+bool FieldLink::commit()
+{
+    if (!m_editor || !m_ds || !m_ds->isOpen() || m_ds->recNo() < 0)
+        return false;
+    Field* f = m_ds->findField(m_field);
+    if (!f)
+        return false;
+    const QVariant v = editorValue();
+    // nothing typed: no edit starts
+    const QVariant cur = f->value();
+    if (f->displayText() == (v.metaType().id() == QMetaType::QString ? v.toString() : QString()) && !cur.isNull())
+        return true;
+    if (cur.isNull() && v.metaType().id() == QMetaType::QString && v.toString().isEmpty())
+        return true;
+    if (v.metaType() == cur.metaType() && v == cur)
+        return true;
+    const bool ok = runGuarded([&] {
+        if (!m_ds->isEditing()) {
+            if (!m_ds->autoEdit())
+                Abort();
+            m_ds->edit();
+        }
+        f->setValue(v);
+    });
+    if (!ok)
+        refresh();
+    return ok;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Binds an editor to a field of a dataset's current row: the editor shows the value, is
+// writable while the dataset edits (or may start editing: auto-edit), and writes what the user
+// enters back into the field. Supported editors: QLineEdit, QPlainTextEdit, QDateEdit and
+// QDateTimeEdit, QCheckBox, QSpinBox, QDoubleSpinBox, QLabel (display only) and QComboBox
+// (with lookup rows: shows the lookup's display field, stores its key field).
+#include "data/Dataset.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QComboBox;
+
+class FieldLink : public QObject
+{
+    Q_OBJECT
+public:
+    // The link is a child of the editor and lives as long as it.
+    static FieldLink* bind(QWidget* editor, Dataset* ds, const QString& field);
+    // A combo box that lists the lookup dataset's rows (display field shown, key field stored).
+    static FieldLink* bindLookup(QComboBox* combo, Dataset* ds, const QString& field, Dataset* lookup,
+                                 const QString& keyField, const QString& displayField);
+
+    // Shows the current value again.
+    void refresh();
+    // Writes the editor's value into the field (starting an edit when allowed). Answers false
+    // when the dataset could not take it.
+    bool commit();
+
+private:
+    FieldLink(QWidget* editor, Dataset* ds, const QString& field);
+    QVariant editorValue() const;
+    void setEditorValue(const QVariant& v);
+    void updateReadOnly();
+    void fillLookup();
+
+    QPointer<QWidget> m_editor;
+    QPointer<Dataset> m_ds;
+    QString m_field;
+    QPointer<Dataset> m_lookup;
+    QString m_keyField, m_displayField;
+    bool m_updating = false;
+};

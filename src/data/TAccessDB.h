@@ -1,0 +1,77 @@
+#pragma once
+// Guarded dataset steps, transactions and the save of a bill in one transaction. Every step
+// catches its error, shows it in an error box, remembers it and answers success, so callers
+// never see an exception from a failed step.
+//
+// A duplicate key (another workstation took the bill number or key) is retried: before each
+// repeat the caller's onDuplicateKey draws a fresh number or key into the pending rows; after
+// three repeats the user is asked "此单据号已被其他用户站用，是否继续存盘" (Retry/Cancel).
+#include "data/Dataset.h"
+
+#include <QSqlDatabase>
+#include <functional>
+
+class TAccessDB
+{
+public:
+    int FRetryCount = 0;
+    int FRetriesLeft = 0;
+    bool FQuietErrors = false;
+    int FLastErrorCode = 0;
+    QString FLastErrorMessage;
+
+    // Called before each repeat of an apply that failed on a duplicate key, with the dataset
+    // whose rows collided; it writes fresh numbers or keys into the pending rows.
+    std::function<void(Dataset&)> onDuplicateKey;
+
+    void ClearLastError();
+    // Error box "message class" (or "应用程序异常错误！" when quiet) and the last error.
+    void ReportException(const QString& message, const QString& className, int code = -1);
+
+    void MoveFirst(Dataset* ds);
+    void MovePrior(Dataset* ds);
+    void MoveNext(Dataset* ds);
+    void MoveLast(Dataset* ds);
+    bool IsEof(Dataset* ds) const { return ds->eof(); }
+
+    bool SafeAppend(Dataset* ds);
+    bool SafeInsert(Dataset* ds);
+    bool SafeEdit(Dataset* ds);
+    bool SafeRefresh(Dataset* ds);
+    bool SafePost(Dataset* ds);
+    bool SafeCancel(Dataset* ds);
+    bool SafeOpen(Dataset* ds);
+    bool SafeClose(Dataset* ds);
+    bool SafeDelete(Dataset* ds);
+    // Deletes the current row; a failed delete answers false without a box.
+    bool DoDelete(Dataset* ds);
+    // Every line row, then the master row; false (master kept) when a line cannot go.
+    bool DeleteWithDetail(Dataset* master, Dataset* detail);
+    // As DeleteWithDetail; the fee lines stay (the fee-lines dataset only moves to its first row).
+    bool DeleteWithDetailAndSub(Dataset* master, Dataset* detail, Dataset* subDetail);
+
+    // False when a transaction is already open on the connection (no box) or begin fails.
+    bool BeginTransaction(const QSqlDatabase& db);
+    bool CommitTransaction(const QSqlDatabase& db);
+    bool RollbackTransaction(const QSqlDatabase& db);
+
+    void PrepareMasterDetail(Dataset* master, Dataset* detail, const QSqlDatabase& db);
+    void PrepareMasterDetailSub(Dataset* master, Dataset* detail, Dataset* subDetail, const QSqlDatabase& db);
+    // One dataset in a transaction of its own.
+    bool ApplySingleDataSet(Dataset* ds, const QSqlDatabase& db);
+    // Master, then lines (then fee lines) in one transaction; on failure everything is rolled
+    // back and every pending edit stays; on success the edits become the saved state.
+    bool ApplyMasterDetail();
+    bool ApplyMasterDetailSubBatch();
+    // One dataset's pending changes inside the open transaction, with the duplicate-key repeats.
+    bool ApplyBatchWithRetry(Dataset* ds);
+
+private:
+    bool guarded(const std::function<void()>& step);
+    bool applyAll(const std::vector<Dataset*>& sets);
+
+    Dataset* FMasterDataSet = nullptr;
+    Dataset* FDetailDataSet = nullptr;
+    Dataset* FSubDetailDataSet = nullptr;
+    QSqlDatabase FConnection;
+};

@@ -1,0 +1,463 @@
+// Datasets against the real server: states, hooks, fields, master-detail and cached updates.
+#include "data/Dataset.h"
+#include "data/DatasetError.h"
+#include "data/TAccessDB.h"
+#include "data/Transaction.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+class TestDataset : public QObject
+{
+    Q_OBJECT
+    TestDatabase* db = nullptr;
+
+    void resetRows()
+    {
+        db->exec(QStringLiteral("DELETE FROM tbd"));
+        db->exec(QStringLiteral("DELETE FROM tbm"));
+        db->exec(QStringLiteral("INSERT INTO tbm VALUES ('A', 'N-A', 'C1', 10.00, '2024-01-02', 0), ('B', 'N-B', 'C2', 20.00, '2024-01-03', 0), "
+                                "('C', 'N-C', 'C1', 30.00, '2024-01-04', 0)"));
+        db->exec(QStringLiteral("INSERT INTO tbd VALUES ('A', 'A1', 'G1', 1.000, 2.5), ('A', 'A2', 'G2', 2.000, 3), ('B', 'B1', 'G1', 5.000, 1)"));
+    }
+
+    std::unique_ptr<Dataset> master()
+    {
+        auto m = std::make_unique<Dataset>();
+        m->setObjectName(QStringLiteral("qryMaster"));
+        m->setSql(QStringLiteral("SELECT * FROM tbm ORDER BY billid"));
+        m->setUpdateTable(QStringLiteral("tbm"));
+        m->setKeyFields({QStringLiteral("BILLID")});
+        return m;
+    }
+
+    std::unique_ptr<Dataset> detail(Dataset* m)
+    {
+        auto d = std::make_unique<Dataset>();
+        d->setObjectName(QStringLiteral("qryDetail"));
+        d->setSql(QStringLiteral("SELECT * FROM tbd WHERE billid = :BILLID ORDER BY itemno"));
+        d->setUpdateTable(QStringLiteral("tbd"));
+        d->setKeyFields({QStringLiteral("ITEMNO")});
+        d->setMaster(m, {QStringLiteral("BILLID")});
+        return d;
+    }
+
+    QStringList serverLines(const QString& bill)
+    {
+        QStringList r;
+        QSqlQuery q;
+        q.prepare(QStringLiteral("SELECT concat_ws(':', itemno, goodsid, qty) FROM tbd WHERE billid = ? ORDER BY itemno"));
+        q.addBindValue(bill);
+        q.exec();
+        while (q.next())
+            r << q.value(0).toString();
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = new TestDatabase;
+        db->exec(QStringLiteral("CREATE TABLE tbm (billid varchar(20) PRIMARY KEY, code varchar(40) UNIQUE, clientid varchar(10), "
+                                "amt numeric(18,2), billdate date, flagpost integer DEFAULT 0)"));
+        db->exec(QStringLiteral("CREATE TABLE tbd (billid varchar(20) NOT NULL REFERENCES tbm ON DELETE CASCADE, "
+                                "itemno varchar(20) PRIMARY KEY, goodsid varchar(20) NOT NULL, qty numeric(18,3), price numeric(18,4))"));
+        db->exec(QStringLiteral("CREATE TABLE tclient (clientid varchar(10) PRIMARY KEY, name varchar(40))"));
+        db->exec(QStringLiteral("INSERT INTO tclient VALUES ('C1', '东海渔业'), ('C2', '北港冷链')"));
+    }
+    void init() { resetRows(); }
+    void cleanupTestCase() { delete db; }
+
+    void statesAndRefusals()
+    {
+        auto m = master();
+        QCOMPARE(m->state(), Dataset::Inactive);
+        QVERIFY_THROWS_EXCEPTION(DatasetError, m->edit());
+        m->open();
+        QCOMPARE(m->state(), Dataset::Browse);
+        QCOMPARE(m->recordCount(), 3);
+        // a field cannot change while browsing
+        QVERIFY_THROWS_EXCEPTION(DatasetError, m->fieldByName(QStringLiteral("code")).setValue(QStringLiteral("x")));
+        m->edit();
+        QCOMPARE(m->state(), Dataset::Edit);
+        m->setValue(QStringLiteral("CODE"), QStringLiteral("N-A2"));
+        m->cancel();
+        QCOMPARE(m->value(QStringLiteral("code")).toString(), QStringLiteral("N-A"));
+        QCOMPARE(m->rowStatus(0), Dataset::Unchanged);
+        QVERIFY(!m->hasPendingUpdates());
+
+        m->edit();
+        m->setValue(QStringLiteral("code"), QStringLiteral("N-A2"));
+        m->post();
+        QCOMPARE(m->state(), Dataset::Browse);
+        QCOMPARE(m->rowStatus(0), Dataset::Modified);
+        QCOMPARE(m->fieldByName(QStringLiteral("code")).oldValue().toString(), QStringLiteral("N-A"));
+
+        m->append();
+        QCOMPARE(m->state(), Dataset::Insert);
+        QCOMPARE(m->recordCount(), 4);
+        QCOMPARE(m->recNo(), 3);
+        m->cancel();
+        QCOMPARE(m->recordCount(), 3);
+        QCOMPARE(m->state(), Dataset::Browse);
+
+        // an unchanged insert is dropped by a move, a changed edit is posted by it
+        m->append();
+        m->first();
+        QCOMPARE(m->recordCount(), 3);
+        m->edit();
+        m->setValue(QStringLiteral("clientid"), QStringLiteral("C2"));
+        m->next();
+        QCOMPARE(m->rowStatus(0), Dataset::Modified);
+
+        m->setReadOnly(true);
+        QVERIFY_THROWS_EXCEPTION(DatasetError, m->append());
+        m->setReadOnly(false);
+
+        auto empty = std::make_unique<Dataset>();
+        empty->setSql(QStringLiteral("SELECT * FROM tbm WHERE false"));
+        empty->open();
+        QVERIFY_THROWS_EXCEPTION(DatasetError, empty->remove());
+        empty->edit();   // editing an empty dataset inserts
+        QCOMPARE(empty->state(), Dataset::Insert);
+    }
+
+    void navigationLoop()
+    {
+        auto m = master();
+        m->open();
+        QVERIFY(m->bof());
+        QStringList seen;
+        for (m->first(); !m->eof(); m->next())
+            seen << m->value(QStringLiteral("billid")).toString();
+        QCOMPARE(seen, (QStringList{"A", "B", "C"}));
+        QCOMPARE(m->recNo(), 2);
+        m->last();
+        QVERIFY(m->eof());
+        m->prior();
+        QCOMPARE(m->recNo(), 1);
+        QVERIFY(m->locate(QStringLiteral("CODE"), QStringLiteral("N-C")));
+        QCOMPARE(m->recNo(), 2);
+        QVERIFY(!m->locate(QStringLiteral("code"), QStringLiteral("none")));
+        QVERIFY(m->locate(QStringLiteral("code"), QStringLiteral("n-b"), Dataset::CaseInsensitive));
+        QCOMPARE(m->lookupValue({QStringLiteral("billid")}, {QStringLiteral("C")}, QStringLiteral("code")).toString(), QStringLiteral("N-C"));
+        QCOMPARE(m->recNo(), 1);
+    }
+
+    void hooksRunInOrder()
+    {
+        auto m = master();
+        QStringList log;
+        auto hook = [&log](const char* name) { return [&log, name](Dataset&) { log << QLatin1String(name); }; };
+        m->beforeInsert = hook("beforeInsert");
+        m->onNewRecord = [&log](Dataset& d) { log << QStringLiteral("onNewRecord"); d.setValue(QStringLiteral("billid"), QStringLiteral("N")); };
+        m->afterInsert = hook("afterInsert");
+        m->beforePost = hook("beforePost");
+        m->afterPost = hook("afterPost");
+        m->beforeScroll = hook("beforeScroll");
+        m->afterScroll = hook("afterScroll");
+        m->beforeDelete = hook("beforeDelete");
+        m->afterDelete = hook("afterDelete");
+        m->beforeCancel = hook("beforeCancel");
+        m->afterCancel = hook("afterCancel");
+        m->open();
+        log.clear();
+        m->append();
+        QCOMPARE(log, (QStringList{"beforeInsert", "beforeScroll", "onNewRecord", "afterInsert", "afterScroll"}));
+        QVERIFY(!m->isModified());   // values of the new-record hook are no user edit
+        log.clear();
+        m->post();
+        QCOMPARE(log, (QStringList{"beforePost", "afterPost"}));
+        log.clear();
+        m->remove();
+        QCOMPARE(log, (QStringList{"beforeDelete", "beforeScroll", "afterDelete", "afterScroll"}));
+
+        // a hook that throws stops the step and keeps the state
+        m->first();
+        m->edit();
+        m->setValue(QStringLiteral("code"), QStringLiteral("Z"));
+        m->beforePost = [](Dataset&) { throw DatasetError(QStringLiteral("refused")); };
+        QVERIFY_THROWS_EXCEPTION(DatasetError, m->post());
+        QCOMPARE(m->state(), Dataset::Edit);
+        QVERIFY_THROWS_EXCEPTION(DatasetError, m->next());
+        QCOMPARE(m->recNo(), 0);
+    }
+
+    void unknownFieldNamesFieldAndDataset()
+    {
+        auto m = master();
+        m->open();
+        try {
+            m->fieldByName(QStringLiteral("NOSUCH"));
+            QFAIL("no error");
+        } catch (const DatasetError& e) {
+            QVERIFY(e.text().contains(QStringLiteral("NOSUCH")));
+            QVERIFY(e.text().contains(QStringLiteral("qryMaster")));
+        }
+        QVERIFY(m->findField(QStringLiteral("nosuch")) == nullptr);
+        QVERIFY(m->findField(QStringLiteral("BillId")) != nullptr);
+    }
+
+    void calculatedAndLookupFields()
+    {
+        Dataset clients;
+        clients.setSql(QStringLiteral("SELECT * FROM tclient"));
+        clients.setUpdateTable(QStringLiteral("tclient"));
+        clients.setKeyFields({QStringLiteral("clientid")});
+        clients.open();
+
+        auto m = master();
+        m->addLookupField(QStringLiteral("CLIENTNAME"), Field::String, &clients, {QStringLiteral("clientid")},
+                          {QStringLiteral("clientid")}, QStringLiteral("name"));
+        int calcRuns = 0;
+        m->addCalcField(QStringLiteral("DOUBLEAMT"), Field::Money);
+        m->onCalcFields = [&calcRuns](Dataset& d) {
+            ++calcRuns;
+            d.setValue(QStringLiteral("DOUBLEAMT"), (d.fieldByName(QStringLiteral("amt")).asDecimal() * Decimal(2)).toVariant());
+        };
+        m->open();
+        QCOMPARE(m->value(QStringLiteral("clientname")).toString(), QStringLiteral("东海渔业"));
+        QCOMPARE(m->valueAt(1, QStringLiteral("clientname")).toString(), QStringLiteral("北港冷链"));
+        QCOMPARE(m->fieldByName(QStringLiteral("doubleamt")).asDecimal().toString(2), QStringLiteral("20.00"));
+        QVERIFY_THROWS_EXCEPTION(DatasetError, m->setValue(QStringLiteral("doubleamt"), 1));
+
+        // a field change recomputes
+        m->edit();
+        m->setValue(QStringLiteral("amt"), QStringLiteral("12.34"));
+        m->setValue(QStringLiteral("clientid"), QStringLiteral("C2"));
+        QCOMPARE(m->fieldByName(QStringLiteral("doubleamt")).asDecimal().toString(2), QStringLiteral("24.68"));
+        QCOMPARE(m->value(QStringLiteral("clientname")).toString(), QStringLiteral("北港冷链"));
+        m->post();
+
+        // a scroll recomputes the row it reaches
+        const int before = calcRuns;
+        m->next();
+        m->value(QStringLiteral("doubleamt"));
+        m->prior();
+        QCOMPARE(m->fieldByName(QStringLiteral("doubleamt")).asDecimal().toString(2), QStringLiteral("24.68"));
+        QCOMPARE(calcRuns, before + 2);
+
+        // lookups follow their dataset
+        clients.locate(QStringLiteral("clientid"), QStringLiteral("C2"));
+        clients.edit();
+        clients.setValue(QStringLiteral("name"), QStringLiteral("北港冷链二厂"));
+        clients.post();
+        QCOMPARE(m->value(QStringLiteral("clientname")).toString(), QStringLiteral("北港冷链二厂"));
+    }
+
+    void masterDetailKeepsEditsPerMasterAndSavesThemTogether()
+    {
+        auto m = master();
+        auto d = detail(m.get());
+        m->open();
+        d->open();
+        QCOMPARE(d->recordCount(), 2);   // bill A
+
+        // edits under A
+        d->edit();
+        d->setValue(QStringLiteral("qty"), QStringLiteral("1.5"));
+        d->append();
+        d->setValue(QStringLiteral("billid"), QStringLiteral("A"));
+        d->setValue(QStringLiteral("itemno"), QStringLiteral("A3"));
+        d->setValue(QStringLiteral("goodsid"), QStringLiteral("G3"));
+        d->post();
+
+        // to B: its own lines, and an edit there too
+        m->next();
+        QCOMPARE(d->recordCount(), 1);
+        QCOMPARE(d->value(QStringLiteral("itemno")).toString(), QStringLiteral("B1"));
+        d->remove();
+        QCOMPARE(d->recordCount(), 0);
+
+        // back to A: the pending edits are still there, not re-read from the server
+        m->first();
+        QCOMPARE(d->recordCount(), 3);
+        QCOMPARE(d->valueAt(0, QStringLiteral("qty")).value<Decimal>().toString(3), QStringLiteral("1.500"));
+        QVERIFY(d->hasPendingUpdates());
+        QCOMPARE(serverLines(QStringLiteral("A")).size(), 2);
+
+        MessageRecorder boxes;
+        TAccessDB access;
+        access.PrepareMasterDetail(m.get(), d.get(), QSqlDatabase::database());
+        QVERIFY(access.ApplyMasterDetail());
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(serverLines(QStringLiteral("A")), (QStringList{"A1:G1:1.500", "A2:G2:2.000", "A3:G3"}));
+        QCOMPARE(serverLines(QStringLiteral("B")), QStringList());
+        QVERIFY(!d->hasPendingUpdates());
+        QVERIFY(!Tx::active(QSqlDatabase::database()));
+    }
+
+    void failingLineRollsBackTheHeadAndKeepsEveryEdit()
+    {
+        auto m = master();
+        auto d = detail(m.get());
+        m->open();
+        d->open();
+        m->append();
+        m->setValue(QStringLiteral("billid"), QStringLiteral("NEW"));
+        m->setValue(QStringLiteral("code"), QStringLiteral("N-NEW"));
+        m->setValue(QStringLiteral("amt"), QStringLiteral("0.1"));
+        m->post();
+        QCOMPARE(d->recordCount(), 0);
+        d->append();
+        d->setValue(QStringLiteral("billid"), QStringLiteral("NEW"));
+        d->setValue(QStringLiteral("itemno"), QStringLiteral("N1"));   // no goods: the server refuses
+        d->post();
+
+        MessageRecorder boxes;
+        TAccessDB access;
+        access.PrepareMasterDetail(m.get(), d.get(), QSqlDatabase::database());
+        QVERIFY(!access.ApplyMasterDetail());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().contains(QStringLiteral("goodsid")));
+        QVERIFY(!access.FLastErrorMessage.isEmpty());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm WHERE billid = 'NEW'")).toInt(), 0);
+        QVERIFY(m->hasPendingUpdates());
+        QVERIFY(d->hasPendingUpdates());
+
+        // corrected, the same save goes through
+        d->edit();
+        d->setValue(QStringLiteral("goodsid"), QStringLiteral("G9"));
+        d->post();
+        QVERIFY(access.ApplyMasterDetail());
+        QCOMPARE(serverLines(QStringLiteral("NEW")), QStringList{QStringLiteral("N1:G9")});
+        QCOMPARE(db->scalar(QStringLiteral("SELECT amt FROM tbm WHERE billid = 'NEW'")).toString(), QStringLiteral("0.10"));
+        QVERIFY(access.FLastErrorMessage.isEmpty());
+    }
+
+    void moneyRoundTripsExactly()
+    {
+        auto m = master();
+        m->open();
+        m->edit();
+        m->setValue(QStringLiteral("amt"), (Decimal::fromString("0.1") + Decimal::fromString("0.2")).toVariant());
+        m->next();
+        m->edit();
+        m->setValue(QStringLiteral("amt"), QStringLiteral("12345678901234.56"));
+        m->post();
+        TAccessDB access;
+        QVERIFY(access.ApplySingleDataSet(m.get(), QSqlDatabase::database()));
+        m->close();
+        m->open();
+        QCOMPARE(m->fieldByName(QStringLiteral("amt")).asDecimal().toString(2), QStringLiteral("0.30"));
+        QCOMPARE(m->fieldByName(QStringLiteral("amt")).displayText(), QStringLiteral("0.3"));
+        m->next();
+        QCOMPARE(m->fieldByName(QStringLiteral("amt")).asDecimal().toString(), QStringLiteral("12345678901234.56"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT amt FROM tbm WHERE billid = 'B'")).toString(), QStringLiteral("12345678901234.56"));
+    }
+
+    void aRowChangedElsewhereIsNotOverwritten()
+    {
+        auto m = master();
+        m->open();
+        m->edit();
+        m->setValue(QStringLiteral("code"), QStringLiteral("MINE"));
+        m->post();
+        db->exec(QStringLiteral("UPDATE tbm SET code = 'THEIRS' WHERE billid = 'A'"));
+        MessageRecorder boxes;
+        TAccessDB access;
+        QVERIFY(!access.ApplySingleDataSet(m.get(), QSqlDatabase::database()));
+        QVERIFY(boxes.last().contains(QStringLiteral("changed or deleted by another user")));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT code FROM tbm WHERE billid = 'A'")).toString(), QStringLiteral("THEIRS"));
+        QCOMPARE(m->value(QStringLiteral("code")).toString(), QStringLiteral("MINE"));
+        // a column nobody else touched is written
+        m->cancelUpdates();
+        m->edit();
+        m->setValue(QStringLiteral("clientid"), QStringLiteral("C9"));
+        QVERIFY(access.ApplySingleDataSet(m.get(), QSqlDatabase::database()));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT clientid || code FROM tbm WHERE billid = 'A'")).toString(), QStringLiteral("C9THEIRS"));
+    }
+
+    void deletesGoFirstAndRowsAlreadyGoneAreFine()
+    {
+        auto m = master();
+        auto d = detail(m.get());
+        m->open();
+        d->open();
+        TAccessDB access;
+        QVERIFY(access.DeleteWithDetail(m.get(), d.get()));
+        QCOMPARE(m->recordCount(), 2);
+        access.PrepareMasterDetail(m.get(), d.get(), QSqlDatabase::database());
+        MessageRecorder boxes;
+        QVERIFY(access.ApplyMasterDetail());   // the lines went with their head already
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm WHERE billid = 'A'")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'A'")).toInt(), 0);
+        QCOMPARE(serverLines(QStringLiteral("B")).size(), 1);
+    }
+
+    void linesOfANeverSavedHeadGoWithIt()
+    {
+        auto m = master();
+        auto d = detail(m.get());
+        m->open();
+        d->open();
+        m->append();
+        m->setValue(QStringLiteral("billid"), QStringLiteral("TMP"));
+        m->post();
+        d->append();
+        d->setValue(QStringLiteral("billid"), QStringLiteral("TMP"));
+        d->setValue(QStringLiteral("itemno"), QStringLiteral("T1"));
+        d->setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
+        d->post();
+        m->remove();
+        QVERIFY(!m->hasPendingUpdates());
+        QVERIFY(!d->hasPendingUpdates());
+    }
+
+    void lostConnectionKeepsTheEdits()
+    {
+        QSqlDatabase ws = db->open(QStringLiteral("lost"));
+        Dataset m(nullptr, QStringLiteral("lost"));
+        m.setSql(QStringLiteral("SELECT * FROM tbm ORDER BY billid"));
+        m.setUpdateTable(QStringLiteral("tbm"));
+        m.setKeyFields({QStringLiteral("billid")});
+        m.open();
+        m.edit();
+        m.setValue(QStringLiteral("code"), QStringLiteral("OFFLINE"));
+        m.post();
+        QSqlQuery q(ws);
+        q.exec(QStringLiteral("SELECT pg_backend_pid()"));
+        q.next();
+        const QVariant pid = q.value(0);
+        db->exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+        MessageRecorder boxes;
+        TAccessDB access;
+        QVERIFY(!access.ApplySingleDataSet(&m, ws));
+        QVERIFY(boxes.count() >= 1);
+        QVERIFY(m.hasPendingUpdates());
+        QCOMPARE(m.value(QStringLiteral("code")).toString(), QStringLiteral("OFFLINE"));
+        QVERIFY(!Tx::active(ws));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT code FROM tbm WHERE billid = 'A'")).toString(), QStringLiteral("N-A"));
+    }
+
+    void immediateUpdatesWriteOnPost()
+    {
+        Dataset c;
+        c.setSql(QStringLiteral("SELECT * FROM tclient ORDER BY clientid"));
+        c.setUpdateTable(QStringLiteral("tclient"));
+        c.setKeyFields({QStringLiteral("clientid")});
+        c.setImmediateUpdates(true);
+        c.open();
+        c.append();
+        c.setValue(QStringLiteral("clientid"), QStringLiteral("C3"));
+        c.setValue(QStringLiteral("name"), QStringLiteral("南湾"));
+        c.post();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM tclient WHERE clientid = 'C3'")).toString(), QStringLiteral("南湾"));
+        // a refused post stays in editing with the typed values
+        c.append();
+        c.setValue(QStringLiteral("clientid"), QStringLiteral("C1"));
+        QVERIFY_THROWS_EXCEPTION(ApplyError, c.post());
+        QCOMPARE(c.state(), Dataset::Insert);
+        QCOMPARE(c.value(QStringLiteral("clientid")).toString(), QStringLiteral("C1"));
+        c.cancel();
+        c.locate(QStringLiteral("clientid"), QStringLiteral("C3"));
+        c.remove();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tclient WHERE clientid = 'C3'")).toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestDataset)
+#include "tst_dataset.moc"

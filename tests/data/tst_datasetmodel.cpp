@@ -1,0 +1,120 @@
+// Grids and editors on datasets: current rows follow each other, edits go through the dataset.
+#include "data/DatasetModel.h"
+#include "data/FieldLink.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest>
+
+class TestDatasetModel : public QObject
+{
+    Q_OBJECT
+    TestDatabase* db = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        db = new TestDatabase;
+        db->exec(QStringLiteral("CREATE TABLE goods (goodsid varchar(8) PRIMARY KEY, name varchar(40), qty numeric(18,3), "
+                                "active boolean DEFAULT true, typeid varchar(4))"));
+        db->exec(QStringLiteral("CREATE TABLE gtype (typeid varchar(4) PRIMARY KEY, name varchar(20))"));
+        db->exec(QStringLiteral("INSERT INTO gtype VALUES ('T1', '冻品'), ('T2', '鲜品')"));
+        db->exec(QStringLiteral("INSERT INTO goods VALUES ('G1', '带鱼', 1234.5, true, 'T1'), ('G2', '鲳鱼', 2, false, 'T2')"));
+    }
+    void cleanupTestCase() { delete db; }
+
+    void gridFollowsTheDatasetAndEditsThroughIt()
+    {
+        Dataset ds;
+        ds.setSql(QStringLiteral("SELECT * FROM goods ORDER BY goodsid"));
+        ds.setUpdateTable(QStringLiteral("goods"));
+        ds.setKeyFields({QStringLiteral("goodsid")});
+        ds.defineField(QStringLiteral("NAME")).setDisplayLabel(QStringLiteral("货品名称"));
+        ds.defineField(QStringLiteral("typeid")).setVisible(false);
+        ds.open();
+        ds.fieldByName(QStringLiteral("qty")).setDecimals(3);
+        QTableView view;
+        view.setObjectName(QStringLiteral("wwDBGrid1"));
+        DatasetModel model(&ds);
+        model.linkView(&view);
+        const int name = model.columnOf(QStringLiteral("name"));
+        const int qty = model.columnOf(QStringLiteral("qty"));
+        QCOMPARE(model.headerData(name, Qt::Horizontal).toString(), QStringLiteral("货品名称"));
+        QVERIFY(view.isColumnHidden(model.columnOf(QStringLiteral("typeid"))));
+        QCOMPARE(model.index(0, qty).data().toString(), QStringLiteral("1,234.500"));
+
+        view.setCurrentIndex(model.index(1, name));
+        QCOMPARE(ds.recNo(), 1);
+        ds.first();
+        QCOMPARE(view.currentIndex().row(), 0);
+
+        // browsing without auto-edit: the grid cannot write
+        ds.setAutoEdit(false);
+        QVERIFY(!(model.flags(model.index(0, name)) & Qt::ItemIsEditable));
+        MessageRecorder boxes;
+        QVERIFY(!model.setData(model.index(0, name), QStringLiteral("x")));
+        QCOMPARE(ds.state(), Dataset::Browse);
+        // with auto-edit the first keystroke starts an edit
+        ds.setAutoEdit(true);
+        QVERIFY(model.setData(model.index(1, qty), QStringLiteral("7.25")));
+        QCOMPARE(ds.state(), Dataset::Edit);
+        QCOMPARE(ds.recNo(), 1);
+        QCOMPARE(model.index(1, qty).data().toString(), QStringLiteral("7.250"));
+        // bad input is refused with a message and loses nothing
+        QVERIFY(!model.setData(model.index(1, qty), QStringLiteral("abc")));
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(ds.fieldByName(QStringLiteral("qty")).asDecimal().toString(3), QStringLiteral("7.250"));
+        // rows added and removed reach the grid
+        ds.append();
+        QCOMPARE(model.rowCount(), 3);
+        ds.cancel();
+        QCOMPARE(model.rowCount(), 2);
+    }
+
+    void editorsShowAndWriteTheCurrentRow()
+    {
+        Dataset types;
+        types.setSql(QStringLiteral("SELECT * FROM gtype ORDER BY typeid"));
+        types.open();
+        Dataset ds;
+        ds.setSql(QStringLiteral("SELECT * FROM goods ORDER BY goodsid"));
+        ds.setUpdateTable(QStringLiteral("goods"));
+        ds.setKeyFields({QStringLiteral("goodsid")});
+        ds.open();
+        ds.setAutoEdit(false);
+
+        QLineEdit nameEdit;
+        QCheckBox active;
+        QComboBox type;
+        FieldLink::bind(&nameEdit, &ds, QStringLiteral("NAME"));
+        FieldLink::bind(&active, &ds, QStringLiteral("active"));
+        FieldLink::bindLookup(&type, &ds, QStringLiteral("typeid"), &types, QStringLiteral("typeid"), QStringLiteral("name"));
+        QCOMPARE(nameEdit.text(), QStringLiteral("带鱼"));
+        QVERIFY(nameEdit.isReadOnly());
+        QVERIFY(active.isChecked());
+        QCOMPARE(type.currentText(), QStringLiteral("冻品"));
+        ds.next();
+        QCOMPARE(nameEdit.text(), QStringLiteral("鲳鱼"));
+        QVERIFY(!active.isChecked());
+        QCOMPARE(type.currentText(), QStringLiteral("鲜品"));
+
+        ds.edit();
+        QVERIFY(!nameEdit.isReadOnly());
+        nameEdit.setText(QStringLiteral("金鲳鱼"));
+        emit nameEdit.editingFinished();
+        type.setCurrentIndex(0);
+        emit type.activated(0);
+        QCOMPARE(ds.value(QStringLiteral("name")).toString(), QStringLiteral("金鲳鱼"));
+        QCOMPARE(ds.value(QStringLiteral("typeid")).toString(), QStringLiteral("T1"));
+        ds.cancel();
+        QCOMPARE(nameEdit.text(), QStringLiteral("鲳鱼"));
+        QCOMPARE(type.currentText(), QStringLiteral("鲜品"));
+    }
+};
+
+QTEST_MAIN(TestDatasetModel)
+#include "tst_datasetmodel.moc"
