@@ -1,0 +1,228 @@
+#include "platform/GridExport.h"
+
+#include "platform/PrintTemplate.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringEncoder>
+
+#include <cmath>
+
+namespace GridExport {
+
+QString proposedFileName(const QString& word, const QDate& date)
+{
+    return word + QString::number(date.year()) + QString::number(date.month()) + QString::number(date.day());
+}
+
+QString replaceQuestion(const QString& path)
+{
+    return QDir::toNativeSeparators(path) + QString::fromUtf8(AlreadyExists) + QLatin1Char('\n')
+        + QString::fromUtf8(ConfirmReplace);
+}
+
+QString cannotReplaceMessage()
+{
+    return QString::fromUtf8(CannotOperate) + QLatin1Char('\n') + QString::fromUtf8(CheckFileInUse);
+}
+
+bool prepareTarget(const QString& path, const std::function<bool(const QString&)>& ask,
+                   const std::function<void(const QString&)>& inform)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (!ask || !ask(replaceQuestion(path)))
+        return false;
+    if (info.isDir() || !QFile::remove(path)) {
+        if (inform)
+            inform(cannotReplaceMessage());
+        return false;
+    }
+    return true;
+}
+
+CellKind cellKind(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return CellKind::Empty;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return CellKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return std::isfinite(value.toDouble()) ? CellKind::Number : CellKind::Text;
+    default:
+        return cellText(value).isEmpty() ? CellKind::Empty : CellKind::Text;
+    }
+}
+
+QString cellText(const QVariant& value)
+{
+    return ReportFormat::valueText(value);
+}
+
+namespace {
+
+// A SYLK text: semicolons doubled, line breaks as ESC " :", as Excel and LibreOffice read them.
+QString sylkText(QString text)
+{
+    text.remove(QLatin1Char('\r'));
+    text.replace(QLatin1Char(';'), QStringLiteral(";;"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\x1b :"));
+    return text;
+}
+
+void sylkRow(QString& out, int row, const QVariantList& values)
+{
+    for (int c = 0; c < values.size(); ++c) {
+        const QVariant& v = values[c];
+        const CellKind kind = cellKind(v);
+        if (kind == CellKind::Empty)
+            continue;
+        out += QStringLiteral("C;Y%1;X%2;K").arg(row).arg(c + 1);
+        if (kind == CellKind::Text)
+            out += QLatin1Char('"') + sylkText(cellText(v)) + QLatin1Char('"');
+        else
+            out += cellText(v);
+        out += QStringLiteral("\r\n");
+    }
+}
+
+QVariantList asRow(const QStringList& texts)
+{
+    QVariantList row;
+    for (const QString& t : texts)
+        row << t;
+    return row;
+}
+
+QString htmlEscape(const QString& text)
+{
+    QString out = text.toHtmlEscaped();
+    out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return out;
+}
+
+} // namespace
+
+QByteArray toSylk(const ExportTable& table, const char* encoding)
+{
+    QString out = QStringLiteral("ID;PWXL;N;E\r\n");
+    int row = 1;
+    if (!table.titles.isEmpty())
+        sylkRow(out, row++, asRow(table.titles));
+    for (const QVariantList& values : table.rows)
+        sylkRow(out, row++, values);
+    if (!table.footers.isEmpty())
+        sylkRow(out, row++, asRow(table.footers));
+    out += QStringLiteral("E\r\n");
+    QStringEncoder encoder(encoding);
+    if (!encoder.isValid())
+        return out.toUtf8();
+    return encoder.encode(out);
+}
+
+QByteArray toHtml(const ExportTable& table, const QString& title)
+{
+    QString out;
+    out += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
+                          "</head>\n<body>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n")
+               .arg(htmlEscape(title));
+    if (!table.titles.isEmpty()) {
+        out += QStringLiteral("<thead>\n<tr>");
+        for (const QString& t : table.titles)
+            out += QStringLiteral("<th>%1</th>").arg(htmlEscape(t));
+        out += QStringLiteral("</tr>\n</thead>\n");
+    }
+    out += QStringLiteral("<tbody>\n");
+    for (const QVariantList& values : table.rows) {
+        out += QStringLiteral("<tr>");
+        for (const QVariant& v : values) {
+            const CellKind kind = cellKind(v);
+            if (kind == CellKind::Integer || kind == CellKind::Number)
+                out += QStringLiteral("<td align=\"right\">%1</td>").arg(htmlEscape(cellText(v)));
+            else
+                out += QStringLiteral("<td>%1</td>").arg(htmlEscape(cellText(v)));
+        }
+        out += QStringLiteral("</tr>\n");
+    }
+    out += QStringLiteral("</tbody>\n");
+    if (!table.footers.isEmpty()) {
+        out += QStringLiteral("<tfoot>\n<tr>");
+        for (const QString& t : table.footers)
+            out += QStringLiteral("<td>%1</td>").arg(htmlEscape(t));
+        out += QStringLiteral("</tr>\n</tfoot>\n");
+    }
+    out += QStringLiteral("</table>\n</body>\n</html>\n");
+    return out.toUtf8();
+}
+
+QByteArray toText(const ExportTable& table)
+{
+    // Tabs and line breaks inside a cell would split it; they become blanks.
+    const auto clean = [](QString s) {
+        s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        return s;
+    };
+    QString out;
+    const auto line = [&](const QStringList& cells) {
+        QStringList cleaned;
+        for (const QString& c : cells)
+            cleaned << clean(c);
+        out += cleaned.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    };
+    if (!table.titles.isEmpty())
+        line(table.titles);
+    for (const QVariantList& values : table.rows) {
+        QStringList cells;
+        for (const QVariant& v : values)
+            cells << cellText(v);
+        line(cells);
+    }
+    if (!table.footers.isEmpty())
+        line(table.footers);
+    return out.toUtf8();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("不能写入文件：%1\n%2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool writeSylk(const QString& path, const ExportTable& table, QString* error)
+{
+    return writeFile(path, toSylk(table), error);
+}
+
+bool writeHtml(const QString& path, const ExportTable& table, QString* error, const QString& title)
+{
+    return writeFile(path, toHtml(table, title), error);
+}
+
+bool writeText(const QString& path, const ExportTable& table, QString* error)
+{
+    return writeFile(path, toText(table), error);
+}
+
+} // namespace GridExport

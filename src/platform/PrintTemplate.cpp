@@ -1,0 +1,445 @@
+#include "platform/PrintTemplate.h"
+
+#include "platform/AppInfo.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <kainjow/mustache.hpp>
+
+#include <sstream>
+
+namespace mstch = kainjow::mustache;
+
+namespace PrintTemplates {
+
+QString folderUnder(const QString& baseDir)
+{
+    return QDir::cleanPath(baseDir + QStringLiteral("/Moskelin/Report"));
+}
+
+QString shippedFolder()
+{
+    return folderUnder(AppInfo::programDir());
+}
+
+QString userFolder()
+{
+    return folderUnder(AppInfo::dataDir());
+}
+
+QString fileName(const QString& name)
+{
+    return name + QLatin1String(Extension);
+}
+
+QString windowTemplateName(const QString& className)
+{
+    QString name = className;
+    if (name.startsWith(QLatin1Char('T')))
+        name.remove(0, 1);
+    return QStringLiteral("Form") + name;
+}
+
+// The file of that name in the folder, matched without regard to case; empty when none.
+static QString findInFolder(const QString& folder, const QString& file)
+{
+    const QDir dir(folder);
+    if (!dir.exists())
+        return {};
+    if (QFileInfo(dir.filePath(file)).isFile())
+        return dir.filePath(file);
+    const QStringList entries = dir.entryList(QDir::Files);
+    for (const QString& entry : entries) {
+        if (entry.compare(file, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return {};
+}
+
+QString locate(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    const QString file = fileName(name);
+    QString path = findInFolder(userFolder(), file);
+    if (path.isEmpty())
+        path = findInFolder(shippedFolder(), file);
+    return path;
+}
+
+QString expectedPath(const QString& name)
+{
+    return QDir(shippedFolder()).filePath(fileName(name));
+}
+
+QString userPath(const QString& name)
+{
+    const QString existing = findInFolder(userFolder(), fileName(name));
+    if (!existing.isEmpty())
+        return existing;
+    return QDir(userFolder()).filePath(fileName(name));
+}
+
+} // namespace PrintTemplates
+
+namespace ReportFormat {
+
+namespace {
+
+// A number as sign, digits and the position of the decimal point within the digits.
+struct DecimalText
+{
+    bool negative = false;
+    QString digits;
+    int point = 0;
+};
+
+// Reads "-1234.5", "1.5e-3" and the like exactly; false for anything else.
+bool parseDecimal(QString text, DecimalText* out)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return false;
+    int i = 0;
+    DecimalText d;
+    if (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')) {
+        d.negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    int intDigits = 0;
+    bool anyDigit = false;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
+        d.digits += text[i++];
+        ++intDigits;
+        anyDigit = true;
+    }
+    if (i < text.size() && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
+            d.digits += text[i++];
+            anyDigit = true;
+        }
+    }
+    if (!anyDigit)
+        return false;
+    int exponent = 0;
+    if (i < text.size() && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        bool ok = false;
+        exponent = text.mid(i + 1).toInt(&ok);
+        if (!ok || exponent > 400 || exponent < -400)
+            return false;
+        i = text.size();
+    }
+    if (i != text.size())
+        return false;
+    d.point = intDigits + exponent;
+    *out = d;
+    return true;
+}
+
+// The text of a value as a number, or empty when it holds none.
+QString numberText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // Fifteen significant digits: what the double stands for, without its binary tail.
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return value.toString();
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return value.toString();
+    default:
+        return {};
+    }
+}
+
+QString groupThousands(const QString& intPart)
+{
+    QString out;
+    const int n = intPart.size();
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QLatin1Char(',');
+        out += intPart[i];
+    }
+    return out;
+}
+
+} // namespace
+
+QString decimal(const QVariant& value, int decimals)
+{
+    DecimalText d;
+    if (!parseDecimal(numberText(value), &d))
+        return {};
+    // Pad so the point lies within the digits and `decimals` places follow it.
+    QString digits = d.digits;
+    int point = d.point;
+    if (point < 1) {
+        digits.prepend(QString(1 - point, QLatin1Char('0')));
+        point = 1;
+    }
+    if (digits.size() < point + decimals + 1)
+        digits.append(QString(point + decimals + 1 - digits.size(), QLatin1Char('0')));
+    // Round half away from zero at the last kept place.
+    const bool up = digits[point + decimals] >= QLatin1Char('5');
+    QString kept = digits.left(point + decimals);
+    if (up) {
+        int j = kept.size() - 1;
+        while (j >= 0 && kept[j] == QLatin1Char('9')) {
+            kept[j] = QLatin1Char('0');
+            --j;
+        }
+        if (j >= 0) {
+            kept[j] = QChar(kept[j].unicode() + 1);
+        } else {
+            kept.prepend(QLatin1Char('1'));
+            ++point;
+        }
+    }
+    QString intPart = kept.left(point);
+    const QString fracPart = kept.mid(point);
+    while (intPart.size() > 1 && intPart[0] == QLatin1Char('0'))
+        intPart.remove(0, 1);
+    bool zero = true;
+    for (const QChar c : kept)
+        zero = zero && c == QLatin1Char('0');
+    QString out = groupThousands(intPart);
+    if (decimals > 0)
+        out += QLatin1Char('.') + fracPart;
+    if (d.negative && !zero)
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+QString valueText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+        return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // Plain digits, no exponent, no binary tail.
+        DecimalText d;
+        if (!parseDecimal(QString::number(value.toDouble(), 'g', 15), &d))
+            return value.toString();
+        QString digits = d.digits;
+        int point = d.point;
+        if (point < 1) {
+            digits.prepend(QString(1 - point, QLatin1Char('0')));
+            point = 1;
+        }
+        if (digits.size() < point)
+            digits.append(QString(point - digits.size(), QLatin1Char('0')));
+        QString intPart = digits.left(point);
+        QString fracPart = digits.mid(point);
+        while (intPart.size() > 1 && intPart[0] == QLatin1Char('0'))
+            intPart.remove(0, 1);
+        while (fracPart.endsWith(QLatin1Char('0')))
+            fracPart.chop(1);
+        QString out = fracPart.isEmpty() ? intPart : intPart + QLatin1Char('.') + fracPart;
+        if (d.negative && out != QLatin1String("0"))
+            out.prepend(QLatin1Char('-'));
+        return out;
+    }
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace ReportFormat
+
+namespace {
+
+// Latin letters folded to lower case: names match whatever case the server or the template uses.
+std::string foldName(std::string s)
+{
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return s;
+}
+
+std::string foldName(const QString& name)
+{
+    return foldName(name.toStdString());
+}
+
+mstch::data valueData(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return mstch::data(value.toBool());
+    const QString text = ReportFormat::valueText(value);
+    if (text.isEmpty())
+        return mstch::data(false);
+    return mstch::data(text.toStdString());
+}
+
+// A formatter section: fills its text, then prints it as a number with the given decimals.
+mstch::data numberLambda(int decimals)
+{
+    return mstch::data(mstch::lambda2{[decimals](const std::string& text, const mstch::renderer& render) {
+        const std::string filled = render(text);
+        const QString formatted = ReportFormat::decimal(QString::fromStdString(filled), decimals);
+        return formatted.isEmpty() ? filled : formatted.toStdString();
+    }});
+}
+
+// HTML escaping that the layout engine reads back in full (&#39; for the apostrophe).
+std::string escapeHtml(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size() + 16);
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The Mustache lookup with names folded: like the library's own context otherwise.
+class FoldingContext : public mstch::basic_context<std::string>
+{
+public:
+    explicit FoldingContext(const mstch::data* root) { push(root); }
+
+    void push(const mstch::data* data) override { m_items.insert(m_items.begin(), data); }
+    void pop() override { m_items.erase(m_items.begin()); }
+
+    const mstch::data* get(const std::string& rawName) const override
+    {
+        if (rawName == ".")
+            return m_items.front();
+        const std::string name = foldName(rawName);
+        std::vector<std::string> parts;
+        {
+            std::stringstream ss(name);
+            std::string part;
+            while (std::getline(ss, part, '.'))
+                parts.push_back(part);
+        }
+        for (const mstch::data* item : m_items) {
+            const mstch::data* var = item;
+            for (const std::string& part : parts) {
+                var = var->get(part);
+                if (!var)
+                    break;
+            }
+            if (var)
+                return var;
+        }
+        return nullptr;
+    }
+
+    // Templates stand alone: partials are not looked up.
+    const mstch::data* get_partial(const std::string&) const override { return nullptr; }
+
+private:
+    std::vector<const mstch::data*> m_items;
+};
+
+mstch::data buildRoot(const ReportData& data)
+{
+    mstch::data root{mstch::data::type::object};
+    root.set("money", numberLambda(2));
+    root.set("weight", numberLambda(3));
+    for (auto it = data.variables.cbegin(); it != data.variables.cend(); ++it)
+        root.set(foldName(it.key()), it.value().isEmpty() ? mstch::data(false) : mstch::data(it.value().toStdString()));
+    for (auto it = data.datasets.cbegin(); it != data.datasets.cend(); ++it) {
+        mstch::data list{mstch::data::type::list};
+        int index = 0;
+        for (const QVariantMap& row : it.value()) {
+            mstch::data obj{mstch::data::type::object};
+            for (auto f = row.cbegin(); f != row.cend(); ++f)
+                obj.set(foldName(f.key()), valueData(f.value()));
+            obj.set("_index", std::to_string(++index));
+            list.push_back(obj);
+        }
+        root.set(foldName(it.key()), list);
+    }
+    return root;
+}
+
+QString brokenMessage(const QString& path, const std::string& detail)
+{
+    return QStringLiteral("打印模板文件有错误：%1\n%2")
+        .arg(QDir::toNativeSeparators(path), QString::fromStdString(detail));
+}
+
+} // namespace
+
+RenderResult renderTemplateText(const QString& source, const ReportData& data, const QString& path)
+{
+    RenderResult result;
+    mstch::mustache tmpl(source.toStdString());
+    if (!tmpl.is_valid()) {
+        result.error = brokenMessage(path, tmpl.error_message());
+        return result;
+    }
+    tmpl.set_custom_escape(escapeHtml);
+    const mstch::data root = buildRoot(data);
+    FoldingContext ctx(&root);
+    std::ostringstream out;
+    tmpl.render(ctx, out);
+    if (!tmpl.is_valid()) {
+        result.error = brokenMessage(path, tmpl.error_message());
+        return result;
+    }
+    result.ok = true;
+    result.html = QString::fromStdString(out.str());
+    return result;
+}
+
+RenderResult renderTemplateFile(const QString& path, const ReportData& data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        RenderResult result;
+        result.error = QStringLiteral("不能读取打印模板文件：%1\n%2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString());
+        return result;
+    }
+    return renderTemplateText(QString::fromUtf8(file.readAll()), data, path);
+}
+
+RenderResult renderTemplate(const QString& name, const ReportData& data)
+{
+    const QString path = PrintTemplates::locate(name);
+    if (path.isEmpty()) {
+        RenderResult result;
+        result.error = QStringLiteral("找不到打印模板文件：%1")
+                           .arg(QDir::toNativeSeparators(PrintTemplates::expectedPath(name)));
+        return result;
+    }
+    return renderTemplateFile(path, data);
+}

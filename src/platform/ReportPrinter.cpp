@@ -1,0 +1,125 @@
+#include "platform/ReportPrinter.h"
+
+#include "platform/TemplateDesigner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+
+ReportPrinter::ReportPrinter(const QString& templateName)
+    : m_name(templateName)
+{
+}
+
+bool ReportPrinter::templateExists() const
+{
+    return !PrintTemplates::locate(m_name).isEmpty();
+}
+
+QString ReportPrinter::templatePath() const
+{
+    const QString path = PrintTemplates::locate(m_name);
+    return path.isEmpty() ? PrintTemplates::expectedPath(m_name) : path;
+}
+
+bool ReportPrinter::render(QString* html, QString* error) const
+{
+    const RenderResult result = renderTemplate(m_name, m_data);
+    if (!result.ok) {
+        if (error)
+            *error = result.error;
+        return false;
+    }
+    if (html)
+        *html = result.html;
+    return true;
+}
+
+std::unique_ptr<QTextDocument> ReportPrinter::layout(const QString& html)
+{
+    auto document = std::make_unique<QTextDocument>();
+    // A Chinese face first, so that Han characters take their simplified-Chinese shapes.
+    static const QString family = [] {
+        const QStringList families = QFontDatabase::families();
+        for (const char* wanted : {"Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Zen Hei"}) {
+            if (families.contains(QLatin1String(wanted)))
+                return QString::fromLatin1(wanted);
+        }
+        return QString();
+    }();
+    if (!family.isEmpty())
+        document->setDefaultFont(QFont(family, 10));
+    // Table header rows (<thead>) become the table's header rows, which repeat on every page.
+    document->setHtml(html);
+    return document;
+}
+
+void ReportPrinter::printDocument(QTextDocument* document, QPrinter* printer)
+{
+    // Without a page size of its own the document is paginated for the printer's page and
+    // numbered at the foot of each page.
+    document->print(printer);
+}
+
+bool ReportPrinter::printToPdf(const QString& pdfPath, QString* error) const
+{
+    QString html;
+    if (!render(&html, error))
+        return false;
+    const auto document = layout(html);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdfPath);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setDocName(m_name);
+    QFile::remove(pdfPath);
+    printDocument(document.get(), &printer);
+    if (!QFileInfo(pdfPath).isFile() || QFileInfo(pdfPath).size() == 0) {
+        if (error)
+            *error = QStringLiteral("不能写入文件：%1").arg(QDir::toNativeSeparators(pdfPath));
+        return false;
+    }
+    return true;
+}
+
+QPrintPreviewDialog* ReportPrinter::createPreview(QWidget* parent, QString* error) const
+{
+    QString html;
+    if (!render(&html, error))
+        return nullptr;
+    auto* dialog = new QPrintPreviewDialog(parent);
+    dialog->setObjectName(QStringLiteral("PrintPreviewDialog"));
+    dialog->setWindowTitle(QStringLiteral("打印预览 - %1").arg(QFileInfo(templatePath()).fileName()));
+    dialog->printer()->setPageSize(QPageSize(QPageSize::A4));
+    dialog->printer()->setDocName(m_name);
+    QTextDocument* document = layout(html).release();
+    document->setParent(dialog);
+    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
+                     [document](QPrinter* printer) { printDocument(document, printer); });
+    return dialog;
+}
+
+bool ReportPrinter::preview(QWidget* parent, QString* error) const
+{
+    QPrintPreviewDialog* dialog = createPreview(parent, error);
+    if (!dialog)
+        return false;
+    dialog->exec();
+    delete dialog;
+    return true;
+}
+
+bool ReportPrinter::design(QWidget* parent, bool maySave, QString* error,
+                           const std::function<bool(const QString&)>& askDiscard) const
+{
+    TemplateDesigner designer(m_name, m_data, maySave, parent);
+    if (!designer.load(error))
+        return false;
+    designer.setAskDiscard(askDiscard);
+    designer.exec();
+    return true;
+}
