@@ -41,7 +41,9 @@ QString windowTemplateName(const QString& className)
     QString name = className;
     if (name.startsWith(QLatin1Char('T')))
         name.remove(0, 1);
-    return QStringLiteral("Form") + name;
+    if (!name.startsWith(QLatin1String("Form"), Qt::CaseInsensitive))
+        name.prepend(QStringLiteral("Form"));
+    return name;
 }
 
 // The file of that name in the folder, matched without regard to case; empty when none.

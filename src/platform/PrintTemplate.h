@@ -2,8 +2,8 @@
 // Print templates: where they lie, what they receive, and how they become HTML.
 //
 // A template is an HTML file with Mustache tags, one per bill master table or report window:
-// the master table's name ("STOREXSCKM.html") or "Form" and the window's class name without its
-// leading T ("FormSTORELEDGER.html"); a bill with two formats adds "01" or "02" before the
+// the master table's name ("STOREXSCKM.html") or the window's class name without its leading T
+// ("FormSTORELEDGER.html" for TFormSTORELEDGER); a bill with two formats adds "01" or "02" before the
 // extension. Our templates use the extension ".html" (the report designer's ".apt" format is not
 // read). The shipped templates lie in Moskelin/Report under the program folder; a copy the user
 // edited in the designer lies in Moskelin/Report under the data folder and takes precedence.
@@ -47,7 +47,8 @@ QString userFolder();
 
 // File name of a template: name + Extension.
 QString fileName(const QString& name);
-// Template name of a report window: "Form" + the class name without its leading "T".
+// Template name of a report window: the class name without its leading "T", starting with
+// "Form" ("TFormSTORELEDGER" gives "FormSTORELEDGER").
 QString windowTemplateName(const QString& className);
 
 // The file a template is read from: the user's copy when there is one, else the shipped file;

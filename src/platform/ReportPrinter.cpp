@@ -42,10 +42,12 @@ bool ReportPrinter::render(QString* html, QString* error) const
 std::unique_ptr<QTextDocument> ReportPrinter::layout(const QString& html)
 {
     auto document = std::make_unique<QTextDocument>();
-    // A Chinese face first, so that Han characters take their simplified-Chinese shapes.
+    // A simplified-Chinese face first. WenQuanYi Zen Hei leads because the text of PDFs set in
+    // it reads back as written; with Noto CJK some characters come back as radicals and digits
+    // next to Latin letters are lost, which breaks searching and copying from the PDF.
     static const QString family = [] {
         const QStringList families = QFontDatabase::families();
-        for (const char* wanted : {"Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Zen Hei"}) {
+        for (const char* wanted : {"WenQuanYi Zen Hei", "Noto Sans CJK SC", "Noto Serif CJK SC"}) {
             if (families.contains(QLatin1String(wanted)))
                 return QString::fromLatin1(wanted);
         }

@@ -50,6 +50,7 @@ TemplateDesigner::TemplateDesigner(const QString& templateName, const ReportData
     splitter->addWidget(m_preview);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({600, 600});
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("labelStatus"));
@@ -80,6 +81,7 @@ TemplateDesigner::TemplateDesigner(const QString& templateName, const ReportData
     m_refresh->setInterval(400);
     connect(m_refresh, &QTimer::timeout, this, &TemplateDesigner::refreshPreview);
     connect(m_source, &QPlainTextEdit::textChanged, m_refresh, qOverload<>(&QTimer::start));
+    connect(m_source, &QPlainTextEdit::textChanged, this, [this] { m_modified = true; });
 
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
         if (m_document)
@@ -112,7 +114,7 @@ bool TemplateDesigner::load(QString* error)
         return false;
     }
     m_source->setPlainText(QString::fromUtf8(file.readAll()));
-    m_source->document()->setModified(false);
+    m_modified = false;
     m_file->setText(QDir::toNativeSeparators(path));
     m_refresh->stop();
     refreshPreview();
@@ -121,7 +123,7 @@ bool TemplateDesigner::load(QString* error)
 
 bool TemplateDesigner::isModified() const
 {
-    return m_source->document()->isModified();
+    return m_modified;
 }
 
 QString TemplateDesigner::source() const
@@ -172,7 +174,7 @@ bool TemplateDesigner::save()
                    true);
         return false;
     }
-    m_source->document()->setModified(false);
+    m_modified = false;
     m_file->setText(QDir::toNativeSeparators(path));
     showStatus(QStringLiteral("已保存：%1").arg(QDir::toNativeSeparators(path)), false);
     return true;

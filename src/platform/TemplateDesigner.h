@@ -51,6 +51,7 @@ private:
     QString m_name;
     ReportData m_data;
     bool m_maySave;
+    bool m_modified = false;
     std::function<bool(const QString&)> m_askDiscard;
 
     QPlainTextEdit* m_source;
