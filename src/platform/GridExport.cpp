@@ -47,25 +47,11 @@ CellKind cellKind(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return CellKind::Empty;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
+    if (ReportFormat::isInteger(value))
         return CellKind::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return std::isfinite(value.toDouble()) ? CellKind::Number : CellKind::Text;
-    default:
-        return cellText(value).isEmpty() ? CellKind::Empty : CellKind::Text;
-    }
+    return cellText(value).isEmpty() ? CellKind::Empty : CellKind::Text;
 }
 
 QString cellText(const QVariant& value)

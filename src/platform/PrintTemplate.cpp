@@ -90,6 +90,26 @@ QString userPath(const QString& name)
 
 namespace ReportFormat {
 
+bool isInteger(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 // A number as sign, digits and the position of the decimal point within the digits.
@@ -148,26 +168,14 @@ QString numberText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return {};
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
+    const int type = value.typeId();
+    if (type == QMetaType::Double || type == QMetaType::Float) {
         // Fifteen significant digits: what the double stands for, without its binary tail.
         return QString::number(value.toDouble(), 'g', 15);
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return value.toString();
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-        return value.toString();
-    default:
-        return {};
     }
+    if (isInteger(value) || type == QMetaType::QString || type == QMetaType::QByteArray)
+        return value.toString();
+    return {};
 }
 
 QString groupThousands(const QString& intPart)

@@ -82,6 +82,9 @@ QString decimal(const QVariant& value, int decimals);
 inline QString money(const QVariant& value) { return decimal(value, 2); }
 inline QString weight(const QVariant& value) { return decimal(value, 3); }
 
+// Whether the value holds an integer type.
+bool isInteger(const QVariant& value);
+
 // The text a template prints for a field value.
 QString valueText(const QVariant& value);
 
