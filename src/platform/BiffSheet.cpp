@@ -109,7 +109,8 @@ void cell(QByteArray& out, int row, int column, const QVariant& value)
         break;
     }
     case GridExport::CellKind::Number:
-        number(out, row, column, value.toDouble());
+        number(out, row, column, value.typeId() >= QMetaType::User ? GridExport::cellText(value).toDouble()
+                                                                   : value.toDouble());
         break;
     default:
         label(out, row, column, GridExport::cellText(value));

@@ -51,7 +51,13 @@ CellKind cellKind(const QVariant& value)
         return CellKind::Integer;
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return std::isfinite(value.toDouble()) ? CellKind::Number : CellKind::Text;
-    return cellText(value).isEmpty() ? CellKind::Empty : CellKind::Text;
+    const QString text = cellText(value);
+    if (text.isEmpty())
+        return CellKind::Empty;
+    // Number types of other layers (the data layer's Decimal) go by their registered text.
+    if (value.typeId() >= QMetaType::User && !ReportFormat::decimal(value, 0).isEmpty())
+        return CellKind::Number;
+    return CellKind::Text;
 }
 
 QString cellText(const QVariant& value)

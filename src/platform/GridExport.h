@@ -16,8 +16,9 @@
 
 #include <functional>
 
-// The columns and rows to export, in the grid's order. Numbers (int, double …) are written as
-// numbers; texts (also digit texts such as codes "0001") as texts; dates as yyyy-MM-dd texts.
+// The columns and rows to export, in the grid's order. Numbers (int, double, and number types of
+// other layers that register a conversion to QString, such as Decimal) are written as numbers;
+// texts (also digit texts such as codes "0001") as texts; dates as yyyy-MM-dd texts.
 struct ExportTable
 {
     QStringList titles;

@@ -175,6 +175,9 @@ QString numberText(const QVariant& value)
     }
     if (isInteger(value) || type == QMetaType::QString || type == QMetaType::QByteArray)
         return value.toString();
+    // Number types of other layers (the data layer's Decimal) by their registered text.
+    if (type >= QMetaType::User && value.canConvert<QString>())
+        return value.toString();
     return {};
 }
 

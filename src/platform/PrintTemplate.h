@@ -76,8 +76,9 @@ struct ReportData
 namespace ReportFormat {
 
 // A number with the given decimals (rounded half away from zero) and thousands separators;
-// texts, integers and doubles are read exactly as written ("1234.565" gives "1,234.57"). An
-// empty text when the value is null or not a number.
+// texts, integers and doubles are read exactly as written ("1234.565" gives "1,234.57"), and so
+// are number types of other layers that register a conversion to QString. An empty text when
+// the value is null or not a number.
 QString decimal(const QVariant& value, int decimals);
 inline QString money(const QVariant& value) { return decimal(value, 2); }
 inline QString weight(const QVariant& value) { return decimal(value, 3); }

@@ -11,6 +11,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
+// A number type of another layer (like the data layer's Decimal), known here only by its
+// registered conversion to text.
+struct Amount
+{
+    QString text;
+};
+Q_DECLARE_METATYPE(Amount)
+
 namespace {
 
 // The table every format test exports: Chinese text, numbers, a digit code, separators,
@@ -167,6 +177,11 @@ class TestGridExport : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        QMetaType::registerConverter<Amount, QString>([](const Amount& a) { return a.text; });
+    }
+
     void proposedFileName_data()
     {
         QTest::addColumn<QString>("word");
@@ -311,6 +326,23 @@ private slots:
             + hex("0402 0800 0200 0200 0000 0000")                        //        empty cell
             + hex("0a00 0000");                                           // EOF
         QCOMPARE(bytes.toHex(' '), expected.toHex(' '));
+    }
+
+    void numbersOfOtherLayers()
+    {
+        ExportTable t;
+        t.rows = {{QVariant::fromValue(Amount{QStringLiteral("1234.56")}), QVariant::fromValue(Amount{QStringLiteral("n/a")})}};
+        const QString sylk = QString::fromUtf8(GridExport::toSylk(t));
+        QVERIFY(sylk.contains(QStringLiteral("C;Y1;X1;K1234.56\r\n")));
+        QVERIFY(sylk.contains(QStringLiteral("C;Y1;X2;K\"n/a\"\r\n")));
+
+        QByteArray bytes;
+        QString error;
+        QVERIFY(BiffSheet::build(t, false, &bytes, &error));
+        QCOMPARE(bytes.mid(12, 4), hex("0302 0e00"));
+        double value = 0;
+        std::memcpy(&value, bytes.constData() + 12 + 4 + 6, sizeof value);
+        QCOMPARE(value, 1234.56);
     }
 
     void biffSheetLimits()

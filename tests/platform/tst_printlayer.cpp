@@ -13,6 +13,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// A number type of another layer (like the data layer's Decimal), known here only by its
+// registered conversion to text.
+struct Amount
+{
+    QString text;
+};
+Q_DECLARE_METATYPE(Amount)
+
 namespace {
 
 QString pdfText(const QString& pdf, int page = 0)
@@ -79,6 +87,7 @@ private slots:
     {
         // The user's edited templates go to a folder of this test, never the user's own.
         qputenv("KELVORA_DATA_DIR", m_data.path().toLocal8Bit());
+        QMetaType::registerConverter<Amount, QString>([](const Amount& a) { return a.text; });
         QVERIFY2(QFile::exists(PrintTemplates::shippedFolder() + QStringLiteral("/BillDefault.html")),
                  "the build copies the shipped templates beside the program");
     }
@@ -193,6 +202,8 @@ private slots:
                                          << QStringLiteral("12,345,678,901,234,567.13");
         QTest::newRow("tiny double") << QVariant(1e-7) << 3 << QStringLiteral("0.000");
         QTest::newRow("integer") << QVariant(7) << 2 << QStringLiteral("7.00");
+        QTest::newRow("number type of another layer") << QVariant::fromValue(Amount{QStringLiteral("-98765.4321")}) << 3
+                                                      << QStringLiteral("-98,765.432");
         QTest::newRow("not a number") << QVariant(QStringLiteral("abc")) << 2 << QString();
         QTest::newRow("null") << QVariant() << 2 << QString();
     }
