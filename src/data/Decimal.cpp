@@ -36,7 +36,13 @@ QString digits(__int128 v)
     return s;
 }
 
-const int kRegistered = qRegisterMetaType<Decimal>("Decimal");
+// Other layers (printing, export) read a Decimal through its exact text.
+const bool kRegistered = [] {
+    qRegisterMetaType<Decimal>("Decimal");
+    QMetaType::registerConverter<Decimal, QString>([](const Decimal& d) { return d.toString(); });
+    QMetaType::registerConverter<Decimal, double>([](const Decimal& d) { return d.toDouble(); });
+    return true;
+}();
 } // namespace
 
 Decimal Decimal::fromDouble(double v)

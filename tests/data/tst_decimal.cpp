@@ -65,6 +65,9 @@ private slots:
         const QVariant v = Decimal::fromString("1.5").toVariant();
         QCOMPARE(v.value<Decimal>().toString(), QStringLiteral("1.5"));
         QVERIFY(v == Decimal::fromString("1.50").toVariant());
+        // other layers read it as text or a number
+        QCOMPARE(v.toString(), QStringLiteral("1.5"));
+        QCOMPARE(v.toDouble(), 1.5);
     }
 };
 
