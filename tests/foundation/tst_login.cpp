@@ -5,6 +5,7 @@
 
 #include "data/ServerProc.h"
 #include "foundation/TFrmLogin.h"
+#include "foundation/TFrmServerName.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "platform/IniCipher.h"
 #include "platform/Registry.h"
@@ -254,6 +255,38 @@ private slots:
         QCOMPARE(boxes.count(), 1);
         QVERIFY(boxes.last().contains(QStringLiteral("SqlServerName")));
         QVERIFY(boxes.last().contains(QStringLiteral("无法解密")));
+    }
+
+    void serverDialogLoginKindAndTest()
+    {
+        MessageRecorder boxes;
+        QWidget owner;
+        TFrmServerName dlg(&owner);
+        auto* user = child<QLineEdit>(&dlg, "EditUserID");
+        QVERIFY(child<QRadioButton>(&dlg, "RadioButton1")->isChecked());
+        QVERIFY(!user->isEnabled());
+        child<QRadioButton>(&dlg, "RadioButton2")->setChecked(true);
+        QVERIFY(user->isEnabled());
+        user->setText(TestDatabase::superUser());
+        child<QRadioButton>(&dlg, "RadioButton1")->setChecked(true);
+        child<QRadioButton>(&dlg, "RadioButton2")->setChecked(true);
+        QCOMPARE(user->text(), QStringLiteral("Sa"));
+
+        // The operating-system user: no login or password goes along.
+        child<QLineEdit>(&dlg, "EditPsWord")->setText(QStringLiteral("secret"));
+        child<QRadioButton>(&dlg, "RadioButton1")->setChecked(true);
+        child<QLineEdit>(&dlg, "EditServerName")->setText(TestDatabase::socketDir());
+        const ServerSettings chosen = dlg.chosenSettings();
+        QVERIFY(chosen.user.isEmpty());
+        QVERIFY(chosen.password.isEmpty());
+
+        child<QRadioButton>(&dlg, "RadioButton2")->setChecked(true);
+        user->setText(TestDatabase::superUser());
+        click(&dlg, "BtnTest");
+        child<QLineEdit>(&dlg, "EditServerName")->setText(QStringLiteral("/nonexistent/socket/dir"));
+        click(&dlg, "BtnTest");
+        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("服务器连接成功"), QStringLiteral("服务器连接失败，请重新设置！")}));
+        QCOMPARE(boxes.boxes().last().icon, QMessageBox::Warning);
     }
 
     void cancelledLoginOpensNothing()

@@ -6,6 +6,7 @@
 #include "foundation/StartUp.h"
 #include "foundation/TDMSystem.h"
 #include "foundation/TDmData.h"
+#include "foundation/TFormSplash.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "platform/AppInfo.h"
@@ -14,6 +15,8 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
@@ -45,6 +48,16 @@ private slots:
             QCOMPARE(b.icon, QMessageBox::Critical);
         }
         QVERIFY(w.isVisible());
+    }
+
+    void aboutBoxShowsTheVersionAndClosesOnAClick()
+    {
+        QPointer<TAboutBox> box = new TAboutBox;
+        box->show();
+        const QRegularExpression line(QStringLiteral("^版本：\\d+\\.\\d+\\.\\d+\\.\\d+ SQL XP \\[\\d{10}:\\d{2}\\]$"));
+        QVERIFY2(line.match(box->Version->text()).hasMatch(), qPrintable(box->Version->text()));
+        QTest::mouseClick(box->Version, Qt::LeftButton);
+        QTRY_VERIFY(box.isNull());
     }
 
     void cipherRoundTrip_data()
