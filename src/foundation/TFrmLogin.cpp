@@ -141,10 +141,6 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent)
         buttons->addWidget(exit);
         l->addLayout(buttons);
         connect(m_btnSelectZT, &QPushButton::clicked, this, &TFrmLogin::chooseAccountSet);
-        connect(m_gridZT, &QTableView::doubleClicked, this, [this] {
-            if (m_btnSelectZT->isEnabled())
-                chooseAccountSet();
-        });
         connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     }
     m_pages->addWidget(list);
