@@ -1,7 +1,6 @@
 #include "foundation/TDMSystem.h"
 
-#include "data/SqlError.h"
-#include "data/TAccessDialog.h"
+#include "data/SilentAbort.h"
 
 TDMSystem* DMSystem = nullptr;
 
@@ -31,13 +30,7 @@ TDMSystem::~TDMSystem()
 
 void TDMSystem::ApplicationEventsException(std::exception_ptr e)
 {
-    try {
-        std::rethrow_exception(e);
-    } catch (const SqlError& ex) {
-        TAccessDialog::ErrorBox(ex.text());
-    } catch (const std::exception& ex) {
-        TAccessDialog::ErrorBox(QString::fromUtf8(ex.what()));
-    } catch (...) {
-        TAccessDialog::ErrorBox(QStringLiteral("未知错误"));
-    }
+    // The guard of the actions shows an exception the same way (and keeps the silent abort
+    // silent).
+    runGuarded([&] { std::rethrow_exception(e); });
 }

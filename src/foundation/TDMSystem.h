@@ -20,8 +20,7 @@ public:
     explicit TDMSystem(QObject* parent = nullptr);
     ~TDMSystem() override;
 
-    // Shows the exception's message in an error box. Exception types that must stay silent are
-    // caught here before the general case.
+    // Shows the exception's message in an error box; a silent abort shows nothing.
     static void ApplicationEventsException(std::exception_ptr e);
 };
 

@@ -2,6 +2,7 @@
 
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
+#include "data/TGlobal.h"
 #include "foundation/TFrmLogin.h"
 #include "foundation/TFrmPassword.h"
 #include "platform/AppInfo.h"
@@ -19,7 +20,6 @@
 #include <QShortcut>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSysInfo>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -216,8 +216,7 @@ void TZentakADOSecurity::ShowWarning(QObject*, const QString& text) { showBox(QM
 
 QString TZentakADOSecurity::GetLocalComputerName(QObject*)
 {
-    const QString name = QSysInfo::machineHostName();
-    return name.isEmpty() ? QStringLiteral("Unkown") : name;
+    return TGlobal::ComputerName();
 }
 
 bool TZentakADOSecurity::PasswordInputQuery(QObject*, const QString& caption, const QString& prompt, QString& value)

@@ -2,7 +2,10 @@
 // and the status bar of the frame, the enciphered server settings.
 #include "LoginFixture.h"
 
+#include "data/Dataset.h"
+#include "data/SilentAbort.h"
 #include "data/SqlError.h"
+#include "data/SqlUtil.h"
 #include "foundation/StartUp.h"
 #include "foundation/TDMSystem.h"
 #include "foundation/TDmData.h"
@@ -26,7 +29,12 @@ class ThrowingWidget : public QWidget
 {
 protected:
     void mousePressEvent(QMouseEvent*) override { throw SqlError(QStringLiteral("relation \"nosuch\" does not exist")); }
-    void keyPressEvent(QKeyEvent*) override { throw std::runtime_error("磁盘已满"); }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Escape)
+            Abort();
+        throw std::runtime_error("磁盘已满");
+    }
 };
 } // namespace
 
@@ -41,6 +49,7 @@ private slots:
         ThrowingWidget w;
         w.show();
         QTest::mouseClick(&w, Qt::LeftButton);
+        QTest::keyClick(&w, Qt::Key_Escape);
         QTest::keyClick(&w, Qt::Key_A);
         QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("relation \"nosuch\" does not exist"), QStringLiteral("磁盘已满")}));
         for (const auto& b : boxes.boxes()) {
@@ -141,6 +150,42 @@ private slots:
         QCOMPARE(text("Panel9"), QStringLiteral("会计期间：2024年06月"));
         QCOMPARE(text("Panel11"), QStringLiteral("进销存期间：2024年07月"));
         QCOMPARE(text("Panel5"), QStringLiteral("业务日期：2024年07月09日"));
+    }
+
+    // The lookups reopen at login with the SQL they hold: a search filter on the shared goods
+    // list stays, and rows added elsewhere appear only after the refresh.
+    void lookupsReopen()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS goodstypenew (lcode varchar(20) PRIMARY KEY, "
+                               "name varchar(50), prevno varchar(20), fullname varchar(100))"));
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS goods (goodsid varchar(25) PRIMARY KEY, code varchar(50), "
+                               "name varchar(100), specname varchar(50), qiechangdu numeric, qiekuandu numeric, "
+                               "goodstypedjid varchar(20))"));
+        db.exec(QStringLiteral("INSERT INTO goodstypenew (lcode, name, prevno, fullname) VALUES ('0001', '冻品', '0000', '冻品')"));
+        db.exec(QStringLiteral("INSERT INTO goods (goodsid, code, name) VALUES ('G1', '001', '带鱼'), ('G2', '002', '虾仁')"));
+
+        TDmData dm;
+        dm.RefreshLookups();
+        QVERIFY(!dm.missingTables().contains(QStringLiteral("goods")));
+        for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu", "Look_GoodsType", "Look_GoodsTypeRead"})
+            QVERIFY2(dm.lookup(QString::fromLatin1(name))->isOpen(), name);
+        for (const QString& table : dm.missingTables())
+            QVERIFY(sqlScalar(QStringLiteral("SELECT to_regclass(?) IS NULL"), {table}).toBool());
+        QVERIFY(!dm.LooK_ItemInfo->isOpen());
+
+        dm.Look_GoodsType->first();
+        QCOMPARE(dm.Look_GoodsType->value(QStringLiteral("LCodeName")).toString(), QStringLiteral("0001 - 冻品"));
+        QCOMPARE(dm.AQryGOODS->recordCount(), 2);
+
+        dm.AQryGOODS->setSql(QStringLiteral("SELECT * FROM goods WHERE name LIKE '%虾%'"));
+        dm.AQryGOODS->open();
+        db.exec(QStringLiteral("INSERT INTO goods (goodsid, code, name) VALUES ('G3', '003', '鲜虾')"));
+        QCOMPARE(dm.Look_goods->recordCount(), 2);
+        dm.RefreshLookups();
+        QCOMPARE(dm.AQryGOODS->recordCount(), 2);
+        QCOMPARE(dm.Look_goods->recordCount(), 3);
+        QCOMPARE(dm.LOOK_GOODSDanJu->recordCount(), 3);
     }
 
     void sharedConnectionFailingTwiceRaises()
