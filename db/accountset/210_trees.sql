@@ -1,0 +1,153 @@
+-- Tree code tables: goods types, areas, income and expense categories. LCODE is the node's
+-- four-digit code, PREVNO its parent ("0000" = top), GOODSNOJS the path code (ancestors' codes
+-- from the top down followed by the node's own), written by the tree maintenance.
+
+CREATE TABLE goodstype (
+    lcode       varchar(20) PRIMARY KEY,
+    name        varchar(50) NOT NULL DEFAULT '',
+    prevno      varchar(20) NOT NULL DEFAULT '0000',
+    goodsnojs   varchar(50),
+    remark      varchar(100),
+    flag_modify integer NOT NULL DEFAULT 0,
+    flag_active integer NOT NULL DEFAULT 0
+);
+CREATE TABLE area     (LIKE goodstype INCLUDING ALL);
+CREATE TABLE intype   (LIKE goodstype INCLUDING ALL);
+CREATE TABLE outtype  (LIKE goodstype INCLUDING ALL);
+
+-- Every pair of an area and an area at or above it (self_no lies under indirect_no); the
+-- client and vendor lists filter by area through it.
+CREATE TABLE areatree (
+    indirect_no varchar(20) NOT NULL,
+    self_no     varchar(20) NOT NULL,
+    PRIMARY KEY (indirect_no, self_no)
+);
+
+-- Goods types of the goods master, in their own code space: "00" is the top type, a child's
+-- code starts with its parent's code and a dot.
+CREATE TABLE goodstypenew (
+    lcode    varchar(50) PRIMARY KEY,
+    name     varchar(50) NOT NULL DEFAULT '',
+    prevno   varchar(50),
+    fullname varchar(200)
+);
+INSERT INTO goodstypenew (lcode, name, prevno, fullname) VALUES ('00', '全部货品', '', '全部货品');
+
+-- The parent is derived from the code when not given, and the full name follows the parent's.
+CREATE OR REPLACE FUNCTION goodstypenew_fill() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    pfull text;
+BEGIN
+    IF new.lcode = '00' THEN
+        new.prevno := '';
+        new.fullname := new.name;
+        RETURN new;
+    END IF;
+    IF coalesce(trim(new.prevno), '') = '' THEN
+        new.prevno := CASE WHEN position('.' IN rtrim(new.lcode, '.')) > 0
+                           THEN regexp_replace(rtrim(new.lcode, '.'), '\.[^.]*$', '')
+                           ELSE '00' END;
+    END IF;
+    SELECT fullname INTO pfull FROM goodstypenew WHERE lcode = new.prevno AND lcode <> '00';
+    new.fullname := CASE WHEN pfull IS NULL THEN new.name ELSE pfull || '-' || new.name END;
+    RETURN new;
+END $$;
+CREATE TRIGGER goodstypenew_fill BEFORE INSERT OR UPDATE ON goodstypenew
+    FOR EACH ROW EXECUTE FUNCTION goodstypenew_fill();
+
+-- Path code of a node: its ancestors' codes from the top down and its own. A parent code that
+-- names no row ends the walk (it is still part of the path); a code seen twice ends it too.
+CREATE OR REPLACE FUNCTION kv_tree_path(p_table text, p_lcode text) RETURNS text
+    LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    t       text := kv_check_table(p_table);
+    path    text := p_lcode;
+    cur     text := p_lcode;
+    p       text;
+    visited text[] := ARRAY[p_lcode];
+BEGIN
+    LOOP
+        EXECUTE format('SELECT prevno FROM %I WHERE lcode = $1', t) INTO p USING cur;
+        EXIT WHEN p IS NULL OR p = '0000' OR p = ANY (visited);
+        path := p || path;
+        visited := visited || p;
+        cur := p;
+    END LOOP;
+    RETURN path;
+END $$;
+
+-- A node may not hang under one of its own descendants. A node that names itself as parent is
+-- kept: the tree maintenance makes it a top node.
+CREATE OR REPLACE FUNCTION kv_tree_guard() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    p       text := new.prevno;
+    visited text[] := ARRAY[]::text[];
+BEGIN
+    new.prevno := coalesce(nullif(trim(new.prevno), ''), '0000');
+    p := new.prevno;
+    IF p = '0000' OR p = new.lcode THEN
+        RETURN new;
+    END IF;
+    LOOP
+        IF p = new.lcode THEN
+            RAISE EXCEPTION '上级类别不能是本类别的下级类别' USING ERRCODE = 'P0001';
+        END IF;
+        EXIT WHEN p = ANY (visited);
+        visited := visited || p;
+        EXECUTE format('SELECT prevno FROM %I WHERE lcode = $1', TG_TABLE_NAME) INTO p USING p;
+        EXIT WHEN p IS NULL OR p = '0000';
+    END LOOP;
+    RETURN new;
+END $$;
+CREATE TRIGGER goodstype_guard BEFORE INSERT OR UPDATE OF prevno, lcode ON goodstype
+    FOR EACH ROW EXECUTE FUNCTION kv_tree_guard();
+CREATE TRIGGER area_guard BEFORE INSERT OR UPDATE OF prevno, lcode ON area
+    FOR EACH ROW EXECUTE FUNCTION kv_tree_guard();
+CREATE TRIGGER intype_guard BEFORE INSERT OR UPDATE OF prevno, lcode ON intype
+    FOR EACH ROW EXECUTE FUNCTION kv_tree_guard();
+CREATE TRIGGER outtype_guard BEFORE INSERT OR UPDATE OF prevno, lcode ON outtype
+    FOR EACH ROW EXECUTE FUNCTION kv_tree_guard();
+
+-- Tree maintenance, run by the client once per node in list order: writes the node's path code.
+CREATE OR REPLACE FUNCTION kv_tree_update(p_table text, p_lcode text)
+RETURNS TABLE (goodsnojs varchar) LANGUAGE plpgsql AS $$
+DECLARE
+    t text := kv_check_table(p_table);
+    v text;
+BEGIN
+    EXECUTE format('UPDATE %I SET prevno = ''0000'' WHERE lcode = $1 AND prevno = lcode', t) USING p_lcode;
+    v := kv_tree_path(t, p_lcode);
+    EXECUTE format('UPDATE %I SET goodsnojs = $2 WHERE lcode = $1', t) USING p_lcode, v;
+    goodsnojs := v;
+    RETURN NEXT;
+END $$;
+
+CREATE OR REPLACE FUNCTION bs_update_goodstypetree(p_lcode text)
+RETURNS TABLE (goodsnojs varchar) LANGUAGE sql AS $$ SELECT * FROM kv_tree_update('goodstype', p_lcode) $$;
+CREATE OR REPLACE FUNCTION bs_update_intypetree(p_lcode text)
+RETURNS TABLE (goodsnojs varchar) LANGUAGE sql AS $$ SELECT * FROM kv_tree_update('intype', p_lcode) $$;
+CREATE OR REPLACE FUNCTION bs_update_outtypetree(p_lcode text)
+RETURNS TABLE (goodsnojs varchar) LANGUAGE sql AS $$ SELECT * FROM kv_tree_update('outtype', p_lcode) $$;
+
+-- The area member also rebuilds the node's pairs in areatree.
+CREATE OR REPLACE FUNCTION bs_update_areatree(p_lcode text)
+RETURNS TABLE (goodsnojs varchar) LANGUAGE plpgsql AS $$
+DECLARE
+    v text;
+    cur text := p_lcode;
+    p text;
+    visited text[] := ARRAY[p_lcode];
+BEGIN
+    SELECT u.goodsnojs INTO v FROM kv_tree_update('area', p_lcode) u;
+    DELETE FROM areatree WHERE self_no = p_lcode;
+    INSERT INTO areatree VALUES (p_lcode, p_lcode);
+    LOOP
+        SELECT a.prevno INTO p FROM area a WHERE a.lcode = cur;
+        EXIT WHEN p IS NULL OR p = '0000' OR p = ANY (visited);
+        INSERT INTO areatree VALUES (p, p_lcode) ON CONFLICT DO NOTHING;
+        visited := visited || p;
+        cur := p;
+    END LOOP;
+    goodsnojs := v;
+    RETURN NEXT;
+END $$;

@@ -1,0 +1,162 @@
+// Master data on the server: shelf slots made from stores and shelves, tree maintenance,
+// goods types, the party views, and what the demo account set brings.
+#include "data/ServerProc.h"
+#include "support/TestDatabase.h"
+
+#include <QtTest>
+
+class TestMasterData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void savingAStoreOrAShelfPairsItWithTheOtherSide()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("INSERT INTO store (storeid, code, storename) VALUES ('01', '01', '冷冻库'), ('02', '02', '冷藏库')"));
+        db.exec(QStringLiteral("INSERT INTO huojia (huojiaid, code) VALUES ('00000001', '1行-1列'), ('00000002', '1行-2列')"));
+        QVERIFY(callProc(QStringLiteral("PRO_STORE_ins_StoreHUOJIA"), {QStringLiteral("01")}).ok);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storehuojia")).toInt(), 2);
+        // a shelf saved later joins every store; saving again adds nothing
+        db.exec(QStringLiteral("INSERT INTO huojia (huojiaid, code) VALUES ('00000003', '2行-1列')"));
+        QVERIFY(callProc(QStringLiteral("PRO_HUOJIA_ins_StoreHUOJIA"), {QStringLiteral("00000003")}).ok);
+        QVERIFY(callProc(QStringLiteral("PRO_HUOJIA_ins_StoreHUOJIA"), {QStringLiteral("00000003")}).ok);
+        QVERIFY(callProc(QStringLiteral("PRO_STORE_ins_StoreHUOJIA"), {QStringLiteral("01")}).ok);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storehuojia")).toInt(), 4);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(storeid, ',' ORDER BY storeid) FROM storehuojia WHERE huojiaid = '00000003'")).toString(),
+                 QStringLiteral("01,02"));
+        // the slot key is the store's key followed by the shelf's; the view names both
+        QCOMPARE(db.scalar(QStringLiteral("SELECT storename || '   ' || huojiacode FROM view_storehuojia WHERE storeidhuojiaid = '0200000003'")).toString(),
+                 QStringLiteral("冷藏库   2行-1列"));
+        // a pair added by hand gets its key from its store and shelf
+        db.exec(QStringLiteral("DELETE FROM storehuojia WHERE storeidhuojiaid = '0100000001'"));
+        db.exec(QStringLiteral("INSERT INTO storehuojia (storeid, huojiaid) VALUES ('01', '00000001')"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storehuojia WHERE storeidhuojiaid = '0100000001'")).toInt(), 1);
+        // removing a shelf removes its slots
+        db.exec(QStringLiteral("DELETE FROM huojia WHERE huojiaid = '00000003'"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storehuojia")).toInt(), 2);
+    }
+
+    void treeMaintenanceWritesPathCodes_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("proc");
+        QTest::newRow("goods types") << QStringLiteral("goodstype") << QStringLiteral("Bs_Update_GoodsTypeTree");
+        QTest::newRow("areas") << QStringLiteral("area") << QStringLiteral("Bs_Update_AREATree");
+        QTest::newRow("income") << QStringLiteral("intype") << QStringLiteral("Bs_Update_INTYPETree");
+        QTest::newRow("expense") << QStringLiteral("outtype") << QStringLiteral("Bs_Update_OUTTYPETree");
+    }
+    void treeMaintenanceWritesPathCodes()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, proc);
+        TestDatabase db;
+        db.exec(QStringLiteral("INSERT INTO %1 (lcode, name, prevno) VALUES ('0001', 'a', '0000'), ('0005', 'b', '0001'), "
+                               "('0007', 'c', '0005'), ('0008', 'd', '0008'), ('0009', 'e', '0042')").arg(table));
+        const QStringList codes{QStringLiteral("0001"), QStringLiteral("0005"), QStringLiteral("0007"),
+                                QStringLiteral("0008"), QStringLiteral("0009")};
+        QStringList paths;
+        for (const QString& c : codes) {
+            const ProcResult r = callProc(proc, {c});
+            QVERIFY2(r.ok, qPrintable(r.error));
+            paths << r.text(QStringLiteral("goodsnojs"));
+        }
+        // a node naming itself as parent becomes a top node; a missing parent ends the walk
+        QCOMPARE(paths, (QStringList{QStringLiteral("0001"), QStringLiteral("00010005"), QStringLiteral("000100050007"),
+                                     QStringLiteral("0008"), QStringLiteral("00420009")}));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT prevno FROM %1 WHERE lcode = '0008'").arg(table)).toString(), QStringLiteral("0000"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT goodsnojs FROM %1 WHERE lcode = '0007'").arg(table)).toString(),
+                 QStringLiteral("000100050007"));
+    }
+
+    void aNodeCannotHangUnderItsOwnDescendant()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("INSERT INTO area (lcode, name, prevno) VALUES ('0001', 'a', '0000'), ('0002', 'b', '0001'), ('0003', 'c', '0002')"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db.exec(QStringLiteral("UPDATE area SET prevno = '0003' WHERE lcode = '0001'")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT prevno FROM area WHERE lcode = '0001'")).toString(), QStringLiteral("0000"));
+        // naming itself is kept for the maintenance run to repair
+        db.exec(QStringLiteral("UPDATE area SET prevno = '0002' WHERE lcode = '0002'"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT prevno FROM area WHERE lcode = '0002'")).toString(), QStringLiteral("0002"));
+    }
+
+    void areaPairsFollowTheTree()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("INSERT INTO area (lcode, name, prevno) VALUES ('0001', '华东', '0000'), ('0002', '上海', '0001'), ('0003', '浦东', '0002')"));
+        QVERIFY(callProc(QStringLiteral("Bs_Update_AREATree"), {QStringLiteral("0003")}).ok);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(indirect_no, ',' ORDER BY indirect_no) FROM areatree WHERE self_no = '0003'")).toString(),
+                 QStringLiteral("0001,0002,0003"));
+        // moved under the top: the old ancestor pair goes
+        db.exec(QStringLiteral("UPDATE area SET prevno = '0001' WHERE lcode = '0003'"));
+        QVERIFY(callProc(QStringLiteral("Bs_Update_AREATree"), {QStringLiteral("0003")}).ok);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(indirect_no, ',' ORDER BY indirect_no) FROM areatree WHERE self_no = '0003'")).toString(),
+                 QStringLiteral("0001,0003"));
+    }
+
+    void goodsTypesTakeParentAndFullNameFromTheirCode()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("INSERT INTO goodstypenew (lcode, name) VALUES ('01', '水产'), ('01.02', '鱼类'), ('01.02.03', '带鱼')"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT prevno || ' ' || fullname FROM goodstypenew WHERE lcode = '01.02.03'")).toString(),
+                 QStringLiteral("01.02 水产-鱼类-带鱼"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT prevno || ' ' || fullname FROM goodstypenew WHERE lcode = '01'")).toString(),
+                 QStringLiteral("00 水产"));
+    }
+
+    void partyViewsTellClientsFromVendors()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('00000001', 'C1', '客户')"));
+        db.exec(QStringLiteral("INSERT INTO vendor (vendorid, code, name) VALUES ('00000001', 'V1', '供应商')"));
+        // the same key in both tables: the flag says which party is meant
+        QCOMPARE(db.scalar(QStringLiteral("SELECT name FROM viewclient WHERE clientid = '00000001' AND clientflag = 1")).toString(),
+                 QStringLiteral("客户"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT name FROM viewclient WHERE clientid = '00000001' AND clientflag = 0")).toString(),
+                 QStringLiteral("供应商"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT name FROM viewvendor WHERE vendorid = '00000001' AND vendorflag = 1")).toString(),
+                 QStringLiteral("供应商"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT name FROM client WHERE clientid = '9999'")).toString(), QStringLiteral("自营业务"));
+    }
+
+    void tariffViewJoinsGoodsToTheirTariff()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name, jifeisuanfa, unitprice, chaoqiprice) "
+                               "VALUES ('T1', 'T1', '冷冻', 3, 8, 0.5)"));
+        db.exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, goodstypedjid, danzhong) VALUES ('G1', 'G1', '冻肉', 'T1', 25), "
+                               "('G2', 'G2', '无定价', NULL, 10)"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT jifeisuanfa || ' ' || unitprice::float8 || ' ' || danzhong::float8 "
+                                          "FROM viewgoods_goodstypedj WHERE goodsid = 'G1'")).toString(),
+                 QStringLiteral("3 8 25"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM viewgoods_goodstypedj WHERE goodsid = 'G2'")).toInt(), 0);
+    }
+
+    void demoAccountSetIsReadyToUse()
+    {
+        TestDatabase db(TestDatabase::Demo);
+        QVERIFY(callProc(QStringLiteral("check_user_password"), {QStringLiteral("0001"), QStringLiteral("admin")}).value(QStringLiteral("ok")).toBool());
+        QVERIFY(callProc(QStringLiteral("check_user_password"), {QStringLiteral("0002"), QStringLiteral("demo")}).value(QStringLiteral("ok")).toBool());
+        QVERIFY(!callProc(QStringLiteral("check_user_password"), {QStringLiteral("0002"), QStringLiteral("admin")}).value(QStringLiteral("ok")).toBool());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM accinfo WHERE guid = '0001'")).toInt(), 1);
+        QVERIFY(!db.scalar(QStringLiteral("SELECT danweiname FROM accinfo WHERE guid = '0001'")).toString().isEmpty());
+        QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM view_storehuojia")).toInt() > 0);
+        QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM viewgoods_goodstypedj")).toInt() > 0);
+        // keys drawn now do not collide with the demo rows
+        const struct { const char* table; const char* sql; } keyed[] = {
+            {"GOODS", "SELECT count(*) FROM goods WHERE goodsid = ?"},
+            {"CLIENT", "SELECT count(*) FROM client WHERE clientid = ?"},
+            {"HUOJIA", "SELECT count(*) FROM huojia WHERE huojiaid = ?"},
+            {"ZaFeiDJ", "SELECT count(*) FROM zafeidj WHERE zafeidjid = ?"},
+        };
+        for (const auto& k : keyed) {
+            const QString key = callProc(QStringLiteral("getkeyvalue"), {QString::fromLatin1(k.table)}).text(QStringLiteral("r_keyvalue"));
+            QCOMPARE(db.scalar(QString::fromLatin1(k.sql), {key}).toInt(), 0);
+        }
+        const QString store = callProc(QStringLiteral("getkeyvalue00"), {QStringLiteral("STORE")}).text(QStringLiteral("r_keyvalue"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM store WHERE storeid = ?"), {store}).toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMasterData)
+#include "tst_masterdata.moc"
