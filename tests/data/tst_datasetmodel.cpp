@@ -19,19 +19,19 @@ private slots:
     void initTestCase()
     {
         db = new TestDatabase;
-        db->exec(QStringLiteral("CREATE TABLE goods (goodsid varchar(8) PRIMARY KEY, name varchar(40), qty numeric(18,3), "
+        db->exec(QStringLiteral("CREATE TABLE tgoods (goodsid varchar(8) PRIMARY KEY, name varchar(40), qty numeric(18,3), "
                                 "active boolean DEFAULT true, typeid varchar(4))"));
         db->exec(QStringLiteral("CREATE TABLE gtype (typeid varchar(4) PRIMARY KEY, name varchar(20))"));
         db->exec(QStringLiteral("INSERT INTO gtype VALUES ('T1', '冻品'), ('T2', '鲜品')"));
-        db->exec(QStringLiteral("INSERT INTO goods VALUES ('G1', '带鱼', 1234.5, true, 'T1'), ('G2', '鲳鱼', 2, false, 'T2')"));
+        db->exec(QStringLiteral("INSERT INTO tgoods VALUES ('G1', '带鱼', 1234.5, true, 'T1'), ('G2', '鲳鱼', 2, false, 'T2')"));
     }
     void cleanupTestCase() { delete db; }
 
     void gridFollowsTheDatasetAndEditsThroughIt()
     {
         Dataset ds;
-        ds.setSql(QStringLiteral("SELECT * FROM goods ORDER BY goodsid"));
-        ds.setUpdateTable(QStringLiteral("goods"));
+        ds.setSql(QStringLiteral("SELECT * FROM tgoods ORDER BY goodsid"));
+        ds.setUpdateTable(QStringLiteral("tgoods"));
         ds.setKeyFields({QStringLiteral("goodsid")});
         ds.defineField(QStringLiteral("NAME")).setDisplayLabel(QStringLiteral("货品名称"));
         ds.defineField(QStringLiteral("typeid")).setVisible(false);
@@ -81,8 +81,8 @@ private slots:
         types.setSql(QStringLiteral("SELECT * FROM gtype ORDER BY typeid"));
         types.open();
         Dataset ds;
-        ds.setSql(QStringLiteral("SELECT * FROM goods ORDER BY goodsid"));
-        ds.setUpdateTable(QStringLiteral("goods"));
+        ds.setSql(QStringLiteral("SELECT * FROM tgoods ORDER BY goodsid"));
+        ds.setUpdateTable(QStringLiteral("tgoods"));
         ds.setKeyFields({QStringLiteral("goodsid")});
         ds.open();
         ds.setAutoEdit(false);
