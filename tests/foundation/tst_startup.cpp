@@ -174,7 +174,7 @@ private slots:
             QVERIFY(sqlScalar(QStringLiteral("SELECT to_regclass(?) IS NULL"), {table}).toBool());
         QVERIFY(!dm.LooK_ItemInfo->isOpen());
 
-        dm.Look_GoodsType->first();
+        dm.Look_GoodsType->last();   // after the account set's top type "00"
         QCOMPARE(dm.Look_GoodsType->value(QStringLiteral("LCodeName")).toString(), QStringLiteral("0001 - 冻品"));
         QCOMPARE(dm.AQryGOODS->recordCount(), 2);
 
