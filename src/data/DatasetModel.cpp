@@ -8,12 +8,12 @@
 
 DatasetModel::DatasetModel(Dataset* ds, QObject* parent) : QAbstractTableModel(parent), m_ds(ds)
 {
-    m_columns = static_cast<int>(ds->fields().size());
+    resolveColumns();
     // While rows change, a view's own move of its current row is not passed on: the dataset
     // tells the view where its current row is once the change is done.
     connect(ds, &Dataset::aboutToReset, this, [this] { m_syncing = true; beginResetModel(); });
     connect(ds, &Dataset::rowsReset, this, [this] {
-        m_columns = static_cast<int>(m_ds->fields().size());
+        resolveColumns();
         endResetModel();
         m_syncing = false;
     });
@@ -36,10 +36,53 @@ DatasetModel::DatasetModel(Dataset* ds, QObject* parent) : QAbstractTableModel(p
     });
 }
 
+void DatasetModel::resolveColumns()
+{
+    m_map.clear();
+    m_listIndex.clear();
+    if (m_columnList.isEmpty()) {
+        m_columns = static_cast<int>(m_ds->fields().size());
+        return;
+    }
+    for (int k = 0; k < m_columnList.size(); ++k) {
+        const int i = m_ds->fieldIndex(m_columnList[k].field);
+        if (i >= 0) {
+            m_map.push_back(i);
+            m_listIndex.push_back(k);
+        }
+    }
+    m_columns = static_cast<int>(m_map.size());
+}
+
+int DatasetModel::fieldIndexAt(int column) const
+{
+    if (column < 0 || column >= m_columns)
+        return -1;
+    return m_columnList.isEmpty() ? column : m_map[column];
+}
+
 Field* DatasetModel::fieldAt(int column) const
 {
     const auto& fs = m_ds->fields();
-    return column >= 0 && column < static_cast<int>(fs.size()) && column < m_columns ? fs[column] : nullptr;
+    const int i = fieldIndexAt(column);
+    return i >= 0 && i < static_cast<int>(fs.size()) ? fs[i] : nullptr;
+}
+
+int DatasetModel::columnOf(const QString& field) const
+{
+    const int i = m_ds->fieldIndex(field);
+    if (i < 0 || m_columnList.isEmpty())
+        return i < m_columns ? i : -1;
+    const auto it = std::find(m_map.begin(), m_map.end(), i);
+    return it == m_map.end() ? -1 : static_cast<int>(it - m_map.begin());
+}
+
+void DatasetModel::setColumns(const QList<GridColumn>& columns)
+{
+    beginResetModel();
+    m_columnList = columns;
+    resolveColumns();
+    endResetModel();
 }
 
 int DatasetModel::rowCount(const QModelIndex& parent) const
@@ -57,7 +100,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     Field* f = fieldAt(index.column());
     if (!f || !index.isValid())
         return {};
-    const QVariant v = m_ds->valueAt(index.row(), index.column());
+    const QVariant v = m_ds->valueAt(index.row(), fieldIndexAt(index.column()));
     switch (role) {
     case Qt::DisplayRole: {
         if (v.isNull())
@@ -114,8 +157,14 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        if (Field* f = fieldAt(section))
+        if (Field* f = fieldAt(section)) {
+            if (!m_columnList.isEmpty()) {
+                const GridColumn& c = m_columnList[m_listIndex[section]];
+                if (!c.title.isEmpty())
+                    return c.title;
+            }
             return f->displayLabel();
+        }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -139,12 +188,19 @@ void DatasetModel::linkView(QAbstractItemView* view)
         const int cw = table->fontMetrics().horizontalAdvance(QLatin1Char('0'));
         for (int c = 0; c < m_columns; ++c) {
             Field* f = fieldAt(c);
-            table->setColumnHidden(c, !f->isVisible());
-            table->setColumnWidth(c, std::max(4, f->displayWidth()) * cw + 8);
+            int width = f->displayWidth();
+            if (m_columnList.isEmpty()) {
+                table->setColumnHidden(c, !f->isVisible());
+            } else {
+                table->setColumnHidden(c, false);
+                if (const int w = m_columnList[m_listIndex[c]].width; w > 0)
+                    width = w;
+            }
+            table->setColumnWidth(c, std::max(4, width) * cw + 8);
         }
     };
     applyColumns();
-    connect(m_ds, &Dataset::rowsReset, view, applyColumns);
+    connect(this, &QAbstractItemModel::modelReset, view, applyColumns);
     auto toView = [this, view](int row) {
         if (m_syncing || !view->selectionModel())
             return;

@@ -1,13 +1,23 @@
 #pragma once
 // A Qt item model on a dataset: one row per row, one column per field (grids show, hide and
-// order them through the header). The view's current row and the dataset's current row follow
-// each other when the view is linked with linkView().
+// order them through the header), or, once a column list is set, one column per listed field
+// in the list's order with the list's titles. The view's current row and the dataset's current
+// row follow each other when the view is linked with linkView().
 #include "data/Dataset.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
 
 class QAbstractItemView;
+
+// One column of a grid: the field, its title (empty: the field's label) and its width in
+// characters (0: the field's width).
+struct GridColumn
+{
+    QString field;
+    QString title;
+    int width = 0;
+};
 
 class DatasetModel : public QAbstractTableModel
 {
@@ -16,8 +26,14 @@ public:
     explicit DatasetModel(Dataset* ds, QObject* parent = nullptr);
 
     Dataset* dataset() const { return m_ds; }
-    int columnOf(const QString& field) const { return m_ds->fieldIndex(field); }
+    // Column of the field, -1 when the grid does not show it.
+    int columnOf(const QString& field) const;
     Field* fieldAt(int column) const;
+
+    // Shows the listed fields in this order (a field the dataset lacks is left out until it
+    // has it); an empty list shows every field again.
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const { return m_columnList; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -31,7 +47,13 @@ public:
     void linkView(QAbstractItemView* view);
 
 private:
+    void resolveColumns();
+    int fieldIndexAt(int column) const;
+
     QPointer<Dataset> m_ds;
     int m_columns = 0;
+    QList<GridColumn> m_columnList;
+    std::vector<int> m_map;         // column -> field index, when a column list is set
+    std::vector<int> m_listIndex;   // column -> entry of the column list
     bool m_syncing = false;
 };

@@ -4,6 +4,7 @@
 // goes through, so no exception crosses the event loop.
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 
 class SilentAbort : public std::exception
 {
@@ -18,9 +19,17 @@ public:
 // did not finish.
 bool runGuarded(const std::function<void()>& action);
 
-// Wraps an action for QObject::connect: guarded([=] { ... }).
+// Wraps an action for QObject::connect: guarded([=] { ... }). The signal's arguments are passed
+// on when the action takes them (clicked(bool) may connect an action without arguments).
 template<typename F>
 auto guarded(F f)
 {
-    return [f](auto&&... args) { runGuarded([&] { f(args...); }); };
+    return [f](auto&&... args) {
+        runGuarded([&] {
+            if constexpr (std::is_invocable_v<F, decltype(args)...>)
+                f(args...);
+            else
+                f();
+        });
+    };
 }

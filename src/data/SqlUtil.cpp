@@ -36,3 +36,15 @@ int sqlExec(const QString& sql, const QVariantList& args, const QSqlDatabase& db
 {
     return run(sql, args, db).numRowsAffected();
 }
+
+QString likeContains(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}

@@ -12,3 +12,7 @@ QVariant sqlScalar(const QString& sql, const QVariantList& args = {},
 // Throws SqlError.
 int sqlExec(const QString& sql, const QVariantList& args = {},
             const QSqlDatabase& db = QSqlDatabase::database());
+
+// A LIKE pattern (for a bound value) that finds the text anywhere: "%" + text + "%", with the
+// text's own "%", "_" and "\" taken literally.
+QString likeContains(const QString& text);

@@ -1,0 +1,50 @@
+#pragma once
+// A grid on a dataset with a footer bar for its column totals. The grid owns its model; the
+// window places footerBar() right under the grid (same width) and sets footers by field name;
+// they follow their columns when columns are resized, moved or scrolled.
+#include "data/DatasetModel.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QTableView>
+
+class DBGridFooter;
+
+class DBGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+    ~DBGrid() override;
+
+    // Shows the dataset's rows; its current row and the grid's follow each other.
+    void setDataset(Dataset* ds);
+    Dataset* dataset() const;
+    DatasetModel* datasetModel() const { return m_model; }
+    // The listed fields in this order (empty: every visible field).
+    void setColumns(const QList<GridColumn>& columns);
+    // Whether the grid has a shown column for the field.
+    bool showsField(const QString& field) const;
+
+    // The bar that shows the footers; hidden until setFooterVisible(true).
+    QWidget* footerBar() const;
+    void setFooterVisible(bool on);
+    bool footerVisible() const { return m_footerVisible; }
+    // Text under the field's column (kept by field name; shown while the grid shows the field).
+    void setFooter(const QString& field, const QString& text);
+    QString footer(const QString& field) const;
+    void clearFooters();
+    // Field name (lower case) -> text of every footer set.
+    const QMap<QString, QString>& footers() const { return m_footers; }
+
+protected:
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void updateFooter();
+
+    DatasetModel* m_model = nullptr;
+    QPointer<DBGridFooter> m_footer;
+    bool m_footerVisible = false;
+    QMap<QString, QString> m_footers;
+};

@@ -1,0 +1,65 @@
+#include "data/DatasetRows.h"
+
+#include "data/DBGrid.h"
+#include "data/DatasetModel.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+QVariantMap datasetRow(const Dataset& ds, int row)
+{
+    QVariantMap values;
+    const auto& fields = ds.fields();
+    for (int i = 0; i < static_cast<int>(fields.size()); ++i)
+        values.insert(fields[i]->name(), ds.valueAt(row, i));
+    return values;
+}
+
+QList<QVariantMap> datasetRows(const Dataset& ds)
+{
+    QList<QVariantMap> rows;
+    if (!ds.isOpen())
+        return rows;
+    const int n = ds.recordCount();
+    rows.reserve(n);
+    for (int r = 0; r < n; ++r)
+        rows << datasetRow(ds, r);
+    return rows;
+}
+
+QList<QVariantMap> currentDatasetRow(const Dataset& ds)
+{
+    if (!ds.isOpen() || ds.recNo() < 0 || ds.recNo() >= ds.recordCount())
+        return {};
+    return {datasetRow(ds, ds.recNo())};
+}
+
+ExportTable gridExportTable(const QTableView* grid)
+{
+    ExportTable table;
+    const auto* model = qobject_cast<const DatasetModel*>(grid->model());
+    if (!model)
+        return table;
+    const Dataset* ds = model->dataset();
+    const QHeaderView* header = grid->horizontalHeader();
+    QList<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (!grid->isColumnHidden(c) && model->fieldAt(c))
+            columns << c;
+    }
+    const auto* dbGrid = qobject_cast<const DBGrid*>(grid);
+    const bool footers = dbGrid && dbGrid->footerVisible();
+    for (int c : columns) {
+        table.titles << model->headerData(c, Qt::Horizontal).toString();
+        if (footers)
+            table.footers << dbGrid->footer(model->fieldAt(c)->name());
+    }
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QVariantList row;
+        for (int c : columns)
+            row << ds->valueAt(r, model->fieldAt(c)->name());
+        table.rows << row;
+    }
+    return table;
+}

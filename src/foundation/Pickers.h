@@ -1,0 +1,34 @@
+#pragma once
+// The pickers: each shows its modal pick list and, when the list is confirmed, writes the id of
+// the chosen row (as text) into the caller's dataset field, with the further fields some of them
+// carry. Confirmed on an empty list, the id written is empty and the caller's dataset is then
+// cancelled (its pending insert or edit is dropped); a cancelled list changes nothing. The
+// caller's dataset must be editing or inserting (SelectVendor starts an edit itself).
+// Each answers true when it wrote a chosen row.
+#include <QString>
+
+class Dataset;
+
+bool SelectStore(Dataset* ds, const QString& fieldName);
+// A storage tariff of the shared data module's tariff list.
+bool SelectGoodsType(Dataset* ds, const QString& fieldName);
+// Vendors with the area tree; puts the dataset into edit state when it is browsing.
+bool SelectVendor(Dataset* ds, const QString& fieldName);
+// The vendors recorded for the goods item in the dataset's GOODSID.
+bool SelectGoodsVendor(Dataset* ds, const QString& fieldName);
+bool SelectSalesman(Dataset* ds, const QString& fieldName);
+bool SelectVendor2011(Dataset* ds, const QString& fieldName);
+bool SelectClient(Dataset* ds, const QString& fieldName);
+// The same list as SelectClient, for report filters, invoices and vouchers.
+bool SelectClientForReport(Dataset* ds, const QString& fieldName);
+// The client with its rented-storage contract: also HeTongBH and HeTongBILLID.
+bool SelectClientContract(Dataset* ds, const QString& fieldName);
+// A package-storage contract's client: also HeTongBH and HeTongBILLID (the contract's BILLID).
+bool SelectBaoCangClient(Dataset* ds, const QString& fieldName);
+
+// The goods picker of the bill lines: the chosen goods item goes into GOODSID of the line being
+// edited, or of a new line when none is; confirmed on an empty list, that line is cancelled.
+// Its "添加到单据" adds goods to the lines while it stays open.
+bool SelectGoodsForBill(Dataset* lines);
+// The same without "添加到单据".
+bool SelectGoods(Dataset* lines);
