@@ -211,6 +211,8 @@ void DatasetModel::linkView(QAbstractItemView* view)
         m_syncing = false;
     };
     connect(m_ds, &Dataset::currentRowChanged, view, toView);
+    // a new column list keeps the current row
+    connect(this, &QAbstractItemModel::modelReset, view, [this, toView] { toView(m_ds->recNo()); });
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, view](const QModelIndex& cur, const QModelIndex&) {
                 if (m_syncing || !cur.isValid() || cur.row() == m_ds->recNo())

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 TPickDialog::TPickDialog(const QString& name, const QString& caption, QWidget* parent)
@@ -40,6 +41,10 @@ TPickDialog::~TPickDialog() = default;
 bool TPickDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // the row under the pointer is the chosen one
+        const QModelIndex at = m_grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (at.isValid())
+            m_grid->setCurrentIndex(at);
         accept();
         return true;
     }
