@@ -1,0 +1,211 @@
+-- What posting writes: the stock flow with its batches, the stock balances per period, and the
+-- money flows of clients, vendors, cash and bank accounts and carriers.
+
+-- Stock periods that have been closed (the open period is accoptions YYYYMM).
+CREATE TABLE stockperiod (
+    yyyymm    char(6) PRIMARY KEY,
+    closed    boolean NOT NULL DEFAULT true,
+    closedate timestamp NOT NULL DEFAULT now()
+);
+
+-- The stock flow. An inbound row (inoutflag 1) is a batch: goods of one client on one slot
+-- (or in one store), with the pieces and weight still left (eqty, equantity), the storage
+-- tariff copied from its bill line and the date through which storage has been charged
+-- (goodsenddate). An outbound row (inoutflag -1) takes pieces and weight from the batch named
+-- in batchrefid. INQTY/OUTQTY/EQTY count pieces; INQUANTITY/OUTQUANTITY/EQUANTITY weigh.
+CREATE TABLE detailbillflow (
+    id                bigserial PRIMARY KEY,
+    goodsid           varchar(25) NOT NULL,
+    inf_costingtypeid integer,
+    yyyymm            char(6) NOT NULL,       -- stock period of the posting
+    yyyymmbill        char(6),                -- the bill's own period
+    billdate          date,
+    storeid           varchar(20),            -- the store
+    huojiaid          varchar(20),
+    storeidhuojiaid   varchar(40),            -- the slot; the store's key alone for stock kept by store
+    billtype          integer,
+    billid            varchar(20) NOT NULL,
+    billcode          varchar(40),
+    billtable         varchar(40) NOT NULL,
+    itemno            varchar(20),
+    bqty              numeric(18,3),
+    bprice            numeric(18,6),
+    bamount           numeric(18,2),
+    inqty             numeric(18,3) NOT NULL DEFAULT 0,
+    inquantity        numeric(18,3) NOT NULL DEFAULT 0,
+    inprice           numeric(18,6),
+    inamount          numeric(18,2) NOT NULL DEFAULT 0,
+    outqty            numeric(18,3) NOT NULL DEFAULT 0,
+    outquantity       numeric(18,3) NOT NULL DEFAULT 0,
+    outprice          numeric(18,6),
+    outamount         numeric(18,2) NOT NULL DEFAULT 0,
+    eqty              numeric(18,3) NOT NULL DEFAULT 0,
+    equantity         numeric(18,3) NOT NULL DEFAULT 0,
+    eprice            numeric(18,6),
+    eamount           numeric(18,2),
+    caculateflag      integer NOT NULL DEFAULT 0,
+    inoutflag         integer NOT NULL,
+    difamount         numeric(18,2),
+    batchcode         varchar(50),
+    validdate         date,
+    productdate       date,
+    batchrefid        varchar(50),            -- the batch: its own id on an inbound row
+    srcflowid         bigint,                 -- a transfer's inbound row: the outbound row it came from
+    refqty            numeric(18,3),
+    refcount          integer,
+    unitprice         numeric(18,6),          -- storage price of the tariff
+    batcheamount      numeric(18,2),
+    danzhong          numeric(18,4),
+    zongzhong         numeric(18,3),
+    dantiji           numeric(18,4),
+    zongtiji          numeric(18,4),
+    banshu            numeric(18,3),
+    ebanshu           numeric(18,3),          -- pallets left
+    goodsdate         timestamp,              -- the day the goods entered storage
+    clientid          varchar(20),
+    goodsenddate      date,                   -- storage charged through this day
+    jifeifrom         date,                   -- the batch's own charging starts here
+    jifeiamt          numeric(18,2) NOT NULL DEFAULT 0,  -- storage charged so far
+    nofee             integer NOT NULL DEFAULT 0,        -- 1: no storage fee (package storage, 不计冷藏费)
+    feedone           boolean NOT NULL DEFAULT false,    -- emptied and charged to its last day
+    zhongliangdanwei  varchar(10),
+    tijidanwei        varchar(50),
+    jifeisuanfa       integer,
+    jijiashuliang     varchar(20),
+    chaoqiprice       numeric(18,6),
+    ndays             integer,
+    mianshoudays      integer,
+    gudingdays        integer
+);
+CREATE INDEX detailbillflow_bill ON detailbillflow (billid, billtable);
+CREATE INDEX detailbillflow_batch ON detailbillflow (batchrefid) WHERE inoutflag = -1;
+CREATE INDEX detailbillflow_period ON detailbillflow (yyyymm, storeid, goodsid, clientid, id);
+CREATE INDEX detailbillflow_stock ON detailbillflow (storeidhuojiaid, clientid) WHERE inoutflag = 1 AND eqty > 0;
+CREATE INDEX detailbillflow_goodsstock ON detailbillflow (goodsid, storeid, clientid) WHERE inoutflag = 1 AND eqty > 0;
+CREATE INDEX detailbillflow_uncharged ON detailbillflow (goodsenddate) WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone;
+
+-- Stock balance per period, store, goods and owner: opening (b), receipts (in), issues (out)
+-- and closing (e). M columns count pieces, the others weigh; amounts are cost. Rows of closed
+-- periods are kept as closed; the open period's rows are maintained by posting.
+CREATE TABLE storebalance (
+    yyyymm    char(6) NOT NULL,
+    storeid   varchar(20) NOT NULL,
+    goodsid   varchar(25) NOT NULL,
+    clientid  varchar(20) NOT NULL,
+    mbqty     numeric(18,3) NOT NULL DEFAULT 0,
+    bqty      numeric(18,3) NOT NULL DEFAULT 0,
+    bamount   numeric(18,2) NOT NULL DEFAULT 0,
+    minqty    numeric(18,3) NOT NULL DEFAULT 0,
+    inqty     numeric(18,3) NOT NULL DEFAULT 0,
+    inamount  numeric(18,2) NOT NULL DEFAULT 0,
+    moutqty   numeric(18,3) NOT NULL DEFAULT 0,
+    outqty    numeric(18,3) NOT NULL DEFAULT 0,
+    outamount numeric(18,2) NOT NULL DEFAULT 0,
+    meqty     numeric(18,3) NOT NULL DEFAULT 0,
+    eqty      numeric(18,3) NOT NULL DEFAULT 0,
+    eamount   numeric(18,2) NOT NULL DEFAULT 0,
+    PRIMARY KEY (yyyymm, storeid, goodsid, clientid)
+);
+CREATE INDEX storebalance_goods ON storebalance (goodsid, storeid);
+
+-- Money flows. INAMOUNT raises what the party owes (client) or is owed (vendor, carrier), or
+-- what the account holds (bank); OUTAMOUNT settles or pays it out. One row per bill and party.
+CREATE SEQUENCE kv_moneyflow_id;
+CREATE TABLE kv_moneyflow (
+    id        bigint PRIMARY KEY DEFAULT nextval('kv_moneyflow_id'),
+    yyyymm    char(6) NOT NULL,
+    billdate  date,
+    billtype  integer,
+    billid    varchar(20) NOT NULL,
+    billcode  varchar(60),
+    billtable varchar(40) NOT NULL,
+    inamount  numeric(18,2) NOT NULL DEFAULT 0,
+    outamount numeric(18,2) NOT NULL DEFAULT 0,
+    memo      varchar(200)
+);
+
+CREATE TABLE clientbillflow (
+    LIKE kv_moneyflow INCLUDING ALL,
+    clientid    varchar(20) NOT NULL,
+    clientflag  integer NOT NULL DEFAULT 1,
+    -- rows of the fee run: the batch charged, its stock when charged, the days charged
+    batchid     bigint,
+    goodsid     varchar(25),
+    eqty        numeric(18,3),
+    ebanshu     numeric(18,3),
+    ezongzhong  numeric(18,3),
+    ezongtiji   numeric(18,4),
+    feefrom     date,
+    feeto       date,
+    runid       bigint
+);
+CREATE INDEX clientbillflow_party ON clientbillflow (clientid, billdate);
+CREATE INDEX clientbillflow_bill ON clientbillflow (billid, billtable);
+CREATE INDEX clientbillflow_batch ON clientbillflow (batchid) WHERE batchid IS NOT NULL;
+
+CREATE TABLE vendorbillflow (LIKE kv_moneyflow INCLUDING ALL, vendorid varchar(20) NOT NULL,
+                             vendorflag integer NOT NULL DEFAULT 1);
+CREATE INDEX vendorbillflow_party ON vendorbillflow (vendorid, billdate);
+CREATE INDEX vendorbillflow_bill ON vendorbillflow (billid, billtable);
+
+CREATE TABLE bankbillflow (LIKE kv_moneyflow INCLUDING ALL, bankid varchar(20) NOT NULL);
+CREATE INDEX bankbillflow_party ON bankbillflow (bankid, billdate);
+CREATE INDEX bankbillflow_bill ON bankbillflow (billid, billtable);
+
+CREATE TABLE yunshudwbillflow (LIKE kv_moneyflow INCLUDING ALL, yunshudwid varchar(20) NOT NULL);
+CREATE INDEX yunshudwbillflow_party ON yunshudwbillflow (yunshudwid, billdate);
+CREATE INDEX yunshudwbillflow_bill ON yunshudwbillflow (billid, billtable);
+
+-- Changes a posting made to other rows (what a receipt settled on its source bills, what an
+-- inbound bill executed of an order …), undone by un-posting in reverse.
+CREATE TABLE kv_postdelta (
+    id        bigserial PRIMARY KEY,
+    billtable varchar(40) NOT NULL,
+    billid    varchar(20) NOT NULL,
+    target    varchar(40) NOT NULL,
+    keycol    varchar(40) NOT NULL,
+    keyval    varchar(50) NOT NULL,
+    col       varchar(40) NOT NULL,
+    delta     numeric NOT NULL
+);
+CREATE INDEX kv_postdelta_bill ON kv_postdelta (billid, billtable);
+
+CREATE SEQUENCE kv_postseq;
+
+-- The open stock period.
+CREATE OR REPLACE FUNCTION kv_period() RETURNS char(6) LANGUAGE sql STABLE AS $$
+    SELECT optionvalue::char(6) FROM accoptions WHERE optionname = 'YYYYMM'
+$$;
+
+CREATE OR REPLACE FUNCTION kv_next_period(p char(6)) RETURNS char(6) LANGUAGE sql IMMUTABLE AS $$
+    SELECT to_char(to_date(p, 'YYYYMM') + interval '1 month', 'YYYYMM')::char(6)
+$$;
+CREATE OR REPLACE FUNCTION kv_prev_period(p char(6)) RETURNS char(6) LANGUAGE sql IMMUTABLE AS $$
+    SELECT to_char(to_date(p, 'YYYYMM') - interval '1 month', 'YYYYMM')::char(6)
+$$;
+
+-- Money rounding of the client: cents truncated, raised by one from a fraction of 0.49 on;
+-- a negative amount is only truncated toward zero.
+CREATE OR REPLACE FUNCTION kv_money(x numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN x IS NULL THEN 0
+                WHEN x >= 0 THEN (trunc(x * 100) + CASE WHEN x * 100 - trunc(x * 100) >= 0.49 THEN 1 ELSE 0 END) / 100
+                ELSE trunc(x * 100) / 100 END
+$$;
+
+-- A refusal with a text for the user: posting and the period runs turn it into their answer.
+CREATE OR REPLACE FUNCTION kv_refuse(msg text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    RAISE EXCEPTION '%', msg USING ERRCODE = 'KV001';
+END $$;
+
+-- A shelf slot that still holds stock cannot be removed (nor its store or shelf).
+CREATE OR REPLACE FUNCTION storehuojia_keep_stock() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM detailbillflow
+                WHERE inoutflag = 1 AND eqty > 0 AND storeidhuojiaid = old.storeidhuojiaid) THEN
+        RAISE EXCEPTION '货架号%上还有库存，不能删除', old.storeidhuojiaid USING ERRCODE = 'P0001';
+    END IF;
+    RETURN old;
+END $$;
+CREATE TRIGGER storehuojia_keep_stock BEFORE DELETE ON storehuojia
+    FOR EACH ROW EXECUTE FUNCTION storehuojia_keep_stock();

@@ -1,0 +1,396 @@
+-- Stock movements of posting: batches in, batches out, the balance of the open period.
+
+-- Where a bill line keeps its goods: a shelf slot (the cold-storage bills) or a store.
+CREATE OR REPLACE FUNCTION kv_location(p_storeid text, OUT storeid varchar, OUT huojiaid varchar, OUT slot varchar)
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    SELECT sh.storeid, sh.huojiaid, sh.storeidhuojiaid INTO storeid, huojiaid, slot
+      FROM storehuojia sh WHERE sh.storeidhuojiaid = p_storeid;
+    IF NOT FOUND THEN
+        SELECT s.storeid, NULL, s.storeid INTO storeid, huojiaid, slot FROM store s WHERE s.storeid = p_storeid;
+    END IF;
+END $$;
+
+-- Weight of a line: its QUANTITY where the bill keeps one, else pieces times weight per piece.
+CREATE OR REPLACE FUNCTION kv_line_weight(l kv_billd) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+    SELECT coalesce(nullif(l.quantity, 0), coalesce(l.unitqty, 0) * coalesce(l.danzhong, 0))
+$$;
+
+-- Goods amount of a line: per weight (PRICETYPE 1) or per piece (0), with the discount.
+CREATE OR REPLACE FUNCTION kv_line_amount(l kv_billd, p_price numeric DEFAULT NULL) RETURNS numeric
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT kv_money(coalesce(l.disc, 100) * 0.01 * coalesce(p_price, l.unitprice, 0)
+                    * CASE WHEN coalesce(l.pricetype, 1) = 0 THEN coalesce(l.unitqty, 0) ELSE kv_line_weight(l) END)
+$$;
+
+-- The same with tax (TAXAMT), where the line has a tax rate.
+CREATE OR REPLACE FUNCTION kv_line_taxamount(l kv_billd) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN coalesce(l.taxrate, 0) = 0 THEN kv_line_amount(l)
+                ELSE kv_money(coalesce(l.disc, 100) * 0.01 * coalesce(l.unitprice, 0)
+                              * CASE WHEN coalesce(l.pricetype, 1) = 0 THEN coalesce(l.unitqty, 0) ELSE kv_line_weight(l) END
+                              * (l.taxrate + 100) / 100) END
+$$;
+
+CREATE OR REPLACE FUNCTION kv_goods_label(p_goodsid text) RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT coalesce((SELECT '【' || trim(code) || ' ' || trim(name) || '】' FROM goods WHERE goodsid = p_goodsid),
+                    '【' || coalesce(p_goodsid, '') || '】')
+$$;
+
+-- Adds to the open period's balance of a store, goods and owner.
+CREATE OR REPLACE FUNCTION kv_balance_add(p_store text, p_goods text, p_client text,
+                                          p_min numeric, p_in numeric, p_inamt numeric,
+                                          p_mout numeric, p_out numeric, p_outamt numeric)
+RETURNS void LANGUAGE sql AS $$
+    INSERT INTO storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount,
+                                   moutqty, outqty, outamount, meqty, eqty, eamount)
+    VALUES (kv_period(), p_store, p_goods, p_client, p_min, p_in, p_inamt, p_mout, p_out, p_outamt,
+            p_min - p_mout, p_in - p_out, p_inamt - p_outamt)
+    ON CONFLICT (yyyymm, storeid, goodsid, clientid) DO UPDATE SET
+        minqty = b.minqty + excluded.minqty, inqty = b.inqty + excluded.inqty,
+        inamount = b.inamount + excluded.inamount,
+        moutqty = b.moutqty + excluded.moutqty, outqty = b.outqty + excluded.outqty,
+        outamount = b.outamount + excluded.outamount,
+        meqty = b.meqty + excluded.meqty, eqty = b.eqty + excluded.eqty,
+        eamount = b.eamount + excluded.eamount
+$$;
+
+-- Cost of taking pieces and weight out of a store's stock of a goods and owner, at the
+-- average of what the open period's balance holds. Taking all that is left takes its amount.
+CREATE OR REPLACE FUNCTION kv_cost(p_store text, p_goods text, p_client text, p_pieces numeric, p_weight numeric)
+RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    b storebalance;
+BEGIN
+    SELECT * INTO b FROM storebalance
+     WHERE yyyymm = kv_period() AND storeid = p_store AND goodsid = p_goods AND clientid = p_client;
+    IF NOT FOUND OR b.eamount = 0 THEN
+        RETURN 0;
+    END IF;
+    IF p_weight >= b.eqty AND p_pieces >= b.meqty THEN
+        RETURN b.eamount;
+    ELSIF b.eqty > 0 AND p_weight > 0 THEN
+        RETURN round(b.eamount * p_weight / b.eqty, 2);
+    ELSIF b.meqty > 0 THEN
+        RETURN round(b.eamount * p_pieces / b.meqty, 2);
+    END IF;
+    RETURN 0;
+END $$;
+
+-- A new flow row with its key and the zeros of its counters.
+CREATE OR REPLACE FUNCTION kv_flow_init() RETURNS detailbillflow LANGUAGE plpgsql AS $$
+DECLARE
+    f detailbillflow;
+BEGIN
+    f.id := nextval('detailbillflow_id_seq');
+    f.inqty := 0; f.inquantity := 0; f.inamount := 0;
+    f.outqty := 0; f.outquantity := 0; f.outamount := 0;
+    f.eqty := 0; f.equantity := 0;
+    f.caculateflag := 0; f.jifeiamt := 0; f.nofee := 0; f.feedone := false;
+    RETURN f;
+END $$;
+
+-- Writes a new batch: an inbound flow row for a bill line, and its receipt in the balance.
+-- The tariff comes from the line, or from p_from (the batch a transfer moves goods out of).
+CREATE OR REPLACE FUNCTION kv_stock_in(m jsonb, k billkind, l kv_billd, p_client text, p_location text,
+                                       p_pieces numeric, p_weight numeric, p_amount numeric,
+                                       p_from detailbillflow DEFAULT NULL, p_srcflow bigint DEFAULT NULL,
+                                       p_nofee integer DEFAULT 0, p_freedays integer DEFAULT NULL,
+                                       p_day date DEFAULT NULL)
+RETURNS bigint LANGUAGE plpgsql AS $$
+DECLARE
+    loc     record;
+    f       detailbillflow;
+    gd      timestamp;
+    day     date := coalesce(p_day, (m->>'billdate')::date, current_date);
+BEGIN
+    SELECT * INTO loc FROM kv_location(p_location);
+    IF loc.storeid IS NULL THEN
+        PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的仓库或货架号不存在，不能记帐');
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM goods WHERE goodsid = l.goodsid) THEN
+        PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '不存在，不能记帐');
+    END IF;
+    IF p_pieces < 0 OR p_weight < 0 THEN
+        PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的数量不能为负数');
+    END IF;
+    gd := coalesce(p_from.goodsdate, l.goodsdate, day::timestamp);
+    f := kv_flow_init();
+    f.goodsid := l.goodsid;
+    f.inf_costingtypeid := (SELECT inf_costingtypeid FROM goods WHERE goodsid = l.goodsid);
+    f.yyyymm := kv_period();
+    f.yyyymmbill := m->>'yyyymm';
+    f.billdate := day;
+    f.storeid := loc.storeid;
+    f.huojiaid := loc.huojiaid;
+    f.storeidhuojiaid := loc.slot;
+    f.billtype := (m->>'billtype')::integer;
+    f.billid := m->>'billid';
+    f.billcode := m->>'code';
+    f.billtable := k.mastertable;
+    f.itemno := l.itemno;
+    f.inqty := p_pieces;
+    f.inquantity := p_weight;
+    f.inamount := p_amount;
+    f.inprice := CASE WHEN p_weight > 0 THEN round(p_amount / p_weight, 6)
+                      WHEN p_pieces > 0 THEN round(p_amount / p_pieces, 6) END;
+    f.eqty := p_pieces;
+    f.equantity := p_weight;
+    f.inoutflag := 1;
+    f.batchrefid := f.id::text;
+    f.srcflowid := p_srcflow;
+    f.clientid := p_client;
+    f.goodsdate := gd;
+    f.danzhong := coalesce(p_from.danzhong, l.danzhong);
+    f.dantiji := coalesce(p_from.dantiji, l.dantiji);
+    f.zongzhong := p_pieces * coalesce(f.danzhong, 0);
+    f.zongtiji := p_pieces * coalesce(f.dantiji, 0);
+    f.banshu := coalesce(l.banshu, 0);
+    f.ebanshu := coalesce(l.banshu, 0);
+    IF p_from.id IS NOT NULL THEN
+        f.zhongliangdanwei := p_from.zhongliangdanwei; f.tijidanwei := p_from.tijidanwei;
+        f.jifeisuanfa := p_from.jifeisuanfa; f.jijiashuliang := p_from.jijiashuliang;
+        f.unitprice := p_from.unitprice; f.chaoqiprice := p_from.chaoqiprice;
+        f.ndays := p_from.ndays; f.mianshoudays := p_from.mianshoudays; f.gudingdays := p_from.gudingdays;
+        f.nofee := p_from.nofee;
+        -- the moved goods are charged from the move on; the batch they left was charged before
+        f.jifeifrom := greatest(day, coalesce(p_from.jifeifrom, day));
+        f.goodsenddate := day - 1;
+    ELSE
+        f.zhongliangdanwei := l.zhongliangdanwei; f.tijidanwei := l.tijidanwei;
+        f.jifeisuanfa := l.jifeisuanfa; f.jijiashuliang := l.jijiashuliang;
+        f.unitprice := CASE WHEN k.handler IN ('coldin') THEN l.unitprice END;
+        f.chaoqiprice := l.chaoqiprice;
+        f.ndays := l.ndays; f.gudingdays := l.gudingdays;
+        f.mianshoudays := coalesce(p_freedays, l.mianshoudays, 0);
+        -- the company's own goods are not charged storage
+        f.nofee := CASE WHEN p_client = '9999' THEN 1 ELSE p_nofee END;
+        f.jifeifrom := gd::date + coalesce(f.mianshoudays, 0);
+        f.goodsenddate := gd::date - 1;
+    END IF;
+    INSERT INTO detailbillflow SELECT f.*;
+    PERFORM kv_balance_add(loc.storeid, l.goodsid, p_client, p_pieces, p_weight, p_amount, 0, 0, 0);
+    RETURN f.id;
+END $$;
+
+-- Takes pieces and weight out of one batch (locked by the caller): an outbound flow row, the
+-- batch reduced, the issue in the balance. Answers the flow row.
+CREATE OR REPLACE FUNCTION kv_take_batch(m jsonb, k billkind, l kv_billd, b detailbillflow,
+                                         p_pieces numeric, p_weight numeric, p_outdate date)
+RETURNS detailbillflow LANGUAGE plpgsql AS $$
+DECLARE
+    f    detailbillflow;
+    cost numeric;
+    pal  numeric;
+BEGIN
+    IF p_pieces >= b.eqty AND b.eqty > 0 THEN
+        p_weight := b.equantity;    -- the last pieces take the last weight
+        pal := b.ebanshu;
+    ELSE
+        p_weight := least(p_weight, b.equantity);
+        pal := least(coalesce(l.banshu, 0), b.ebanshu);
+    END IF;
+    cost := kv_cost(b.storeid, b.goodsid, b.clientid, p_pieces, p_weight);
+    f := kv_flow_init();
+    f.goodsid := b.goodsid;
+    f.inf_costingtypeid := b.inf_costingtypeid;
+    f.yyyymm := kv_period();
+    f.yyyymmbill := m->>'yyyymm';
+    f.billdate := p_outdate;
+    f.storeid := b.storeid;
+    f.huojiaid := b.huojiaid;
+    f.storeidhuojiaid := b.storeidhuojiaid;
+    f.billtype := (m->>'billtype')::integer;
+    f.billid := m->>'billid';
+    f.billcode := m->>'code';
+    f.billtable := k.mastertable;
+    f.itemno := l.itemno;
+    f.outqty := p_pieces;
+    f.outquantity := p_weight;
+    f.outamount := cost;
+    f.outprice := CASE WHEN p_weight > 0 THEN round(cost / p_weight, 6)
+                       WHEN p_pieces > 0 THEN round(cost / p_pieces, 6) END;
+    f.inoutflag := -1;
+    f.batchrefid := b.id::text;
+    f.clientid := b.clientid;
+    f.goodsdate := b.goodsdate;
+    f.danzhong := b.danzhong;
+    f.dantiji := b.dantiji;
+    f.zongzhong := p_pieces * coalesce(b.danzhong, 0);
+    f.zongtiji := p_pieces * coalesce(b.dantiji, 0);
+    f.banshu := pal;
+    f.zhongliangdanwei := b.zhongliangdanwei; f.tijidanwei := b.tijidanwei;
+    f.jifeisuanfa := b.jifeisuanfa; f.jijiashuliang := b.jijiashuliang;
+    f.unitprice := b.unitprice; f.chaoqiprice := b.chaoqiprice;
+    f.ndays := b.ndays; f.mianshoudays := b.mianshoudays; f.gudingdays := b.gudingdays;
+    f.nofee := b.nofee;
+    INSERT INTO detailbillflow SELECT f.*;
+    -- goods leaving on a day already charged: the next fee run recounts the batch from there
+    UPDATE detailbillflow
+       SET eqty = eqty - p_pieces, equantity = equantity - p_weight, ebanshu = ebanshu - pal,
+           goodsenddate = least(goodsenddate, p_outdate - 1)
+     WHERE id = b.id;
+    PERFORM kv_balance_add(b.storeid, b.goodsid, b.clientid, 0, 0, 0, p_pieces, p_weight, cost);
+    RETURN f;
+END $$;
+
+-- Takes pieces (or, with no pieces, weight) of a goods item from the owner's batches at a
+-- store or slot, oldest storage date first; the caller has checked and locked the stock.
+-- Answers the cost and the weight taken.
+CREATE OR REPLACE FUNCTION kv_take_fifo(m jsonb, k billkind, l kv_billd, p_owner text, p_location text,
+                                        p_pieces numeric, p_weight numeric, p_outdate date,
+                                        OUT cost numeric, OUT weight numeric)
+LANGUAGE plpgsql AS $$
+DECLARE
+    loc  record;
+    b    detailbillflow;
+    f    detailbillflow;
+    take numeric;
+    wonly boolean := p_pieces <= 0;
+BEGIN
+    cost := 0;
+    weight := 0;
+    SELECT * INTO loc FROM kv_location(p_location);
+    FOR b IN SELECT * FROM detailbillflow d
+              WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = l.goodsid AND d.clientid = p_owner
+                AND CASE WHEN loc.huojiaid IS NULL THEN d.storeid = loc.storeid ELSE d.storeidhuojiaid = loc.slot END
+              ORDER BY d.goodsdate, d.id LOOP
+        EXIT WHEN p_pieces <= 0 AND p_weight <= 0;
+        IF p_pieces > 0 THEN
+            take := least(p_pieces, b.eqty);
+            f := kv_take_batch(m, k, l, b, take,
+                               CASE WHEN take = p_pieces THEN p_weight ELSE round(p_weight * take / p_pieces, 3) END,
+                               p_outdate);
+        ELSE
+            take := 0;
+            f := kv_take_batch(m, k, l, b, 0, least(p_weight, b.equantity), p_outdate);
+        END IF;
+        p_pieces := p_pieces - take;
+        p_weight := greatest(p_weight - f.outquantity, 0);
+        cost := cost + f.outamount;
+        weight := weight + f.outquantity;
+    END LOOP;
+    IF p_pieces > 0 OR (wonly AND p_weight > 0.0005) THEN
+        PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '库存不足，不能出库');
+    END IF;
+END $$;
+
+-- Takes the goods of every line of an outbound bill from stock. A line names its batch
+-- (BATCHREFID, picked from the stock of a slot) or is served from the owner's batches on its
+-- slot or in its store, oldest storage date first. All batches concerned are locked first, in
+-- one order, and the whole bill is checked before anything is taken: lines of one goods count
+-- together, and a shortfall refuses the bill naming the goods and what is missing.
+-- p_owner: the stock owner; p_lines: the lines table. Each line's cost is written back to it.
+CREATE OR REPLACE FUNCTION kv_stock_out(m jsonb, k billkind, p_lines text, p_owner text, p_outdate date)
+RETURNS numeric LANGUAGE plpgsql AS $$
+DECLARE
+    l       kv_billd;
+    b       detailbillflow;
+    loc     record;
+    ids     bigint[] := ARRAY[]::bigint[];
+    need    record;
+    have    numeric;
+    pieces  numeric;
+    weight  numeric;
+    takew   numeric;
+    cost    numeric;
+    total   numeric := 0;
+    f       detailbillflow;
+BEGIN
+    -- the batches the bill may touch
+    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', p_lines) USING m->>'billid' LOOP
+        CONTINUE WHEN coalesce(l.unitqty, 0) = 0 AND kv_line_weight(l) = 0;
+        IF coalesce(l.unitqty, 0) < 0 OR kv_line_weight(l) < 0 THEN
+            PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的数量不能为负数');
+        END IF;
+        IF coalesce(trim(l.batchrefid), '') <> '' THEN
+            IF l.batchrefid !~ '^[0-9]{1,18}$' THEN
+                PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的库存批次' || l.batchrefid || '不存在');
+            END IF;
+            ids := ids || l.batchrefid::bigint;
+        ELSE
+            SELECT * INTO loc FROM kv_location(l.storeid);
+            IF loc.storeid IS NULL THEN
+                PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的仓库或货架号不存在，不能记帐');
+            END IF;
+            ids := ids || ARRAY(SELECT d.id FROM detailbillflow d
+                                 WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = l.goodsid
+                                   AND d.clientid = p_owner
+                                   AND CASE WHEN loc.huojiaid IS NULL THEN d.storeid = loc.storeid
+                                            ELSE d.storeidhuojiaid = loc.slot END);
+        END IF;
+    END LOOP;
+    PERFORM 1 FROM detailbillflow WHERE id = ANY (ids) ORDER BY id FOR UPDATE;
+
+    -- named batches: each must be the line's goods of the bill's owner and hold what its lines take
+    FOR need IN EXECUTE format(
+        'SELECT batchrefid::bigint AS batch, min(goodsid) AS goodsid, count(DISTINCT goodsid) AS kinds,
+                sum(coalesce(unitqty, 0)) AS pieces
+           FROM %I WHERE billid = $1 AND coalesce(trim(batchrefid), '''') <> ''''
+          GROUP BY batchrefid::bigint', p_lines) USING m->>'billid' LOOP
+        SELECT * INTO b FROM detailbillflow WHERE id = need.batch AND inoutflag = 1;
+        IF NOT FOUND OR need.kinds > 1 OR b.goodsid <> need.goodsid OR b.clientid IS DISTINCT FROM p_owner THEN
+            PERFORM kv_refuse('货品' || kv_goods_label(need.goodsid) || '的库存批次不是本客户的这种货品，不能出库');
+        END IF;
+        IF need.pieces > b.eqty THEN
+            PERFORM kv_refuse(format('货品%s库存不足：出库%s件，批次只有%s件，缺少%s件',
+                                     kv_goods_label(need.goodsid), trim_scale(need.pieces), trim_scale(b.eqty),
+                                     trim_scale(need.pieces - b.eqty)));
+        END IF;
+    END LOOP;
+
+    -- lines without a batch: the owner's stock of the goods at the line's place, less what the
+    -- named batches there already take
+    FOR need IN EXECUTE format(
+        'SELECT goodsid, storeid, sum(coalesce(unitqty, 0)) AS pieces,
+                sum(coalesce(nullif(quantity, 0), coalesce(unitqty, 0) * coalesce(danzhong, 0))) AS weight
+           FROM %I WHERE billid = $1 AND coalesce(trim(batchrefid), '''') = ''''
+          GROUP BY goodsid, storeid', p_lines) USING m->>'billid' LOOP
+        CONTINUE WHEN need.pieces = 0 AND need.weight = 0;
+        SELECT * INTO loc FROM kv_location(need.storeid);
+        EXECUTE format(
+            'SELECT coalesce(sum(CASE WHEN $4 > 0 THEN d.eqty ELSE d.equantity END), 0)
+                  - coalesce((SELECT sum(CASE WHEN $4 > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
+                                FROM %I x JOIN detailbillflow y ON y.id::text = x.batchrefid
+                               WHERE x.billid = $5 AND y.goodsid = $1 AND y.clientid = $2
+                                 AND CASE WHEN $6 THEN y.storeid = $3 ELSE y.storeidhuojiaid = $3 END), 0)
+               FROM detailbillflow d
+              WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = $1 AND d.clientid = $2
+                AND CASE WHEN $6 THEN d.storeid = $3 ELSE d.storeidhuojiaid = $3 END', p_lines)
+           INTO have
+          USING need.goodsid, p_owner, loc.slot, need.pieces, m->>'billid', loc.huojiaid IS NULL;
+        IF (CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END) > have THEN
+            PERFORM kv_refuse(format('货品%s库存不足：出库%s%s，库存只有%s%s，缺少%s%s',
+                                     kv_goods_label(need.goodsid),
+                                     trim_scale(CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END),
+                                     CASE WHEN need.pieces > 0 THEN '件' ELSE '' END, trim_scale(greatest(have, 0)),
+                                     CASE WHEN need.pieces > 0 THEN '件' ELSE '' END,
+                                     trim_scale((CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END) - greatest(have, 0)),
+                                     CASE WHEN need.pieces > 0 THEN '件' ELSE '' END));
+        END IF;
+    END LOOP;
+
+    -- take: named batches first, then the oldest stock
+    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1
+                              ORDER BY (coalesce(trim(batchrefid), '''') = ''''), itemno', p_lines)
+             USING m->>'billid' LOOP
+        pieces := coalesce(l.unitqty, 0);
+        weight := kv_line_weight(l);
+        CONTINUE WHEN pieces = 0 AND weight = 0;
+        cost := 0;
+        takew := 0;
+        IF coalesce(trim(l.batchrefid), '') <> '' THEN
+            SELECT * INTO b FROM detailbillflow WHERE id = l.batchrefid::bigint;
+            f := kv_take_batch(m, k, l, b, pieces,
+                               CASE WHEN coalesce(l.quantity, 0) <> 0 THEN l.quantity
+                                    ELSE pieces * coalesce(b.danzhong, l.danzhong, 0) END, p_outdate);
+            cost := f.outamount;
+            takew := f.outquantity;
+        ELSE
+            SELECT * INTO cost, takew FROM kv_take_fifo(m, k, l, p_owner, l.storeid, pieces, weight, p_outdate);
+        END IF;
+        EXECUTE format('UPDATE %I SET cbamt = $2, aprice = $3 WHERE itemno = $1', p_lines)
+          USING l.itemno, cost, CASE WHEN takew > 0 THEN round(cost / takew, 6) END;
+        total := total + cost;
+    END LOOP;
+    RETURN total;
+END $$;

@@ -1,0 +1,242 @@
+-- Prices and stock as the bill windows and their pick dialogs ask for them. Text filters of the
+-- dialogs pass "GGGG" (or nothing) for "no filter"; store "0000" means all stores.
+
+CREATE OR REPLACE FUNCTION kv_unset(p text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
+    SELECT coalesce(trim(p), '') IN ('', 'GGGG')
+$$;
+
+-- Does a shelf code match the slot filter of the dialogs (e.g. "3行-2层", "1行A区")? Every part
+-- (a value followed by 行, 列, 层, 区 or 号) must be a part of the code.
+CREATE OR REPLACE FUNCTION kv_slot_match(p_code text, p_filter text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    part text;
+BEGIN
+    IF kv_unset(p_filter) THEN
+        RETURN true;
+    END IF;
+    FOR part IN SELECT (regexp_matches(p_filter, '([^-行列层区号]+[行列层区号])', 'g'))[1] LOOP
+        IF coalesce(p_code, '') !~ ('(^|[^0-9A-Za-z])' || regexp_replace(part, '([.^$*+?()\[\]{}|\\])', '\\\1', 'g')) THEN
+            RETURN false;
+        END IF;
+    END LOOP;
+    RETURN true;
+END $$;
+
+-- The storage prices of a goods item under a rented-storage contract: the contract's line for
+-- the goods' tariff category, else the tariff itself; 0 and 0 when neither is known.
+CREATE OR REPLACE FUNCTION get_unitprice(p_goodsid text, p_hetongbillid text)
+RETURNS TABLE (unitprice numeric, chaoqiprice numeric) LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    tariff text;
+BEGIN
+    SELECT g.goodstypedjid INTO tariff FROM goods g WHERE g.goodsid = p_goodsid;
+    SELECT d.unitprice, d.chaoqiprice INTO unitprice, chaoqiprice
+      FROM storezchyd d
+     WHERE d.billid = p_hetongbillid AND d.goodstypedjid = tariff
+     ORDER BY d.itemno LIMIT 1;
+    IF NOT FOUND THEN
+        SELECT t.unitprice, t.chaoqiprice INTO unitprice, chaoqiprice
+          FROM goodstypedj t WHERE t.goodstypedjid = tariff;
+    END IF;
+    unitprice := coalesce(unitprice, 0);
+    chaoqiprice := coalesce(chaoqiprice, 0);
+    RETURN NEXT;
+END $$;
+
+-- The price of a fee item under a contract: kind 1 rented storage, kind 2 package storage; the
+-- fee item's list price when the contract has no line for it; 0 when nothing is known.
+CREATE OR REPLACE FUNCTION get_zafeiprice(p_zafeidjid text, p_hetongbillid text, p_heyuetype integer)
+RETURNS TABLE (unitprice numeric) LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    IF p_heyuetype = 1 THEN
+        SELECT s.unitprice INTO unitprice FROM storezchys s
+         WHERE s.billid = p_hetongbillid AND s.zafeidjid = p_zafeidjid ORDER BY s.itemno LIMIT 1;
+    ELSIF p_heyuetype = 2 THEN
+        SELECT s.unitprice INTO unitprice FROM storebchys s
+         WHERE s.billid = p_hetongbillid AND s.zafeidjid = p_zafeidjid ORDER BY s.itemno LIMIT 1;
+    END IF;
+    IF unitprice IS NULL THEN
+        SELECT z.unitprice INTO unitprice FROM zafeidj z WHERE z.zafeidjid = p_zafeidjid;
+    END IF;
+    unitprice := coalesce(unitprice, 0);
+    RETURN NEXT;
+END $$;
+
+-- Stock by shelf slot of a client: one row per batch that still holds pieces, oldest first.
+CREATE OR REPLACE FUNCTION storeledgerhuojia(p_storeid text, p_yyyymm text, p_lcode text, p_goodscode text,
+                                             p_goodsname text, p_clientid text, p_huajiacode text DEFAULT 'GGGG')
+RETURNS TABLE (storeidhuojiaid varchar, storeid varchar, huojiaid varchar, huojiacode varchar, batchrefid varchar,
+               goodsid varchar, clientid varchar, eqty numeric, danzhong numeric, zhongliangdanwei varchar,
+               ezongzhong numeric, goodsdate timestamp, goodsenddate date, ebanshu numeric, dantiji numeric,
+               ezongtiji numeric, jijiashuliang varchar, tijidanwei varchar, jifeisuanfa integer,
+               unitprice numeric, chaoqiprice numeric)
+LANGUAGE sql STABLE AS $$
+    SELECT d.storeidhuojiaid, d.storeid, d.huojiaid, h.code, d.id::text::varchar, d.goodsid, d.clientid, d.eqty,
+           d.danzhong, d.zhongliangdanwei, round(d.eqty * coalesce(d.danzhong, 0), 3), d.goodsdate, d.goodsenddate,
+           d.ebanshu, d.dantiji, round(d.eqty * coalesce(d.dantiji, 0), 4), d.jijiashuliang, d.tijidanwei, d.jifeisuanfa,
+           d.unitprice, d.chaoqiprice
+      FROM detailbillflow d
+      JOIN goods g ON g.goodsid = d.goodsid
+      LEFT JOIN huojia h ON h.huojiaid = d.huojiaid
+     WHERE d.inoutflag = 1 AND d.eqty > 0
+       AND (kv_unset(p_storeid) OR trim(p_storeid) = '0000' OR d.storeid = trim(p_storeid))
+       AND (kv_unset(p_clientid) OR d.clientid = trim(p_clientid))
+       AND (kv_unset(p_lcode) OR g.lcode LIKE trim(p_lcode) || '%')
+       AND (kv_unset(p_goodscode) OR g.code LIKE '%' || trim(p_goodscode) || '%')
+       AND (kv_unset(p_goodsname) OR g.name LIKE '%' || trim(p_goodsname) || '%')
+       AND kv_slot_match(h.code, p_huajiacode)
+     ORDER BY d.storeidhuojiaid, d.goodsdate, d.id
+$$;
+
+-- The slots of a store with what lies on them (an empty slot once, with no goods).
+CREATE OR REPLACE FUNCTION storeledgerhuojia_2013(p_storeid text, p_huajiacode text DEFAULT 'GGGG')
+RETURNS TABLE (storeidhuojiaid varchar, storeid varchar, huojiaid varchar, storename varchar, huojiacode varchar,
+               goodsid varchar, danzhong numeric, eqty numeric, xianeqty numeric)
+LANGUAGE sql STABLE AS $$
+    SELECT v.storeidhuojiaid, v.storeid, v.huojiaid, v.storename, v.huojiacode, s.goodsid, s.danzhong, s.eqty,
+           NULL::numeric
+      FROM view_storehuojia v
+      LEFT JOIN (SELECT d.storeidhuojiaid, d.goodsid, max(d.danzhong) AS danzhong, sum(d.eqty) AS eqty
+                   FROM detailbillflow d
+                  WHERE d.inoutflag = 1 AND d.eqty > 0
+                  GROUP BY d.storeidhuojiaid, d.goodsid) s ON s.storeidhuojiaid = v.storeidhuojiaid
+     WHERE (kv_unset(p_storeid) OR trim(p_storeid) = '0000' OR v.storeid = trim(p_storeid))
+       AND kv_slot_match(v.huojiacode, p_huajiacode)
+     ORDER BY v.storecode, v.huojiacode, s.goodsid
+$$;
+
+-- The slots a client occupies, with the goods and pieces on each.
+CREATE OR REPLACE FUNCTION clienthuojiazhanyong(p_yyyymm text, p_clientid text)
+RETURNS TABLE (clientid varchar, storeidhuojiaid varchar, goodsid varchar, danzhong numeric, eqty numeric)
+LANGUAGE sql STABLE AS $$
+    SELECT d.clientid, d.storeidhuojiaid, d.goodsid, max(d.danzhong), sum(d.eqty)
+      FROM detailbillflow d
+     WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.clientid = trim(p_clientid)
+     GROUP BY d.clientid, d.storeidhuojiaid, d.goodsid
+     ORDER BY d.storeidhuojiaid, d.goodsid
+$$;
+
+-- Package-storage contracts that are posted, with their client.
+CREATE VIEW view_storebchym_client AS
+SELECT m.billid, m.code, m.clientid, m.hetongbh, m.begindate, m.enddate, m.zucangtype, m.zucangprice,
+       m.zucangqty, c.code AS clientcode, c.name AS clientname
+  FROM storebchym m
+  JOIN client c ON c.clientid = m.clientid
+ WHERE m.flagpost = 1;
+
+-- The slots under a client's running package-storage contracts, with what lies on them.
+CREATE OR REPLACE FUNCTION clienthuojiabaocang(p_clientid text, p_huajiacode text DEFAULT 'GGGG')
+RETURNS TABLE (storeidhuojiaid varchar, storename varchar, huojiacode varchar, goodsid varchar,
+               danzhong numeric, eqty numeric, hetongbh varchar)
+LANGUAGE sql STABLE AS $$
+    SELECT v.storeidhuojiaid, v.storename, v.huojiacode, s.goodsid, s.danzhong, s.eqty, m.hetongbh
+      FROM storebchym m
+      JOIN storebchyd l ON l.billid = m.billid
+      JOIN view_storehuojia v ON v.storeidhuojiaid = l.storeid
+      LEFT JOIN (SELECT d.storeidhuojiaid, d.goodsid, max(d.danzhong) AS danzhong, sum(d.eqty) AS eqty
+                   FROM detailbillflow d
+                  WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.clientid = trim(p_clientid)
+                  GROUP BY d.storeidhuojiaid, d.goodsid) s ON s.storeidhuojiaid = v.storeidhuojiaid
+     WHERE m.flagpost = 1 AND m.clientid = trim(p_clientid) AND coalesce(m.enddate, current_date) >= current_date
+       AND kv_slot_match(v.huojiacode, p_huajiacode)
+     ORDER BY v.storecode, v.huojiacode
+$$;
+
+-- Stock of a goods item: at a store or slot, the company's own; at a client, all of the client's.
+CREATE OR REPLACE FUNCTION kv_stock_of(p_where text, p_goodsid text, OUT pieces numeric, OUT weight numeric)
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    loc record;
+BEGIN
+    SELECT * INTO loc FROM kv_location(trim(p_where));
+    IF loc.storeid IS NOT NULL THEN
+        SELECT coalesce(sum(d.eqty), 0), coalesce(sum(d.equantity), 0) INTO pieces, weight
+          FROM detailbillflow d
+         WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = p_goodsid AND d.clientid = '9999'
+           AND CASE WHEN loc.huojiaid IS NULL THEN d.storeid = loc.storeid ELSE d.storeidhuojiaid = loc.slot END;
+    ELSE
+        SELECT coalesce(sum(d.eqty), 0), coalesce(sum(d.equantity), 0) INTO pieces, weight
+          FROM detailbillflow d
+         WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = p_goodsid AND d.clientid = trim(p_where);
+    END IF;
+END $$;
+
+CREATE OR REPLACE FUNCTION get_mqty_eqty_2011(p_goodsid text, p_storeid text)
+RETURNS TABLE (meqty numeric, eqty numeric) LANGUAGE sql STABLE AS $$
+    SELECT s.pieces, s.weight FROM kv_stock_of(p_storeid, p_goodsid) s
+$$;
+
+CREATE OR REPLACE FUNCTION getgoodsidmeqty(p_storeid text, p_goodsid text, p_yyyymm text DEFAULT NULL)
+RETURNS TABLE (meqty numeric) LANGUAGE sql STABLE AS $$
+    SELECT s.pieces FROM kv_stock_of(p_storeid, p_goodsid) s
+$$;
+
+CREATE OR REPLACE FUNCTION getgoodsideqty(p_storeid text, p_goodsid text, p_yyyymm text DEFAULT NULL)
+RETURNS TABLE (eqty numeric) LANGUAGE sql STABLE AS $$
+    SELECT s.weight FROM kv_stock_of(p_storeid, p_goodsid) s
+$$;
+
+-- Unit cost of the company's stock of a goods item in a store (per weight).
+CREATE OR REPLACE FUNCTION get_eprice(p_goodsid text, p_storeid text)
+RETURNS TABLE (eprice numeric) LANGUAGE sql STABLE AS $$
+    SELECT coalesce((SELECT CASE WHEN sum(b.eqty) <> 0 THEN round(sum(b.eamount) / sum(b.eqty), 6)
+                                 WHEN sum(b.meqty) <> 0 THEN round(sum(b.eamount) / sum(b.meqty), 6) END
+                       FROM storebalance b
+                      WHERE b.yyyymm = kv_period() AND b.goodsid = p_goodsid AND b.clientid = '9999'
+                        AND (kv_unset(p_storeid) OR b.storeid = trim(p_storeid))), 0)
+$$;
+
+-- Sales quotes of a goods item: per weight and per piece.
+CREATE OR REPLACE FUNCTION getxsprice(p_goodsid text)
+RETURNS TABLE (dxsprice numeric, mxsprice numeric) LANGUAGE sql STABLE AS $$
+    SELECT coalesce(g.dsprice, 0), coalesce(g.mqtysprice, 0) FROM goods g WHERE g.goodsid = p_goodsid
+    UNION ALL
+    SELECT 0, 0 WHERE NOT EXISTS (SELECT 1 FROM goods g WHERE g.goodsid = p_goodsid)
+$$;
+
+-- Highest, lowest and average sales (XS) and purchase (CG) prices of a goods item from its posted
+-- lines, per weight (D) and per piece (M), and the company's stock.
+CREATE OR REPLACE FUNCTION getallprice(p_goodsid text)
+RETURNS TABLE (dxstopprice numeric, dxsdownprice numeric, dxsavgprice numeric,
+               mxstopprice numeric, mxsdownprice numeric, mxsavgprice numeric,
+               dcgtopprice numeric, dcgdownprice numeric, dcgavgprice numeric,
+               mcgtopprice numeric, mcgdownprice numeric, mcgavgprice numeric,
+               meqty numeric, eqty numeric)
+LANGUAGE sql STABLE AS $$
+    WITH xs AS (SELECT d.pricetype, d.unitprice FROM storexsckd d JOIN storexsckm m ON m.billid = d.billid
+                 WHERE m.flagpost = 1 AND d.goodsid = p_goodsid AND d.unitprice IS NOT NULL),
+         cg AS (SELECT d.pricetype, d.unitprice FROM storecgrkd d JOIN storecgrkm m ON m.billid = d.billid
+                 WHERE m.flagpost = 1 AND d.goodsid = p_goodsid AND d.unitprice IS NOT NULL),
+         st AS (SELECT coalesce(sum(d.eqty), 0) AS pieces, coalesce(sum(d.equantity), 0) AS weight
+                  FROM detailbillflow d
+                 WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = p_goodsid AND d.clientid = '9999')
+    SELECT coalesce((SELECT max(unitprice) FROM xs WHERE pricetype = 1), 0),
+           coalesce((SELECT min(unitprice) FROM xs WHERE pricetype = 1), 0),
+           coalesce((SELECT round(avg(unitprice), 6) FROM xs WHERE pricetype = 1), 0),
+           coalesce((SELECT max(unitprice) FROM xs WHERE pricetype = 0), 0),
+           coalesce((SELECT min(unitprice) FROM xs WHERE pricetype = 0), 0),
+           coalesce((SELECT round(avg(unitprice), 6) FROM xs WHERE pricetype = 0), 0),
+           coalesce((SELECT max(unitprice) FROM cg WHERE pricetype = 1), 0),
+           coalesce((SELECT min(unitprice) FROM cg WHERE pricetype = 1), 0),
+           coalesce((SELECT round(avg(unitprice), 6) FROM cg WHERE pricetype = 1), 0),
+           coalesce((SELECT max(unitprice) FROM cg WHERE pricetype = 0), 0),
+           coalesce((SELECT min(unitprice) FROM cg WHERE pricetype = 0), 0),
+           coalesce((SELECT round(avg(unitprice), 6) FROM cg WHERE pricetype = 0), 0),
+           st.pieces, st.weight
+      FROM st
+$$;
+
+-- Stock alarm: goods whose stock is below their minimum (flag 1), above their maximum (2), or
+-- either (3). Stock counts the company's own pieces; the limits are goods' DOWNQTY and TOPQTY.
+CREATE OR REPLACE FUNCTION storeledger_bj(p_yyyymm text, p_flag integer)
+RETURNS TABLE (goodsid varchar, meqty numeric, eqty numeric, downqty numeric, topqty numeric)
+LANGUAGE sql STABLE AS $$
+    SELECT g.goodsid, coalesce(s.pieces, 0), coalesce(s.weight, 0), g.downqty, g.topqty
+      FROM goods g
+      LEFT JOIN (SELECT d.goodsid, sum(d.eqty) AS pieces, sum(d.equantity) AS weight
+                   FROM detailbillflow d WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.clientid = '9999'
+                  GROUP BY d.goodsid) s ON s.goodsid = g.goodsid
+     WHERE (p_flag IN (1, 3) AND coalesce(g.downqty, 0) > 0 AND coalesce(s.pieces, 0) < g.downqty)
+        OR (p_flag IN (2, 3) AND coalesce(g.topqty, 0) > 0 AND coalesce(s.pieces, 0) > g.topqty)
+     ORDER BY g.code
+$$;

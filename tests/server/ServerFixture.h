@@ -1,0 +1,144 @@
+#pragma once
+// Small helpers of the server tests: a started account set with a cold store, bills written as
+// rows, and posting through the server's procedures.
+#include "data/ServerProc.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtTest>
+#include <stdexcept>
+
+namespace kvtest {
+
+struct Result
+{
+    int code = -1;
+    QString text;
+    bool operator==(const Result& o) const { return code == o.code && text == o.text; }
+};
+
+inline Result post(const QString& table, const QString& billid, const QSqlDatabase& db = QSqlDatabase::database())
+{
+    const ProcResult r = callProc(QStringLiteral("STORE_Tally"), {billid, table}, db);
+    if (!r.ok)
+        throw std::runtime_error(r.error.toStdString());
+    return {r.toInt(QStringLiteral("flagreturn00")), r.text(QStringLiteral("returnstring00"))};
+}
+
+inline Result unpost(const QString& table, const QString& billid, const QSqlDatabase& db = QSqlDatabase::database())
+{
+    const ProcResult r = callProc(QStringLiteral("STORE_Tally_DEL"), {billid, table}, db);
+    if (!r.ok)
+        throw std::runtime_error(r.error.toStdString());
+    return {r.toInt(QStringLiteral("flagreturn")), r.text(QStringLiteral("returnstring00"))};
+}
+
+// INSERT of one row from column → value pairs, values bound.
+inline void insertRow(const TestDatabase& db, const QString& table, const QVariantMap& values)
+{
+    QStringList marks;
+    QVariantList args;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        marks << QStringLiteral("?");
+        args << it.value();
+    }
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, values.keys().join(QLatin1Char(',')), marks.join(QLatin1Char(','))), args);
+}
+
+inline QString period(const TestDatabase& db)
+{
+    return db.scalar(QStringLiteral("SELECT kv_period()")).toString();
+}
+
+// A bill head of the open period with the given columns.
+inline void head(const TestDatabase& db, const QString& table, const QString& billid, QVariantMap values = {})
+{
+    values.insert(QStringLiteral("billid"), billid);
+    if (!values.contains(QStringLiteral("code")))
+        values.insert(QStringLiteral("code"), billid);
+    if (!values.contains(QStringLiteral("yyyymm")))
+        values.insert(QStringLiteral("yyyymm"), period(db));
+    if (!values.contains(QStringLiteral("billdate")))
+        values.insert(QStringLiteral("billdate"), QStringLiteral("2024-03-01"));
+    insertRow(db, table, values);
+}
+
+inline void line(const TestDatabase& db, const QString& table, const QString& billid, const QString& itemno, QVariantMap values)
+{
+    values.insert(QStringLiteral("billid"), billid);
+    values.insert(QStringLiteral("itemno"), itemno);
+    insertRow(db, table, values);
+}
+
+// A started account set with two stores, three shelves (so six slots), a client, a vendor, an
+// account, a carrier and three goods: G1 on a daily tariff by weight, G2 per piece by month,
+// G3 without tariff.
+inline void seedColdStore(const TestDatabase& db)
+{
+    db.exec(QStringLiteral("UPDATE accinfo SET status = 1"));
+    db.exec(QStringLiteral("UPDATE accoptions SET optionvalue = '202403' WHERE optionname = 'YYYYMM'"));
+    db.exec(QStringLiteral("INSERT INTO store (storeid, code, storename) VALUES ('01', '01', '冷冻库'), ('02', '02', '冷藏库')"));
+    db.exec(QStringLiteral("INSERT INTO huojia (huojiaid, code) VALUES ('H1', '1行-1列'), ('H2', '1行-2列'), ('H3', '2行-1列')"));
+    db.exec(QStringLiteral("SELECT kv_pair_slots(NULL, NULL)"));
+    db.exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name, jijiashuliang, zhongliangdanwei, jifeisuanfa, unitprice, chaoqiprice) "
+                           "VALUES ('T1', 'T1', '按天', '按重量', '公斤', 1, 0.02, 0.03), ('T2', 'T2', '按月', '按件数', '公斤', 3, 8, 0)"));
+    db.exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, danzhong, goodstypedjid) VALUES "
+                           "('G1', 'G1', '冻虾', 20, 'T1'), ('G2', 'G2', '冻肉', 25, 'T2'), ('G3', 'G3', '冻鱼', 10, NULL)"));
+    db.exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('C1', 'C1', '海鲜公司'), ('C2', 'C2', '肉联厂')"));
+    db.exec(QStringLiteral("INSERT INTO vendor (vendorid, code, name) VALUES ('V1', 'V1', '水产公司')"));
+    db.exec(QStringLiteral("INSERT INTO bank (bankid, code, bankname) VALUES ('B1', 'B1', '工商银行'), ('B2', 'B2', '现金')"));
+    db.exec(QStringLiteral("INSERT INTO yunshudw (yunshudwid, code, yunshudwname) VALUES ('Y1', 'Y1', '顺达运输')"));
+}
+
+// A loose-storage inbound bill of client C1: pairs of (slot, goods, pieces) on lines L1, L2 …
+// with the goods' tariff copied; goods date as given.
+inline void coldIn(const TestDatabase& db, const QString& billid, const QList<std::tuple<QString, QString, int>>& lines,
+                   const QString& goodsdate = QStringLiteral("2024-03-01"), const QString& client = QStringLiteral("C1"))
+{
+    head(db, QStringLiteral("storeqgdm"), billid, {{QStringLiteral("clientid"), client}, {QStringLiteral("billdate"), goodsdate}});
+    int n = 0;
+    for (const auto& [slot, goods, pieces] : lines) {
+        db.exec(QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty, goodsdate, danzhong, "
+                               "zhongliangdanwei, tijidanwei, jijiashuliang, jifeisuanfa, unitprice, chaoqiprice, ndays, gudingdays) "
+                               "SELECT ?, ?, ?, g.goodsid, ?, ?, g.danzhong, t.zhongliangdanwei, t.tijidanwei, t.jijiashuliang, "
+                               "t.jifeisuanfa, t.unitprice, t.chaoqiprice, t.ndays, t.gudingdays "
+                               "FROM goods g LEFT JOIN goodstypedj t ON t.goodstypedjid = g.goodstypedjid WHERE g.goodsid = ?"),
+                {billid, billid + QStringLiteral("-L%1").arg(++n), slot, pieces, goodsdate, goods});
+    }
+}
+
+// A loose-storage outbound bill of client C1: (slot, goods, pieces, batch or empty) per line.
+inline void coldOut(const TestDatabase& db, const QString& billid, const QList<std::tuple<QString, QString, int, QString>>& lines,
+                    const QString& outdate = QStringLiteral("2024-03-10"), const QString& client = QStringLiteral("C1"))
+{
+    head(db, QStringLiteral("storeqtckm"), billid, {{QStringLiteral("clientid"), client}, {QStringLiteral("invoicedate"), outdate},
+                                                    {QStringLiteral("billdate"), outdate}});
+    int n = 0;
+    for (const auto& [slot, goods, pieces, batch] : lines)
+        line(db, QStringLiteral("storeqtckd"), billid, billid + QStringLiteral("-L%1").arg(++n),
+             {{QStringLiteral("storeid"), slot}, {QStringLiteral("goodsid"), goods}, {QStringLiteral("unitqty"), pieces},
+              {QStringLiteral("batchrefid"), batch.isEmpty() ? QVariant() : QVariant(batch)}});
+}
+
+// The batch (inbound flow row) a bill line made.
+inline QString batchOf(const TestDatabase& db, const QString& itemno)
+{
+    return db.scalar(QStringLiteral("SELECT id::text FROM detailbillflow WHERE itemno = ? AND inoutflag = 1"), {itemno}).toString();
+}
+
+inline double num(const TestDatabase& db, const QString& sql, const QVariantList& args = {})
+{
+    return db.scalar(sql, args).toDouble();
+}
+
+} // namespace kvtest
+
+namespace QTest {
+template <> inline char* toString(const kvtest::Result& r)
+{
+    return qstrdup(QStringLiteral("%1 %2").arg(r.code).arg(r.text).toUtf8().constData());
+}
+} // namespace QTest

@@ -1,0 +1,360 @@
+// Posting and un-posting on the server: what each kind of the first slice writes, the guards
+// around posted bills, stock shortfalls, and two workstations at once.
+#include "ServerFixture.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QtTest>
+#include <thread>
+
+using namespace kvtest;
+
+class TestPosting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void onlyKnownBillTablesArePosted_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("not a bill table") << QStringLiteral("users");
+        QTest::newRow("statement text") << QStringLiteral("storeqgdm; delete from users");
+        QTest::newRow("lines table") << QStringLiteral("storeqgdd");
+        QTest::newRow("empty") << QString();
+    }
+    void onlyKnownBillTablesArePosted()
+    {
+        QFETCH(QString, table);
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("B1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}});
+        const Result p = post(table, QStringLiteral("B1"));
+        QCOMPARE(p.code, 0);
+        QVERIFY(p.text.contains(QStringLiteral("不是单据表")));
+        QCOMPARE(unpost(table, QStringLiteral("B1")).code, 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM storeqgdm")).toInt(), 0);
+        QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM users")).toInt() >= 1);
+    }
+
+    void looseStorageInboundMakesBatchesOnSlots()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("B1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}, {QStringLiteral("02H2"), QStringLiteral("G2"), 4}});
+        db.exec(QStringLiteral("UPDATE storeqgdm SET invoiceamt = 3 WHERE billid = 'B1'"));
+        line(db, QStringLiteral("storeqgds"), QStringLiteral("B1"), QStringLiteral("F1"),
+             {{QStringLiteral("zafeidjid"), QStringLiteral("Z1")}, {QStringLiteral("unitprice"), 0.12495}, {QStringLiteral("unitqty"), 1}});
+        line(db, QStringLiteral("storeqgds"), QStringLiteral("B1"), QStringLiteral("F2"),
+             {{QStringLiteral("zafeidjid"), QStringLiteral("Z2")}, {QStringLiteral("unitprice"), 12.5}, {QStringLiteral("unitqty"), 2}});
+
+        QCOMPARE(post(QStringLiteral("STOREQGDM"), QStringLiteral("B1")).code, 2);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM storeqgdm")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT postyyyymm FROM storeqgdm")).toString(), QStringLiteral("202403"));
+        // the stock flow as the outbound bill reads it back: client, slot, pieces left, the tariff
+        QSqlQuery q;
+        QVERIFY(q.exec(QStringLiteral("select * from DETAILBILLFLOW where inoutflag=1 and EQTY > 0 AND  STOREIDHUOJIAID = '01H1' AND CLIENTID = 'C1'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(QStringLiteral("goodsid")).toString(), QStringLiteral("G1"));
+        QCOMPARE(q.value(QStringLiteral("eqty")).toDouble(), 10.0);
+        QCOMPARE(q.value(QStringLiteral("equantity")).toDouble(), 200.0);
+        QCOMPARE(q.value(QStringLiteral("storeid")).toString(), QStringLiteral("01"));
+        QCOMPARE(q.value(QStringLiteral("huojiaid")).toString(), QStringLiteral("H1"));
+        QCOMPARE(q.value(QStringLiteral("jifeisuanfa")).toInt(), 1);
+        QCOMPARE(q.value(QStringLiteral("unitprice")).toDouble(), 0.02);
+        QCOMPARE(q.value(QStringLiteral("mianshoudays")).toInt(), 3);
+        QCOMPARE(q.value(QStringLiteral("batchrefid")).toString(), q.value(QStringLiteral("id")).toString());
+        QVERIFY(!q.next());
+        // balance of the open period per store, goods and owner
+        QCOMPARE(num(db, QStringLiteral("SELECT meqty FROM storebalance WHERE yyyymm = '202403' AND storeid = '02' AND goodsid = 'G2' AND clientid = 'C1'")), 4.0);
+        // the client owes the fee lines, each rounded to cents as the bill shows them
+        QCOMPARE(num(db, QStringLiteral("SELECT sum(inamount) FROM clientbillflow WHERE clientid = 'C1' AND billid = 'B1'")), 25.13);
+
+        // a second post answers 1 and changes nothing
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow")).toInt(), 2);
+    }
+
+    void postedBillsCannotBeChanged()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("B1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}});
+        line(db, QStringLiteral("storeqgds"), QStringLiteral("B1"), QStringLiteral("F1"), {{QStringLiteral("zafeidjid"), QStringLiteral("Z1")}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        const char* refused[] = {
+            "UPDATE storeqgdm SET memo = 'x' WHERE billid = 'B1'",
+            "UPDATE storeqgdm SET flagpost = 0 WHERE billid = 'B1'",
+            "DELETE FROM storeqgdm WHERE billid = 'B1'",
+            "UPDATE storeqgdd SET unitqty = 1 WHERE billid = 'B1'",
+            "DELETE FROM storeqgdd WHERE billid = 'B1'",
+            "INSERT INTO storeqgdd (billid, itemno, goodsid, unitqty) VALUES ('B1', 'X', 'G1', 1)",
+            "DELETE FROM storeqgds WHERE billid = 'B1'",
+        };
+        for (const char* sql : refused)
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, db.exec(QString::fromLatin1(sql)));
+        // the poster's name is written by the client after posting
+        db.exec(QStringLiteral("UPDATE storeqgdm SET postman = '张三' WHERE billid = 'B1'"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storeqgdd")).toInt(), 1);
+
+        // an open bill: FLAGPOST is written by posting only, lines go with their master
+        head(db, QStringLiteral("storeqgdm"), QStringLiteral("B2"), {{QStringLiteral("clientid"), QStringLiteral("C1")}, {QStringLiteral("flagpost"), 1}});
+        QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM storeqgdm WHERE billid = 'B2'")).toInt(), 0);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db.exec(QStringLiteral("UPDATE storeqgdm SET flagpost = 1 WHERE billid = 'B2'")));
+        line(db, QStringLiteral("storeqgdd"), QStringLiteral("B2"), QStringLiteral("B2-L1"), {{QStringLiteral("goodsid"), QStringLiteral("G1")}});
+        line(db, QStringLiteral("storeqgds"), QStringLiteral("B2"), QStringLiteral("B2-F1"), {{QStringLiteral("zafeidjid"), QStringLiteral("Z1")}});
+        db.exec(QStringLiteral("DELETE FROM storeqgdm WHERE billid = 'B2'"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storeqgdd WHERE billid = 'B2'")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storeqgds WHERE billid = 'B2'")).toInt(), 0);
+        // lines may be written before their head in one transaction, never without one
+        QSqlDatabase c = QSqlDatabase::database();
+        QVERIFY(c.transaction());
+        line(db, QStringLiteral("storeqgdd"), QStringLiteral("B3"), QStringLiteral("B3-L1"), {{QStringLiteral("goodsid"), QStringLiteral("G1")}});
+        head(db, QStringLiteral("storeqgdm"), QStringLiteral("B3"));
+        QVERIFY(c.commit());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, line(db, QStringLiteral("storeqgdd"), QStringLiteral("B9"), QStringLiteral("B9-L1"),
+                                                          {{QStringLiteral("goodsid"), QStringLiteral("G1")}}));
+    }
+
+    void outboundTakesTheBatchAndRefusesShortfalls()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("B1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        const QString batch = batchOf(db, QStringLiteral("B1-L1"));
+
+        // two lines of one goods count together: 6 + 5 of a batch of 10
+        coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 6, batch}, {QStringLiteral("01H1"), QStringLiteral("G1"), 5, batch}});
+        const Result r = post(QStringLiteral("storeqtckm"), QStringLiteral("O1"));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.text, QStringLiteral("货品【G1 冻虾】库存不足：出库11件，批次只有10件，缺少1件"));
+        QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE id = ?::bigint"), {batch}), 10.0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM storeqtckm")).toInt(), 0);
+
+        db.exec(QStringLiteral("UPDATE storeqtckd SET unitqty = 4 WHERE itemno = 'O1-L2'"));
+        QCOMPARE(post(QStringLiteral("storeqtckm"), QStringLiteral("O1")).code, 2);
+        QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE id = ?::bigint"), {batch}), 0.0);
+        QCOMPARE(num(db, QStringLiteral("SELECT equantity FROM detailbillflow WHERE id = ?::bigint"), {batch}), 0.0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(outqty::float8::text, ',' ORDER BY itemno) FROM detailbillflow WHERE billid = 'O1'")).toString(),
+                 QStringLiteral("6,4"));
+        QCOMPARE(num(db, QStringLiteral("SELECT meqty FROM storebalance WHERE goodsid = 'G1'")), 0.0);
+
+        // a batch of another client or another goods is no batch for this bill
+        coldIn(db, QStringLiteral("B2"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-01"), QStringLiteral("C2"));
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B2")).code, 2);
+        coldOut(db, QStringLiteral("O2"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 1, batchOf(db, QStringLiteral("B2-L1"))}});
+        QCOMPARE(post(QStringLiteral("storeqtckm"), QStringLiteral("O2")).code, 0);
+    }
+
+    void outboundWithoutBatchTakesTheOldestStockOfTheSlot()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("NEW"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-05"));
+        coldIn(db, QStringLiteral("OLD"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-02"));
+        coldIn(db, QStringLiteral("ELSE"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 50}}, QStringLiteral("2024-03-01"));
+        for (const char* b : {"NEW", "OLD", "ELSE"})
+            QCOMPARE(post(QStringLiteral("storeqgdm"), QString::fromLatin1(b)).code, 2);
+        coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 7, QString()}});
+        QCOMPARE(post(QStringLiteral("storeqtckm"), QStringLiteral("O1")).code, 2);
+        QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE billid = 'OLD' AND inoutflag = 1")), 0.0);
+        QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE billid = 'NEW' AND inoutflag = 1")), 3.0);
+        QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE billid = 'ELSE' AND inoutflag = 1")), 50.0);
+        // 4 more than the slot holds
+        coldOut(db, QStringLiteral("O2"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 7, QString()}});
+        const Result r = post(QStringLiteral("storeqtckm"), QStringLiteral("O2"));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.text, QStringLiteral("货品【G1 冻虾】库存不足：出库7件，库存只有3件，缺少4件"));
+    }
+
+    void unpostingIsRefusedOnceStockHasGoneOut()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("B1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}});
+        QCOMPARE(unpost(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 1);   // not posted yet
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 3, batchOf(db, QStringLiteral("B1-L1"))}});
+        QCOMPARE(post(QStringLiteral("storeqtckm"), QStringLiteral("O1")).code, 2);
+
+        const Result r = unpost(QStringLiteral("storeqgdm"), QStringLiteral("B1"));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.text, QStringLiteral("货品【G1 冻虾】的库存已经出库，不能取消记帐"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM storeqgdm")).toInt(), 1);
+
+        // undo the outbound, then the inbound: everything goes
+        QCOMPARE(unpost(QStringLiteral("storeqtckm"), QStringLiteral("O1")).code, 2);
+        QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE billid = 'B1'")), 10.0);
+        QCOMPARE(unpost(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storebalance")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM storeqgdm")).toInt(), 0);
+        // and it can be edited and posted again
+        db.exec(QStringLiteral("UPDATE storeqgdd SET unitqty = 8"));
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow")), 8.0);
+    }
+
+    void transferMovesGoodsToAnotherSlotWithTheirTariff()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("B1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        head(db, QStringLiteral("storeckdbm"), QStringLiteral("T1"), {{QStringLiteral("clientid"), QStringLiteral("C1")},
+                                                                      {QStringLiteral("invoicedate"), QStringLiteral("2024-03-05")}});
+        line(db, QStringLiteral("storeckdbd"), QStringLiteral("T1"), QStringLiteral("T1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("instoreid"), QStringLiteral("02H3")},
+              {QStringLiteral("goodsid"), QStringLiteral("G1")}, {QStringLiteral("unitqty"), 4},
+              {QStringLiteral("batchrefid"), batchOf(db, QStringLiteral("B1-L1"))}});
+        QCOMPARE(post(QStringLiteral("storeckdbm"), QStringLiteral("T1")).code, 2);
+        QSqlQuery q;
+        QVERIFY(q.exec(QStringLiteral("SELECT storeid, eqty, goodsdate::date::text, jifeisuanfa, unitprice, jifeifrom::text "
+                                      "FROM detailbillflow WHERE billid = 'T1' AND inoutflag = 1")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("02"));
+        QCOMPARE(q.value(1).toDouble(), 4.0);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("2024-03-01"));   // stored since then
+        QCOMPARE(q.value(3).toInt(), 1);
+        QCOMPARE(q.value(4).toDouble(), 0.02);
+        QCOMPARE(q.value(5).toString(), QStringLiteral("2024-03-05"));   // charged from the move on
+        QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE billid = 'B1'")), 6.0);
+
+        // a target slot that does not exist refuses the bill
+        head(db, QStringLiteral("storeckdbm"), QStringLiteral("T2"), {{QStringLiteral("clientid"), QStringLiteral("C1")}});
+        line(db, QStringLiteral("storeckdbd"), QStringLiteral("T2"), QStringLiteral("T2-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("instoreid"), QStringLiteral("09H9")},
+              {QStringLiteral("goodsid"), QStringLiteral("G1")}, {QStringLiteral("unitqty"), 1}});
+        QCOMPARE(post(QStringLiteral("storeckdbm"), QStringLiteral("T2")).code, 0);
+        // the moved batch cannot be taken back by un-posting the inbound
+        QCOMPARE(unpost(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 0);
+        QCOMPARE(unpost(QStringLiteral("storeckdbm"), QStringLiteral("T1")).code, 2);
+        QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE billid = 'B1'")), 10.0);
+    }
+
+    void purchaseAndSaleBookStockAtCostAndMoney()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        // purchase of 10 pieces of 20 at 5 per weight unit, and 10 at 6: average 5.5
+        head(db, QStringLiteral("storecgrkm"), QStringLiteral("P1"), {{QStringLiteral("vendorid"), QStringLiteral("V1")}, {QStringLiteral("clientid"), QStringLiteral("9999")}});
+        line(db, QStringLiteral("storecgrkd"), QStringLiteral("P1"), QStringLiteral("P1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), 10},
+              {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 5}, {QStringLiteral("pricetype"), 1}});
+        line(db, QStringLiteral("storecgrkd"), QStringLiteral("P1"), QStringLiteral("P1-L2"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), 10},
+              {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 6}, {QStringLiteral("pricetype"), 1}});
+        line(db, QStringLiteral("storecgrks"), QStringLiteral("P1"), QStringLiteral("P1-F1"),
+             {{QStringLiteral("zafeidjid"), QStringLiteral("Z1")}, {QStringLiteral("unitprice"), 15}, {QStringLiteral("unitqty"), 2}});
+        QCOMPARE(post(QStringLiteral("storecgrkm"), QStringLiteral("P1")).code, 2);
+        QCOMPARE(num(db, QStringLiteral("SELECT eamount FROM storebalance WHERE goodsid = 'G3' AND clientid = '9999'")), 2200.0);
+        QCOMPARE(num(db, QStringLiteral("SELECT inamount FROM vendorbillflow WHERE vendorid = 'V1'")), 2230.0);
+        QCOMPARE(num(db, QStringLiteral("SELECT sumamt FROM storecgrkm")), 2230.0);
+        // the company's own goods are not charged storage
+        QCOMPARE(db.scalar(QStringLiteral("SELECT min(nofee) FROM detailbillflow")).toInt(), 1);
+
+        // sale of 5 pieces per piece at 130 to client C2 from the first slot, at average cost
+        head(db, QStringLiteral("storexsckm"), QStringLiteral("S1"), {{QStringLiteral("clientid"), QStringLiteral("9999")},
+                                                                     {QStringLiteral("newclientid"), QStringLiteral("C2")}});
+        line(db, QStringLiteral("storexsckd"), QStringLiteral("S1"), QStringLiteral("S1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), 5},
+              {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 130}, {QStringLiteral("pricetype"), 0},
+              {QStringLiteral("batchrefid"), batchOf(db, QStringLiteral("P1-L1"))}});
+        QCOMPARE(post(QStringLiteral("storexsckm"), QStringLiteral("S1")).code, 2);
+        QCOMPARE(num(db, QStringLiteral("SELECT cbamt FROM storexsckd")), 550.0);
+        QCOMPARE(num(db, QStringLiteral("SELECT aprice FROM storexsckd")), 5.5);
+        QCOMPARE(num(db, QStringLiteral("SELECT inamount FROM clientbillflow WHERE clientid = 'C2'")), 650.0);
+        QCOMPARE(num(db, QStringLiteral("SELECT eamount FROM storebalance WHERE goodsid = 'G3'")), 1650.0);
+        // what was sold cannot be un-purchased; the sale can be undone
+        QCOMPARE(unpost(QStringLiteral("storecgrkm"), QStringLiteral("P1")).code, 0);
+        QCOMPARE(unpost(QStringLiteral("storexsckm"), QStringLiteral("S1")).code, 2);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM clientbillflow")).toInt(), 0);
+        QCOMPARE(unpost(QStringLiteral("storecgrkm"), QStringLiteral("P1")).code, 2);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM vendorbillflow")).toInt(), 0);
+    }
+
+    void closedPeriodsAndAnAccountSetNotStartedRefuse()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("B1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}});
+        db.exec(QStringLiteral("UPDATE accinfo SET status = 0"));
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")), (Result{0, QStringLiteral("帐套未启用，不能记帐")}));
+        db.exec(QStringLiteral("UPDATE accinfo SET status = 1"));
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        // the month is closed: a bill of it is refused, and what was posted in it stays posted
+        coldIn(db, QStringLiteral("B2"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 1}});
+        db.exec(QStringLiteral("UPDATE accoptions SET optionvalue = '202404' WHERE optionname = 'YYYYMM'"));
+        const Result r = post(QStringLiteral("storeqgdm"), QStringLiteral("B2"));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.text, QStringLiteral("单据所属期间202403已经结帐，不能记帐"));
+        QCOMPARE(unpost(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 1);
+    }
+
+    void kindsWithoutBookingAreRefusedClearly()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        db.exec(QStringLiteral("UPDATE billkind SET handler = 'nothing' WHERE mastertable = 'storejgdm'"));
+        head(db, QStringLiteral("storejgdm"), QStringLiteral("J1"));
+        QCOMPARE(post(QStringLiteral("STOREJGDM"), QStringLiteral("J1")), (Result{0, QStringLiteral("加工单的记帐还没有提供，不能记帐")}));
+    }
+
+    void twoWorkstationsPostingOneBillPostItOnce()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("B1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}});
+        QCOMPARE(racePost(db, {{QStringLiteral("storeqgdm"), QStringLiteral("B1")}, {QStringLiteral("storeqgdm"), QStringLiteral("B1")}}),
+                 (QList<int>{2, 1}));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow")).toInt(), 1);
+        QCOMPARE(num(db, QStringLiteral("SELECT meqty FROM storebalance")), 10.0);
+    }
+
+    void twoOutboundBillsOnOneBatchDoNotOverdrawIt()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("B1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        const QString batch = batchOf(db, QStringLiteral("B1-L1"));
+        coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 6, batch}});
+        coldOut(db, QStringLiteral("O2"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 6, QString()}});
+        QCOMPARE(racePost(db, {{QStringLiteral("storeqtckm"), QStringLiteral("O1")}, {QStringLiteral("storeqtckm"), QStringLiteral("O2")}}),
+                 (QList<int>{2, 0}));
+        QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE id = ?::bigint"), {batch}), 4.0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM storeqtckm WHERE billid = 'O2'")).toInt(), 0);
+    }
+
+private:
+    // The first bill is posted by a workstation inside a transaction that stays open until the
+    // second workstation's call is waiting for it; answers both results in that order.
+    QList<int> racePost(TestDatabase& db, const QList<std::pair<QString, QString>>& bills)
+    {
+        QSqlDatabase first = db.open(QStringLiteral("ws1"));
+        QSqlQuery(first).exec(QStringLiteral("BEGIN"));
+        const int a = post(bills[0].first, bills[0].second, first).code;
+        int b = -1;
+        std::thread other([&] {
+            {
+                QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("ws2"), db.name());
+                if (c.open())
+                    b = post(bills[1].first, bills[1].second, c).code;
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("ws2"));
+        });
+        // wait until the second call waits on the first one's lock
+        QElapsedTimer waited;
+        waited.start();
+        while (db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                        "AND wait_event_type = 'Lock'")).toInt() == 0 && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        QSqlQuery(first).exec(QStringLiteral("COMMIT"));
+        other.join();
+        return {a, b};
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosting)
+#include "tst_posting.moc"
