@@ -1,0 +1,126 @@
+// Standard messages, the error log file and the path helpers.
+#include "foundation/MessageRoutines.h"
+#include "foundation/TSystemInfo.h"
+#include "platform/AppInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringConverter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray gbk(const QString& s) { return QStringEncoder("GB18030")(s); }
+QString readLog()
+{
+    QFile f(ErrorLogFileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QStringDecoder("GB18030")(f.readAll());
+}
+} // namespace
+
+class TestMessages : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir workDir;
+    QString oldDir;
+
+private slots:
+    void initTestCase()
+    {
+        oldDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(workDir.path()));
+    }
+    void cleanupTestCase() { QDir::setCurrent(oldDir); }
+    void init() { QFile::remove(ErrorLogFileName()); }
+
+    void messageTexts_data()
+    {
+        QTest::addColumn<int>("no");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2") << 2 << "打开表出错！";
+        QTest::newRow("4") << 4 << "程序内部错误！数据源为空！";
+        QTest::newRow("26") << 26 << "数据库发生并发, 编号已被占用, 是否重试?";
+        QTest::newRow("gap 10") << 10 << "未知的信息号！";
+        QTest::newRow("negative") << -1 << "未知的信息号！";
+        QTest::newRow("lone CR inside") << 8
+                                        << QStringLiteral("该帐号用户已经登录，不允许使用同一帐号多次登录。\r请与系统管理员联系。");
+    }
+    void messageTexts()
+    {
+        QFETCH(int, no);
+        QFETCH(QString, text);
+        QCOMPARE(GetMessageText(no), text);
+    }
+
+    void infoKeys()
+    {
+        SysInfo.UserName = QStringLiteral("仓管员");
+        QCOMPARE(GetInfoByKey(QStringLiteral("AppName")), AppInfo::title());
+        QCOMPARE(GetInfoByKey(QStringLiteral("LoginUserName")), QStringLiteral("仓管员"));
+        QCOMPARE(GetInfoByKey(QStringLiteral("appname")), QString());
+    }
+
+    void firstEntryWritesTheHeaderAndLaterEntriesAppend()
+    {
+        SysInfo.UserName = QStringLiteral("仓管员");
+        WriteErrorLog(QStringLiteral("打开仓库资料出错!"));
+        QFile f(ErrorLogFileName());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray first = f.readAll();
+        f.close();
+        // The header and the new entry keep their inner breaks as a lone CR.
+        QVERIFY(first.startsWith(gbk(QStringLiteral("系统异常记录\r\r开始于"))));
+        QVERIFY(first.contains(gbk(QStringLiteral("\r===================\r\n"))));
+        QVERIFY(first.contains(gbk(QStringLiteral(" 系统：") + AppInfo::title() + QStringLiteral(" 登录用户：仓管员\r错误信息:打开仓库资料出错!\r\n\r\n"))));
+        QVERIFY(first.endsWith("\r\n\r\n"));
+
+        SysInfo.UserName = QStringLiteral("会计");
+        WriteErrorLog(QStringLiteral("打开员工资料出错!"));
+        const QString text = readLog();
+        // The rewrite turned the earlier lone CRs into CR LF and appended the next entry.
+        QVERIFY(text.startsWith(QStringLiteral("系统异常记录\r\n\r\n开始于")));
+        QCOMPARE(text.count(QStringLiteral("系统异常记录")), 1);
+        QVERIFY(text.contains(QStringLiteral("登录用户：仓管员\r\n错误信息:打开仓库资料出错!\r\n\r\n")));
+        QVERIFY(text.indexOf(QStringLiteral("打开员工资料出错!")) > text.indexOf(QStringLiteral("打开仓库资料出错!")));
+        QVERIFY(text.contains(QStringLiteral("登录用户：会计\r错误信息:打开员工资料出错!\r\n\r\n")));
+    }
+
+    void existingGbkFileIsKept()
+    {
+        QFile f(ErrorLogFileName());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(gbk(QStringLiteral("系统异常记录\n\n开始于2013-7-1\n===================\n旧记录\n")));
+        f.close();
+        WriteErrorLog(QStringLiteral("新记录"));
+        const QString text = readLog();
+        QVERIFY(text.startsWith(QStringLiteral("系统异常记录\r\n\r\n开始于2013-7-1\r\n===================\r\n旧记录\r\n")));
+        QVERIFY(text.contains(QStringLiteral("错误信息:新记录")));
+    }
+
+    void unwritableLogIsSkippedSilently()
+    {
+        QVERIFY(QDir().mkdir(ErrorLogFileName()));  // a folder where the file should be
+        WriteErrorLog(QStringLiteral("x"));
+        QVERIFY(QFileInfo(ErrorLogFileName()).isDir());
+        QDir().rmdir(ErrorLogFileName());
+    }
+
+    void paths()
+    {
+        QCOMPARE(AddBackslash(QStringLiteral("/opt/kv")), QStringLiteral("/opt/kv/"));
+        QCOMPARE(AddBackslash(QStringLiteral("/opt/kv/")), QStringLiteral("/opt/kv/"));
+        QCOMPARE(AddBackslash(QStringLiteral("C:\\kv\\")), QStringLiteral("C:\\kv\\"));
+        QVERIFY(GetAppDir().endsWith(QLatin1Char('/')));
+        QCOMPARE(GetFileVersion(QCoreApplication::applicationFilePath()).count(QLatin1Char('.')), 3);
+        QCOMPARE(GetFileVersion(workDir.path() + QStringLiteral("/nosuch")), QStringLiteral("-1"));
+        QFile plain(QStringLiteral("plain.txt"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QCOMPARE(GetFileVersion(QStringLiteral("plain.txt")), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessages)
+#include "tst_messages.moc"
