@@ -86,6 +86,7 @@ TDmData::TDmData(QObject* parent) : QObject(parent), ZentakADOSecurity1(new TZen
     for (Dataset* ds : {LOOK_GoodsTypeDJ, LOOK_GoodsTypeDJ_DanJu})
         ds->addCalcField(QStringLiteral("JifeiSuanFaName"), Field::String);
     for (Dataset* ds : {AQryGOODS, LOOK_GOODSDanJu}) {
+        ds->afterInsert = [this](Dataset& d) { AQryGOODSAfterInsert(d); };
         for (const char* empty : {"VENDORNAME", "INF_COSTINGTYPENAME", "LName"})
             ds->addCalcField(QString::fromLatin1(empty), Field::String);
         ds->addLookupField(QStringLiteral("GoodsTypeDJName"), Field::String, LOOK_GoodsTypeDJ,

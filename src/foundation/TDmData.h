@@ -33,6 +33,72 @@ public:
     // The tables a lookup reads that the account set lacks (see RefreshLookups in the .cpp).
     const QStringList& missingTables() const { return m_missingTables; }
 
+    // ---- shared services (TDmDataServices.cpp). The name lookups and line fills read only
+    // the lookups in memory, as of their last reopening, and move the lookup's current row to
+    // the row found. An id not found gives the empty text or leaves the fields unchanged; a
+    // closed lookup counts as empty. A dataset without a named field throws DatasetError.
+    QString GetStoreName(const QString& id);
+    QString GetVendorName(const QString& id);
+    // "9999" is always the company's own business, "自营业务".
+    QString GetClientName(const QString& id);
+    QString GetGoodsTypeFullName(const QString& code);
+    QString GetEmployeeName(const QString& id);
+    QString GetEmpTypeName(const QString& code);
+    QString GetAreaName(const QString& code);
+    QString GetDepartmentName(const QString& id);
+    QString GetTariffName(const QString& id);
+    QString GetRukuTypeName(const QString& id);
+    QString GetBankName(const QString& id);
+    QString GetPayTypeName(const QString& id);
+    QString GetInTypeName(const QString& code);
+    QString GetOutTypeName(const QString& code);
+    QString GetTransportUnitName(const QString& id);
+    QString GetCredTypeName(const QString& id);
+    // Store name, three blanks and the shelf code of a shelf slot.
+    QString GetShelfName(const QString& storeShelfId);
+    static QString GetInvoiceKindName(int kind);
+
+    // Copy master data into the current row of a bill's lines, head or master-data row (in
+    // edit or insert state).
+    void FillGoodsFields(Dataset& ds);
+    void FillGoodsFieldsMeter(Dataset& ds);
+    void FillGoodsBasicFields(Dataset& ds);
+    void FillGoodsModelFields(Dataset& ds);
+    void FillGoodsFieldsByCode(Dataset& ds);
+    void FillGoodsDefaultStore(Dataset& ds);
+    void FillVendorFields(Dataset& ds);
+    void FillClientFields(Dataset& ds);
+    void FillInTypeFields(Dataset& ds);
+    void FillOutTypeFields(Dataset& ds);
+    void FillSubjectFields(Dataset& ds);
+    // FuZhuQTY := the pieces in packs and pieces ("2箱5件").
+    static void CalcAuxQuantityText(Dataset& ds);
+    // Keys, code, costing method and goods type of a new goods row.
+    void AQryGOODSAfterInsert(Dataset& ds);
+
+    // True when the query gives no row. Only for the program's own statements.
+    bool IsQueryEmpty(const QString& sql);
+    // Recalculates the cost of the current stock period behind the wait window; failures are
+    // reported in a warning box and go no further.
+    void RecalcCurrentCost();
+
+    // One column of a tree list as its stored layout describes it.
+    struct TreeColumn
+    {
+        QString fieldName;
+        bool visible = true;
+        int index = 0;
+        int lineCount = 1;
+        int colIndex = 0;
+        int rowIndex = 0;
+        int bandIndex = 0;
+        QString caption;
+        int width = 0;
+    };
+    // Applies the stored layout (SETCOLDBTREE) of the window's tree list to the columns whose
+    // field has a row; the others keep their layout.
+    void LoadTreeColumns(QList<TreeColumn>& columns, const QString& billName);
+
     // Lookups of codes and names on cntRemote.
     Dataset* Look_stock = nullptr;
     Dataset* Look_Stock_All = nullptr;

@@ -1,0 +1,219 @@
+// The shared data services: names from the lookups, line fills, pieces in packs, new goods
+// keys, the cost recalculation and stored tree-list layouts, on the demo account set.
+#include "data/Dataset.h"
+#include "foundation/TDMSystem.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+#include <QtTest>
+#include <memory>
+
+using NameOf = QString (TDmData::*)(const QString&);
+Q_DECLARE_METATYPE(NameOf)
+
+class TestSharedData : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        // A client row with the company's own id and another name.
+        db->exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('9999', '9999', '别的名字') ON CONFLICT (clientid) DO UPDATE SET name = excluded.name"));
+        dm = std::make_unique<TDmData>();
+        dm->RefreshLookups();
+    }
+    void cleanupTestCase()
+    {
+        dm.reset();
+        db.reset();
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<NameOf>("routine");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("store") << &TDmData::GetStoreName << "02" << "二号冷藏库(0-4℃)";
+        QTest::newRow("vendor") << &TDmData::GetVendorName << "00000002" << "南通冷冻食品厂";
+        QTest::newRow("client") << &TDmData::GetClientName << "00000003" << "绿野果蔬有限公司";
+        QTest::newRow("own business whatever the table holds") << &TDmData::GetClientName << "9999" << "自营业务";
+        QTest::newRow("unknown client") << &TDmData::GetClientName << "0000000" << "";
+        QTest::newRow("goods type") << &TDmData::GetGoodsTypeFullName << "00" << "全部货品";
+        QTest::newRow("employee") << &TDmData::GetEmployeeName << "00000002" << "李娜";
+        QTest::newRow("department") << &TDmData::GetDepartmentName << "03" << "财务部";
+        QTest::newRow("tariff") << &TDmData::GetTariffName << "00000003" << "果蔬冷藏";
+        QTest::newRow("area") << &TDmData::GetAreaName << "0002" << "上海";
+        QTest::newRow("bank") << &TDmData::GetBankName << "02" << "工商银行";
+        QTest::newRow("carrier") << &TDmData::GetTransportUnitName << "01" << "顺达冷链运输";
+        QTest::newRow("shelf slot") << &TDmData::GetShelfName << "0100000002" << "一号冷冻库(-18℃)   1行-1列-2层";
+        QTest::newRow("shelf slot not in the view") << &TDmData::GetShelfName << "0300000002" << "";
+        QTest::newRow("part of an id") << &TDmData::GetStoreName << "0" << "";
+    }
+    void names()
+    {
+        QFETCH(NameOf, routine);
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QCOMPARE((dm.get()->*routine)(id), name);
+        QCOMPARE(TDmData::GetInvoiceKindName(3), QStringLiteral("增值税发票"));
+        QCOMPARE(TDmData::GetInvoiceKindName(0), QString());
+    }
+
+    void goodsFill()
+    {
+        Dataset line;
+        line.setSql(QStringLiteral(
+            "SELECT :g::text AS goodsid, ''::text AS goodscode, ''::text AS goodsname, ''::text AS unit, "
+            "''::text AS specname, 0 AS inf_costingtypeid, 0::numeric AS dmaxpprice, 0::numeric AS dminsprice, "
+            "0::numeric AS mqtymaxpprice, 0::numeric AS mqtyminsprice, 0::numeric AS lsrate, ''::text AS username1, "
+            "''::text AS username2, 0::numeric AS changdu, ''::text AS modelname, ''::text AS makearea, "
+            "0::numeric AS maxrate, 0::numeric AS minrate, ''::text AS unit1, 0::numeric AS rate1, ''::text AS storeid"));
+        line.setParam(QStringLiteral("g"), QStringLiteral("00000003"));
+        line.open();
+        line.edit();
+        dm->FillGoodsFields(line);
+        QCOMPARE(line.value(QStringLiteral("goodsCODE")).toString(), QStringLiteral("020001"));
+        QCOMPARE(line.value(QStringLiteral("goodsname")).toString(), QStringLiteral("冻猪后腿肉"));
+        QCOMPARE(line.value(QStringLiteral("SPECNAME")).toString(), QStringLiteral("25公斤/件"));
+        QCOMPARE(line.value(QStringLiteral("INF_COSTINGTYPEID")).toInt(), 1);
+
+        // Nothing found: nothing written.
+        line.setValue(QStringLiteral("goodsid"), QStringLiteral("nosuch"));
+        line.setValue(QStringLiteral("goodsname"), QStringLiteral("手写"));
+        dm->FillGoodsFields(line);
+        dm->FillGoodsBasicFields(line);
+        QCOMPARE(line.value(QStringLiteral("goodsname")).toString(), QStringLiteral("手写"));
+
+        // A dataset without a named field is the caller's fault and says so.
+        Dataset bare;
+        bare.setSql(QStringLiteral("SELECT '00000001'::text AS goodsid"));
+        bare.open();
+        bare.edit();
+        QVERIFY_THROWS_EXCEPTION(DatasetError, dm->FillGoodsFields(bare));
+    }
+
+    void vendorFillNeedsTheFlag()
+    {
+        Dataset head;
+        head.setSql(QStringLiteral("SELECT '00000001'::text AS vendorid, :flag AS vendorflag, ''::text AS vendorname, "
+                                   "''::text AS vendorcontator, ''::text AS vendorphone"));
+        head.setParam(QStringLiteral("flag"), 0);  // the vendor exists, but as a client it is another party
+        head.open();
+        head.edit();
+        dm->FillVendorFields(head);
+        QCOMPARE(head.value(QStringLiteral("VendorName")).toString(), QStringLiteral("上海海鲜批发有限公司"));
+        head.setValue(QStringLiteral("vendorflag"), 1);
+        dm->FillVendorFields(head);
+        QCOMPARE(head.value(QStringLiteral("VendorName")).toString(), QStringLiteral("舟山水产有限公司"));
+        QCOMPARE(head.value(QStringLiteral("VendorPHONE")).toString(), QStringLiteral("0580-2222333"));
+    }
+
+    void piecesInPacks_data()
+    {
+        QTest::addColumn<QString>("pieces");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("packs and pieces") << "25" << "10" << "2箱5件";
+        QTest::newRow("negative") << "-25" << "10" << "-2箱5件";
+        QTest::newRow("whole packs") << "20" << "10" << "2箱";
+        QTest::newRow("no rate") << "25" << "0" << "25件";
+        QTest::newRow("less than a pack") << "7.5" << "10" << "7.5件";
+        QTest::newRow("fraction of a rate") << "1" << "0.3" << "3箱0.1件";
+        QTest::newRow("zero") << "0" << "10" << "";
+    }
+    void piecesInPacks()
+    {
+        QFETCH(QString, pieces);
+        QFETCH(QString, rate);
+        QFETCH(QString, text);
+        Dataset line;
+        line.setSql(QStringLiteral("SELECT :q::numeric AS unitqty, :r::numeric AS rate1, '箱'::text AS unit1, "
+                                   "'件'::text AS unit, 'old'::text AS fuzhuqty"));
+        line.setParam(QStringLiteral("q"), pieces);
+        line.setParam(QStringLiteral("r"), rate);
+        line.open();
+        line.edit();
+        TDmData::CalcAuxQuantityText(line);
+        QCOMPARE(line.value(QStringLiteral("FuZhuQTY")).toString(), text);
+    }
+
+    void newGoodsRowTakesTheTypesKey()
+    {
+        QVERIFY(dm->Look_GoodsType->locate(QStringLiteral("LCODE"), QStringLiteral("01.01")));
+        Dataset* goods = dm->AQryGOODS;
+        goods->append();
+        QCOMPARE(goods->value(QStringLiteral("LCODE")).toString(), QStringLiteral("01.01"));
+        QCOMPARE(goods->value(QStringLiteral("CODE")).toString(), QStringLiteral("01.010002"));
+        QCOMPARE(goods->value(QStringLiteral("GOODSID")).toString(), QStringLiteral("00000007"));
+        QCOMPARE(goods->value(QStringLiteral("INF_COSTINGTYPEID")).toInt(), 1);
+        goods->cancel();
+    }
+
+    void queriesAndTreeLayouts()
+    {
+        QVERIFY(!dm->IsQueryEmpty(QStringLiteral("select * from AREA")));
+        QVERIFY(dm->IsQueryEmpty(QStringLiteral("select * from AREA where lcode = 'none'")));
+
+        db->exec(QStringLiteral(
+            "INSERT INTO setcoldbtree (billname, feildname, dbvisible, dbindex, dbcaption, dbwidth) VALUES "
+            "('FormGOODS', 'NAME', false, 2, '品名', 180), ('FormGOODS', 'NOSUCH', true, 0, 'x', 1), "
+            "('FormClient', 'CODE', false, 0, '客户编号', 90)"));
+        QList<TDmData::TreeColumn> columns(2);
+        columns[0].fieldName = QStringLiteral("code");
+        columns[0].caption = QStringLiteral("编号");
+        columns[0].width = 80;
+        columns[1].fieldName = QStringLiteral("name");
+        dm->LoadTreeColumns(columns, QStringLiteral("FormGOODS"));
+        QCOMPARE(columns[0].caption, QStringLiteral("编号"));   // no row: the design layout stays
+        QCOMPARE(columns[0].width, 80);
+        QVERIFY(columns[0].visible);
+        QCOMPARE(columns[1].caption, QStringLiteral("品名"));
+        QCOMPARE(columns[1].width, 180);
+        QCOMPARE(columns[1].index, 2);
+        QVERIFY(!columns[1].visible);
+        // A window name is a value, not SQL.
+        dm->LoadTreeColumns(columns, QStringLiteral("x' OR '1'='1"));
+        QCOMPARE(columns[0].caption, QStringLiteral("编号"));
+    }
+
+    void costRecalculation_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("done") << "2" << QStringList();
+        QTest::newRow("refused") << "1" << QStringList{QStringLiteral("不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！")};
+        QTest::newRow("failed") << "" << QStringList{QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！")};
+    }
+    void costRecalculation()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QStringList, boxes);
+        db->exec(QStringLiteral("DROP FUNCTION IF EXISTS store_calculate_aprice(text)"));
+        db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS recalculated (period text)"));
+        if (!procedure.isEmpty())
+            db->exec(QStringLiteral("CREATE FUNCTION store_calculate_aprice(p text) RETURNS TABLE (flagreturn integer) "
+                                    "LANGUAGE sql AS $$ INSERT INTO recalculated VALUES (p); SELECT %1 $$")
+                         .arg(procedure));
+        SysInfo.StockPeriod = QStringLiteral("201307");
+        MessageRecorder recorder;
+        dm->RecalcCurrentCost();
+        QCOMPARE(recorder.texts(), boxes);
+        if (!procedure.isEmpty())
+            QCOMPARE(db->scalar(QStringLiteral("SELECT period FROM recalculated ORDER BY period DESC LIMIT 1")).toString(),
+                     QStringLiteral("201307"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    KelvoraApplication app(argc, argv);
+    TestSharedData t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_shareddata.moc"
