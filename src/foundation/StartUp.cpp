@@ -1,53 +1,19 @@
 #include "foundation/StartUp.h"
 
-#include "data/TAccessDialog.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/TDMSystem.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFormSplash.h"
+#include "foundation/TFrmMain.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/TZentakADOSecurity.h"
-#include "platform/AppInfo.h"
 
-#include <QCloseEvent>
-#include <QLabel>
 #include <QMainWindow>
-#include <QMdiArea>
-#include <QStatusBar>
 
 namespace {
 QString periodText(const QString& prefix, const QString& yyyymm)
 {
     return prefix + yyyymm.mid(0, 4) + QStringLiteral("年") + yyyymm.mid(4, 2) + QStringLiteral("月");
-}
-
-// The bare frame: asks before the program ends.
-class MainFrame : public QMainWindow
-{
-public:
-    using QMainWindow::QMainWindow;
-
-protected:
-    void closeEvent(QCloseEvent* e) override
-    {
-        if (TAccessDialog::AskYesNo(QStringLiteral("确定要退出系统吗？"))) {
-            if (auto* mdi = qobject_cast<QMdiArea*>(centralWidget()))
-                mdi->closeAllSubWindows();
-            e->accept();
-        } else {
-            e->ignore();
-        }
-    }
-};
-
-QLabel* panel(QStatusBar* bar, const QString& name, const QString& text, int width, const QString& hint = {})
-{
-    auto* l = new QLabel(text, bar);
-    l->setObjectName(name);
-    l->setMinimumWidth(width);
-    l->setToolTip(hint);
-    bar->addWidget(l);
-    return l;
 }
 } // namespace
 
@@ -69,27 +35,7 @@ void StoreLoginValues(const TZentakADOSecurity& security)
 
 QMainWindow* CreateMainWindow()
 {
-    auto* w = new MainFrame;
-    w->setObjectName(QStringLiteral("FrmMain"));
-    w->setWindowTitle(AppInfo::title());
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    auto* mdi = new QMdiArea(w);
-    mdi->setObjectName(QStringLiteral("MdiArea"));
-    w->setCentralWidget(mdi);
-    QStatusBar* bar = w->statusBar();
-    bar->setObjectName(QStringLiteral("fcStatusBar1"));
-    panel(bar, QStringLiteral("Panel2"), QStringLiteral("操作员："), 20);
-    panel(bar, QStringLiteral("Panel3"), SysInfo.UserName, 80);
-    panel(bar, QStringLiteral("Panel7"), TZentakADOSecurity::GetLocalComputerName(), 100, QStringLiteral("服务器"));
-    panel(bar, QStringLiteral("Panel9"), FinancePeriodText(SysInfo.FinancePeriod), 150);
-    panel(bar, QStringLiteral("Panel11"), StockPeriodText(SysInfo.StockPeriod), 150);
-    const QString d = SysInfo.SysDate.toString(QStringLiteral("yyyyMMdd"));
-    panel(bar, QStringLiteral("Panel5"),
-          QStringLiteral("业务日期：") + d.mid(0, 4) + QStringLiteral("年") + d.mid(4, 2) + QStringLiteral("月")
-              + d.mid(6, 2) + QStringLiteral("日"),
-          150, QStringLiteral("日期/时间："));
-    w->resize(1024, 700);
-    return w;
+    return new TFrmMain;
 }
 
 int RunProgram(KelvoraApplication& app)

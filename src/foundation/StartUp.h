@@ -14,8 +14,8 @@ int RunProgram(KelvoraApplication& app);
 // values of the logged-in user.
 void StoreLoginValues(const TZentakADOSecurity& security);
 
-// The main window the program runs in after login: an MDI frame whose status bar shows the
-// login values. Shown by the caller.
+// The main window the program runs in after login. Shown by the caller; its first showing
+// applies the rights, runs the start-of-day calls, fills the status bar and opens the map.
 QMainWindow* CreateMainWindow();
 
 // Status-bar texts of the login values.

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 
@@ -145,6 +146,10 @@ private slots:
         QCOMPARE(SysInfo.CompanyAddressPhone, QStringLiteral("港区路 8 号"));
 
         std::unique_ptr<QMainWindow> w(CreateMainWindow());
+        // The status bar is filled by the first showing, after the start-of-day calls.
+        QSignalSpy shown(w.get(), SIGNAL(FormShowDone()));
+        w->show();
+        QVERIFY(shown.wait());
         auto text = [&](const char* panel) { return w->findChild<QLabel*>(QString::fromLatin1(panel))->text(); };
         QCOMPARE(text("Panel3"), QStringLiteral("演示用户"));
         QCOMPARE(text("Panel9"), QStringLiteral("会计期间：2024年06月"));

@@ -1,0 +1,65 @@
+#include "foundation/TFormRoot.h"
+
+#include "data/TAccessDialog.h"
+#include "foundation/TDmData.h"
+#include "foundation/TFrmMain.h"
+#include "foundation/TWindowBar.h"
+#include "foundation/TZentakADOSecurity.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+TFormRoot::TFormRoot(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(12);
+    setFont(f);
+    if (FrmMain)
+        FrmMain->WindowBar()->AddItem(this);
+}
+
+TFormRoot::~TFormRoot()
+{
+    if (FrmMain)
+        FrmMain->WindowBar()->RemoveItem(this);
+}
+
+void TFormRoot::FormActivate()
+{
+    if (FrmMain)
+        FrmMain->WindowBar()->SelectItem(this);
+}
+
+void TFormRoot::FormShow()
+{
+    if (DmData && DmData->ZentakADOSecurity1)
+        DmData->ZentakADOSecurity1->ApplySecurity(this);
+}
+
+void TFormRoot::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TFormRoot::closeEvent(QCloseEvent* e)
+{
+    if (HasUnsavedEdits()) {
+        switch (TAccessDialog::AskYesNoCancel(QStringLiteral("当前数据资料已被修改，是否需要保存？"))) {
+        case 0:  // Yes: save; a failed save keeps the window and its edits
+            if (!SaveUnsavedEdits()) {
+                e->ignore();
+                return;
+            }
+            break;
+        case 1:  // No: the edits are dropped with the window
+            break;
+        default:
+            e->ignore();
+            return;
+        }
+    }
+    e->accept();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Base of the MDI child windows: each has one button on the main window's window bar from its
+// creation to its destruction, gets the user's rights applied every time it is shown, frees
+// itself when closed, and asks before unsaved edits are dropped by closing.
+#include <QWidget>
+
+class TFormRoot : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFormRoot(QWidget* parent = nullptr);
+    ~TFormRoot() override;
+
+    // True while the window holds edits that closing would drop (bill windows answer through
+    // their bill engine).
+    virtual bool HasUnsavedEdits() const { return false; }
+    // Saves those edits; false when the save failed and the window must stay open.
+    virtual bool SaveUnsavedEdits() { return true; }
+
+    // The window became the active child: its window-bar button goes down.
+    virtual void FormActivate();
+
+protected:
+    // Applies the user's rights to the window's components.
+    virtual void FormShow();
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+};

@@ -1,0 +1,499 @@
+// The main window: the administrator gate, the one authorisation check of menu, map and
+// dispatcher, the account-set checks, run dialogs, Enter as Tab, the window bar, the status
+// bar, the start-of-day calls, the navigation map and the closing questions.
+#include "billengine/WindowFactory.h"
+#include "data/Dataset.h"
+#include "data/SilentAbort.h"
+#include "data/TGlobal.h"
+#include "foundation/BillTypes.h"
+#include "foundation/TDMSystem.h"
+#include "foundation/TDmData.h"
+#include "foundation/TFormRoot.h"
+#include "foundation/TFrmJieMian.h"
+#include "foundation/TFrmMain.h"
+#include "foundation/TSystemInfo.h"
+#include "foundation/TWindowBar.h"
+#include "foundation/TZentakADOSecurity.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kNoRight = QStringLiteral("您无此操作权限，请对本用户进行授权");
+const QString kNotAvailable = QStringLiteral("此版本暂不提供此功能!");
+
+// A function window made for the tests; it may hold unsaved edits.
+class TestWindow : public TFormRoot
+{
+public:
+    bool unsaved = false;
+    bool saveWorks = true;
+    int saved = 0;
+    QString openBill;
+    TestWindow(const QString& name, const QString& caption)
+    {
+        setObjectName(name);
+        setWindowTitle(caption);
+        openBill = Global().OpenBillId();
+    }
+    bool HasUnsavedEdits() const override { return unsaved; }
+    bool SaveUnsavedEdits() override
+    {
+        ++saved;
+        return saveWorks;
+    }
+};
+
+void registerTestWindow(const QString& name, const QString& caption)
+{
+    WindowFactory::registerWindow(name, [name, caption] { return new TestWindow(name, caption); });
+}
+
+QStringList openChildren(TFrmMain* w)
+{
+    QStringList names;
+    for (QMdiSubWindow* sub : w->MdiArea()->subWindowList())
+        if (sub->widget())
+            names << sub->widget()->objectName();
+    return names;
+}
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+    std::unique_ptr<TFrmMain> main;
+
+    // Logs the user in and shows a new main window, waiting for its start-of-day work.
+    TFrmMain* openMain(const QString& user)
+    {
+        main.reset();
+        SysInfo = TSystemInfo{};
+        SysInfo.UserID = user;
+        SysInfo.UserName = user == QLatin1String("0001") ? QStringLiteral("系统管理员") : QStringLiteral("仓管员");
+        SysInfo.SysDate = QDate(2013, 7, 5);
+        SysInfo.StockPeriod = QStringLiteral("201307");
+        SysInfo.FinancePeriod = QStringLiteral("201306");
+        TZentakADOSecurity& sec = *dm->ZentakADOSecurity1;
+        sec.UserID = user;
+        sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), db->name()};
+        sec.DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
+        main = std::make_unique<TFrmMain>();
+        QSignalSpy done(main.get(), &TFrmMain::FormShowDone);
+        main->show();
+        if (!done.wait(10000))
+            qWarning("the main window did not finish its first showing");
+        return main.get();
+    }
+
+    TFrmJieMian* map() const { return main->findChild<TFrmJieMian*>(QStringLiteral("FrmJieMian")); }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>();
+        dm = std::make_unique<TDmData>();
+        db->exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '仓管员')"));
+        // 0002 may not use the stores window, the purchase inbound bill or the finance menu.
+        db->exec(QStringLiteral(
+            "INSERT INTO functionm (function_id, program_name, control_owner, control_name, control_type) VALUES "
+            "('M1', 'KELVORA', 'FrmMain', 'N10', 'H'), ('M2', 'KELVORA', 'FrmMain', 'N52', 'H'), "
+            "('M3', 'KELVORA', 'FrmMain', 'N112', 'H')"));
+        db->exec(QStringLiteral("INSERT INTO security (userid, function_id, canaccess) VALUES "
+                                "('0002', 'M1', 0), ('0002', 'M2', 0), ('0002', 'M3', 0)"));
+    }
+    void init()
+    {
+        db->exec(QStringLiteral("UPDATE accinfo SET status = 1, cw_status = 1, jisuanaprice = false"));
+        WindowFactory::clear();
+    }
+    void cleanup() { main.reset(); }
+    void cleanupTestCase()
+    {
+        dm.reset();
+        db.reset();
+    }
+
+    void administratorGate_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("administrator") << "0001" << true;
+        QTest::newRow("other user") << "0002" << false;
+    }
+    void administratorGate()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, admin);
+        TFrmMain* w = openMain(user);
+        for (const char* item : {"N7", "N97", "N94", "N93", "N19", "N12", "N89", "N88", "N70", "N6", "N92"}) {
+            QVERIFY2(w->MenuItem(QString::fromLatin1(item))->isEnabled() == admin, item);
+            QVERIFY2(w->MenuItem(QString::fromLatin1(item))->isVisible(), item);
+        }
+        registerTestWindow(QStringLiteral("FormUSERS"), QStringLiteral("用户资料"));
+        MessageRecorder boxes;
+        // The handler checks the administrator itself, wherever the command comes from.
+        runGuarded([&] { w->RunCommand(QStringLiteral("N7")); });
+        runGuarded([&] { w->RunCommand(QStringLiteral("N94")); });
+        if (admin) {
+            QVERIFY(openChildren(w).contains(QStringLiteral("FormUSERS")));
+            QCOMPARE(boxes.texts(), QStringList{kNotAvailable});  // no options dialog in this build
+        } else {
+            QVERIFY(!openChildren(w).contains(QStringLiteral("FormUSERS")));
+            QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("此用户无此操作权限，请修改权限设置或切换别的用户"), kNoRight}));
+        }
+    }
+
+    // A right that hides a menu item refuses the same command from the map and the bill of
+    // that window from the dispatcher; a denied menu denies what it holds.
+    void oneAuthorisationCheck()
+    {
+        registerTestWindow(QStringLiteral("FormSTORE"), QStringLiteral("仓库资料"));
+        registerTestWindow(QStringLiteral("FormCGRKBILL"), QStringLiteral("采购入库单"));
+        registerTestWindow(QStringLiteral("FormCWPingZBILL"), QStringLiteral("记 账 凭 证"));
+        TFrmMain* w = openMain(QStringLiteral("0002"));
+        QVERIFY(!w->MenuItem(QStringLiteral("N10"))->isVisible());
+        QVERIFY(!w->MenuItem(QStringLiteral("N112"))->isVisible());
+        QVERIFY(w->MenuItem(QStringLiteral("N24"))->isVisible());
+
+        TFrmJieMian* m = map();
+        QVERIFY(m);
+        MessageRecorder boxes;
+        m->SelectArea(QStringLiteral("JCZLBtn"));
+        m->findChild<QToolButton*>(QStringLiteral("SpeedButton10"))->click();   // 仓库资料
+        m->SelectArea(QStringLiteral("qmclBtn"));
+        m->findChild<QToolButton*>(QStringLiteral("SpeedButton58"))->click();   // 凭证录入, under 财务管理
+        m->SelectArea(QStringLiteral("ZYYWbtn"));
+        m->findChild<QToolButton*>(QStringLiteral("SpeedButton50"))->click();   // 采购入库单
+        runGuarded([] { OpenBillByType(1, QStringLiteral("00000007")); });
+        runGuarded([] { OpenBillByType(888, QStringLiteral("00000001")); });
+        QCOMPARE(boxes.texts(), QStringList(5, kNoRight));
+        QCOMPARE(openChildren(w), QStringList{QStringLiteral("FrmJieMian")});
+
+        // The administrator has no such rows: the same paths open.
+        w = openMain(QStringLiteral("0001"));
+        boxes.clear();
+        map()->SelectArea(QStringLiteral("JCZLBtn"));
+        map()->findChild<QToolButton*>(QStringLiteral("SpeedButton10"))->click();
+        QVERIFY(openChildren(w).contains(QStringLiteral("FormSTORE")));
+        runGuarded([] { OpenBillByType(1, QStringLiteral("00000007")); });
+        auto* bill = w->findChild<TestWindow*>(QStringLiteral("FormCGRKBILL"));
+        QVERIFY(bill);
+        QCOMPARE(bill->openBill, QStringLiteral("00000007"));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void accountSetChecks_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bill on a set not enabled") << "UPDATE accinfo SET status = 0" << "N52"
+                                                   << "帐套未启用，只能输入仓库库存初始化单据";
+        QTest::newRow("report marked S") << "UPDATE accinfo SET status = 0" << "N62"
+                                         << "帐套未启用，只能输入仓库库存初始化单据";
+        QTest::newRow("master data opens") << "UPDATE accinfo SET status = 0" << "N10" << "";
+        QTest::newRow("enable enabled set") << "" << "N93" << "帐套已经启用";
+        QTest::newRow("enable enabled finance") << "" << "N79" << "财务帐套已经启用";
+        QTest::newRow("voucher entry") << "UPDATE accinfo SET cw_status = 0" << "N175" << "财务帐套未启用，只能进行会计科目初始化";
+        QTest::newRow("posting vouchers") << "UPDATE accinfo SET cw_status = 0" << "N178" << "财务帐套未启用，不能登帐！";
+        QTest::newRow("carry forward") << "UPDATE accinfo SET cw_status = 0" << "N181" << "财务帐套未启用，不能进行结转损益";
+        QTest::newRow("reverse closing") << "UPDATE accinfo SET cw_status = 0" << "N214" << "财务帐套未启用，不能反结账！";
+        QTest::newRow("vendors without areas") << "DELETE FROM area" << "N31" << "区域资料不能为空，先建立区域资料";
+        QTest::newRow("opening receivables") << "" << "N139" << "请在客户资料中录入";
+        QTest::newRow("window not in this version") << "" << "N115" << kNotAvailable;
+    }
+    void accountSetChecks()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, item);
+        QFETCH(QString, message);
+        for (const char* name : {"FormCGRKBILL", "FormCGWFBILL", "FormSTORE", "FormCWPingZBILL", "FormVENDOR"})
+            registerTestWindow(QString::fromLatin1(name), QString::fromLatin1(name));
+        TFrmMain* w = openMain(QStringLiteral("0001"));
+        if (!setup.isEmpty())
+            db->exec(setup);
+        MessageRecorder boxes;
+        // The status is read at every command, so a change made meanwhile counts.
+        const bool done = runGuarded([&] { w->RunCommand(item); });
+        QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(done, message.isEmpty() || item == QLatin1String("N139"));
+        QCOMPARE(openChildren(w).size(), message.isEmpty() ? 2 : 1);
+    }
+
+    void runDialogsAreSingleInstances()
+    {
+        int created = 0;
+        WindowFactory::registerWindow(QStringLiteral("FrmYueJie"), [&created] {
+            ++created;
+            auto* d = new QWidget;
+            d->setObjectName(QStringLiteral("FrmYueJie"));
+            return d;
+        });
+        TFrmMain* w = openMain(QStringLiteral("0001"));
+        w->RunCommand(QStringLiteral("N88"));
+        w->RunCommand(QStringLiteral("N88"));
+        QCOMPARE(created, 1);
+        QPointer<QWidget> dlg;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("FrmYueJie"))
+                dlg = top;
+        QVERIFY(dlg && dlg->isVisible());
+        QVERIFY(dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // A hidden one is shown again; a closed one is gone and the next command makes a new one.
+        dlg->hide();
+        w->RunCommand(QStringLiteral("N88"));
+        QVERIFY(dlg->isVisible());
+        dlg->close();
+        QTRY_VERIFY(!dlg);
+        w->RunCommand(QStringLiteral("N88"));
+        QCOMPARE(created, 2);
+    }
+
+    void enterMovesToTheNextControl()
+    {
+        TFrmMain* w = openMain(QStringLiteral("0001"));
+        auto* form = new TestWindow(QStringLiteral("FormEnter"), QStringLiteral("回车"));
+        auto* l = new QVBoxLayout(form);
+        auto* first = new QLineEdit(form);
+        auto* second = new QLineEdit(form);
+        l->addWidget(first);
+        l->addWidget(second);
+        w->showChild(form);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+        QSignalSpy entered(first, &QLineEdit::returnPressed);
+        QTest::keyClick(first, Qt::Key_Return);
+        QCOMPARE(entered.count(), 1);       // the control had its Enter first
+        QTRY_VERIFY(second->hasFocus());
+    }
+
+    void windowBarFollowsTheChildren()
+    {
+        for (const char* name : {"FormA", "FormB", "FormC"})
+            registerTestWindow(QString::fromLatin1(name), QStringLiteral("窗口") + QString::fromLatin1(name));
+        TFrmMain* w = openMain(QStringLiteral("0001"));
+        TWindowBar* bar = w->WindowBar();
+        QCOMPARE(bar->Buttons().size(), 1);
+        QCOMPARE(bar->Buttons().first()->text(), QStringLiteral("系统功能导航图"));
+        for (const char* name : {"FormA", "FormB", "FormC"})
+            w->OpenFormByName(QString::fromLatin1(name));
+        QCOMPARE(bar->Buttons().size(), 4);
+        QWidget* a = w->findChild(QStringLiteral("forma"));
+        QWidget* b = w->findChild(QStringLiteral("FormB"));
+        QVERIFY(bar->ItemOf(w->findChild(QStringLiteral("FormC")))->isChecked());
+
+        // Activating a child puts its button down; putting a button down shows its child.
+        w->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(a->parentWidget()));
+        QVERIFY(bar->ItemOf(a)->isChecked());
+        bar->ItemOf(b)->click();
+        QCOMPARE(w->MdiArea()->activeSubWindow()->widget(), b);
+
+        // Closing the middle one removes exactly its button.
+        QPointer<QWidget> gone = b;
+        QVERIFY(w->closeChild(b));
+        QTRY_VERIFY(!gone);
+        QStringList captions;
+        for (QToolButton* t : bar->Buttons())
+            captions << t->text();
+        QCOMPARE(captions, (QStringList{QStringLiteral("系统功能导航图"), QStringLiteral("窗口FormA"),
+                                        QStringLiteral("窗口FormC")}));
+
+        // Opening by name again replaces the open window of that name.
+        QPointer<QWidget> oldA = a;
+        w->OpenFormByName(QStringLiteral("FORMA"));
+        QTRY_VERIFY(!oldA);
+        QCOMPARE(openChildren(w).count(QStringLiteral("FormA")), 1);
+        QCOMPARE(bar->Buttons().size(), 3);
+    }
+
+    void statusBarAndStartOfDay()
+    {
+        db->exec(QStringLiteral("CREATE TABLE started (what text)"));
+        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION update_data() RETURNS void LANGUAGE sql AS "
+                                "$$ INSERT INTO started VALUES ('update') $$"));
+        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE sql AS "
+                                "$$ INSERT INTO started VALUES ('fees') $$"));
+        TFrmMain* w = openMain(QStringLiteral("0002"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(what, ',' ORDER BY what) FROM started")).toString(),
+                 QStringLiteral("fees,update"));
+        QCOMPARE(w->Panel(3)->text(), QStringLiteral("仓管员"));
+        QCOMPARE(w->Panel(7)->text(), QStringLiteral("会计期间：2013年06月"));
+        QCOMPARE(w->Panel(9)->text(), QStringLiteral("进销存期间：2013年07月"));
+        QCOMPARE(w->Panel(11)->text(), QStringLiteral("业务日期：2013年07月05日"));
+        // A stock run rewrites panel 9 and leaves the finance period alone.
+        w->ShowStockPeriod(QStringLiteral("201308"));
+        QCOMPARE(w->Panel(9)->text(), QStringLiteral("进销存期间：2013年08月"));
+        QCOMPARE(w->Panel(7)->text(), QStringLiteral("会计期间：2013年06月"));
+
+        // A failing start-of-day call is shown; the status bar stays empty and no map opens.
+        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS "
+                                "$$ BEGIN RAISE EXCEPTION '计费失败'; END $$"));
+        MessageRecorder boxes;
+        w = openMain(QStringLiteral("0002"));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().contains(QStringLiteral("计费失败")));
+        QCOMPARE(w->Panel(3)->text(), QString());
+        QVERIFY(!map());
+        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS "
+                                "$$ BEGIN END $$"));
+        db->exec(QStringLiteral("DROP TABLE started CASCADE"));
+        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION update_data() RETURNS void LANGUAGE plpgsql AS $$ BEGIN END $$"));
+    }
+
+    void navigationMap()
+    {
+        registerTestWindow(QStringLiteral("FormCLIENTYYYYMMDD"), QStringLiteral("应收帐款汇总表"));
+        TFrmMain* w = openMain(QStringLiteral("0001"));
+        TFrmJieMian* m = map();
+        QVERIFY(m);
+        QCOMPARE(w->MdiArea()->activeSubWindow()->widget(), m);
+        QVERIFY(!w->MenuItem(QStringLiteral("N110"))->isEnabled());
+        // It opens on the cold-storage area with the cold-storage report links.
+        QCOMPARE(m->findChild<QStackedWidget*>(QStringLiteral("PageControl1"))->currentWidget()->objectName(),
+                 QStringLiteral("ckxt"));
+        QCOMPARE(m->findChild<QStackedWidget*>(QStringLiteral("PageControl2"))->currentWidget()->objectName(),
+                 QStringLiteral("TabSheet3"));
+        QVERIFY(m->findChild<QToolButton*>(QStringLiteral("CKBtn"))->isChecked());
+        QCOMPARE(TFrmJieMian::CentredLeft(1000), 200);
+        QCOMPARE(TFrmJieMian::CentredLeft(600), 0);
+
+        // The master-data area has no report panel.
+        m->findChild<QToolButton*>(QStringLiteral("JCZLBtn"))->click();
+        QVERIFY(m->findChild<QWidget*>(QStringLiteral("PanelRight"))->isHidden());
+        m->findChild<QToolButton*>(QStringLiteral("qmclBtn"))->click();
+        QVERIFY(!m->findChild<QWidget*>(QStringLiteral("PanelRight"))->isHidden());
+
+        // 多栏账 on the finance report page opens the receivables summary.
+        QLabel* link = nullptr;
+        for (QLabel* l : m->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("多栏账"))
+                link = l;
+        QVERIFY(link);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(openChildren(w).contains(QStringLiteral("FormCLIENTYYYYMMDD")));
+
+        // The notices of the system page and the hot area that does nothing.
+        MessageRecorder boxes;
+        m->findChild<QToolButton*>(QStringLiteral("SpeedButton49"))->click();
+        m->findChild<QToolButton*>(QStringLiteral("SpeedButton59"))->click();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("现金银行帐初始化在现金银行资料的\"帐号期初余额\"项目输入；")});
+
+        // Closing the map enables 显示导航图, which opens it once more.
+        QPointer<TFrmJieMian> gone = m;
+        QVERIFY(w->closeChild(m));
+        QTRY_VERIFY(!gone);
+        QVERIFY(w->MenuItem(QStringLiteral("N110"))->isEnabled());
+        w->MenuItem(QStringLiteral("N110"))->trigger();
+        QVERIFY(map());
+        QVERIFY(!w->MenuItem(QStringLiteral("N110"))->isEnabled());
+    }
+
+    void closingQuestions()
+    {
+        registerTestWindow(QStringLiteral("FormXSCKBILL"), QStringLiteral("销售出库单"));
+        const QString exitQuestion = QStringLiteral("确定要退出系统吗？");
+        {
+            TFrmMain* w = openMain(QStringLiteral("0001"));
+            MessageRecorder boxes;
+            boxes.answer(QMessageBox::No);
+            QVERIFY(!w->close());
+            QCOMPARE(boxes.texts(), QStringList{exitQuestion});
+            QVERIFY(w->isVisible());
+        }
+        {
+            // The recalculation is offered first when the account set asks for it.
+            db->exec(QStringLiteral("UPDATE accinfo SET jisuanaprice = true"));
+            TFrmMain* w = openMain(QStringLiteral("0001"));
+            MessageRecorder boxes;
+            boxes.answer(QMessageBox::No);
+            boxes.answer(QMessageBox::No);
+            QVERIFY(!w->close());
+            QCOMPARE(boxes.count(), 2);
+            QVERIFY(boxes.texts().first().startsWith(QStringLiteral("重算本期成本可能要花上几分钟")));
+            QCOMPARE(boxes.texts().last(), exitQuestion);
+            db->exec(QStringLiteral("UPDATE accinfo SET jisuanaprice = false"));
+        }
+        {
+            // A bill with unsaved edits asks; Cancel keeps the program open with the bill.
+            TFrmMain* w = openMain(QStringLiteral("0001"));
+            w->OpenFormByName(QStringLiteral("FormXSCKBILL"));
+            auto* bill = w->findChild<TestWindow*>(QStringLiteral("FormXSCKBILL"));
+            bill->unsaved = true;
+            MessageRecorder boxes;
+            boxes.answer(QMessageBox::Yes);
+            boxes.answer(QMessageBox::Cancel);
+            QVERIFY(!w->close());
+            QCOMPARE(boxes.texts(), (QStringList{exitQuestion, QStringLiteral("当前数据资料已被修改，是否需要保存？")}));
+            QVERIFY(w->findChild(QStringLiteral("FormXSCKBILL")));
+            // A failed save keeps it too; a successful one lets the program end.
+            bill->saveWorks = false;
+            boxes.answer(QMessageBox::Yes);
+            boxes.answer(QMessageBox::Yes);
+            QVERIFY(!w->close());
+            QCOMPARE(bill->saved, 1);
+            bill->saveWorks = true;
+            boxes.answer(QMessageBox::Yes);
+            boxes.answer(QMessageBox::Yes);
+            QVERIFY(w->close());
+            QCOMPARE(bill->saved, 2);
+            main.release();  // freed by its close
+        }
+    }
+
+    void billTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("-1") << -1 << "库存初始" << "";
+        QTest::newRow("0") << 0 << "" << "";
+        QTest::newRow("1") << 1 << "采购入库" << "FormCGRKBILL";
+        QTest::newRow("4 named receipt, opens freight") << 4 << "销售收款" << "FormYunFeiFKBILL";
+        QTest::newRow("12 named return, opens receipt") << 12 << "销售退货" << "FormXSSKBILL";
+        QTest::newRow("14") << 14 << "" << "";
+        QTest::newRow("34") << 34 << "" << "";
+        QTest::newRow("103") << 103 << "" << "";
+        QTest::newRow("201") << 201 << "" << "FormQGDBILL";
+        QTest::newRow("702") << 702 << "销售订单" << "";
+        QTest::newRow("711") << 711 << "" << "";
+        QTest::newRow("888") << 888 << "" << "FormCWPingZBILL";
+    }
+    void billTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, name);
+        QFETCH(QString, window);
+        QCOMPARE(BillTypeWindow(type), window);
+        Dataset rows;
+        rows.setSql(QStringLiteral("SELECT :t::integer AS billtype, 'old'::text AS billtypename"));
+        rows.setParam(QStringLiteral("t"), type);
+        rows.open();
+        rows.edit();
+        SetBillTypeName(rows, QStringLiteral("BILLTYPE"), QStringLiteral("BillTypeName"));
+        QCOMPARE(rows.value(QStringLiteral("billtypename")).toString(), name.isEmpty() ? QStringLiteral("old") : name);
+        rows.cancel();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    KelvoraApplication app(argc, argv);
+    TestMainWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_mainwindow.moc"
