@@ -27,6 +27,9 @@ public:
     // when the dataset could not take it.
     bool commit();
 
+    Dataset* dataset() const { return m_ds; }
+    const QString& fieldName() const { return m_field; }
+
 private:
     FieldLink(QWidget* editor, Dataset* ds, const QString& field);
     QVariant editorValue() const;

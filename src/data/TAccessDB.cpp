@@ -264,13 +264,10 @@ bool TAccessDB::applyAll(const std::vector<Dataset*>& sets)
         ds->disableControls();
     bool ok = false;
     if (BeginTransaction(FConnection)) {
-        ok = true;
-        for (Dataset* ds : sets) {
-            if (!ApplyBatchWithRetry(ds)) {
+        ok = !beforeApply || guarded([&] { beforeApply(FConnection); });
+        for (Dataset* ds : sets)
+            if (ok && !ApplyBatchWithRetry(ds))
                 ok = false;
-                break;
-            }
-        }
         if (ok)
             ok = CommitTransaction(FConnection);
         if (!ok) {

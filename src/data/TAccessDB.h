@@ -23,6 +23,9 @@ public:
     // Called before each repeat of an apply that failed on a duplicate key, with the dataset
     // whose rows collided; it writes fresh numbers or keys into the pending rows.
     std::function<void(Dataset&)> onDuplicateKey;
+    // Runs inside the transaction of an apply, before the datasets are written: statements
+    // that must commit or roll back together with them. A throw fails the apply.
+    std::function<void(const QSqlDatabase&)> beforeApply;
 
     void ClearLastError();
     // Error box "message class" (or "应用程序异常错误！" when quiet) and the last error.

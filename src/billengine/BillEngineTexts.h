@@ -1,0 +1,25 @@
+#pragma once
+// The bill engine's own message texts.
+#include <QString>
+
+namespace BillTexts {
+inline QString askSave() { return QStringLiteral("当前数据资料已被修改，是否需要保存？"); }
+inline QString emptyLines() { return QStringLiteral("单据明细不能为空，不能保存单据，请重新修改单据保存或取消单据"); }
+inline QString lineWithoutStore(const QString& goodsName)
+{
+    return QStringLiteral("货品:") + goodsName + QStringLiteral("的仓库不能为空！");
+}
+inline QString noBillToEdit() { return QStringLiteral("没有单据可以修改"); }
+inline QString noBillToPost() { return QStringLiteral("没有单据可以记帐"); }
+inline QString noBillToUnPost() { return QStringLiteral("没有单据可以取消记帐"); }
+inline QString postedNoEdit() { return QStringLiteral("此单据已经记帐不能修改！"); }
+inline QString postedNoDelete() { return QStringLiteral("此单据已经记帐不能删除！"); }
+inline QString postedTwice() { return QStringLiteral("此单据已经记帐，不能重复记帐"); }
+inline QString askDelete() { return QStringLiteral("确定删除当前单据吗！"); }
+inline QString posted() { return QStringLiteral("本次记帐成功"); }
+inline QString unPosted() { return QStringLiteral("本次取消记帐成功"); }
+// ends with one blank
+inline QString notUnPosted() { return QStringLiteral("已经取消记帐（或者不是本会计期间的单据，不能取消记帐） "); }
+inline QString noRight() { return QStringLiteral("您无此操作权限，请对本用户进行授权"); }
+inline QString unknownWindow(const QString& name) { return QStringLiteral("没有找到功能窗口：") + name; }
+} // namespace BillTexts

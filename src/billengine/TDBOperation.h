@@ -1,0 +1,199 @@
+#pragma once
+// The bill engine that every bill window carries (as DBOperation1): bound to the window's
+// head, lines and fee-lines datasets, it runs the guarded dataset steps, the bill actions and
+// their toolbar state, saves a bill in one transaction, posts and un-posts it through the
+// server, and opens function windows by name.
+//
+// Every operation runs on the user-interface thread and is called from a guarded slot: a
+// refusal shows its warning box and throws SilentAbort, which ends the calling action quietly.
+#include "data/Dataset.h"
+#include "data/TAccessDB.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <vector>
+
+class MdiHost;
+class QTableView;
+class QWidget;
+
+class TDBOperation : public QObject
+{
+    Q_OBJECT
+public:
+    // Which save and cancel the unsaved-edit prompt runs for the window's kind of bill.
+    enum TBillKind {
+        bkGoodsLines,   // SaveBill / CancelBill
+        bkThreeTable,   // SaveBillThree / CancelBillThree
+        bkMoneyLines,   // SaveBillByStoreID / CancelBill
+        bkVoucher,      // SaveVoucherBill / CancelBill
+    };
+    // Actions whose right the engine checks again before it acts, whatever way they were
+    // reached (button, shortcut, menu).
+    enum TRight { rtPost, rtUnPost, rtDelete, rtPrint, rtExport };
+    enum TFindKind { fkBill, fkReceiptPaymentInvoice };
+
+    explicit TDBOperation(QObject* owner = nullptr);
+    ~TDBOperation() override;
+
+    // ---- binding (the datasets, grid and window belong to the window)
+    QPointer<Dataset> mDataSet;
+    QPointer<Dataset> dDataSet;
+    QPointer<Dataset> SDataSet;
+    // Connection name of every statement the engine runs; empty: the shared connection.
+    QString AConnection;
+    // The main window's MDI area and window bar; set only on the main window's engine.
+    MdiHost* fcButtonGroupMain = nullptr;
+    QString mKeyFieldName;
+    QString dKeyFieldName;
+    QString GetMaxKeyVSql;
+    int SerialLens = 4;
+    int LoopCount = 3;
+    QString MasterTableName;
+    QString DetailTableName;
+    QString SDetailTableName;
+    QString StrFlagDH;
+    TBillKind BillKind = bkGoodsLines;
+
+    // ---- editing state
+    bool NeedSaveFlag = false;
+    bool NewMasterFlag = false;
+    // BILLID of a bill deleted on screen whose lines the next save removes on the server; set
+    // only once the head row is really gone from the dataset and it came from the server.
+    QString CurrentDeleteBillNo;
+
+    QString USERNAME;
+    QPointer<QWidget> FORMCOM;
+    QPointer<Dataset> ADOCopyRight;
+    int PrintCount = 0;
+    int INOUTFLAG = 0;
+    QString CURRYYYYMM;
+    QString ProgName;
+    QPointer<QTableView> wwDBGridBill;
+    QString qryMasterSQL, qryDetailSQL, qrySDetailSQL;
+    // The last successful find: head query with its bound values, and the lines query.
+    QString qryMasterSQLFIND;
+    QVariantMap qryMasterFINDParams;
+    QString qryDetailSQLFIND;
+
+    QSqlDatabase connection() const;
+    TAccessDB& accessDB() { return m_db; }
+
+    // ---- guarded dataset steps (never throw; a failure is shown in an error box)
+    bool DataSetAppend(Dataset* ds);
+    bool DataSetInsert(Dataset* ds);
+    bool DataSetEdit(Dataset* ds);
+    bool DataSetPost(Dataset* ds);
+    bool DataSetCancel(Dataset* ds);
+    bool DataSetDelete(Dataset* ds);
+    bool DataSetClose(Dataset* ds);
+    bool DataSetOpen(Dataset* ds);
+    bool DataSetRefresh(Dataset* ds);
+    void DataSetFirst(Dataset* ds);
+    void DataSetPrior(Dataset* ds);
+    void DataSetNext(Dataset* ds);
+    void DataSetLast(Dataset* ds);
+    bool DeleteMasterDetail(Dataset* master, Dataset* detail);
+    bool DeleteMasterDetailSub(Dataset* master, Dataset* detail, Dataset* subDetail);
+    // One transaction each; true when committed (on failure every edit stays pending).
+    bool SaveSingleDataSet(Dataset* ds);
+    bool SaveMasterDetail();
+    bool SaveMasterDetailSub();
+
+    // ---- saving
+    void AskSaveBill(bool needSave);
+    void AskSaveSingleBill(bool needSave);
+    void SaveBill();
+    void SaveBillThree();
+    void SaveBillByStoreID();
+    void SaveVoucherBill();
+    void SaveTemplateBill() { SaveVoucherBill(); }
+    void SaveSingleBill();
+    void SaveAfterDelete(bool withFeeLines = false);
+    void SaveSingleAfterDelete();
+
+    // ---- posting
+    void PostBill();
+    void PostSingleBill();
+    void UnPostBill();
+    void UnPostSingleBill();
+
+    // ---- bill actions
+    void NewBill();
+    void NewBillThree();
+    void NewSingleBill();
+    void EditBill();
+    void EditBillThree() { EditBill(); }
+    void EditSingleBill() { EditBill(); }
+    void DeleteBill();
+    void DeleteBillThree();
+    void DeleteSingleBill();
+    void CancelBill();
+    void CancelBillThree();
+    void CancelSingleBill();
+    void AppendDetailLine();
+    void DeleteDetailLine();
+    void FirstBill();
+    void PriorBill();
+    void NextBill();
+    void LastBill();
+    void RefreshBill();
+    void ReopenBill();
+    void ReopenBillThree();
+    void FirstSingleBill();
+    void PriorSingleBill();
+    void NextSingleBill();
+    void LastSingleBill();
+    void RefreshSingleBill();
+    void ReopenSingleBill();
+    // Buttons and editors of FORMCOM switched by name between browsing and editing.
+    void SetControlsState();
+    void SetComboDlgState();
+
+    // ---- rights
+    bool HasRight(TRight right) const;
+    // Warning "您无此操作权限，请对本用户进行授权" and the silent abort when denied.
+    void CheckRight(TRight right) const;
+
+    // ---- windows by name and the find dialogs
+    // Mode 1 opens the window on the bill billId (read by the window through
+    // Global().OpenBillId()); any other mode on its own list. An open window of that name is
+    // closed first. Answers the new window, nullptr for a name that is not registered.
+    QWidget* OpenFormByName(const QString& name, const QString& billId = {}, int mode = 0);
+    QWidget* OpenThreeTableFormByName(const QString& name, const QString& billId = {}, int mode = 0);
+    void SetChildCaption(QWidget* form, const QString& caption);
+    // Run the find dialog for the bill kind. The dialog plugs itself in with setFindDialog and
+    // on OK writes qryMasterSQLFIND (with placeholders) and qryMasterFINDParams; until a
+    // dialog is plugged in both answer false.
+    bool FindBill();
+    bool FindBillSFK();
+    using FindDialog = std::function<bool(TDBOperation& engine, TFindKind kind)>;
+    static void setFindDialog(FindDialog dialog);
+
+private:
+    bool masterEditing() const;
+    bool masterEmpty() const;
+    bool masterPosted() const;
+    QString masterBillId() const;
+    void requireMaster() const;
+    void requireLines() const;
+    void dropBlankLines(Dataset* lines, const QString& field, bool checkStore);
+    void renewTakenBillNo();
+    bool applyBill(bool withFeeLines);
+    void finishSave(bool applied);
+    void dropPendingEdits(const std::vector<Dataset*>& sets, const QString& keepBillId);
+    [[noreturn]] static void refuse(const QString& text);
+    void cancelBill(std::initializer_list<Dataset*> lineSets);
+    void deleteBill(bool three);
+    void navigate(void (TDBOperation::*step)(Dataset*), bool single);
+    void post(bool undo, bool single);
+    void recordPostman(const QString& billId, bool single);
+    void onDuplicateKey(Dataset& ds);
+    bool runFind(TFindKind kind);
+
+    TAccessDB m_db;
+};

@@ -1,0 +1,306 @@
+// The bill engine: saving a bill in one transaction, the unsaved-edit prompt, posting and
+// un-posting through the server.
+#include "billengine/TDBOperation.h"
+
+#include "billengine/BillEngineTexts.h"
+#include "data/DatasetError.h"
+#include "data/ServerProc.h"
+#include "data/SilentAbort.h"
+#include "data/SqlError.h"
+#include "data/SqlUtil.h"
+#include "data/TAccessDialog.h"
+#include "foundation/PublicRoutines.h"
+#include "foundation/TSystemInfo.h"
+
+namespace {
+// Bill kinds whose lines carry no goods: they are only required to exist.
+bool linesWithoutGoods(int billType)
+{
+    return billType == 4 || billType == 8 || billType == 21 || billType == 22;
+}
+
+// Sets the hook for the duration of one apply.
+struct BeforeApplyScope
+{
+    TAccessDB& db;
+    BeforeApplyScope(TAccessDB& d, std::function<void(const QSqlDatabase&)> fn) : db(d) { db.beforeApply = std::move(fn); }
+    ~BeforeApplyScope() { db.beforeApply = nullptr; }
+};
+} // namespace
+
+void TDBOperation::requireLines() const
+{
+    requireMaster();
+    if (!dDataSet)
+        throw DatasetError(QStringLiteral("%1: no lines dataset bound").arg(objectName()));
+}
+
+// ---------------------------------------------------------------- unsaved-edit prompt
+
+void TDBOperation::AskSaveBill(bool needSave)
+{
+    if (!needSave)
+        return;
+    switch (TAccessDialog::AskYesNoCancel(BillTexts::askSave())) {
+    case 0:
+        switch (BillKind) {
+        case bkThreeTable: SaveBillThree(); break;
+        case bkMoneyLines: SaveBillByStoreID(); break;
+        case bkVoucher: SaveVoucherBill(); break;
+        case bkGoodsLines: SaveBill(); break;
+        }
+        break;
+    case 1:
+        if (BillKind == bkThreeTable)
+            CancelBillThree();
+        else
+            CancelBill();
+        break;
+    default:
+        Abort();
+    }
+    // a save that stopped leaves the bill unsaved: the action that asked does not go on
+    if (NeedSaveFlag)
+        Abort();
+}
+
+void TDBOperation::AskSaveSingleBill(bool needSave)
+{
+    if (!needSave)
+        return;
+    switch (TAccessDialog::AskYesNoCancel(BillTexts::askSave())) {
+    case 0: SaveSingleBill(); break;
+    case 1: CancelSingleBill(); break;
+    default: Abort();
+    }
+    if (NeedSaveFlag)
+        Abort();
+}
+
+// ---------------------------------------------------------------- saves
+
+void TDBOperation::SaveBill()
+{
+    if (!NeedSaveFlag)
+        return;
+    requireLines();
+    const int billType = mDataSet->fieldByName(QStringLiteral("BILLTYPE")).asInteger();
+    if (!linesWithoutGoods(billType))
+        dropBlankLines(dDataSet, QStringLiteral("GOODSID"), billType != 106);
+    if (dDataSet->isEmpty())
+        refuse(BillTexts::emptyLines());
+    if (NewMasterFlag)
+        renewTakenBillNo();
+    finishSave(applyBill(false));
+}
+
+void TDBOperation::SaveBillThree()
+{
+    if (!NeedSaveFlag)
+        return;
+    requireLines();
+    dropBlankLines(dDataSet, QStringLiteral("GOODSID"), false);
+    if (dDataSet->isEmpty())
+        refuse(BillTexts::emptyLines());
+    finishSave(applyBill(true));
+}
+
+void TDBOperation::SaveBillByStoreID()
+{
+    if (!NeedSaveFlag)
+        return;
+    requireLines();
+    dropBlankLines(dDataSet, QStringLiteral("STOREID"), false);
+    if (dDataSet->isEmpty())
+        refuse(BillTexts::emptyLines());
+    finishSave(applyBill(false));
+}
+
+void TDBOperation::SaveVoucherBill()
+{
+    if (!NeedSaveFlag)
+        return;
+    requireLines();
+    const int billType = mDataSet->fieldByName(QStringLiteral("BILLTYPE")).asInteger();
+    if (billType != 8 && billType != 4 && dDataSet->isEmpty())
+        refuse(BillTexts::emptyLines());
+    finishSave(applyBill(false));
+}
+
+void TDBOperation::SaveSingleBill()
+{
+    if (!NeedSaveFlag)
+        return;
+    requireMaster();
+    finishSave(SaveSingleDataSet(mDataSet));
+}
+
+void TDBOperation::finishSave(bool applied)
+{
+    if (!applied) {
+        // The error box has been shown and nothing reached the server: the bill stays in
+        // editing with every edit, still unsaved, and the action that saved ends here.
+        if (!masterEditing() && !masterEmpty())
+            DataSetEdit(mDataSet);
+        SetControlsState();
+        Abort();
+    }
+    NewMasterFlag = false;
+    CurrentDeleteBillNo.clear();
+    NeedSaveFlag = false;
+    SetControlsState();
+}
+
+void TDBOperation::SaveAfterDelete(bool withFeeLines)
+{
+    if (!NeedSaveFlag)
+        return;
+    const QString billId = CurrentDeleteBillNo;
+    const bool applied = applyBill(withFeeLines);
+    NewMasterFlag = false;
+    NeedSaveFlag = false;
+    CurrentDeleteBillNo.clear();
+    if (!applied) {
+        // The server kept the bill (the error box said why): show it again as stored.
+        std::vector<Dataset*> sets{SDataSet, dDataSet, mDataSet};
+        if (!withFeeLines)
+            sets.erase(sets.begin());
+        dropPendingEdits(sets, billId);
+    }
+    SetControlsState();
+}
+
+void TDBOperation::SaveSingleAfterDelete()
+{
+    if (!NeedSaveFlag)
+        return;
+    const bool applied = SaveSingleDataSet(mDataSet);
+    NewMasterFlag = false;
+    NeedSaveFlag = false;
+    if (!applied)
+        dropPendingEdits({mDataSet}, {});
+    SetControlsState();
+}
+
+bool TDBOperation::applyBill(bool withFeeLines)
+{
+    // The lines of a deleted bill go in the same transaction as its head: when the head's
+    // delete is refused or rolled back, the lines stay too. They go first, so that lines
+    // never loaded here do not hold the head back.
+    std::function<void(const QSqlDatabase&)> removeLines;
+    if (!CurrentDeleteBillNo.isEmpty()) {
+        QStringList tables{DetailTableName};
+        if (withFeeLines)
+            tables << SDetailTableName;
+        const QString billId = CurrentDeleteBillNo;
+        removeLines = [tables, billId](const QSqlDatabase& db) {
+            for (const QString& t : tables) {
+                if (t.isEmpty())
+                    continue;
+                if (!isSqlIdentifier(t))
+                    throw SqlError(QStringLiteral("invalid table name: %1").arg(t));
+                sqlExec(QStringLiteral("DELETE FROM %1 WHERE billid = ?").arg(t.toLower()), {billId}, db);
+            }
+        };
+    }
+    BeforeApplyScope scope(m_db, removeLines);
+    return withFeeLines ? SaveMasterDetailSub() : SaveMasterDetail();
+}
+
+void TDBOperation::renewTakenBillNo()
+{
+    Field* code = mDataSet->findField(QStringLiteral("CODE"));
+    if (!code || CheckBillNo(MasterTableName, code->asString(), connection()) != 1)
+        return;
+    // another workstation took the number meanwhile
+    const QString fresh = GetBillNo(MasterTableName, SysInfo.SysDate, StrFlagDH, connection());
+    if (fresh.isEmpty())
+        Abort();
+    if (!masterEditing() && !DataSetEdit(mDataSet))
+        Abort();
+    code->setValue(fresh);
+}
+
+void TDBOperation::onDuplicateKey(Dataset& ds)
+{
+    // Only a new head's number can be drawn afresh; any other collision would only repeat.
+    if (&ds != mDataSet.data() || !NewMasterFlag || !ds.findField(QStringLiteral("CODE")))
+        Abort();
+    const QString fresh = GetBillNo(MasterTableName, SysInfo.SysDate, StrFlagDH, connection());
+    if (fresh.isEmpty())
+        Abort();
+    ds.edit();
+    ds.setValue(QStringLiteral("CODE"), fresh);
+    ds.post();
+}
+
+// ---------------------------------------------------------------- posting
+
+void TDBOperation::PostBill() { post(false, false); }
+void TDBOperation::PostSingleBill() { post(false, true); }
+void TDBOperation::UnPostBill() { post(true, false); }
+void TDBOperation::UnPostSingleBill() { post(true, true); }
+
+void TDBOperation::post(bool undo, bool single)
+{
+    requireMaster();
+    CheckRight(undo ? rtUnPost : rtPost);
+    if (masterEmpty())
+        refuse(undo ? BillTexts::noBillToUnPost() : BillTexts::noBillToPost());
+    if (!undo && masterPosted())
+        refuse(BillTexts::postedTwice());
+    if (single)
+        AskSaveSingleBill(NeedSaveFlag);
+    else
+        AskSaveBill(NeedSaveFlag);
+
+    const QString billId = masterBillId();
+    // Anything but a number from a call that worked counts as 5: nothing is shown.
+    int code = 5;
+    QString text;
+    const ProcResult r = callProc(undo ? QStringLiteral("STORE_Tally_DEL") : QStringLiteral("STORE_Tally"),
+                                  {billId, MasterTableName}, connection());
+    if (r.ok && r.hasRow()) {
+        bool number = false;
+        const int c = r.text(undo ? QStringLiteral("flagreturn") : QStringLiteral("flagreturn00")).trimmed().toInt(&number);
+        if (number)
+            code = c;
+        text = r.text(QStringLiteral("returnstring00"));
+    }
+    switch (code) {
+    case 2:
+        recordPostman(billId, single);
+        TAccessDialog::InfoBox(undo ? BillTexts::unPosted() : BillTexts::posted());
+        break;
+    case 1:
+        TAccessDialog::InfoBox(undo ? BillTexts::notUnPosted() : BillTexts::postedTwice());
+        break;
+    case 0:
+        TAccessDialog::InfoBox(text);
+        break;
+    default:
+        break;
+    }
+}
+
+void TDBOperation::recordPostman(const QString& billId, bool single)
+{
+    // The server has just written the head (flag, period, maybe POSTMAN itself): read it again
+    // so that the write below changes POSTMAN alone, against the values now on the server.
+    if (!DataSetRefresh(mDataSet) || !mDataSet->locate(QStringLiteral("BILLID"), billId))
+        return;
+    Field* postman = mDataSet->findField(QStringLiteral("POSTMAN"));
+    if (!postman || postman->asString() == USERNAME)
+        return;
+    if (!DataSetEdit(mDataSet))
+        return;
+    postman->setValue(USERNAME);
+    if (!DataSetPost(mDataSet)) {
+        DataSetCancel(mDataSet);
+        return;
+    }
+    const bool saved = single ? SaveSingleDataSet(mDataSet) : SaveMasterDetail();
+    // a refused write (shown by the apply) must not stay behind as an edit of a posted bill
+    if (!saved)
+        dropPendingEdits({mDataSet}, billId);
+}
