@@ -1,14 +1,89 @@
-// The registry of windows opened by name.
+// The registry of windows opened by name, and the engine opening them in the MDI area.
+#include "billengine/TDBOperation.h"
 #include "billengine/WindowFactory.h"
+#include "data/TGlobal.h"
+#include "support/MessageRecorder.h"
 
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QWidget>
 #include <QtTest>
+
+namespace {
+// The main window's side: an MDI area with a window bar that keeps one caption per child.
+class MdiAreaHost : public MdiHost
+{
+public:
+    QMap<QWidget*, QString> bar;   // outlives the area, whose children leave it when destroyed
+    QMdiArea area;
+
+    QWidget* findChild(const QString& name) const override
+    {
+        for (QMdiSubWindow* sw : area.subWindowList())
+            if (sw->widget() && sw->widget()->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                return sw->widget();
+        return nullptr;
+    }
+    bool closeChild(QWidget* window) override
+    {
+        auto* sw = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        return sw ? sw->close() : window->close();
+    }
+    void showChild(QWidget* window) override
+    {
+        QMdiSubWindow* sw = area.addSubWindow(window);
+        sw->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(window, &QObject::destroyed, &area, [this, window] { bar.remove(window); });
+        sw->showMaximized();
+    }
+    void setChildCaption(QWidget* window, const QString& caption) override
+    {
+        window->setWindowTitle(caption);
+        bar[window] = caption;
+    }
+};
+
+// A function window that notes the bill it was opened on and may refuse to close.
+class ProbeWindow : public QWidget
+{
+public:
+    ProbeWindow() : openedOn(Global().OpenBillId())
+    {
+        setObjectName(QStringLiteral("FormProbe"));
+        setWindowTitle(QStringLiteral("探针单"));
+    }
+    QString openedOn;
+    static inline bool refuseClose = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (refuseClose)
+            e->ignore();
+        else
+            e->accept();
+    }
+};
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
 
 class TestWindowFactory : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { WindowFactory::clear(); }
+    void cleanup()
+    {
+        WindowFactory::clear();
+        Global().ClearOpenBill();
+        ProbeWindow::refuseClose = false;
+        TDBOperation::setFindDialog({});
+    }
 
     void namesCompareWithoutCase()
     {
@@ -47,6 +122,88 @@ private slots:
         std::unique_ptr<QWidget> w(WindowFactory::create(QStringLiteral("FormA")));
         QCOMPARE(w->windowTitle(), QStringLiteral("second"));
         QCOMPARE(WindowFactory::names().size(), 1);
+    }
+
+    void openedOnABillReplacingTheOpenWindow()
+    {
+        WindowFactory::registerWindow<ProbeWindow>(QStringLiteral("FormProbe"));
+        MdiAreaHost host;
+        TDBOperation engine;
+        engine.fcButtonGroupMain = &host;
+
+        QPointer<QWidget> first = engine.OpenFormByName(QStringLiteral("formprobe"), QStringLiteral("B1"), 1);
+        QVERIFY(first);
+        QCOMPARE(static_cast<ProbeWindow*>(first.data())->openedOn, QStringLiteral("B1"));
+        QVERIFY(first->parentWidget()->isMaximized());
+        QCOMPARE(host.bar.value(first), QStringLiteral("探针单"));
+
+        // the menu opens the window's own list, and there is one window of the name
+        QPointer<QWidget> second = engine.OpenFormByName(QStringLiteral("FormProbe"), {}, 0);
+        flushDeletes();
+        QVERIFY(!first);
+        QCOMPARE(static_cast<ProbeWindow*>(second.data())->openedOn, QString());
+        QCOMPARE(host.area.subWindowList().size(), 1);
+        QCOMPARE(host.bar.size(), 1);
+
+        engine.SetChildCaption(second, QStringLiteral("探针单 B2"));
+        QCOMPARE(second->windowTitle(), QStringLiteral("探针单 B2"));
+        QCOMPARE(host.bar.value(second), QStringLiteral("探针单 B2"));
+    }
+
+    void windowThatRefusesToCloseStaysBesideTheNewOne()
+    {
+        WindowFactory::registerWindow<ProbeWindow>(QStringLiteral("FormProbe"));
+        MdiAreaHost host;
+        TDBOperation engine;
+        engine.fcButtonGroupMain = &host;
+        ProbeWindow::refuseClose = true;
+        QPointer<QWidget> first = engine.OpenFormByName(QStringLiteral("FormProbe"));
+        QPointer<QWidget> second = engine.OpenFormByName(QStringLiteral("FormProbe"));
+        flushDeletes();
+        QVERIFY(first && second && first != second);
+        QCOMPARE(host.area.subWindowList().size(), 2);
+        ProbeWindow::refuseClose = false;
+    }
+
+    void unknownWindowNameIsReported()
+    {
+        MessageRecorder boxes;
+        MdiAreaHost host;
+        TDBOperation engine;
+        engine.fcButtonGroupMain = &host;
+        QVERIFY(!engine.OpenFormByName(QStringLiteral("FormNothing")));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().contains(QStringLiteral("FormNothing")));
+        QVERIFY(host.area.subWindowList().isEmpty());
+    }
+
+    void findHandsTheDialogsQueryBack()
+    {
+        TDBOperation engine;
+        engine.MasterTableName = QStringLiteral("STOREXSCKM");
+        engine.DetailTableName = QStringLiteral("STOREXSCKD");
+        // no find dialog yet: nothing found
+        QVERIFY(!engine.FindBill());
+        QVERIFY(!engine.FindBillSFK());
+
+        TDBOperation::TFindKind asked = TDBOperation::fkBill;
+        bool confirm = true;
+        TDBOperation::setFindDialog([&](TDBOperation& e, TDBOperation::TFindKind kind) {
+            asked = kind;
+            if (!confirm)
+                return false;
+            e.qryMasterSQLFIND = QStringLiteral("SELECT * FROM storexsckm WHERE code LIKE :p1");
+            e.qryMasterFINDParams = {{QStringLiteral("p1"), QStringLiteral("XS%")}};
+            return true;
+        });
+        QVERIFY(engine.FindBillSFK());
+        QCOMPARE(asked, TDBOperation::fkReceiptPaymentInvoice);
+        QCOMPARE(engine.qryDetailSQLFIND, QStringLiteral(" select * from  STOREXSCKD where BILLID=:BILLID ORDER BY ITEMNO"));
+        // a cancelled find leaves the last one as it was
+        confirm = false;
+        QVERIFY(!engine.FindBill());
+        QCOMPARE(asked, TDBOperation::fkBill);
+        QCOMPARE(engine.qryMasterSQLFIND, QStringLiteral("SELECT * FROM storexsckm WHERE code LIKE :p1"));
     }
 };
 
