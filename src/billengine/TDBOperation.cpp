@@ -184,18 +184,27 @@ QString TDBOperation::masterBillId() const
 
 // ---------------------------------------------------------------- new, edit, delete, cancel
 
-void TDBOperation::NewBill()
+void TDBOperation::newHead(bool single)
 {
     requireMaster();
-    AskSaveBill(NeedSaveFlag);
+    if (single)
+        AskSaveSingleBill(NeedSaveFlag);
+    else
+        AskSaveBill(NeedSaveFlag);
     if (DataSetAppend(mDataSet))
         NeedSaveFlag = true;
     SetControlsState();
-    // the filled new head goes into the local batch, then is edited further
+    // The filled new head goes into the local batch, then is edited further. A head that was
+    // not appended leaves the current bill alone.
     if (mDataSet->state() == Dataset::Insert && DataSetPost(mDataSet)) {
         NewMasterFlag = true;
         DataSetEdit(mDataSet);
     }
+}
+
+void TDBOperation::NewBill()
+{
+    newHead(false);
     if (masterEditing()) {
         DataSetAppend(dDataSet);
         NeedSaveFlag = true;
@@ -212,15 +221,7 @@ void TDBOperation::NewBillThree()
 
 void TDBOperation::NewSingleBill()
 {
-    requireMaster();
-    AskSaveSingleBill(NeedSaveFlag);
-    if (DataSetAppend(mDataSet))
-        NeedSaveFlag = true;
-    SetControlsState();
-    if (mDataSet->state() == Dataset::Insert && DataSetPost(mDataSet)) {
-        NewMasterFlag = true;
-        DataSetEdit(mDataSet);
-    }
+    newHead(true);
     if (masterEditing())
         NeedSaveFlag = true;
     SetControlsState();
@@ -242,18 +243,25 @@ void TDBOperation::EditBill()
 void TDBOperation::DeleteBill() { deleteBill(false); }
 void TDBOperation::DeleteBillThree() { deleteBill(true); }
 
-void TDBOperation::deleteBill(bool three)
+bool TDBOperation::confirmDelete()
 {
     requireMaster();
     CheckRight(rtDelete);
     if (masterEmpty())
-        return;
+        return false;
     if (masterPosted())
         refuse(BillTexts::postedNoDelete());
     if (!TAccessDialog::AskYesNo(BillTexts::askDelete()))
-        return;
+        return false;
     if (!mDataSet->immediateUpdates())
         NeedSaveFlag = true;
+    return true;
+}
+
+void TDBOperation::deleteBill(bool three)
+{
+    if (!confirmDelete())
+        return;
     const QString billId = masterBillId();
     // only a head that came from the server leaves lines there to remove
     const bool stored = mDataSet->rowStatus(mDataSet->recNo()) != Dataset::Inserted;
@@ -277,16 +285,8 @@ void TDBOperation::deleteBill(bool three)
 
 void TDBOperation::DeleteSingleBill()
 {
-    requireMaster();
-    CheckRight(rtDelete);
-    if (masterEmpty())
+    if (!confirmDelete())
         return;
-    if (masterPosted())
-        refuse(BillTexts::postedNoDelete());
-    if (!TAccessDialog::AskYesNo(BillTexts::askDelete()))
-        return;
-    if (!mDataSet->immediateUpdates())
-        NeedSaveFlag = true;
     const Dataset::State state = mDataSet->state();
     DataSetCancel(mDataSet);
     if (state != Dataset::Insert)

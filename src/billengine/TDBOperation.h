@@ -182,12 +182,15 @@ private:
     void requireMaster() const;
     void requireLines() const;
     void dropBlankLines(Dataset* lines, const QString& field, bool checkStore);
+    void saveKeepingFilledLines(const QString& field, bool withFeeLines);
+    void newHead(bool single);
     void renewTakenBillNo();
     bool applyBill(bool withFeeLines);
     void finishSave(bool applied);
     void dropPendingEdits(const std::vector<Dataset*>& sets, const QString& keepBillId);
     [[noreturn]] static void refuse(const QString& text);
     void cancelBill(std::initializer_list<Dataset*> lineSets);
+    bool confirmDelete();
     void deleteBill(bool three);
     void navigate(void (TDBOperation::*step)(Dataset*), bool single);
     void post(bool undo, bool single);

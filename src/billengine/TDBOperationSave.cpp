@@ -94,26 +94,18 @@ void TDBOperation::SaveBill()
     finishSave(applyBill(false));
 }
 
-void TDBOperation::SaveBillThree()
-{
-    if (!NeedSaveFlag)
-        return;
-    requireLines();
-    dropBlankLines(dDataSet, QStringLiteral("GOODSID"), false);
-    if (dDataSet->isEmpty())
-        refuse(BillTexts::emptyLines());
-    finishSave(applyBill(true));
-}
+void TDBOperation::SaveBillThree() { saveKeepingFilledLines(QStringLiteral("GOODSID"), true); }
+void TDBOperation::SaveBillByStoreID() { saveKeepingFilledLines(QStringLiteral("STOREID"), false); }
 
-void TDBOperation::SaveBillByStoreID()
+void TDBOperation::saveKeepingFilledLines(const QString& field, bool withFeeLines)
 {
     if (!NeedSaveFlag)
         return;
     requireLines();
-    dropBlankLines(dDataSet, QStringLiteral("STOREID"), false);
+    dropBlankLines(dDataSet, field, false);
     if (dDataSet->isEmpty())
         refuse(BillTexts::emptyLines());
-    finishSave(applyBill(false));
+    finishSave(applyBill(withFeeLines));
 }
 
 void TDBOperation::SaveVoucherBill()
