@@ -21,5 +21,6 @@ inline QString unPosted() { return QStringLiteral("本次取消记帐成功"); }
 // ends with one blank
 inline QString notUnPosted() { return QStringLiteral("已经取消记帐（或者不是本会计期间的单据，不能取消记帐） "); }
 inline QString noRight() { return QStringLiteral("您无此操作权限，请对本用户进行授权"); }
-inline QString unknownWindow(const QString& name) { return QStringLiteral("没有找到功能窗口：") + name; }
+// a window that is not part of this version
+inline QString notAvailable() { return QStringLiteral("此版本暂不提供此功能!"); }
 } // namespace BillTexts

@@ -20,7 +20,7 @@ TDBOperation::FindDialog& findDialog()
 QWidget* TDBOperation::OpenFormByName(const QString& name, const QString& billId, int mode)
 {
     if (!WindowFactory::contains(name)) {
-        TAccessDialog::WarningBox(BillTexts::unknownWindow(name));
+        TAccessDialog::WarningBox(BillTexts::notAvailable());
         return nullptr;
     }
     // The window shows this bill when it is created: a key it binds, never SQL text.

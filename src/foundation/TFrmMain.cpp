@@ -1,5 +1,7 @@
 #include "foundation/TFrmMain.h"
 
+#include "billengine/TDBOperation.h"
+
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -146,6 +148,10 @@ TFrmMain::TFrmMain()
     m_mdi = new QMdiArea(central);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     m_mdi->setBackground(palette().brush(QPalette::Dark));
+    DBOperation1 = new TDBOperation(this);
+    DBOperation1->fcButtonGroupMain = this;
+    DBOperation1->FORMCOM = this;
+    DBOperation1->ProgName = QString::fromLatin1(AppInfo::ProgName);
     layout->addWidget(m_bar);
     layout->addWidget(m_mdi, 1);
     setCentralWidget(central);
@@ -391,20 +397,8 @@ void TFrmMain::SetMDIChildCaption(QWidget* form, const QString& caption)
 
 void TFrmMain::OpenFormByName(const QString& name, const QString& billId)
 {
-    if (!WindowFactory::contains(name))
-        notAvailable();
-    if (billId.isEmpty())
-        Global().ClearOpenBill();
-    else
-        Global().SetOpenBill(billId);
-    // An open window of that name gives way; one that refuses to close stays beside the new.
-    if (QWidget* open = findChild(name))
-        closeChild(open);
-    QWidget* w = WindowFactory::create(name);
-    if (!w)
-        notAvailable();
-    showChild(w);
-    SetMDIChildCaption(w, w->windowTitle());
+    if (!DBOperation1->OpenFormByName(name, billId, billId.isEmpty() ? 0 : 1))
+        Abort();
 }
 
 void TFrmMain::ShowNavigationMap()

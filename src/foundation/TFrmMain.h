@@ -13,6 +13,7 @@
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class TDBOperation;
 class TWindowBar;
 struct MenuCommand;
 
@@ -62,6 +63,9 @@ public:
     // Opens (or brings forward) the navigation map.
     void ShowNavigationMap();
     void SetMDIChildCaption(QWidget* form, const QString& caption);
+
+    // The bill engine of the main window: it opens the function windows by name.
+    TDBOperation* DBOperation1 = nullptr;
 
     // ---- MdiHost
     QWidget* findChild(const QString& name) const override;

@@ -173,7 +173,7 @@ private slots:
         engine.fcButtonGroupMain = &host;
         QVERIFY(!engine.OpenFormByName(QStringLiteral("FormNothing")));
         QCOMPARE(boxes.count(), 1);
-        QVERIFY(boxes.last().contains(QStringLiteral("FormNothing")));
+        QCOMPARE(boxes.last(), QStringLiteral("此版本暂不提供此功能!"));
         QVERIFY(host.area.subWindowList().isEmpty());
     }
 
