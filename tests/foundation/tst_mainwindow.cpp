@@ -111,9 +111,9 @@ private slots:
         db->exec(QStringLiteral(
             "INSERT INTO functionm (function_id, program_name, control_owner, control_name, control_type) VALUES "
             "('M1', 'KELVORA', 'FrmMain', 'N10', 'H'), ('M2', 'KELVORA', 'FrmMain', 'N52', 'H'), "
-            "('M3', 'KELVORA', 'FrmMain', 'N112', 'H')"));
+            "('M3', 'KELVORA', 'FrmMain', 'N112', 'H'), ('M4', 'KELVORA', 'FormRights', 'ToolButtonNEW', 'E')"));
         db->exec(QStringLiteral("INSERT INTO security (userid, function_id, canaccess) VALUES "
-                                "('0002', 'M1', 0), ('0002', 'M2', 0), ('0002', 'M3', 0)"));
+                                "('0002', 'M1', 0), ('0002', 'M2', 0), ('0002', 'M3', 0), ('0002', 'M4', 0)"));
     }
     void init()
     {
@@ -194,6 +194,26 @@ private slots:
         QVERIFY(bill);
         QCOMPARE(bill->openBill, QStringLiteral("00000007"));
         QCOMPARE(boxes.count(), 0);
+    }
+
+    // A child window gets the user's rights on its controls before it is first seen.
+    void childWindowsGetTheirRights()
+    {
+        WindowFactory::registerWindow(QStringLiteral("FormRights"), [] {
+            auto* w = new TestWindow(QStringLiteral("FormRights"), QStringLiteral("权限"));
+            auto* l = new QVBoxLayout(w);
+            for (const char* name : {"ToolButtonNEW", "ToolButtonPRINT"}) {
+                auto* b = new QToolButton(w);
+                b->setObjectName(QString::fromLatin1(name));
+                l->addWidget(b);
+            }
+            return w;
+        });
+        TFrmMain* w = openMain(QStringLiteral("0002"));
+        w->OpenFormByName(QStringLiteral("FormRights"));
+        QWidget* form = w->findChild(QStringLiteral("FormRights"));
+        QVERIFY(form->findChild<QToolButton*>(QStringLiteral("ToolButtonNEW"))->isHidden());
+        QVERIFY(!form->findChild<QToolButton*>(QStringLiteral("ToolButtonPRINT"))->isHidden());
     }
 
     void accountSetChecks_data()
