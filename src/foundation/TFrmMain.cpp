@@ -1,5 +1,6 @@
 #include "foundation/TFrmMain.h"
 
+#include "billengine/BillEngineTexts.h"
 #include "billengine/TDBOperation.h"
 
 #include "data/ServerProc.h"
@@ -418,6 +419,6 @@ void TFrmMain::ShowNavigationMap()
 
 void TFrmMain::notAvailable()
 {
-    TAccessDialog::WarningBox(QStringLiteral("此版本暂不提供此功能!"));
+    TAccessDialog::WarningBox(BillTexts::notAvailable());
     Abort();
 }
