@@ -1,0 +1,343 @@
+// The find-bill dialogs: criteria offered per bill kind, condition rows written when a page is
+// left, and the bills that the resulting query finds on a small bill table of the test
+// account set, with quotes and wildcards in the entries matched literally.
+#include "billengine/FindBillDialog.h"
+#include "data/Dataset.h"
+#include "data/SqlError.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QStringList kOffered{QStringLiteral("单号"), QStringLiteral("开单日期"), QStringLiteral("单据状态"),
+                           QStringLiteral("开单人"), QStringLiteral("总金额"), QStringLiteral("备注"),
+                           QStringLiteral("数量"), QStringLiteral("明细金额"), QStringLiteral("发票类型"),
+                           QStringLiteral("发票状态")};
+
+template<class D>
+std::unique_ptr<D> openDialog()
+{
+    auto d = std::make_unique<D>();
+    d->prepare(QStringLiteral("TESTBILLM"), QSqlDatabase::database());
+    d->show();
+    return d;
+}
+
+void choose(QbeDialog& d, const QString& label)
+{
+    const auto items = d.ListBox1->findItems(label, Qt::MatchExactly);
+    QVERIFY2(items.size() == 1, qPrintable(label));
+    QTest::mouseClick(d.ListBox1->viewport(), Qt::LeftButton, {}, d.ListBox1->visualItemRect(items.first()).center());
+}
+
+template<class W>
+W* on(QbeDialog& d, const char* name)
+{
+    QWidget* page = d.PageControl1->currentWidget();
+    W* w = page->findChild<W*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no %s on page %s", name, qPrintable(page->objectName()));
+    return w;
+}
+
+void type(QbeDialog& d, const QString& text)
+{
+    auto* e = on<QLineEdit>(d, "Edit");
+    e->clear();
+    QTest::keyClicks(e, text);
+}
+
+QStringList rowTexts(const QbeConditionList& list)
+{
+    QStringList out;
+    for (const auto& r : list.rows())
+        out << r.label + QLatin1Char('|') + r.text;
+    return out;
+}
+
+// Runs the action on the modal dialog of that type as soon as it shows.
+template<class D>
+void whenModal(std::function<void(D&)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(*d);
+        }
+    });
+    timer->start();
+}
+
+// Codes of the bills the query finds.
+QStringList found(const QbeQuery& q)
+{
+    Dataset ds;
+    q.applyTo(ds);
+    ds.open();
+    QStringList codes;
+    for (int r = 0; r < ds.recordCount(); ++r)
+        codes << ds.valueAt(r, QStringLiteral("CODE")).toString();
+    return codes;
+}
+} // namespace
+
+class TestFindBill : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>();
+        db->exec(QStringLiteral(
+            "CREATE TABLE testbillm (billid varchar(20) PRIMARY KEY, code varchar(30), billdate date, "
+            "sumamt numeric(18,2), memo varchar(50), makeman varchar(20), flagpost integer, clientid varchar(20), "
+            "vendor_client_id varchar(20), invoiceflag integer, status integer)"));
+        db->exec(QStringLiteral("CREATE TABLE testbilld (billid varchar(20), itemno integer, quantity numeric(18,3), "
+                                "price numeric(18,4))"));
+        db->exec(QStringLiteral(
+            "INSERT INTO testbillm VALUES "
+            "('B1', 'XK-0001', '2013-07-15', 100, '50%_off', '张三', 1, 'C1', 'C1', 1, 1),"
+            "('B2', 'XK-0002', '2013-08-01', 300, '500 off', '李四', 0, 'C2', 'C2', 2, 0),"
+            "('B3', 'AXK-0003', '2013-08-20', 12, 'O''Brien', 'O''Brien', 1, 'C1', 'C1', 3, 1),"
+            "('B4', 'X_K-0004', '2013-09-01', 0, '50X_off', '张三', 0, 'C2', 'C2', 1, 0),"
+            "('B5', 'XAK-0005', '2013-10-01', 50, '50 percent off', '李四', 0, 'C1', 'C1', 1, 0)"));
+        db->exec(QStringLiteral("INSERT INTO testbilld VALUES ('B1', 1, 2, 10), ('B2', 1, 10, 30), ('B3', 1, 1, 12)"));
+        db->exec(QStringLiteral("SELECT kv_offer_find_criteria('TESTBILLM', ?)"),
+                 {QStringLiteral("{") + kOffered.join(QLatin1Char(',')) + QStringLiteral("}")});
+        db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS store (storeid varchar(20) PRIMARY KEY, code varchar(20), "
+                                "storename varchar(50))"));
+    }
+
+    void listsTheBillKindsCriteriaInOrder()
+    {
+        auto d = openDialog<TDLGFrmFINDBILL>();
+        QStringList items;
+        for (int i = 0; i < d->ListBox1->count(); ++i)
+            items << d->ListBox1->item(i)->text();
+        QCOMPARE(items, kOffered);
+        QCOMPARE(d->EditTableName->text(), QStringLiteral("TESTBILL"));
+        QCOMPARE(d->PageControl1->currentIndex(), 0);
+    }
+
+    void refusesUnknownBillKinds()
+    {
+        TDLGFrmFINDBILL d;
+        // a table without a column in BillSeeAbout, and a name that is no table name
+        QVERIFY_THROWS_EXCEPTION(SqlError, d.prepare(QStringLiteral("NOSUCHM"), QSqlDatabase::database()));
+        QVERIFY_THROWS_EXCEPTION(SqlError, d.prepare(QStringLiteral("STOREXSCKM=1 or 1"), QSqlDatabase::database()));
+    }
+
+    void findsBillsByEachKindOfCriterion_data()
+    {
+        QTest::addColumn<QString>("criterion");
+        QTest::addColumn<QString>("entry");     // text typed, or "choice:N" / "dates:from..to"
+        QTest::addColumn<bool>("contains");
+        QTest::addColumn<QStringList>("codes");
+        const auto L = [](std::initializer_list<const char*> l) {
+            QStringList s;
+            for (const char* c : l)
+                s << QString::fromUtf8(c);
+            return s;
+        };
+        QTest::newRow("code begins with") << "单号" << "XK" << false << L({"XK-0001", "XK-0002"});
+        QTest::newRow("code contains") << "单号" << "XK-" << true << L({"AXK-0003", "XK-0001", "XK-0002"});
+        QTest::newRow("underscore literal") << "单号" << "X_K" << false << L({"X_K-0004"});
+        QTest::newRow("percent and underscore literal") << "备注" << "50%_" << true << L({"XK-0001"});
+        QTest::newRow("quote") << "备注" << "O'Brien" << true << L({"AXK-0003"});
+        QTest::newRow("quote, begins with") << "开单人" << "O'B" << false << L({"AXK-0003"});
+        QTest::newRow("date range") << "开单日期" << "dates:2013-08-01..2013-08-31" << false << L({"AXK-0003", "XK-0002"});
+        QTest::newRow("amount =") << "总金额" << "choice:1 12" << false << L({"AXK-0003"});
+        QTest::newRow("amount <") << "总金额" << "choice:2 50" << false << L({"AXK-0003", "X_K-0004"});
+        QTest::newRow("amount >") << "总金额" << "choice:3 50" << false << L({"XK-0001", "XK-0002"});
+        QTest::newRow("line quantity >") << "数量" << "choice:3 5" << false << L({"XK-0002"});
+        QTest::newRow("line amount <") << "明细金额" << "choice:2 25" << false << L({"AXK-0003", "XK-0001"});
+        QTest::newRow("posted") << "单据状态" << "choice:1" << false << L({"AXK-0003", "XK-0001"});
+        QTest::newRow("not posted") << "单据状态" << "choice:2" << false << L({"X_K-0004", "XAK-0005", "XK-0002"});
+    }
+
+    void findsBillsByEachKindOfCriterion()
+    {
+        QFETCH(QString, criterion);
+        QFETCH(QString, entry);
+        QFETCH(bool, contains);
+        QFETCH(QStringList, codes);
+        auto d = openDialog<TDLGFrmFINDBILL>();
+        choose(*d, criterion);
+        if (entry.startsWith(QLatin1String("dates:"))) {
+            const QStringList ds = entry.mid(6).split(QStringLiteral(".."));
+            on<QDateEdit>(*d, "DateStart")->setDate(QDate::fromString(ds[0], Qt::ISODate));
+            on<QDateEdit>(*d, "DateEnd")->setDate(QDate::fromString(ds[1], Qt::ISODate));
+        } else if (entry.startsWith(QLatin1String("choice:"))) {
+            const QStringList parts = entry.mid(7).split(QLatin1Char(' '));
+            const int choice = parts[0].toInt();
+            if (auto* combo = d->PageControl1->currentWidget()->findChild<QComboBox*>(QStringLiteral("Choice"))) {
+                combo->setCurrentIndex(choice);
+                type(*d, parts.value(1));
+            } else {
+                on<QRadioButton>(*d, QStringLiteral("Option%1").arg(choice).toLatin1())->click();
+            }
+        } else {
+            type(*d, entry);
+            if (contains)
+                on<QRadioButton>(*d, "RadioContains")->click();
+        }
+        // "查找" straight from the page: the page records before the query is built
+        QTest::mouseClick(d->ButtonFind, Qt::LeftButton);
+        QCOMPARE(d->QDialog::result(), QDialog::Accepted);
+        QStringList got = found(d->query());
+        got.sort();
+        codes.sort();
+        QCOMPARE(got, codes);
+    }
+
+    void buildsTheMasterQueryWithBoundValues()
+    {
+        auto d = openDialog<TDLGFrmFINDBILL>();
+        QTest::mouseClick(d->ButtonFind, Qt::LeftButton);
+        // nothing chosen: every bill of the table
+        QCOMPARE(d->query().sql, QStringLiteral("select *  from  TESTBILLM where 1=1  ORDER BY CODE"));
+        QCOMPARE(found(d->query()).size(), 5);
+
+        d = openDialog<TDLGFrmFINDBILL>();
+        choose(*d, QStringLiteral("单号"));
+        type(*d, QStringLiteral("XK'; drop table testbillm; --"));
+        choose(*d, QStringLiteral("单据状态"));
+        on<QRadioButton>(*d, "Option1")->click();
+        QTest::mouseClick(d->ButtonFind, Qt::LeftButton);
+        QCOMPARE(d->EditRETURNSTR->text(),
+                 QStringLiteral("select *  from  TESTBILLM where 1=1  and code LIKE :qbe1 ESCAPE '\\' and flagpost = :qbe2 "
+                                "ORDER BY CODE"));
+        QCOMPARE(d->query().params.value(QStringLiteral("qbe1")).toString(), QStringLiteral("XK'; drop table testbillm; --%"));
+        QVERIFY(found(d->query()).isEmpty());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM testbillm")).toInt(), 5);
+    }
+
+    void conditionRowsFollowTheLeftPages()
+    {
+        MessageRecorder boxes;
+        auto d = openDialog<TDLGFrmFINDBILL>();
+        // the same page left twice: one row, in its first place, with the second entry and
+        // without the leading blank of the first writing
+        choose(*d, QStringLiteral("单号"));
+        type(*d, QStringLiteral("XK"));
+        choose(*d, QStringLiteral("总金额"));
+        on<QComboBox>(*d, "Choice")->setCurrentIndex(1);
+        type(*d, QStringLiteral("12.5"));
+        choose(*d, QStringLiteral("单号"));
+        // a number that is not whole becomes 0
+        QCOMPARE(d->page(8)->findChild<QLineEdit*>(QStringLiteral("Edit"))->text(), QStringLiteral("0"));
+        type(*d, QStringLiteral("XKA"));
+        choose(*d, QStringLiteral("总金额"));
+        QCOMPARE(rowTexts(*d->VLE1), (QStringList{QStringLiteral("单号|like 'XKA%'"), QStringLiteral("总金额| ='0'")}));
+
+        // the date page: a start after the end shows the page's message and records nothing;
+        // equal dates give two rows
+        choose(*d, QStringLiteral("开单日期"));
+        on<QDateEdit>(*d, "DateStart")->setDate(QDate(2013, 8, 1));
+        on<QDateEdit>(*d, "DateEnd")->setDate(QDate(2013, 7, 1));
+        choose(*d, QStringLiteral("备注"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("开始日期不能大于终止日期")});
+        QCOMPARE(d->VLE1->rows().size(), 2);
+        choose(*d, QStringLiteral("开单日期"));
+        // choosing a criterion sets the bill-date pickers to today
+        QCOMPARE(on<QDateEdit>(*d, "DateStart")->date(), QDate::currentDate());
+        on<QDateEdit>(*d, "DateStart")->setDate(QDate(2013, 8, 1));
+        on<QDateEdit>(*d, "DateEnd")->setDate(QDate(2013, 8, 1));
+        choose(*d, QStringLiteral("单据状态"));
+        QCOMPARE(rowTexts(*d->VLE1).mid(2), (QStringList{QStringLiteral("开单开始日期| >= '2013-08-01'"),
+                                                         QStringLiteral("开单终止日期| <= '2013-08-01'")}));
+
+        // "any" records nothing and leaves the earlier row
+        on<QRadioButton>(*d, "Option1")->click();
+        choose(*d, QStringLiteral("单据状态"));
+        on<QRadioButton>(*d, "Option0")->click();
+        choose(*d, QStringLiteral("备注"));
+        QCOMPARE(rowTexts(*d->VLE1).last(), QStringLiteral("单据状态| ='1'"));
+
+        // Ctrl+Delete removes the current row; "清除" empties the list and keeps the dialog
+        d->VLE1->setCurrentCell(0, 0);
+        QTest::keyClick(d->VLE1, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(d->VLE1->rows().first().label, QStringLiteral("总金额"));
+        QTest::mouseClick(d->ButtonClear, Qt::LeftButton);
+        QVERIFY(d->VLE1->rows().isEmpty());
+        QVERIFY(d->isVisible());
+    }
+
+    void pageNumbersOutsideTheDialogLeaveThePage()
+    {
+        db->exec(QStringLiteral("INSERT INTO billseeabout (str, pagecontrol, sunxu, testbillm) VALUES "
+                                "('坏页', 35, 99, 1), ('负页', -1, 100, 1)"));
+        auto d = openDialog<TDLGFrmFINDBILL>();
+        choose(*d, QStringLiteral("备注"));
+        choose(*d, QStringLiteral("坏页"));
+        QCOMPARE(d->PageControl1->currentIndex(), 14);
+        choose(*d, QStringLiteral("负页"));
+        QCOMPARE(d->PageControl1->currentIndex(), 14);
+        db->exec(QStringLiteral("DELETE FROM billseeabout WHERE str IN ('坏页', '负页')"));
+    }
+
+    void receiptDialogPages()
+    {
+        auto d = openDialog<TDLGFrmFINDBILL_SFK>();
+        // the invoice kind records the shown choice, also one clicked that was already chosen
+        choose(*d, QStringLiteral("发票类型"));
+        on<QRadioButton>(*d, "Option0")->click();
+        choose(*d, QStringLiteral("发票状态"));
+        on<QRadioButton>(*d, "Option1")->click();
+        choose(*d, QStringLiteral("发票状态"));
+        on<QRadioButton>(*d, "Option2")->click();
+        choose(*d, QStringLiteral("发票类型"));
+        QCOMPARE(rowTexts(*d->VLE1), (QStringList{QStringLiteral("发票类型| ='1'"), QStringLiteral("发票状态|='0'")}));
+        QTest::mouseClick(d->ButtonFind, Qt::LeftButton);
+        QStringList got = found(d->query());
+        got.sort();
+        QCOMPARE(got, (QStringList{QStringLiteral("XAK-0005"), QStringLiteral("X_K-0004")}));
+    }
+
+    void findBillRunsTheDialogAndPairsTheLinesQuery()
+    {
+        FindBillResult result;
+        result.detailSql = QStringLiteral("unchanged");
+        // cancelled: no result, nothing changed
+        whenModal<TDLGFrmFINDBILL>([](TDLGFrmFINDBILL& d) { QTest::mouseClick(d.ButtonCancel, Qt::LeftButton); });
+        QVERIFY(!FindBill(QStringLiteral("TESTBILLM"), QStringLiteral("TESTBILLD"), result));
+        QCOMPARE(result.detailSql, QStringLiteral("unchanged"));
+
+        whenModal<TDLGFrmFINDBILL>([](TDLGFrmFINDBILL& d) {
+            choose(d, QStringLiteral("数量"));
+            on<QComboBox>(d, "Choice")->setCurrentIndex(3);
+            type(d, QStringLiteral("5"));
+            QTest::mouseClick(d.ButtonFind, Qt::LeftButton);
+        });
+        QVERIFY(FindBill(QStringLiteral("TESTBILLM"), QStringLiteral("TESTBILLD"), result));
+        QCOMPARE(result.detailSql, QStringLiteral(" select * from  TESTBILLD where BILLID=:BILLID ORDER BY ITEMNO"));
+        QCOMPARE(found(result.master), QStringList{QStringLiteral("XK-0002")});
+        // the lines query opens under the found bill
+        Dataset master;
+        result.master.applyTo(master);
+        master.open();
+        Dataset lines;
+        lines.setSql(result.detailSql);
+        lines.setMaster(&master, {QStringLiteral("BILLID")});
+        lines.open();
+        QCOMPARE(lines.recordCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestFindBill)
+#include "tst_findbill.moc"
