@@ -1,0 +1,144 @@
+#include "billengine/ColumnSettings.h"
+
+#include "data/Dataset.h"
+#include "data/DatasetError.h"
+#include "data/DatasetModel.h"
+
+#include <QTableView>
+
+namespace {
+
+struct Entry
+{
+    GridColumn column;
+    bool fromRow = false;
+    QString readOnly;
+};
+
+// The grid's designed columns: its column list, or else the dataset's visible fields.
+QList<Entry> designedColumns(DatasetModel* model, Dataset* ds)
+{
+    QList<Entry> out;
+    if (model && !model->columns().isEmpty()) {
+        for (const GridColumn& c : model->columns())
+            out.append(Entry{c, false, {}});
+        return out;
+    }
+    for (Field* f : ds->fields())
+        if (f->isVisible())
+            out.append(Entry{GridColumn{f->name(), {}, 0}, false, {}});
+    return out;
+}
+
+void applyEntries(DatasetModel* model, Dataset* ds, const QList<Entry>& entries)
+{
+    QList<GridColumn> columns;
+    QStringList shown;
+    for (const Entry& e : entries) {
+        Field& f = ds->fieldByName(e.column.field);
+        // a grid shows a field once: at its first place
+        if (shown.contains(f.name(), Qt::CaseInsensitive))
+            continue;
+        shown << f.name();
+        columns << e.column;
+        if (e.fromRow && e.readOnly.trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0)
+            f.setReadOnly(true);
+    }
+    if (model)
+        model->setColumns(columns);
+}
+
+Decimal pow10(int places)
+{
+    qint64 p = 1;
+    for (int i = 0; i < places; ++i)
+        p *= 10;
+    return Decimal(p);
+}
+
+Decimal sumRounded(Dataset& ds, const QString& field, int places)
+{
+    if (!ds.isOpen())
+        return {};
+    if (ds.isEditing())
+        ds.post();
+    const int index = ds.fieldIndex(field);
+    if (index < 0)
+        ds.fieldByName(field);  // throws, naming the dataset and the field
+    Decimal sum;
+    // rows are read in place: the current row and the bound views stay as they are
+    for (int row = 0; row < ds.recordCount(); ++row)
+        sum += Decimal::fromVariant(ds.valueAt(row, index));
+    const Decimal scale = pow10(places);
+    return Decimal(RoundHalfUp(sum * scale)) / scale;
+}
+
+} // namespace
+
+QString ColumnSettingsSql()
+{
+    return QStringLiteral("SELECT * FROM SETCOL WHERE BILLNAME = :billname AND PROGRAMNAME = :programname "
+                          "ORDER BY length(ID), ID");
+}
+
+void ApplyColumnSettings(QTableView* grid, Dataset* dataset, const QString& billName, const QString& progName,
+                         const QSqlDatabase& db)
+{
+    auto* model = grid ? qobject_cast<DatasetModel*>(grid->model()) : nullptr;
+    Dataset rows(nullptr, db.connectionName());
+    rows.setReadOnly(true);
+    rows.setSql(ColumnSettingsSql());
+    rows.setParam(QStringLiteral("billname"), billName);
+    rows.setParam(QStringLiteral("programname"), progName);
+    rows.open();
+    if (rows.isEmpty())
+        return;
+
+    QList<Entry> entries = designedColumns(model, dataset);
+    QString error;
+    int i = 0;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const QString field = rows.fieldByName(QStringLiteral("FEILDNAME")).asString().trimmed();
+        Field* f = dataset->findField(field);
+        if (!f) {
+            error = QStringLiteral("%1: 没有字段 %2").arg(dataset->objectName(), field);
+            break;
+        }
+        if (i >= entries.size()) {
+            error = QStringLiteral("列设置超出表格的列数：%1").arg(field);
+            break;
+        }
+        if (rows.fieldByName(QStringLiteral("SHOWFLAG")).asInteger() == 1) {
+            bool ok = false;
+            const int width = rows.fieldByName(QStringLiteral("LEN")).asString().trimmed().toInt(&ok);
+            entries[i] = Entry{GridColumn{field, rows.fieldByName(QStringLiteral("CHINESENAME")).asString().trimmed(),
+                                          ok && width > 0 ? width : 0},
+                               true, rows.fieldByName(QStringLiteral("FABC")).asString()};
+            ++i;
+        } else {
+            entries.removeAt(i);
+            f->setVisible(false);
+        }
+    }
+    applyEntries(model, dataset, entries);
+    if (!error.isEmpty())
+        throw DatasetError(error);
+}
+
+qint64 RoundHalfUp(const Decimal& x)
+{
+    qint64 n = x.toInt64Truncated();
+    if (x.fraction() >= Decimal::fromString(QStringLiteral("0.5")))
+        ++n;
+    return n;
+}
+
+Decimal SumField(Dataset& ds, const QString& field)
+{
+    return sumRounded(ds, field, 2);
+}
+
+Decimal SumFieldFourPlaces(Dataset& ds, const QString& field)
+{
+    return sumRounded(ds, field, 4);
+}

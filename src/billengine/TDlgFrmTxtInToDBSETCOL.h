@@ -1,0 +1,40 @@
+#pragma once
+// The import wizard "导入列设置参数向导": loads one window kind's grid column settings from a
+// tab-separated text file. The file is read as data only: one line per column in display order,
+// fields separated by TAB (runs of TABs count as one, leading TABs are ignored): field name,
+// width, title, read-only flag, group title (optional; any line with one makes the window kind
+// grouped). The file's base name is the window kind.
+#include <QDialog>
+#include <QSqlDatabase>
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// Replaces the settings of the window kind named by the file (for every program key) by the
+// file's lines under the program key, in one transaction; answers the number of rows stored.
+// A file that cannot be read changes nothing. Throws SqlError or std::runtime_error.
+int ImportColumnSettings(const QString& path, const QString& progName, const QSqlDatabase& db = QSqlDatabase::database());
+
+// The window kind a settings file is for: its name without the directory and the last four
+// characters (the extension ".txt").
+QString ColumnSettingsBillName(const QString& path);
+
+class TDlgFrmTxtInToDBSETCOL : public QDialog
+{
+    Q_OBJECT
+public:
+    TDlgFrmTxtInToDBSETCOL(const QString& progName, const QSqlDatabase& db, QWidget* parent = nullptr);
+
+    QLineEdit* EditFileName;
+    QPushButton* ButtonBrowse;
+    QListWidget* ListBox1;
+    QPushButton* ButtonImport;
+    QPushButton* ButtonClose;
+
+private:
+    void import();
+
+    QString m_progName;
+    QSqlDatabase m_db;
+};

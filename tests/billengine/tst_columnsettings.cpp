@@ -1,0 +1,316 @@
+// Grid column settings: applying a window kind's rows to a grid, the column dialog (edits,
+// moves, defaults), the import of a settings file, and the engine's column sums.
+#include "billengine/ColumnSettings.h"
+#include "billengine/TDlgFrmSETCOL.h"
+#include "billengine/TDlgFrmTxtInToDBSETCOL.h"
+#include "data/Dataset.h"
+#include "data/DBGrid.h"
+#include "data/DatasetError.h"
+#include "data/DatasetModel.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kProg = QStringLiteral("KELVORA");
+
+// A bill window's grid over the lines of the test table.
+struct Grid
+{
+    Dataset ds;
+    DBGrid view;
+    DatasetModel* model = nullptr;
+
+    Grid()
+    {
+        ds.setSql(QStringLiteral("SELECT code, memo, amt, qty FROM gridlines ORDER BY code"));
+        ds.open();
+        view.setDataset(&ds);
+        model = view.datasetModel();
+    }
+
+    // Titles of the shown columns, left to right.
+    QStringList shown() const
+    {
+        QStringList out;
+        const QHeaderView* h = view.horizontalHeader();
+        for (int v = 0; v < h->count(); ++v) {
+            const int logical = h->logicalIndex(v);
+            if (!h->isSectionHidden(logical))
+                out << model->headerData(logical, Qt::Horizontal).toString();
+        }
+        return out;
+    }
+};
+
+void setRows(TestDatabase& db, const QString& bill, const QList<QStringList>& rows)
+{
+    db.exec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {bill});
+    for (const QStringList& r : rows)
+        db.exec(QStringLiteral("INSERT INTO setcol (billname, programname, id, feildname, len, chinesename, showflag, "
+                               "fabc, qslen, qschinesename, qsshowflag) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+                {bill, kProg, r[0], r[1], r[2], r[3], r[4].toInt(), r.value(5, QStringLiteral("F")), r[2], r[3]});
+}
+
+QStringList settings(TestDatabase& db, const QString& bill)
+{
+    Dataset ds;
+    ds.setSql(QStringLiteral("SELECT id || ':' || feildname || ':' || coalesce(chinesename, '') || ':' || "
+                             "coalesce(len, '') || ':' || showflag AS r FROM setcol WHERE billname = :b "
+                             "ORDER BY programname, length(id), id"));
+    ds.setParam(QStringLiteral("b"), bill);
+    ds.open();
+    QStringList out;
+    for (int r = 0; r < ds.recordCount(); ++r)
+        out << ds.valueAt(r, 0).toString();
+    return out;
+}
+
+QModelIndex cell(TDlgFrmSETCOL& d, int row, const char* field)
+{
+    auto* m = d.wwDBGrid1->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(field))
+            return m->index(row, c);
+    qFatal("no column %s", field);
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+} // namespace
+
+class TestColumnSettings : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>();
+        db->exec(QStringLiteral("CREATE TABLE gridlines (code varchar(10), memo varchar(20), amt numeric(18,3), "
+                                "qty numeric(18,3))"));
+        db->exec(QStringLiteral("INSERT INTO gridlines VALUES ('A', 'x', 0.125, 1.125), ('B', 'y', 0.125, -2.25)"));
+    }
+
+    void rowsOverwriteTheDesignedColumnsFromTheTop()
+    {
+        Grid g;
+        QCOMPARE(g.shown(), (QStringList{"code", "memo", "amt", "qty"}));
+        // none: the designed grid stays
+        ApplyColumnSettings(&g.view, &g.ds, QStringLiteral("NOROWS"), kProg);
+        QCOMPARE(g.shown(), (QStringList{"code", "memo", "amt", "qty"}));
+
+        setRows(*db, QStringLiteral("GRIDM"), {{"01", "CODE", "12", "单号", "1", "T"},
+                                               {"02", "MEMO", "20", "备注", "0"},
+                                               {"03", "AMT", "9", "金额", "1"}});
+        ApplyColumnSettings(&g.view, &g.ds, QStringLiteral("GRIDM"), kProg);
+        QCOMPARE(g.shown(), (QStringList{"单号", "金额", "qty"}));
+        QVERIFY(!g.ds.fieldByName(QStringLiteral("MEMO")).isVisible());
+        QVERIFY(g.ds.fieldByName(QStringLiteral("CODE")).isReadOnly());
+        QVERIFY(!g.ds.fieldByName(QStringLiteral("AMT")).isReadOnly());
+        QCOMPARE(g.model->columns().first().width, 12);
+
+        // another program key's rows do not apply
+        Grid other;
+        ApplyColumnSettings(&other.view, &other.ds, QStringLiteral("GRIDM"), QStringLiteral("TORVANEX"));
+        QCOMPARE(other.shown(), (QStringList{"code", "memo", "amt", "qty"}));
+    }
+
+    void settingsOrderTheColumnsAndKeepItWhenTheDataReopens()
+    {
+        setRows(*db, QStringLiteral("GRIDM"), {{"01", "QTY", "8", "数量", "1"}, {"02", "CODE", "8", "单号", "1"}});
+        Grid g;
+        ApplyColumnSettings(&g.view, &g.ds, QStringLiteral("GRIDM"), kProg);
+        // the second row overwrote the designed "memo"; the designed "amt" and "qty" follow
+        QCOMPARE(g.shown(), (QStringList{"数量", "单号", "amt"}));
+        g.ds.close();
+        g.ds.open();
+        QCOMPARE(g.shown(), (QStringList{"数量", "单号", "amt"}));
+    }
+
+    void faultyRowsFailAfterTheRowsBeforeThem()
+    {
+        setRows(*db, QStringLiteral("GRIDM"), {{"01", "AMT", "8", "金额", "1"}, {"02", "NOSUCH", "8", "?", "1"}});
+        Grid g;
+        QVERIFY_THROWS_EXCEPTION(DatasetError, ApplyColumnSettings(&g.view, &g.ds, QStringLiteral("GRIDM"), kProg));
+        QCOMPARE(g.shown().first(), QStringLiteral("金额"));
+        // more shown rows than the grid has columns
+        setRows(*db, QStringLiteral("GRIDM"), {{"01", "AMT", "8", "a", "1"}, {"02", "CODE", "8", "b", "1"},
+                                               {"03", "MEMO", "8", "c", "1"}, {"04", "QTY", "8", "d", "1"},
+                                               {"05", "AMT", "8", "e", "1"}});
+        Grid h;
+        QVERIFY_THROWS_EXCEPTION(DatasetError, ApplyColumnSettings(&h.view, &h.ds, QStringLiteral("GRIDM"), kProg));
+        QCOMPARE(h.shown(), (QStringList{"a", "b", "c", "d"}));
+    }
+
+    void dialogEditsApplyToTheNextWindowOnly()
+    {
+        setRows(*db, QStringLiteral("GRIDM"), {{"01", "CODE", "8", "单号", "1"}, {"02", "MEMO", "8", "备注", "1"},
+                                               {"03", "AMT", "8", "金额", "1"}});
+        Grid open;
+        ApplyColumnSettings(&open.view, &open.ds, QStringLiteral("GRIDM"), kProg);
+
+        TDlgFrmSETCOL d;
+        d.openSettings(QStringLiteral("GRIDM"), kProg, QSqlDatabase::database());
+        d.show();
+        // no groups: the group column is not offered
+        QCOMPARE(d.wwDBGrid1->model()->columnCount(), 5);
+        d.wwDBGrid1->model()->setData(cell(d, 2, "列名称"), QStringLiteral("金额合计"));
+        // clicking the check box of the memo row hides it
+        const QModelIndex flag = cell(d, 1, "是否显示");
+        QTest::mouseClick(d.wwDBGrid1->viewport(), Qt::LeftButton, {}, d.wwDBGrid1->visualRect(flag).center());
+        QCOMPARE(flag.data(Qt::EditRole).toInt(), 0);
+        QTest::mouseClick(d.BtnOK, Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+
+        QCOMPARE(open.shown(), (QStringList{"单号", "备注", "金额", "qty"}));
+        Grid next;
+        ApplyColumnSettings(&next.view, &next.ds, QStringLiteral("GRIDM"), kProg);
+        QCOMPARE(next.shown(), (QStringList{"单号", "金额合计", "qty"}));
+
+        // cancelled edits are dropped
+        TDlgFrmSETCOL c;
+        c.openSettings(QStringLiteral("GRIDM"), kProg, QSqlDatabase::database());
+        c.wwDBGrid1->model()->setData(cell(c, 0, "列名称"), QStringLiteral("丢弃"));
+        QTest::mouseClick(c.BtnCancel, Qt::LeftButton);
+        QCOMPARE(settings(*db, QStringLiteral("GRIDM")).first(), QStringLiteral("01:CODE:单号:8:1"));
+    }
+
+    void movesSwapPositionsAtOnce()
+    {
+        setRows(*db, QStringLiteral("GRIDM"), {{"01", "CODE", "8", "单号", "1"}, {"02", "MEMO", "8", "备注", "1"},
+                                               {"03", "AMT", "8", "金额", "1"}});
+        TDlgFrmSETCOL d;
+        d.openSettings(QStringLiteral("GRIDM"), kProg, QSqlDatabase::database());
+        // first row up and last row down change nothing
+        d.ADOQuerySETCOL->first();
+        QTest::mouseClick(d.BtnUp, Qt::LeftButton);
+        d.ADOQuerySETCOL->last();
+        QTest::mouseClick(d.BtnDown, Qt::LeftButton);
+        QCOMPARE(settings(*db, QStringLiteral("GRIDM")),
+                 (QStringList{"01:CODE:单号:8:1", "02:MEMO:备注:8:1", "03:AMT:金额:8:1"}));
+        // an edit pending in the dialog goes with the move; cancelling keeps both
+        d.wwDBGrid1->model()->setData(cell(d, 0, "列宽"), QStringLiteral("15"));
+        d.ADOQuerySETCOL->last();
+        QTest::mouseClick(d.BtnUp, Qt::LeftButton);
+        QCOMPARE(d.ADOQuerySETCOL->value(QStringLiteral("FEILDNAME")).toString(), QStringLiteral("AMT"));
+        QCOMPARE(d.ADOQuerySETCOL->value(QStringLiteral("ID")).toString(), QStringLiteral("02"));
+        QTest::mouseClick(d.BtnCancel, Qt::LeftButton);
+        QCOMPARE(settings(*db, QStringLiteral("GRIDM")),
+                 (QStringList{"01:CODE:单号:15:1", "02:AMT:金额:8:1", "03:MEMO:备注:8:1"}));
+    }
+
+    void defaultsAreRestoredForTheAskedWindowOnly()
+    {
+        for (const QString& bill : {QStringLiteral("GRIDM"), QStringLiteral("OTHERM")}) {
+            setRows(*db, bill, {{"01", "CODE", "8", "单号", "1"}, {"02", "MEMO", "8", "备注", "1"}});
+            db->exec(QStringLiteral("UPDATE setcol SET len = '30', chinesename = '改过', showflag = 0 WHERE billname = ?"),
+                     {bill});
+        }
+        TDlgFrmSETCOL d;
+        d.openSettings(QStringLiteral("GRIDM"), kProg, QSqlDatabase::database());
+        QTest::mouseClick(d.BtnDefault, Qt::LeftButton);
+        QTest::mouseClick(d.BtnOK, Qt::LeftButton);
+        QCOMPARE(settings(*db, QStringLiteral("GRIDM")), (QStringList{"01:CODE:单号:8:1", "02:MEMO:备注:8:1"}));
+        QCOMPARE(settings(*db, QStringLiteral("OTHERM")), (QStringList{"01:CODE:改过:30:0", "02:MEMO:改过:30:0"}));
+    }
+
+    void importReplacesTheWindowKindsRows()
+    {
+        MessageRecorder boxes;
+        QTemporaryDir dir;
+        setRows(*db, QStringLiteral("FormCGHZB"), {{"01", "OLD", "8", "旧", "1"}});
+        db->exec(QStringLiteral("INSERT INTO setcol (billname, programname, id, feildname) VALUES ('FormCGHZB', "
+                                "'TORVANEX', '01', 'OLD')"));
+        // runs of TABs count as one, leading TABs are ignored, empty lines give no row; the
+        // file is in the Chinese code page of the earlier system
+        const QString text = QStringLiteral("CODE\t\t12\t单号\r\n\tGOODSNAME\t20\t货品名称\tF\r\n\t\t\r\n\r\nAMT\t10\t金额\tT");
+        const QString path = writeFile(dir, QStringLiteral("FormCGHZB.txt"), QStringEncoder("GB18030").encode(text));
+
+        TDlgFrmTxtInToDBSETCOL d(kProg, QSqlDatabase::database());
+        QTest::mouseClick(d.ButtonImport, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("请先选择外部文件")});
+        QTest::keyClicks(d.EditFileName, path);
+        QTest::mouseClick(d.ButtonImport, Qt::LeftButton);
+        QCOMPARE(boxes.last(), QStringLiteral("成功导入"));
+        QCOMPARE(settings(*db, QStringLiteral("FormCGHZB")),
+                 (QStringList{"01:CODE:单号:12:1", "02:GOODSNAME:货品名称:20:1", "03:AMT:金额:10:1"}));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(DISTINCT havegroup::text || fabc || qslen || qschinesename "
+                                           "|| qsshowflag, ',') FROM setcol WHERE billname = 'FormCGHZB' AND id = '03'"))
+                     .toString(),
+                 QStringLiteral("0T10金额1"));
+
+        // a fifth field groups the window kind
+        const QString grouped = writeFile(dir, QStringLiteral("FormGROUP.txt"),
+                                          QByteArray("CODE\t12\tcode\tF\tHead\nAMT\t8\tamt\tF\n"));
+        QCOMPARE(ImportColumnSettings(grouped, kProg), 2);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT min(havegroup) FROM setcol WHERE billname = 'FormGROUP'")).toInt(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT max(havegroup) FROM setcol WHERE billname = 'FormCGHZB'")).toInt(), 0);
+
+        // a file that cannot be read changes nothing
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ImportColumnSettings(dir.filePath(QStringLiteral("FormCGHZB.nofile")), kProg));
+        QCOMPARE(settings(*db, QStringLiteral("FormCGHZB")).size(), 3);
+        QCOMPARE(ColumnSettingsBillName(QStringLiteral("C:\\set\\FormXSMXB.txt")), QStringLiteral("FormXSMXB"));
+    }
+
+    void sumsRoundAtOneHalf_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<int>("places");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("0.125 + 0.125") << QStringList{"0.125", "0.125"} << 2 << "0.25";
+        QTest::newRow("1.125") << QStringList{"1.125"} << 2 << "1.13";
+        QTest::newRow("-1.125 cut toward zero") << QStringList{"-1.125"} << 2 << "-1.12";
+        QTest::newRow("1.005 exactly") << QStringList{"1.005"} << 2 << "1.01";
+        QTest::newRow("four places") << QStringList{"0.00004", "0.00001"} << 4 << "0.0001";
+        QTest::newRow("null counts 0") << QStringList{"2.5", QString()} << 2 << "2.5";
+    }
+
+    void sumsRoundAtOneHalf()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(int, places);
+        QFETCH(QString, sum);
+        db->exec(QStringLiteral("DROP TABLE IF EXISTS sumrows"));
+        db->exec(QStringLiteral("CREATE TABLE sumrows (id serial PRIMARY KEY, v numeric(18,6))"));
+        for (const QString& v : values)
+            db->exec(QStringLiteral("INSERT INTO sumrows (v) VALUES (?::numeric)"), {v.isEmpty() ? QVariant() : v});
+        Dataset ds;
+        ds.setSql(QStringLiteral("SELECT * FROM sumrows ORDER BY id"));
+        const auto result = [&] { return places == 2 ? SumField(ds, QStringLiteral("V")) : SumFieldFourPlaces(ds, QStringLiteral("V")); };
+        QCOMPARE(result().toString(), QStringLiteral("0"));   // closed
+        ds.open();
+        ds.last();
+        QCOMPARE(result().toString(), sum);
+        QCOMPARE(ds.recNo(), static_cast<int>(values.size()) - 1);
+    }
+
+    void sumPostsAPendingEdit()
+    {
+        Dataset ds;
+        ds.setSql(QStringLiteral("SELECT * FROM gridlines ORDER BY code"));
+        ds.open();
+        ds.edit();
+        ds.setValue(QStringLiteral("AMT"), 1);
+        QCOMPARE(SumField(ds, QStringLiteral("amt")).toString(), QStringLiteral("1.13"));
+        QCOMPARE(ds.state(), Dataset::Browse);
+    }
+};
+
+QTEST_MAIN(TestColumnSettings)
+#include "tst_columnsettings.moc"
