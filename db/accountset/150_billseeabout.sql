@@ -67,3 +67,45 @@ BEGIN
     EXECUTE format('UPDATE billseeabout SET %I = CASE WHEN str = ANY ($1) THEN 1 ELSE 0 END', col)
         USING p_labels;
 END $$;
+
+-- The criteria of the bill kinds: those of every bill, the counter-party, and the goods lines
+-- where the bill has them.
+DO $$
+DECLARE
+    head   text[] := ARRAY['单号', '开单日期', '单据状态', '开单人', '业务员', '备注', '总金额'];
+    goods  text[] := ARRAY['货品编码', '货品名称', '货品类别', '货品规格', '规格D', '数量', '单价', '明细金额'];
+    client text[] := ARRAY['客户编码', '客户名称'];
+    vendor text[] := ARRAY['供应商编码', '供应商名称'];
+    store  text[] := ARRAY['仓库名称'];
+    orders text[] := ARRAY['交货日期', '交货地址', '中止执行'];
+    money  text[] := ARRAY['收款方式', '收款去向', '支票号'];
+    invoice text[] := ARRAY['发票日期', '发票类型', '发票号', '发票状态'];
+BEGIN
+    PERFORM kv_offer_find_criteria('STORECGRKM', head || vendor || goods || store);
+    PERFORM kv_offer_find_criteria('STOREXSCKM', head || client || goods || store);
+    PERFORM kv_offer_find_criteria('STORECKDBM', head || goods || store);
+    PERFORM kv_offer_find_criteria('STOREQGDM', head || client || goods);
+    PERFORM kv_offer_find_criteria('STOREQTCKM', head || client || goods);
+    PERFORM kv_offer_find_criteria('STOREZCHYM', head || client);
+    PERFORM kv_offer_find_criteria('STOREBCHYM', head || client);
+    PERFORM kv_offer_find_criteria('STOREBCRKM', head || client || goods);
+    PERFORM kv_offer_find_criteria('STOREBCCKM', head || client || goods);
+    PERFORM kv_offer_find_criteria('STORECKPDM', head || goods || store);
+    PERFORM kv_offer_find_criteria('STORECSHM', head || goods || store);
+    PERFORM kv_offer_find_criteria('STORECGTHM', head || vendor || goods || store);
+    PERFORM kv_offer_find_criteria('STOREQTRKM', head || goods || store);
+    PERFORM kv_offer_find_criteria('STOREJGDM', head || goods);
+    PERFORM kv_offer_find_criteria('STOREQGADM', head || goods);
+    PERFORM kv_offer_find_criteria('STOREZFDM', head || client || vendor || goods);
+    PERFORM kv_offer_find_criteria('STOREXSDDM', head || client || goods || orders);
+    PERFORM kv_offer_find_criteria('STORECGDDM', head || vendor || goods || orders);
+    PERFORM kv_offer_find_criteria('STOREXSSKM', head || client || money);
+    PERFORM kv_offer_find_criteria('STORECGFKM', head || vendor || money);
+    PERFORM kv_offer_find_criteria('STOREXSFPM', head || client || invoice);
+    PERFORM kv_offer_find_criteria('STORECGFPM', head || vendor || invoice);
+    PERFORM kv_offer_find_criteria('STOREFYKZM', head || ARRAY['费用类别', '收款去向']);
+    PERFORM kv_offer_find_criteria('STOREQTSRM', head || ARRAY['收入类别', '收款去向']);
+    PERFORM kv_offer_find_criteria('STORESKDM', head || client || ARRAY['收款方式', '收款去向']);
+    PERFORM kv_offer_find_criteria('STOREMOVEM', head);
+    PERFORM kv_offer_find_criteria('STOREYUNFEIFKM', head || ARRAY['运输单位编码', '运输单位名称', '收款去向']);
+END $$;

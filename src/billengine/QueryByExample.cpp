@@ -491,6 +491,12 @@ QbeDialog::QbeDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, f
     connect(VLE1, &QTableWidget::itemPressed, this, [this] { leaveCurrentPage(); });
 }
 
+QbeDialog::~QbeDialog()
+{
+    // the pages go before the dialog; focus changes while they go concern nobody
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 int QbeDialog::addPage(QbePage* page, const QString& objectName)
 {
     page->setObjectName(objectName);

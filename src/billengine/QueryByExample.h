@@ -237,6 +237,7 @@ class QbeDialog : public QDialog
     Q_OBJECT
 public:
     explicit QbeDialog(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    ~QbeDialog() override;
 
     QListWidget* ListBox1;
     QStackedWidget* PageControl1;

@@ -309,6 +309,51 @@ private slots:
         QCOMPARE(got, (QStringList{QStringLiteral("XAK-0005"), QStringLiteral("X_K-0004")}));
     }
 
+    // Every criterion offered for a bill kind of the account set runs on that bill kind's tables.
+    void everyOfferedCriterionRunsOnItsBillKind()
+    {
+        db->exec(QStringLiteral("INSERT INTO store (storeid, code, storename) VALUES ('S1', '01', '一号库') "
+                                "ON CONFLICT DO NOTHING"));
+        const QStringList sfk{"storexsskm", "storecgfkm", "storexsfpm", "storecgfpm"};
+        Dataset kinds;
+        kinds.setSql(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_name = 'billseeabout' "
+                                    "AND column_name NOT IN ('str', 'pagecontrol', 'sunxu', 'testbillm')"));
+        kinds.open();
+        QVERIFY(kinds.recordCount() >= 20);
+        for (int k = 0; k < kinds.recordCount(); ++k) {
+            const QString table = kinds.valueAt(k, 0).toString();
+            std::unique_ptr<FindBillDialogBase> d;
+            if (sfk.contains(table))
+                d = std::make_unique<TDLGFrmFINDBILL_SFK>();
+            else
+                d = std::make_unique<TDLGFrmFINDBILL>();
+            d->prepare(table.toUpper(), QSqlDatabase::database());
+            d->show();
+            QVERIFY2(d->ListBox1->count() > 0, qPrintable(table));
+            for (int i = 0; i < d->ListBox1->count(); ++i) {
+                choose(*d, d->ListBox1->item(i)->text());
+                QWidget* page = d->PageControl1->currentWidget();
+                if (auto* c = page->findChild<QComboBox*>(QStringLiteral("Choice")))
+                    c->setCurrentIndex(1);
+                if (auto* e = page->findChild<QLineEdit*>(QStringLiteral("Edit")))
+                    e->setText(QStringLiteral("1"));
+                if (auto* r = page->findChild<QRadioButton*>(QStringLiteral("Option1")))
+                    r->click();
+                if (auto* c = page->findChild<QComboBox*>(QStringLiteral("Combo")))
+                    c->setCurrentIndex(0);
+                if (auto* e = page->findChild<QDateEdit*>(QStringLiteral("DateStart")))
+                    e->setDate(QDate(2013, 1, 1));
+            }
+            QTest::mouseClick(d->ButtonFind, Qt::LeftButton);
+            QCOMPARE(d->VLE1->rows().size() >= d->ListBox1->count(), true);
+            try {
+                found(d->query());
+            } catch (const std::exception& e) {
+                QFAIL(qPrintable(table + QStringLiteral(": ") + QString::fromUtf8(e.what())));
+            }
+        }
+    }
+
     void findBillRunsTheDialogAndPairsTheLinesQuery()
     {
         FindBillResult result;
