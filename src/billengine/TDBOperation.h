@@ -105,6 +105,8 @@ public:
     bool SaveMasterDetailSub();
 
     // ---- saving
+    // The unsaved-edit prompt: Yes saves, No cancels (with the save and cancel of BillKind),
+    // Cancel aborts; it aborts too when the bill is still unsaved afterwards.
     void AskSaveBill(bool needSave);
     void AskSaveSingleBill(bool needSave);
     void SaveBill();
@@ -115,6 +117,9 @@ public:
     void SaveSingleBill();
     void SaveAfterDelete(bool withFeeLines = false);
     void SaveSingleAfterDelete();
+    // The save and the cancel of the window's kind of bill (what the prompt runs).
+    void SaveBillByKind();
+    void CancelBillByKind();
 
     // ---- posting
     void PostBill();

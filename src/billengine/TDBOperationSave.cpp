@@ -37,27 +37,32 @@ void TDBOperation::requireLines() const
 
 // ---------------------------------------------------------------- unsaved-edit prompt
 
+void TDBOperation::SaveBillByKind()
+{
+    switch (BillKind) {
+    case bkThreeTable: SaveBillThree(); break;
+    case bkMoneyLines: SaveBillByStoreID(); break;
+    case bkVoucher: SaveVoucherBill(); break;
+    case bkGoodsLines: SaveBill(); break;
+    }
+}
+
+void TDBOperation::CancelBillByKind()
+{
+    if (BillKind == bkThreeTable)
+        CancelBillThree();
+    else
+        CancelBill();
+}
+
 void TDBOperation::AskSaveBill(bool needSave)
 {
     if (!needSave)
         return;
     switch (TAccessDialog::AskYesNoCancel(BillTexts::askSave())) {
-    case 0:
-        switch (BillKind) {
-        case bkThreeTable: SaveBillThree(); break;
-        case bkMoneyLines: SaveBillByStoreID(); break;
-        case bkVoucher: SaveVoucherBill(); break;
-        case bkGoodsLines: SaveBill(); break;
-        }
-        break;
-    case 1:
-        if (BillKind == bkThreeTable)
-            CancelBillThree();
-        else
-            CancelBill();
-        break;
-    default:
-        Abort();
+    case 0: SaveBillByKind(); break;
+    case 1: CancelBillByKind(); break;
+    default: Abort();
     }
     // a save that stopped leaves the bill unsaved: the action that asked does not go on
     if (NeedSaveFlag)
