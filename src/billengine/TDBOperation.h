@@ -14,7 +14,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
-#include <functional>
 #include <vector>
 
 class MdiHost;
@@ -35,7 +34,6 @@ public:
     // Actions whose right the engine checks again before it acts, whatever way they were
     // reached (button, shortcut, menu).
     enum TRight { rtPost, rtUnPost, rtDelete, rtPrint, rtExport };
-    enum TFindKind { fkBill, fkReceiptPaymentInvoice };
 
     explicit TDBOperation(QObject* owner = nullptr);
     ~TDBOperation() override;
@@ -171,13 +169,11 @@ public:
     QWidget* OpenFormByName(const QString& name, const QString& billId = {}, int mode = 0);
     QWidget* OpenThreeTableFormByName(const QString& name, const QString& billId = {}, int mode = 0);
     void SetChildCaption(QWidget* form, const QString& caption);
-    // Run the find dialog for the bill kind. The dialog plugs itself in with setFindDialog and
-    // on OK writes qryMasterSQLFIND (with placeholders) and qryMasterFINDParams; until a
-    // dialog is plugged in both answer false.
+    // Run the find dialog of the bill kind (MasterTableName); on OK the found head query with
+    // its bound values and the lines query are kept in qryMasterSQLFIND, qryMasterFINDParams
+    // and qryDetailSQLFIND, and the answer is true.
     bool FindBill();
     bool FindBillSFK();
-    using FindDialog = std::function<bool(TDBOperation& engine, TFindKind kind)>;
-    static void setFindDialog(FindDialog dialog);
 
 private:
     bool masterEditing() const;
@@ -201,7 +197,7 @@ private:
     void post(bool undo, bool single);
     void recordPostman(const QString& billId, bool single);
     void onDuplicateKey(Dataset& ds);
-    bool runFind(TFindKind kind);
+    bool runFind(bool receiptsPaymentsInvoices);
 
     TAccessDB m_db;
 };

@@ -2,20 +2,12 @@
 #include "billengine/TDBOperation.h"
 
 #include "billengine/BillEngineTexts.h"
+#include "billengine/FindBillDialog.h"
 #include "billengine/WindowFactory.h"
-#include "data/ServerProc.h"
 #include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
 
 #include <QWidget>
-
-namespace {
-TDBOperation::FindDialog& findDialog()
-{
-    static TDBOperation::FindDialog fn;
-    return fn;
-}
-} // namespace
 
 QWidget* TDBOperation::OpenFormByName(const QString& name, const QString& billId, int mode)
 {
@@ -62,20 +54,19 @@ void TDBOperation::SetChildCaption(QWidget* form, const QString& caption)
         form->setWindowTitle(caption);
 }
 
-void TDBOperation::setFindDialog(FindDialog dialog)
-{
-    findDialog() = std::move(dialog);
-}
+bool TDBOperation::FindBill() { return runFind(false); }
+bool TDBOperation::FindBillSFK() { return runFind(true); }
 
-bool TDBOperation::FindBill() { return runFind(fkBill); }
-bool TDBOperation::FindBillSFK() { return runFind(fkReceiptPaymentInvoice); }
-
-bool TDBOperation::runFind(TFindKind kind)
+bool TDBOperation::runFind(bool receiptsPaymentsInvoices)
 {
-    if (!findDialog() || !findDialog()(*this, kind))
+    FindBillResult found;
+    const bool confirmed = receiptsPaymentsInvoices
+                               ? ::FindBillSFK(MasterTableName, DetailTableName, found, connection())
+                               : ::FindBill(MasterTableName, DetailTableName, found, connection());
+    if (!confirmed)
         return false;
-    if (isSqlIdentifier(DetailTableName))
-        qryDetailSQLFIND = QStringLiteral(" select * from  ") + DetailTableName
-                           + QStringLiteral(" where BILLID=:BILLID ORDER BY ITEMNO");
+    qryMasterSQLFIND = found.master.sql;
+    qryMasterFINDParams = found.master.params;
+    qryDetailSQLFIND = found.detailSql;
     return true;
 }

@@ -231,7 +231,19 @@ public:
             engine->CheckRight(TDBOperation::rtPrint);
             ++printed;
         });
-        addTool(QStringLiteral("ToolButtonSearch"), QStringLiteral("查找"), {}, [this] { engine->FindBill(); });
+        addTool(QStringLiteral("ToolButtonSearch"), QStringLiteral("查找"), {}, [this] {
+            // the list and its lines reopen on what the find dialog found
+            if (!engine->FindBill())
+                return;
+            qryMaster->setSql(engine->qryMasterSQLFIND);
+            qryMaster->clearParams();
+            for (auto it = engine->qryMasterFINDParams.cbegin(); it != engine->qryMasterFINDParams.cend(); ++it)
+                qryMaster->setParam(it.key(), it.value());
+            qryDetail->setSql(engine->qryDetailSQLFIND);
+            qryMaster->open();
+            qryDetail->open();
+            engine->SetControlsState();
+        });
         addTool(QStringLiteral("ToolButtonClose"), QStringLiteral("关闭"), {}, [this] { close(); });
         addTool(QStringLiteral("ButtonADD"), QStringLiteral("增加明细"), {}, [this] { engine->AppendDetailLine(); });
         addTool(QStringLiteral("ButtonDEL"), QStringLiteral("删除明细"), {}, [this] { engine->DeleteDetailLine(); });

@@ -1,8 +1,13 @@
 // Bill actions of the engine driven through a bill window: new, edit, lines, cancel, save,
 // delete, the unsaved-edit prompt and the toolbar state.
 #include "BillFixture.h"
+#include "billengine/FindBillDialog.h"
 #include "support/MessageRecorder.h"
 
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QtTest>
 
 using namespace BillFixture;
@@ -38,6 +43,21 @@ class TestBillActions : public QObject
         QVERIFY(BillWindow::typeCell(w.lineGrid, row, QStringLiteral("GOODSNAME"), name));
     }
 
+    // Runs the action on the find dialog as soon as it shows.
+    static void whenFindDialog(std::function<void(TDLGFrmFINDBILL&)> action)
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, action] {
+            if (auto* d = qobject_cast<TDLGFrmFINDBILL*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                action(*d);
+            }
+        });
+        timer->start();
+    }
+
     static void selectLine(BillWindow& w, int row)
     {
         w.lineGrid->setCurrentIndex(w.lineGrid->model()->index(row, 1));
@@ -49,6 +69,7 @@ private slots:
     {
         db = new TestDatabase;
         createSchema(*db);
+        db->exec(QStringLiteral("SELECT kv_offer_find_criteria('TSTBILLM', ARRAY['单号'])"));
         loginValues();
     }
     void cleanupTestCase() { delete db; }
@@ -353,6 +374,34 @@ private slots:
         QCOMPARE(w.qryMaster->isEditing(), !moved);
         if (!moved)
             QCOMPARE(w.memoEdit->text(), QStringLiteral("新备注"));
+    }
+
+    void searchReopensTheListOnTheFoundBills()
+    {
+        storeBill(*db, QStringLiteral("B1"), QStringLiteral("TS-X-0001"), {{QStringLiteral("G01"), QStringLiteral("S1")}});
+        storeBill(*db, QStringLiteral("B2"), QStringLiteral("TS-Y-0002"),
+                  {{QStringLiteral("G02"), QStringLiteral("S1")}, {QStringLiteral("G03"), QStringLiteral("S1")}});
+        MessageRecorder boxes;
+        BillWindow w;
+        // a cancelled find changes nothing
+        whenFindDialog([](TDLGFrmFINDBILL& d) { QTest::mouseClick(d.ButtonCancel, Qt::LeftButton); });
+        w.click(QStringLiteral("ToolButtonSearch"));
+        QCOMPARE(w.qryMaster->recordCount(), 2);
+        QVERIFY(w.engine->qryMasterSQLFIND.isEmpty());
+
+        whenFindDialog([](TDLGFrmFINDBILL& d) {
+            const auto items = d.ListBox1->findItems(QStringLiteral("单号"), Qt::MatchExactly);
+            QTest::mouseClick(d.ListBox1->viewport(), Qt::LeftButton, {}, d.ListBox1->visualItemRect(items.first()).center());
+            auto* edit = d.PageControl1->currentWidget()->findChild<QLineEdit*>(QStringLiteral("Edit"));
+            QTest::keyClicks(edit, QStringLiteral("TS-Y"));
+            QTest::mouseClick(d.ButtonFind, Qt::LeftButton);
+        });
+        w.click(QStringLiteral("ToolButtonSearch"));
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(w.qryMaster->recordCount(), 1);
+        QCOMPARE(w.qryMaster->value(QStringLiteral("CODE")).toString(), QStringLiteral("TS-Y-0002"));
+        QCOMPARE(w.qryDetail->recordCount(), 2);
+        QCOMPARE(w.engine->qryDetailSQLFIND, QStringLiteral(" select * from  TSTBILLD where BILLID=:BILLID ORDER BY ITEMNO"));
     }
 
     void toolbarFollowsTheHead_data()

@@ -82,7 +82,6 @@ private slots:
         WindowFactory::clear();
         Global().ClearOpenBill();
         ProbeWindow::refuseClose = false;
-        TDBOperation::setFindDialog({});
     }
 
     void namesCompareWithoutCase()
@@ -175,35 +174,6 @@ private slots:
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last(), QStringLiteral("此版本暂不提供此功能!"));
         QVERIFY(host.area.subWindowList().isEmpty());
-    }
-
-    void findHandsTheDialogsQueryBack()
-    {
-        TDBOperation engine;
-        engine.MasterTableName = QStringLiteral("STOREXSCKM");
-        engine.DetailTableName = QStringLiteral("STOREXSCKD");
-        // no find dialog yet: nothing found
-        QVERIFY(!engine.FindBill());
-        QVERIFY(!engine.FindBillSFK());
-
-        TDBOperation::TFindKind asked = TDBOperation::fkBill;
-        bool confirm = true;
-        TDBOperation::setFindDialog([&](TDBOperation& e, TDBOperation::TFindKind kind) {
-            asked = kind;
-            if (!confirm)
-                return false;
-            e.qryMasterSQLFIND = QStringLiteral("SELECT * FROM storexsckm WHERE code LIKE :p1");
-            e.qryMasterFINDParams = {{QStringLiteral("p1"), QStringLiteral("XS%")}};
-            return true;
-        });
-        QVERIFY(engine.FindBillSFK());
-        QCOMPARE(asked, TDBOperation::fkReceiptPaymentInvoice);
-        QCOMPARE(engine.qryDetailSQLFIND, QStringLiteral(" select * from  STOREXSCKD where BILLID=:BILLID ORDER BY ITEMNO"));
-        // a cancelled find leaves the last one as it was
-        confirm = false;
-        QVERIFY(!engine.FindBill());
-        QCOMPARE(asked, TDBOperation::fkBill);
-        QCOMPARE(engine.qryMasterSQLFIND, QStringLiteral("SELECT * FROM storexsckm WHERE code LIKE :p1"));
     }
 };
 
