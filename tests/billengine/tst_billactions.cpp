@@ -3,6 +3,7 @@
 #include "BillFixture.h"
 #include "billengine/FindBillDialog.h"
 #include "support/MessageRecorder.h"
+#include "support/WhenModal.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -41,21 +42,6 @@ class TestBillActions : public QObject
         QVERIFY(BillWindow::typeCell(w.lineGrid, row, QStringLiteral("GOODSID"), goods));
         QVERIFY(BillWindow::typeCell(w.lineGrid, row, QStringLiteral("STOREID"), store));
         QVERIFY(BillWindow::typeCell(w.lineGrid, row, QStringLiteral("GOODSNAME"), name));
-    }
-
-    // Runs the action on the find dialog as soon as it shows.
-    static void whenFindDialog(std::function<void(TDLGFrmFINDBILL&)> action)
-    {
-        auto* timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, action] {
-            if (auto* d = qobject_cast<TDLGFrmFINDBILL*>(QApplication::activeModalWidget())) {
-                timer->stop();
-                timer->deleteLater();
-                action(*d);
-            }
-        });
-        timer->start();
     }
 
     static void selectLine(BillWindow& w, int row)
@@ -384,12 +370,12 @@ private slots:
         MessageRecorder boxes;
         BillWindow w;
         // a cancelled find changes nothing
-        whenFindDialog([](TDLGFrmFINDBILL& d) { QTest::mouseClick(d.ButtonCancel, Qt::LeftButton); });
+        whenModal<TDLGFrmFINDBILL>([](TDLGFrmFINDBILL& d) { QTest::mouseClick(d.ButtonCancel, Qt::LeftButton); });
         w.click(QStringLiteral("ToolButtonSearch"));
         QCOMPARE(w.qryMaster->recordCount(), 2);
         QVERIFY(w.engine->qryMasterSQLFIND.isEmpty());
 
-        whenFindDialog([](TDLGFrmFINDBILL& d) {
+        whenModal<TDLGFrmFINDBILL>([](TDLGFrmFINDBILL& d) {
             const auto items = d.ListBox1->findItems(QStringLiteral("单号"), Qt::MatchExactly);
             QTest::mouseClick(d.ListBox1->viewport(), Qt::LeftButton, {}, d.ListBox1->visualItemRect(items.first()).center());
             auto* edit = d.PageControl1->currentWidget()->findChild<QLineEdit*>(QStringLiteral("Edit"));

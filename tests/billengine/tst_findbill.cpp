@@ -6,6 +6,7 @@
 #include "data/SqlError.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
+#include "support/WhenModal.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -63,22 +64,6 @@ QStringList rowTexts(const QbeConditionList& list)
     for (const auto& r : list.rows())
         out << r.label + QLatin1Char('|') + r.text;
     return out;
-}
-
-// Runs the action on the modal dialog of that type as soon as it shows.
-template<class D>
-void whenModal(std::function<void(D&)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(*d);
-        }
-    });
-    timer->start();
 }
 
 // Codes of the bills the query finds.
