@@ -80,7 +80,8 @@ CREATE TABLE detailbillflow (
 CREATE INDEX detailbillflow_bill ON detailbillflow (billid, billtable);
 CREATE INDEX detailbillflow_batch ON detailbillflow (batchrefid) WHERE inoutflag = -1;
 CREATE INDEX detailbillflow_period ON detailbillflow (yyyymm, storeid, goodsid, clientid, id);
-CREATE INDEX detailbillflow_stock ON detailbillflow (storeidhuojiaid, clientid) WHERE inoutflag = 1 AND eqty > 0;
+CREATE INDEX detailbillflow_stock ON detailbillflow (storeidhuojiaid, clientid, goodsid) WHERE inoutflag = 1 AND eqty > 0;
+CREATE INDEX detailbillflow_moved ON detailbillflow (srcflowid) WHERE srcflowid IS NOT NULL;
 CREATE INDEX detailbillflow_goodsstock ON detailbillflow (goodsid, storeid, clientid) WHERE inoutflag = 1 AND eqty > 0;
 CREATE INDEX detailbillflow_uncharged ON detailbillflow (goodsenddate) WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone;
 

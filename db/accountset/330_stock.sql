@@ -11,6 +11,25 @@ BEGIN
     END IF;
 END $$;
 
+-- The batches with stock of a goods item and owner at a place: on the slot, or anywhere in the
+-- store when the place is a store. (Two queries, so that each uses its index.)
+CREATE OR REPLACE FUNCTION kv_batches_at(p_goods text, p_owner text, p_location text)
+RETURNS SETOF detailbillflow LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    loc record;
+BEGIN
+    SELECT * INTO loc FROM kv_location(p_location);
+    IF loc.huojiaid IS NULL THEN
+        RETURN QUERY SELECT * FROM detailbillflow d
+                      WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = p_goods AND d.clientid = p_owner
+                        AND d.storeid = loc.storeid;
+    ELSE
+        RETURN QUERY SELECT * FROM detailbillflow d
+                      WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.storeidhuojiaid = loc.slot AND d.clientid = p_owner
+                        AND d.goodsid = p_goods;
+    END IF;
+END $$;
+
 -- Weight of a line: its QUANTITY where the bill keeps one, else pieces times weight per piece.
 CREATE OR REPLACE FUNCTION kv_line_weight(l kv_billd) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
     SELECT coalesce(nullif(l.quantity, 0), coalesce(l.unitqty, 0) * coalesce(l.danzhong, 0))
@@ -241,7 +260,6 @@ CREATE OR REPLACE FUNCTION kv_take_fifo(m jsonb, k billkind, l kv_billd, p_owner
                                         OUT cost numeric, OUT weight numeric)
 LANGUAGE plpgsql AS $$
 DECLARE
-    loc  record;
     b    detailbillflow;
     f    detailbillflow;
     take numeric;
@@ -249,11 +267,7 @@ DECLARE
 BEGIN
     cost := 0;
     weight := 0;
-    SELECT * INTO loc FROM kv_location(p_location);
-    FOR b IN SELECT * FROM detailbillflow d
-              WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = l.goodsid AND d.clientid = p_owner
-                AND CASE WHEN loc.huojiaid IS NULL THEN d.storeid = loc.storeid ELSE d.storeidhuojiaid = loc.slot END
-              ORDER BY d.goodsdate, d.id LOOP
+    FOR b IN SELECT * FROM kv_batches_at(l.goodsid, p_owner, p_location) d ORDER BY d.goodsdate, d.id LOOP
         EXIT WHEN p_pieces <= 0 AND p_weight <= 0;
         IF p_pieces > 0 THEN
             take := least(p_pieces, b.eqty);
@@ -312,11 +326,7 @@ BEGIN
             IF loc.storeid IS NULL THEN
                 PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的仓库或货架号不存在，不能记帐');
             END IF;
-            ids := ids || ARRAY(SELECT d.id FROM detailbillflow d
-                                 WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = l.goodsid
-                                   AND d.clientid = p_owner
-                                   AND CASE WHEN loc.huojiaid IS NULL THEN d.storeid = loc.storeid
-                                            ELSE d.storeidhuojiaid = loc.slot END);
+            ids := ids || ARRAY(SELECT d.id FROM kv_batches_at(l.goodsid, p_owner, l.storeid) d);
         END IF;
     END LOOP;
     PERFORM 1 FROM detailbillflow WHERE id = ANY (ids) ORDER BY id FOR UPDATE;
@@ -346,18 +356,14 @@ BEGIN
            FROM %I WHERE billid = $1 AND coalesce(trim(batchrefid), '''') = ''''
           GROUP BY goodsid, storeid', p_lines) USING m->>'billid' LOOP
         CONTINUE WHEN need.pieces = 0 AND need.weight = 0;
-        SELECT * INTO loc FROM kv_location(need.storeid);
         EXECUTE format(
-            'SELECT coalesce(sum(CASE WHEN $4 > 0 THEN d.eqty ELSE d.equantity END), 0)
+            'WITH here AS (SELECT * FROM kv_batches_at($1, $2, $3))
+             SELECT coalesce((SELECT sum(CASE WHEN $4 > 0 THEN eqty ELSE equantity END) FROM here), 0)
                   - coalesce((SELECT sum(CASE WHEN $4 > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
-                                FROM %I x JOIN detailbillflow y ON y.id::text = x.batchrefid
-                               WHERE x.billid = $5 AND y.goodsid = $1 AND y.clientid = $2
-                                 AND CASE WHEN $6 THEN y.storeid = $3 ELSE y.storeidhuojiaid = $3 END), 0)
-               FROM detailbillflow d
-              WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = $1 AND d.clientid = $2
-                AND CASE WHEN $6 THEN d.storeid = $3 ELSE d.storeidhuojiaid = $3 END', p_lines)
+                                FROM %I x JOIN here y ON y.id::text = x.batchrefid
+                               WHERE x.billid = $5), 0)', p_lines)
            INTO have
-          USING need.goodsid, p_owner, loc.slot, need.pieces, m->>'billid', loc.huojiaid IS NULL;
+          USING need.goodsid, p_owner, need.storeid, need.pieces, m->>'billid';
         IF (CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END) > have THEN
             PERFORM kv_refuse(format('货品%s库存不足：出库%s%s，库存只有%s%s，缺少%s%s',
                                      kv_goods_label(need.goodsid),

@@ -18,10 +18,9 @@ BEGIN
         IF loc.storeid IS NULL THEN
             PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的仓库不存在，不能记帐');
         END IF;
-        PERFORM 1 FROM detailbillflow d
-          WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = l.goodsid AND d.clientid = '9999'
-            AND CASE WHEN loc.huojiaid IS NULL THEN d.storeid = loc.storeid ELSE d.storeidhuojiaid = loc.slot END
-          ORDER BY d.id FOR UPDATE;
+        PERFORM 1 FROM detailbillflow
+          WHERE id = ANY (ARRAY(SELECT d.id FROM kv_batches_at(l.goodsid, '9999', l.storeid) d))
+          ORDER BY id FOR UPDATE;
         SELECT * INTO st FROM kv_stock_of(l.storeid, l.goodsid);
         dp := coalesce(l.unitqty, 0) - st.pieces;
         dw := coalesce(l.quantity, 0) - st.weight;

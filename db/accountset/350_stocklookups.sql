@@ -151,9 +151,7 @@ BEGIN
     SELECT * INTO loc FROM kv_location(trim(p_where));
     IF loc.storeid IS NOT NULL THEN
         SELECT coalesce(sum(d.eqty), 0), coalesce(sum(d.equantity), 0) INTO pieces, weight
-          FROM detailbillflow d
-         WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = p_goodsid AND d.clientid = '9999'
-           AND CASE WHEN loc.huojiaid IS NULL THEN d.storeid = loc.storeid ELSE d.storeidhuojiaid = loc.slot END;
+          FROM kv_batches_at(p_goodsid, '9999', trim(p_where)) d;
     ELSE
         SELECT coalesce(sum(d.eqty), 0), coalesce(sum(d.equantity), 0) INTO pieces, weight
           FROM detailbillflow d

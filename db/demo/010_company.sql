@@ -3,8 +3,7 @@ UPDATE accinfo
    SET danweiname = '岚舟冷链物流有限公司',
        addressphone = '上海市浦东新区冷链路88号  021-58881234',
        bank = '中国工商银行上海浦东支行  1001234567890123456',
-       startdate = date_trunc('month', current_date)::date,
-       status = 1
+       startdate = date_trunc('month', current_date)::date
  WHERE guid = '0001';
 UPDATE danwei SET 单位名称 = '岚舟冷链物流有限公司', 税务登记号 = '91310115MA1K000000',
                  开户银行及帐号 = '中国工商银行上海浦东支行 1001234567890123456'
@@ -16,4 +15,8 @@ DO $$ BEGIN
     PERFORM ok FROM set_user_password('0001', 'admin');
     PERFORM ok FROM set_user_password('0002', 'demo');
     PERFORM issuccess FROM inserttosecurity('0002');
+    -- the stock account set starts with the current month
+    IF (SELECT issuccess FROM sm_data_start(to_char(current_date, 'YYYYMM'), current_date::timestamp)) <> 1 THEN
+        RAISE EXCEPTION 'the demo stock account set did not start';
+    END IF;
 END $$;

@@ -1,0 +1,205 @@
+-- The cold-storage fee run (LengCangJieSuanRoot). It runs at every start of the program and on
+-- demand, any number of times a day: for every batch it works out what its storage has cost
+-- from its first chargeable day through yesterday, and books the difference to what was
+-- charged before. A day is therefore never charged twice, and goods that left on a day
+-- entered later (an outbound bill posted after the run) are credited back.
+
+CREATE TABLE lengcangjifeilog (
+    id        varchar(50) PRIMARY KEY,
+    jifeidate timestamp NOT NULL,
+    enddate   timestamp,
+    zhuangtai varchar(50),
+    remark    varchar(50)
+);
+CREATE SEQUENCE kv_feerun_seq;
+
+-- Number of period starts anchor + k·step (k ≥ 0) that fall in [p_from, p_to]; the step is
+-- p_n days, or p_n months when p_months.
+CREATE OR REPLACE FUNCTION kv_period_starts(p_anchor date, p_n integer, p_months boolean, p_from date, p_to date)
+RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    k0 integer;
+    k1 integer;
+BEGIN
+    IF p_to < p_from OR p_to < p_anchor OR p_n <= 0 THEN
+        RETURN 0;
+    END IF;
+    IF NOT p_months THEN
+        k0 := greatest(0, ceil((p_from - p_anchor)::numeric / p_n)::integer);
+        k1 := floor((p_to - p_anchor)::numeric / p_n)::integer;
+    ELSE
+        -- first k with anchor + k months >= p_from, last k with anchor + k months <= p_to
+        k0 := greatest(0, ((extract(year FROM p_from) - extract(year FROM p_anchor)) * 12
+                           + extract(month FROM p_from) - extract(month FROM p_anchor))::integer / p_n - 1);
+        WHILE (p_anchor + make_interval(months => k0 * p_n))::date < p_from LOOP
+            k0 := k0 + 1;
+        END LOOP;
+        k1 := greatest(0, ((extract(year FROM p_to) - extract(year FROM p_anchor)) * 12
+                           + extract(month FROM p_to) - extract(month FROM p_anchor))::integer / p_n + 1);
+        WHILE k1 >= 0 AND (p_anchor + make_interval(months => k1 * p_n))::date > p_to LOOP
+            k1 := k1 - 1;
+        END LOOP;
+    END IF;
+    RETURN greatest(0, k1 - k0 + 1);
+END $$;
+
+-- What a batch's storage has cost through a day, by its tariff:
+--  1 per day; 2, 3, 4 per started week, month or quarter; 5 per started cycle of N days;
+--  6 the price once for a fixed number of days, then the overdue price per day;
+--  7 per day, at least N days for every piece that leaves.
+-- The charged quantity is the weight (公斤, or 吨 from the weight per piece in kilograms), the
+-- volume or area, the pieces or the pallets, as the tariff says. Free days move the first
+-- chargeable day; a batch formed by a transfer is charged from the transfer on, on the periods
+-- of the batch it came from. Goods are not charged on the day they leave.
+CREATE OR REPLACE FUNCTION kv_fee_due(b detailbillflow, p_through date) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    anchor  date := b.goodsdate::date + coalesce(b.mianshoudays, 0);
+    start   date := greatest(coalesce(b.jifeifrom, anchor), anchor);
+    pallets boolean := b.jijiashuliang = '按板数';
+    unit    numeric;
+    price   numeric := coalesce(b.unitprice, 0);
+    n       integer := greatest(coalesce(b.ndays, 0), 1);
+    q0      numeric;             -- quantity of the batch when formed
+    whole   boolean := b.eqty = b.inqty;   -- nothing has left it: no issues to read
+    due     numeric := 0;
+    o       record;
+    total   numeric;
+    days    integer;
+    tostart date;
+BEGIN
+    IF b.nofee = 1 OR p_through < start OR b.jifeisuanfa IS NULL THEN
+        RETURN 0;
+    END IF;
+    unit := CASE b.jijiashuliang
+                WHEN '按重量' THEN coalesce(b.danzhong, 0) / CASE WHEN b.zhongliangdanwei = '吨' THEN 1000 ELSE 1 END
+                WHEN '按体积(面积)' THEN coalesce(b.dantiji, 0)
+                ELSE 1 END;
+    q0 := CASE WHEN pallets THEN coalesce(b.banshu, 0) ELSE b.inqty END;
+
+    IF b.jifeisuanfa IN (1, 7) THEN
+        -- quantity-days: all of it every day, less what left, from the day it left
+        total := q0 * (p_through - start + 1);
+        IF NOT whole THEN
+            FOR o IN SELECT billdate, CASE WHEN pallets THEN coalesce(banshu, 0) ELSE outqty END AS q,
+                            EXISTS (SELECT 1 FROM detailbillflow t WHERE t.srcflowid = x.id) AS moved
+                       FROM detailbillflow x WHERE inoutflag = -1 AND batchrefid = b.id::text LOOP
+                CONTINUE WHEN o.billdate > p_through;
+                total := total - o.q * (p_through - greatest(o.billdate, start) + 1);
+                IF b.jifeisuanfa = 7 AND NOT o.moved AND o.billdate > anchor THEN
+                    days := o.billdate - anchor;
+                    IF days < n THEN
+                        total := total + o.q * (n - days);
+                    END IF;
+                END IF;
+            END LOOP;
+        END IF;
+        due := total * unit * price;
+    ELSIF b.jifeisuanfa IN (2, 3, 4, 5) THEN
+        -- quantity at the start of each period
+        total := q0 * kv_period_starts(anchor, CASE b.jifeisuanfa WHEN 2 THEN 7 WHEN 3 THEN 1 WHEN 4 THEN 3 ELSE n END,
+                                       b.jifeisuanfa IN (3, 4), start, p_through);
+        IF NOT whole THEN
+            FOR o IN SELECT billdate, CASE WHEN pallets THEN coalesce(banshu, 0) ELSE outqty END AS q
+                       FROM detailbillflow WHERE inoutflag = -1 AND batchrefid = b.id::text LOOP
+                CONTINUE WHEN o.billdate > p_through;
+                total := total - o.q * kv_period_starts(anchor, CASE b.jifeisuanfa WHEN 2 THEN 7 WHEN 3 THEN 1 WHEN 4 THEN 3 ELSE n END,
+                                                        b.jifeisuanfa IN (3, 4), greatest(o.billdate, start), p_through);
+            END LOOP;
+        END IF;
+        due := total * unit * price;
+    ELSIF b.jifeisuanfa = 6 THEN
+        -- the fixed period once (for the batch that first took the goods in), then per day
+        IF start = anchor THEN
+            due := q0 * unit * price;
+        END IF;
+        tostart := greatest(start, anchor + coalesce(b.gudingdays, 0));
+        IF p_through >= tostart THEN
+            total := q0 * (p_through - tostart + 1);
+            IF NOT whole THEN
+                FOR o IN SELECT billdate, CASE WHEN pallets THEN coalesce(banshu, 0) ELSE outqty END AS q
+                           FROM detailbillflow WHERE inoutflag = -1 AND batchrefid = b.id::text LOOP
+                    CONTINUE WHEN o.billdate > p_through;
+                    total := total - o.q * (p_through - greatest(o.billdate, tostart) + 1);
+                END LOOP;
+            END IF;
+            due := due + greatest(total, 0) * unit * coalesce(b.chaoqiprice, 0);
+        END IF;
+    END IF;
+    RETURN round(greatest(due, 0), 2);
+END $$;
+
+-- Monthly rent of a package-storage contract: every started month from its begin date through
+-- the day (and not past its end date).
+CREATE OR REPLACE FUNCTION kv_rent_due(c storebchym, p_through date) RETURNS numeric LANGUAGE sql STABLE AS $$
+    SELECT round(coalesce(c.zucangprice, 0) * coalesce(c.zucangqty, 0)
+                 * kv_period_starts(c.begindate, 1, true, c.begindate, least(p_through, c.enddate)), 2)
+$$;
+
+-- The run: charges every batch and package contract through yesterday and logs the run.
+CREATE OR REPLACE FUNCTION lengcangjiesuanroot()
+RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
+DECLARE
+    through date := current_date - 1;
+    run     bigint;
+    c       storebchym;
+    due     numeric;
+    n       integer := 0;
+    amount  numeric := 0;
+    started timestamp := clock_timestamp();
+BEGIN
+    PERFORM pg_advisory_xact_lock(hashtext('kv.feerun'));
+    run := nextval('kv_feerun_seq');
+    IF coalesce((SELECT status FROM accinfo WHERE guid = '0001'), 0) <> 1 THEN
+        INSERT INTO lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '帐套未启用', '没有计费');
+        issuccess := 1;
+        returnstring := '帐套未启用，没有计费';
+        RETURN NEXT;
+        RETURN;
+    END IF;
+    PERFORM set_config('kv.posting', 'on', true);
+    -- the batches not yet charged through yesterday, locked in one order, and what each owes
+    WITH cand AS MATERIALIZED (
+             SELECT id FROM detailbillflow
+              WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through),
+         locked AS MATERIALIZED (
+             SELECT d FROM detailbillflow d WHERE d.id = ANY (ARRAY(SELECT id FROM cand)) ORDER BY d.id FOR UPDATE),
+         due AS MATERIALIZED (
+             SELECT (l.d).*, kv_fee_due(l.d, through) AS amt FROM locked l),
+         charge AS (
+             INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag,
+                                         inamount, memo, batchid, goodsid, eqty, ebanshu, ezongzhong, ezongtiji,
+                                         feefrom, feeto, runid)
+             SELECT kv_period(), through, 301, x.billid, x.billcode, x.billtable, x.clientid, 1, x.amt - x.jifeiamt,
+                    '冷藏费 ' || to_char(x.goodsenddate + 1, 'YYYY-MM-DD') || '～' || to_char(through, 'YYYY-MM-DD'),
+                    x.id, x.goodsid, x.eqty, x.ebanshu, round(x.eqty * coalesce(x.danzhong, 0), 3),
+                    round(x.eqty * coalesce(x.dantiji, 0), 4), x.goodsenddate + 1, through, run
+               FROM due x WHERE x.amt <> x.jifeiamt
+             RETURNING inamount),
+         mark AS (
+             UPDATE detailbillflow t
+                SET goodsenddate = through, jifeiamt = x.amt,
+                    feedone = (x.eqty = 0 AND NOT EXISTS (SELECT 1 FROM detailbillflow o
+                                                           WHERE o.inoutflag = -1 AND o.batchrefid = x.id::text
+                                                             AND o.billdate > through))
+               FROM due x WHERE t.id = x.id)
+    SELECT count(*), coalesce(sum(inamount), 0) INTO n, amount FROM charge;
+    FOR c IN SELECT * FROM storebchym
+              WHERE flagpost = 1 AND begindate IS NOT NULL AND begindate <= through ORDER BY billid FOR UPDATE LOOP
+        due := kv_rent_due(c, through);
+        IF due <> coalesce(c.jifeiamt, 0) THEN
+            INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag,
+                                        inamount, memo, feeto, runid)
+            VALUES (kv_period(), through, 302, c.billid, c.code, 'storebchym', c.clientid, 1,
+                    due - coalesce(c.jifeiamt, 0), '包仓租金', through, run);
+            UPDATE storebchym SET jifeiamt = due WHERE billid = c.billid;
+            n := n + 1;
+            amount := amount + due - coalesce(c.jifeiamt, 0);
+        END IF;
+    END LOOP;
+    PERFORM set_config('kv.posting', '', true);
+    INSERT INTO lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
+                                         left('计费' || n || '笔，金额' || trim_scale(amount), 50));
+    issuccess := 1;
+    returnstring := '数据计算完毕';
+    RETURN NEXT;
+END $$;

@@ -1,0 +1,240 @@
+// The cold-storage fee run: what each charging method costs, and that no day is charged twice
+// however often it runs.
+#include "ServerFixture.h"
+
+#include <QtTest>
+#include <thread>
+
+using namespace kvtest;
+
+namespace {
+QString daysAgo(int n)
+{
+    return QDate::currentDate().addDays(-n).toString(Qt::ISODate);
+}
+
+void run()
+{
+    const ProcResult r = callProc(QStringLiteral("LengCangJieSuanRoot"));
+    QVERIFY2(r.ok && r.toInt(QStringLiteral("issuccess")) == 1, qPrintable(r.error));
+}
+
+double charged(const TestDatabase& db, const QString& client = QStringLiteral("C1"))
+{
+    return num(db, QStringLiteral("SELECT coalesce(sum(inamount), 0) FROM clientbillflow WHERE clientid = ? AND runid IS NOT NULL"), {client});
+}
+
+// An inbound bill of 10 pieces of 20 kg (3 pallets) stored `ago` days ago under a tariff.
+void store(const TestDatabase& db, const QString& billid, int ago, const QVariantMap& tariff, int freeDays = 0, int noFee = 0)
+{
+    head(db, QStringLiteral("storeqgdm"), billid, {{QStringLiteral("clientid"), QStringLiteral("C1")}, {QStringLiteral("billdate"), daysAgo(ago)},
+                                                  {QStringLiteral("invoiceamt"), freeDays}, {QStringLiteral("bujilengcangfeiflag"), noFee}});
+    QVariantMap l{{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
+                  {QStringLiteral("unitqty"), 10}, {QStringLiteral("danzhong"), 20}, {QStringLiteral("banshu"), 3},
+                  {QStringLiteral("goodsdate"), daysAgo(ago)}, {QStringLiteral("zhongliangdanwei"), QStringLiteral("公斤")}};
+    for (auto it = tariff.cbegin(); it != tariff.cend(); ++it)
+        l.insert(it.key(), it.value());
+    line(db, QStringLiteral("storeqgdd"), billid, billid + QStringLiteral("-L1"), l);
+    QCOMPARE(post(QStringLiteral("storeqgdm"), billid).code, 2);
+}
+
+void takeOut(const TestDatabase& db, const QString& billid, const QString& batch, int pieces, int ago)
+{
+    coldOut(db, billid, {{QStringLiteral("01H1"), QStringLiteral("G1"), pieces, batch}}, daysAgo(ago));
+    QCOMPARE(post(QStringLiteral("storeqtckm"), billid).code, 2);
+}
+} // namespace
+
+class TestFeeRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void methodsCharge_data()
+    {
+        QTest::addColumn<QVariantMap>("tariff");
+        QTest::addColumn<int>("freeDays");
+        QTest::addColumn<int>("noFee");
+        QTest::addColumn<double>("expected");
+        const auto t = [](int method, const char* basis, double price, QVariantMap more = {}) {
+            more.insert(QStringLiteral("jifeisuanfa"), method);
+            more.insert(QStringLiteral("jijiashuliang"), QString::fromUtf8(basis));
+            more.insert(QStringLiteral("unitprice"), price);
+            return more;
+        };
+        // 10 pieces of 20 kg, 3 pallets, stored 10 days ago: charged for the 10 days through yesterday
+        QTest::newRow("per day by weight") << t(1, "按重量", 0.02) << 0 << 0 << 40.0;
+        QTest::newRow("per day by the ton") << t(1, "按重量", 30, {{QStringLiteral("zhongliangdanwei"), QStringLiteral("吨")}}) << 0 << 0 << 60.0;
+        QTest::newRow("per day by volume") << t(1, "按体积(面积)", 2, {{QStringLiteral("dantiji"), 0.05}}) << 0 << 0 << 10.0;
+        QTest::newRow("per day by pallet") << t(1, "按板数", 2) << 0 << 0 << 60.0;
+        QTest::newRow("per started week") << t(2, "按件数", 5) << 0 << 0 << 100.0;
+        QTest::newRow("per started month") << t(3, "按件数", 8) << 0 << 0 << 80.0;
+        QTest::newRow("per started quarter") << t(4, "按件数", 20) << 0 << 0 << 200.0;
+        QTest::newRow("per started 3 days") << t(5, "按件数", 1, {{QStringLiteral("ndays"), 3}}) << 0 << 0 << 40.0;
+        QTest::newRow("fixed 7 days then per day") << t(6, "按件数", 1.5, {{QStringLiteral("gudingdays"), 7}, {QStringLiteral("chaoqiprice"), 0.1}})
+                                                 << 0 << 0 << 18.0;
+        QTest::newRow("per day, at least 30") << t(7, "按件数", 1, {{QStringLiteral("ndays"), 30}}) << 0 << 0 << 100.0;
+        QTest::newRow("four free days") << t(1, "按件数", 1) << 4 << 0 << 60.0;
+        QTest::newRow("no storage fee") << t(1, "按件数", 1) << 0 << 1 << 0.0;
+        QTest::newRow("no tariff") << QVariantMap{} << 0 << 0 << 0.0;
+    }
+    void methodsCharge()
+    {
+        QFETCH(QVariantMap, tariff);
+        QFETCH(int, freeDays);
+        QFETCH(int, noFee);
+        QFETCH(double, expected);
+        TestDatabase db;
+        seedColdStore(db);
+        store(db, QStringLiteral("B1"), 10, tariff, freeDays, noFee);
+        run();
+        QCOMPARE(charged(db), expected);
+    }
+
+    void runningAgainChargesNoDayTwice()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        store(db, QStringLiteral("B1"), 10, {{QStringLiteral("jifeisuanfa"), 1}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
+                                            {QStringLiteral("unitprice"), 1}});
+        store(db, QStringLiteral("B2"), 0, {{QStringLiteral("jifeisuanfa"), 1}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
+                                           {QStringLiteral("unitprice"), 1}});   // stored today: nothing before today
+        run();
+        run();
+        run();
+        QCOMPARE(charged(db), 100.0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE runid IS NOT NULL")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT goodsenddate::text FROM detailbillflow WHERE billid = 'B1'")).toString(), daysAgo(1));
+        // every run is logged, newest last
+        QSqlQuery q;
+        QVERIFY(q.exec(QStringLiteral("Select * from  LengCangJiFeiLog   where 1=1  ORDER BY JiFeiDate DESC ")));
+        int runs = 0;
+        while (q.next()) {
+            ++runs;
+            QCOMPARE(q.value(QStringLiteral("zhuangtai")).toString(), QStringLiteral("执行成功"));
+            QVERIFY(q.value(QStringLiteral("enddate")).toDateTime() >= q.value(QStringLiteral("jifeidate")).toDateTime());
+        }
+        QCOMPARE(runs, 3);
+        // the charge names the batch, its goods and what was in store
+        QCOMPARE(db.scalar(QStringLiteral("SELECT goodsid || ' ' || eqty::float8 || ' ' || billtype FROM clientbillflow WHERE runid IS NOT NULL")).toString(),
+                 QStringLiteral("G1 10 301"));
+    }
+
+    void goodsTakenOutOnAPastDayAreCreditedBack()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        store(db, QStringLiteral("B1"), 10, {{QStringLiteral("jifeisuanfa"), 1}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
+                                            {QStringLiteral("unitprice"), 1}});
+        run();
+        QCOMPARE(charged(db), 100.0);
+        // 4 pieces left five days ago: not charged on that day or after
+        takeOut(db, QStringLiteral("O1"), batchOf(db, QStringLiteral("B1-L1")), 4, 5);
+        run();
+        QCOMPARE(charged(db), 80.0);
+        // taken back: charged again
+        QCOMPARE(unpost(QStringLiteral("storeqtckm"), QStringLiteral("O1")).code, 2);
+        run();
+        QCOMPARE(charged(db), 100.0);
+    }
+
+    void aMinimumOfDaysIsChargedWhenGoodsLeaveEarly()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        store(db, QStringLiteral("B1"), 10, {{QStringLiteral("jifeisuanfa"), 7}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
+                                            {QStringLiteral("unitprice"), 1}, {QStringLiteral("ndays"), 30}});
+        takeOut(db, QStringLiteral("O1"), batchOf(db, QStringLiteral("B1-L1")), 10, 8);   // after 2 days
+        run();
+        QCOMPARE(charged(db), 300.0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT feedone FROM detailbillflow WHERE billid = 'B1'")).toBool(), true);
+    }
+
+    void movedGoodsAreNotChargedTwice()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        store(db, QStringLiteral("B1"), 10, {{QStringLiteral("jifeisuanfa"), 3}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
+                                            {QStringLiteral("unitprice"), 8}});
+        run();
+        QCOMPARE(charged(db), 80.0);
+        head(db, QStringLiteral("storeckdbm"), QStringLiteral("T1"), {{QStringLiteral("clientid"), QStringLiteral("C1")},
+                                                                      {QStringLiteral("invoicedate"), daysAgo(3)}});
+        line(db, QStringLiteral("storeckdbd"), QStringLiteral("T1"), QStringLiteral("T1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("instoreid"), QStringLiteral("02H2")},
+              {QStringLiteral("goodsid"), QStringLiteral("G1")}, {QStringLiteral("unitqty"), 4},
+              {QStringLiteral("batchrefid"), batchOf(db, QStringLiteral("B1-L1"))}});
+        QCOMPARE(post(QStringLiteral("storeckdbm"), QStringLiteral("T1")).code, 2);
+        run();
+        QCOMPARE(charged(db), 80.0);   // the month they started was charged on the first slot
+    }
+
+    void packageContractsPayRentPerStartedMonth()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        head(db, QStringLiteral("storebchym"), QStringLiteral("H1"),
+             {{QStringLiteral("clientid"), QStringLiteral("C2")}, {QStringLiteral("begindate"), daysAgo(40)},
+              {QStringLiteral("enddate"), daysAgo(-300)}, {QStringLiteral("zucangprice"), 100}, {QStringLiteral("zucangqty"), 2}});
+        QCOMPARE(post(QStringLiteral("storebchym"), QStringLiteral("H1")).code, 2);
+        run();
+        run();
+        QCOMPARE(charged(db, QStringLiteral("C2")), 400.0);
+        QCOMPARE(unpost(QStringLiteral("storebchym"), QStringLiteral("H1")), (Result{0, QStringLiteral("此合约已经计算租金，不能取消记帐")}));
+        // goods stored under the contract pay no daily fee
+        head(db, QStringLiteral("storebcrkm"), QStringLiteral("BR1"), {{QStringLiteral("clientid"), QStringLiteral("C2")}, {QStringLiteral("billdate"), daysAgo(5)}});
+        line(db, QStringLiteral("storebcrkd"), QStringLiteral("BR1"), QStringLiteral("BR1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("02H1")}, {QStringLiteral("goodsid"), QStringLiteral("G1")}, {QStringLiteral("unitqty"), 3},
+              {QStringLiteral("goodsdate"), daysAgo(5)}, {QStringLiteral("jifeisuanfa"), 1}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
+              {QStringLiteral("unitprice"), 1}});
+        QCOMPARE(post(QStringLiteral("storebcrkm"), QStringLiteral("BR1")).code, 2);
+        run();
+        QCOMPARE(charged(db, QStringLiteral("C2")), 400.0);
+    }
+
+    void unpostingAnInboundBillTakesItsChargesAlong()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        store(db, QStringLiteral("B1"), 10, {{QStringLiteral("jifeisuanfa"), 1}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
+                                            {QStringLiteral("unitprice"), 1}});
+        run();
+        QCOMPARE(unpost(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        QCOMPARE(charged(db), 0.0);
+    }
+
+    void twoRunsAtOnceChargeOnce()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        for (int i = 1; i <= 20; ++i)
+            store(db, QStringLiteral("B%1").arg(i), 10, {{QStringLiteral("jifeisuanfa"), 1}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
+                                                        {QStringLiteral("unitprice"), 1}});
+        std::vector<std::thread> runs;
+        for (int w = 0; w < 2; ++w)
+            runs.emplace_back([&, w] {
+                const QString name = QStringLiteral("feerun%1").arg(w);
+                {
+                    QSqlDatabase c = TestDatabase::addConnection(name, db.name());
+                    if (c.open())
+                        callProc(QStringLiteral("LengCangJieSuanRoot"), {}, c);
+                    c.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        for (auto& t : runs)
+            t.join();
+        QCOMPARE(charged(db), 2000.0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt(), 2);
+    }
+
+    void anAccountSetNotStartedIsNotCharged()
+    {
+        TestDatabase db;
+        run();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT zhuangtai FROM lengcangjifeilog")).toString(), QStringLiteral("帐套未启用"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFeeRun)
+#include "tst_feerun.moc"

@@ -1,0 +1,198 @@
+// The stock periods: starting the account set, closing a month and reopening it, and the cost
+// recalculation from the last closed month.
+#include "ServerFixture.h"
+
+#include <QtTest>
+
+using namespace kvtest;
+
+namespace {
+int closeMonth(const QString& period)
+{
+    return callProc(QStringLiteral("SM_DataToNext"), {period, 0}).toInt(QStringLiteral("issuccess"));
+}
+
+ProcResult reopen(const QString& period)
+{
+    return callProc(QStringLiteral("SM_DataToNextDel"), {period, QString(), QStringLiteral("0")});
+}
+
+// A purchase of the company's goods G3 into store 01: pieces of 20 at a price per weight unit.
+void purchase(const TestDatabase& db, const QString& billid, int pieces, double price, const QString& slot = QStringLiteral("01H1"))
+{
+    head(db, QStringLiteral("storecgrkm"), billid, {{QStringLiteral("vendorid"), QStringLiteral("V1")}});
+    line(db, QStringLiteral("storecgrkd"), billid, billid + QStringLiteral("-L1"),
+         {{QStringLiteral("storeid"), slot}, {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), pieces},
+          {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), price}});
+    QCOMPARE(post(QStringLiteral("storecgrkm"), billid).code, 2);
+}
+
+void sale(const TestDatabase& db, const QString& billid, int pieces, const QString& slot = QStringLiteral("01H1"))
+{
+    head(db, QStringLiteral("storexsckm"), billid, {{QStringLiteral("newclientid"), QStringLiteral("C2")}});
+    line(db, QStringLiteral("storexsckd"), billid, billid + QStringLiteral("-L1"),
+         {{QStringLiteral("storeid"), slot}, {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), pieces},
+          {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 10}});
+    QCOMPARE(post(QStringLiteral("storexsckm"), billid).code, 2);
+}
+} // namespace
+
+class TestPeriods : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void closingAMonthCarriesItsStockIntoTheNext()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        purchase(db, QStringLiteral("P1"), 10, 5);
+        coldIn(db, QStringLiteral("B1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 7}});
+
+        // an open bill of the month keeps it from being closed, and is listed
+        QCOMPARE(closeMonth(QStringLiteral("202403")), 0);
+        const ProcResult open = callProc(QStringLiteral("GET_CURR_YYYYMM_FlagPost"));
+        QCOMPARE(open.text(QStringLiteral("code")), QStringLiteral("B1"));
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        QVERIFY(!callProc(QStringLiteral("GET_CURR_YYYYMM_FlagPost")).hasRow());
+        // only the open period can be closed
+        QCOMPARE(closeMonth(QStringLiteral("202402")), 0);
+
+        QCOMPARE(closeMonth(QStringLiteral("202403")), 1);
+        QCOMPARE(period(db), QStringLiteral("202404"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT closed FROM stockperiod WHERE yyyymm = '202403'")).toBool(), true);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT mbqty || '/' || bqty || '/' || bamount FROM storebalance "
+                                          "WHERE yyyymm = '202404' AND goodsid = 'G3'")).toString(), QStringLiteral("10.000/200.000/1000.00"));
+        QCOMPARE(num(db, QStringLiteral("SELECT meqty FROM storebalance WHERE yyyymm = '202404' AND goodsid = 'G1'")), 7.0);
+
+        // the closed month takes no more postings; the new one does, and its stock continues
+        coldIn(db, QStringLiteral("B2"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 1}});
+        db.exec(QStringLiteral("UPDATE storeqgdm SET yyyymm = '202403' WHERE billid = 'B2'"));
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B2")).code, 0);
+        QCOMPARE(unpost(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 1);
+        sale(db, QStringLiteral("S1"), 4);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT yyyymm FROM detailbillflow WHERE billid = 'S1'")).toString(), QStringLiteral("202404"));
+        QCOMPARE(num(db, QStringLiteral("SELECT meqty FROM storebalance WHERE yyyymm = '202404' AND goodsid = 'G3'")), 6.0);
+        QCOMPARE(num(db, QStringLiteral("SELECT meqty FROM storebalance WHERE yyyymm = '202403' AND goodsid = 'G3'")), 10.0);
+    }
+
+    void reopeningAMonthNeedsAnEmptyNextMonth()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        purchase(db, QStringLiteral("P1"), 10, 5);
+        // nothing closed before: nothing to reopen
+        ProcResult r = reopen(QStringLiteral("202403"));
+        QCOMPARE(r.text(QStringLiteral("issuccess")), QStringLiteral("0"));
+        QVERIFY(!r.text(QStringLiteral("returnstring")).isEmpty());
+
+        QCOMPARE(closeMonth(QStringLiteral("202403")), 1);
+        sale(db, QStringLiteral("S1"), 2);
+        r = reopen(QStringLiteral("202404"));
+        QCOMPARE(r.text(QStringLiteral("issuccess")), QStringLiteral("0"));
+        QCOMPARE(r.text(QStringLiteral("returnstring")), QStringLiteral("本会计期间已有记帐的单据，请先取消记帐，再取消结帐"));
+
+        QCOMPARE(unpost(QStringLiteral("storexsckm"), QStringLiteral("S1")).code, 2);
+        r = reopen(QStringLiteral("202404"));
+        QCOMPARE(r.text(QStringLiteral("issuccess")), QStringLiteral("1"));
+        QCOMPARE(period(db), QStringLiteral("202403"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storebalance WHERE yyyymm = '202404'")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM stockperiod")).toInt(), 0);
+        // the bills of the reopened month can be undone again
+        QCOMPARE(unpost(QStringLiteral("storecgrkm"), QStringLiteral("P1")).code, 2);
+    }
+
+    void costIsRecalculatedFromTheLastClosedMonth()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        purchase(db, QStringLiteral("P1"), 10, 5);            // 200 at 5: 1000
+        QCOMPARE(closeMonth(QStringLiteral("202403")), 1);
+        purchase(db, QStringLiteral("P2"), 10, 8, QStringLiteral("01H2"));   // 200 at 8: 1600
+        sale(db, QStringLiteral("S1"), 5);                    // 100 at the average 6.5 when posted
+        QCOMPARE(num(db, QStringLiteral("SELECT cbamt FROM storexsckd")), 650.0);
+        // the later purchase goes again: the sale's cost is stale until recalculated
+        QCOMPARE(unpost(QStringLiteral("storecgrkm"), QStringLiteral("P2")).code, 2);
+        QCOMPARE(num(db, QStringLiteral("SELECT eamount FROM storebalance WHERE yyyymm = '202404'")), 350.0);
+
+        const ProcResult wrong = callProc(QStringLiteral("STORE_Calculate_Aprice"), {QStringLiteral("202403")});
+        QCOMPARE(wrong.toInt(QStringLiteral("flagreturn")), 0);
+        const ProcResult r = callProc(QStringLiteral("STORE_Calculate_Aprice"), {QStringLiteral("202404")});
+        QCOMPARE(r.toInt(QStringLiteral("flagreturn")), 2);
+        QCOMPARE(num(db, QStringLiteral("SELECT cbamt FROM storexsckd")), 500.0);
+        QCOMPARE(num(db, QStringLiteral("SELECT outamount FROM detailbillflow WHERE billid = 'S1'")), 500.0);
+        QCOMPARE(num(db, QStringLiteral("SELECT eamount FROM storebalance WHERE yyyymm = '202404'")), 500.0);
+        // the closed month is left as it was
+        QCOMPARE(num(db, QStringLiteral("SELECT eamount FROM storebalance WHERE yyyymm = '202403'")), 1000.0);
+    }
+
+    void monthlyAverageGoodsAreCostedAtTheMonthsAverage()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        db.exec(QStringLiteral("UPDATE goods SET inf_costingtypeid = 3 WHERE goodsid = 'G3'"));
+        purchase(db, QStringLiteral("P1"), 10, 5);            // 1000 for 200
+        sale(db, QStringLiteral("S1"), 5);                    // moving average would say 500
+        purchase(db, QStringLiteral("P2"), 10, 8, QStringLiteral("01H2"));   // 1600 for 200
+        QCOMPARE(callProc(QStringLiteral("STORE_Calculate_Aprice"), {QStringLiteral("202403")}).toInt(QStringLiteral("flagreturn")), 2);
+        QCOMPARE(num(db, QStringLiteral("SELECT cbamt FROM storexsckd")), 650.0);   // 100 × 2600 / 400
+    }
+
+    void transfersCarryTheirRecalculatedCost()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        purchase(db, QStringLiteral("P1"), 10, 5);
+        purchase(db, QStringLiteral("P2"), 10, 8, QStringLiteral("01H2"));
+        head(db, QStringLiteral("storeckdbm"), QStringLiteral("T1"), {{QStringLiteral("clientid"), QStringLiteral("9999")}});
+        line(db, QStringLiteral("storeckdbd"), QStringLiteral("T1"), QStringLiteral("T1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("instoreid"), QStringLiteral("02H1")},
+              {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), 10}, {QStringLiteral("danzhong"), 20}});
+        QCOMPARE(post(QStringLiteral("storeckdbm"), QStringLiteral("T1")).code, 2);
+        QCOMPARE(num(db, QStringLiteral("SELECT eamount FROM storebalance WHERE storeid = '02'")), 1300.0);
+        // the dearer purchase goes: what store 01 held was the cheaper one, and the moved goods carry that
+        QCOMPARE(unpost(QStringLiteral("storecgrkm"), QStringLiteral("P2")).code, 2);
+        QCOMPARE(callProc(QStringLiteral("STORE_Calculate_Aprice"), {QStringLiteral("202403")}).toInt(QStringLiteral("flagreturn")), 2);
+        QCOMPARE(num(db, QStringLiteral("SELECT eamount FROM storebalance WHERE storeid = '02'")), 1000.0);
+        QCOMPARE(num(db, QStringLiteral("SELECT eamount FROM storebalance WHERE storeid = '01'")), 0.0);
+        QCOMPARE(num(db, QStringLiteral("SELECT inamount FROM detailbillflow WHERE billid = 'T1' AND inoutflag = 1")), 1000.0);
+    }
+
+    void startingTheAccountSetTakesTheOpeningStock()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        db.exec(QStringLiteral("UPDATE accinfo SET status = 0"));
+        const auto opening = [&](const QString& id, int pieces) {
+            head(db, QStringLiteral("storecshm"), id, {{QStringLiteral("billdate"), QStringLiteral("1999-12-12")}});
+            line(db, QStringLiteral("storecshd"), id, id + QStringLiteral("-L1"),
+                 {{QStringLiteral("storeid"), QStringLiteral("01")}, {QStringLiteral("goodsid"), QStringLiteral("G3")},
+                  {QStringLiteral("unitqty"), pieces}, {QStringLiteral("quantity"), pieces * 20}, {QStringLiteral("unitprice"), 4},
+                  {QStringLiteral("pricetype"), 1}});
+        };
+        opening(QStringLiteral("CS1"), 10);
+        opening(QStringLiteral("CS2"), 5);
+        QCOMPARE(post(QStringLiteral("storecshm"), QStringLiteral("CS1")).code, 2);
+        const auto start = [](const QString& p) {
+            return callProc(QStringLiteral("SM_Data_START"), {p, QDateTime(QDate(2024, 5, 2), QTime())}).toInt(QStringLiteral("issuccess"));
+        };
+        QCOMPARE(start(QStringLiteral("202405")), 0);                 // CS2 is not posted
+        QCOMPARE(post(QStringLiteral("storecshm"), QStringLiteral("CS2")).code, 2);
+        QCOMPARE(start(QStringLiteral("2024-5")), 0);
+        QCOMPARE(start(QStringLiteral("202405")), 1);
+        QCOMPARE(start(QStringLiteral("202405")), 0);                 // started already
+        QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM accinfo")).toInt(), 1);
+        QCOMPARE(period(db), QStringLiteral("202405"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT DISTINCT yyyymm FROM detailbillflow")).toString(), QStringLiteral("202404"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT mbqty || '/' || bamount FROM storebalance WHERE yyyymm = '202405'")).toString(),
+                 QStringLiteral("15.000/1200.00"));
+        // opening bills belong before the start; the month before it is not reopened
+        QCOMPARE(unpost(QStringLiteral("storecshm"), QStringLiteral("CS1")).code, 1);
+        opening(QStringLiteral("CS3"), 1);
+        QCOMPARE(post(QStringLiteral("storecshm"), QStringLiteral("CS3")), (Result{0, QStringLiteral("帐套已经启用，不能再输入仓库库存初始化单据")}));
+        QCOMPARE(reopen(QStringLiteral("202405")).text(QStringLiteral("issuccess")), QStringLiteral("0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPeriods)
+#include "tst_periods.moc"
