@@ -6,7 +6,9 @@ CREATE OR REPLACE FUNCTION kv_period_lock() RETURNS void LANGUAGE sql AS $$
     SELECT pg_advisory_xact_lock(hashtext('kv.stockperiod'))
 $$;
 
--- Run at every start of the program; nothing to bring up to date in this version.
+-- Run at every start of the program; nothing to bring up to date in this version. (Replaces the
+-- start-up placeholder.)
+DROP FUNCTION IF EXISTS update_data();
 CREATE OR REPLACE FUNCTION update_data() RETURNS TABLE (issuccess integer) LANGUAGE sql AS $$
     SELECT 1
 $$;

@@ -136,6 +136,8 @@ CREATE OR REPLACE FUNCTION kv_rent_due(c storebchym, p_through date) RETURNS num
 $$;
 
 -- The run: charges every batch and package contract through yesterday and logs the run.
+-- (Replaces the start-up placeholder.)
+DROP FUNCTION IF EXISTS lengcangjiesuanroot();
 CREATE OR REPLACE FUNCTION lengcangjiesuanroot()
 RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
