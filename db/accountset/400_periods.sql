@@ -8,10 +8,9 @@ $$;
 
 -- Run at every start of the program; nothing to bring up to date in this version. (Replaces the
 -- start-up placeholder.)
-DROP FUNCTION IF EXISTS update_data();
-CREATE OR REPLACE FUNCTION update_data() RETURNS TABLE (issuccess integer) LANGUAGE sql AS $$
-    SELECT 1
-$$;
+CREATE OR REPLACE FUNCTION update_data() RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+END $$;
 
 -- The bills of the open period (or earlier) that are not posted and keep the month from being
 -- closed.

@@ -135,11 +135,9 @@ CREATE OR REPLACE FUNCTION kv_rent_due(c storebchym, p_through date) RETURNS num
                  * kv_period_starts(c.begindate, 1, true, c.begindate, least(p_through, c.enddate)), 2)
 $$;
 
--- The run: charges every batch and package contract through yesterday and logs the run.
--- (Replaces the start-up placeholder.)
-DROP FUNCTION IF EXISTS lengcangjiesuanroot();
-CREATE OR REPLACE FUNCTION lengcangjiesuanroot()
-RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
+-- The run: charges every batch and package contract through yesterday and logs the run; the
+-- log says how it went. (Replaces the start-up placeholder.)
+CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     through date := current_date - 1;
     run     bigint;
@@ -153,9 +151,6 @@ BEGIN
     run := nextval('kv_feerun_seq');
     IF coalesce((SELECT status FROM accinfo WHERE guid = '0001'), 0) <> 1 THEN
         INSERT INTO lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '帐套未启用', '没有计费');
-        issuccess := 1;
-        returnstring := '帐套未启用，没有计费';
-        RETURN NEXT;
         RETURN;
     END IF;
     PERFORM set_config('kv.posting', 'on', true);
@@ -201,7 +196,4 @@ BEGIN
     PERFORM set_config('kv.posting', '', true);
     INSERT INTO lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
                                          left('计费' || n || '笔，金额' || trim_scale(amount), 50));
-    issuccess := 1;
-    returnstring := '数据计算完毕';
-    RETURN NEXT;
 END $$;
