@@ -3,6 +3,8 @@
 #include "data/Dataset.h"
 #include "data/DatasetError.h"
 #include "data/DatasetModel.h"
+#include "foundation/MoneyRoutines.h"
+#include "billengine/TDBOperation.h"
 
 #include <QTableView>
 
@@ -48,29 +50,12 @@ void applyEntries(DatasetModel* model, Dataset* ds, const QList<Entry>& entries)
         model->setColumns(columns);
 }
 
-Decimal pow10(int places)
-{
-    qint64 p = 1;
-    for (int i = 0; i < places; ++i)
-        p *= 10;
-    return Decimal(p);
-}
-
 Decimal sumRounded(Dataset& ds, const QString& field, int places)
 {
-    if (!ds.isOpen())
-        return {};
-    if (ds.isEditing())
-        ds.post();
-    const int index = ds.fieldIndex(field);
-    if (index < 0)
-        ds.fieldByName(field);  // throws, naming the dataset and the field
-    Decimal sum;
-    // rows are read in place: the current row and the bound views stay as they are
-    for (int row = 0; row < ds.recordCount(); ++row)
-        sum += Decimal::fromVariant(ds.valueAt(row, index));
-    const Decimal scale = pow10(places);
-    return Decimal(RoundHalfUp(sum * scale)) / scale;
+    qint64 scale = 1;
+    for (int i = 0; i < places; ++i)
+        scale *= 10;
+    return Decimal(RoundHalfUp(SumFieldValues(ds, field) * Decimal(scale))) / Decimal(scale);
 }
 
 } // namespace
@@ -141,4 +126,33 @@ Decimal SumField(Dataset& ds, const QString& field)
 Decimal SumFieldFourPlaces(Dataset& ds, const QString& field)
 {
     return sumRounded(ds, field, 4);
+}
+
+// ---- the bill engine's column operations
+
+void TDBOperation::ApplyColumnSettings()
+{
+    if (!dDataSet)
+        throw DatasetError(QStringLiteral("%1: 没有明细数据集").arg(MasterTableName));
+    ::ApplyColumnSettings(wwDBGridBill, dDataSet, MasterTableName, ProgName, connection());
+}
+
+void TDBOperation::ShowColumnSettings()
+{
+    ::ShowColumnSettings(MasterTableName, ProgName, connection(), FORMCOM);
+}
+
+void TDBOperation::ShowImportColumnSettings()
+{
+    ::ShowImportColumnSettings(ProgName, connection(), FORMCOM);
+}
+
+Decimal TDBOperation::SumField(Dataset* ds, const QString& field)
+{
+    return ds ? ::SumField(*ds, field) : Decimal();
+}
+
+Decimal TDBOperation::SumFieldFourPlaces(Dataset* ds, const QString& field)
+{
+    return ds ? ::SumFieldFourPlaces(*ds, field) : Decimal();
 }

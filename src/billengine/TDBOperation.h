@@ -162,6 +162,17 @@ public:
     // Warning "您无此操作权限，请对本用户进行授权" and the silent abort when denied.
     void CheckRight(TRight right) const;
 
+    // ---- grid column settings (SETCOL under MasterTableName and ProgName) and column sums
+    // Rebuilds wwDBGridBill's columns over dDataSet from the settings rows.
+    void ApplyColumnSettings();
+    // The column dialog; the new layout applies to windows created afterwards.
+    void ShowColumnSettings();
+    // The import of a settings file.
+    void ShowImportColumnSettings();
+    // The field summed over every row, rounded at 0.5 to two (four) places; 0 when closed.
+    Decimal SumField(Dataset* ds, const QString& field);
+    Decimal SumFieldFourPlaces(Dataset* ds, const QString& field);
+
     // ---- windows by name and the find dialogs
     // Mode 1 opens the window on the bill billId (read by the window through
     // Global().OpenBillId()); any other mode on its own list. An open window of that name is

@@ -1,6 +1,7 @@
 // Grid column settings: applying a window kind's rows to a grid, the column dialog (edits,
 // moves, defaults), the import of a settings file, and the engine's column sums.
 #include "billengine/ColumnSettings.h"
+#include "billengine/TDBOperation.h"
 #include "billengine/TDlgFrmSETCOL.h"
 #include "billengine/TDlgFrmTxtInToDBSETCOL.h"
 #include "data/Dataset.h"
@@ -179,8 +180,14 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
 
         QCOMPARE(open.shown(), (QStringList{"单号", "备注", "金额", "qty"}));
+        // the next window of that kind, through its bill engine
         Grid next;
-        ApplyColumnSettings(&next.view, &next.ds, QStringLiteral("GRIDM"), kProg);
+        TDBOperation engine;
+        engine.MasterTableName = QStringLiteral("GRIDM");
+        engine.ProgName = kProg;
+        engine.dDataSet = &next.ds;
+        engine.wwDBGridBill = &next.view;
+        engine.ApplyColumnSettings();
         QCOMPARE(next.shown(), (QStringList{"单号", "金额合计", "qty"}));
 
         // cancelled edits are dropped

@@ -2,6 +2,7 @@
 // left, and the bills that the resulting query finds on a small bill table of the test
 // account set, with quotes and wildcards in the entries matched literally.
 #include "billengine/FindBillDialog.h"
+#include "billengine/TDBOperation.h"
 #include "data/Dataset.h"
 #include "data/SqlError.h"
 #include "support/MessageRecorder.h"
@@ -339,14 +340,16 @@ private slots:
         }
     }
 
-    void findBillRunsTheDialogAndPairsTheLinesQuery()
+    void theEngineRunsTheDialogAndPairsTheLinesQuery()
     {
-        FindBillResult result;
-        result.detailSql = QStringLiteral("unchanged");
+        TDBOperation engine;
+        engine.MasterTableName = QStringLiteral("TESTBILLM");
+        engine.DetailTableName = QStringLiteral("TESTBILLD");
+        engine.qryDetailSQLFIND = QStringLiteral("unchanged");
         // cancelled: no result, nothing changed
         whenModal<TDLGFrmFINDBILL>([](TDLGFrmFINDBILL& d) { QTest::mouseClick(d.ButtonCancel, Qt::LeftButton); });
-        QVERIFY(!FindBill(QStringLiteral("TESTBILLM"), QStringLiteral("TESTBILLD"), result));
-        QCOMPARE(result.detailSql, QStringLiteral("unchanged"));
+        QVERIFY(!engine.FindBill());
+        QCOMPARE(engine.qryDetailSQLFIND, QStringLiteral("unchanged"));
 
         whenModal<TDLGFrmFINDBILL>([](TDLGFrmFINDBILL& d) {
             choose(d, QStringLiteral("数量"));
@@ -354,18 +357,28 @@ private slots:
             type(d, QStringLiteral("5"));
             QTest::mouseClick(d.ButtonFind, Qt::LeftButton);
         });
-        QVERIFY(FindBill(QStringLiteral("TESTBILLM"), QStringLiteral("TESTBILLD"), result));
-        QCOMPARE(result.detailSql, QStringLiteral(" select * from  TESTBILLD where BILLID=:BILLID ORDER BY ITEMNO"));
-        QCOMPARE(found(result.master), QStringList{QStringLiteral("XK-0002")});
-        // the lines query opens under the found bill
+        QVERIFY(engine.FindBill());
+        QCOMPARE(engine.qryDetailSQLFIND, QStringLiteral(" select * from  TESTBILLD where BILLID=:BILLID ORDER BY ITEMNO"));
+        // the window reopens its head and lines with the found queries
         Dataset master;
-        result.master.applyTo(master);
+        QbeQuery{engine.qryMasterSQLFIND, engine.qryMasterFINDParams}.applyTo(master);
         master.open();
+        QCOMPARE(master.recordCount(), 1);
+        QCOMPARE(master.value(QStringLiteral("CODE")).toString(), QStringLiteral("XK-0002"));
         Dataset lines;
-        lines.setSql(result.detailSql);
+        lines.setSql(engine.qryDetailSQLFIND);
         lines.setMaster(&master, {QStringLiteral("BILLID")});
         lines.open();
         QCOMPARE(lines.recordCount(), 1);
+
+        // the receipt dialog for the receipt kind of engine
+        whenModal<TDLGFrmFINDBILL_SFK>([](TDLGFrmFINDBILL_SFK& d) {
+            choose(d, QStringLiteral("发票状态"));
+            on<QRadioButton>(d, "Option1")->click();
+            QTest::mouseClick(d.ButtonFind, Qt::LeftButton);
+        });
+        QVERIFY(engine.FindBillSFK());
+        QCOMPARE(engine.qryMasterFINDParams.value(QStringLiteral("qbe1")).toString(), QStringLiteral("1"));
     }
 };
 
