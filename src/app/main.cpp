@@ -3,6 +3,7 @@
 #include "foundation/ServerSettings.h"
 #include "foundation/StartUp.h"
 #include "foundation/TDMSystem.h"
+#include "masterdata/MasterDataWindows.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -69,5 +70,6 @@ int main(int argc, char* argv[])
     if (commandLineMode(argc, argv))
         return runCommandLine(argc, argv);
     KelvoraApplication app(argc, argv);
+    RegisterMasterDataWindows();
     return RunProgram(app);
 }

@@ -1,0 +1,58 @@
+#include "billengine/GridExportDialog.h"
+
+#include "data/DatasetRows.h"
+#include "data/TAccessDialog.h"
+#include "platform/GridExport.h"
+
+#include <QFileDialog>
+#include <QTableView>
+
+namespace GridExportDialog {
+
+namespace {
+QString realPrompt(QWidget* parent, const QString& proposedName, const QString& filter)
+{
+    QFileDialog dlg(parent, QString::fromUtf8(GridExport::SaveDialogTitle), proposedName, filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(QString::fromLatin1(GridExport::DefaultSuffix));
+    // the replace question is the export's own
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().first();
+}
+
+Prompt& prompt()
+{
+    static Prompt p;
+    return p;
+}
+} // namespace
+
+Prompt setPrompt(Prompt p)
+{
+    Prompt previous = prompt();
+    prompt() = std::move(p);
+    return previous;
+}
+
+bool exportGrid(QWidget* parent, const QTableView* grid, const QString& word, Format format, const QString& filter)
+{
+    const QString proposed = GridExport::proposedFileName(word) + QLatin1Char('.')
+                             + QString::fromLatin1(GridExport::DefaultSuffix);
+    const QString path = prompt() ? prompt()(parent, proposed, filter) : realPrompt(parent, proposed, filter);
+    if (path.isEmpty())
+        return false;
+    if (!GridExport::prepareTarget(path, [](const QString& q) { return TAccessDialog::AskYesNo(q); },
+                                   [](const QString& m) { TAccessDialog::InfoBox(m); }))
+        return false;
+    const ExportTable table = gridExportTable(grid);
+    QString error;
+    const bool ok = format == Format::Sylk ? GridExport::writeSylk(path, table, &error)
+                                          : GridExport::writeHtml(path, table, &error, word);
+    if (!ok)
+        TAccessDialog::ErrorBox(error);
+    return ok;
+}
+
+} // namespace GridExportDialog

@@ -1,0 +1,174 @@
+#include "masterdata/CodeTableWindows.h"
+
+#include "billengine/TDBOperation.h"
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "data/FieldLink.h"
+#include "data/SilentAbort.h"
+#include "foundation/PublicRoutines.h"
+#include "foundation/SettingsReaders.h"
+#include "foundation/TDmData.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+const CodeTableSpec kEmpType{"FormEMPTYPE", "员工类型", "emptype", "SELECT * FROM EMPtype ORDER BY CODE", "EMPTYPEID",
+                             CodeTableSpec::TwoCharacterKey, "EMPTYPE", "NAME", "类型编码", "类型名称",
+                             {QStringLiteral("Look_EMPTYPE")}, "员工类型"};
+const CodeTableSpec kBumen{"FormBUMEN", "部门资料", "bumen", "SELECT * FROM BUMEN ORDER BY CODE", "BUMENID",
+                           CodeTableSpec::TwoCharacterKey, "BUMEN", "BUMENNAME", "部门编码", "部门名称",
+                           {QStringLiteral("Look_BUMEN")}, "部门资料"};
+const CodeTableSpec kUnit{"FormUNIT", "计量单位", "unit", "SELECT * FROM UNIT ORDER BY CODE", "UNITID",
+                          CodeTableSpec::TwoCharacterKey, "UNIT", "UNITNAME", "单位编码", "单位名称", {}, "计量单位"};
+const CodeTableSpec kChukuType{"FormCHUKUTYPE", "出库类别资料", "chukutype", "SELECT * FROM chuKUTYPE ORDER BY CODE",
+                               "CHUKUTYPEID", CodeTableSpec::TwoCharacterKey, "chuKUTYPE", "NAME", "类别编码",
+                               "类别名称", {QStringLiteral("Look_chUKUTYPE")}, "出库类别资料"};
+const CodeTableSpec kYunShuDW{"FormYunShuDW", "运输单位资料", "yunshudw", "SELECT * FROM YunShuDW ORDER BY CODE",
+                              "YunShuDWID", CodeTableSpec::TwoCharacterKey, "YunShuDW", "YunShuDWNAME", "单位编码",
+                              "单位名称", {QStringLiteral("LOOK_YunShuDW")}, "运输单位资料", true, true};
+const CodeTableSpec kPayType{"FormPAYTYPE", "收付款方式", "paytype", "SELECT * FROM PAYTYPE ORDER BY CODE",
+                             "PAYTYPEID", CodeTableSpec::TwoCharacterKey, "PAYTYPE", "PAYTYPENAME", "方式编码",
+                             "方式名称", {QStringLiteral("LOOK_PAYTYPE")}, nullptr, true, true};
+const CodeTableSpec kBank{"FormBANK", "现金银行资料", "bank", "SELECT * FROM bank ORDER BY CODE", "BANKID",
+                          CodeTableSpec::TwoCharacterKey, "BANK", "BANKNAME", "帐户编码", "帐户名称",
+                          {QStringLiteral("LOOK_BANK")}, nullptr, true, true};
+} // namespace
+
+TFormCodeTable::TFormCodeTable(const CodeTableSpec& spec, QWidget* parent) : TFormSingleTable(parent), m_spec(spec)
+{
+    setObjectName(QString::fromLatin1(spec.formName));
+    setWindowTitle(u(spec.title));
+    fcLabel7->setText(u(spec.title));
+    fcLabel1->setText(u(spec.codeLabel));
+    fcLabel2->setText(u(spec.nameLabel));
+    DBCheckBox1->show();
+    DBCheckBox2->show();
+    ToolButtonDataTo->setVisible(spec.exportWord != nullptr);
+    ToolButtonPRINT->setVisible(!spec.hidePrint);
+    ToolButtonPrintStyle->setVisible(!spec.hidePrint);
+    ToolButtonSearch->setVisible(!spec.hideSearch);
+
+    ADQrySingle = new Dataset(this);
+    ADQrySingle->setObjectName(QStringLiteral("ADQrySingle"));
+    ADQrySingle->setSql(QString::fromLatin1(spec.sql));
+    ADQrySingle->setUpdateTable(QString::fromLatin1(spec.table));
+    ADQrySingle->setKeyFields({QString::fromLatin1(spec.keyField)});
+    ADQrySingle->setImmediateUpdates(true);
+    ADQrySingle->afterInsert = [this](Dataset& ds) { AfterInsert(ds); };
+    setSingleDataset(ADQrySingle, QString::fromLatin1(spec.nameField));
+    const QString code = QStringLiteral("CODE");
+    const QString name = QString::fromLatin1(spec.nameField);
+    setListColumns({{code, u(spec.codeLabel), 10}, {name, u(spec.nameLabel), 20}},
+                   {{code, u(spec.codeLabel), 10}, {name, u(spec.nameLabel), 20}, {QStringLiteral("REMARK"), u("备注"), 20}});
+}
+
+void TFormCodeTable::setListColumns(const QList<GridColumn>& list, const QList<GridColumn>& exported)
+{
+    cxDBTreeList->setColumns(list);
+    wwDBGrid1->setColumns(exported);
+}
+
+void TFormCodeTable::AfterInsert(Dataset& ds)
+{
+    const QString key = m_spec.keySource == CodeTableSpec::TwoCharacterKey
+                            ? GetKeyValue00(QString::fromLatin1(m_spec.keyTable))
+                            : GetKeyValue(QString::fromLatin1(m_spec.keyTable));
+    ds.setValue(QString::fromLatin1(m_spec.keyField), key);
+    ds.setValue(QStringLiteral("CODE"), key);
+}
+
+void TFormCodeTable::ReopenLookups()
+{
+    if (!DmData)
+        return;
+    for (const QString& name : m_spec.lookups)
+        if (Dataset* l = DmData->lookup(name)) {
+            l->close();
+            l->open();
+        }
+}
+
+void TFormCodeTable::AfterSave()
+{
+    ReopenLookups();
+}
+
+void TFormCodeTable::ActionPostExecute()
+{
+    TFormSingleTable::ActionPostExecute();
+    AfterSave();
+}
+
+void TFormCodeTable::ActionRefreshExecute()
+{
+    TFormSingleTable::ActionRefreshExecute();
+    ReopenLookups();
+}
+
+void TFormCodeTable::ToolButtonDataToClick()
+{
+    if (m_spec.exportWord)
+        exportList(u(m_spec.exportWord));
+}
+
+// ---- members
+
+TFormEMPTYPE::TFormEMPTYPE(QWidget* parent) : TFormCodeTable(kEmpType, parent) {}
+TFormBUMEN::TFormBUMEN(QWidget* parent) : TFormCodeTable(kBumen, parent) {}
+TFormUNIT::TFormUNIT(QWidget* parent) : TFormCodeTable(kUnit, parent) {}
+TFormCHUKUTYPE::TFormCHUKUTYPE(QWidget* parent) : TFormCodeTable(kChukuType, parent) {}
+
+TFormYunShuDW::TFormYunShuDW(QWidget* parent) : TFormCodeTable(kYunShuDW, parent)
+{
+    EditCarNO = new QLineEdit(this);
+    EditCarNO->setObjectName(QStringLiteral("EditCarNO"));
+    addField(new QLabel(u("默认车号"), this), EditCarNO);
+    FieldLink::bind(EditCarNO, ADQrySingle, QStringLiteral("CarNO"));
+}
+
+void TFormYunShuDW::dsSingleStateChange()
+{
+    TFormCodeTable::dsSingleStateChange();
+    EditCarNO->setEnabled(ADQrySingle->isEditing());
+}
+
+TFormPAYTYPE::TFormPAYTYPE(QWidget* parent) : TFormCodeTable(kPayType, parent)
+{
+    ADQryBANK = new Dataset(this);
+    ADQryBANK->setObjectName(QStringLiteral("ADQryBANK"));
+    ADQryBANK->setReadOnly(true);
+    ADQryBANK->setSql(QStringLiteral("select *  from   BANK order by Code"));
+    ComboBANK = new QComboBox(this);
+    ComboBANK->setObjectName(QStringLiteral("ComboBANK"));
+    ComboBANK->setToolTip(u("现金银行帐户"));
+    addField(new QLabel(u("缺省收付帐户"), this), ComboBANK);
+    // the window's own account list, opened with the window
+    runGuarded([this] { ADQryBANK->open(); });
+    FieldLink::bindLookup(ComboBANK, ADQrySingle, QStringLiteral("BANKID"), ADQryBANK, QStringLiteral("BANKID"),
+                          QStringLiteral("BANKNAME"));
+}
+
+TFormBANK::TFormBANK(QWidget* parent) : TFormCodeTable(kBank, parent)
+{
+    fcLabel3->setText(u("银行帐号"));
+    EditBEGINAMOUNT = new QLineEdit(this);
+    EditBEGINAMOUNT->setObjectName(QStringLiteral("EditBEGINAMOUNT"));
+    addField(new QLabel(u("帐号期初余额"), this), EditBEGINAMOUNT);
+    FieldLink::bind(EditBEGINAMOUNT, ADQrySingle, QStringLiteral("BEGINAMOUNT"));
+}
+
+void TFormBANK::dsSingleStateChange()
+{
+    TFormCodeTable::dsSingleStateChange();
+    // once the stock account set is enabled the opening balances are fixed
+    EditBEGINAMOUNT->setEnabled(ADQrySingle->isEditing() && GetAccStatus() == 0);
+}

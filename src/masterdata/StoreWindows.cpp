@@ -1,0 +1,78 @@
+#include "masterdata/StoreWindows.h"
+
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "data/DatasetRows.h"
+#include "data/ServerProc.h"
+#include "data/SqlError.h"
+#include "data/TAccessDialog.h"
+#include "platform/ReportPrinter.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+const CodeTableSpec kStore{"FormSTORE", "仓库资料", "store", "SELECT * FROM STORE ORDER BY CODE", "STOREID",
+                           CodeTableSpec::TwoCharacterKey, "STORE", "STORENAME", "仓库编码", "仓库名称", {},
+                           "仓库资料", false, true};
+const CodeTableSpec kHuojia{"FormHUOJIA", "货架资料(或库位资料)", "huojia", "SELECT * FROM HUOJIA ORDER BY CODE",
+                            "HUOJIAID", CodeTableSpec::EightCharacterKey, "HUOJIA", "HUOJIANAME", "货架号(库位)",
+                            "货架名称", {}, "货架资料(或库位资料)", false, true};
+
+// The saved row's key handed to the server procedure that pairs it with the shelf slots; a
+// failure reaches the error box.
+void pairSlots(const char* proc, Dataset* ds, const char* keyField)
+{
+    const ProcResult r = callProc(QString::fromLatin1(proc), {ds->value(QString::fromLatin1(keyField)).toString()});
+    if (!r.ok)
+        throw SqlError(r.error);
+}
+
+// The list's print template opened in the designer, filled with the list's rows.
+void designListTemplate(QWidget* window, const QString& templateName, Dataset* ds)
+{
+    ReportPrinter printer(templateName);
+    printer.setDataset(QString::fromUtf8(PrintTemplates::DetailDataset), datasetRows(*ds));
+    printer.setVariable(QStringLiteral("标题"), window->windowTitle());
+    QString error;
+    if (!printer.design(window, true, &error, [](const QString& q) { return TAccessDialog::AskYesNo(q); }))
+        TAccessDialog::ErrorBox(error);
+}
+} // namespace
+
+TFormSTORE::TFormSTORE(QWidget* parent) : TFormCodeTable(kStore, parent)
+{
+    setListColumns({{QStringLiteral("CODE"), QStringLiteral("仓库编码"), 10}, {QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 20}},
+                   {{QStringLiteral("STOREID"), QStringLiteral("仓库编码"), 10},
+                    {QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 20},
+                    {QStringLiteral("REMARK"), QStringLiteral("备注"), 20}});
+}
+
+void TFormSTORE::AfterSave()
+{
+    pairSlots("PRO_STORE_ins_StoreHUOJIA", ADQrySingle, "STOREID");
+}
+
+void TFormSTORE::ToolButtonPrintStyleClick()
+{
+    designListTemplate(this, QStringLiteral("FrmSTORE"), ADQrySingle);
+}
+
+TFormHUOJIA::TFormHUOJIA(QWidget* parent) : TFormCodeTable(kHuojia, parent)
+{
+    addField(nullptr, new QLabel(QStringLiteral("说明：为达到快速检索目的建议使用行、列、层、区、号这五个词编制货位号"), this));
+    setListColumns({{QStringLiteral("CODE"), QStringLiteral("货架号"), 16}, {QStringLiteral("REMARK"), QStringLiteral("备注"), 20}},
+                   {{QStringLiteral("CODE"), QStringLiteral("货架号(库位)"), 16},
+                    {QStringLiteral("HUOJIANAME"), QStringLiteral("货架名称"), 20},
+                    {QStringLiteral("REMARK"), QStringLiteral("备注"), 20}});
+}
+
+void TFormHUOJIA::AfterSave()
+{
+    pairSlots("PRO_HUOJIA_ins_StoreHUOJIA", ADQrySingle, "HUOJIAID");
+}
+
+void TFormHUOJIA::ToolButtonPrintStyleClick()
+{
+    designListTemplate(this, QStringLiteral("FrmHUOJIA"), ADQrySingle);
+}

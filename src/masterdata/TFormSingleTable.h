@@ -1,0 +1,111 @@
+#pragma once
+// The template of the code-table windows: one table edited record by record beside a list of
+// its rows. A window sets its dataset (setSingleDataset), adds its fields and controls, and
+// replaces or extends the handlers below. The record actions go through the bill engine's
+// guarded dataset steps; the toolbar and the list follow the dataset's state; closing the
+// window reopens the shared lookups.
+#include "foundation/TFormRoot.h"
+
+#include <QPointer>
+#include <QSet>
+
+class DBGrid;
+class Dataset;
+class QAction;
+class QCheckBox;
+class QFormLayout;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class TDBOperation;
+
+class TFormSingleTable : public TFormRoot
+{
+    Q_OBJECT
+public:
+    explicit TFormSingleTable(QWidget* parent = nullptr);
+    ~TFormSingleTable() override;
+
+    // The edited table ("dsSingle"): code, name and remark edits bound to the code field, the
+    // name field and REMARK; the flags to flag_modify and flag_active. Auto-edit is turned off.
+    void setSingleDataset(Dataset* ds, const QString& nameField, const QString& codeField = QStringLiteral("CODE"));
+    Dataset* dsSingle() const { return m_ds; }
+
+    TDBOperation* DBOperation1;
+    DBGrid* cxDBTreeList;       // the list of rows
+    DBGrid* wwDBGrid1;          // not shown: the columns a list export writes
+    QLineEdit* wwDBEdit1;       // CODE
+    QLineEdit* wwDBEdit8;       // the name
+    QLineEdit* wwDBEdit2;       // REMARK
+    QCheckBox* DBCheckBox1;     // " 禁止修改"
+    QCheckBox* DBCheckBox2;     // " 注销"
+    QFrame* ShapeState;
+    QLabel* fcLabel1;           // code label
+    QLabel* fcLabel2;           // name label
+    QLabel* fcLabel3;           // remark label
+    QLabel* fcLabel7;           // title
+    QLabel* fcLabel8;
+    QFrame* ToolBar1;
+    QToolButton* ToolButtonNEW;
+    QToolButton* ToolButtonEDIT;
+    QToolButton* ToolButtonDELETE;
+    QToolButton* ToolButtonCANCEL;
+    QToolButton* ToolButtonPOST;
+    QToolButton* ToolButtonRefresh;
+    QToolButton* ToolButtonPRINT;
+    QToolButton* ToolButtonDataTo;
+    QToolButton* ToolButtonPrintStyle;
+    QToolButton* ToolButtonSearch;
+    QToolButton* ToolButtonClose;
+    QAction* ActionNew;
+    QAction* ActionEdit;
+    QAction* ActionDelete;
+    QAction* ActionCancel;
+    QAction* ActionPost;
+    QAction* ActionClose;
+    QAction* ActionPrint;
+
+    // An edit or insert that closing would drop.
+    bool HasUnsavedEdits() const override;
+    bool SaveUnsavedEdits() override;
+
+protected:
+    // Shown: rights applied, the dataset opened (an open failure gives "打开表出错！" and an
+    // error-log entry; the window stays with an empty list).
+    void FormShow() override;
+    virtual void ActionNewExecute();
+    virtual void ActionEditExecute();
+    virtual void ActionDeleteExecute();
+    virtual void ActionCancelExecute();
+    // The template's save; members add their after-save step.
+    virtual void ActionPostExecute();
+    virtual void ActionRefreshExecute();
+    virtual void dsSingleStateChange();
+    virtual void UpdateToolButtons();
+    // A click on the list while browsing: the current row is put into edit and posted at once.
+    virtual void cxDBTreeListDblClick();
+    virtual void ToolButtonCloseClick();
+    // "导出", "打印格式" and "打印": nothing unless a window binds them.
+    virtual void ToolButtonDataToClick() {}
+    virtual void ToolButtonPrintStyleClick() {}
+    virtual void ToolButtonPRINTClick() {}
+    // Closing: the shared lookups are reopened so that other windows see the changes.
+    virtual void FormClose();
+
+    void closeEvent(QCloseEvent* e) override;
+
+    // Adds a labelled control to the record panel, under the common fields.
+    void addField(QLabel* label, QWidget* control);
+    // Refuses with the warning and the silent abort when the user's rights deny the component.
+    void requireRight(const QStringList& components) const;
+    // The export of wwDBGrid1 as SYLK, proposed under the word.
+    void exportList(const QString& word);
+
+private:
+    void run(void (TFormSingleTable::*handler)());
+
+    QPointer<Dataset> m_ds;
+    QFormLayout* m_fields;
+    QString m_caption;
+};
