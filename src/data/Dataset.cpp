@@ -1,6 +1,7 @@
 #include "data/Dataset.h"
 
 #include "data/DatasetError.h"
+#include "data/Transaction.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -1290,17 +1291,36 @@ void Dataset::applyUpdates()
         pages.push_back(p.second.get());
     if (m_page)
         pages.push_back(m_page.get());
-    for (Page* p : pages)
-        for (auto& r : p->deleted)
-            w.remove(*r);
-    for (Page* p : pages)
-        for (auto& r : p->rows)
-            if (r->status == Modified)
-                w.update(*r);
-    for (Page* p : pages)
-        for (auto& r : p->rows)
-            if (r->status == Inserted)
-                w.insert(*r);
+    // Inside a transaction a failed statement aborts it; going back to this savepoint before
+    // the writer's prepared statements are freed lets the server free them too.
+    const QSqlDatabase db = database();
+    const bool inTx = Tx::active(db);
+    if (inTx)
+        Tx::savepoint(db, "kv_rows");
+    try {
+        for (Page* p : pages)
+            for (auto& r : p->deleted)
+                w.remove(*r);
+        for (Page* p : pages)
+            for (auto& r : p->rows)
+                if (r->status == Modified)
+                    w.update(*r);
+        for (Page* p : pages)
+            for (auto& r : p->rows)
+                if (r->status == Inserted)
+                    w.insert(*r);
+    } catch (...) {
+        if (inTx) {
+            try {
+                Tx::rollbackTo(db, "kv_rows");
+            } catch (const std::exception&) {
+                // the connection is gone; the caller rolls back what is left
+            }
+        }
+        throw;
+    }
+    if (inTx)
+        Tx::release(db, "kv_rows");
 }
 
 void Dataset::commitUpdates()
