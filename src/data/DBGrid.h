@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTableView>
 
+class DBGridDelegate;
 class DBGridFooter;
 
 class DBGrid : public QTableView
@@ -25,6 +26,16 @@ public:
     void setColumns(const QList<GridColumn>& columns);
     // Whether the grid has a shown column for the field.
     bool showsField(const QString& field) const;
+    // Writes the value of a cell being edited into its field and closes the editor.
+    void commitEdit();
+    // The field of a column, empty for none.
+    QString fieldOf(int column) const;
+
+    // The field's cells are edited through a list of the lookup's rows: each entry shows the
+    // listed fields of a row, the key field's value is written. The list box carries the
+    // editor name.
+    void setLookupColumn(const QString& field, Dataset* lookup, const QString& keyField,
+                         const QStringList& shownFields, const QString& editorName = {});
 
     // The bar that shows the footers; hidden until setFooterVisible(true).
     QWidget* footerBar() const;
@@ -37,6 +48,12 @@ public:
     // Field name (lower case) -> text of every footer set.
     const QMap<QString, QString>& footers() const { return m_footers; }
 
+signals:
+    // A value entered in the grid was written into the field.
+    void fieldChanged(const QString& field);
+    // A cell of the field's column was double-clicked.
+    void cellDoubleClicked(const QString& field);
+
 protected:
     void scrollContentsBy(int dx, int dy) override;
 
@@ -44,6 +61,7 @@ private:
     void updateFooter();
 
     DatasetModel* m_model = nullptr;
+    DBGridDelegate* m_delegate;
     QPointer<DBGridFooter> m_footer;
     bool m_footerVisible = false;
     QMap<QString, QString> m_footers;

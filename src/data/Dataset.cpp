@@ -471,6 +471,17 @@ Dataset::Row* Dataset::activeRow() const
     return m_page->rows[m_cur].get();
 }
 
+int Dataset::activeRecNo() const
+{
+    if (!m_calcRow)
+        return m_cur;
+    if (m_page)
+        for (int i = 0; i < static_cast<int>(m_page->rows.size()); ++i)
+            if (m_page->rows[i].get() == m_calcRow)
+                return i;
+    return -1;
+}
+
 void Dataset::ensureCalc(Row* row) const
 {
     if (row->calcValid)

@@ -68,6 +68,9 @@ public:
     bool isEmpty() const { return recordCount() == 0; }
     // Index of the current row, -1 when there is none.
     int recNo() const { return m_cur; }
+    // Index of the row the fields read now: inside the calculated-fields handler the row being
+    // calculated, otherwise the current row; -1 when there is none.
+    int activeRecNo() const;
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
     void first();

@@ -142,7 +142,8 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     QVariant v = value;
     if (role == Qt::CheckStateRole)
         v = value.toInt() == Qt::Checked;
-    return runGuarded([&] {
+    const QString name = f->name();
+    const bool ok = runGuarded([&] {
         if (index.row() != m_ds->recNo())
             m_ds->moveTo(index.row());
         if (!m_ds->isEditing()) {
@@ -150,8 +151,11 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
                 Abort();
             m_ds->edit();
         }
-        m_ds->fieldByName(f->name()).setValue(v);
+        m_ds->fieldByName(name).setValue(v);
     });
+    if (ok)
+        emit fieldEdited(name);
+    return ok;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -46,6 +46,10 @@ public:
     // fields, with their titles and widths (in characters).
     void linkView(QAbstractItemView* view);
 
+signals:
+    // A value entered in a view was written into the field.
+    void fieldEdited(const QString& field);
+
 private:
     void resolveColumns();
     int fieldIndexAt(int column) const;

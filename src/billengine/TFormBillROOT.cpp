@@ -1,0 +1,734 @@
+#include "billengine/TFormBillROOT.h"
+
+#include "billengine/BillEngineTexts.h"
+#include "billengine/TDBOperation.h"
+#include "data/DBComboDlg.h"
+#include "data/DatasetRows.h"
+#include "data/FieldLink.h"
+#include "data/SilentAbort.h"
+#include "data/TAccessDialog.h"
+#include "foundation/MoneyRoutines.h"
+#include "foundation/PublicRoutines.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+#include "foundation/TZentakADOSecurity.h"
+#include "platform/AppInfo.h"
+#include "platform/ReportPrinter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The action list of the bill templates: name, caption, hint, category, shortcut.
+struct ActionDef
+{
+    const char* name;
+    const char* caption;
+    const char* hint;
+    const char* category;
+    const char* shortcut;
+};
+constexpr ActionDef kActions[] = {
+    {"ActionNew", "新增", "", "文件", "Ctrl+N"},
+    {"ActionEdit", "修改", "编辑单据", "文件", "Ctrl+E"},
+    {"ActionDelete", "删除", "删除单据", "文件", "Ctrl+D"},
+    {"ActionCancel", "取消", "取消单据修改", "文件", "Ctrl+C"},
+    {"ActionPost", "保存", "保存单据", "文件", "Ctrl+S"},
+    {"ActionFirst", "第一单", "第一张单据", "查找", "Ctrl+F5"},
+    {"ActionPrior", "前单", "前一张单据", "查找", "F6"},
+    {"ActionNext", "后单", "下一张单据", "查找", "F7"},
+    {"ActionLast", "最后单", "最后一张单据", "查找", "F8"},
+    {"ActionAccountCANCEL", "取消记帐", "取消记帐", "执行", "Ctrl+Q"},
+    {"ActionAccount", "记帐", "记帐", "执行", "Ctrl+J"},
+    {"ActionClose", "关闭", "关闭", "文件", "Ctrl+X"},
+    {"ActionPrint", "打印", "打印", "文件", "Ctrl+P"},
+};
+
+// An action follows the enabled state of the button that uses it, so that its shortcut is
+// refused exactly while the button is.
+class FollowButton : public QObject
+{
+public:
+    FollowButton(QToolButton* button, QAction* action) : QObject(button), m_action(action)
+    {
+        button->installEventFilter(this);
+        action->setEnabled(button->isEnabled());
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::EnabledChange && m_action)
+            m_action->setEnabled(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QPointer<QAction> m_action;
+};
+
+} // namespace
+
+TFormBillROOT::TFormBillROOT(RootKind kind, QWidget* parent)
+    : TFormRoot(parent), qryMaster(new Dataset(this)), DBOperation1(new TDBOperation(this)), m_kind(kind)
+{
+    switch (kind) {
+    case DoubleTableRoot:
+    case DoubleRoot:
+        setWindowTitle(u("双表模板"));
+        break;
+    case ThreeTableRoot:
+        setWindowTitle(u("三表模板"));
+        break;
+    case SingleBillRoot:
+        setWindowTitle(u("单表单据模板Root"));
+        break;
+    }
+    qryMaster->setObjectName(QStringLiteral("qryMaster"));
+    qryMaster->setKeyFields({QStringLiteral("BILLID")});
+    if (kind != SingleBillRoot) {
+        qryDetail = new Dataset(this);
+        qryDetail->setObjectName(QStringLiteral("qryDetail"));
+        qryDetail->setKeyFields({QStringLiteral("ITEMNO")});
+        qryDetail->setMaster(qryMaster, {QStringLiteral("BILLID")});
+    }
+    if (kind == ThreeTableRoot) {
+        qrySDetail = new Dataset(this);
+        qrySDetail->setObjectName(QStringLiteral("qrySDetail"));
+        qrySDetail->setKeyFields({QStringLiteral("ITEMNO")});
+        qrySDetail->setMaster(qryMaster, {QStringLiteral("BILLID")});
+    }
+
+    // the datasets' events reach the handlers of the concrete window
+    qryMaster->afterInsert = [this](Dataset& ds) { qryMasterAfterInsert(ds); };
+    qryMaster->onCalcFields = [this](Dataset& ds) { qryMasterCalcFields(ds); };
+    qryMaster->afterScroll = [this](Dataset& ds) { qryMasterAfterScroll(ds); };
+    connect(qryMaster, &Dataset::stateChanged, this, guarded([this] { dsMasterStateChange(); }));
+    for (auto signal : {&Dataset::currentRowChanged, &Dataset::rowChanged})
+        connect(qryMaster, signal, this, guarded([this] { dsMasterDataChange(); }));
+    connect(qryMaster, &Dataset::rowsReset, this, guarded([this] {
+        // a refresh is a scroll to the row shown
+        qryMasterAfterScroll(*qryMaster);
+        dsMasterDataChange();
+    }));
+    if (qryDetail) {
+        qryDetail->afterInsert = [this](Dataset& ds) { qryDetailAfterInsert(ds); };
+        qryDetail->onCalcFields = [this](Dataset& ds) { qryDetailCalcFields(ds); };
+    }
+    for (Dataset* ds : {qryMaster, qryDetail, qrySDetail})
+        if (ds)
+            ds->setAutoEdit(false);
+
+    Label3 = new QLabel(u("单据类别"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    QFont title = Label3->font();
+    title.setPointSize(title.pointSize() + 6);
+    title.setBold(true);
+    Label3->setFont(title);
+    Label3->setAlignment(Qt::AlignCenter);
+    fcLabel4 = new QLabel(this);
+    fcLabel4->setObjectName(QStringLiteral("fcLabel4"));
+    QFont state = fcLabel4->font();
+    state.setBold(true);
+    state.setPointSize(state.pointSize() + 2);
+    fcLabel4->setFont(state);
+    fcLabel4->setStyleSheet(QStringLiteral("color: red;"));
+    fcLabel4->setMinimumWidth(QFontMetrics(state).horizontalAdvance(u("已记帐已记帐")));
+    wwDBEdit1 = new QLineEdit(this);
+    wwDBEdit1->setObjectName(QStringLiteral("wwDBEdit1"));
+    wwDBDateTimePicker1 = new QDateEdit(this);
+    wwDBDateTimePicker1->setObjectName(QStringLiteral("wwDBDateTimePicker1"));
+    wwDBDateTimePicker1->setCalendarPopup(true);
+    wwDBDateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+
+    buildToolbar();
+    buildBody();
+    dsMasterStateChange();
+}
+
+TFormBillROOT::~TFormBillROOT() = default;
+
+QToolButton* TFormBillROOT::makeButton(const QString& name, const QString& caption)
+{
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    m_buttons.insert(name, b);
+    return b;
+}
+
+void TFormBillROOT::buildToolbar()
+{
+    ToolBar2 = new QToolBar(this);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    const bool goodsRoot = m_kind == DoubleTableRoot || m_kind == ThreeTableRoot;
+    const bool three = m_kind == ThreeTableRoot;
+    struct Def
+    {
+        const char* name;
+        const char* caption;
+    };
+    auto add = [this](QToolBar* bar, std::initializer_list<Def> defs) {
+        for (const Def& d : defs) {
+            if (!d.name) {
+                bar->addSeparator();
+                continue;
+            }
+            bar->addWidget(makeButton(QString::fromLatin1(d.name), u(d.caption)));
+        }
+    };
+    if (goodsRoot) {
+        add(ToolBar2, {{"ToolButton6", "第一单"}, {"ToolButton4", "前单"}, {"ToolButton5", "后单"}, {"ToolButton8", "最后单"},
+                       {nullptr, nullptr},
+                       {"ToolButtonNEW", "新增"}, {"ToolButtonEDIT", "修改"}, {"ToolButtonDELETE", "删除"},
+                       {"ToolButtonCANCEL", "取消"}, {"ToolButtonPOST", "保存"}, {nullptr, nullptr},
+                       {"ToolButton1", three ? "记账" : "记帐"}, {"ToolButton2", three ? "取消记账" : "取消记帐"},
+                       {nullptr, nullptr}, {"ToolButtonPRINT", "打印"}, {"ToolButtonSETCOL", "设置"}});
+        if (three)
+            add(ToolBar2, {{"ToolButtonTxtInToBill", "导入明细"}});
+        add(ToolBar2, {{"ToolButtonDataTo", "导出"}, {"ToolButtonSearch", "查找"}, {nullptr, nullptr},
+                       {"ToolButtonClose", "关闭"}});
+        PopupMenu1 = new QMenu(this);
+        PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+        N1 = PopupMenu1->addAction(u("设置打印格式"));
+        N1->setObjectName(QStringLiteral("N1"));
+        N2 = PopupMenu1->addAction(u("设置单据列"));
+        N2->setObjectName(QStringLiteral("N2"));
+        QToolButton* set = toolButton(QStringLiteral("ToolButtonSETCOL"));
+        set->setMenu(PopupMenu1);
+        set->setPopupMode(QToolButton::InstantPopup);
+    } else {
+        QToolBar* records = ToolBar2;
+        if (m_kind == SingleBillRoot) {
+            ToolBar1 = new QToolBar(this);
+            ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+            records = ToolBar1;
+        }
+        add(ToolBar2, {{"ToolButton14", "第一单"}, {"ToolButton15", "前单"}, {"ToolButton16", "后单"},
+                       {"ToolButton17", "最后单"}, {nullptr, nullptr}});
+        add(records, {{"ToolButtonNEW", "新增"}, {"ToolButtonEDIT", "修改"}, {"ToolButtonDELETE", "删除"},
+                      {"ToolButtonCANCEL", "取消"}, {"ToolButtonPOST", "保存"}, {nullptr, nullptr},
+                      {"ToolButton1", "记帐"}, {"ToolButton2", "取消记帐"}});
+        add(ToolBar2, {{nullptr, nullptr}, {"ToolButton28", "打印"}, {"ToolButton29", "导出"}, {"ToolButton30", "打印格式"},
+                       {"ToolButton32", "查找"}, {nullptr, nullptr}, {"ToolButton34", "关闭"}});
+    }
+    for (const char* hidden : {"ToolButtonDataTo", "ToolButton29"})
+        SetToolButtonVisible(QString::fromLatin1(hidden), false);
+    for (const char* close : {"ToolButtonClose", "ToolButton34"})
+        if (QToolButton* b = toolButton(QString::fromLatin1(close)))
+            connect(b, &QToolButton::clicked, this, guarded([this] { ActionCloseExecute(); }));
+}
+
+QWidget* TFormBillROOT::buildHeadArea()
+{
+    auto* head = new QWidget(this);
+    head->setObjectName(QStringLiteral("PanelHead"));
+    auto* v = new QVBoxLayout(head);
+    v->setContentsMargins(4, 4, 4, 4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addStretch(1);
+    titleRow->addWidget(Label3, 2);
+    titleRow->addWidget(fcLabel4, 1, Qt::AlignRight | Qt::AlignVCenter);
+    v->addLayout(titleRow);
+    m_head = new QGridLayout;
+    m_head->setHorizontalSpacing(8);
+    for (int c = 1; c < 6; c += 2)
+        m_head->setColumnStretch(c, 1);
+    v->addLayout(m_head);
+    m_headEditors.insert(wwDBEdit1->objectName(), wwDBEdit1);
+    m_headEditors.insert(wwDBDateTimePicker1->objectName(), wwDBDateTimePicker1);
+    m_head->addWidget(new QLabel(u("单据号："), head), 0, 0, Qt::AlignRight);
+    m_head->addWidget(wwDBEdit1, 0, 1);
+    m_head->addWidget(new QLabel(u("单据日期："), head), 0, 2, Qt::AlignRight);
+    m_head->addWidget(wwDBDateTimePicker1, 0, 3);
+    m_headRow = 0;
+    m_headCol = 4;
+    return head;
+}
+
+void TFormBillROOT::buildBody()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    if (ToolBar1)
+        layout->addWidget(ToolBar1);
+    layout->addWidget(ToolBar2);
+
+    auto makeGrid = [this](const QString& name, Dataset* ds) {
+        auto* grid = new DBGrid(this);
+        grid->setObjectName(name);
+        grid->setDataset(ds);
+        return grid;
+    };
+    auto linesBox = [this](DBGrid* grid, QHBoxLayout*& buttons) {
+        auto* box = new QWidget(this);
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        v->addWidget(grid, 1);
+        v->addWidget(grid->footerBar());
+        grid->setFooterVisible(true);
+        buttons = new QHBoxLayout;
+        buttons->setContentsMargins(4, 4, 4, 4);
+        buttons->addStretch(1);
+        v->addLayout(buttons);
+        return box;
+    };
+
+    if (m_kind == ThreeTableRoot) {
+        PageControl1 = new QTabWidget(this);
+        PageControl1->setObjectName(QStringLiteral("PageControl1"));
+        auto* fill = new QWidget(PageControl1);
+        fill->setObjectName(QStringLiteral("TabSheet1"));
+        auto* fv = new QVBoxLayout(fill);
+        fv->addWidget(buildHeadArea());
+        PageControl2 = new QTabWidget(fill);
+        PageControl2->setObjectName(QStringLiteral("PageControl2"));
+        wwDBGrid1 = makeGrid(QStringLiteral("wwDBGrid1"), qryDetail);
+        QWidget* goods = linesBox(wwDBGrid1, m_lineButtons);
+        goods->setObjectName(QStringLiteral("TabSheet3"));
+        PageControl2->addTab(goods, u("货品明细"));
+        auto* fees = new QWidget(PageControl2);
+        fees->setObjectName(QStringLiteral("TabSheet4"));
+        m_feePage = new QVBoxLayout(fees);
+        m_feePage->setContentsMargins(0, 0, 0, 0);
+        m_feeButtons = new QHBoxLayout;
+        m_feeButtons->setContentsMargins(4, 4, 4, 4);
+        m_feeButtons->addStretch(1);
+        m_feePage->addLayout(m_feeButtons);
+        PageControl2->addTab(fees, u("费用明细"));
+        fv->addWidget(PageControl2, 1);
+        PageControl1->addTab(fill, u("填制单据"));
+        auto* list = new QWidget(PageControl1);
+        list->setObjectName(QStringLiteral("TabSheet2"));
+        m_listPage = new QVBoxLayout(list);
+        auto* label1 = new QLabel(u("单据类别"), list);
+        label1->setObjectName(QStringLiteral("Label1"));
+        label1->setFont(Label3->font());
+        label1->setAlignment(Qt::AlignCenter);
+        m_listPage->addWidget(label1);
+        DetailGrid = makeGrid(QStringLiteral("DetailGrid"), qryMaster);
+        m_listPage->addWidget(DetailGrid, 1);
+        PageControl1->addTab(list, u("单据列表"));
+        layout->addWidget(PageControl1, 1);
+        AddLineButton(QStringLiteral("ButtonADD"), u("增加明细"));
+        AddLineButton(QStringLiteral("ButtonDEL"), u("删除明细"));
+        AddLineButton(QStringLiteral("ButtonFIND"), u("货品查找"));
+        AddLineButton(QStringLiteral("Button4"), u("增加明细"), true);
+        AddLineButton(QStringLiteral("Button5"), u("删除明细"), true);
+        AddLineButton(QStringLiteral("Button6"), u("货品查找"), true);
+    } else {
+        layout->addWidget(buildHeadArea());
+        if (m_kind == SingleBillRoot) {
+            layout->addStretch(1);
+        } else {
+            auto* split = new QSplitter(Qt::Vertical, this);
+            wwDBGrid1 = makeGrid(QStringLiteral("wwDBGrid1"), qryDetail);
+            split->addWidget(linesBox(wwDBGrid1, m_lineButtons));
+            PanelBILLM = new QWidget(split);
+            PanelBILLM->setObjectName(m_kind == DoubleRoot ? QStringLiteral("Panel3") : QStringLiteral("PanelBILLM"));
+            m_listPage = new QVBoxLayout(PanelBILLM);
+            m_listPage->setContentsMargins(0, 0, 0, 0);
+            split->addWidget(PanelBILLM);
+            split->setStretchFactor(0, 3);
+            split->setStretchFactor(1, 2);
+            layout->addWidget(split, 1);
+        }
+    }
+    if (DetailGrid)
+        DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (wwDBGrid1)
+        connect(wwDBGrid1, &DBGrid::fieldChanged, this, guarded([this](const QString& f) { wwDBGrid1FieldChanged(f); }));
+}
+
+QList<QWidget*> TFormBillROOT::AddHeadEditors(std::initializer_list<HeadEditor> editors)
+{
+    QList<QWidget*> made;
+    QWidget* headPanel = m_head->parentWidget();
+    for (const HeadEditor& e : editors) {
+        const QString name = QString::fromLatin1(e.name);
+        const QString field = QString::fromLatin1(e.field);
+        QWidget* w = nullptr;
+        switch (e.kind) {
+        case HeadEditor::Date: {
+            auto* d = new QDateEdit(headPanel);
+            d->setCalendarPopup(true);
+            d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            w = d;
+            break;
+        }
+        case HeadEditor::ComboDlg:
+            w = new DBComboDlg(headPanel);
+            break;
+        case HeadEditor::Label:
+            w = new QLabel(headPanel);
+            break;
+        case HeadEditor::ReadOnly: {
+            auto* l = new QLineEdit(headPanel);
+            l->setReadOnly(true);
+            w = l;
+            break;
+        }
+        default:
+            w = new QLineEdit(headPanel);
+            break;
+        }
+        w->setObjectName(name);
+        FieldLink::bind(w, qryMaster, field);
+        if (e.kind == HeadEditor::ReadOnly)
+            if (Field* f = qryMaster->findField(field))
+                f->setReadOnly(true);
+        // label and editor pairs, three to a row; a memo takes a row of its own
+        const bool wide = e.kind == HeadEditor::Memo;
+        if (m_headCol >= 6 || (wide && m_headCol > 0)) {
+            ++m_headRow;
+            m_headCol = 0;
+        }
+        m_head->addWidget(new QLabel(QString::fromUtf8(e.caption), headPanel), m_headRow, m_headCol, Qt::AlignRight);
+        if (wide) {
+            m_head->addWidget(w, m_headRow, 1, 1, 5);
+            m_headCol = 6;
+        } else {
+            m_head->addWidget(w, m_headRow, m_headCol + 1);
+            m_headCol += 2;
+        }
+        m_headEditors.insert(name, w);
+        made << w;
+    }
+    return made;
+}
+
+QToolButton* TFormBillROOT::AddToolButton(const QString& name, const QString& caption, const QString& after)
+{
+    QToolButton* b = makeButton(name, caption);
+    QToolBar* bar = ToolBar2;
+    QAction* before = nullptr;
+    if (QToolButton* prev = toolButton(after)) {
+        for (QToolBar* t : {ToolBar1, ToolBar2}) {
+            if (!t)
+                continue;
+            const QList<QAction*> acts = t->actions();
+            for (int i = 0; i < acts.size(); ++i)
+                if (t->widgetForAction(acts[i]) == prev) {
+                    bar = t;
+                    before = acts.value(i + 1);
+                }
+        }
+    }
+    if (before)
+        bar->insertWidget(before, b);
+    else
+        bar->addWidget(b);
+    return b;
+}
+
+void TFormBillROOT::SetToolButtonVisible(const QString& name, bool visible)
+{
+    QToolButton* b = toolButton(name);
+    for (QToolBar* bar : {ToolBar1, ToolBar2})
+        if (bar)
+            for (QAction* a : bar->actions())
+                if (b && bar->widgetForAction(a) == b)
+                    a->setVisible(visible);
+}
+
+QPushButton* TFormBillROOT::AddLineButton(const QString& name, const QString& caption, bool feeLines)
+{
+    QHBoxLayout* row = feeLines ? m_feeButtons : m_lineButtons;
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    row->insertWidget(row->count() - 1, b);
+    return b;
+}
+
+void TFormBillROOT::CreateActionList(std::initializer_list<ActionUse> uses)
+{
+    for (const ActionDef& d : kActions) {
+        auto* a = new QAction(u(d.caption), this);
+        a->setObjectName(QString::fromLatin1(d.name));
+        if (*d.hint)
+            a->setToolTip(u(d.hint));
+        a->setProperty("category", u(d.category));
+        a->setShortcut(QKeySequence(QString::fromLatin1(d.shortcut)));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        m_actions.insert(a->objectName(), a);
+    }
+    struct Bind
+    {
+        const char* action;
+        void (TFormBillROOT::*handler)();
+    };
+    // the close action has no handler: its shortcut does nothing
+    const Bind binds[] = {
+        {"ActionNew", &TFormBillROOT::ActionNewExecute},       {"ActionEdit", &TFormBillROOT::ActionEditExecute},
+        {"ActionDelete", &TFormBillROOT::ActionDeleteExecute}, {"ActionCancel", &TFormBillROOT::ActionCancelExecute},
+        {"ActionPost", &TFormBillROOT::ActionPostExecute},     {"ActionFirst", &TFormBillROOT::ActionFirstExecute},
+        {"ActionPrior", &TFormBillROOT::ActionPriorExecute},   {"ActionNext", &TFormBillROOT::ActionNextExecute},
+        {"ActionLast", &TFormBillROOT::ActionLastExecute},     {"ActionAccountCANCEL", &TFormBillROOT::ToolButton2Click},
+        {"ActionAccount", &TFormBillROOT::ActionAccountExecute}, {"ActionPrint", &TFormBillROOT::ToolButtonPRINTClick},
+    };
+    for (const Bind& b : binds) {
+        auto handler = b.handler;
+        connect(action(QString::fromLatin1(b.action)), &QAction::triggered, this,
+                guarded([this, handler] { (this->*handler)(); }));
+    }
+    for (const ActionUse& use : uses) {
+        QToolButton* button = toolButton(QString::fromLatin1(use.button));
+        QAction* a = action(QString::fromLatin1(use.action));
+        if (!button || !a)
+            continue;
+        const QString caption = button->text();
+        button->setDefaultAction(a);
+        button->setText(caption);
+        new FollowButton(button, a);
+    }
+}
+
+void TFormBillROOT::ensureCreated()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    runGuarded([this] { FormCreate(); });
+}
+
+void TFormBillROOT::showEvent(QShowEvent* e)
+{
+    ensureCreated();
+    TFormRoot::showEvent(e);
+}
+
+// ---------------------------------------------------------------- handlers
+
+void TFormBillROOT::ConfirmPostBill()
+{
+    const QString text = m_kind == ThreeTableRoot ? u("请认真审核数据，审核后将不能修改。确定审核吗？")
+                                                  : u("请认真审核数据，记帐后将不能修改。确定记帐吗？");
+    if (!TAccessDialog::AskYesNo(text, AppInfo::title()))
+        Abort();
+}
+
+void TFormBillROOT::FormCreate()
+{
+    DBOperation1->FORMCOM = this;
+    DBOperation1->USERNAME = SysInfo.UserName;
+    // the number and the state label show the head
+    FieldLink::bind(fcLabel4, qryMaster,
+                    m_kind == DoubleTableRoot || m_kind == ThreeTableRoot ? QStringLiteral("FLAGPOSTNAME")
+                                                                         : QStringLiteral("BILLID"));
+}
+
+void TFormBillROOT::ActionCloseExecute()
+{
+    close();
+}
+
+void TFormBillROOT::dsMasterStateChange()
+{
+    const bool editing = MasterEditing();
+    for (Dataset* ds : {qryMaster, qryDetail, qrySDetail})
+        if (ds)
+            ds->setAutoEdit(editing);
+    Label3->setStyleSheet(editing ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
+}
+
+void TFormBillROOT::qryDetailCalcFields(Dataset& lines)
+{
+    if (m_kind != DoubleTableRoot || !lines.findField(QStringLiteral("PRICETYPENAME")))
+        return;
+    const QVariant type = lines.value(QStringLiteral("PRICETYPE"));
+    QString name;
+    if (!type.isNull() && type.toInt() == 1)
+        name = u("重量");
+    else if (!type.isNull() && type.toInt() == 0)
+        name = u("数量");
+    lines.setValue(QStringLiteral("PRICETYPENAME"), name);
+}
+
+void TFormBillROOT::sm_calendarClick()
+{
+    if (!QProcess::startDetached(QStringLiteral("rundll32.exe"),
+                                 {QStringLiteral("shell32.dll,Control_RunDLL"), QStringLiteral("timedate.cpl")}))
+        TAccessDialog::WarningBox(u("你的操作系统有错误!"));
+}
+
+void TFormBillROOT::sm_caculateClick()
+{
+    const QString calc = qEnvironmentVariable("WINDIR") + QStringLiteral("/Calc.exe");
+    if (!QFileInfo::exists(calc)) {
+        TAccessDialog::WarningBox(u("你的操作系统没有安装完全!"));
+        return;
+    }
+    if (!QProcess::startDetached(calc, {}))
+        TAccessDialog::WarningBox(u("你的操作系统有错误!"));
+}
+
+bool TFormBillROOT::HasUnsavedEdits() const
+{
+    return DBOperation1->NeedSaveFlag;
+}
+
+bool TFormBillROOT::SaveUnsavedEdits()
+{
+    // the template's save, with its checks and hooks
+    runGuarded([this] { SaveBillForClose(); });
+    return !DBOperation1->NeedSaveFlag;
+}
+
+// ---------------------------------------------------------------- shared behaviour
+
+void TFormBillROOT::NewBillDefaults(Dataset& head)
+{
+    const QSqlDatabase db = DBOperation1->connection();
+    const QString table = DBOperation1->MasterTableName;
+    head.setValue(QStringLiteral("BILLID"), GetKeyValue(table, db));
+    head.setValue(QStringLiteral("YYYYMM"), SysInfo.StockPeriod);
+    head.setValue(QStringLiteral("CODE"), GetBillNo(table, SysInfo.SysDate, DBOperation1->StrFlagDH, db));
+    head.setValue(QStringLiteral("BILLDATE"), SysInfo.SysDate);
+    head.setValue(QStringLiteral("MAKEMAN"), SysInfo.UserName);
+}
+
+void TFormBillROOT::NewLineDefaults(Dataset& lines, const QString& table)
+{
+    lines.setValue(QStringLiteral("ITEMNO"), GetKeyValue(table, DBOperation1->connection()));
+    lines.setValue(QStringLiteral("BILLID"), qryMaster->value(QStringLiteral("BILLID")));
+}
+
+QString TFormBillROOT::FlagPostName(Dataset& head, const QString& postedText)
+{
+    return head.fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1 ? postedText : QStringLiteral("      ");
+}
+
+void TFormBillROOT::SetFooterSum(DBGrid* grid, const QString& field, const Decimal& sum, int decimals)
+{
+    if (grid && grid->showsField(field))
+        grid->setFooter(field, sum.toGroupedString(decimals));
+}
+
+QString TFormBillROOT::FooterText(DBGrid* grid, const QString& field)
+{
+    return grid && grid->showsField(field) ? grid->footer(field) : QString();
+}
+
+void TFormBillROOT::FindBills(bool withLines)
+{
+    if (!DBOperation1->FindBill())
+        return;
+    Dataset* lines = withLines ? qryDetail : nullptr;
+    qryMaster->disableControls();
+    if (lines)
+        lines->disableControls();
+    const auto enable = qScopeGuard([&] {
+        qryMaster->enableControls();
+        if (lines)
+            lines->enableControls();
+    });
+    qryMaster->setSql(DBOperation1->qryMasterSQLFIND);
+    qryMaster->clearParams();
+    for (auto it = DBOperation1->qryMasterFINDParams.cbegin(); it != DBOperation1->qryMasterFINDParams.cend(); ++it)
+        qryMaster->setParam(it.key(), it.value());
+    if (lines)
+        lines->setSql(DBOperation1->qryDetailSQLFIND);
+    qryMaster->open();
+    if (lines)
+        lines->open();
+    DBOperation1->SetControlsState();
+}
+
+void TFormBillROOT::CommitEditors()
+{
+    for (DBGrid* grid : findChildren<DBGrid*>())
+        grid->commitEdit();
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused))
+        if (auto* link = focused->findChild<FieldLink*>(QString(), Qt::FindDirectChildrenOnly))
+            link->commit();
+}
+
+void TFormBillROOT::Refuse(const QString& text)
+{
+    TAccessDialog::WarningBox(text);
+    Abort();
+}
+
+bool TFormBillROOT::MasterEmpty() const
+{
+    return !qryMaster->isOpen() || qryMaster->isEmpty();
+}
+
+bool TFormBillROOT::MasterEditing() const
+{
+    return qryMaster->isEditing();
+}
+
+QMap<QString, QString> TFormBillROOT::GoodsLinePrintVariables(bool design)
+{
+    QMap<QString, QString> v;
+    v.insert(u("数量合计"), FooterText(wwDBGrid1, QStringLiteral("unitqty")));
+    v.insert(u("理论重量合计"), FooterText(wwDBGrid1, QStringLiteral("LLZhongLiang")));
+    v.insert(u("金额合计"), FooterText(wwDBGrid1, QStringLiteral("amt")));
+    v.insert(u("价税合计"), FooterText(wwDBGrid1, QStringLiteral("taxamt")));
+    if (!design)
+        v.insert(u("重量合计"), FooterText(wwDBGrid1, QStringLiteral("QUANTITY")));
+    v.insert(u("税金合计"), FooterText(wwDBGrid1, QStringLiteral("taxjin")));
+    v.insert(u("价税合计大写"), AmountToChineseCapital(SumTaxAmt(*qryDetail)));
+    v.insert(u("金额大写"), AmountToChineseCapital(SumFieldValues(*qryDetail, QStringLiteral("amt")).rounded(2)));
+    return v;
+}
+
+void TFormBillROOT::PrintBill(const QMap<QString, QString>& variables, Dataset* lines, bool design, Dataset* goodsLines)
+{
+    ReportPrinter printer(DBOperation1->MasterTableName);
+    // the company and the bill kind head every bill's page
+    printer.setVariable(u("公司名称"), SysInfo.CompanyName);
+    printer.setVariable(u("单据名称"), Label3->text());
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        printer.setVariable(it.key(), it.value());
+    printer.setDataset(QString::fromUtf8(PrintTemplates::MasterDataset), currentDatasetRow(*qryMaster));
+    if (lines)
+        printer.setDataset(QString::fromUtf8(PrintTemplates::DetailDataset), datasetRows(*lines));
+    if (goodsLines)
+        printer.setDataset(QString::fromUtf8(PrintTemplates::GoodsLinesDataset), datasetRows(*goodsLines));
+    QString error;
+    bool ok;
+    if (design) {
+        // the print layout is the right of its component, checked here as well
+        TZentakADOSecurity* security = DmData ? DmData->ZentakADOSecurity1 : nullptr;
+        if (security) {
+            const QSet<QString> denied = security->DeniedComponents(objectName());
+            for (const char* c : {"N1", "ToolButton30", "ToolButtonPrintStyle"})
+                if (denied.contains(QString::fromLatin1(c)))
+                    Refuse(BillTexts::noRight());
+        }
+        ok = printer.design(this, true, &error, [](const QString& question) { return TAccessDialog::AskYesNo(question); });
+    } else {
+        DBOperation1->CheckRight(TDBOperation::rtPrint);
+        ok = printer.preview(this, &error);
+    }
+    if (!ok)
+        TAccessDialog::ErrorBox(error);
+}

@@ -1,0 +1,199 @@
+#pragma once
+// What the four bill-window roots share: the head dataset and its number and date editors, the
+// lines and fee-lines datasets of the roots that have them, the bill engine, the toolbar with
+// its named buttons, the state label, the eight hooks, and the behaviour common to the bill
+// templates (new-bill and new-line defaults, footer totals, find, printing through the bill's
+// template, the action list with its shortcuts).
+//
+// Handlers are virtual functions named as the window definitions name them; a template or a
+// window replaces one by overriding it and may call the replaced one first. FormCreate runs
+// once, when the window is first shown: a window sets its engine's table names and its fields
+// there before it calls the template's FormCreate, and opens its datasets after it.
+#include "billengine/BillFields.h"
+#include "data/DBGrid.h"
+#include "foundation/TFormRoot.h"
+
+#include <QMap>
+
+class DBComboDlg;
+class QAction;
+class QDateEdit;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+class TDBOperation;
+
+class TFormBillROOT : public TFormRoot
+{
+    Q_OBJECT
+public:
+    enum RootKind { DoubleTableRoot, ThreeTableRoot, DoubleRoot, SingleBillRoot };
+
+    ~TFormBillROOT() override;
+    RootKind rootKind() const { return m_kind; }
+
+    // ---- components
+    Dataset* qryMaster;
+    Dataset* qryDetail = nullptr;    // lines (not on the single-table root)
+    Dataset* qrySDetail = nullptr;   // fee lines (three-table root only)
+    TDBOperation* DBOperation1;
+    QLabel* Label3;                  // bill kind title: red while the head is edited
+    QLabel* fcLabel4;                // posting state (or the bill key)
+    QLineEdit* wwDBEdit1;            // bill number
+    QDateEdit* wwDBDateTimePicker1;  // bill date
+    DBGrid* wwDBGrid1 = nullptr;     // lines
+    DBGrid* DetailGrid = nullptr;    // bill list
+    QMenu* PopupMenu1 = nullptr;     // 设置: N1 设置打印格式, N2 设置单据列
+    QAction* N1 = nullptr;
+    QAction* N2 = nullptr;
+    QToolBar* ToolBar1 = nullptr;    // record buttons of the single-table root
+    QToolBar* ToolBar2;
+    QTabWidget* PageControl1 = nullptr;   // three-table root: 填制单据 / 单据列表
+    QTabWidget* PageControl2 = nullptr;   // three-table root: 货品明细 / 费用明细
+    QWidget* PanelBILLM = nullptr;        // bill list panel of the goods- and money-line roots
+
+    QToolButton* toolButton(const QString& name) const { return m_buttons.value(name); }
+    // An action of the action list, nullptr when the template has none.
+    QAction* action(const QString& name) const { return m_actions.value(name); }
+    QWidget* headEditor(const QString& name) const { return m_headEditors.value(name); }
+
+    // Runs FormCreate unless it ran (showing the window runs it too).
+    void ensureCreated();
+
+    // ---- hooks, in their slot order; a hook that aborts stops the calling action
+    virtual void BeforeSaveBill() {}
+    virtual void ReservedHookAfterSave() {}
+    virtual void ReservedHookBeforePost() {}
+    // Asks whether to post; No aborts.
+    virtual void ConfirmPostBill();
+    virtual void BeforeDeleteBill() {}
+    virtual void BeforeDeleteLine() {}
+    virtual void BeforeEditBill() {}
+    virtual void ReservedHookLast() {}
+
+    // ---- handlers of the roots
+    virtual void FormCreate();
+    virtual void ActionCloseExecute();
+    // Datasets accept edits exactly while the head is edited; Label3 red meanwhile.
+    virtual void dsMasterStateChange();
+    // Head row moved or its values changed; the templates write their footers.
+    virtual void dsMasterDataChange() {}
+    virtual void wwDBGrid1FieldChanged(const QString& field) {}
+    virtual void qryMasterAfterInsert(Dataset& head) {}
+    virtual void qryDetailAfterInsert(Dataset& lines) {}
+    virtual void qryMasterCalcFields(Dataset& head) {}
+    // PRICETYPENAME of the goods-line root: 重量 for 1, 数量 for 0.
+    virtual void qryDetailCalcFields(Dataset& lines);
+    virtual void qryMasterAfterScroll(Dataset& head) {}
+    virtual void sm_calendarClick();
+    virtual void sm_caculateClick();
+
+    // ---- the action list's handlers (templates with an action list give them their work)
+    virtual void ActionFirstExecute() {}
+    virtual void ActionPriorExecute() {}
+    virtual void ActionNextExecute() {}
+    virtual void ActionLastExecute() {}
+    virtual void ActionNewExecute() {}
+    virtual void ActionEditExecute() {}
+    virtual void ActionDeleteExecute() {}
+    virtual void ActionCancelExecute() {}
+    virtual void ActionPostExecute() {}
+    virtual void ActionAccountExecute() {}
+    virtual void ToolButton2Click() {}
+    virtual void ToolButtonPRINTClick() {}
+
+    // The bill engine's unsaved edits; saving them runs the template's save action.
+    bool HasUnsavedEdits() const override;
+    bool SaveUnsavedEdits() override;
+    // The template's save (the save action where the template has the action list).
+    virtual void SaveBillForClose() { ActionPostExecute(); }
+
+    // Texts of the common refusals and of the footer.
+    static QString FooterCaption() { return QStringLiteral("      合     计"); }
+
+protected:
+    TFormBillROOT(RootKind kind, QWidget* parent);
+
+    void showEvent(QShowEvent* e) override;
+
+    // ---- layout
+    // Adds head editors bound to qryMaster, in reading order, three to a row; a memo takes a
+    // row of its own. Answers them in order.
+    QList<QWidget*> AddHeadEditors(std::initializer_list<HeadEditor> editors);
+    // A toolbar button after the named one (at the end when empty or not found).
+    QToolButton* AddToolButton(const QString& name, const QString& caption, const QString& after = {});
+    // Shows or hides a toolbar button with its place in the toolbar.
+    void SetToolButtonVisible(const QString& name, bool visible);
+    // A button in the row under the lines (or under the fee lines).
+    QPushButton* AddLineButton(const QString& name, const QString& caption, bool feeLines = false);
+    // The row of buttons under a grid.
+    QHBoxLayout* LineButtonRow(bool feeLines = false) const { return feeLines ? m_feeButtons : m_lineButtons; }
+    QVBoxLayout* FeeLinesPage() const { return m_feePage; }
+    QVBoxLayout* BillListPage() const { return m_listPage; }
+
+    // ---- the action list
+    struct ActionUse
+    {
+        const char* action;
+        const char* button;   // the toolbar button that uses it
+    };
+    // Creates ActionList1 (captions, hints, shortcuts; the close action has no handler) and
+    // lets the named buttons use their actions; an action is disabled with its button.
+    void CreateActionList(std::initializer_list<ActionUse> uses);
+
+    // ---- what the templates share
+    // New head: BILLID, YYYYMM, CODE (GET_BILL_NO with the business date and the prefix),
+    // BILLDATE, MAKEMAN.
+    void NewBillDefaults(Dataset& head);
+    // New line: ITEMNO from the table's keys, BILLID of the head.
+    void NewLineDefaults(Dataset& lines, const QString& table);
+    // "已记帐" (or the given text) when FLAGPOST is 1, else six blanks.
+    static QString FlagPostName(Dataset& head, const QString& postedText = QStringLiteral("已记帐"));
+    // Footer of the field's column: the sum with thousands separators, when the grid shows it.
+    static void SetFooterSum(DBGrid* grid, const QString& field, const Decimal& sum, int decimals);
+    // The footer text shown under the field's column; empty when the grid does not show it.
+    static QString FooterText(DBGrid* grid, const QString& field);
+    // The engine's find dialog; on OK the head (and the lines) reopen on what was found.
+    void FindBills(bool withLines = true);
+    // Writes what is still in an open grid cell or in the focused head editor into its field.
+    void CommitEditors();
+    // The warning and the silent abort of a refusal.
+    [[noreturn]] static void Refuse(const QString& text);
+    bool MasterEmpty() const;
+    bool MasterEditing() const;
+
+    // The print variables of the goods-line templates, from the footers of wwDBGrid1 and the
+    // sums of qryDetail; the layout command leaves out "重量合计".
+    QMap<QString, QString> GoodsLinePrintVariables(bool design);
+    // Prints through the template named after the master table: the head as "单据主表",
+    // `lines` as "单据从表", `goodsLines` (bills whose report lists the fee lines) as
+    // "货品明细", and the variables; `design` opens the template designer (the print-layout
+    // right is checked) instead of the preview.
+    void PrintBill(const QMap<QString, QString>& variables, Dataset* lines, bool design, Dataset* goodsLines = nullptr);
+
+private:
+    void buildToolbar();
+    void buildBody();
+    QWidget* buildHeadArea();
+    QToolButton* makeButton(const QString& name, const QString& caption);
+
+    RootKind m_kind;
+    bool m_created = false;
+    QMap<QString, QToolButton*> m_buttons;
+    QMap<QString, QAction*> m_actions;
+    QMap<QString, QWidget*> m_headEditors;
+    QGridLayout* m_head = nullptr;
+    int m_headRow = 0;
+    int m_headCol = 0;
+    QHBoxLayout* m_lineButtons = nullptr;
+    QHBoxLayout* m_feeButtons = nullptr;
+    QVBoxLayout* m_feePage = nullptr;
+    QVBoxLayout* m_listPage = nullptr;
+};

@@ -1,0 +1,480 @@
+#include "billengine/TFormDoubleTable.h"
+
+#include "billengine/BillEngineTexts.h"
+#include "billengine/TDBOperation.h"
+#include "data/DBComboDlg.h"
+#include "data/FieldLink.h"
+#include "data/ServerProc.h"
+#include "data/SilentAbort.h"
+#include "data/TAccessDialog.h"
+#include "foundation/MoneyRoutines.h"
+#include "foundation/Pickers.h"
+#include "foundation/SettingsReaders.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+#include "platform/AppInfo.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QToolButton>
+
+namespace {
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+constexpr auto C = BillField::Calc;
+constexpr auto S = Field::String;
+constexpr auto F = Field::Float;
+} // namespace
+
+TFormDoubleTable::TFormDoubleTable(QWidget* parent)
+    : TFormDoubleTableROOT(parent), AQryCaiZhi(new Dataset(this)), AQryChanDi(new Dataset(this))
+{
+    setWindowTitle(u("双表模板00"));
+    AQryCaiZhi->setObjectName(QStringLiteral("AQryCaiZhi"));
+    AQryCaiZhi->setSql(QStringLiteral("select * from CaiZhi"));
+    AQryCaiZhi->setReadOnly(true);
+    AQryChanDi->setObjectName(QStringLiteral("AQryChanDi"));
+    AQryChanDi->setSql(QStringLiteral("select * from ChanDi"));
+    AQryChanDi->setReadOnly(true);
+
+    CreateActionList({{"ActionFirst", "ToolButton6"}, {"ActionPrior", "ToolButton4"}, {"ActionNext", "ToolButton5"},
+                      {"ActionLast", "ToolButton8"}, {"ActionNew", "ToolButtonNEW"}, {"ActionEdit", "ToolButtonEDIT"},
+                      {"ActionDelete", "ToolButtonDELETE"}, {"ActionCancel", "ToolButtonCANCEL"},
+                      {"ActionPost", "ToolButtonPOST"}, {"ActionAccount", "ToolButton1"},
+                      {"ActionAccountCANCEL", "ToolButton2"}, {"ActionPrint", "ToolButtonPRINT"}});
+    QToolButton* refresh = AddToolButton(QStringLiteral("ToolButton10"), u("刷新"), QStringLiteral("ToolButtonSearch"));
+    connect(refresh, &QToolButton::clicked, this, guarded([this] { ToolButton10Click(); }));
+    QToolButton* search = toolButton(QStringLiteral("ToolButtonSearch"));
+    search->setToolTip(u("单据查找"));
+    connect(search, &QToolButton::clicked, this, guarded([this] { ToolButtonSearchClick(); }));
+    connect(toolButton(QStringLiteral("ToolButtonSETCOL")), &QToolButton::clicked, this,
+            guarded([this] { ToolButtonSETCOLClick(); }));
+    connect(N1, &QAction::triggered, this, guarded([this] { ToolButtonPrintStyleClick(); }));
+    connect(N2, &QAction::triggered, this, guarded([this] { ToolButtonSETCOLClick(); }));
+
+    struct LineButton
+    {
+        const char* name;
+        const char* caption;
+        void (TFormDoubleTable::*handler)();
+    };
+    const LineButton buttons[] = {{"ButtonPRICE", "库存与价格", &TFormDoubleTable::ButtonPRICEClick},
+                                  {"ButtonLLJZ", "理论计重", &TFormDoubleTable::ButtonLLJZClick},
+                                  {"ButtonLLJL", "理论计量", &TFormDoubleTable::ButtonLLJLClick},
+                                  {"ButtonADD", "增加明细", &TFormDoubleTable::ActionNewSubExecute},
+                                  {"ButtonDEL", "删除明细", &TFormDoubleTable::ActionDeleteSubExecute},
+                                  {"ButtonFIND", "货品查找", &TFormDoubleTable::ButtonFINDClick},
+                                  {"ButtonXian", "显示/隐藏单据列表", &TFormDoubleTable::ButtonXianClick}};
+    for (const LineButton& b : buttons) {
+        QPushButton* button = AddLineButton(QString::fromLatin1(b.name), u(b.caption));
+        auto handler = b.handler;
+        connect(button, &QPushButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
+    }
+    ButtonXian = findChild<QPushButton*>(QStringLiteral("ButtonXian"));
+
+    // the bill list and the lines until the window or the column settings say otherwise
+    DetailGrid = new DBGrid(PanelBILLM);
+    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
+    DetailGrid->setDataset(qryMaster);
+    DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    BillListPage()->addWidget(DetailGrid);
+    DetailGrid->setColumns({{QStringLiteral("BILLCODE"), u("单号")}, {QStringLiteral("BILLDATE"), u("单据日期")},
+                            {QStringLiteral("GOODSNAME"), u("商品名称")}, {QStringLiteral("GOODSCODE"), u("商品编码")},
+                            {QStringLiteral("UNIT"), u("单位")}, {QStringLiteral("QUANTITY"), u("订货数量")},
+                            {QStringLiteral("TAXAMT"), u("订货金额")}, {QStringLiteral("WCQTY"), u("已执行数量")},
+                            {QStringLiteral("WCTAXAMT"), u("已执行金额")}, {QStringLiteral("WEIQTY"), u("未执行数量")},
+                            {QStringLiteral("WEITAXAMT"), u("未执行金额")}});
+    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), u("仓库编码")}, {QStringLiteral("STORENAME"), u("仓库名称")},
+                           {QStringLiteral("GOODSID"), u("货品编码")}, {QStringLiteral("GOODSNAME"), u("货品名称")},
+                           {QStringLiteral("SPECNAME"), u("规格")}, {QStringLiteral("AMT"), u("金额")},
+                           {QStringLiteral("MEMO"), u("备注")}, {QStringLiteral("UNITPRICE"), {}},
+                           {QStringLiteral("UNITQTY"), {}}});
+    connect(wwDBGrid1, &DBGrid::cellDoubleClicked, this, guarded([this](const QString& field) {
+        const QString f = field.toUpper();
+        if (MasterEditing() && (f == QLatin1String("GOODSID") || f == QLatin1String("GOODSCODE") || f == QLatin1String("GOODSNONO")))
+            wwDBLookupCombo1DblClick();
+        else if (MasterEditing() && f == QLatin1String("UNIT"))
+            wwDBComboDlgGOODSUNITCustomDlg();
+    }));
+    connect(qryDetail, &Dataset::currentRowChanged, this, guarded([this] { wwDBGrid1RowChanged(); }));
+}
+
+void TFormDoubleTable::FormCreate()
+{
+    defineBillFields(*qryMaster, {{"VendorCONTATOR", nullptr, S, C}, {"VendorPHONE", nullptr, S, C},
+                                  {"ClientPHONE", nullptr, S, C}, {"ClientCONTATOR", nullptr, S, C}});
+    defineBillFields(*qryDetail,
+                     {{"JianShu", "件数", Field::Integer}, {"LingTou", "零头", F}, {"LLZhongLiang", "理论重量", F, C, 3},
+                      {"MAXRate", nullptr, F, C}, {"MINRate", nullptr, F, C}, {"CaiZhi"}, {"ChanDi"}, {"DISC"},
+                      {"UNITPRICE", "单价"}, {"UNITQTY", "数量", Field::Unknown, BillField::Data, 2}, {"MQTYMINSPRICE", nullptr, F, C},
+                      {"MQTYMAXPPRICE", nullptr, F, C}, {"DMAXPPRICE", nullptr, F, C}, {"DMINSPRICE", nullptr, F, C},
+                      {"LSRATE", nullptr, F, C}, {"Unit1", nullptr, S, C}, {"Rate1", nullptr, F, C},
+                      {"FuZhuQTY", "辅助数量"}, {"T", nullptr, S, C}, {"USERNAME1", "自定义列1", S, C},
+                      {"USERNAME2", "自定义列2", S, C}});
+    TFormDoubleTableROOT::FormCreate();
+    DBOperation1->mDataSet = qryMaster;
+    DBOperation1->dDataSet = qryDetail;
+    DBOperation1->mKeyFieldName = QStringLiteral("BILLID");
+    DBOperation1->PrintCount = 0;
+    DBOperation1->ProgName = QString::fromLatin1(AppInfo::ProgName);
+    DBOperation1->wwDBGridBill = wwDBGrid1;
+    DBOperation1->BillKind = TDBOperation::bkGoodsLines;
+    AddHeadEditors({{"wwDBEdit3", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
+                    {"wwDBComboDlg3", "业务员：", "EMPNAME", HeadEditor::ComboDlg},
+                    {"wwDBEdit5", "记帐人：", "POSTMAN", HeadEditor::ReadOnly},
+                    {"wwDBEdit2", "备注：", "MEMO", HeadEditor::Memo}});
+    wwDBComboDlg3 = static_cast<DBComboDlg*>(headEditor(QStringLiteral("wwDBComboDlg3")));
+    connect(wwDBComboDlg3, &DBComboDlg::customDlg, this, guarded([this] { wwDBComboDlg3CustomDlg(); }));
+    connect(wwDBComboDlg3, &DBComboDlg::clicked, this, guarded([this] { wwDBComboDlg3Click(); }));
+    FieldLink::bind(wwDBEdit1, qryMaster, QStringLiteral("CODE"));
+    FieldLink::bind(wwDBDateTimePicker1, qryMaster, QStringLiteral("BILLDATE"));
+    wwDBGrid1->setLookupColumn(QStringLiteral("modelNAME"), AQryCaiZhi, QStringLiteral("CaiZhiNAME"),
+                               {QStringLiteral("CaiZhiNAME")}, QStringLiteral("wwDBLookupCombo5"));
+    wwDBGrid1->setLookupColumn(QStringLiteral("MAKEAREA"), AQryChanDi, QStringLiteral("ChanDiNAME"),
+                               {QStringLiteral("ChanDiNAME")}, QStringLiteral("wwDBLookupCombo6"));
+    // column settings of MasterTableName are applied here once the engine carries them
+}
+
+void TFormDoubleTable::FormShow()
+{
+    TFormDoubleTableROOT::FormShow();
+    for (Dataset* ds : {AQryChanDi, AQryCaiZhi})
+        if (!ds->isOpen())
+            ds->open();
+    WriteFooters();
+    DBOperation1->CURRYYYYMM = SysInfo.StockPeriod;
+    DBOperation1->SetControlsState();
+}
+
+// ---------------------------------------------------------------- record actions
+
+void TFormDoubleTable::ActionFirstExecute() { DBOperation1->FirstBill(); }
+void TFormDoubleTable::ActionPriorExecute() { DBOperation1->PriorBill(); }
+void TFormDoubleTable::ActionNextExecute() { DBOperation1->NextBill(); }
+void TFormDoubleTable::ActionLastExecute() { DBOperation1->LastBill(); }
+
+void TFormDoubleTable::ActionNewExecute()
+{
+    EditingExistingBill = false;
+    DBOperation1->NewBill();
+}
+
+void TFormDoubleTable::ActionEditExecute()
+{
+    BeforeEditBill();
+    if (MasterEmpty())
+        Refuse(BillTexts::noBillToEdit());
+    EditingExistingBill = true;
+    DBOperation1->EditBill();
+}
+
+void TFormDoubleTable::ActionDeleteExecute()
+{
+    BeforeDeleteBill();
+    DBOperation1->DeleteBill();
+}
+
+void TFormDoubleTable::ActionCancelExecute()
+{
+    EditingExistingBill = false;
+    DBOperation1->CancelBill();
+}
+
+void TFormDoubleTable::ActionPostExecute()
+{
+    // a value still in a cell or an editor goes into its field first
+    CommitEditors();
+    wwDBEdit1->setFocus();
+    // The number of a new bill is checked against the bills saved meanwhile by the engine's save
+    // (which draws a fresh one when another workstation took it).
+    BeforeSaveBill();
+    DBOperation1->SaveBill();
+    if (DBOperation1->NeedSaveFlag)
+        return;   // refused or failed: the bill stays in editing
+    EditingExistingBill = false;
+    DBOperation1->RefreshBill();
+}
+
+void TFormDoubleTable::ActionAccountExecute()
+{
+    if (MasterEmpty())
+        Refuse(BillTexts::noBillToPost());
+    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
+        Refuse(BillTexts::postedTwice());
+    CheckStockBeforePosting();
+    DBOperation1->PostBill();
+}
+
+void TFormDoubleTable::CheckStockBeforePosting()
+{
+    const QString option = GetOptionFuKuCunOUTQty(DBOperation1->connection());
+    if (option != QLatin1String("1") && option != QLatin1String("0"))
+        return;
+    const int billType = qryMaster->fieldByName(QStringLiteral("BILLTYPE")).asInteger();
+    if (DBOperation1->INOUTFLAG == 1 || billType == 6 || billType == 12)
+        return;
+    const bool byPieces = option == QLatin1String("1");
+    const QString proc = byPieces ? QStringLiteral("GETGOODSIDMEQTY") : QStringLiteral("GETGOODSIDEQTY");
+    const QString output = byPieces ? QStringLiteral("MEQTY") : QStringLiteral("EQTY");
+    const QString quantity = byPieces ? QStringLiteral("UnitQty") : QStringLiteral("QUANTITY");
+    for (qryDetail->first(); !qryDetail->eof(); qryDetail->next()) {
+        const QString store = billType == 5 ? qryMaster->value(QStringLiteral("CLIENTID")).toString()
+                                            : qryDetail->value(QStringLiteral("STOREID")).toString();
+        const ProcResult r = callProc(proc, {store, qryDetail->value(QStringLiteral("GOODSID")).toString(),
+                                             SysInfo.StockPeriod},
+                                      DBOperation1->connection());
+        // a failed call counts as no stock, so that the question is asked
+        Decimal stock(-99999999);
+        if (r.ok && r.hasRow() && !r.value(output).isNull()) {
+            bool ok = false;
+            const Decimal d = Decimal::fromVariant(r.value(output), &ok);
+            if (ok)
+                stock = d;
+        }
+        if (qryDetail->fieldByName(quantity).asDecimal() > stock
+            && !TAccessDialog::AskYesNo(u("货品:") + qryDetail->value(QStringLiteral("GOODSNAME")).toString()
+                                        + u("不够出库的！是否继续记帐?"),
+                                        AppInfo::title()))
+            Abort();
+    }
+}
+
+void TFormDoubleTable::ToolButton2Click()
+{
+    if (MasterEmpty())
+        Refuse(BillTexts::noBillToUnPost());
+    DBOperation1->UnPostBill();
+}
+
+void TFormDoubleTable::ActionNewSubExecute() { DBOperation1->AppendDetailLine(); }
+
+void TFormDoubleTable::ActionDeleteSubExecute()
+{
+    BeforeDeleteLine();
+    DBOperation1->DeleteDetailLine();
+}
+
+void TFormDoubleTable::ActionRefreshExecute() { DBOperation1->RefreshBill(); }
+void TFormDoubleTable::ToolButton10Click() { DBOperation1->ReopenBill(); }
+void TFormDoubleTable::ToolButtonSearchClick() { FindBills(true); }
+
+void TFormDoubleTable::ToolButtonSETCOLClick()
+{
+    // the column settings dialog of MasterTableName plugs in here once the engine carries it
+}
+
+// ---------------------------------------------------------------- printing
+
+QMap<QString, QString> TFormDoubleTable::PrintVariables(bool design)
+{
+    return GoodsLinePrintVariables(design);
+}
+
+void TFormDoubleTable::ToolButtonPRINTClick()
+{
+    PrintBill(PrintVariables(false), qryDetail, false);
+}
+
+void TFormDoubleTable::ToolButtonPrintStyleClick()
+{
+    PrintBill(PrintVariables(true), qryDetail, true);
+}
+
+// ---------------------------------------------------------------- datasets
+
+void TFormDoubleTable::qryMasterAfterInsert(Dataset& head)
+{
+    NewBillDefaults(head);
+}
+
+void TFormDoubleTable::qryDetailAfterInsert(Dataset& lines)
+{
+    NewLineDefaults(lines, DBOperation1->DetailTableName);
+    lines.setValue(QStringLiteral("PRICETYPE"), 1);
+}
+
+void TFormDoubleTable::qryMasterCalcFields(Dataset& head)
+{
+    if (!DmData)
+        return;
+    head.setValue(QStringLiteral("VENDORNAME"), DmData->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("CLIENTNAME"), DmData->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
+    head.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+    head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+    head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
+}
+
+void TFormDoubleTable::qryDetailCalcFields(Dataset& lines)
+{
+    TFormDoubleTableROOT::qryDetailCalcFields(lines);
+    if (DmData) {
+        DmData->FillGoodsFields(lines);
+        lines.setValue(QStringLiteral("STORENAME"), DmData->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
+    }
+    lines.setValue(QStringLiteral("LLZhongLiang"),
+                   (lines.fieldByName(QStringLiteral("LSRATE")).asDecimal() * Decimal::fromString(QStringLiteral("0.001"))
+                    * lines.fieldByName(QStringLiteral("UNITQTY")).asDecimal())
+                       .toVariant());
+}
+
+void TFormDoubleTable::WriteFooters()
+{
+    if (!qryDetail->isOpen())
+        return;
+    wwDBGrid1->setFooter(QStringLiteral("GoodsNAME"), FooterCaption());
+    struct Total
+    {
+        const char* field;
+        int decimals;
+        bool rounded4;
+    };
+    for (const Total t : {Total{"Amt", 2, false}, Total{"UNITQTY", 2, false}, Total{"LLZhongLiang", 3, true},
+                          Total{"TAXJIN", 2, false}, Total{"QUANTITY", 3, false}, Total{"TAXAMT", 2, false}}) {
+        const QString field = QString::fromLatin1(t.field);
+        if (!wwDBGrid1->showsField(field))
+            continue;   // a column the grid does not show is skipped
+        SetFooterSum(wwDBGrid1, field, t.rounded4 ? SumFieldRounded4(*qryDetail, field) : SumFieldValues(*qryDetail, field),
+                     t.decimals);
+    }
+}
+
+void TFormDoubleTable::qryMasterAfterScroll(Dataset&)
+{
+    WriteFooters();
+}
+
+void TFormDoubleTable::dsMasterDataChange()
+{
+    if (!qryDetail->isEditing() && !qryMaster->isEditing())
+        WriteFooters();
+}
+
+void TFormDoubleTable::dsMasterStateChange()
+{
+    TFormDoubleTableROOT::dsMasterStateChange();
+    DBOperation1->SetComboDlgState();
+}
+
+void TFormDoubleTable::wwDBGrid1RowChanged()
+{
+    DBOperation1->SetComboDlgState();
+}
+
+// ---------------------------------------------------------------- line arithmetic
+
+void TFormDoubleTable::wwDBGrid1FieldChanged(const QString& field)
+{
+    TFormDoubleTableROOT::wwDBGrid1FieldChanged(field);
+    if (!MasterEditing())
+        return;
+    const QString f = field.toUpper();
+    if (f == QLatin1String("GOODSID"))
+        wwDBLookupCombo1Exit();
+    else if (f == QLatin1String("STOREID"))
+        wwDBLookupCombo2Exit();
+    if (f == QLatin1String("JIANSHU") || f == QLatin1String("LINGTOU")) {
+        const Decimal packs(qryDetail->fieldByName(QStringLiteral("JianShu")).asInteger());
+        qryDetail->setValue(QStringLiteral("UnitQty"),
+                            (packs * qryDetail->fieldByName(QStringLiteral("Rate1")).asDecimal()
+                             + qryDetail->fieldByName(QStringLiteral("LingTou")).asDecimal())
+                                .toVariant());
+    }
+    if (f == QLatin1String("UNITQTY") || f == QLatin1String("JIANSHU") || f == QLatin1String("LINGTOU")) {
+        if (!qryDetail->isEditing())
+            qryDetail->edit();
+        TDmData::CalcAuxQuantityText(*qryDetail);
+        qryDetail->post();
+        qryDetail->edit();
+    }
+}
+
+void TFormDoubleTable::ButtonLLJZClick()
+{
+    const Decimal rate = qryDetail->fieldByName(QStringLiteral("LSRATE")).asDecimal();
+    if (rate.isZero())
+        Refuse(u("钢材:【") + qryDetail->value(QStringLiteral("goodsname")).toString()
+               + u("】没有定义理算系数，不可以进行从数量→重量的换算"));
+    if (MasterEditing() && !qryDetail->isEditing())
+        qryDetail->edit();
+    qryDetail->setValue(QStringLiteral("quantity"),
+                        (qryDetail->fieldByName(QStringLiteral("unitqty")).asDecimal() * rate
+                         * Decimal::fromString(QStringLiteral("0.001")))
+                            .toVariant());
+}
+
+void TFormDoubleTable::ButtonLLJLClick()
+{
+    const Decimal rate = qryDetail->fieldByName(QStringLiteral("LSRATE")).asDecimal();
+    if (rate.isZero())
+        Refuse(u("钢材:【") + qryDetail->value(QStringLiteral("goodsname")).toString()
+               + u("】没有定义理算系数，不可以进行从重量→数量的换算"));
+    if (MasterEditing() && !qryDetail->isEditing())
+        qryDetail->edit();
+    qryDetail->setValue(QStringLiteral("UNITQTY"),
+                        (qryDetail->fieldByName(QStringLiteral("QUANTITY")).asDecimal()
+                         / (rate * Decimal::fromString(QStringLiteral("0.001"))))
+                            .toVariant());
+}
+
+void TFormDoubleTable::wwDBComboDlgGOODSUNITCustomDlg()
+{
+    if (!qryDetail->isEditing())
+        qryDetail->edit();
+    const Field& type = qryDetail->fieldByName(QStringLiteral("PRICETYPE"));
+    qryDetail->setValue(QStringLiteral("PRICETYPE"), !type.isNull() && type.asInteger() == 1 ? 0 : 1);
+}
+
+// ---------------------------------------------------------------- pickers and editors
+
+void TFormDoubleTable::wwDBLookupCombo1Exit()
+{
+    wwDBGrid1->setFocus();
+    if (qryDetail->isEditing() && DmData)
+        DmData->FillGoodsDefaultStore(*qryDetail);
+}
+
+void TFormDoubleTable::wwDBLookupCombo2Exit()
+{
+    wwDBGrid1->setFocus();
+}
+
+void TFormDoubleTable::ButtonFINDClick()
+{
+    SelectGoodsForBill(qryDetail);
+    wwDBGrid1->setFocus();
+}
+
+void TFormDoubleTable::ButtonPRICEClick()
+{
+    // the stock and price dialog of the line's goods item plugs in here once it exists
+}
+
+void TFormDoubleTable::wwDBComboDlg3CustomDlg()
+{
+    SelectSalesman(qryMaster, QStringLiteral("EMPID"));
+}
+
+void TFormDoubleTable::ButtonXianClick()
+{
+    PanelBILLM->setVisible(!PanelBILLM->isVisible());
+}
+
+void TFormDoubleTable::wwDBComboDlgVENDORCustomDlg()
+{
+    if (MasterEditing() && !qryDetail->isEditing())
+        qryDetail->edit();
+    const bool lineEditing = qryDetail->isEditing();
+    const Field* flag = qryDetail->findField(QStringLiteral("vendorflag"));
+    if (lineEditing && flag && flag->asInteger() == 1) {
+        if (DBOperation1->INOUTFLAG == 1)
+            SelectVendor(qryDetail, QStringLiteral("VENDORID"));
+        else if (DBOperation1->INOUTFLAG == -1)
+            SelectGoodsVendor(qryDetail, QStringLiteral("VENDORID"));
+    }
+    wwDBGrid1->setFocus();
+}

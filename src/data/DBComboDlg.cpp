@@ -1,0 +1,50 @@
+#include "data/DBComboDlg.h"
+
+#include <QKeyEvent>
+#include <QStyle>
+#include <QToolButton>
+
+DBComboDlg::DBComboDlg(QWidget* parent) : QLineEdit(parent), m_button(new QToolButton(this))
+{
+    m_button->setText(QStringLiteral("…"));
+    m_button->setCursor(Qt::ArrowCursor);
+    m_button->setFocusPolicy(Qt::NoFocus);
+    connect(m_button, &QToolButton::clicked, this, &DBComboDlg::customDlg);
+    setTextMargins(0, 0, sizeHint().height(), 0);
+}
+
+void DBComboDlg::keyPressEvent(QKeyEvent* e)
+{
+    // the dialog chooses; keys only move the focus or open the dialog
+    if ((e->key() == Qt::Key_Down && e->modifiers() & Qt::AltModifier) || e->key() == Qt::Key_F2) {
+        if (m_button->isEnabled())
+            emit customDlg();
+        return;
+    }
+    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab || e->matches(QKeySequence::Copy)) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    e->ignore();
+}
+
+void DBComboDlg::mousePressEvent(QMouseEvent* e)
+{
+    QLineEdit::mousePressEvent(e);
+    if (isEnabled())
+        emit clicked();
+}
+
+void DBComboDlg::resizeEvent(QResizeEvent* e)
+{
+    QLineEdit::resizeEvent(e);
+    const int h = height() - 2;
+    m_button->setGeometry(width() - h - 1, 1, h, h);
+}
+
+void DBComboDlg::changeEvent(QEvent* e)
+{
+    QLineEdit::changeEvent(e);
+    if (e->type() == QEvent::ReadOnlyChange || e->type() == QEvent::EnabledChange)
+        m_button->setEnabled(isEnabled() && !isReadOnly());
+}

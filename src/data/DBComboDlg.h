@@ -1,0 +1,28 @@
+#pragma once
+// A text box with a dialog button: it shows a field (usually a name) and leaves the choosing to
+// a dialog that its window opens on the button (customDlg) or on a click (clicked). The text
+// cannot be typed over.
+#include <QLineEdit>
+
+class QToolButton;
+
+class DBComboDlg : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit DBComboDlg(QWidget* parent = nullptr);
+    QToolButton* button() const { return m_button; }
+
+signals:
+    void customDlg();
+    void clicked();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    QToolButton* m_button;
+};

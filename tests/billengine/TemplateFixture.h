@@ -1,0 +1,184 @@
+#pragma once
+// A bill kind of the template tests (heads TPLBILLM, goods lines TPLBILLD, fee lines TPLBILLS),
+// posting and stock functions of the tests' own, master data to pick from, the login values,
+// and the modal-dialog and grid helpers the template tests drive windows with.
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+#include "support/TestDatabase.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+namespace TemplateFixture {
+
+inline const QString kUser = QStringLiteral("王小明");
+
+// The bill tables in dbo; posting and stock functions in kvtest, first on the search path.
+inline void createSchema(TestDatabase& db)
+{
+    const QStringList statements{
+        QStringLiteral("CREATE TABLE dbo.tplbillm (billid varchar(20) PRIMARY KEY, code varchar(30) NOT NULL UNIQUE, "
+                       "billtype integer NOT NULL DEFAULT 2, billdate date, yyyymm char(6), makeman varchar(50), "
+                       "postman varchar(50), flagpost integer NOT NULL DEFAULT 0, memo varchar(200), "
+                       "clientid varchar(20), vendorid varchar(20), empid varchar(20), bumenid varchar(20), "
+                       "oldbillcode varchar(30))"),
+        QStringLiteral("CREATE TABLE dbo.tplbilld (itemno varchar(20) PRIMARY KEY, "
+                       "billid varchar(20) NOT NULL REFERENCES dbo.tplbillm (billid) ON DELETE CASCADE, "
+                       "goodsid varchar(25), storeid varchar(20), unitqty numeric(18,2), quantity numeric(18,3), "
+                       "price numeric(18,6), pricetype smallint, jianshu integer, lingtou numeric(18,2), "
+                       "fuzhuqty varchar(50), memo varchar(100))"),
+        QStringLiteral("CREATE TABLE dbo.tplbills (itemno varchar(20) PRIMARY KEY, "
+                       "billid varchar(20) NOT NULL REFERENCES dbo.tplbillm (billid) ON DELETE CASCADE, "
+                       "zafeidjid varchar(50), unitprice numeric(18,6), unitqty numeric(18,2), memo varchar(100))"),
+        QStringLiteral("CREATE SCHEMA kvtest"),
+        QStringLiteral("CREATE TABLE kvtest.stock (storeid varchar(20), goodsid varchar(25), meqty numeric, eqty numeric)"),
+        QStringLiteral("CREATE TABLE kvtest.stock_calls (storeid varchar(20), goodsid varchar(25), yyyymm varchar(10))"),
+        QStringLiteral(
+            "CREATE FUNCTION kvtest.getgoodsidmeqty(p_storeid text, p_goodsid text, p_yyyymm text) "
+            "RETURNS TABLE (meqty numeric) LANGUAGE plpgsql AS $$ BEGIN "
+            "INSERT INTO kvtest.stock_calls VALUES (p_storeid, p_goodsid, p_yyyymm); "
+            "RETURN QUERY SELECT coalesce((SELECT s.meqty FROM kvtest.stock s "
+            "WHERE s.storeid = p_storeid AND s.goodsid = p_goodsid), 0); END $$"),
+        QStringLiteral(
+            "CREATE FUNCTION kvtest.getgoodsideqty(p_storeid text, p_goodsid text, p_yyyymm text) "
+            "RETURNS TABLE (eqty numeric) LANGUAGE plpgsql AS $$ BEGIN "
+            "INSERT INTO kvtest.stock_calls VALUES (p_storeid, p_goodsid, p_yyyymm); "
+            "RETURN QUERY SELECT coalesce((SELECT s.eqty FROM kvtest.stock s "
+            "WHERE s.storeid = p_storeid AND s.goodsid = p_goodsid), 0); END $$"),
+        QStringLiteral(
+            "CREATE FUNCTION kvtest.tally(p_billid text, p_tablename text, p_undo boolean, "
+            "OUT r_text varchar, OUT r_code integer) LANGUAGE plpgsql AS $$ "
+            "DECLARE fp integer; target integer := CASE WHEN p_undo THEN 0 ELSE 1 END; "
+            "BEGIN "
+            "  IF upper(p_tablename) <> 'TPLBILLM' THEN RAISE EXCEPTION 'unknown bill table %', p_tablename; END IF; "
+            "  SELECT flagpost INTO fp FROM dbo.tplbillm WHERE billid = p_billid FOR UPDATE; "
+            "  IF NOT FOUND THEN r_text := '单据不存在'; r_code := 0; "
+            "  ELSIF fp = target THEN r_text := ''; r_code := 1; "
+            "  ELSE UPDATE dbo.tplbillm SET flagpost = target WHERE billid = p_billid; r_text := ''; r_code := 2; "
+            "  END IF; "
+            "END $$"),
+        QStringLiteral("CREATE FUNCTION kvtest.store_tally(p_billid text, p_tablename text) "
+                       "RETURNS TABLE (returnstring00 varchar, flagreturn00 integer) LANGUAGE sql AS "
+                       "$$ SELECT r_text, r_code FROM kvtest.tally(p_billid, p_tablename, false) $$"),
+        QStringLiteral("CREATE FUNCTION kvtest.store_tally_del(p_billid text, p_tablename text) "
+                       "RETURNS TABLE (returnstring00 varchar, flagreturn integer) LANGUAGE sql AS "
+                       "$$ SELECT r_text, r_code FROM kvtest.tally(p_billid, p_tablename, true) $$"),
+        QStringLiteral("ALTER DATABASE %1 SET search_path = kvtest, dbo, public").arg(db.name()),
+        QStringLiteral("SET search_path = kvtest, dbo, public"),
+        // master data to pick from
+        QStringLiteral("INSERT INTO store (storeid, code, storename) VALUES ('S1', '01', '一号冷库'), ('S2', '02', '二号冷库')"),
+        QStringLiteral("INSERT INTO employ (empid, code, name) VALUES ('E1', '01', '张三')"),
+        QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('C1', 'C01', '海鲜批发')"),
+        QStringLiteral("INSERT INTO goods (goodsid, code, name, specname, unit, rate, rate1, unit1) VALUES "
+                       "('G1', 'A001', '冻带鱼段', '10kg', '箱', 7.85, 12, '件'), "
+                       "('G2', 'A002', '冻鲳鱼', '5kg', '箱', 0, 0, NULL)"),
+        QStringLiteral("INSERT INTO zafeidj (zafeidjid, code, name, unit, unitprice) VALUES "
+                       "('F1', '01', '装卸费', '吨', 20), ('F2', '02', '冷藏费', '吨', 35)"),
+    };
+    for (const QString& s : statements)
+        db.exec(s);
+}
+
+inline void loginValues()
+{
+    SysInfo.UserName = kUser;
+    SysInfo.SysDate = QDate::currentDate();
+    SysInfo.StockPeriod = QDate::currentDate().toString(QStringLiteral("yyyyMM"));
+    SysInfo.CompanyName = QStringLiteral("岚舟冷链物流有限公司");
+}
+
+// Runs the steps on the modal window once it is shown; a window the steps left open is
+// closed, so that a failing test cannot hang.
+inline void whenModal(std::function<void(QWidget*)> steps)
+{
+    QTimer::singleShot(0, [steps] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            QFAIL("no modal window is shown");
+        steps(w);
+        if (w->isVisible())
+            w->close();
+    });
+}
+
+inline void click(QWidget* window, const QString& name)
+{
+    auto* b = window->findChild<QAbstractButton*>(name);
+    QVERIFY2(b, qPrintable(name));
+    QVERIFY2(b->isEnabled(), qPrintable(name + QStringLiteral(" is disabled")));
+    b->click();
+}
+
+// Double-clicks the row of the pick list whose field holds the value.
+inline void pickRow(QWidget* dialog, const QString& field, const QString& value)
+{
+    auto* grid = dialog->findChild<DBGrid*>(QStringLiteral("wwDBGrid1"));
+    Dataset* list = grid->dataset();
+    int row = -1;
+    for (int r = 0; r < list->recordCount(); ++r)
+        if (list->valueAt(r, field).toString() == value)
+            row = r;
+    QVERIFY2(row >= 0, qPrintable(value));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+}
+
+// Picks the goods item of that code in the goods picker opened by the button.
+inline void pickGoods(QWidget* window, const QString& code)
+{
+    whenModal([code](QWidget* dialog) { pickRow(dialog, QStringLiteral("CODE"), code); });
+    click(window, QStringLiteral("ButtonFIND"));
+}
+
+// Lets windows closed with delete-on-close go.
+inline void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Types a value into a cell of the grid as a user would (false when the grid refuses).
+inline bool typeCell(DBGrid* grid, int row, const QString& field, const QVariant& value)
+{
+    const int column = grid->datasetModel()->columnOf(field);
+    if (column < 0 || grid->editTriggers() == QAbstractItemView::NoEditTriggers)
+        return false;
+    const QModelIndex ix = grid->model()->index(row, column);
+    if (!(grid->model()->flags(ix) & Qt::ItemIsEditable))
+        return false;
+    return grid->model()->setData(ix, value);
+}
+
+inline QString cell(DBGrid* grid, int row, const QString& field)
+{
+    return grid->model()->index(row, grid->datasetModel()->columnOf(field)).data().toString();
+}
+
+// The text of a PDF file, "" when it cannot be read.
+inline QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Saves a picture of the widget when KELVORA_SCREENSHOT_DIR names a folder.
+inline void screenshot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace TemplateFixture

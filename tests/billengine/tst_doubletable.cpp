@@ -1,0 +1,508 @@
+// The goods-line bill template, driven through a test bill window built on it: the life of a
+// bill (new, goods picked, footer totals, save, post, print to PDF, un-post, delete), the
+// refusals, the action list's shortcuts, the pack and weight arithmetic, the stock check before
+// posting, the hooks, the close question and the print-layout right.
+#include "billengine/TDBOperation.h"
+#include "billengine/TFormDoubleTable.h"
+#include "data/DBComboDlg.h"
+#include "data/FieldLink.h"
+#include "data/SilentAbort.h"
+#include "foundation/Pickers.h"
+#include "foundation/TZentakADOSecurity.h"
+#include "platform/PrintTemplate.h"
+#include "platform/TemplateDesigner.h"
+#include "support/MessageRecorder.h"
+#include "TemplateFixture.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace TemplateFixture;
+
+namespace {
+
+// A bill window of the tests on the goods-line template.
+class GoodsBillWindow : public TFormDoubleTable
+{
+public:
+    int inOutFlag = 1;
+    bool refuseEdit = false;
+    int lineHooks = 0;
+    int stateChanges = 0;
+
+    void FormCreate() override
+    {
+        setObjectName(QStringLiteral("FormTPLBILL"));
+        DBOperation1->MasterTableName = QStringLiteral("TPLBILLM");
+        DBOperation1->DetailTableName = QStringLiteral("TPLBILLD");
+        DBOperation1->StrFlagDH = QStringLiteral("TP");
+        DBOperation1->INOUTFLAG = inOutFlag;
+        TFormDoubleTable::FormCreate();
+        Label3->setText(QStringLiteral("测试入库单"));
+        const QList<QWidget*> editors = AddHeadEditors({{"wwDBComboDlg1", "客户：", "CLIENTNAME", HeadEditor::ComboDlg}});
+        connect(static_cast<DBComboDlg*>(editors[0]), &DBComboDlg::customDlg, this,
+                guarded([this] { SelectClient(qryMaster, QStringLiteral("CLIENTID")); }));
+        qryMaster->setSql(QStringLiteral("SELECT * FROM tplbillm ORDER BY billid"));
+        qryMaster->setUpdateTable(QStringLiteral("tplbillm"));
+        qryDetail->setSql(QStringLiteral("SELECT * FROM tplbilld WHERE billid = :billid ORDER BY itemno"));
+        qryDetail->setUpdateTable(QStringLiteral("tplbilld"));
+        wwDBGrid1->setColumns({{QStringLiteral("GOODSID"), QStringLiteral("货品编码")},
+                               {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称")},
+                               {QStringLiteral("SPECNAME"), QStringLiteral("规格")},
+                               {QStringLiteral("STOREID"), QStringLiteral("仓库")},
+                               {QStringLiteral("STORENAME"), QStringLiteral("仓库名称")},
+                               {QStringLiteral("JianShu"), QStringLiteral("件数")},
+                               {QStringLiteral("LingTou"), QStringLiteral("零头")},
+                               {QStringLiteral("UNITQTY"), QStringLiteral("数量")},
+                               {QStringLiteral("QUANTITY"), QStringLiteral("重量")},
+                               {QStringLiteral("PRICE"), QStringLiteral("单价")},
+                               {QStringLiteral("AMT"), QStringLiteral("金额")},
+                               {QStringLiteral("LLZhongLiang"), QStringLiteral("理论重量")}});
+        DetailGrid->setColumns({{QStringLiteral("BILLDATE"), {}}, {QStringLiteral("CODE"), {}},
+                                {QStringLiteral("CLIENTNAME"), {}}, {QStringLiteral("FLAGPOSTNAME"), {}},
+                                {QStringLiteral("MAKEMAN"), {}}});
+        qryMaster->open();
+        qryDetail->open();
+        qryMaster->last();
+    }
+    void qryDetailCalcFields(Dataset& lines) override
+    {
+        TFormDoubleTable::qryDetailCalcFields(lines);
+        lines.setValue(QStringLiteral("AMT"), (lines.fieldByName(QStringLiteral("PRICE")).asDecimal()
+                                               * lines.fieldByName(QStringLiteral("QUANTITY")).asDecimal())
+                                                  .rounded(2)
+                                                  .toVariant());
+    }
+    void BeforeEditBill() override
+    {
+        if (refuseEdit)
+            Refuse(QStringLiteral("此单据不能修改"));
+    }
+    void BeforeDeleteLine() override { ++lineHooks; }
+    void dsMasterStateChange() override
+    {
+        ++stateChanges;
+        TFormDoubleTable::dsMasterStateChange();
+    }
+};
+
+} // namespace
+
+class TestDoubleTable : public QObject
+{
+    Q_OBJECT
+    TestDatabase* db = nullptr;
+    TDmData* dm = nullptr;
+    QTemporaryDir dataDir;
+
+    GoodsBillWindow* openWindow(int inOutFlag = 1)
+    {
+        auto* w = new GoodsBillWindow;
+        w->inOutFlag = inOutFlag;
+        w->resize(1200, 760);
+        w->show();
+        return w;
+    }
+
+    // A new bill with lines of the goods items: pieces, weight and price each.
+    void enterBill(GoodsBillWindow* w, const QList<std::tuple<QString, int, QString, QString>>& lines)
+    {
+        click(w, QStringLiteral("ToolButtonNEW"));
+        for (int i = 0; i < lines.size(); ++i) {
+            const auto& [code, pieces, weight, price] = lines[i];
+            if (i > 0)
+                click(w, QStringLiteral("ButtonADD"));
+            pickGoods(w, code);
+            QVERIFY(typeCell(w->wwDBGrid1, i, QStringLiteral("STOREID"), QStringLiteral("S1")));
+            QVERIFY(typeCell(w->wwDBGrid1, i, QStringLiteral("UNITQTY"), pieces));
+            QVERIFY(typeCell(w->wwDBGrid1, i, QStringLiteral("QUANTITY"), weight));
+            QVERIFY(typeCell(w->wwDBGrid1, i, QStringLiteral("PRICE"), price));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dataDir.isValid());
+        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
+        db = new TestDatabase;
+        createSchema(*db);
+        loginValues();
+        dm = new TDmData;
+        dm->RefreshLookups();
+        // the bill prints on the shipped default layout
+        QDir().mkpath(PrintTemplates::userFolder());
+        QVERIFY(QFile::copy(QDir(PrintTemplates::shippedFolder()).filePath(QStringLiteral("BillDefault.html")),
+                            QDir(PrintTemplates::userFolder()).filePath(QStringLiteral("TPLBILLM.html"))));
+    }
+    void cleanupTestCase()
+    {
+        delete dm;
+        delete db;
+    }
+    void cleanup()
+    {
+        db->exec(QStringLiteral("DELETE FROM tplbillm"));
+        db->exec(QStringLiteral("DELETE FROM kvtest.stock"));
+        db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '0' WHERE optionname = 'FuKuCunOUTQty'"));
+    }
+
+    void lifeOfABill()
+    {
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> w = openWindow();
+        QCOMPARE(w->windowTitle(), QStringLiteral("双表模板00"));
+
+        // new: key, number, period, date and maker are filled; the head is edited
+        click(w, QStringLiteral("ToolButtonNEW"));
+        const QString code = w->qryMaster->value(QStringLiteral("CODE")).toString();
+        const QString prefix = QStringLiteral("TP-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+        QVERIFY2(code.startsWith(prefix), qPrintable(code));
+        QCOMPARE(w->wwDBEdit1->text(), code);
+        QCOMPARE(w->wwDBDateTimePicker1->date(), QDate::currentDate());
+        QCOMPARE(w->qryMaster->value(QStringLiteral("YYYYMM")).toString(), SysInfo.StockPeriod);
+        QCOMPARE(w->qryMaster->value(QStringLiteral("BILLID")).toString().size(), 8);
+        QCOMPARE(static_cast<QLineEdit*>(w->headEditor(QStringLiteral("wwDBEdit3")))->text(), kUser);
+        QCOMPARE(w->Label3->styleSheet(), QStringLiteral("color: red;"));
+        QVERIFY(!w->toolButton(QStringLiteral("ToolButtonNEW"))->isEnabled());
+        QVERIFY(w->toolButton(QStringLiteral("ToolButtonPOST"))->isEnabled());
+
+        // the client from its picker, lines from the goods picker
+        whenModal([](QWidget* d) { pickRow(d, QStringLiteral("CODE"), QStringLiteral("C01")); });
+        static_cast<DBComboDlg*>(w->headEditor(QStringLiteral("wwDBComboDlg1")))->customDlg();
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), QStringLiteral("C1"));
+        QCOMPARE(static_cast<QLineEdit*>(w->headEditor(QStringLiteral("wwDBComboDlg1")))->text(), QStringLiteral("海鲜批发"));
+        pickGoods(w, QStringLiteral("A001"));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("STOREID"), QStringLiteral("S1")));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 20));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("QUANTITY"), QStringLiteral("1234.5")));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("PRICE"), QStringLiteral("2.5")));
+        click(w, QStringLiteral("ButtonADD"));
+        pickGoods(w, QStringLiteral("A002"));
+        QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("STOREID"), QStringLiteral("S2")));
+        QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("UNITQTY"), 5));
+        QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("QUANTITY"), QStringLiteral("10.25")));
+        QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("PRICE"), 4));
+        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSNAME")), QStringLiteral("冻带鱼段"));
+        QCOMPARE(cell(w->wwDBGrid1, 1, QStringLiteral("STORENAME")), QStringLiteral("二号冷库"));
+        screenshot(w, QStringLiteral("goods-bill-editing"));
+
+        // save: the bill and its lines are on the server; the footers sum the lines
+        click(w, QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(!w->DBOperation1->NeedSaveFlag);
+        QCOMPARE(w->Label3->styleSheet(), QStringLiteral("color: blue;"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbilld d JOIN tplbillm m USING (billid) WHERE m.code = ?"),
+                            {code}).toInt(), 2);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT makeman FROM tplbillm WHERE code = ?"), {code}).toString(), kUser);
+        QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("GOODSNAME")), TFormBillROOT::FooterCaption());
+        QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("UNITQTY")), QStringLiteral("25.00"));
+        QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("1,244.750"));
+        QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("AMT")), QStringLiteral("3,127.25"));
+        QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("LLZhongLiang")), QStringLiteral("0.157"));
+        screenshot(w, QStringLiteral("goods-bill-saved"));
+
+        // post
+        click(w, QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM tplbillm WHERE code = ?"), {code}).toInt(), 1);
+        QCOMPARE(w->fcLabel4->text(), QStringLiteral("已记帐"));
+
+        // print: the preview of the bill's template, written to PDF
+        const QString pdf = dataDir.filePath(QStringLiteral("bill.pdf"));
+        whenModal([pdf](QWidget* d) {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(d);
+            QVERIFY(preview);
+            preview->resize(1000, 760);
+            QTest::qWait(50);
+            screenshot(preview, QStringLiteral("goods-bill-preview"));
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            emit preview->paintRequested(&printer);
+        });
+        click(w, QStringLiteral("ToolButtonPRINT"));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(code), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("冻带鱼段")));
+        QVERIFY(text.contains(QStringLiteral("海鲜批发")));
+        QVERIFY(text.contains(QStringLiteral("3,127.25")));
+        QVERIFY(text.contains(QStringLiteral("叁仟壹佰贰拾柒圆贰角伍分")));
+        QVERIFY(text.contains(SysInfo.CompanyName));
+
+        // a posted bill cannot be deleted; un-post, then delete
+        boxes.clear();
+        click(w, QStringLiteral("ToolButtonDELETE"));
+        QCOMPARE(boxes.last(), QStringLiteral("此单据已经记帐不能删除！"));
+        click(w, QStringLiteral("ToolButton2"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次取消记帐成功"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM tplbillm WHERE code = ?"), {code}).toInt(), 0);
+        boxes.answer(QMessageBox::Yes);
+        click(w, QStringLiteral("ToolButtonDELETE"));
+        QCOMPARE(boxes.last(), QStringLiteral("确定删除当前单据吗！"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbillm")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbilld")).toInt(), 0);
+        delete w;
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("withPostedBill");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("edit nothing") << "ToolButtonEDIT" << false << "没有单据可以修改";
+        QTest::newRow("post nothing") << "ToolButton1" << false << "没有单据可以记帐";
+        QTest::newRow("un-post nothing") << "ToolButton2" << false << "没有单据可以取消记帐";
+        QTest::newRow("post twice") << "ToolButton1" << true << "此单据已经记帐，不能重复记帐";
+        QTest::newRow("edit posted") << "ToolButtonEDIT" << true << "此单据已经记帐不能修改！";
+    }
+    void refusals()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, withPostedBill);
+        QFETCH(QString, message);
+        if (withPostedBill)
+            db->exec(QStringLiteral("INSERT INTO tplbillm (billid, code, flagpost) VALUES ('B1', 'TP-1', 1)"));
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> w = openWindow();
+        click(w, button);
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(w->qryMaster->state(), Dataset::Browse);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbillm WHERE flagpost = 0")).toInt(), 0);
+        delete w;
+    }
+
+    void actionsGoWithTheirButtons()
+    {
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> w = openWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QAction* save = w->action(QStringLiteral("ActionPost"));
+        QAction* create = w->action(QStringLiteral("ActionNew"));
+        QCOMPARE(create->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+        QCOMPARE(w->action(QStringLiteral("ActionFirst"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+F5")));
+        QCOMPARE(w->action(QStringLiteral("ActionAccount"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+J")));
+        QVERIFY(!save->isEnabled());
+
+        QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(w->qryMaster->isEditing());
+        QVERIFY(!create->isEnabled());
+        QVERIFY(save->isEnabled());
+        // a second Ctrl+N while editing reaches nothing
+        const int rows = w->qryMaster->recordCount();
+        QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(w->qryMaster->recordCount(), rows);
+        // Ctrl+X does nothing; the close button closes
+        QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier);
+        QVERIFY(w->isVisible());
+        // Ctrl+C cancels the new bill
+        QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(!w->qryMaster->isEditing());
+        QCOMPARE(w->qryMaster->recordCount(), 0);
+        QVERIFY(create->isEnabled());
+        QVERIFY(w->stateChanges > 0);   // a window's own state handler is reached
+        click(w, QStringLiteral("ToolButtonClose"));
+        settle();
+        QVERIFY(w.isNull());
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void packsAndTheoreticalWeight()
+    {
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> w = openWindow();
+        click(w, QStringLiteral("ToolButtonNEW"));
+        pickGoods(w, QStringLiteral("A001"));   // 12 pieces to a pack, factor 7.85
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("JianShu"), 3));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("LingTou"), 5));
+        QCOMPARE(w->qryDetail->fieldByName(QStringLiteral("UnitQty")).asDecimal().toString(2), QStringLiteral("41.00"));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 100));
+        click(w, QStringLiteral("ButtonLLJZ"));
+        QCOMPARE(w->qryDetail->fieldByName(QStringLiteral("quantity")).asDecimal().toString(3), QStringLiteral("0.785"));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("QUANTITY"), QStringLiteral("1.57")));
+        click(w, QStringLiteral("ButtonLLJL"));
+        QCOMPARE(w->qryDetail->fieldByName(QStringLiteral("UNITQTY")).asDecimal().toString(2), QStringLiteral("200.00"));
+        // a goods item without its factor refuses both conversions and changes nothing
+        click(w, QStringLiteral("ButtonADD"));
+        pickGoods(w, QStringLiteral("A002"));
+        QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("UNITQTY"), 7));
+        click(w, QStringLiteral("ButtonLLJZ"));
+        QCOMPARE(boxes.last(), QStringLiteral("钢材:【冻鲳鱼】没有定义理算系数，不可以进行从数量→重量的换算"));
+        click(w, QStringLiteral("ButtonLLJL"));
+        QCOMPARE(boxes.last(), QStringLiteral("钢材:【冻鲳鱼】没有定义理算系数，不可以进行从重量→数量的换算"));
+        QVERIFY(w->qryDetail->value(QStringLiteral("QUANTITY")).isNull());
+        // the unit cell's dialog toggles the price type
+        QCOMPARE(w->qryDetail->value(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("重量"));
+        w->wwDBComboDlgGOODSUNITCustomDlg();
+        QCOMPARE(w->qryDetail->value(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("数量"));
+        // the line hook runs before a line is deleted
+        click(w, QStringLiteral("ButtonDEL"));
+        QCOMPARE(w->lineHooks, 1);
+        QCOMPARE(w->qryDetail->recordCount(), 1);
+        boxes.answer(QMessageBox::No);
+        w->close();
+        settle();
+        QVERIFY(w.isNull());
+    }
+
+    void stockCheckBeforePosting_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<int>("inOutFlag");
+        QTest::addColumn<int>("billType");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<QString>("question");   // empty: no question
+        QTest::addColumn<bool>("posted");
+        const QString shortOfG1 = QStringLiteral("货品:冻带鱼段不够出库的！是否继续记帐?");
+        QTest::newRow("pieces, enough") << "1" << -1 << 2 << 10 << false << QString() << true;
+        QTest::newRow("pieces, short, no") << "1" << -1 << 2 << 11 << false << shortOfG1 << false;
+        QTest::newRow("pieces, short, yes") << "1" << -1 << 2 << 11 << true << shortOfG1 << true;
+        QTest::newRow("neutral bill is checked") << "1" << 0 << 2 << 11 << false << shortOfG1 << false;
+        QTest::newRow("weight, short") << "0" << -1 << 2 << 10 << false << shortOfG1 << false;
+        QTest::newRow("transfer checks the head's store") << "1" << -1 << 5 << 10 << false << QString() << true;
+        QTest::newRow("stocktaking") << "1" << -1 << 6 << 99 << false << QString() << true;
+        QTest::newRow("inbound") << "1" << 1 << 2 << 99 << false << QString() << true;
+        QTest::newRow("other option") << "2" << -1 << 2 << 99 << false << QString() << true;
+    }
+    void stockCheckBeforePosting()
+    {
+        QFETCH(QString, option);
+        QFETCH(int, inOutFlag);
+        QFETCH(int, billType);
+        QFETCH(int, pieces);
+        QFETCH(bool, answerYes);
+        QFETCH(QString, question);
+        QFETCH(bool, posted);
+        db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = ? WHERE optionname = 'FuKuCunOUTQty'"), {option});
+        // 10 pieces weighing 1.5 in store S1; the transfer's head names store S9 holding 10 as well
+        db->exec(QStringLiteral("INSERT INTO kvtest.stock VALUES ('S1', 'G1', 10, 1.5), ('S9', 'G1', 10, 1.5)"));
+        db->exec(QStringLiteral("INSERT INTO tplbillm (billid, code, billtype, clientid) VALUES ('B1', 'TP-1', ?, 'S9')"),
+                 {billType});
+        db->exec(QStringLiteral("INSERT INTO tplbilld (itemno, billid, goodsid, storeid, unitqty, quantity) "
+                                "VALUES ('L1', 'B1', 'G1', 'S1', ?, ?)"),
+                 {pieces, billType == 5 ? 1 : pieces * 0.2});
+        if (billType == 5)
+            db->exec(QStringLiteral("UPDATE tplbilld SET storeid = 'S7'"));   // no stock at the line's own store
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> w = openWindow(inOutFlag);
+        if (!question.isEmpty())
+            boxes.answer(answerYes ? QMessageBox::Yes : QMessageBox::No);
+        click(w, QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.texts().contains(question), !question.isEmpty());
+        if (question.isEmpty())
+            QVERIFY(!boxes.last().contains(QStringLiteral("不够出库")));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM tplbillm")).toInt(), posted ? 1 : 0);
+        if (billType == 5)
+            QCOMPARE(db->scalar(QStringLiteral("SELECT storeid FROM kvtest.stock_calls")).toString(), QStringLiteral("S9"));
+        db->exec(QStringLiteral("DELETE FROM kvtest.stock_calls"));
+        delete w;
+    }
+
+    void closeAsksBeforeUnsavedEditsAreDropped()
+    {
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> w = openWindow();
+        enterBill(w, {{QStringLiteral("A001"), 3, QStringLiteral("1.5"), QStringLiteral("2")}});
+        // Cancel keeps the window and the edits
+        boxes.answer(QMessageBox::Cancel);
+        w->close();
+        settle();
+        QVERIFY(!w.isNull());
+        QVERIFY(w->DBOperation1->NeedSaveFlag);
+        // a save that the engine refuses keeps the window open as well
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("STOREID"), QVariant()));
+        boxes.answer(QMessageBox::Yes);
+        w->close();
+        settle();
+        QVERIFY(!w.isNull());
+        QCOMPARE(boxes.last(), QStringLiteral("货品:冻带鱼段的仓库不能为空！"));
+        // Yes saves through the template's save, then the window closes
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("STOREID"), QStringLiteral("S1")));
+        boxes.answer(QMessageBox::Yes);
+        w->close();
+        settle();
+        QVERIFY(w.isNull());
+        QCOMPARE(boxes.texts().first(), QStringLiteral("当前数据资料已被修改，是否需要保存？"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbilld")).toInt(), 1);
+        // No drops them
+        w = openWindow();
+        click(w, QStringLiteral("ToolButtonNEW"));
+        boxes.answer(QMessageBox::No);
+        w->close();
+        settle();
+        QVERIFY(w.isNull());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbillm")).toInt(), 1);
+    }
+
+    void hookStopsTheAction()
+    {
+        db->exec(QStringLiteral("INSERT INTO tplbillm (billid, code) VALUES ('B1', 'TP-1')"));
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> w = openWindow();
+        w->refuseEdit = true;
+        click(w, QStringLiteral("ToolButtonEDIT"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("此单据不能修改")});
+        QVERIFY(!w->qryMaster->isEditing());
+        QVERIFY(!w->EditingExistingBill);
+        w->refuseEdit = false;
+        click(w, QStringLiteral("ToolButtonEDIT"));
+        QVERIFY(w->qryMaster->isEditing());
+        QVERIFY(w->EditingExistingBill);
+        click(w, QStringLiteral("ToolButtonCANCEL"));
+        QVERIFY(!w->EditingExistingBill);
+        delete w;
+    }
+
+    void printLayoutAndMissingTemplate()
+    {
+        db->exec(QStringLiteral("INSERT INTO tplbillm (billid, code) VALUES ('B1', 'TP-1')"));
+        db->exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '仓管员')"));
+        db->exec(QStringLiteral("INSERT INTO functionm (function_id, program_name, control_owner, control_name, control_type) "
+                                "VALUES ('FX', 'KELVORA', 'FormTPLBILL', 'N1', 'X')"));
+        db->exec(QStringLiteral("INSERT INTO security (userid, function_id, canaccess) VALUES ('0002', 'FX', 0)"));
+        TZentakADOSecurity* sec = dm->ZentakADOSecurity1;
+        sec->LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), db->name()};
+        sec->DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
+        MessageRecorder boxes;
+
+        // without the right: refused where the command runs, whatever reached it
+        sec->UserID = QStringLiteral("0002");
+        QPointer<GoodsBillWindow> w = openWindow();
+        runGuarded([&] { w->ToolButtonPrintStyleClick(); });
+        QCOMPARE(boxes.last(), QStringLiteral("您无此操作权限，请对本用户进行授权"));
+        delete w;
+
+        // with it: the designer opens on the bill's template with its variables
+        sec->UserID = QStringLiteral("0001");
+        w = openWindow();
+        whenModal([](QWidget* d) {
+            auto* designer = qobject_cast<TemplateDesigner*>(d);
+            QVERIFY(designer);
+            QVERIFY(designer->savePath().endsWith(QStringLiteral("TPLBILLM.html")));
+        });
+        w->N1->trigger();
+
+        // a missing template is named in the error box; nothing is printed
+        QVERIFY(QFile::rename(QDir(PrintTemplates::userFolder()).filePath(QStringLiteral("TPLBILLM.html")),
+                              dataDir.filePath(QStringLiteral("keep.html"))));
+        boxes.clear();
+        click(w, QStringLiteral("ToolButtonPRINT"));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().contains(QStringLiteral("TPLBILLM")), qPrintable(boxes.last()));
+        QVERIFY(QFile::rename(dataDir.filePath(QStringLiteral("keep.html")),
+                              QDir(PrintTemplates::userFolder()).filePath(QStringLiteral("TPLBILLM.html"))));
+        sec->UserID.clear();
+        delete w;
+    }
+};
+
+QTEST_MAIN(TestDoubleTable)
+#include "tst_doubletable.moc"

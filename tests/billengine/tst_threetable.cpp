@@ -1,0 +1,248 @@
+// The three-table bill template (head, goods lines, fee lines), driven through a test bill
+// window built on it: the life of a bill (new with a goods and a fee line, goods picked, fee
+// lines, save, footer, post, print to PDF with the fee lines as the report's lines, un-post,
+// delete) and the refusal of a bill without goods.
+#include "billengine/TDBOperation.h"
+#include "billengine/TFormThreeTableMB.h"
+#include "data/FieldLink.h"
+#include "data/SilentAbort.h"
+#include "foundation/Pickers.h"
+#include "platform/PrintTemplate.h"
+#include "support/MessageRecorder.h"
+#include "TemplateFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace TemplateFixture;
+
+namespace {
+
+// A bill window of the tests on the three-table template; it binds posting itself, as the
+// cold-storage windows do.
+class FeeBillWindow : public TFormThreeTableMB
+{
+public:
+    int lineHooks = 0;
+
+    void FormCreate() override
+    {
+        setObjectName(QStringLiteral("FormTPLTHREE"));
+        DBOperation1->MasterTableName = QStringLiteral("TPLBILLM");
+        DBOperation1->DetailTableName = QStringLiteral("TPLBILLD");
+        DBOperation1->SDetailTableName = QStringLiteral("TPLBILLS");
+        DBOperation1->StrFlagDH = QStringLiteral("TP");
+        DBOperation1->INOUTFLAG = 1;
+        TFormThreeTableMB::FormCreate();
+        Label3->setText(QStringLiteral("测试冷藏入库单"));
+        if (DmData)
+            qrySDetail->addLookupField(QStringLiteral("FeeItemName"), Field::String, DmData->LOOK_ZaFeiDJ,
+                                       {QStringLiteral("ZaFeiDJID")}, {QStringLiteral("ZAFEIDJID")}, QStringLiteral("NAME"));
+        qryMaster->setSql(QStringLiteral("SELECT * FROM tplbillm ORDER BY billid"));
+        qryMaster->setUpdateTable(QStringLiteral("tplbillm"));
+        qryDetail->setSql(QStringLiteral("SELECT * FROM tplbilld WHERE billid = :billid ORDER BY itemno"));
+        qryDetail->setUpdateTable(QStringLiteral("tplbilld"));
+        qrySDetail->setSql(QStringLiteral("SELECT * FROM tplbills WHERE billid = :billid ORDER BY itemno"));
+        qrySDetail->setUpdateTable(QStringLiteral("tplbills"));
+        wwDBGrid1->setColumns({{QStringLiteral("XuHao"), {}}, {QStringLiteral("GOODSID"), {}},
+                               {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称")},
+                               {QStringLiteral("STOREID"), QStringLiteral("仓库")},
+                               {QStringLiteral("UNITQTY"), QStringLiteral("件数")},
+                               {QStringLiteral("QUANTITY"), QStringLiteral("重量")}});
+        wwDBGrid2->setColumns({{QStringLiteral("XuHao"), {}}, {QStringLiteral("ZaFeiDJID"), QStringLiteral("费用")},
+                               {QStringLiteral("ZaFeiDJName"), QStringLiteral("费用名称")},
+                               {QStringLiteral("UNITPRICE"), QStringLiteral("单价")},
+                               {QStringLiteral("UNITQTY"), QStringLiteral("数量")}, {QStringLiteral("AMT"), QStringLiteral("金额")}});
+        connect(toolButton(QStringLiteral("ToolButton1")), &QToolButton::clicked, this, guarded([this] {
+            ConfirmPostBill();
+            DBOperation1->PostBill();
+        }));
+        connect(toolButton(QStringLiteral("ToolButton2")), &QToolButton::clicked, this,
+                guarded([this] { DBOperation1->UnPostBill(); }));
+        connect(findChild<QPushButton*>(QStringLiteral("ButtonFIND")), &QPushButton::clicked, this,
+                guarded([this] { SelectGoodsForBill(qryDetail); }));
+        qryMaster->open();
+        qryDetail->open();
+        qrySDetail->open();
+        qryMaster->last();
+    }
+    void qryDetailCalcFields(Dataset& lines) override
+    {
+        TFormThreeTableMB::qryDetailCalcFields(lines);
+        lines.setValue(QStringLiteral("GOODSNAME"),
+                       DmData->Look_goods->lookupValue({QStringLiteral("GOODSID")}, {lines.value(QStringLiteral("GOODSID"))},
+                                                       QStringLiteral("NAME")));
+    }
+    void qrySDetailCalcFields(Dataset& fees) override
+    {
+        TFormThreeTableMB::qrySDetailCalcFields(fees);
+        fees.setValue(QStringLiteral("ZaFeiDJName"), fees.value(QStringLiteral("FeeItemName")));
+        fees.setValue(QStringLiteral("AMT"), (fees.fieldByName(QStringLiteral("UNITPRICE")).asDecimal()
+                                              * fees.fieldByName(QStringLiteral("UNITQTY")).asDecimal())
+                                                 .toVariant());
+    }
+    void BeforeDeleteLine() override { ++lineHooks; }
+};
+
+} // namespace
+
+class TestThreeTable : public QObject
+{
+    Q_OBJECT
+    TestDatabase* db = nullptr;
+    TDmData* dm = nullptr;
+    QTemporaryDir dataDir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dataDir.isValid());
+        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
+        db = new TestDatabase;
+        createSchema(*db);
+        loginValues();
+        dm = new TDmData;
+        dm->RefreshLookups();
+        // a layout with the goods lines and the fee lines
+        QDir().mkpath(PrintTemplates::userFolder());
+        QFile t(QDir(PrintTemplates::userFolder()).filePath(QStringLiteral("TPLBILLM.html")));
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write(QStringLiteral(
+                    "<html><body><h1>{{公司名称}}</h1><h2>{{单据名称}}</h2>"
+                    "{{#单据主表}}<p>单据号：{{CODE}}　状态：{{FLAGPOSTNAME}}</p>{{/单据主表}}"
+                    "<table border=\"1\"><thead><tr><th>货品</th><th>件数</th></tr></thead>"
+                    "{{#货品明细}}<tr><td>{{GOODSNAME}}</td><td>{{UNITQTY}}</td></tr>{{/货品明细}}</table>"
+                    "<table border=\"1\"><thead><tr><th>费用</th><th>金额</th></tr></thead>"
+                    "{{#单据从表}}<tr><td>{{ZaFeiDJName}}</td><td>{{#money}}{{AMT}}{{/money}}</td></tr>{{/单据从表}}"
+                    "</table><p>数量合计：{{数量合计}}</p></body></html>")
+                    .toUtf8());
+    }
+    void cleanupTestCase()
+    {
+        delete dm;
+        delete db;
+    }
+
+    void lifeOfABill()
+    {
+        MessageRecorder boxes;
+        QPointer<FeeBillWindow> w = new FeeBillWindow;
+        w->resize(1200, 760);
+        w->show();
+        QCOMPARE(w->PageControl1->tabText(w->PageControl1->currentIndex()), QStringLiteral("填制单据"));
+        QCOMPARE(w->PageControl2->tabText(w->PageControl2->currentIndex()), QStringLiteral("货品明细"));
+        QCOMPARE(w->toolButton(QStringLiteral("ToolButton1"))->text(), QStringLiteral("记账"));
+
+        // new: a head with one goods line and one fee line
+        click(w, QStringLiteral("ToolButtonNEW"));
+        const QString code = w->qryMaster->value(QStringLiteral("CODE")).toString();
+        QVERIFY(code.startsWith(QStringLiteral("TP-")));
+        QCOMPARE(w->wwDBEdit1->text(), code);
+        QCOMPARE(w->qryMaster->value(QStringLiteral("MAKEMAN")).toString(), kUser);
+        QCOMPARE(w->qryDetail->recordCount(), 1);
+        QCOMPARE(w->qrySDetail->recordCount(), 1);
+        QCOMPARE(w->qrySDetail->value(QStringLiteral("BILLID")), w->qryMaster->value(QStringLiteral("BILLID")));
+
+        // goods lines from the goods picker
+        pickGoods(w, QStringLiteral("A001"));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("STOREID"), QStringLiteral("S1")));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 12));
+        click(w, QStringLiteral("ButtonADD"));
+        pickGoods(w, QStringLiteral("A002"));
+        QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("UNITQTY"), 3));
+        click(w, QStringLiteral("ButtonADD"));
+        QCOMPARE(cell(w->wwDBGrid1, 1, QStringLiteral("XuHao")), QStringLiteral("2"));
+        QCOMPARE(cell(w->wwDBGrid1, 2, QStringLiteral("XuHao")), QStringLiteral("3"));
+        // deleting a goods line runs no hook
+        click(w, QStringLiteral("ButtonDEL"));
+        QCOMPARE(w->lineHooks, 0);
+        QCOMPARE(w->qryDetail->recordCount(), 2);
+        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSNAME")), QStringLiteral("冻带鱼段"));
+
+        // the fee line
+        w->PageControl2->setCurrentIndex(1);
+        QVERIFY(typeCell(w->wwDBGrid2, 0, QStringLiteral("ZaFeiDJID"), QStringLiteral("F1")));
+        QVERIFY(typeCell(w->wwDBGrid2, 0, QStringLiteral("UNITPRICE"), 20));
+        QVERIFY(typeCell(w->wwDBGrid2, 0, QStringLiteral("UNITQTY"), 2));
+        QCOMPARE(cell(w->wwDBGrid2, 0, QStringLiteral("ZaFeiDJName")), QStringLiteral("装卸费"));
+        w->PageControl2->setCurrentIndex(0);
+        screenshot(w, QStringLiteral("fee-bill-editing"));
+
+        // save: head, goods lines and fee line in one go; the footer after the next refresh
+        click(w, QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(!w->qryMaster->isEditing());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbilld")).toInt(), 2);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbills")).toInt(), 1);
+        click(w, QStringLiteral("ToolButton10"));
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CODE")).toString(), code);
+        QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("UNITQTY")), QStringLiteral("15.00"));
+
+        // post: the question of the three-table root, then the engine
+        boxes.answer(QMessageBox::Yes);
+        click(w, QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.texts().value(0), QStringLiteral("请认真审核数据，审核后将不能修改。确定审核吗？"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        QCOMPARE(w->fcLabel4->text(), QStringLiteral("已审核"));
+        screenshot(w, QStringLiteral("fee-bill-posted"));
+
+        // print: the goods lines' footer and the fee lines as the report's lines
+        const QString pdf = dataDir.filePath(QStringLiteral("fee.pdf"));
+        whenModal([pdf](QWidget* d) {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(d);
+            QVERIFY(preview);
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            emit preview->paintRequested(&printer);
+        });
+        click(w, QStringLiteral("ToolButtonPRINT"));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(code), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("冻带鱼段")));
+        QVERIFY(text.contains(QStringLiteral("装卸费")));
+        QVERIFY(text.contains(QStringLiteral("40.00")));
+        QVERIFY(text.contains(QStringLiteral("15.00")));
+        QVERIFY(text.contains(QStringLiteral("已审核")));
+
+        // un-post, then delete
+        click(w, QStringLiteral("ToolButton2"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次取消记帐成功"));
+        boxes.answer(QMessageBox::Yes);
+        click(w, QStringLiteral("ToolButtonDELETE"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbillm")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbilld")).toInt(), 0);
+        delete w;
+    }
+
+    void billWithoutGoodsIsRefused()
+    {
+        MessageRecorder boxes;
+        QPointer<FeeBillWindow> w = new FeeBillWindow;
+        w->show();
+        click(w, QStringLiteral("ToolButtonNEW"));
+        QCOMPARE(w->qryDetail->recordCount(), 1);
+        QCOMPARE(w->qrySDetail->recordCount(), 1);
+        click(w, QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("单据明细不能为空，不能保存单据，请重新修改单据保存或取消单据")});
+        QVERIFY(w->qryMaster->isEditing());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbillm")).toInt(), 0);
+        // the edit action refuses an empty list before the engine is asked
+        click(w, QStringLiteral("ToolButtonCANCEL"));
+        boxes.clear();
+        click(w, QStringLiteral("ToolButtonEDIT"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("没有单据可以修改")});
+        delete w;
+    }
+};
+
+QTEST_MAIN(TestThreeTable)
+#include "tst_threetable.moc"
