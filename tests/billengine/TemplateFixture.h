@@ -1,11 +1,13 @@
 #pragma once
-// A bill kind of the template tests (heads TPLBILLM, goods lines TPLBILLD, fee lines TPLBILLS),
-// posting and stock functions of the tests' own, master data to pick from, the login values,
-// and the modal-dialog and grid helpers the template tests drive windows with.
+// What the template tests stand on: a bill kind with posting and stock functions, master data
+// to pick from, the login values, a data folder for the print templates, and the modal-dialog
+// and grid helpers the tests drive windows with.
+#include "BillFixture.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
+#include "platform/PrintTemplate.h"
 #include "support/TestDatabase.h"
 
 #include <QAbstractButton>
@@ -13,34 +15,31 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <functional>
+#include <memory>
 
 namespace TemplateFixture {
 
 inline const QString kUser = QStringLiteral("王小明");
 
-// The bill tables in dbo; posting and stock functions in kvtest, first on the search path.
+// The engine tests' bill kind (heads TSTBILLM, goods lines TSTBILLD, fee lines TSTBILLS, with
+// its posting functions) with the columns the templates work with, stock functions of the
+// tests' own, and master data to pick from.
 inline void createSchema(TestDatabase& db)
 {
+    BillFixture::createSchema(db);
     const QStringList statements{
-        QStringLiteral("CREATE TABLE dbo.tplbillm (billid varchar(20) PRIMARY KEY, code varchar(30) NOT NULL UNIQUE, "
-                       "billtype integer NOT NULL DEFAULT 2, billdate date, yyyymm char(6), makeman varchar(50), "
-                       "postman varchar(50), flagpost integer NOT NULL DEFAULT 0, memo varchar(200), "
-                       "clientid varchar(20), vendorid varchar(20), empid varchar(20), bumenid varchar(20), "
-                       "oldbillcode varchar(30))"),
-        QStringLiteral("CREATE TABLE dbo.tplbilld (itemno varchar(20) PRIMARY KEY, "
-                       "billid varchar(20) NOT NULL REFERENCES dbo.tplbillm (billid) ON DELETE CASCADE, "
-                       "goodsid varchar(25), storeid varchar(20), unitqty numeric(18,2), quantity numeric(18,3), "
-                       "price numeric(18,6), pricetype smallint, jianshu integer, lingtou numeric(18,2), "
-                       "fuzhuqty varchar(50), memo varchar(100))"),
-        QStringLiteral("CREATE TABLE dbo.tplbills (itemno varchar(20) PRIMARY KEY, "
-                       "billid varchar(20) NOT NULL REFERENCES dbo.tplbillm (billid) ON DELETE CASCADE, "
-                       "zafeidjid varchar(50), unitprice numeric(18,6), unitqty numeric(18,2), memo varchar(100))"),
-        QStringLiteral("CREATE SCHEMA kvtest"),
+        QStringLiteral("ALTER TABLE dbo.tstbillm ADD clientid varchar(20), ADD vendorid varchar(20), "
+                       "ADD empid varchar(20), ADD bumenid varchar(20), ADD oldbillcode varchar(30)"),
+        QStringLiteral("ALTER TABLE dbo.tstbilld ADD unitqty numeric(18,2), ADD price numeric(18,6), "
+                       "ADD pricetype smallint, ADD jianshu integer, ADD lingtou numeric(18,2), "
+                       "ADD fuzhuqty varchar(50), ADD memo varchar(100)"),
+        QStringLiteral("ALTER TABLE dbo.tstbills ADD unitprice numeric(18,6), ADD unitqty numeric(18,2)"),
         QStringLiteral("CREATE TABLE kvtest.stock (storeid varchar(20), goodsid varchar(25), meqty numeric, eqty numeric)"),
         QStringLiteral("CREATE TABLE kvtest.stock_calls (storeid varchar(20), goodsid varchar(25), yyyymm varchar(10))"),
         QStringLiteral(
@@ -55,26 +54,6 @@ inline void createSchema(TestDatabase& db)
             "INSERT INTO kvtest.stock_calls VALUES (p_storeid, p_goodsid, p_yyyymm); "
             "RETURN QUERY SELECT coalesce((SELECT s.eqty FROM kvtest.stock s "
             "WHERE s.storeid = p_storeid AND s.goodsid = p_goodsid), 0); END $$"),
-        QStringLiteral(
-            "CREATE FUNCTION kvtest.tally(p_billid text, p_tablename text, p_undo boolean, "
-            "OUT r_text varchar, OUT r_code integer) LANGUAGE plpgsql AS $$ "
-            "DECLARE fp integer; target integer := CASE WHEN p_undo THEN 0 ELSE 1 END; "
-            "BEGIN "
-            "  IF upper(p_tablename) <> 'TPLBILLM' THEN RAISE EXCEPTION 'unknown bill table %', p_tablename; END IF; "
-            "  SELECT flagpost INTO fp FROM dbo.tplbillm WHERE billid = p_billid FOR UPDATE; "
-            "  IF NOT FOUND THEN r_text := '单据不存在'; r_code := 0; "
-            "  ELSIF fp = target THEN r_text := ''; r_code := 1; "
-            "  ELSE UPDATE dbo.tplbillm SET flagpost = target WHERE billid = p_billid; r_text := ''; r_code := 2; "
-            "  END IF; "
-            "END $$"),
-        QStringLiteral("CREATE FUNCTION kvtest.store_tally(p_billid text, p_tablename text) "
-                       "RETURNS TABLE (returnstring00 varchar, flagreturn00 integer) LANGUAGE sql AS "
-                       "$$ SELECT r_text, r_code FROM kvtest.tally(p_billid, p_tablename, false) $$"),
-        QStringLiteral("CREATE FUNCTION kvtest.store_tally_del(p_billid text, p_tablename text) "
-                       "RETURNS TABLE (returnstring00 varchar, flagreturn integer) LANGUAGE sql AS "
-                       "$$ SELECT r_text, r_code FROM kvtest.tally(p_billid, p_tablename, true) $$"),
-        QStringLiteral("ALTER DATABASE %1 SET search_path = kvtest, dbo, public").arg(db.name()),
-        QStringLiteral("SET search_path = kvtest, dbo, public"),
         // master data to pick from
         QStringLiteral("INSERT INTO store (storeid, code, storename) VALUES ('S1', '01', '一号冷库'), ('S2', '02', '二号冷库')"),
         QStringLiteral("INSERT INTO employ (empid, code, name) VALUES ('E1', '01', '张三')"),
@@ -96,6 +75,28 @@ inline void loginValues()
     SysInfo.StockPeriod = QDate::currentDate().toString(QStringLiteral("yyyyMM"));
     SysInfo.CompanyName = QStringLiteral("岚舟冷链物流有限公司");
 }
+
+// One test program's surroundings: a data folder of its own (the print templates the user
+// edits), the database with the bill kind, the login values and the shared data module.
+struct Environment
+{
+    QTemporaryDir dataDir;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+
+    Environment()
+    {
+        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
+        db = std::make_unique<TestDatabase>();
+        createSchema(*db);
+        loginValues();
+        dm = std::make_unique<TDmData>();
+        dm->RefreshLookups();
+        QDir().mkpath(PrintTemplates::userFolder());
+    }
+    // The bill's template in the data folder.
+    static QString templatePath() { return QDir(PrintTemplates::userFolder()).filePath(QStringLiteral("TSTBILLM.html")); }
+};
 
 // Runs the steps on the modal window once it is shown; a window the steps left open is
 // closed, so that a failing test cannot hang.

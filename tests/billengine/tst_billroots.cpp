@@ -93,8 +93,8 @@ private slots:
         QVERIFY(runGuarded([&] { w->ConfirmPostBill(); }));
 
         // the state label follows the head
-        w->qryMaster->setSql(QStringLiteral("SELECT * FROM tplbillm"));
-        w->qryMaster->setUpdateTable(QStringLiteral("tplbillm"));
+        w->qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm"));
+        w->qryMaster->setUpdateTable(QStringLiteral("tstbillm"));
         w->ensureCreated();
         w->qryMaster->open();
         QCOMPARE(w->Label3->styleSheet(), QStringLiteral("color: blue;"));

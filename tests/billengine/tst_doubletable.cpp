@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace TemplateFixture;
@@ -40,8 +39,8 @@ public:
     void FormCreate() override
     {
         setObjectName(QStringLiteral("FormTPLBILL"));
-        DBOperation1->MasterTableName = QStringLiteral("TPLBILLM");
-        DBOperation1->DetailTableName = QStringLiteral("TPLBILLD");
+        DBOperation1->MasterTableName = QStringLiteral("TSTBILLM");
+        DBOperation1->DetailTableName = QStringLiteral("TSTBILLD");
         DBOperation1->StrFlagDH = QStringLiteral("TP");
         DBOperation1->INOUTFLAG = inOutFlag;
         TFormDoubleTable::FormCreate();
@@ -49,10 +48,10 @@ public:
         const QList<QWidget*> editors = AddHeadEditors({{"wwDBComboDlg1", "客户：", "CLIENTNAME", HeadEditor::ComboDlg}});
         connect(static_cast<DBComboDlg*>(editors[0]), &DBComboDlg::customDlg, this,
                 guarded([this] { SelectClient(qryMaster, QStringLiteral("CLIENTID")); }));
-        qryMaster->setSql(QStringLiteral("SELECT * FROM tplbillm ORDER BY billid"));
-        qryMaster->setUpdateTable(QStringLiteral("tplbillm"));
-        qryDetail->setSql(QStringLiteral("SELECT * FROM tplbilld WHERE billid = :billid ORDER BY itemno"));
-        qryDetail->setUpdateTable(QStringLiteral("tplbilld"));
+        qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm ORDER BY billid"));
+        qryMaster->setUpdateTable(QStringLiteral("tstbillm"));
+        qryDetail->setSql(QStringLiteral("SELECT * FROM tstbilld WHERE billid = :billid ORDER BY itemno"));
+        qryDetail->setUpdateTable(QStringLiteral("tstbilld"));
         wwDBGrid1->setColumns({{QStringLiteral("GOODSID"), QStringLiteral("货品编码")},
                                {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称")},
                                {QStringLiteral("SPECNAME"), QStringLiteral("规格")},
@@ -98,9 +97,9 @@ public:
 class TestDoubleTable : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<Environment> env;
     TestDatabase* db = nullptr;
     TDmData* dm = nullptr;
-    QTemporaryDir dataDir;
 
     GoodsBillWindow* openWindow(int inOutFlag = 1)
     {
@@ -130,26 +129,19 @@ class TestDoubleTable : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(dataDir.isValid());
-        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
-        db = new TestDatabase;
-        createSchema(*db);
-        loginValues();
-        dm = new TDmData;
-        dm->RefreshLookups();
+        env = std::make_unique<Environment>();
+        db = env->db.get();
+        dm = env->dm.get();
         // the bill prints on the shipped default layout
-        QDir().mkpath(PrintTemplates::userFolder());
         QVERIFY(QFile::copy(QDir(PrintTemplates::shippedFolder()).filePath(QStringLiteral("BillDefault.html")),
-                            QDir(PrintTemplates::userFolder()).filePath(QStringLiteral("TPLBILLM.html"))));
+                            Environment::templatePath()));
     }
-    void cleanupTestCase()
-    {
-        delete dm;
-        delete db;
-    }
+    void cleanupTestCase() { env.reset(); }
     void cleanup()
     {
-        db->exec(QStringLiteral("DELETE FROM tplbillm"));
+        db->exec(QStringLiteral("UPDATE tstbillm SET flagpost = 0"));
+        db->exec(QStringLiteral("DELETE FROM tstbilld"));
+        db->exec(QStringLiteral("DELETE FROM tstbillm"));
         db->exec(QStringLiteral("DELETE FROM kvtest.stock"));
         db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '0' WHERE optionname = 'FuKuCunOUTQty'"));
     }
@@ -199,9 +191,9 @@ private slots:
         QCOMPARE(boxes.count(), 0);
         QVERIFY(!w->DBOperation1->NeedSaveFlag);
         QCOMPARE(w->Label3->styleSheet(), QStringLiteral("color: blue;"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbilld d JOIN tplbillm m USING (billid) WHERE m.code = ?"),
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tstbilld d JOIN tstbillm m USING (billid) WHERE m.code = ?"),
                             {code}).toInt(), 2);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT makeman FROM tplbillm WHERE code = ?"), {code}).toString(), kUser);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT makeman FROM tstbillm WHERE code = ?"), {code}).toString(), kUser);
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("GOODSNAME")), TFormBillROOT::FooterCaption());
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("UNITQTY")), QStringLiteral("25.00"));
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("1,244.750"));
@@ -212,11 +204,11 @@ private slots:
         // post
         click(w, QStringLiteral("ToolButton1"));
         QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM tplbillm WHERE code = ?"), {code}).toInt(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM tstbillm WHERE code = ?"), {code}).toInt(), 1);
         QCOMPARE(w->fcLabel4->text(), QStringLiteral("已记帐"));
 
         // print: the preview of the bill's template, written to PDF
-        const QString pdf = dataDir.filePath(QStringLiteral("bill.pdf"));
+        const QString pdf = env->dataDir.filePath(QStringLiteral("bill.pdf"));
         whenModal([pdf](QWidget* d) {
             auto* preview = qobject_cast<QPrintPreviewDialog*>(d);
             QVERIFY(preview);
@@ -243,12 +235,12 @@ private slots:
         QCOMPARE(boxes.last(), QStringLiteral("此单据已经记帐不能删除！"));
         click(w, QStringLiteral("ToolButton2"));
         QCOMPARE(boxes.last(), QStringLiteral("本次取消记帐成功"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM tplbillm WHERE code = ?"), {code}).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM tstbillm WHERE code = ?"), {code}).toInt(), 0);
         boxes.answer(QMessageBox::Yes);
         click(w, QStringLiteral("ToolButtonDELETE"));
         QCOMPARE(boxes.last(), QStringLiteral("确定删除当前单据吗！"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbillm")).toInt(), 0);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbilld")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tstbillm")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tstbilld")).toInt(), 0);
         delete w;
     }
 
@@ -269,13 +261,13 @@ private slots:
         QFETCH(bool, withPostedBill);
         QFETCH(QString, message);
         if (withPostedBill)
-            db->exec(QStringLiteral("INSERT INTO tplbillm (billid, code, flagpost) VALUES ('B1', 'TP-1', 1)"));
+            db->exec(QStringLiteral("INSERT INTO tstbillm (billid, code, flagpost) VALUES ('B1', 'TP-1', 1)"));
         MessageRecorder boxes;
         QPointer<GoodsBillWindow> w = openWindow();
         click(w, button);
         QCOMPARE(boxes.texts(), QStringList{message});
         QCOMPARE(w->qryMaster->state(), Dataset::Browse);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbillm WHERE flagpost = 0")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tstbillm WHERE flagpost = 0")).toInt(), 0);
         delete w;
     }
 
@@ -384,13 +376,13 @@ private slots:
         db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = ? WHERE optionname = 'FuKuCunOUTQty'"), {option});
         // 10 pieces weighing 1.5 in store S1; the transfer's head names store S9 holding 10 as well
         db->exec(QStringLiteral("INSERT INTO kvtest.stock VALUES ('S1', 'G1', 10, 1.5), ('S9', 'G1', 10, 1.5)"));
-        db->exec(QStringLiteral("INSERT INTO tplbillm (billid, code, billtype, clientid) VALUES ('B1', 'TP-1', ?, 'S9')"),
+        db->exec(QStringLiteral("INSERT INTO tstbillm (billid, code, billtype, clientid) VALUES ('B1', 'TP-1', ?, 'S9')"),
                  {billType});
-        db->exec(QStringLiteral("INSERT INTO tplbilld (itemno, billid, goodsid, storeid, unitqty, quantity) "
+        db->exec(QStringLiteral("INSERT INTO tstbilld (itemno, billid, goodsid, storeid, unitqty, quantity) "
                                 "VALUES ('L1', 'B1', 'G1', 'S1', ?, ?)"),
                  {pieces, billType == 5 ? 1 : pieces * 0.2});
         if (billType == 5)
-            db->exec(QStringLiteral("UPDATE tplbilld SET storeid = 'S7'"));   // no stock at the line's own store
+            db->exec(QStringLiteral("UPDATE tstbilld SET storeid = 'S7'"));   // no stock at the line's own store
         MessageRecorder boxes;
         QPointer<GoodsBillWindow> w = openWindow(inOutFlag);
         if (!question.isEmpty())
@@ -399,7 +391,7 @@ private slots:
         QCOMPARE(boxes.texts().contains(question), !question.isEmpty());
         if (question.isEmpty())
             QVERIFY(!boxes.last().contains(QStringLiteral("不够出库")));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM tplbillm")).toInt(), posted ? 1 : 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM tstbillm")).toInt(), posted ? 1 : 0);
         if (billType == 5)
             QCOMPARE(db->scalar(QStringLiteral("SELECT storeid FROM kvtest.stock_calls")).toString(), QStringLiteral("S9"));
         db->exec(QStringLiteral("DELETE FROM kvtest.stock_calls"));
@@ -431,7 +423,7 @@ private slots:
         settle();
         QVERIFY(w.isNull());
         QCOMPARE(boxes.texts().first(), QStringLiteral("当前数据资料已被修改，是否需要保存？"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbilld")).toInt(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tstbilld")).toInt(), 1);
         // No drops them
         w = openWindow();
         click(w, QStringLiteral("ToolButtonNEW"));
@@ -439,12 +431,12 @@ private slots:
         w->close();
         settle();
         QVERIFY(w.isNull());
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbillm")).toInt(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tstbillm")).toInt(), 1);
     }
 
     void hookStopsTheAction()
     {
-        db->exec(QStringLiteral("INSERT INTO tplbillm (billid, code) VALUES ('B1', 'TP-1')"));
+        db->exec(QStringLiteral("INSERT INTO tstbillm (billid, code) VALUES ('B1', 'TP-1')"));
         MessageRecorder boxes;
         QPointer<GoodsBillWindow> w = openWindow();
         w->refuseEdit = true;
@@ -463,7 +455,7 @@ private slots:
 
     void printLayoutAndMissingTemplate()
     {
-        db->exec(QStringLiteral("INSERT INTO tplbillm (billid, code) VALUES ('B1', 'TP-1')"));
+        db->exec(QStringLiteral("INSERT INTO tstbillm (billid, code) VALUES ('B1', 'TP-1')"));
         db->exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '仓管员')"));
         db->exec(QStringLiteral("INSERT INTO functionm (function_id, program_name, control_owner, control_name, control_type) "
                                 "VALUES ('FX', 'KELVORA', 'FormTPLBILL', 'N1', 'X')"));
@@ -486,19 +478,17 @@ private slots:
         whenModal([](QWidget* d) {
             auto* designer = qobject_cast<TemplateDesigner*>(d);
             QVERIFY(designer);
-            QVERIFY(designer->savePath().endsWith(QStringLiteral("TPLBILLM.html")));
+            QVERIFY(designer->savePath().endsWith(QStringLiteral("TSTBILLM.html")));
         });
         w->N1->trigger();
 
         // a missing template is named in the error box; nothing is printed
-        QVERIFY(QFile::rename(QDir(PrintTemplates::userFolder()).filePath(QStringLiteral("TPLBILLM.html")),
-                              dataDir.filePath(QStringLiteral("keep.html"))));
+        QVERIFY(QFile::rename(Environment::templatePath(), env->dataDir.filePath(QStringLiteral("keep.html"))));
         boxes.clear();
         click(w, QStringLiteral("ToolButtonPRINT"));
         QCOMPARE(boxes.count(), 1);
-        QVERIFY2(boxes.last().contains(QStringLiteral("TPLBILLM")), qPrintable(boxes.last()));
-        QVERIFY(QFile::rename(dataDir.filePath(QStringLiteral("keep.html")),
-                              QDir(PrintTemplates::userFolder()).filePath(QStringLiteral("TPLBILLM.html"))));
+        QVERIFY2(boxes.last().contains(QStringLiteral("TSTBILLM")), qPrintable(boxes.last()));
+        QVERIFY(QFile::rename(env->dataDir.filePath(QStringLiteral("keep.html")), Environment::templatePath()));
         sec->UserID.clear();
         delete w;
     }

@@ -18,7 +18,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -36,9 +35,9 @@ public:
     void FormCreate() override
     {
         setObjectName(QStringLiteral("FormTPLTHREE"));
-        DBOperation1->MasterTableName = QStringLiteral("TPLBILLM");
-        DBOperation1->DetailTableName = QStringLiteral("TPLBILLD");
-        DBOperation1->SDetailTableName = QStringLiteral("TPLBILLS");
+        DBOperation1->MasterTableName = QStringLiteral("TSTBILLM");
+        DBOperation1->DetailTableName = QStringLiteral("TSTBILLD");
+        DBOperation1->SDetailTableName = QStringLiteral("TSTBILLS");
         DBOperation1->StrFlagDH = QStringLiteral("TP");
         DBOperation1->INOUTFLAG = 1;
         TFormThreeTableMB::FormCreate();
@@ -46,12 +45,12 @@ public:
         if (DmData)
             qrySDetail->addLookupField(QStringLiteral("FeeItemName"), Field::String, DmData->LOOK_ZaFeiDJ,
                                        {QStringLiteral("ZaFeiDJID")}, {QStringLiteral("ZAFEIDJID")}, QStringLiteral("NAME"));
-        qryMaster->setSql(QStringLiteral("SELECT * FROM tplbillm ORDER BY billid"));
-        qryMaster->setUpdateTable(QStringLiteral("tplbillm"));
-        qryDetail->setSql(QStringLiteral("SELECT * FROM tplbilld WHERE billid = :billid ORDER BY itemno"));
-        qryDetail->setUpdateTable(QStringLiteral("tplbilld"));
-        qrySDetail->setSql(QStringLiteral("SELECT * FROM tplbills WHERE billid = :billid ORDER BY itemno"));
-        qrySDetail->setUpdateTable(QStringLiteral("tplbills"));
+        qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm ORDER BY billid"));
+        qryMaster->setUpdateTable(QStringLiteral("tstbillm"));
+        qryDetail->setSql(QStringLiteral("SELECT * FROM tstbilld WHERE billid = :billid ORDER BY itemno"));
+        qryDetail->setUpdateTable(QStringLiteral("tstbilld"));
+        qrySDetail->setSql(QStringLiteral("SELECT * FROM tstbills WHERE billid = :billid ORDER BY itemno"));
+        qrySDetail->setUpdateTable(QStringLiteral("tstbills"));
         wwDBGrid1->setColumns({{QStringLiteral("XuHao"), {}}, {QStringLiteral("GOODSID"), {}},
                                {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称")},
                                {QStringLiteral("STOREID"), QStringLiteral("仓库")},
@@ -97,23 +96,16 @@ public:
 class TestThreeTable : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<Environment> env;
     TestDatabase* db = nullptr;
-    TDmData* dm = nullptr;
-    QTemporaryDir dataDir;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(dataDir.isValid());
-        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
-        db = new TestDatabase;
-        createSchema(*db);
-        loginValues();
-        dm = new TDmData;
-        dm->RefreshLookups();
+        env = std::make_unique<Environment>();
+        db = env->db.get();
         // a layout with the goods lines and the fee lines
-        QDir().mkpath(PrintTemplates::userFolder());
-        QFile t(QDir(PrintTemplates::userFolder()).filePath(QStringLiteral("TPLBILLM.html")));
+        QFile t(Environment::templatePath());
         QVERIFY(t.open(QIODevice::WriteOnly));
         t.write(QStringLiteral(
                     "<html><body><h1>{{公司名称}}</h1><h2>{{单据名称}}</h2>"
@@ -125,11 +117,7 @@ private slots:
                     "</table><p>数量合计：{{数量合计}}</p></body></html>")
                     .toUtf8());
     }
-    void cleanupTestCase()
-    {
-        delete dm;
-        delete db;
-    }
+    void cleanupTestCase() { env.reset(); }
 
     void lifeOfABill()
     {
@@ -180,8 +168,8 @@ private slots:
         click(w, QStringLiteral("ToolButtonPOST"));
         QCOMPARE(boxes.count(), 0);
         QVERIFY(!w->qryMaster->isEditing());
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbilld")).toInt(), 2);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbills")).toInt(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tstbilld")).toInt(), 2);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tstbills")).toInt(), 1);
         click(w, QStringLiteral("ToolButton10"));
         QCOMPARE(w->qryMaster->value(QStringLiteral("CODE")).toString(), code);
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("UNITQTY")), QStringLiteral("15.00"));
@@ -195,7 +183,7 @@ private slots:
         screenshot(w, QStringLiteral("fee-bill-posted"));
 
         // print: the goods lines' footer and the fee lines as the report's lines
-        const QString pdf = dataDir.filePath(QStringLiteral("fee.pdf"));
+        const QString pdf = env->dataDir.filePath(QStringLiteral("fee.pdf"));
         whenModal([pdf](QWidget* d) {
             auto* preview = qobject_cast<QPrintPreviewDialog*>(d);
             QVERIFY(preview);
@@ -218,8 +206,8 @@ private slots:
         QCOMPARE(boxes.last(), QStringLiteral("本次取消记帐成功"));
         boxes.answer(QMessageBox::Yes);
         click(w, QStringLiteral("ToolButtonDELETE"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbillm")).toInt(), 0);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbilld")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tstbillm")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tstbilld")).toInt(), 0);
         delete w;
     }
 
@@ -234,7 +222,7 @@ private slots:
         click(w, QStringLiteral("ToolButtonPOST"));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("单据明细不能为空，不能保存单据，请重新修改单据保存或取消单据")});
         QVERIFY(w->qryMaster->isEditing());
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tplbillm")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tstbillm")).toInt(), 0);
         // the edit action refuses an empty list before the engine is asked
         click(w, QStringLiteral("ToolButtonCANCEL"));
         boxes.clear();
