@@ -601,6 +601,20 @@ bool TFormBillROOT::SaveUnsavedEdits()
 
 // ---------------------------------------------------------------- shared behaviour
 
+void TFormBillROOT::BindEngine(int billKind)
+{
+    DBOperation1->mDataSet = qryMaster;
+    DBOperation1->dDataSet = qryDetail;
+    DBOperation1->SDataSet = qrySDetail;
+    DBOperation1->mKeyFieldName = QStringLiteral("BILLID");
+    DBOperation1->PrintCount = 0;
+    DBOperation1->ProgName = QString::fromLatin1(AppInfo::ProgName);
+    DBOperation1->wwDBGridBill = wwDBGrid1;
+    DBOperation1->BillKind = static_cast<TDBOperation::TBillKind>(billKind);
+    FieldLink::bind(wwDBEdit1, qryMaster, QStringLiteral("CODE"));
+    FieldLink::bind(wwDBDateTimePicker1, qryMaster, QStringLiteral("BILLDATE"));
+}
+
 void TFormBillROOT::NewBillDefaults(Dataset& head)
 {
     const QSqlDatabase db = DBOperation1->connection();

@@ -149,6 +149,9 @@ protected:
     void CreateActionList(std::initializer_list<ActionUse> uses);
 
     // ---- what the templates share
+    // Binds the engine to the window's datasets and lines grid, for bills of the kind, and
+    // the number and date editors to CODE and BILLDATE.
+    void BindEngine(int billKind);
     // New head: BILLID, YYYYMM, CODE (GET_BILL_NO with the business date and the prefix),
     // BILLDATE, MAKEMAN.
     void NewBillDefaults(Dataset& head);

@@ -117,13 +117,7 @@ void TFormDoubleTable::FormCreate()
                       {"FuZhuQTY", "辅助数量"}, {"T", nullptr, S, C}, {"USERNAME1", "自定义列1", S, C},
                       {"USERNAME2", "自定义列2", S, C}});
     TFormDoubleTableROOT::FormCreate();
-    DBOperation1->mDataSet = qryMaster;
-    DBOperation1->dDataSet = qryDetail;
-    DBOperation1->mKeyFieldName = QStringLiteral("BILLID");
-    DBOperation1->PrintCount = 0;
-    DBOperation1->ProgName = QString::fromLatin1(AppInfo::ProgName);
-    DBOperation1->wwDBGridBill = wwDBGrid1;
-    DBOperation1->BillKind = TDBOperation::bkGoodsLines;
+    BindEngine(TDBOperation::bkGoodsLines);
     AddHeadEditors({{"wwDBEdit3", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
                     {"wwDBComboDlg3", "业务员：", "EMPNAME", HeadEditor::ComboDlg},
                     {"wwDBEdit5", "记帐人：", "POSTMAN", HeadEditor::ReadOnly},
@@ -131,8 +125,6 @@ void TFormDoubleTable::FormCreate()
     wwDBComboDlg3 = static_cast<DBComboDlg*>(headEditor(QStringLiteral("wwDBComboDlg3")));
     connect(wwDBComboDlg3, &DBComboDlg::customDlg, this, guarded([this] { wwDBComboDlg3CustomDlg(); }));
     connect(wwDBComboDlg3, &DBComboDlg::clicked, this, guarded([this] { wwDBComboDlg3Click(); }));
-    FieldLink::bind(wwDBEdit1, qryMaster, QStringLiteral("CODE"));
-    FieldLink::bind(wwDBDateTimePicker1, qryMaster, QStringLiteral("BILLDATE"));
     wwDBGrid1->setLookupColumn(QStringLiteral("modelNAME"), AQryCaiZhi, QStringLiteral("CaiZhiNAME"),
                                {QStringLiteral("CaiZhiNAME")}, QStringLiteral("wwDBLookupCombo5"));
     wwDBGrid1->setLookupColumn(QStringLiteral("MAKEAREA"), AQryChanDi, QStringLiteral("ChanDiNAME"),

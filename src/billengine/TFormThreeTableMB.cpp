@@ -94,16 +94,7 @@ void TFormThreeTableMB::FormCreate()
     defineBillFields(*qryDetail, {{"XuHao", "序号", Field::Integer, BillField::Calc}});
     defineBillFields(*qrySDetail, {{"XuHao", "序号", Field::Integer, BillField::Calc}});
     TFormThreeTableROOT::FormCreate();
-    DBOperation1->mDataSet = qryMaster;
-    DBOperation1->dDataSet = qryDetail;
-    DBOperation1->SDataSet = qrySDetail;
-    DBOperation1->mKeyFieldName = QStringLiteral("BILLID");
-    DBOperation1->PrintCount = 0;
-    DBOperation1->ProgName = QString::fromLatin1(AppInfo::ProgName);
-    DBOperation1->wwDBGridBill = wwDBGrid1;
-    DBOperation1->BillKind = TDBOperation::bkThreeTable;
-    FieldLink::bind(wwDBEdit1, qryMaster, QStringLiteral("CODE"));
-    FieldLink::bind(wwDBDateTimePicker1, qryMaster, QStringLiteral("BILLDATE"));
+    BindEngine(TDBOperation::bkThreeTable);
     wwDBComboDlgHuoJia = static_cast<DBComboDlg*>(
         AddHeadEditors({{"wwDBComboDlgHuoJia", "叉车：", "ChaCheSName", HeadEditor::ComboDlg}}).value(0));
     if (DmData) {

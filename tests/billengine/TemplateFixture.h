@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,6 +163,22 @@ inline bool typeCell(DBGrid* grid, int row, const QString& field, const QVariant
 inline QString cell(DBGrid* grid, int row, const QString& field)
 {
     return grid->model()->index(row, grid->datasetModel()->columnOf(field)).data().toString();
+}
+
+// Writes what the print preview shows, once it is open, into a PDF file; `more` may look at the
+// preview first.
+inline void previewToPdf(const QString& pdf, std::function<void(QPrintPreviewDialog*)> more = {})
+{
+    whenModal([pdf, more](QWidget* d) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(d);
+        QVERIFY(preview);
+        if (more)
+            more(preview);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        emit preview->paintRequested(&printer);
+    });
 }
 
 // The text of a PDF file, "" when it cannot be read.

@@ -209,16 +209,10 @@ private slots:
 
         // print: the preview of the bill's template, written to PDF
         const QString pdf = env->dataDir.filePath(QStringLiteral("bill.pdf"));
-        whenModal([pdf](QWidget* d) {
-            auto* preview = qobject_cast<QPrintPreviewDialog*>(d);
-            QVERIFY(preview);
+        previewToPdf(pdf, [](QPrintPreviewDialog* preview) {
             preview->resize(1000, 760);
             QTest::qWait(50);
             screenshot(preview, QStringLiteral("goods-bill-preview"));
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            emit preview->paintRequested(&printer);
         });
         click(w, QStringLiteral("ToolButtonPRINT"));
         const QString text = pdfText(pdf);

@@ -184,14 +184,7 @@ private slots:
 
         // print: the goods lines' footer and the fee lines as the report's lines
         const QString pdf = env->dataDir.filePath(QStringLiteral("fee.pdf"));
-        whenModal([pdf](QWidget* d) {
-            auto* preview = qobject_cast<QPrintPreviewDialog*>(d);
-            QVERIFY(preview);
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            emit preview->paintRequested(&printer);
-        });
+        previewToPdf(pdf);
         click(w, QStringLiteral("ToolButtonPRINT"));
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(code), qPrintable(text));
