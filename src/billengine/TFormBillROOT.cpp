@@ -1,6 +1,7 @@
 #include "billengine/TFormBillROOT.h"
 
 #include "billengine/BillEngineTexts.h"
+#include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/DatasetRows.h"
@@ -710,7 +711,7 @@ QMap<QString, QString> TFormBillROOT::GoodsLinePrintVariables(bool design)
         v.insert(u("重量合计"), FooterText(wwDBGrid1, QStringLiteral("QUANTITY")));
     v.insert(u("税金合计"), FooterText(wwDBGrid1, QStringLiteral("taxjin")));
     v.insert(u("价税合计大写"), AmountToChineseCapital(SumTaxAmt(*qryDetail)));
-    v.insert(u("金额大写"), AmountToChineseCapital(SumFieldValues(*qryDetail, QStringLiteral("amt")).rounded(2)));
+    v.insert(u("金额大写"), AmountToChineseCapital(SumField(*qryDetail, QStringLiteral("amt"))));
     return v;
 }
 

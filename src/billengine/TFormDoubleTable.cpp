@@ -1,6 +1,7 @@
 #include "billengine/TFormDoubleTable.h"
 
 #include "billengine/BillEngineTexts.h"
+#include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
@@ -129,7 +130,12 @@ void TFormDoubleTable::FormCreate()
                                {QStringLiteral("CaiZhiNAME")}, QStringLiteral("wwDBLookupCombo5"));
     wwDBGrid1->setLookupColumn(QStringLiteral("MAKEAREA"), AQryChanDi, QStringLiteral("ChanDiNAME"),
                                {QStringLiteral("ChanDiNAME")}, QStringLiteral("wwDBLookupCombo6"));
-    // column settings of MasterTableName are applied here once the engine carries them
+    // the line grid as the column settings of the bill kind lay it out; a broken setting is
+    // shown and the window opens with the columns it got so far
+    runGuarded([this] {
+        ApplyColumnSettings(wwDBGrid1, qryDetail, DBOperation1->MasterTableName, DBOperation1->ProgName,
+                            DBOperation1->connection());
+    });
 }
 
 void TFormDoubleTable::FormShow()
@@ -257,7 +263,7 @@ void TFormDoubleTable::ToolButtonSearchClick() { FindBills(true); }
 
 void TFormDoubleTable::ToolButtonSETCOLClick()
 {
-    // the column settings dialog of MasterTableName plugs in here once the engine carries it
+    ShowColumnSettings(DBOperation1->MasterTableName, DBOperation1->ProgName, DBOperation1->connection(), this);
 }
 
 // ---------------------------------------------------------------- printing

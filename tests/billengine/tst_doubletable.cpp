@@ -43,15 +43,7 @@ public:
         DBOperation1->DetailTableName = QStringLiteral("TSTBILLD");
         DBOperation1->StrFlagDH = QStringLiteral("TP");
         DBOperation1->INOUTFLAG = inOutFlag;
-        TFormDoubleTable::FormCreate();
-        Label3->setText(QStringLiteral("测试入库单"));
-        const QList<QWidget*> editors = AddHeadEditors({{"wwDBComboDlg1", "客户：", "CLIENTNAME", HeadEditor::ComboDlg}});
-        connect(static_cast<DBComboDlg*>(editors[0]), &DBComboDlg::customDlg, this,
-                guarded([this] { SelectClient(qryMaster, QStringLiteral("CLIENTID")); }));
-        qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm ORDER BY billid"));
-        qryMaster->setUpdateTable(QStringLiteral("tstbillm"));
-        qryDetail->setSql(QStringLiteral("SELECT * FROM tstbilld WHERE billid = :billid ORDER BY itemno"));
-        qryDetail->setUpdateTable(QStringLiteral("tstbilld"));
+        // the designed lines grid, which the column settings may rebuild
         wwDBGrid1->setColumns({{QStringLiteral("GOODSID"), QStringLiteral("货品编码")},
                                {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称")},
                                {QStringLiteral("SPECNAME"), QStringLiteral("规格")},
@@ -64,6 +56,15 @@ public:
                                {QStringLiteral("PRICE"), QStringLiteral("单价")},
                                {QStringLiteral("AMT"), QStringLiteral("金额")},
                                {QStringLiteral("LLZhongLiang"), QStringLiteral("理论重量")}});
+        TFormDoubleTable::FormCreate();
+        Label3->setText(QStringLiteral("测试入库单"));
+        const QList<QWidget*> editors = AddHeadEditors({{"wwDBComboDlg1", "客户：", "CLIENTNAME", HeadEditor::ComboDlg}});
+        connect(static_cast<DBComboDlg*>(editors[0]), &DBComboDlg::customDlg, this,
+                guarded([this] { SelectClient(qryMaster, QStringLiteral("CLIENTID")); }));
+        qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm ORDER BY billid"));
+        qryMaster->setUpdateTable(QStringLiteral("tstbillm"));
+        qryDetail->setSql(QStringLiteral("SELECT * FROM tstbilld WHERE billid = :billid ORDER BY itemno"));
+        qryDetail->setUpdateTable(QStringLiteral("tstbilld"));
         DetailGrid->setColumns({{QStringLiteral("BILLDATE"), {}}, {QStringLiteral("CODE"), {}},
                                 {QStringLiteral("CLIENTNAME"), {}}, {QStringLiteral("FLAGPOSTNAME"), {}},
                                 {QStringLiteral("MAKEMAN"), {}}});
@@ -428,11 +429,18 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tstbillm")).toInt(), 1);
     }
 
-    void hookStopsTheAction()
+    void hookStopsTheActionAndColumnSettingsApply()
     {
         db->exec(QStringLiteral("INSERT INTO tstbillm (billid, code) VALUES ('B1', 'TP-1')"));
+        // the bill kind's column settings lay the lines grid out when the window is created
+        db->exec(QStringLiteral("INSERT INTO setcol (billname, id, feildname, len, chinesename, showflag) VALUES "
+                                "('TSTBILLM', '01', 'GOODSNAME', '20', '品名', 1), ('TSTBILLM', '02', 'GOODSID', '8', '', 0)"));
         MessageRecorder boxes;
         QPointer<GoodsBillWindow> w = openWindow();
+        db->exec(QStringLiteral("DELETE FROM setcol"));
+        QCOMPARE(w->wwDBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("品名"));
+        QVERIFY(!w->wwDBGrid1->showsField(QStringLiteral("GOODSID")));
+        QVERIFY(w->wwDBGrid1->showsField(QStringLiteral("AMT")));
         w->refuseEdit = true;
         click(w, QStringLiteral("ToolButtonEDIT"));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("此单据不能修改")});
@@ -444,6 +452,33 @@ private slots:
         QVERIFY(w->EditingExistingBill);
         click(w, QStringLiteral("ToolButtonCANCEL"));
         QVERIFY(!w->EditingExistingBill);
+        delete w;
+    }
+
+    void foundBillsAreShown()
+    {
+        db->exec(QStringLiteral("INSERT INTO tstbillm (billid, code) VALUES ('B1', 'TP-1'), ('B2', 'TP-2')"));
+        db->exec(QStringLiteral("INSERT INTO tstbilld (itemno, billid, goodsid, storeid, unitqty) VALUES "
+                                "('L1', 'B1', 'G1', 'S1', 1), ('L2', 'B2', 'G2', 'S1', 4), ('L3', 'B2', 'G1', 'S1', 6)"));
+        QPointer<GoodsBillWindow> w = openWindow();
+        QCOMPARE(w->qryMaster->recordCount(), 2);
+        // a find that is cancelled changes nothing; a confirmed one shows the bills found
+        bool confirm = false;
+        TDBOperation::setFindDialog([&confirm](TDBOperation& engine, TDBOperation::TFindKind) {
+            engine.qryMasterSQLFIND = QStringLiteral("SELECT * FROM tstbillm WHERE code = :code");
+            engine.qryMasterFINDParams = {{QStringLiteral("code"), QStringLiteral("TP-2")}};
+            return confirm;
+        });
+        click(w, QStringLiteral("ToolButtonSearch"));
+        QCOMPARE(w->qryMaster->recordCount(), 2);
+        confirm = true;
+        click(w, QStringLiteral("ToolButtonSearch"));
+        TDBOperation::setFindDialog({});
+        QCOMPARE(w->qryMaster->recordCount(), 1);
+        QCOMPARE(w->wwDBEdit1->text(), QStringLiteral("TP-2"));
+        QCOMPARE(w->qryDetail->recordCount(), 2);
+        QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("UNITQTY")), QStringLiteral("10.00"));
+        QVERIFY(w->toolButton(QStringLiteral("ToolButtonNEW"))->isEnabled());
         delete w;
     }
 
