@@ -9,9 +9,11 @@
 #include "foundation/TSystemInfo.h"
 #include "platform/PrintTemplate.h"
 #include "support/TestDatabase.h"
+#include "support/WhenModal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QPrintPreviewDialog>
@@ -100,17 +102,14 @@ struct Environment
     static QString templatePath() { return QDir(PrintTemplates::userFolder()).filePath(QStringLiteral("TSTBILLM.html")); }
 };
 
-// Runs the steps on the modal window once it is shown; a window the steps left open is
-// closed, so that a failing test cannot hang.
+// Runs the steps on the modal dialog once it is shown; a dialog the steps left open is
+// cancelled, so that a failing check cannot leave the test waiting.
 inline void whenModal(std::function<void(QWidget*)> steps)
 {
-    QTimer::singleShot(0, [steps] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w)
-            QFAIL("no modal window is shown");
-        steps(w);
-        if (w->isVisible())
-            w->close();
+    ::whenModal<QDialog>([steps](QDialog& d) {
+        steps(&d);
+        if (d.isVisible())
+            d.reject();
     });
 }
 

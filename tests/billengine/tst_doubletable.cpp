@@ -3,6 +3,7 @@
 // refusals, the action list's shortcuts, the pack and weight arithmetic, the stock check before
 // posting, the hooks, the close question and the print-layout right.
 #include "billengine/TDBOperation.h"
+#include "billengine/FindBillDialog.h"
 #include "billengine/TFormDoubleTable.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
@@ -18,6 +19,9 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -463,17 +467,22 @@ private slots:
         QPointer<GoodsBillWindow> w = openWindow();
         QCOMPARE(w->qryMaster->recordCount(), 2);
         // a find that is cancelled changes nothing; a confirmed one shows the bills found
-        bool confirm = false;
-        TDBOperation::setFindDialog([&confirm](TDBOperation& engine, TDBOperation::TFindKind) {
-            engine.qryMasterSQLFIND = QStringLiteral("SELECT * FROM tstbillm WHERE code = :code");
-            engine.qryMasterFINDParams = {{QStringLiteral("code"), QStringLiteral("TP-2")}};
-            return confirm;
-        });
+        db->exec(QStringLiteral("SELECT kv_offer_find_criteria('TSTBILLM', '{单号}')"));
+        whenModal([](QWidget* d) { click(d, QStringLiteral("ButtonCancel")); });
         click(w, QStringLiteral("ToolButtonSearch"));
         QCOMPARE(w->qryMaster->recordCount(), 2);
-        confirm = true;
+        whenModal([](QWidget* d) {
+            auto* find = qobject_cast<TDLGFrmFINDBILL*>(d);
+            QVERIFY(find);
+            const auto items = find->ListBox1->findItems(QStringLiteral("单号"), Qt::MatchExactly);
+            QVERIFY(items.size() == 1);
+            QTest::mouseClick(find->ListBox1->viewport(), Qt::LeftButton, {},
+                              find->ListBox1->visualItemRect(items.first()).center());
+            auto* edit = find->PageControl1->currentWidget()->findChild<QLineEdit*>(QStringLiteral("Edit"));
+            QTest::keyClicks(edit, QStringLiteral("TP-2"));
+            QTest::mouseClick(find->ButtonFind, Qt::LeftButton);
+        });
         click(w, QStringLiteral("ToolButtonSearch"));
-        TDBOperation::setFindDialog({});
         QCOMPARE(w->qryMaster->recordCount(), 1);
         QCOMPARE(w->wwDBEdit1->text(), QStringLiteral("TP-2"));
         QCOMPARE(w->qryDetail->recordCount(), 2);

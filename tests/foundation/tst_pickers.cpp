@@ -8,12 +8,12 @@
 #include "foundation/TDmData.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
+#include "support/WhenModal.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -21,20 +21,14 @@
 
 namespace {
 
-// Runs the steps on the pick dialog once it is shown; a dialog the steps left open is cancelled
-// so that a failing test cannot hang.
+// Runs the steps on the pick dialog once it is shown; a dialog the steps left open is
+// cancelled so that a failing check cannot leave the test waiting.
 void whenShown(std::function<void(TPickDialog*)> steps)
 {
-    QTimer::singleShot(0, [steps] {
-        auto* dialog = qobject_cast<TPickDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (QWidget* w = QApplication::activeModalWidget())
-                w->close();
-            QFAIL("no pick dialog is shown");
-        }
-        steps(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
+    whenModal<TPickDialog>([steps](TPickDialog& d) {
+        steps(&d);
+        if (d.isVisible())
+            d.reject();
     });
 }
 
