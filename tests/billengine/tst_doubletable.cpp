@@ -16,6 +16,7 @@
 #include "TemplateFixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,7 +184,15 @@ private slots:
         QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("PRICE"), QStringLiteral("2.5")));
         click(w, QStringLiteral("ButtonADD"));
         pickGoods(w, QStringLiteral("A002"));
-        QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("STOREID"), QStringLiteral("S2")));
+        // the store through the grid's list editor
+        const QModelIndex storeCell = w->wwDBGrid1->model()->index(1, w->wwDBGrid1->datasetModel()->columnOf(QStringLiteral("STOREID")));
+        w->wwDBGrid1->setCurrentIndex(storeCell);
+        w->wwDBGrid1->edit(storeCell);
+        auto* stores = w->wwDBGrid1->findChild<QComboBox*>(QStringLiteral("wwDBLookupCombo2"));
+        QVERIFY(stores);
+        stores->setCurrentIndex(stores->findText(QStringLiteral("02  二号冷库")));
+        w->wwDBGrid1->commitEdit();
+        QCOMPARE(w->qryDetail->value(QStringLiteral("STOREID")).toString(), QStringLiteral("S2"));
         QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("UNITQTY"), 5));
         QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("QUANTITY"), QStringLiteral("10.25")));
         QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("PRICE"), 4));
