@@ -197,7 +197,7 @@ TDlgFrmBaoCangCLIENT::TDlgFrmBaoCangCLIENT(QWidget* parent)
     addCancelButton();
     ownList();
     setColumns({{s("ClientCode"), s("客户编码"), 12},
-                {s("NAME"), s("客户名称"), 26},
+                {s("ClientName"), s("客户名称"), 26},
                 {s("HeTongBH"), s("合同编号"), 16},
                 {s("Enddate"), s("合约到期日"), 12},
                 {s("BeginDate"), s("合约开始日期"), 12},
@@ -213,7 +213,7 @@ ListQuery TDlgFrmBaoCangCLIENT::codeFilter(const QString& code) const
 
 ListQuery TDlgFrmBaoCangCLIENT::nameFilter(const QString& name) const
 {
-    return {s(kOpenContracts) + s("AND NAME LIKE :name ORDER BY CODE"), {{s("name"), likeContains(name)}}};
+    return {s(kOpenContracts) + s("AND CLIENTNAME LIKE :name ORDER BY CODE"), {{s("name"), likeContains(name)}}};
 }
 
 // ---- goods

@@ -266,11 +266,11 @@ private slots:
         clients.filter();
         QCOMPARE(listed(&clients, QStringLiteral("CODE")), QStringList{"C02"});
 
-        // the package-storage contracts lie in a view of the contract tables
-        db->exec(QStringLiteral("DROP VIEW IF EXISTS view_storebchym_client CASCADE"));
+        // the posted package-storage contracts, as the server's view shows them
+        db->exec(QStringLiteral("DROP VIEW view_storebchym_client"));
         db->exec(QStringLiteral("CREATE TABLE view_storebchym_client (billid varchar(20), code varchar(20), "
-                                "clientid varchar(20), clientcode varchar(15), name varchar(100), hetongbh varchar(100), "
-                                "begindate date, enddate date)"));
+                                "clientid varchar(20), clientcode varchar(15), clientname varchar(100), "
+                                "hetongbh varchar(100), begindate date, enddate date)"));
         db->exec(QStringLiteral("INSERT INTO view_storebchym_client VALUES "
                                 "('B1', 'BY001', 'C1', 'C01', '海鲜批发', 'BC-1', current_date - 30, current_date + 30), "
                                 "('B2', 'BY002', 'C2', 'C02', 'O''Brien 冷藏', 'BC-2', current_date - 30, current_date + 2)"));
@@ -278,6 +278,8 @@ private slots:
         whenShown([](TPickDialog* d) {
             QCOMPARE(listed(d, QStringLiteral("CODE")), QStringList{"BY001"});
             filterBy(d, QStringLiteral("C0"), {});
+            QCOMPARE(listed(d, QStringLiteral("CODE")), QStringList{"BY001"});
+            filterBy(d, {}, QStringLiteral("海鲜"));
             QCOMPARE(listed(d, QStringLiteral("CODE")), QStringList{"BY001"});
             doubleClickRow(d, QStringLiteral("CODE"), QStringLiteral("BY001"));
         });
