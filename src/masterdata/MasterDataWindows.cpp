@@ -4,6 +4,7 @@
 #include "masterdata/CodeTableWindows.h"
 #include "masterdata/StoreWindows.h"
 #include "masterdata/TFormUSERS.h"
+#include "masterdata/TFormUSERSSecurity.h"
 
 void RegisterMasterDataWindows()
 {
@@ -17,4 +18,5 @@ void RegisterMasterDataWindows()
     WindowFactory::registerWindow<TFormPAYTYPE>(QStringLiteral("FormPAYTYPE"));
     WindowFactory::registerWindow<TFormBANK>(QStringLiteral("FormBANK"));
     WindowFactory::registerWindow<TFormUSERS>(QStringLiteral("formUsers"));
+    WindowFactory::registerWindow<TFormUSERSSecurity>(QStringLiteral("FormUSERSSecurity"));
 }
