@@ -14,6 +14,7 @@
 #include "foundation/TSystemInfo.h"
 #include "foundation/TWindowBar.h"
 #include "foundation/TZentakADOSecurity.h"
+#include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 
@@ -80,23 +81,13 @@ class TestMainWindow : public QObject
     // Logs the user in and shows a new main window, waiting for its start-of-day work.
     TFrmMain* openMain(const QString& user)
     {
-        main.reset();
-        SysInfo = TSystemInfo{};
-        SysInfo.UserID = user;
-        SysInfo.UserName = user == QLatin1String("0001") ? QStringLiteral("系统管理员") : QStringLiteral("仓管员");
-        SysInfo.SysDate = QDate(2013, 7, 5);
-        SysInfo.StockPeriod = QStringLiteral("201307");
-        SysInfo.FinancePeriod = QStringLiteral("201306");
-        TZentakADOSecurity& sec = *dm->ZentakADOSecurity1;
-        sec.UserID = user;
-        sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), db->name()};
-        sec.DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
-        main = std::make_unique<TFrmMain>();
-        QSignalSpy done(main.get(), &TFrmMain::FormShowDone);
-        main->show();
-        if (!done.wait(10000))
-            qWarning("the main window did not finish its first showing");
-        return main.get();
+        TSystemInfo login;
+        login.UserID = user;
+        login.UserName = user == QLatin1String("0001") ? QStringLiteral("系统管理员") : QStringLiteral("仓管员");
+        login.SysDate = QDate(2013, 7, 5);
+        login.StockPeriod = QStringLiteral("201307");
+        login.FinancePeriod = QStringLiteral("201306");
+        return showMainWindow(main, *dm, *db, login);
     }
 
     TFrmJieMian* map() const { return main->findChild<TFrmJieMian*>(QStringLiteral("FrmJieMian")); }

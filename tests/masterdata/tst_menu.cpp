@@ -9,6 +9,7 @@
 #include "foundation/TZentakADOSecurity.h"
 #include "masterdata/MasterDataWindows.h"
 #include "masterdata/TFormSingleTable.h"
+#include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 #include "support/WhenModal.h"
@@ -31,19 +32,10 @@ class TestMenu : public QObject
 
     TFrmMain* openMain(const QString& user)
     {
-        main.reset();
-        SysInfo = TSystemInfo{};
-        SysInfo.UserID = user;
-        SysInfo.SysDate = QDate::currentDate();
-        TZentakADOSecurity& sec = *dm->ZentakADOSecurity1;
-        sec.UserID = user;
-        sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), db->name()};
-        sec.DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
-        main = std::make_unique<TFrmMain>();
-        QSignalSpy done(main.get(), &TFrmMain::FormShowDone);
-        main->show();
-        done.wait(10000);
-        return main.get();
+        TSystemInfo login;
+        login.UserID = user;
+        login.SysDate = QDate::currentDate();
+        return showMainWindow(main, *dm, *db, login);
     }
 
     TFormSingleTable* child(const QString& name) const

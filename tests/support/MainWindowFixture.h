@@ -1,0 +1,28 @@
+#pragma once
+// A logged-in main window for tests: the login values and the rights component as a login
+// leaves them, then the main window shown and its start-of-day work waited for.
+#include "foundation/TDmData.h"
+#include "foundation/TFrmMain.h"
+#include "foundation/TSystemInfo.h"
+#include "foundation/TZentakADOSecurity.h"
+#include "support/TestDatabase.h"
+
+#include <QSignalSpy>
+#include <memory>
+
+inline TFrmMain* showMainWindow(std::unique_ptr<TFrmMain>& main, TDmData& dm, const TestDatabase& db,
+                                const TSystemInfo& loginValues)
+{
+    main.reset();
+    SysInfo = loginValues;
+    TZentakADOSecurity& sec = *dm.ZentakADOSecurity1;
+    sec.UserID = loginValues.UserID;
+    sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), db.name()};
+    sec.DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
+    main = std::make_unique<TFrmMain>();
+    QSignalSpy done(main.get(), &TFrmMain::FormShowDone);
+    main->show();
+    if (!done.wait(10000))
+        qWarning("the main window did not finish its first showing");
+    return main.get();
+}
