@@ -62,7 +62,9 @@ BEGIN
     RETURN NEXT;
 END $$;
 
--- Stock by shelf slot of a client: one row per batch that still holds pieces, oldest first.
+-- Stock by shelf slot of a client: one row per batch that still holds pieces, oldest first. The
+-- goods type filter takes a goods type code (its goods and those below it) or a tariff category's
+-- code (the goods charged by it).
 CREATE OR REPLACE FUNCTION storeledgerhuojia(p_storeid text, p_yyyymm text, p_lcode text, p_goodscode text,
                                              p_goodsname text, p_clientid text, p_huajiacode text DEFAULT 'GGGG')
 RETURNS TABLE (storeidhuojiaid varchar, storeid varchar, huojiaid varchar, huojiacode varchar, batchrefid varchar,
@@ -81,7 +83,8 @@ LANGUAGE sql STABLE AS $$
      WHERE d.inoutflag = 1 AND d.eqty > 0
        AND (kv_unset(p_storeid) OR trim(p_storeid) = '0000' OR d.storeid = trim(p_storeid))
        AND (kv_unset(p_clientid) OR d.clientid = trim(p_clientid))
-       AND (kv_unset(p_lcode) OR g.lcode LIKE trim(p_lcode) || '%')
+       AND (kv_unset(p_lcode) OR g.lcode LIKE trim(p_lcode) || '%'
+            OR g.goodstypedjid IN (SELECT t.goodstypedjid FROM goodstypedj t WHERE t.code = trim(p_lcode)))
        AND (kv_unset(p_goodscode) OR g.code LIKE '%' || trim(p_goodscode) || '%')
        AND (kv_unset(p_goodsname) OR g.name LIKE '%' || trim(p_goodsname) || '%')
        AND kv_slot_match(h.code, p_huajiacode)

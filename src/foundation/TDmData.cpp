@@ -83,8 +83,10 @@ TDmData::TDmData(QObject* parent) : QObject(parent), ZentakADOSecurity1(new TZen
         ds->onCalcFields = goodsTypeCalcFields;
     }
     // The charging-method name of the tariffs is filled by the fee routines' handler.
-    for (Dataset* ds : {LOOK_GoodsTypeDJ, LOOK_GoodsTypeDJ_DanJu})
+    for (Dataset* ds : {LOOK_GoodsTypeDJ, LOOK_GoodsTypeDJ_DanJu}) {
         ds->addCalcField(QStringLiteral("JifeiSuanFaName"), Field::String);
+        ds->onCalcFields = SetFeeMethodName;
+    }
     for (Dataset* ds : {AQryGOODS, LOOK_GOODSDanJu}) {
         ds->afterInsert = [this](Dataset& d) { AQryGOODSAfterInsert(d); };
         for (const char* empty : {"VENDORNAME", "INF_COSTINGTYPENAME", "LName"})

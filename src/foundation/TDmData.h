@@ -76,6 +76,31 @@ public:
     // Keys, code, costing method and goods type of a new goods row.
     void AQryGOODSAfterInsert(Dataset& ds);
 
+    // ---- tariff and fee fills of the storage bills: each writes the current row of a line or
+    // fee-line dataset (in edit or insert state); a source row that is not found changes nothing.
+    // The tariff of the goods' category (Look_VIEWGoods_GoodsTypeDJ), with the contract's prices.
+    void FillTariffFromGoods(Dataset& lines, const QString& contractBillId);
+    // UNITPrice and ChaoQiPrice of the goods under the contract (GET_UNITPrice); 0 and 0 when the
+    // call fails.
+    void FillContractPrices(Dataset& lines, const QString& contractBillId);
+    // The tariff recorded with the client's stock on the line's shelf slot (the inbound flow
+    // rows that still hold pieces): the line's own batch first, then the line's goods, then the
+    // oldest storage date.
+    void FillFeesFromShelf(Dataset& master, Dataset& lines);
+    // Code, name and terms, and the prices, of the line's tariff category (GoodsTypeDJID).
+    void FillTariffFields(Dataset& lines);
+    void FillTariffPrices(Dataset& lines);
+    // Code, name and unit, and the list price, of the fee line's fee item (ZaFeiDJID).
+    void FillExtraFeeFields(Dataset& feeLines);
+    void FillExtraFeePrice(Dataset& feeLines);
+    // UNITPrice of the fee item under the contract (GET_ZaFeiPrice, kind 1 rented storage, 2
+    // package storage); 0 when the call fails.
+    void FillExtraFeeContractPrice(Dataset& feeLines, const QString& contractBillId, int contractKind);
+    // JifeiSuanFaName from JifeiSuanFa (1-7); another method leaves the name as it is.
+    static void SetFeeMethodName(Dataset& ds);
+    // The name of a charging method 1-7; empty for any other.
+    static QString FeeMethodName(int method);
+
     // True when the query gives no row. Only for the program's own statements.
     bool IsQueryEmpty(const QString& sql);
     // Recalculates the cost of the current stock period behind the wait window; failures are

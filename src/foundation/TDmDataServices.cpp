@@ -288,3 +288,127 @@ void TDmData::LoadTreeColumns(QList<TreeColumn>& columns, const QString& billNam
         }
     }
 }
+
+// ---------------------------------------------------------------- tariff and fee fills
+
+namespace {
+const std::initializer_list<Copy> kTariffUnits = {
+    {"ZhongLiangDanWei", nullptr}, {"TiJiDanWei", nullptr}, {"JiFeiSuanFa", nullptr, As::Integer},
+    {"JiJiaShuLiang", nullptr}};
+
+// A price output of a lookup procedure; false when the call or the value is not usable.
+bool procPrice(const ProcResult& r, const char* output, Decimal* price)
+{
+    if (!r.ok || !r.hasRow())
+        return false;
+    bool ok = false;
+    *price = Decimal::fromVariant(r.value(QString::fromLatin1(output)), &ok);
+    return ok;
+}
+} // namespace
+
+QString TDmData::FeeMethodName(int method)
+{
+    switch (method) {
+    case 1: return QStringLiteral("按天周期计费");
+    case 2: return QStringLiteral("按周周期计费不足一周按一周计费");
+    case 3: return QStringLiteral("按月周期计费不足一月按一月计费");
+    case 4: return QStringLiteral("按季度周期计费不足一季度按一季度计费");
+    case 5: return QStringLiteral("按天周期计费不足N天按N天计费");
+    case 6: return QStringLiteral("固定天数计费超期单独计费");
+    case 7: return QStringLiteral("按天计费不足N天按N天计费");
+    default: return {};
+    }
+}
+
+void TDmData::SetFeeMethodName(Dataset& ds)
+{
+    const QString name = FeeMethodName(ds.fieldByName(QStringLiteral("JifeiSuanFa")).asInteger());
+    if (!name.isEmpty())
+        ds.setValue(QStringLiteral("JifeiSuanFaName"), name);
+}
+
+void TDmData::FillTariffFromGoods(Dataset& lines, const QString& contractBillId)
+{
+    if (!found(Look_VIEWGoods_GoodsTypeDJ, lines, "GOODSID"))
+        return;
+    copyFields(*Look_VIEWGoods_GoodsTypeDJ, lines, kTariffUnits);
+    FillContractPrices(lines, contractBillId);
+    copyFields(*Look_VIEWGoods_GoodsTypeDJ, lines,
+               {{"DanZhong", nullptr, As::Number}, {"NDays", nullptr, As::Integer}, {"GuDingDayS", nullptr, As::Integer}});
+}
+
+void TDmData::FillContractPrices(Dataset& lines, const QString& contractBillId)
+{
+    const ProcResult r = callProc(QStringLiteral("GET_UNITPrice"),
+                                  {lines.fieldByName(QStringLiteral("GOODSID")).asString(), contractBillId}, cntRemote());
+    Decimal price, overdue;
+    if (!procPrice(r, "UNITPrice", &price) || !procPrice(r, "ChaoQiPrice", &overdue))
+        price = overdue = Decimal();
+    lines.setValue(QStringLiteral("UNITPrice"), QVariant::fromValue(price));
+    lines.setValue(QStringLiteral("ChaoQiPrice"), QVariant::fromValue(overdue));
+}
+
+void TDmData::FillFeesFromShelf(Dataset& master, Dataset& lines)
+{
+    // The client's batches on the line's slot that still hold stock. Where several do, the
+    // line's own batch comes first, then batches of the line's goods, then the oldest.
+    const Field* batch = lines.findField(QStringLiteral("BATCHREFID"));
+    Dataset flow;
+    flow.setObjectName(QStringLiteral("Look_DETAILBILLFLOW"));
+    flow.setSql(QStringLiteral(
+        "SELECT * FROM detailbillflow WHERE inoutflag = 1 AND eqty > 0 AND storeidhuojiaid = :slot "
+        "AND clientid = :client ORDER BY coalesce(batchrefid = :batch, false) DESC, "
+        "coalesce(goodsid = :goods, false) DESC, goodsdate, id"));
+    flow.setParam(QStringLiteral("slot"), lines.fieldByName(QStringLiteral("StoreID")).asString());
+    flow.setParam(QStringLiteral("client"), master.fieldByName(QStringLiteral("ClientID")).asString());
+    flow.setParam(QStringLiteral("batch"), batch ? batch->asString() : QString());
+    flow.setParam(QStringLiteral("goods"), lines.fieldByName(QStringLiteral("GOODSID")).asString());
+    flow.open();
+    if (flow.isEmpty())
+        return;
+    copyFields(flow, lines, kTariffUnits);
+    copyFields(flow, lines,
+               {{"UNITPrice", nullptr, As::Number}, {"ChaoQiPrice", nullptr, As::Number}, {"EBanShu", "BanShu", As::Number},
+                {"DanZhong", nullptr, As::Number}, {"NDays", nullptr, As::Integer}, {"MianShouDays", nullptr, As::Integer},
+                {"GuDingDayS", nullptr, As::Integer}});
+}
+
+void TDmData::FillTariffFields(Dataset& lines)
+{
+    if (!found(LOOK_GoodsTypeDJ, lines, "GoodsTypeDJID"))
+        return;
+    copyFields(*LOOK_GoodsTypeDJ, lines,
+               {{"CODE", "GoodsTypeDJCODE"}, {"name", "GoodsTypeDJname"}, {"JiJiaShuLiang", nullptr},
+                {"ZhongLiangDanWei", nullptr}, {"TiJiDanWei", nullptr}, {"JiFeiSuanFa", nullptr, As::Integer},
+                {"NDays", nullptr, As::Integer}, {"GuDingDayS", nullptr, As::Integer}});
+}
+
+void TDmData::FillTariffPrices(Dataset& lines)
+{
+    if (found(LOOK_GoodsTypeDJ, lines, "GoodsTypeDJID"))
+        copyFields(*LOOK_GoodsTypeDJ, lines, {{"UNITPrice", nullptr, As::Number}, {"ChaoQiPrice", nullptr, As::Number}});
+}
+
+void TDmData::FillExtraFeeFields(Dataset& feeLines)
+{
+    if (found(LOOK_ZaFeiDJ, feeLines, "ZaFeiDJID"))
+        copyFields(*LOOK_ZaFeiDJ, feeLines, {{"CODE", "ZaFeiDJCode"}, {"Name", "ZaFeiDJName"}, {"UNIT", nullptr}});
+}
+
+void TDmData::FillExtraFeePrice(Dataset& feeLines)
+{
+    if (found(LOOK_ZaFeiDJ, feeLines, "ZaFeiDJID"))
+        copyFields(*LOOK_ZaFeiDJ, feeLines, {{"UNITPRICE", nullptr, As::Number}});
+}
+
+void TDmData::FillExtraFeeContractPrice(Dataset& feeLines, const QString& contractBillId, int contractKind)
+{
+    const ProcResult r = callProc(QStringLiteral("GET_ZaFeiPrice"),
+                                  {feeLines.fieldByName(QStringLiteral("ZaFeiDJID")).asString(), contractBillId, contractKind},
+                                  cntRemote());
+    Decimal price;
+    if (!procPrice(r, "UNITPrice", &price))
+        price = Decimal();
+    feeLines.setValue(QStringLiteral("UNITPrice"), QVariant::fromValue(price));
+}

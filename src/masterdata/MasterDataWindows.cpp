@@ -2,7 +2,9 @@
 
 #include "billengine/WindowFactory.h"
 #include "masterdata/CodeTableWindows.h"
+#include "masterdata/ShelfDialogs.h"
 #include "masterdata/StoreWindows.h"
+#include "masterdata/TDLGFormSTORELEDGER_BJ.h"
 #include "masterdata/TFormUSERS.h"
 #include "masterdata/TFormUSERSSecurity.h"
 
@@ -19,4 +21,9 @@ void RegisterMasterDataWindows()
     WindowFactory::registerWindow<TFormBANK>(QStringLiteral("FormBANK"));
     WindowFactory::registerWindow<TFormUSERS>(QStringLiteral("formUsers"));
     WindowFactory::registerWindow<TFormUSERSSecurity>(QStringLiteral("FormUSERSSecurity"));
+    WindowFactory::registerWindow<TDLGFormLEDGERHUOJIA2013>(QStringLiteral("DLGFormLEDGERHUOJIA2013"));
+    WindowFactory::registerWindow<TDLGFormHUOJIABaoCang>(QStringLiteral("DLGFormHUOJIABaoCang"));
+    WindowFactory::registerWindow<TDLGFormSTORELEDGERHUOJIA>(QStringLiteral("DLGFormSTORELEDGERHUOJIA"));
+    WindowFactory::registerWindow<TDLGFormLEDGERHUOJIA2000>(QStringLiteral("DLGFormLEDGERHUOJIA2000"));
+    WindowFactory::registerWindow<TDLGFormSTORELEDGER_BJ>(QStringLiteral("DLGFormSTORELEDGER_BJ"));
 }

@@ -1,3 +1,4 @@
 #pragma once
-// The master-data windows, registered by name for the main window's menu.
+// The master-data windows and the pick dialogs opened by name (the main window's menu, the
+// storage pickers), registered by name.
 void RegisterMasterDataWindows();

@@ -1,0 +1,356 @@
+#include "masterdata/ShelfDialogs.h"
+
+#include "data/SilentAbort.h"
+#include "foundation/ExportRoutines.h"
+#include "foundation/MoneyRoutines.h"
+#include "foundation/Pickers.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString trimmedText(const QLineEdit* e)
+{
+    return e->text().trimmed();
+}
+
+// The shelf name of a list's slot key (store name, three blanks, shelf code).
+void fillShelfName(Dataset& list)
+{
+    if (DmData)
+        list.setValue(s("STORENAME"), DmData->GetShelfName(list.value(s("STOREIDHUOJIAID")).toString()));
+}
+
+void fillClientName(Dataset& list)
+{
+    if (DmData)
+        list.setValue(s("ClientName"), DmData->GetClientName(list.value(s("CLIENTID")).toString()));
+}
+
+const char* const kPartNames[] = {"EditRow", "EditColumn", "EditLayer", "EditArea", "EditNumber"};
+const char* const kPartLabels[] = {"行", "列", "层", "区", "号"};
+} // namespace
+
+// ---------------------------------------------------------------- the common list
+
+TShelfListDialog::TShelfListDialog(const QString& name, const QString& caption, int storeCodeLength, QWidget* parent)
+    : TShelfPickDialog(name, caption, parent), m_store(new QComboBox(this)), m_storeCodeLength(storeCodeLength)
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    hideBorderIcons();
+    ownList();
+    grid()->verticalHeader()->setDefaultSectionSize(fontMetrics().height() * 12 / 10 + 8);
+
+    m_store->setObjectName(s("ComboBoxStore"));
+    m_store->setMinimumContentsLength(16);
+    topRow()->addWidget(new QLabel(s("选择仓库"), this));
+    topRow()->addWidget(m_store);
+    for (int i = 0; i < 5; ++i) {
+        m_parts[i] = new QLineEdit(this);
+        m_parts[i]->setObjectName(s(kPartNames[i]));
+        m_parts[i]->setMaximumWidth(48);
+        topRow()->addWidget(m_parts[i]);
+        topRow()->addWidget(new QLabel(s(kPartLabels[i]), this));
+    }
+    QPushButton* filter = new QPushButton(s("过滤"), this);
+    filter->setObjectName(s("ButtonFilter"));
+    filter->setAutoDefault(false);
+    connect(filter, &QPushButton::clicked, this, guarded([this] { runQuery(); }));
+    topRow()->addWidget(filter);
+    topRow()->addStretch();
+    resize(960, 560);
+}
+
+QString TShelfListDialog::SlotFilterText(const QString& row, const QString& column, const QString& layer,
+                                         const QString& area, const QString& number)
+{
+    QString text;
+    if (!row.trimmed().isEmpty())
+        text += row.trimmed() + s("行");
+    if (!column.trimmed().isEmpty())
+        text += s("-") + column.trimmed() + s("列");
+    if (!layer.trimmed().isEmpty())
+        text += s("-") + layer.trimmed() + s("层");
+    if (!area.trimmed().isEmpty())
+        text += area.trimmed() + s("区");
+    if (!number.trimmed().isEmpty())
+        text += s("-") + number.trimmed() + s("号");
+    return text.isEmpty() ? s("GGGG") : text;
+}
+
+QString TShelfListDialog::slotFilter() const
+{
+    return SlotFilterText(m_parts[0]->text(), m_parts[1]->text(), m_parts[2]->text(), m_parts[3]->text(),
+                          m_parts[4]->text());
+}
+
+QString TShelfListDialog::storeValue() const
+{
+    return m_store->currentText().left(m_storeCodeLength).trimmed();
+}
+
+void TShelfListDialog::runQuery()
+{
+    runListQuery(listQuery());
+    afterQuery();
+}
+
+void TShelfListDialog::showEvent(QShowEvent* e)
+{
+    TShelfPickDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    runGuarded([this] {
+        Dataset stores;
+        stores.setSql(s("SELECT * FROM store ORDER BY code"));
+        stores.open();
+        for (stores.first(); !stores.eof(); stores.next())
+            m_store->addItem(stores.fieldByName(s("STOREID")).asString() + s("    ")
+                             + stores.fieldByName(s("STOREname")).asString());
+        m_store->setCurrentIndex(0);
+        runQuery();
+        connect(m_store, &QComboBox::currentIndexChanged, this, guarded([this] { runQuery(); }));
+        firstShow();
+    });
+}
+
+void TShelfListDialog::addGoodsColumns(Dataset* list)
+{
+    for (const char* f : {"GoodsCode", "GOODSNAME", "SPECNAME", "UNIT"})
+        list->addCalcField(s(f), Field::String);
+}
+
+void TShelfListDialog::fillGoodsColumns(Dataset& list)
+{
+    if (DmData)
+        DmData->FillGoodsBasicFields(list);
+}
+
+// ---------------------------------------------------------------- slots with their goods
+
+TDLGFormLEDGERHUOJIA2013::TDLGFormLEDGERHUOJIA2013(QWidget* parent)
+    : TShelfListDialog(s("DLGFormLEDGERHUOJIA2013"), s("选择仓库与货架号"), 2, parent),
+      m_occupied(new Dataset(this)), m_occupiedGrid(new DBGrid(this))
+{
+    addGoodsColumns(list());
+    list()->onCalcFields = fillGoodsColumns;
+    setColumns({{s("STORENAME"), s("仓库名称"), 12}, {s("HUOJIACODE"), s("货架号(或库位)"), 20},
+                {s("GoodsCode"), s("货品编码"), 12}, {s("GOODSNAME"), s("货品名称"), 20},
+                {s("SPECNAME"), s("规格"), 20}, {s("Danzhong"), s("单重"), 10}, {s("UNIT"), s("单位"), 10},
+                {s("EQTY"), s("件数"), 12}, {s("XianEQty"), s("货架存放上限"), 16}});
+
+    m_occupied->setObjectName(s("ADOStoredProc2"));
+    m_occupied->setReadOnly(true);
+    addGoodsColumns(m_occupied);
+    m_occupied->addCalcField(s("ClientName"), Field::String);
+    m_occupied->addCalcField(s("STORENAME"), Field::String);
+    m_occupied->onCalcFields = [](Dataset& ds) {
+        fillGoodsColumns(ds);
+        fillClientName(ds);
+        fillShelfName(ds);
+    };
+    m_occupiedGrid->setObjectName(s("wwDBGrid2"));
+    m_occupiedGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_occupiedGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_occupiedGrid->setDataset(m_occupied);
+    m_occupiedGrid->setColumns({{s("ClientName"), s("客户名称"), 30}, {s("STORENAME"), s("仓库名称与货架号(或库位)"), 26},
+                                {s("GoodsCode"), s("货品编码"), 10}, {s("GOODSNAME"), s("货品名称"), 26},
+                                {s("danzhong"), s("单重"), 10}, {s("UNIT"), s("单位"), 4}, {s("EQTY"), s("件数"), 10}});
+    connect(m_occupiedGrid, &QAbstractItemView::doubleClicked, this, guarded([this] { chooseOccupied(); }));
+    mainLayout()->insertWidget(2, m_occupiedGrid, 1);
+
+    addOkButton();
+    addCancelButton();
+    addAddToBillButton();
+}
+
+ListQuery TDLGFormLEDGERHUOJIA2013::listQuery() const
+{
+    return {s("SELECT * FROM storeledgerhuojia_2013(:storeid, :huajiacode)"),
+            {{s("storeid"), storeValue()}, {s("huajiacode"), slotFilter()}}};
+}
+
+void TDLGFormLEDGERHUOJIA2013::firstShow()
+{
+    m_occupied->setSql(s("SELECT * FROM clienthuojiazhanyong(:yyyymm, :clientid)"));
+    m_occupied->setParam(s("yyyymm"), SysInfo.StockPeriod);
+    m_occupied->setParam(s("clientid"), clientId());
+    m_occupied->open();
+}
+
+void TDLGFormLEDGERHUOJIA2013::chooseOccupied()
+{
+    // A slot the client occupies is chosen like one of the list above, where the list shows it.
+    if (m_occupied->isEmpty()
+        || !list()->locate(s("STOREIDHUOJIAID"), m_occupied->value(s("STOREIDHUOJIAID"))))
+        return;
+    accept();
+}
+
+// ---------------------------------------------------------------- package-storage slots
+
+TDLGFormHUOJIABaoCang::TDLGFormHUOJIABaoCang(QWidget* parent)
+    : TShelfListDialog(s("DLGFormHUOJIABaoCang"), s("选择仓库与货架号"), 2, parent)
+{
+    addGoodsColumns(list());
+    list()->addCalcField(s("STORENAME"), Field::String);
+    list()->onCalcFields = [](Dataset& ds) {
+        fillGoodsColumns(ds);
+        fillShelfName(ds);
+    };
+    setColumns({{s("STORENAME"), s("仓库--货架号(或库位)"), 30}, {s("GoodsCode"), s("货品编码"), 12},
+                {s("GOODSNAME"), s("货品名称"), 20}, {s("SPECNAME"), s("规格"), 20}, {s("Danzhong"), s("单重"), 10},
+                {s("UNIT"), s("单位"), 10}, {s("EQTY"), s("件数"), 12}});
+    addOkButton();
+    addCancelButton();
+    addAddToBillButton();
+}
+
+ListQuery TDLGFormHUOJIABaoCang::listQuery() const
+{
+    // the store box is offered but the contracts decide the slots
+    return {s("SELECT storeidhuojiaid, huojiacode, goodsid, danzhong, eqty, hetongbh "
+              "FROM clienthuojiabaocang(:clientid, :huajiacode)"),
+            {{s("clientid"), clientId()}, {s("huajiacode"), slotFilter()}}};
+}
+
+// ---------------------------------------------------------------- stock per slot and batch
+
+TDLGFormSTORELEDGERHUOJIA::TDLGFormSTORELEDGERHUOJIA(QWidget* parent)
+    : TShelfListDialog(s("DLGFormSTORELEDGERHUOJIA"), s("当前库存表(货架号)"), 4, parent),
+      m_byType(new QCheckBox(s("货品类别"), this)), m_typeCode(new QLineEdit(this)), m_typeName(new QLineEdit(this)),
+      m_byName(new QCheckBox(s("货品名称"), this)), m_goodsName(new QLineEdit(this)), m_clientName(new QLineEdit(this))
+{
+    addGoodsColumns(list());
+    list()->addCalcField(s("ClientName"), Field::String);
+    list()->addCalcField(s("STORENAME"), Field::String);
+    list()->onCalcFields = [](Dataset& ds) {
+        fillGoodsColumns(ds);
+        fillClientName(ds);
+        fillShelfName(ds);
+    };
+    setColumns({{s("STORENAME"), s("仓库名称--货架号"), 26}, {s("GoodsCode"), s("货品编码"), 10},
+                {s("GOODSNAME"), s("货品名称"), 26}, {s("UNIT"), s("单位"), 4},
+                {s("ZhongLiangDanWei"), s("重量单位"), 10}, {s("danzhong"), s("单重"), 10},
+                {s("EQTY"), s("件数"), 10}, {s("EBanShu"), s("板数"), 10}, {s("GoodsDate"), s("存放日期"), 12},
+                {s("ClientName"), s("客户名称"), 26}, {s("JiJiaShuLiang"), s("计价数量属性"), 10},
+                {s("TiJiDanWei"), s("体积(或面积)单位"), 10}, {s("DanTiJi"), s("单体积(或单面积)"), 10}});
+    mainLayout()->insertWidget(2, grid()->footerBar());
+    grid()->setFooterVisible(true);
+
+    auto* second = new QHBoxLayout;
+    m_clientName->setObjectName(s("EditClientName"));
+    m_clientName->setEnabled(false);
+    m_byType->setObjectName(s("CheckBoxGoodsType"));
+    m_typeCode->setObjectName(s("EditGoodsTypeCode"));
+    m_typeCode->setVisible(false);
+    m_typeName->setObjectName(s("EditGoodsTypeName"));
+    m_typeName->setEnabled(false);
+    QPushButton* pick = new QPushButton(s(":::"), this);
+    pick->setObjectName(s("ButtonGoodsType"));
+    pick->setAutoDefault(false);
+    pick->setMaximumWidth(32);
+    connect(pick, &QPushButton::clicked, this, guarded([this] { pickGoodsType(); }));
+    m_byName->setObjectName(s("CheckBoxGoodsName"));
+    m_goodsName->setObjectName(s("EditGoodsName"));
+    second->addWidget(new QLabel(s("客户名称"), this));
+    second->addWidget(m_clientName);
+    second->addWidget(m_byType);
+    second->addWidget(pick);
+    second->addWidget(m_typeName);
+    second->addWidget(m_byName);
+    second->addWidget(m_goodsName);
+    second->addStretch();
+    mainLayout()->insertLayout(1, second);
+
+    addOkButton();
+    addCancelButton();
+    addAddToBillButton();
+}
+
+void TDLGFormSTORELEDGERHUOJIA::pickGoodsType()
+{
+    // The goods-type picker writes into a scratch row that is dropped again.
+    Dataset scratch;
+    scratch.setSql(s("SELECT CAST(NULL AS varchar(50)) AS vendorid WHERE false"));
+    scratch.open();
+    scratch.append();
+    if (SelectGoodsType(&scratch, s("VENDORID"))) {
+        const QString code = scratch.fieldByName(s("VENDORID")).asString();
+        m_typeCode->setText(code);
+        QString name;
+        if (DmData && DmData->LOOK_GoodsTypeDJ && DmData->LOOK_GoodsTypeDJ->isOpen())
+            name = DmData->LOOK_GoodsTypeDJ->lookupValue({s("CODE")}, {code}, s("NAME")).toString();
+        m_typeName->setText(name);
+    }
+    if (scratch.isEditing())
+        scratch.cancel();
+}
+
+ListQuery TDLGFormSTORELEDGERHUOJIA::listQuery() const
+{
+    const QString type = m_byType->isChecked() && !trimmedText(m_typeCode).isEmpty() ? trimmedText(m_typeCode) : s("GGGG");
+    const QString name = m_byName->isChecked() && !trimmedText(m_goodsName).isEmpty() ? m_goodsName->text() : s("GGGG");
+    return {s("SELECT * FROM storeledgerhuojia(:storeid, :yyyymm, :lcode, :goodscode, :goodsname, :clientid, :huajiacode)"),
+            {{s("storeid"), storeValue()}, {s("yyyymm"), SysInfo.StockPeriod}, {s("lcode"), type},
+             {s("goodscode"), s("GGGG")}, {s("goodsname"), name}, {s("clientid"), clientId()},
+             {s("huajiacode"), slotFilter()}}};
+}
+
+void TDLGFormSTORELEDGERHUOJIA::afterQuery()
+{
+    grid()->setFooter(s("Goodsname"), s("     合       计"));
+    grid()->setFooter(s("eQty"), SumFieldValues(*list(), s("EQTY")).toGroupedString(4));
+}
+
+void TDLGFormSTORELEDGERHUOJIA::firstShow()
+{
+    if (DmData)
+        m_clientName->setText(DmData->GetClientName(clientId()));
+}
+
+// ---------------------------------------------------------------- free slots
+
+TDLGFormLEDGERHUOJIA2000::TDLGFormLEDGERHUOJIA2000(QWidget* parent)
+    : TShelfListDialog(s("DLGFormLEDGERHUOJIA2000"), s("当前空闲货架号"), 2, parent)
+{
+    addGoodsColumns(list());
+    list()->onCalcFields = fillGoodsColumns;
+    setColumns({{s("STORENAME"), s("仓库名称"), 12}, {s("HUOJIACODE"), s("货架号"), 20},
+                {s("GoodsCode"), s("货品编码"), 12}, {s("GOODSNAME"), s("货品名称"), 20}, {s("SPECNAME"), s("规格"), 16},
+                {s("UNIT"), s("单位"), 10}, {s("EQTY"), s("当前数量"), 12}, {s("XianEQty"), s("存放上限"), 10},
+                {s("Danzhong"), s("单重"), 10}});
+    mainLayout()->insertWidget(2, grid()->footerBar());
+    grid()->setFooterVisible(true);
+    QPushButton* exportButton = addButton(s("ButtonExport"), s("导出数据"));
+    connect(exportButton, &QPushButton::clicked, this,
+            guarded([this] { ExportGridToFile(grid(), s("当前空闲货架号"), this); }));
+    addOkButton();
+}
+
+ListQuery TDLGFormLEDGERHUOJIA2000::listQuery() const
+{
+    return {s("SELECT * FROM storeledgerhuojia_2013(:storeid, :huajiacode)"),
+            {{s("storeid"), storeValue()}, {s("huajiacode"), slotFilter()}}};
+}
+
+void TDLGFormLEDGERHUOJIA2000::afterQuery()
+{
+    grid()->setFooter(s("eQty"), SumFieldValues(*list(), s("EQTY")).toGroupedString(4));
+    grid()->setFooter(s("HUOJIACODE"), Decimal(list()->recordCount()).toGroupedString(2));
+}

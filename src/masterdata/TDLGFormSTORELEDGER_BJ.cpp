@@ -1,0 +1,79 @@
+#include "masterdata/TDLGFormSTORELEDGER_BJ.h"
+
+#include "data/ServerProc.h"
+#include "data/SilentAbort.h"
+#include "data/SqlError.h"
+#include "data/TAccessDialog.h"
+#include "foundation/ExportRoutines.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+
+#include <QPushButton>
+
+namespace {
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+} // namespace
+
+TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget* parent)
+    : TPickDialog(s("DLGFormSTORELEDGER_BJ"), s("库存报警"), parent)
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    hideBorderIcons();
+    Dataset* list = ownList();
+    for (const char* f : {"GoodsCode", "GOODSNAME", "SPECNAME", "UNIT"})
+        list->addCalcField(s(f), Field::String);
+    list->onCalcFields = [](Dataset& ds) {
+        if (DmData)
+            DmData->FillGoodsBasicFields(ds);
+    };
+    setColumns({{s("GoodsCode"), s("钢材编号"), 16}, {s("GOODSNAME"), s("钢材名称"), 20}, {s("SPECNAME"), s("规格"), 16},
+                {s("UNIT"), s("单位"), 4}, {s("MEQTY"), s("当前库存数量"), 16}, {s("EQTY"), s("当前库存重量(吨)"), 20},
+                {s("DOWNQTY"), s("最低库存"), 16}, {s("TOPQTY"), s("最高库存"), 16}});
+
+    struct Button
+    {
+        const char* name;
+        const char* text;
+        std::function<void()> action;
+    };
+    const Button buttons[] = {
+        {"ButtonLow", "库存低报警", [this] { showAlarm(Low); }},
+        {"ButtonHigh", "库存高报警", [this] { showAlarm(High); }},
+        {"ButtonAll", "全部报警", [this] { showAlarm(Both); }},
+        {"ButtonExport", "导出数据", [this] { ExportGridToFile(grid(), s("库存报警"), this); }},
+        {"ButtonCreateOrder", "生成采购订单", [this] { createPurchaseOrder(); }},
+        {"ButtonClose", "关闭", [this] { accept(); }},
+    };
+    for (const Button& b : buttons)
+        connect(addButton(s(b.name), s(b.text)), &QPushButton::clicked, this, guarded(b.action));
+    resize(900, 520);
+}
+
+int TDLGFormSTORELEDGER_BJ::exec()
+{
+    if (!runGuarded([this] { showAlarm(Both); }))
+        return Rejected;
+    if (list()->isEmpty())
+        return Accepted;
+    return TPickDialog::exec();
+}
+
+void TDLGFormSTORELEDGER_BJ::showAlarm(Alarm alarm)
+{
+    runListQuery({s("SELECT * FROM storeledger_bj(:yyyymm, :flag)"),
+                  {{s("yyyymm"), SysInfo.StockPeriod}, {s("flag"), int(alarm)}}});
+    if (list()->isEmpty() && isVisible())
+        accept();
+}
+
+void TDLGFormSTORELEDGER_BJ::createPurchaseOrder()
+{
+    const ProcResult r = callProc(s("STORELEDGER_BJ_Creat_CGDD"),
+                                  {SysInfo.StockPeriod, SysInfo.SysDate.toString(s("yyyy-MM-dd")), SysInfo.UserName});
+    if (!r.ok)
+        throw SqlError(r.error);
+    TAccessDialog::InfoBox(r.text(s("RETURNSTRING")));
+}
