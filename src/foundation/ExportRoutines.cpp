@@ -17,6 +17,8 @@ QString askSaveFile(QWidget* parent, const QString& title, const QString& filter
     QFileDialog dialog(parent, title, QString(), filter);
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // the replace question is the export's own
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(suffix);
