@@ -10,11 +10,11 @@
 namespace GridExportDialog {
 
 namespace {
-QString realPrompt(QWidget* parent, const QString& proposedName, const QString& filter)
+QString realPrompt(QWidget* parent, const QString& proposedName, const QString& filter, const QString& suffix)
 {
     QFileDialog dlg(parent, QString::fromUtf8(GridExport::SaveDialogTitle), proposedName, filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(QString::fromLatin1(GridExport::DefaultSuffix));
+    dlg.setDefaultSuffix(suffix);
     // the replace question is the export's own
     dlg.setOption(QFileDialog::DontConfirmOverwrite);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
@@ -36,15 +36,22 @@ Prompt setPrompt(Prompt p)
     return previous;
 }
 
-bool exportGrid(QWidget* parent, const QTableView* grid, const QString& word, Format format, const QString& filter)
+QString askTarget(QWidget* parent, const QString& word, const QString& filter, const QString& suffix)
 {
-    const QString proposed = GridExport::proposedFileName(word) + QLatin1Char('.')
-                             + QString::fromLatin1(GridExport::DefaultSuffix);
-    const QString path = prompt() ? prompt()(parent, proposed, filter) : realPrompt(parent, proposed, filter);
+    const QString proposed = GridExport::proposedFileName(word) + QLatin1Char('.') + suffix;
+    const QString path = prompt() ? prompt()(parent, proposed, filter) : realPrompt(parent, proposed, filter, suffix);
     if (path.isEmpty())
-        return false;
+        return {};
     if (!GridExport::prepareTarget(path, [](const QString& q) { return TAccessDialog::AskYesNo(q); },
                                    [](const QString& m) { TAccessDialog::InfoBox(m); }))
+        return {};
+    return path;
+}
+
+bool exportGrid(QWidget* parent, const QTableView* grid, const QString& word, Format format, const QString& filter)
+{
+    const QString path = askTarget(parent, word, filter);
+    if (path.isEmpty())
         return false;
     const ExportTable table = gridExportTable(grid);
     QString error;

@@ -1,50 +1,12 @@
 #include "foundation/ExportRoutines.h"
 
+#include "billengine/GridExportDialog.h"
 #include "data/Dataset.h"
-#include "data/DatasetRows.h"
 #include "data/TAccessDialog.h"
 #include "platform/BiffSheet.h"
 #include "platform/GridExport.h"
 
-#include <QFileDialog>
-
 namespace {
-// The save dialog (not the platform's own, so that it behaves alike everywhere); empty when
-// cancelled.
-QString askSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
-                    const QString& proposed)
-{
-    QFileDialog dialog(parent, title, QString(), filter);
-    dialog.setObjectName(QStringLiteral("SaveDialog1"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // the replace question is the export's own
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(suffix);
-    dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
-}
-
-// The replace step with its two information boxes.
-bool mayWrite(const QString& path)
-{
-    return GridExport::prepareTarget(
-        path,
-        [](const QString& question) {
-            TAccessDialog::Box box;
-            box.text = question;
-            box.icon = QMessageBox::Information;
-            box.buttons = QMessageBox::Yes | QMessageBox::No;
-            box.defaultButton = QMessageBox::Yes;
-            box.escapeButton = QMessageBox::No;
-            return TAccessDialog::show(box) == QMessageBox::Yes;
-        },
-        [](const QString& message) { TAccessDialog::InfoBox(message); });
-}
-
 // The list as the sheet sees it: values typed by their fields.
 ExportTable listTable(Dataset& ds, const QList<GridColumn>& columns)
 {
@@ -88,9 +50,9 @@ void ExportTreeList(Dataset& ds, const QList<GridColumn>& columns, TreeListExpor
 {
     static const char* const filters[] = {"EXCEL文件 (*.xls)", "文本文件 (*.TXT)", "HTML文件 (*.HTML)"};
     static const char* const suffixes[] = {"xls", "txt", "html"};
-    const QString path = askSaveFile(parent, QString(), QString::fromUtf8(filters[kind]),
-                                     QString::fromLatin1(suffixes[kind]), GridExport::proposedFileName(prefix));
-    if (path.isEmpty() || !mayWrite(path))
+    const QString path = GridExportDialog::askTarget(parent, prefix, QString::fromUtf8(filters[kind]),
+                                                     QString::fromLatin1(suffixes[kind]));
+    if (path.isEmpty())
         return;
     QString error;
     bool ok = false;
@@ -100,17 +62,5 @@ void ExportTreeList(Dataset& ds, const QList<GridColumn>& columns, TreeListExpor
     case ExportHtml: ok = GridExport::writeHtml(path, listTable(ds, columns), &error, prefix); break;
     }
     if (!ok)
-        TAccessDialog::ErrorBox(error);
-}
-
-void ExportGridToFile(QTableView* grid, const QString& prefix, QWidget* parent)
-{
-    const QString path = askSaveFile(parent, QString::fromUtf8(GridExport::SaveDialogTitle),
-                                     QString::fromUtf8(GridExport::SaveFilter),
-                                     QString::fromLatin1(GridExport::DefaultSuffix), GridExport::proposedFileName(prefix));
-    if (path.isEmpty() || !mayWrite(path))
-        return;
-    QString error;
-    if (!GridExport::writeSylk(path, gridExportTable(grid), &error))
         TAccessDialog::ErrorBox(error);
 }

@@ -1,15 +1,12 @@
 #pragma once
-// Exports of lists to files: the tree lists of the goods, vendor and client windows (Excel
-// sheet written record by record, text or HTML) and the grids of the pick dialogs (SYLK
-// whatever file type is chosen). Each asks for the file in the save dialog, proposes the
-// prefix followed by today's year, month and day, and replaces an existing file only after
-// the question "已经存在" / "确认要替换吗？".
+// Export of the tree lists of the goods, vendor and client windows: an Excel sheet written
+// record by record, text or HTML, through the save dialog and the replace question of the
+// grid exports (GridExportDialog.h).
 #include "data/DatasetModel.h"
 
 #include <QString>
 
 class Dataset;
-class QTableView;
 class QWidget;
 
 enum TreeListExportKind { ExportXls = 0, ExportText = 1, ExportHtml = 2 };
@@ -24,6 +21,3 @@ bool ExportTreeListToXls(const QString& fileName, bool withCaptions, Dataset& ds
 // cannot be removed writes nothing; a failed write shows the error box.
 void ExportTreeList(Dataset& ds, const QList<GridColumn>& columns, TreeListExportKind kind, const QString& prefix,
                     QWidget* parent = nullptr);
-
-// "导出数据" of the pick dialogs: the grid's shown columns and rows as SYLK.
-void ExportGridToFile(QTableView* grid, const QString& prefix, QWidget* parent = nullptr);

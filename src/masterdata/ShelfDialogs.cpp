@@ -1,7 +1,7 @@
 #include "masterdata/ShelfDialogs.h"
 
 #include "data/SilentAbort.h"
-#include "foundation/ExportRoutines.h"
+#include "billengine/GridExportDialog.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/TDmData.h"
@@ -338,8 +338,10 @@ TDLGFormLEDGERHUOJIA2000::TDLGFormLEDGERHUOJIA2000(QWidget* parent)
     mainLayout()->insertWidget(2, grid()->footerBar());
     grid()->setFooterVisible(true);
     QPushButton* exportButton = addButton(s("ButtonExport"), s("导出数据"));
-    connect(exportButton, &QPushButton::clicked, this,
-            guarded([this] { ExportGridToFile(grid(), s("当前空闲货架号"), this); }));
+    connect(exportButton, &QPushButton::clicked, this, guarded([this] {
+                GridExportDialog::exportGrid(this, grid(), s("当前空闲货架号"), GridExportDialog::Format::Sylk,
+                                             QString::fromUtf8(GridExport::SaveFilter));
+            }));
     addOkButton();
 }
 

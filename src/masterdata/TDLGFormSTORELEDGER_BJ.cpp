@@ -4,7 +4,7 @@
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
-#include "foundation/ExportRoutines.h"
+#include "billengine/GridExportDialog.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -43,7 +43,11 @@ TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget* parent)
         {"ButtonLow", "库存低报警", [this] { showAlarm(Low); }},
         {"ButtonHigh", "库存高报警", [this] { showAlarm(High); }},
         {"ButtonAll", "全部报警", [this] { showAlarm(Both); }},
-        {"ButtonExport", "导出数据", [this] { ExportGridToFile(grid(), s("库存报警"), this); }},
+        {"ButtonExport", "导出数据",
+         [this] {
+             GridExportDialog::exportGrid(this, grid(), s("库存报警"), GridExportDialog::Format::Sylk,
+                                          QString::fromUtf8(GridExport::SaveFilter));
+         }},
         {"ButtonCreateOrder", "生成采购订单", [this] { createPurchaseOrder(); }},
         {"ButtonClose", "关闭", [this] { accept(); }},
     };

@@ -1,6 +1,7 @@
 // The shelf-slot lists and the stock alarm as the storage pickers and the main menu open them:
 // what each lists for its filters, what a chosen row writes into the bill line, an empty list
 // cancelling the line, "填加到单据", the footers and the export, and the alarm's purchase order.
+#include "billengine/GridExportDialog.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "foundation/PriceRoutines.h"
@@ -13,15 +14,14 @@
 #include "server/ServerFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
+#include "support/WhenModal.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -29,21 +29,15 @@
 using namespace kvtest;
 
 namespace {
-// Runs the steps on the modal dialog of that type once it is shown; a dialog the steps left open
-// is cancelled so that a failing test cannot hang.
+// The steps on the modal dialog of that type; a dialog the steps left open is cancelled, so that
+// a failing step cannot hang the test.
 template<class D>
 void whenShown(std::function<void(D*)> steps)
 {
-    QTimer::singleShot(0, [steps] {
-        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (QWidget* w = QApplication::activeModalWidget())
-                w->close();
-            QFAIL("the expected dialog is not shown");
-        }
-        steps(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
+    whenModal<D>([steps](D& d) {
+        steps(&d);
+        if (d.isVisible())
+            d.reject();
     });
 }
 
@@ -244,27 +238,23 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("slots.xls"));
         QFile::copy(QStringLiteral(KV_SOURCE_DIR "/CMakeLists.txt"), target);   // an existing file is replaced
-        QString proposed, title;
+        boxes.answer(QMessageBox::Yes);
+        QString proposed;
+        const auto previous = GridExportDialog::setPrompt([&](QWidget*, const QString& name, const QString&) {
+            proposed = name;
+            return target;
+        });
         whenShown<TDLGFormLEDGERHUOJIA2000>([&](TDLGFormLEDGERHUOJIA2000* d) {
             QCOMPARE(d->grid()->footer(QStringLiteral("HUOJIACODE")), QStringLiteral("4.00"));
             QCOMPARE(d->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("29.0000"));
             QVERIFY(!d->findChild<QPushButton*>(QStringLiteral("ButtonCancel")));
-            QTimer::singleShot(0, [&] {
-                auto* save = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                if (!save)
-                    return;
-                title = save->windowTitle();
-                proposed = QFileInfo(save->selectedFiles().value(0)).completeBaseName();
-                save->selectFile(target);
-                static_cast<QDialog*>(save)->accept();
-            });
             click(d, "ButtonExport");
             click(d, "ButtonOK");
         });
         ShowFreeShelves();
-        QCOMPARE(title, QStringLiteral("保存文件"));
+        GridExportDialog::setPrompt(previous);
         const QDate today = QDate::currentDate();
-        QCOMPARE(proposed, QStringLiteral("当前空闲货架号%1%2%3").arg(today.year()).arg(today.month()).arg(today.day()));
+        QCOMPARE(proposed, QStringLiteral("当前空闲货架号%1%2%3.xls").arg(today.year()).arg(today.month()).arg(today.day()));
         QVERIFY(boxes.last().endsWith(QStringLiteral("确认要替换吗？")));
         QFile f(target);
         QVERIFY(f.open(QIODevice::ReadOnly));
