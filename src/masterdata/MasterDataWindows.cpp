@@ -19,7 +19,7 @@ void RegisterMasterDataWindows()
     WindowFactory::registerWindow<TFormHUOJIA>(QStringLiteral("FormHUOJIA"));
     WindowFactory::registerWindow<TFormPAYTYPE>(QStringLiteral("FormPAYTYPE"));
     WindowFactory::registerWindow<TFormBANK>(QStringLiteral("FormBANK"));
-    WindowFactory::registerWindow<TFormUSERS>(QStringLiteral("formUsers"));
+    WindowFactory::registerWindow<TFormUSERS>(QStringLiteral("FormUSERS"));
     WindowFactory::registerWindow<TFormUSERSSecurity>(QStringLiteral("FormUSERSSecurity"));
     WindowFactory::registerWindow<TDLGFormLEDGERHUOJIA2013>(QStringLiteral("DLGFormLEDGERHUOJIA2013"));
     WindowFactory::registerWindow<TDLGFormHUOJIABaoCang>(QStringLiteral("DLGFormHUOJIABaoCang"));

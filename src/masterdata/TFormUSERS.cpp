@@ -31,7 +31,7 @@ void callOrThrow(const char* proc, const QVariantList& args)
 
 TFormUSERS::TFormUSERS(QWidget* parent) : TFormSingleTable(parent)
 {
-    setObjectName(QStringLiteral("formUsers"));
+    setObjectName(QStringLiteral("FormUSERS"));
     setWindowTitle(QStringLiteral("用户资料"));
     fcLabel7->setText(QStringLiteral("用户资料"));
     fcLabel1->setText(QStringLiteral("用户编码"));
