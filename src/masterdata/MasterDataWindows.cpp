@@ -5,6 +5,7 @@
 #include "masterdata/ShelfDialogs.h"
 #include "masterdata/StoreWindows.h"
 #include "masterdata/TDLGFormSTORELEDGER_BJ.h"
+#include "masterdata/TariffWindows.h"
 #include "masterdata/TFormUSERS.h"
 #include "masterdata/TFormUSERSSecurity.h"
 
@@ -19,6 +20,8 @@ void RegisterMasterDataWindows()
     WindowFactory::registerWindow<TFormHUOJIA>(QStringLiteral("FormHUOJIA"));
     WindowFactory::registerWindow<TFormPAYTYPE>(QStringLiteral("FormPAYTYPE"));
     WindowFactory::registerWindow<TFormBANK>(QStringLiteral("FormBANK"));
+    WindowFactory::registerWindow<TFormGoodsTypeDJ>(QStringLiteral("FormGoodsTypeDJ"));
+    WindowFactory::registerWindow<TFormZaFeiDJ>(QStringLiteral("FormZaFeiDJ"));
     WindowFactory::registerWindow<TFormUSERS>(QStringLiteral("FormUSERS"));
     WindowFactory::registerWindow<TFormUSERSSecurity>(QStringLiteral("FormUSERSSecurity"));
     WindowFactory::registerWindow<TDLGFormLEDGERHUOJIA2013>(QStringLiteral("DLGFormLEDGERHUOJIA2013"));

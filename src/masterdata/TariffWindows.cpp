@@ -1,0 +1,146 @@
+#include "masterdata/TariffWindows.h"
+
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "data/FieldLink.h"
+#include "data/SilentAbort.h"
+#include "foundation/TDmData.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+const CodeTableSpec kGoodsTypeDJ{"FormGoodsTypeDJ", "货品类别与定价", "goodstypedj",
+                                 "SELECT * FROM GOODSTYPEDJ ORDER BY CODE", "GOODSTYPEDJID",
+                                 CodeTableSpec::EightCharacterKey, "GOODSTYPEDJ", "NAME", "类别编码", "类别名称",
+                                 {QStringLiteral("LOOK_GoodsTypeDJ")}, "货品类别与定价", true, true};
+const CodeTableSpec kZaFeiDJ{"FormZaFeiDJ", "杂费资料与定价", "zafeidj", "SELECT * FROM ZaFeiDJ ORDER BY CODE", "ZaFeiDJID",
+                             CodeTableSpec::EightCharacterKey, "ZaFeiDJ", "NAME", "杂费编码", "杂费名称",
+                             {QStringLiteral("LOOK_ZaFeiDJ"), QStringLiteral("LOOK_ZaFeiDJDanJu")}, "杂费资料与定价", true,
+                             true};
+
+QComboBox* choice(QWidget* parent, const char* name, const QStringList& items)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->addItems(items);
+    return c;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+} // namespace
+
+TFormGoodsTypeDJ::TFormGoodsTypeDJ(QWidget* parent) : TFormCodeTable(kGoodsTypeDJ, parent)
+{
+    Dataset* ds = ADQrySingle;
+    ds->addCalcField(QStringLiteral("JifeiSuanFaName"), Field::String);
+    ds->onCalcFields = TDmData::SetFeeMethodName;
+
+    wwDBComboBox1 = choice(this, "wwDBComboBox1", {u("按重量"), u("按体积(面积)"), u("按件数"), u("按板数")});
+    wwDBComboBox2 = choice(this, "wwDBComboBox2", {u("公斤"), u("吨")});
+    wwDBComboBox4 = choice(this, "wwDBComboBox4", {u("立方米"), u("平方米")});
+    wwDBComboBox3 = new QComboBox(this);
+    wwDBComboBox3->setObjectName(QStringLiteral("wwDBComboBox3"));
+    for (int m = 1; m <= 7; ++m)
+        wwDBComboBox3->addItem(TDmData::FeeMethodName(m), m);
+    auto* price = edit(this, "EditUNITPrice");
+    auto* overdue = edit(this, "EditChaoQiPrice");
+    auto* nDays = edit(this, "EditNDays");
+    auto* fixedDays = edit(this, "EditGuDingDayS");
+    addField(new QLabel(u("计价数量属性"), this), wwDBComboBox1);
+    addField(new QLabel(u("计价重量单位"), this), wwDBComboBox2);
+    addField(new QLabel(u("计价体积(面积)单位"), this), wwDBComboBox4);
+    addField(new QLabel(u("计费单价"), this), price);
+    addField(new QLabel(u("计费算法"), this), wwDBComboBox3);
+    addField(new QLabel(u("超期计费单价"), this), overdue);
+    addField(new QLabel(u("不足N天"), this), nDays);
+    addField(new QLabel(u("固定周期(天数)"), this), fixedDays);
+    FieldLink::bind(wwDBComboBox1, ds, QStringLiteral("JiJiaShuLiang"));
+    FieldLink::bind(wwDBComboBox2, ds, QStringLiteral("ZhongLiangDanWei"));
+    FieldLink::bind(wwDBComboBox4, ds, QStringLiteral("TiJiDanWei"));
+    FieldLink::bind(price, ds, QStringLiteral("UNITPrice"));
+    FieldLink::bind(overdue, ds, QStringLiteral("ChaoQiPrice"));
+    FieldLink::bind(nDays, ds, QStringLiteral("NDays"));
+    FieldLink::bind(fixedDays, ds, QStringLiteral("GuDingDayS"));
+
+    // the method combo shows the name and stores the number
+    connect(ds, &Dataset::currentRowChanged, this, [this] { showMethod(); });
+    connect(ds, &Dataset::rowsReset, this, [this] { showMethod(); });
+    connect(ds, &Dataset::stateChanged, this, [this] { showMethod(); });
+    connect(wwDBComboBox3, &QComboBox::activated, this, guarded([this](int i) {
+        if (ADQrySingle->isEditing())
+            ADQrySingle->setValue(QStringLiteral("JifeiSuanFa"), wwDBComboBox3->itemData(i));
+    }));
+
+    const QString overdueTitle = u("超期计费单价");
+    setListColumns({{QStringLiteral("CODE"), u("类别编码"), 10},
+                    {QStringLiteral("NAME"), u("类别名称"), 16},
+                    {QStringLiteral("JifeiSuanFaName"), u("计费算法"), 24},
+                    {QStringLiteral("JiJiaShuLiang"), u("计价数量属性"), 12},
+                    {QStringLiteral("ZhongLiangDanWei"), u("计价重量单位"), 8},
+                    {QStringLiteral("TiJiDanWei"), u("计价体积(面积)单位"), 8},
+                    {QStringLiteral("UNITPrice"), u("计费单价"), 10},
+                    {QStringLiteral("ChaoQiPrice"), overdueTitle, 10},
+                    {QStringLiteral("REMARK"), u("备注"), 16},
+                    {QStringLiteral("ChaoQiPrice"), overdueTitle, 10}},
+                   {{QStringLiteral("CODE"), u("类别编码"), 10},
+                    {QStringLiteral("NAME"), u("类别名称"), 16},
+                    {QStringLiteral("REMARK"), u("备注"), 16}});
+}
+
+void TFormGoodsTypeDJ::showMethod()
+{
+    const bool row = ADQrySingle->isOpen() && ADQrySingle->recNo() >= 0;
+    const QVariant m = row ? ADQrySingle->value(QStringLiteral("JifeiSuanFa")) : QVariant();
+    wwDBComboBox3->setCurrentIndex(m.isNull() ? -1 : wwDBComboBox3->findData(m.toInt()));
+    wwDBComboBox3->setEnabled(ADQrySingle->isEditing());
+}
+
+void TFormGoodsTypeDJ::AfterInsert(Dataset& ds)
+{
+    TFormCodeTable::AfterInsert(ds);
+    ds.setValue(QStringLiteral("JiJiaShuLiang"), u("按重量"));
+    ds.setValue(QStringLiteral("ZhongLiangDanWei"), u("公斤"));
+    ds.setValue(QStringLiteral("TiJiDanWei"), u("立方米"));
+}
+
+TFormZaFeiDJ::TFormZaFeiDJ(QWidget* parent) : TFormCodeTable(kZaFeiDJ, parent)
+{
+    fcLabel3->setText(u("备  注"));
+    ComboUNIT = new QComboBox(this);
+    ComboUNIT->setObjectName(QStringLiteral("ComboUNIT"));
+    auto* price = edit(this, "EditUNITPrice");
+    addField(new QLabel(u("计费单位"), this), ComboUNIT);
+    addField(new QLabel(u("计费单价"), this), price);
+    // the unit is kept as its name: renaming a unit later leaves the fee item as it was
+    if (DmData)
+        FieldLink::bindLookup(ComboUNIT, ADQrySingle, QStringLiteral("UNIT"), DmData->AQryUNIT,
+                              QStringLiteral("UNITNAME"), QStringLiteral("UNITNAME"));
+    FieldLink::bind(price, ADQrySingle, QStringLiteral("UNITPrice"));
+    setListColumns({{QStringLiteral("CODE"), u("杂费编码"), 10},
+                    {QStringLiteral("NAME"), u("杂费名称"), 16},
+                    {QStringLiteral("UNIT"), u("计费单位"), 8},
+                    {QStringLiteral("UNITPrice"), u("计费单价"), 10},
+                    {QStringLiteral("REMARK"), u("备注"), 16}},
+                   {{QStringLiteral("CODE"), u("杂费编码"), 10},
+                    {QStringLiteral("NAME"), u("杂费名称"), 16},
+                    {QStringLiteral("REMARK"), u("备注"), 16}});
+}
+
+void TFormZaFeiDJ::AfterInsert(Dataset& ds)
+{
+    TFormCodeTable::AfterInsert(ds);
+    ds.setValue(QStringLiteral("JiJiaShuLiang"), u("按重量"));
+    ds.setValue(QStringLiteral("TiJiDanWei"), u("立方米"));
+}
