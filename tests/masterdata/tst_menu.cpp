@@ -79,6 +79,9 @@ private slots:
         QTest::newRow("cash and bank") << "N140" << "FormBANK" << "现金银行资料";
         QTest::newRow("pay types") << "N141" << "FormPAYTYPE" << "收付款方式";
         QTest::newRow("operators") << "N7" << "formUsers" << "用户资料";
+        QTest::newRow("tariffs") << "N220" << "FormGoodsTypeDJ" << "货品类别与定价";
+        QTest::newRow("fee items") << "N30" << "FormZaFeiDJ" << "杂费资料与定价";
+        QTest::newRow("rights") << "N97" << "FormUSERSSecurity" << "用户授权";
     }
 
     void theMenuOpensEachWindow()
