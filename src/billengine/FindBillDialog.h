@@ -75,7 +75,7 @@ protected:
 };
 
 // The find dialog of receipts, payments and invoices (pages 0 to 36): the counter-party is the
-// head column VENDOR_CLIENT_ID; invoice criteria in place of the carrier, line-specification
+// head column VENDOR_CLIENT_ID; invoice criteria in place of the carrier, goods-size (规格D)
 // and store criteria.
 class TDLGFrmFINDBILL_SFK : public FindBillDialogBase
 {

@@ -151,13 +151,13 @@ QbeQuery QbeConditionList::joined(Join join, const std::function<QString(const Q
     int n = 0;
     for (const Row& r : m_rows) {
         const QString name = QStringLiteral("qbe%1").arg(++n);
-        const QString piece = (expand ? expand(r.column) : r.column) + QLatin1Char(' ')
+        const QString term = (expand ? expand(r.column) : r.column) + QLatin1Char(' ')
                               + r.predicate.sql(QLatin1Char(':') + name);
         q.params.insert(name, r.predicate.value);
         if (join == AndEach)
-            q.sql += QStringLiteral(" and ") + piece;
+            q.sql += QStringLiteral(" and ") + term;
         else
-            parts << QLatin1Char('(') + piece + QLatin1Char(')');
+            parts << QLatin1Char('(') + term + QLatin1Char(')');
     }
     if (join == Parenthesized)
         q.sql = parts.join(QStringLiteral(" and "));

@@ -21,54 +21,54 @@ QString u(const char* s)
     return QString::fromUtf8(s);
 }
 
-const CodeTableSpec kEmpType{"FormEMPTYPE", "员工类型", "emptype", "SELECT * FROM EMPtype ORDER BY CODE", "EMPTYPEID",
-                             CodeTableSpec::TwoCharacterKey, "EMPTYPE", "NAME", "类型编码", "类型名称",
+const CodeTableDef kEmpType{"FormEMPTYPE", "员工类型", "emptype", "SELECT * FROM EMPtype ORDER BY CODE", "EMPTYPEID",
+                             CodeTableDef::TwoCharacterKey, "EMPTYPE", "NAME", "类型编码", "类型名称",
                              {QStringLiteral("Look_EMPTYPE")}, "员工类型"};
-const CodeTableSpec kBumen{"FormBUMEN", "部门资料", "bumen", "SELECT * FROM BUMEN ORDER BY CODE", "BUMENID",
-                           CodeTableSpec::TwoCharacterKey, "BUMEN", "BUMENNAME", "部门编码", "部门名称",
+const CodeTableDef kBumen{"FormBUMEN", "部门资料", "bumen", "SELECT * FROM BUMEN ORDER BY CODE", "BUMENID",
+                           CodeTableDef::TwoCharacterKey, "BUMEN", "BUMENNAME", "部门编码", "部门名称",
                            {QStringLiteral("Look_BUMEN")}, "部门资料"};
-const CodeTableSpec kUnit{"FormUNIT", "计量单位", "unit", "SELECT * FROM UNIT ORDER BY CODE", "UNITID",
-                          CodeTableSpec::TwoCharacterKey, "UNIT", "UNITNAME", "单位编码", "单位名称", {}, "计量单位"};
-const CodeTableSpec kChukuType{"FormCHUKUTYPE", "出库类别资料", "chukutype", "SELECT * FROM chuKUTYPE ORDER BY CODE",
-                               "CHUKUTYPEID", CodeTableSpec::TwoCharacterKey, "chuKUTYPE", "NAME", "类别编码",
+const CodeTableDef kUnit{"FormUNIT", "计量单位", "unit", "SELECT * FROM UNIT ORDER BY CODE", "UNITID",
+                          CodeTableDef::TwoCharacterKey, "UNIT", "UNITNAME", "单位编码", "单位名称", {}, "计量单位"};
+const CodeTableDef kChukuType{"FormCHUKUTYPE", "出库类别资料", "chukutype", "SELECT * FROM chuKUTYPE ORDER BY CODE",
+                               "CHUKUTYPEID", CodeTableDef::TwoCharacterKey, "chuKUTYPE", "NAME", "类别编码",
                                "类别名称", {QStringLiteral("Look_chUKUTYPE")}, "出库类别资料"};
-const CodeTableSpec kYunShuDW{"FormYunShuDW", "运输单位资料", "yunshudw", "SELECT * FROM YunShuDW ORDER BY CODE",
-                              "YunShuDWID", CodeTableSpec::TwoCharacterKey, "YunShuDW", "YunShuDWNAME", "单位编码",
+const CodeTableDef kYunShuDW{"FormYunShuDW", "运输单位资料", "yunshudw", "SELECT * FROM YunShuDW ORDER BY CODE",
+                              "YunShuDWID", CodeTableDef::TwoCharacterKey, "YunShuDW", "YunShuDWNAME", "单位编码",
                               "单位名称", {QStringLiteral("LOOK_YunShuDW")}, "运输单位资料", true, true};
-const CodeTableSpec kPayType{"FormPAYTYPE", "收付款方式", "paytype", "SELECT * FROM PAYTYPE ORDER BY CODE",
-                             "PAYTYPEID", CodeTableSpec::TwoCharacterKey, "PAYTYPE", "PAYTYPENAME", "方式编码",
+const CodeTableDef kPayType{"FormPAYTYPE", "收付款方式", "paytype", "SELECT * FROM PAYTYPE ORDER BY CODE",
+                             "PAYTYPEID", CodeTableDef::TwoCharacterKey, "PAYTYPE", "PAYTYPENAME", "方式编码",
                              "方式名称", {QStringLiteral("LOOK_PAYTYPE")}, nullptr, true, true};
-const CodeTableSpec kBank{"FormBANK", "现金银行资料", "bank", "SELECT * FROM bank ORDER BY CODE", "BANKID",
-                          CodeTableSpec::TwoCharacterKey, "BANK", "BANKNAME", "帐户编码", "帐户名称",
+const CodeTableDef kBank{"FormBANK", "现金银行资料", "bank", "SELECT * FROM bank ORDER BY CODE", "BANKID",
+                          CodeTableDef::TwoCharacterKey, "BANK", "BANKNAME", "帐户编码", "帐户名称",
                           {QStringLiteral("LOOK_BANK")}, nullptr, true, true};
 } // namespace
 
-TFormCodeTable::TFormCodeTable(const CodeTableSpec& spec, QWidget* parent) : TFormSingleTable(parent), m_spec(spec)
+TFormCodeTable::TFormCodeTable(const CodeTableDef& def, QWidget* parent) : TFormSingleTable(parent), m_def(def)
 {
-    setObjectName(QString::fromLatin1(spec.formName));
-    setWindowTitle(u(spec.title));
-    fcLabel7->setText(u(spec.title));
-    fcLabel1->setText(u(spec.codeLabel));
-    fcLabel2->setText(u(spec.nameLabel));
+    setObjectName(QString::fromLatin1(def.formName));
+    setWindowTitle(u(def.title));
+    fcLabel7->setText(u(def.title));
+    fcLabel1->setText(u(def.codeLabel));
+    fcLabel2->setText(u(def.nameLabel));
     DBCheckBox1->show();
     DBCheckBox2->show();
-    ToolButtonDataTo->setVisible(spec.exportWord != nullptr);
-    ToolButtonPRINT->setVisible(!spec.hidePrint);
-    ToolButtonPrintStyle->setVisible(!spec.hidePrint);
-    ToolButtonSearch->setVisible(!spec.hideSearch);
+    ToolButtonDataTo->setVisible(def.exportWord != nullptr);
+    ToolButtonPRINT->setVisible(!def.hidePrint);
+    ToolButtonPrintStyle->setVisible(!def.hidePrint);
+    ToolButtonSearch->setVisible(!def.hideSearch);
 
     ADQrySingle = new Dataset(this);
     ADQrySingle->setObjectName(QStringLiteral("ADQrySingle"));
-    ADQrySingle->setSql(QString::fromLatin1(spec.sql));
-    ADQrySingle->setUpdateTable(QString::fromLatin1(spec.table));
-    ADQrySingle->setKeyFields({QString::fromLatin1(spec.keyField)});
+    ADQrySingle->setSql(QString::fromLatin1(def.sql));
+    ADQrySingle->setUpdateTable(QString::fromLatin1(def.table));
+    ADQrySingle->setKeyFields({QString::fromLatin1(def.keyField)});
     ADQrySingle->setImmediateUpdates(true);
     ADQrySingle->afterInsert = [this](Dataset& ds) { AfterInsert(ds); };
-    setSingleDataset(ADQrySingle, QString::fromLatin1(spec.nameField));
+    setSingleDataset(ADQrySingle, QString::fromLatin1(def.nameField));
     const QString code = QStringLiteral("CODE");
-    const QString name = QString::fromLatin1(spec.nameField);
-    setListColumns({{code, u(spec.codeLabel), 10}, {name, u(spec.nameLabel), 20}},
-                   {{code, u(spec.codeLabel), 10}, {name, u(spec.nameLabel), 20}, {QStringLiteral("REMARK"), u("备注"), 20}});
+    const QString name = QString::fromLatin1(def.nameField);
+    setListColumns({{code, u(def.codeLabel), 10}, {name, u(def.nameLabel), 20}},
+                   {{code, u(def.codeLabel), 10}, {name, u(def.nameLabel), 20}, {QStringLiteral("REMARK"), u("备注"), 20}});
 }
 
 void TFormCodeTable::setListColumns(const QList<GridColumn>& list, const QList<GridColumn>& exported)
@@ -79,10 +79,10 @@ void TFormCodeTable::setListColumns(const QList<GridColumn>& list, const QList<G
 
 void TFormCodeTable::AfterInsert(Dataset& ds)
 {
-    const QString key = m_spec.keySource == CodeTableSpec::TwoCharacterKey
-                            ? GetKeyValue00(QString::fromLatin1(m_spec.keyTable))
-                            : GetKeyValue(QString::fromLatin1(m_spec.keyTable));
-    ds.setValue(QString::fromLatin1(m_spec.keyField), key);
+    const QString key = m_def.keySource == CodeTableDef::TwoCharacterKey
+                            ? GetKeyValue00(QString::fromLatin1(m_def.keyTable))
+                            : GetKeyValue(QString::fromLatin1(m_def.keyTable));
+    ds.setValue(QString::fromLatin1(m_def.keyField), key);
     ds.setValue(QStringLiteral("CODE"), key);
 }
 
@@ -90,7 +90,7 @@ void TFormCodeTable::ReopenLookups()
 {
     if (!DmData)
         return;
-    for (const QString& name : m_spec.lookups)
+    for (const QString& name : m_def.lookups)
         if (Dataset* l = DmData->lookup(name)) {
             l->close();
             l->open();
@@ -116,8 +116,8 @@ void TFormCodeTable::ActionRefreshExecute()
 
 void TFormCodeTable::ToolButtonDataToClick()
 {
-    if (m_spec.exportWord)
-        exportList(u(m_spec.exportWord));
+    if (m_def.exportWord)
+        exportList(u(m_def.exportWord));
 }
 
 // ---- members

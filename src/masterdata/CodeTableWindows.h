@@ -11,7 +11,7 @@
 class QComboBox;
 
 // What a member window is made of.
-struct CodeTableSpec
+struct CodeTableDef
 {
     enum KeySource { TwoCharacterKey, EightCharacterKey };
 
@@ -35,7 +35,7 @@ class TFormCodeTable : public TFormSingleTable
 {
     Q_OBJECT
 public:
-    explicit TFormCodeTable(const CodeTableSpec& spec, QWidget* parent = nullptr);
+    explicit TFormCodeTable(const CodeTableDef& def, QWidget* parent = nullptr);
 
     // The window's list query.
     Dataset* ADQrySingle;
@@ -53,7 +53,7 @@ protected:
     // Columns of the list and of the export grid.
     void setListColumns(const QList<GridColumn>& list, const QList<GridColumn>& exported);
 
-    const CodeTableSpec& m_spec;
+    const CodeTableDef& m_def;
 };
 
 class TFormEMPTYPE : public TFormCodeTable

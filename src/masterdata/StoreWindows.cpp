@@ -12,11 +12,11 @@
 #include <QToolButton>
 
 namespace {
-const CodeTableSpec kStore{"FormSTORE", "仓库资料", "store", "SELECT * FROM STORE ORDER BY CODE", "STOREID",
-                           CodeTableSpec::TwoCharacterKey, "STORE", "STORENAME", "仓库编码", "仓库名称", {},
+const CodeTableDef kStore{"FormSTORE", "仓库资料", "store", "SELECT * FROM STORE ORDER BY CODE", "STOREID",
+                           CodeTableDef::TwoCharacterKey, "STORE", "STORENAME", "仓库编码", "仓库名称", {},
                            "仓库资料", false, true};
-const CodeTableSpec kHuojia{"FormHUOJIA", "货架资料(或库位资料)", "huojia", "SELECT * FROM HUOJIA ORDER BY CODE",
-                            "HUOJIAID", CodeTableSpec::EightCharacterKey, "HUOJIA", "HUOJIANAME", "货架号(库位)",
+const CodeTableDef kHuojia{"FormHUOJIA", "货架资料(或库位资料)", "huojia", "SELECT * FROM HUOJIA ORDER BY CODE",
+                            "HUOJIAID", CodeTableDef::EightCharacterKey, "HUOJIA", "HUOJIANAME", "货架号(库位)",
                             "货架名称", {}, "货架资料(或库位资料)", false, true};
 
 // The saved row's key handed to the server procedure that pairs it with the shelf slots; a

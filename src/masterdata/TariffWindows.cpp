@@ -16,12 +16,12 @@ QString u(const char* s)
     return QString::fromUtf8(s);
 }
 
-const CodeTableSpec kGoodsTypeDJ{"FormGoodsTypeDJ", "货品类别与定价", "goodstypedj",
+const CodeTableDef kGoodsTypeDJ{"FormGoodsTypeDJ", "货品类别与定价", "goodstypedj",
                                  "SELECT * FROM GOODSTYPEDJ ORDER BY CODE", "GOODSTYPEDJID",
-                                 CodeTableSpec::EightCharacterKey, "GOODSTYPEDJ", "NAME", "类别编码", "类别名称",
+                                 CodeTableDef::EightCharacterKey, "GOODSTYPEDJ", "NAME", "类别编码", "类别名称",
                                  {QStringLiteral("LOOK_GoodsTypeDJ")}, "货品类别与定价", true, true};
-const CodeTableSpec kZaFeiDJ{"FormZaFeiDJ", "杂费资料与定价", "zafeidj", "SELECT * FROM ZaFeiDJ ORDER BY CODE", "ZaFeiDJID",
-                             CodeTableSpec::EightCharacterKey, "ZaFeiDJ", "NAME", "杂费编码", "杂费名称",
+const CodeTableDef kZaFeiDJ{"FormZaFeiDJ", "杂费资料与定价", "zafeidj", "SELECT * FROM ZaFeiDJ ORDER BY CODE", "ZaFeiDJID",
+                             CodeTableDef::EightCharacterKey, "ZaFeiDJ", "NAME", "杂费编码", "杂费名称",
                              {QStringLiteral("LOOK_ZaFeiDJ"), QStringLiteral("LOOK_ZaFeiDJDanJu")}, "杂费资料与定价", true,
                              true};
 

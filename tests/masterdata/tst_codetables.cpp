@@ -14,6 +14,8 @@
 #include "masterdata/StoreWindows.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
+#include "support/WhenModal.h"
+#include "platform/TemplateDesigner.h"
 #include "WindowDriver.h"
 
 #include <QComboBox>
@@ -233,6 +235,16 @@ private slots:
                  1);
         QVERIFY(boxes.texts().isEmpty());
         QVERIFY(!store->ToolButtonSearch->isVisibleTo(store.get()));
+
+        // "打印格式" opens the list's print template in the designer
+        QString source;
+        whenModal<TemplateDesigner>([&source](TemplateDesigner& d) {
+            source = d.source();
+            d.reject();
+        });
+        click(shelf.get(), "ToolButtonPrintStyle");
+        QVERIFY(source.contains(QStringLiteral("{{#单据从表}}")));
+        QVERIFY(boxes.texts().isEmpty());
     }
 
     void carrierAndBankFieldsFollowTheState()
