@@ -3,6 +3,7 @@
 #include "foundation/ServerSettings.h"
 #include "foundation/StartUp.h"
 #include "foundation/TDMSystem.h"
+#include "documents/DocumentWindows.h"
 #include "masterdata/MasterDataWindows.h"
 
 #include <QCommandLineParser>
@@ -71,5 +72,6 @@ int main(int argc, char* argv[])
         return runCommandLine(argc, argv);
     KelvoraApplication app(argc, argv);
     RegisterMasterDataWindows();
+    RegisterDocumentWindows();
     return RunProgram(app);
 }

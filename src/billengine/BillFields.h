@@ -33,6 +33,7 @@ struct HeadEditor
         ComboDlg,   // name box with a dialog button (the window opens the dialog)
         Memo,       // text box over the whole row
         Label,      // the value as a label
+        CheckBox,   // a check box captioned with the caption (a 0/1 field)
     };
 
     const char* name;

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFileInfo>
@@ -87,6 +88,15 @@ private:
     QPointer<QAction> m_action;
 };
 
+// A font some points larger; the child windows' font is set in pixels (no point size).
+void enlarge(QFont& font, int points)
+{
+    if (font.pointSize() > 0)
+        font.setPointSize(font.pointSize() + points);
+    else
+        font.setPixelSize(font.pixelSize() + points * 4 / 3);
+}
+
 } // namespace
 
 TFormBillROOT::TFormBillROOT(RootKind kind, QWidget* parent)
@@ -142,7 +152,7 @@ TFormBillROOT::TFormBillROOT(RootKind kind, QWidget* parent)
     Label3 = new QLabel(u("单据类别"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     QFont title = Label3->font();
-    title.setPointSize(title.pointSize() + 6);
+    enlarge(title, 6);
     title.setBold(true);
     Label3->setFont(title);
     Label3->setAlignment(Qt::AlignCenter);
@@ -150,7 +160,7 @@ TFormBillROOT::TFormBillROOT(RootKind kind, QWidget* parent)
     fcLabel4->setObjectName(QStringLiteral("fcLabel4"));
     QFont state = fcLabel4->font();
     state.setBold(true);
-    state.setPointSize(state.pointSize() + 2);
+    enlarge(state, 2);
     fcLabel4->setFont(state);
     fcLabel4->setStyleSheet(QStringLiteral("color: red;"));
     fcLabel4->setMinimumWidth(QFontMetrics(state).horizontalAdvance(u("已记帐已记帐")));
@@ -386,6 +396,9 @@ QList<QWidget*> TFormBillROOT::AddHeadEditors(std::initializer_list<HeadEditor> 
         case HeadEditor::Label:
             w = new QLabel(headPanel);
             break;
+        case HeadEditor::CheckBox:
+            w = new QCheckBox(QString::fromUtf8(e.caption), headPanel);
+            break;
         case HeadEditor::ReadOnly: {
             auto* l = new QLineEdit(headPanel);
             l->setReadOnly(true);
@@ -407,7 +420,8 @@ QList<QWidget*> TFormBillROOT::AddHeadEditors(std::initializer_list<HeadEditor> 
             ++m_headRow;
             m_headCol = 0;
         }
-        m_head->addWidget(new QLabel(QString::fromUtf8(e.caption), headPanel), m_headRow, m_headCol, Qt::AlignRight);
+        if (e.kind != HeadEditor::CheckBox)
+            m_head->addWidget(new QLabel(QString::fromUtf8(e.caption), headPanel), m_headRow, m_headCol, Qt::AlignRight);
         if (wide) {
             m_head->addWidget(w, m_headRow, 1, 1, 5);
             m_headCol = 6;

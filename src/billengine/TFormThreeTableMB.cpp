@@ -95,8 +95,13 @@ void TFormThreeTableMB::FormCreate()
     defineBillFields(*qrySDetail, {{"XuHao", "序号", Field::Integer, BillField::Calc}});
     TFormThreeTableROOT::FormCreate();
     BindEngine(TDBOperation::bkThreeTable);
-    wwDBComboDlgHuoJia = static_cast<DBComboDlg*>(
-        AddHeadEditors({{"wwDBComboDlgHuoJia", "叉车：", "ChaCheSName", HeadEditor::ComboDlg}}).value(0));
+    if (HuoJiaEditorOnHead) {
+        wwDBComboDlgHuoJia = static_cast<DBComboDlg*>(
+            AddHeadEditors({{"wwDBComboDlgHuoJia", "叉车：", "ChaCheSName", HeadEditor::ComboDlg}}).value(0));
+    } else {
+        wwDBComboDlgHuoJia = new DBComboDlg(this);
+        wwDBComboDlgHuoJia->setObjectName(QStringLiteral("wwDBComboDlgHuoJia"));
+    }
     if (DmData) {
         wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->LOOK_GOODSDanJu, QStringLiteral("GOODSID"),
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},

@@ -44,5 +44,9 @@ public:
 
 protected:
     void FormShow() override;
+    // Where wwDBComboDlgHuoJia goes: on the head for ChaCheSName, unless a window clears this
+    // before FormCreate; then it is made without a place or a field, for the window to put it
+    // where its bill needs it.
+    bool HuoJiaEditorOnHead = true;
     virtual void WriteFooters();
 };

@@ -45,6 +45,8 @@ void DBComboDlg::resizeEvent(QResizeEvent* e)
 void DBComboDlg::changeEvent(QEvent* e)
 {
     QLineEdit::changeEvent(e);
-    if (e->type() == QEvent::ReadOnlyChange || e->type() == QEvent::EnabledChange)
-        m_button->setEnabled(isEnabled() && !isReadOnly());
+    // The text is never typed over, so it is read-only whenever its field is a name worked
+    // out from an id; the button, which chooses the id, follows the editor's enabled state.
+    if (e->type() == QEvent::EnabledChange)
+        m_button->setEnabled(isEnabled());
 }

@@ -1,0 +1,328 @@
+// The loose-storage inbound and outbound bills on the demo account set, driven through their
+// named widgets: the whole story of goods stored on shelf slots and taken out again, and the
+// behaviour of the handler set the cold-storage windows share.
+#include "billengine/TDBOperation.h"
+#include "billengine/TemplateFixture.h"
+#include "data/DBComboDlg.h"
+#include "documents/DocumentWindows.h"
+#include "documents/TFormQGDBILL.h"
+#include "documents/TFormQTCKBILL.h"
+#include "masterdata/MasterDataWindows.h"
+#include "masterdata/ShelfDialogs.h"
+#include "support/MessageRecorder.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace TemplateFixture;
+
+namespace {
+const QString kClient = QStringLiteral("00000001");   // 上海海鲜批发有限公司, contract HT-2024-001
+const QString kShrimp = QStringLiteral("00000001");   // 冻南美白虾, tariff 水产冷冻 (by the day)
+const QString kPork = QStringLiteral("00000003");     // 冻猪后腿肉, tariff 肉类冷冻 (by the month)
+const QString kSlot3 = QStringLiteral("0100000003");  // 一号冷冻库 1行-2列-1层
+const QString kSlot4 = QStringLiteral("0100000004");  // 一号冷冻库 1行-2列-2层
+
+template<class W>
+std::unique_ptr<W> openWindow(const QString& name)
+{
+    TDBOperation engine;
+    auto* w = qobject_cast<W*>(engine.OpenFormByName(name));
+    if (!w)
+        qFatal("%s is not registered", qPrintable(name));
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    return std::unique_ptr<W>(w);
+}
+
+DBComboDlg* comboDlg(QWidget* w, const char* name)
+{
+    return w->findChild<DBComboDlg*>(QString::fromLatin1(name));
+}
+
+// The client with its contract, picked through the head's client editor.
+void pickClient(TFormColdStorageBill* w, const QString& code)
+{
+    whenModal([code](QWidget* d) { pickRow(d, QStringLiteral("CODE"), code); });
+    QTest::mouseClick(comboDlg(w, "wwDBComboDlg1")->button(), Qt::LeftButton);
+}
+
+// The row of a pick dialog's list whose field holds the value, confirmed with "确定".
+void confirmRow(QWidget* d, const QString& field, const QString& value)
+{
+    auto* list = d->findChild<DBGrid*>(QStringLiteral("wwDBGrid1"))->dataset();
+    QVERIFY2(list->locate(field, value), qPrintable(value));
+    click(d, QStringLiteral("ButtonOK"));
+}
+
+// The shelf editor's dialog, with the steps run on it.
+void withShelfDialog(TFormColdStorageBill* w, std::function<void(QWidget*)> steps)
+{
+    whenModal(std::move(steps));
+    QTest::mouseClick(w->wwDBComboDlgHuoJia->button(), Qt::LeftButton);
+}
+
+// Rows of a dataset as "field|field|…" texts.
+QStringList rows(Dataset* ds, const QStringList& fields)
+{
+    QStringList out;
+    for (int r = 0; r < ds->recordCount(); ++r) {
+        QStringList parts;
+        for (const QString& f : fields) {
+            const QVariant v = ds->valueAt(r, f);
+            parts << (v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toString() : v.toString());
+        }
+        out << parts.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+int rowOf(Dataset* ds, const QString& field, const QString& value)
+{
+    for (int r = 0; r < ds->recordCount(); ++r)
+        if (ds->valueAt(r, field).toString() == value)
+            return r;
+    return -1;
+}
+
+// Pictures of the window at a screen's size: the goods lines, then the fee lines.
+void pictures(TFormColdStorageBill* w)
+{
+    w->resize(1280, 760);
+    screenshot(w, w->objectName());
+    w->PageControl2->setCurrentIndex(1);
+    screenshot(w, w->objectName() + QStringLiteral("-fees"));
+    w->PageControl2->setCurrentIndex(0);
+}
+
+QString sql(TestDatabase& db, const QString& text, const QVariantList& args = {})
+{
+    return db.scalar(text, args).toString();
+}
+} // namespace
+
+class TestColdStorage : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dataDir;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        loginValues();
+        SysInfo.StockPeriod = sql(*db, QStringLiteral("SELECT kv_period()"));
+        dm = std::make_unique<TDmData>();
+        dm->RefreshLookups();
+        RegisterMasterDataWindows();
+        RegisterDocumentWindows();
+    }
+    void cleanupTestCase()
+    {
+        settle();
+        dm.reset();
+        db.reset();
+    }
+
+    // Inbound bill with two goods on two slots and the contract's fee lines, saved, posted and
+    // printed; the stock-by-slot list shows them; an outbound bill takes one batch with the
+    // tariff it came in with; the slot shows what is left; taking more is refused by the
+    // server; the inbound bill cannot be un-posted once stock from it has gone out.
+    void storyOnShelfSlots()
+    {
+        MessageRecorder boxes;
+        auto in = openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"));
+        QCOMPARE(in->windowTitle(), QStringLiteral("入库单(零仓)"));
+        click(in.get(), QStringLiteral("ToolButtonNEW"));
+        QCOMPARE(in->qryMaster->value(QStringLiteral("BILLTYPE")).toInt(), 201);
+        QVERIFY(in->qryMaster->value(QStringLiteral("CODE")).toString().contains(QStringLiteral("QG")));
+
+        pickClient(in.get(), kClient);
+        QCOMPARE(in->qryMaster->value(QStringLiteral("HeTongBH")).toString(), QStringLiteral("HT-2024-001"));
+        QCOMPARE(comboDlg(in.get(), "wwDBComboDlg1")->text(), QStringLiteral("上海海鲜批发有限公司"));
+        // the new bill's empty fee line made way for the contract's fee items at its prices
+        QCOMPARE(rows(in->qrySDetail, {"ZaFeiDJName", "UNITPRICE"}), (QStringList{"装卸费|0.4", "搬运费|12"}));
+
+        // shrimp on slot 3, pork on slot 4: each line gets its goods' tariff at the contract's price
+        pickGoods(in.get(), QStringLiteral("01.010001"));
+        withShelfDialog(in.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot3); });
+        QVERIFY(typeCell(in->wwDBGrid1, in->qryDetail->recNo(), QStringLiteral("UNITQTY"), 50));
+        click(in.get(), QStringLiteral("ButtonADD"));
+        pickGoods(in.get(), QStringLiteral("020001"));
+        withShelfDialog(in.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot4); });
+        QVERIFY(typeCell(in->wwDBGrid1, in->qryDetail->recNo(), QStringLiteral("UNITQTY"), 30));
+        QVERIFY(typeCell(in->wwDBGrid2, rowOf(in->qrySDetail, QStringLiteral("ZaFeiDJID"), QStringLiteral("00000002")),
+                         QStringLiteral("UNITQTY"), 2));
+        QVERIFY(typeCell(in->wwDBGrid2, rowOf(in->qrySDetail, QStringLiteral("ZaFeiDJID"), QStringLiteral("00000001")),
+                         QStringLiteral("UNITQTY"), 80));
+        const QStringList lineColumns{"STORENAME", "GOODSNAME", "UNITQTY", "JifeiSuanFaName", "UNITPRICE", "ZongZhong"};
+        const QStringList inLines{"一号冷冻库(-18℃)   1行-2列-1层|冻南美白虾|50|按天周期计费|0.015|500",
+                                  "一号冷冻库(-18℃)   1行-2列-2层|冻猪后腿肉|30|按月周期计费不足一月按一月计费|7.5|750"};
+        QStringList shown = rows(in->qryDetail, lineColumns);
+        shown.removeAll(QStringLiteral("|||||0"));   // the new bill's first line, left without goods
+        shown.sort();   // "增加明细" inserts at the cursor
+        QCOMPARE(shown, inLines);
+        pictures(in.get());
+
+        click(in.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        const QString inId = in->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QCOMPARE(sql(*db, QStringLiteral("SELECT clientid || ' ' || hetongbh || ' ' || sumqty || ' ' || sumamt "
+                                         "FROM storeqgdm WHERE billid = ?"), {inId}),
+                 QStringLiteral("00000001 HT-2024-001 80.000 56.00"));
+        shown = rows(in->qryDetail, lineColumns);
+        shown.sort();
+        QCOMPARE(shown, inLines);
+        QCOMPARE(comboDlg(in.get(), "wwDBComboDlg1")->isEnabled(), false);
+
+        click(in.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        QCOMPARE(in->fcLabel4->text(), QStringLiteral("已记账"));
+
+        const QString inPdf = dataDir.filePath(QStringLiteral("in.pdf"));
+        previewToPdf(inPdf);
+        click(in.get(), QStringLiteral("ToolButtonPRINT"));
+        const QString inText = pdfText(inPdf);
+        for (const char* expected : {"入库单(零仓)", "上海海鲜批发有限公司", "HT-2024-001", "1行-2列-1层", "1行-2列-2层",
+                                     "冻南美白虾", "冻猪后腿肉", "按天周期计费", "装卸费", "搬运费", "56.00"})
+            QVERIFY2(inText.contains(QString::fromUtf8(expected)), expected);
+
+        // The shrimp's tariff category changes later: its stock keeps the tariff it came in with.
+        db->exec(QStringLiteral("UPDATE goods SET goodstypedjid = '00000004' WHERE goodsid = ?"), {kShrimp});
+        dm->RefreshLookups();
+
+        auto out = openWindow<TFormQTCKBILL>(QStringLiteral("FormQTCKBILL"));
+        click(out.get(), QStringLiteral("ToolButtonNEW"));
+        QCOMPARE(out->qryMaster->value(QStringLiteral("INVOICEDATE")).toDate(), SysInfo.SysDate);
+        pickClient(out.get(), kClient);
+        QStringList stock;
+        withShelfDialog(out.get(), [&stock](QWidget* d) {
+            auto* list = d->findChild<DBGrid*>(QStringLiteral("wwDBGrid1"))->dataset();
+            stock = rows(list, {"STORENAME", "GOODSNAME", "EQTY"});
+            confirmRow(d, QStringLiteral("GOODSID"), kShrimp);
+        });
+        QCOMPARE(stock, (QStringList{"一号冷冻库(-18℃)   1行-2列-1层|冻南美白虾|50", "一号冷冻库(-18℃)   1行-2列-2层|冻猪后腿肉|30"}));
+        const QString batch = sql(*db, QStringLiteral("SELECT f.id::text FROM detailbillflow f JOIN storeqgdd d ON "
+                                                      "d.itemno = f.itemno WHERE f.billid = ? AND d.goodsid = ?"),
+                                  {inId, kShrimp});
+        QCOMPARE(rows(out->qryDetail, {"STOREID", "BATCHREFID", "GOODSNAME", "UNITQTY", "JifeiSuanFa", "UNITPRICE"}),
+                 (QStringList{kSlot3 + QStringLiteral("|") + batch + QStringLiteral("|冻南美白虾|50|1|0.015")}));
+        QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 20));
+        QVERIFY(typeCell(out->wwDBGrid2, rowOf(out->qrySDetail, QStringLiteral("ZaFeiDJID"), QStringLiteral("00000001")),
+                         QStringLiteral("UNITQTY"), 20));
+        pictures(out.get());
+        click(out.get(), QStringLiteral("ToolButtonPOST"));
+        click(out.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT sumqty || ' ' || sumamt || ' ' || billtype FROM storeqtckm WHERE billid = ?"),
+                     {out->qryMaster->value(QStringLiteral("BILLID"))}),
+                 QStringLiteral("20.000 8.00 202"));
+
+        const QString outPdf = dataDir.filePath(QStringLiteral("out.pdf"));
+        previewToPdf(outPdf);
+        click(out.get(), QStringLiteral("ToolButtonPRINT"));
+        const QString outText = pdfText(outPdf);
+        for (const char* expected : {"出库单(零仓)", "上海海鲜批发有限公司", "1行-2列-1层", "冻南美白虾", "装卸费", "8.00"})
+            QVERIFY2(outText.contains(QString::fromUtf8(expected)), expected);
+
+        // more than the slot still holds
+        click(out.get(), QStringLiteral("ToolButtonNEW"));
+        pickClient(out.get(), kClient);
+        withShelfDialog(out.get(), [&stock](QWidget* d) {
+            auto* list = d->findChild<DBGrid*>(QStringLiteral("wwDBGrid1"))->dataset();
+            stock = rows(list, {"STORENAME", "GOODSNAME", "EQTY"});
+            confirmRow(d, QStringLiteral("GOODSID"), kShrimp);
+        });
+        QCOMPARE(stock.value(0), QStringLiteral("一号冷冻库(-18℃)   1行-2列-1层|冻南美白虾|30"));
+        QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 40));
+        click(out.get(), QStringLiteral("ToolButtonPOST"));
+        click(out.get(), QStringLiteral("ToolButton1"));
+        QVERIFY2(boxes.last().contains(QStringLiteral("库存不足")) && boxes.last().contains(QStringLiteral("缺少10件")),
+                 qPrintable(boxes.last()));
+        QCOMPARE(out->qryMaster->value(QStringLiteral("FLAGPOST")).toInt(), 0);
+        QCOMPARE(sql(*db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE id = ?::bigint"), {batch}), QStringLiteral("30.000"));
+
+        click(in.get(), QStringLiteral("ToolButton2"));
+        QVERIFY2(boxes.last().contains(QStringLiteral("不能取消记帐")), qPrintable(boxes.last()));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT flagpost FROM storeqgdm WHERE billid = ?"), {inId}), QStringLiteral("1"));
+    }
+
+    // The shared handlers on a bill of a client without contract: the shelf editor wants a
+    // client first, fee amounts round at 0.49, fee lines without a fee item go wherever they
+    // are, a failed save writes neither the bill nor its totals and keeps every edit, a posted
+    // bill is not posted twice, and closing with unsaved edits asks first.
+    void handlerSet()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        QTest::mouseClick(w->wwDBComboDlgHuoJia->button(), Qt::LeftButton);
+        QCOMPARE(boxes.last(), QStringLiteral("先选择客户"));
+        pickClient(w.get(), QStringLiteral("00000002"));
+        QCOMPARE(w->qrySDetail->recordCount(), 0);   // no contract, no fee items
+
+        pickGoods(w.get(), QStringLiteral("020002"));
+        withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), QStringLiteral("0100000007")); });
+        QVERIFY(typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 1e16));   // beyond the column
+        // fee lines: empty, 装卸费 at 0.12495 × 1, empty, 搬运费 at 0.12995 × -1, empty
+        struct Fee
+        {
+            const char* item;
+            double price;
+            int qty;
+        };
+        for (const Fee& f : {Fee{nullptr, 0, 0}, Fee{"00000001", 0.12495, 1}, Fee{nullptr, 0, 0},
+                             Fee{"00000002", 0.12995, -1}, Fee{nullptr, 0, 0}}) {
+            click(w.get(), QStringLiteral("Button4"));
+            const int row = w->qrySDetail->recNo();
+            if (!f.item)
+                continue;
+            QVERIFY(typeCell(w->wwDBGrid2, row, QStringLiteral("ZaFeiDJID"), QString::fromLatin1(f.item)));
+            QVERIFY(typeCell(w->wwDBGrid2, row, QStringLiteral("UNITPRICE"), f.price));
+            QVERIFY(typeCell(w->wwDBGrid2, row, QStringLiteral("UNITQTY"), f.qty));
+        }
+        QCOMPARE(rows(w->qrySDetail, {"ZaFeiDJName", "AMT"}),
+                 (QStringList{"|0", "装卸费|0.13", "|0", "搬运费|-0.12", "|0"}));
+        w->findChild<QCheckBox*>(QStringLiteral("wwCheckBox1"))->setChecked(true);
+        auto* freeDays = w->findChild<QLineEdit*>(QStringLiteral("wwDBEdit8"));
+        freeDays->setText(QStringLiteral("5"));
+        emit freeDays->editingFinished();
+
+        const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.boxes().last().icon, QMessageBox::Critical);
+        QCOMPARE(sql(*db, QStringLiteral("SELECT count(*) FROM storeqgdm WHERE billid = ?"), {id}), QStringLiteral("0"));
+        QVERIFY(w->HasUnsavedEdits());
+        QVERIFY(w->qryMaster->isEditing());
+
+        QVERIFY(typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 12));
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY(!w->HasUnsavedEdits());
+        QCOMPARE(sql(*db, QStringLiteral("SELECT sumqty || ' ' || sumamt || ' ' || bujilengcangfeiflag || ' ' || invoiceamt "
+                                         "FROM storeqgdm WHERE billid = ?"), {id}),
+                 QStringLiteral("12.000 0.01 1 5.00"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(zafeidjid, ',' ORDER BY zafeidjid) FROM storeqgds WHERE billid = ?"),
+                     {id}),
+                 QStringLiteral("00000001,00000002"));
+
+        click(w.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        click(w.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("此单据已经记帐，不能重复记帐"));
+
+        // unsaved edits: closing asks, Cancel keeps the window with its edits
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        boxes.answer(QMessageBox::Cancel);
+        QVERIFY(!w->close());
+        QCOMPARE(boxes.last(), QStringLiteral("当前数据资料已被修改，是否需要保存？"));
+        QVERIFY(w->HasUnsavedEdits());
+        click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+    }
+};
+
+QTEST_MAIN(TestColdStorage)
+#include "tst_coldstorage.moc"
