@@ -127,6 +127,43 @@ void TFormColdStorageBill::DefineStorageFields()
                                   {"ZongTiJi", "总体积(或总面积)", Field::Money, C, 4}});
 }
 
+void TFormColdStorageBill::SetGoodsColumns(std::initializer_list<const char*> fields)
+{
+    struct Title
+    {
+        const char* field;
+        const char* title;
+        int width;
+    };
+    static const Title titles[] = {
+        {"STORENAME", "仓库名称与货架号", 24}, {"GOODSID", "货品编码", 10}, {"GoodsCode", "货品编码", 10},
+        {"GOODSNAME", "货品名称", 14}, {"SPECNAME", "规格", 12}, {"GoodsDate", "存放日期", 16}, {"UNIT", "单位", 4},
+        {"JiJiaShuLiang", "计价数量属性", 10}, {"ZhongLiangDanWei", "重量单位", 6}, {"DanZhong", "单重", 8},
+        {"UNITQTY", "件数", 8}, {"ZongZhong", "总重量", 10}, {"BanShu", "板数", 6},
+        {"JifeiSuanFaName", "计费算法", 24}, {"UNITPRICE", "计费单价", 8}, {"TiJiDanWei", "体积(或面积)单位", 10},
+        {"danTiji", "单体积(或单面积)", 10}, {"ZongTiJi", "总体积(或总面积)", 10}};
+    QList<GridColumn> columns;
+    for (const char* f : fields)
+        for (const Title& t : titles)
+            if (qstrcmp(t.field, f) == 0)
+                columns.append({l(t.field), u(t.title), t.width});
+    wwDBGrid1->setColumns(columns);
+}
+
+void TFormColdStorageBill::SetFeeAndListColumns(const char* priceTitle, const char* quantityTitle)
+{
+    wwDBGrid2->setColumns({{QStringLiteral("ZaFeiDJID"), u("杂费编码"), 16},
+                           {QStringLiteral("ZaFeiDJName"), u("杂费名称"), 16},
+                           {QStringLiteral("UNITPRICE"), u(priceTitle), 10},
+                           {QStringLiteral("UNIT"), u("单位"), 6},
+                           {QStringLiteral("UNITQTY"), u(quantityTitle), 10},
+                           {QStringLiteral("AMT"), u("杂费金额"), 12},
+                           {QStringLiteral("MEMO"), u("备注"), 30}});
+    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), u("单据日期")}, {QStringLiteral("CODE"), u("单据号")},
+                            {QStringLiteral("CLIENTNAME"), u("客户")}, {QStringLiteral("FLAGPOSTNAME"), u("单据状态")},
+                            {QStringLiteral("MAKEMAN"), u("制单人")}, {QStringLiteral("POSTMAN"), u("审核人")}});
+}
+
 void TFormColdStorageBill::PlaceShelfEditor()
 {
     FieldLink::bind(wwDBComboDlgHuoJia, qryDetail, QStringLiteral("STORENAME"));

@@ -8,6 +8,7 @@
 #include "billengine/TFormThreeTableMB.h"
 
 #include <QStringList>
+#include <initializer_list>
 
 class TFormColdStorageBill : public TFormThreeTableMB
 {
@@ -81,6 +82,10 @@ protected:
 
     // Fields of the storage lines and fee lines that the windows show.
     void DefineStorageFields();
+    // The goods grid's columns, in the order given, with the storage bills' titles.
+    void SetGoodsColumns(std::initializer_list<const char*> fields);
+    // The fee grid's columns (the windows title the price and the quantity) and the bill list's.
+    void SetFeeAndListColumns(const char* priceTitle, const char* quantityTitle);
     // The shelf editor (wwDBComboDlgHuoJia) above the goods lines, showing the current line's
     // slot; the slot column's double-click opens it too.
     void PlaceShelfEditor();

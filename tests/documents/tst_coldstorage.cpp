@@ -8,6 +8,7 @@
 #include "documents/TFormQGDBILL.h"
 #include "documents/TFormQTCKBILL.h"
 #include "masterdata/MasterDataWindows.h"
+#include "masterdata/WindowDriver.h"
 #include "masterdata/ShelfDialogs.h"
 #include "support/MessageRecorder.h"
 
@@ -24,17 +25,6 @@ const QString kShrimp = QStringLiteral("00000001");   // 冻南美白虾, tariff
 const QString kPork = QStringLiteral("00000003");     // 冻猪后腿肉, tariff 肉类冷冻 (by the month)
 const QString kSlot3 = QStringLiteral("0100000003");  // 一号冷冻库 1行-2列-1层
 const QString kSlot4 = QStringLiteral("0100000004");  // 一号冷冻库 1行-2列-2层
-
-template<class W>
-std::unique_ptr<W> openWindow(const QString& name)
-{
-    TDBOperation engine;
-    auto* w = qobject_cast<W*>(engine.OpenFormByName(name));
-    if (!w)
-        qFatal("%s is not registered", qPrintable(name));
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    return std::unique_ptr<W>(w);
-}
 
 DBComboDlg* comboDlg(QWidget* w, const char* name)
 {
