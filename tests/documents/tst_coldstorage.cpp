@@ -86,6 +86,14 @@ void pictures(TFormColdStorageBill* w)
     w->PageControl2->setCurrentIndex(0);
 }
 
+// The printed bill kept beside the pictures, when they are taken.
+void keepPdf(const QString& pdf, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QFile::copy(pdf, QDir(dir).filePath(name + QStringLiteral(".pdf")));
+}
+
 QString sql(TestDatabase& db, const QString& text, const QVariantList& args = {})
 {
     return db.scalar(text, args).toString();
@@ -177,6 +185,7 @@ private slots:
         previewToPdf(inPdf);
         click(in.get(), QStringLiteral("ToolButtonPRINT"));
         const QString inText = pdfText(inPdf);
+        keepPdf(inPdf, QStringLiteral("STOREQGDM"));
         for (const char* expected : {"入库单(零仓)", "上海海鲜批发有限公司", "HT-2024-001", "1行-2列-1层", "1行-2列-2层",
                                      "冻南美白虾", "冻猪后腿肉", "按天周期计费", "装卸费", "搬运费", "56.00"})
             QVERIFY2(inText.contains(QString::fromUtf8(expected)), expected);
@@ -216,6 +225,7 @@ private slots:
         previewToPdf(outPdf);
         click(out.get(), QStringLiteral("ToolButtonPRINT"));
         const QString outText = pdfText(outPdf);
+        keepPdf(outPdf, QStringLiteral("STOREQTCKM"));
         for (const char* expected : {"出库单(零仓)", "上海海鲜批发有限公司", "1行-2列-1层", "冻南美白虾", "装卸费", "8.00"})
             QVERIFY2(outText.contains(QString::fromUtf8(expected)), expected);
 
@@ -239,6 +249,14 @@ private slots:
         click(in.get(), QStringLiteral("ToolButton2"));
         QVERIFY2(boxes.last().contains(QStringLiteral("不能取消记帐")), qPrintable(boxes.last()));
         QCOMPARE(sql(*db, QStringLiteral("SELECT flagpost FROM storeqgdm WHERE billid = ?"), {inId}), QStringLiteral("1"));
+
+        // opened on the one bill (as a report row opens it), the window shows it alone
+        TDBOperation engine;
+        std::unique_ptr<QWidget> one(engine.OpenFormByName(QStringLiteral("FormQGDBILL"), inId, 1));
+        one->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* bill = qobject_cast<TFormQGDBILL*>(one.get());
+        QCOMPARE(bill->qryMaster->recordCount(), 1);
+        QCOMPARE((QList<int>{bill->qryDetail->recordCount(), bill->qrySDetail->recordCount()}), (QList<int>{2, 2}));
     }
 
     // The shared handlers on a bill of a client without contract: the shelf editor wants a
