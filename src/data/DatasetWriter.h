@@ -1,0 +1,184 @@
+#pragma once
+// Inside the dataset: value comparison, key texts, the table's columns and the writer that
+// turns cached rows into bound INSERT, UPDATE and DELETE statements. Not for other code.
+#include "data/Dataset.h"
+#include "data/DatasetError.h"
+#include "data/ServerProc.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace datasetdetail {
+inline bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+inline QString keyText(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("\x02");
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toString();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate);
+    return v.toString();
+}
+
+// Columns of a table as the server has them, cached per connection.
+inline QSet<QString> tableColumns(const QSqlDatabase& db, const QString& table)
+{
+    static QHash<QString, QSet<QString>> cache;
+    const QString key = db.connectionName() + QLatin1Char('/') + db.databaseName() + QLatin1Char('/') + table;
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass(?) "
+                             "AND attnum > 0 AND NOT attisdropped"));
+    q.addBindValue(table);
+    QSet<QString> cols;
+    if (q.exec())
+        while (q.next())
+            cols.insert(q.value(0).toString());
+    if (!cols.isEmpty())
+        cache.insert(key, cols);
+    return cols;
+}
+
+} // namespace datasetdetail
+
+using namespace datasetdetail;
+
+struct Dataset::Writer
+{
+    Dataset& ds;
+    QSqlDatabase db;
+    QSet<QString> columns;
+    std::vector<Field*> keys;
+    QHash<QString, QSqlQuery> prepared;
+
+    explicit Writer(Dataset& d) : ds(d), db(d.database())
+    {
+        if (ds.m_updateTable.isEmpty() || !isSqlIdentifier(ds.m_updateTable))
+            throw ApplyError(QStringLiteral("%1: no table to write to").arg(ds.what()), QString());
+        columns = tableColumns(db, ds.m_updateTable);
+        if (columns.isEmpty())
+            throw ApplyError(QStringLiteral("%1: table '%2' not found").arg(ds.what(), ds.m_updateTable), QStringLiteral("42P01"));
+        for (const QString& k : std::as_const(ds.m_keyFields))
+            keys.push_back(&ds.fieldByName(k));
+    }
+
+    bool writable(const Field* f) const
+    {
+        return f->m_kind == Field::Data && f->m_fromQuery && columns.contains(f->m_name.toLower());
+    }
+
+    static QVariant bindable(const QVariant& v)
+    {
+        if (v.metaType() == QMetaType::fromType<Decimal>())
+            return v.value<Decimal>().toString();
+        return v;
+    }
+
+    int run(const QString& sql, const QVariantList& values)
+    {
+        auto it = prepared.find(sql);
+        if (it == prepared.end()) {
+            QSqlQuery q(db);
+            if (!q.prepare(sql))
+                fail(q);
+            it = prepared.insert(sql, q);
+        }
+        for (int i = 0; i < values.size(); ++i)
+            it->bindValue(i, bindable(values[i]));
+        if (!it->exec())
+            fail(*it);
+        return it->numRowsAffected();
+    }
+
+    [[noreturn]] void fail(const QSqlQuery& q)
+    {
+        const QSqlError e = q.lastError();
+        throw ApplyError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), e.nativeErrorCode());
+    }
+
+    void requireKeys()
+    {
+        if (keys.empty())
+            throw ApplyError(QStringLiteral("%1: no key fields to find the row by").arg(ds.what()), QString());
+    }
+
+    void remove(const Row& r)
+    {
+        requireKeys();
+        const auto& o = r.orig.empty() ? r.v : r.orig;
+        QStringList where;
+        QVariantList vals;
+        for (Field* k : keys) {
+            where << k->m_name.toLower() + QStringLiteral(" = ?");
+            vals << o[k->m_index];
+        }
+        // A row that is gone already (removed with its master) is what we wanted.
+        run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(ds.m_updateTable, where.join(QStringLiteral(" AND "))), vals);
+    }
+
+    void update(const Row& r)
+    {
+        requireKeys();
+        QStringList set, where;
+        QVariantList setVals, whereVals;
+        for (Field* f : ds.m_fieldList) {
+            if (!writable(f) || sameValue(r.v[f->m_index], r.orig[f->m_index]))
+                continue;
+            set << f->m_name.toLower() + QStringLiteral(" = ?");
+            setVals << r.v[f->m_index];
+            // optimistic: the column must still hold what we read
+            where << f->m_name.toLower() + QStringLiteral(" IS NOT DISTINCT FROM ?");
+            whereVals << r.orig[f->m_index];
+        }
+        if (set.isEmpty())
+            return;
+        QStringList keyWhere;
+        QVariantList keyVals;
+        for (Field* k : keys) {
+            keyWhere << k->m_name.toLower() + QStringLiteral(" = ?");
+            keyVals << r.orig[k->m_index];
+        }
+        const int n = run(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(ds.m_updateTable, set.join(QStringLiteral(", ")),
+                                                                        (keyWhere + where).join(QStringLiteral(" AND "))),
+                          setVals + keyVals + whereVals);
+        if (n == 0)
+            throw ApplyError(QStringLiteral("%1: the row was changed or deleted by another user meanwhile; reopen it and "
+                                            "enter the change again").arg(ds.what()), QStringLiteral("40001"));
+    }
+
+    void insert(const Row& r)
+    {
+        QStringList cols, marks;
+        QVariantList vals;
+        for (Field* f : ds.m_fieldList) {
+            if (!writable(f) || r.v[f->m_index].isNull())
+                continue;
+            cols << f->m_name.toLower();
+            marks << QStringLiteral("?");
+            vals << r.v[f->m_index];
+        }
+        if (cols.isEmpty())
+            run(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(ds.m_updateTable), {});
+        else
+            run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(ds.m_updateTable, cols.join(u','), marks.join(u',')), vals);
+    }
+
+    void row(const Row& r)
+    {
+        if (r.status == Inserted)
+            insert(r);
+        else if (r.status == Modified)
+            update(r);
+    }
+};
