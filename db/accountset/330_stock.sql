@@ -253,11 +253,11 @@ BEGIN
 END $$;
 
 -- Takes pieces (or, with no pieces, weight) of a goods item from the owner's batches at a
--- store or slot, oldest storage date first; the caller has checked and locked the stock.
--- Answers the cost and the weight taken.
+-- store or slot, oldest storage date first; the caller has checked and locked the stock (and
+-- names the batches it locked, when not all). Answers the cost and the weight taken.
 CREATE OR REPLACE FUNCTION kv_take_fifo(m jsonb, k billkind, l kv_billd, p_owner text, p_location text,
                                         p_pieces numeric, p_weight numeric, p_outdate date,
-                                        OUT cost numeric, OUT weight numeric)
+                                        p_ids bigint[] DEFAULT NULL, OUT cost numeric, OUT weight numeric)
 LANGUAGE plpgsql AS $$
 DECLARE
     b    detailbillflow;
@@ -267,7 +267,10 @@ DECLARE
 BEGIN
     cost := 0;
     weight := 0;
-    FOR b IN SELECT * FROM kv_batches_at(l.goodsid, p_owner, p_location) d ORDER BY d.goodsdate, d.id LOOP
+    FOR b IN SELECT * FROM kv_batches_at(l.goodsid, p_owner, p_location) d WHERE p_ids IS NULL
+             UNION ALL
+             SELECT * FROM detailbillflow d WHERE p_ids IS NOT NULL AND d.id = ANY (p_ids) AND d.eqty > 0
+             ORDER BY goodsdate, id LOOP
         EXIT WHEN p_pieces <= 0 AND p_weight <= 0;
         IF p_pieces > 0 THEN
             take := least(p_pieces, b.eqty);
@@ -290,9 +293,10 @@ END $$;
 
 -- Takes the goods of every line of an outbound bill from stock. A line names its batch
 -- (BATCHREFID, picked from the stock of a slot) or is served from the owner's batches on its
--- slot or in its store, oldest storage date first. All batches concerned are locked first, in
--- one order, and the whole bill is checked before anything is taken: lines of one goods count
--- together, and a shortfall refuses the bill naming the goods and what is missing.
+-- slot or in its store, oldest storage date first. The whole bill is checked before anything
+-- is taken: lines of one goods count together, and a shortfall refuses the bill naming the
+-- goods and what is missing. Only the batches the bill needs are locked (all of them in one
+-- order), so posting costs the same however many batches lie at the place.
 -- p_owner: the stock owner; p_lines: the lines table. Each line's cost is written back to it.
 CREATE OR REPLACE FUNCTION kv_stock_out(m jsonb, k billkind, p_lines text, p_owner text, p_outdate date)
 RETURNS numeric LANGUAGE plpgsql AS $$
@@ -300,17 +304,26 @@ DECLARE
     l       kv_billd;
     b       detailbillflow;
     loc     record;
+    named   bigint[] := ARRAY[]::bigint[];
     ids     bigint[] := ARRAY[]::bigint[];
+    taken   jsonb := '{}';       -- place → the batches locked for its lines without a batch
     need    record;
     have    numeric;
+    amount  numeric;
+    grp     bigint[];
+    key     text;
     pieces  numeric;
     weight  numeric;
     takew   numeric;
     cost    numeric;
     total   numeric := 0;
     f       detailbillflow;
+    fifo    text := format(
+        'SELECT goodsid, storeid, sum(coalesce(unitqty, 0)) AS pieces,
+                sum(coalesce(nullif(quantity, 0), coalesce(unitqty, 0) * coalesce(danzhong, 0))) AS weight
+           FROM %I WHERE billid = $1 AND coalesce(trim(batchrefid), '''') = ''''
+          GROUP BY goodsid, storeid', p_lines);
 BEGIN
-    -- the batches the bill may touch
     FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', p_lines) USING m->>'billid' LOOP
         CONTINUE WHEN coalesce(l.unitqty, 0) = 0 AND kv_line_weight(l) = 0;
         IF coalesce(l.unitqty, 0) < 0 OR kv_line_weight(l) < 0 THEN
@@ -320,16 +333,25 @@ BEGIN
             IF l.batchrefid !~ '^[0-9]{1,18}$' THEN
                 PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的库存批次' || l.batchrefid || '不存在');
             END IF;
-            ids := ids || l.batchrefid::bigint;
-        ELSE
-            SELECT * INTO loc FROM kv_location(l.storeid);
-            IF loc.storeid IS NULL THEN
-                PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的仓库或货架号不存在，不能记帐');
-            END IF;
-            ids := ids || ARRAY(SELECT d.id FROM kv_batches_at(l.goodsid, p_owner, l.storeid) d);
+            named := named || l.batchrefid::bigint;
+        ELSIF (SELECT storeid FROM kv_location(l.storeid)) IS NULL THEN
+            PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的仓库或货架号不存在，不能记帐');
         END IF;
     END LOOP;
-    PERFORM 1 FROM detailbillflow WHERE id = ANY (ids) ORDER BY id FOR UPDATE;
+
+    -- the oldest batches that cover each place's need
+    FOR need IN EXECUTE fifo USING m->>'billid' LOOP
+        CONTINUE WHEN need.pieces = 0 AND need.weight = 0;
+        grp := ARRAY(SELECT x.id FROM (
+                   SELECT d.id, sum(CASE WHEN need.pieces > 0 THEN d.eqty ELSE d.equantity END)
+                                    OVER (ORDER BY d.goodsdate, d.id ROWS UNBOUNDED PRECEDING)
+                                - CASE WHEN need.pieces > 0 THEN d.eqty ELSE d.equantity END AS before
+                     FROM kv_batches_at(need.goodsid, p_owner, need.storeid) d) x
+                 WHERE x.before < CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END);
+        ids := ids || grp;
+        taken := taken || jsonb_build_object(need.goodsid || chr(1) || need.storeid, to_jsonb(grp));
+    END LOOP;
+    PERFORM 1 FROM detailbillflow WHERE id = ANY (named || ids) ORDER BY id FOR UPDATE;
 
     -- named batches: each must be the line's goods of the bill's owner and hold what its lines take
     FOR need IN EXECUTE format(
@@ -348,31 +370,36 @@ BEGIN
         END IF;
     END LOOP;
 
-    -- lines without a batch: the owner's stock of the goods at the line's place, less what the
-    -- named batches there already take
-    FOR need IN EXECUTE format(
-        'SELECT goodsid, storeid, sum(coalesce(unitqty, 0)) AS pieces,
-                sum(coalesce(nullif(quantity, 0), coalesce(unitqty, 0) * coalesce(danzhong, 0))) AS weight
-           FROM %I WHERE billid = $1 AND coalesce(trim(batchrefid), '''') = ''''
-          GROUP BY goodsid, storeid', p_lines) USING m->>'billid' LOOP
+    -- lines without a batch: what the locked batches of the place hold, less what the named
+    -- batches there already give; when they no longer cover it (another bill took from them
+    -- meanwhile), all the owner's batches of the place are locked and counted
+    FOR need IN EXECUTE fifo USING m->>'billid' LOOP
         CONTINUE WHEN need.pieces = 0 AND need.weight = 0;
-        EXECUTE format(
-            'WITH here AS (SELECT * FROM kv_batches_at($1, $2, $3))
-             SELECT coalesce((SELECT sum(CASE WHEN $4 > 0 THEN eqty ELSE equantity END) FROM here), 0)
-                  - coalesce((SELECT sum(CASE WHEN $4 > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
-                                FROM %I x JOIN here y ON y.id::text = x.batchrefid
-                               WHERE x.billid = $5), 0)', p_lines)
-           INTO have
-          USING need.goodsid, p_owner, need.storeid, need.pieces, m->>'billid';
-        IF (CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END) > have THEN
+        amount := CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END;
+        key := need.goodsid || chr(1) || need.storeid;
+        FOR i IN 1..2 LOOP
+            IF i = 1 THEN
+                grp := ARRAY(SELECT jsonb_array_elements_text(taken -> key)::bigint);
+            ELSE
+                grp := ARRAY(SELECT d.id FROM kv_batches_at(need.goodsid, p_owner, need.storeid) d ORDER BY d.id);
+                PERFORM 1 FROM detailbillflow WHERE id = ANY (grp) ORDER BY id FOR UPDATE;
+            END IF;
+            EXECUTE format(
+                'SELECT coalesce((SELECT sum(CASE WHEN $2 > 0 THEN eqty ELSE equantity END) FROM detailbillflow
+                                   WHERE id = ANY ($1) AND eqty > 0), 0)
+                      - coalesce((SELECT sum(CASE WHEN $2 > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
+                                    FROM %I x WHERE x.billid = $3 AND x.batchrefid = ANY ($1::text[])), 0)', p_lines)
+               INTO have USING grp, need.pieces, m->>'billid';
+            EXIT WHEN have >= amount;
+        END LOOP;
+        IF amount > have THEN
             PERFORM kv_refuse(format('货品%s库存不足：出库%s%s，库存只有%s%s，缺少%s%s',
                                      kv_goods_label(need.goodsid),
-                                     trim_scale(CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END),
-                                     CASE WHEN need.pieces > 0 THEN '件' ELSE '' END, trim_scale(greatest(have, 0)),
-                                     CASE WHEN need.pieces > 0 THEN '件' ELSE '' END,
-                                     trim_scale((CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END) - greatest(have, 0)),
-                                     CASE WHEN need.pieces > 0 THEN '件' ELSE '' END));
+                                     trim_scale(amount), CASE WHEN need.pieces > 0 THEN '件' ELSE '' END,
+                                     trim_scale(greatest(have, 0)), CASE WHEN need.pieces > 0 THEN '件' ELSE '' END,
+                                     trim_scale(amount - greatest(have, 0)), CASE WHEN need.pieces > 0 THEN '件' ELSE '' END));
         END IF;
+        taken := taken || jsonb_build_object(key, to_jsonb(grp));
     END LOOP;
 
     -- take: named batches first, then the oldest stock
@@ -392,7 +419,9 @@ BEGIN
             cost := f.outamount;
             takew := f.outquantity;
         ELSE
-            SELECT * INTO cost, takew FROM kv_take_fifo(m, k, l, p_owner, l.storeid, pieces, weight, p_outdate);
+            SELECT * INTO cost, takew
+              FROM kv_take_fifo(m, k, l, p_owner, l.storeid, pieces, weight, p_outdate,
+                                ARRAY(SELECT jsonb_array_elements_text(taken -> (l.goodsid || chr(1) || l.storeid))::bigint));
         END IF;
         EXECUTE format('UPDATE %I SET cbamt = $2, aprice = $3 WHERE itemno = $1', p_lines)
           USING l.itemno, cost, CASE WHEN takew > 0 THEN round(cost / takew, 6) END;

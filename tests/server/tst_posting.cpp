@@ -326,6 +326,26 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM storeqtckm WHERE billid = 'O2'")).toInt(), 0);
     }
 
+    void aSecondOutboundBillMovesOnToTheNextBatch()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("OLD"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-01"));
+        coldIn(db, QStringLiteral("NEW"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-02"));
+        for (const char* b : {"OLD", "NEW"})
+            QCOMPARE(post(QStringLiteral("storeqgdm"), QString::fromLatin1(b)).code, 2);
+        // both want the oldest batch; the second finds it empty and takes the next one
+        coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5, QString()}});
+        coldOut(db, QStringLiteral("O2"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5, QString()}});
+        QCOMPARE(racePost(db, {{QStringLiteral("storeqtckm"), QStringLiteral("O1")}, {QStringLiteral("storeqtckm"), QStringLiteral("O2")}}),
+                 (QList<int>{2, 2}));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(billid || ':' || eqty::float8, ',' ORDER BY billid) FROM detailbillflow "
+                                          "WHERE inoutflag = 1")).toString(), QStringLiteral("NEW:0,OLD:0"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(o.billid || '<' || i.billid, ',' ORDER BY o.billid) FROM detailbillflow o "
+                                          "JOIN detailbillflow i ON i.id::text = o.batchrefid WHERE o.inoutflag = -1")).toString(),
+                 QStringLiteral("O1<OLD,O2<NEW"));
+    }
+
 private:
     // The first bill is posted by a workstation inside a transaction that stays open until the
     // second workstation's call is waiting for it; answers both results in that order.
