@@ -564,8 +564,14 @@ void Dataset::refresh()
             }
         }
     }
+    settleAfterReload();
+}
+
+// The rows were read again with m_cur already placed: tell the views, then scroll as usual.
+void Dataset::settleAfterReload()
+{
     m_bof = m_cur <= 0;
-    m_eof = n == 0;
+    m_eof = recordCount() == 0;
     if (notify()) {
         emit rowsReset();
         emit currentRowChanged(m_cur);

@@ -200,6 +200,7 @@ private:
     void setState(State s);
     void emitReset();
     void syncDetails();
+    void settleAfterReload();
     void masterChanged();
     QString masterKey() const;
     bool hasMasterKey() const;

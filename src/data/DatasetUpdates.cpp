@@ -78,12 +78,6 @@ void Dataset::cancelUpdates()
         setPage(fetch());
         const int n = recordCount();
         m_cur = n == 0 ? -1 : std::clamp(cur, 0, n - 1);
-        if (notify()) {
-            emit rowsReset();
-            emit currentRowChanged(m_cur);
-        }
-        if (afterScroll)
-            afterScroll(*this);
-        syncDetails();
+        settleAfterReload();
     }
 }

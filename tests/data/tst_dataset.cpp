@@ -370,6 +370,24 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT clientid || code FROM tbm WHERE billid = 'A'")).toString(), QStringLiteral("C9THEIRS"));
     }
 
+    void cancellingNewLinesLeavesAnEmptyDetailAtItsEnds()
+    {
+        auto m = master();
+        auto d = detail(m.get());
+        m->open();
+        d->open();
+        QVERIFY(m->locate({QStringLiteral("BILLID")}, {QStringLiteral("C")}));
+        QCOMPARE(d->recordCount(), 0);
+        d->append();
+        d->setValue(QStringLiteral("itemno"), QStringLiteral("C1"));
+        d->setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
+        d->post();
+        QVERIFY(!d->eof());
+        d->cancelUpdates();
+        QCOMPARE(d->recordCount(), 0);
+        QVERIFY(d->bof() && d->eof());
+    }
+
     void deletesGoFirstAndRowsAlreadyGoneAreFine()
     {
         auto m = master();
