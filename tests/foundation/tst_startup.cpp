@@ -22,8 +22,16 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 class ThrowingWidget : public QWidget
@@ -36,6 +44,94 @@ protected:
             Abort();
         throw std::runtime_error("磁盘已满");
     }
+};
+
+// A stand-in socket folder in front of the test server: the first connection is hung up at
+// once, later ones are passed through to the real server.
+class FlakyServer
+{
+public:
+    FlakyServer()
+    {
+        m_listen = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un addr = address(m_dir.path());
+        if (::bind(m_listen, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 4) != 0)
+            qFatal("cannot listen in %s", qPrintable(m_dir.path()));
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FlakyServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    QString folder() const { return m_dir.path(); }
+    int refused() const { return m_refused; }
+    int passed() const { return m_passed; }
+
+private:
+    static sockaddr_un address(const QString& folder)
+    {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.s.PGSQL.5432"));
+        qstrncpy(a.sun_path, path.constData(), sizeof a.sun_path);
+        return a;
+    }
+
+    bool waitReadable(int fd) const
+    {
+        pollfd p{fd, POLLIN, 0};
+        while (!m_stop)
+            if (::poll(&p, 1, 100) > 0)
+                return true;
+        return false;
+    }
+
+    void serve()
+    {
+        while (waitReadable(m_listen)) {
+            const int client = ::accept(m_listen, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            if (m_refused == 0) {
+                ++m_refused;
+                ::close(client);
+                continue;
+            }
+            ++m_passed;
+            relay(client);
+            ::close(client);
+        }
+    }
+
+    void relay(int client)
+    {
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un addr = address(TestDatabase::socketDir());
+        if (::connect(server, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+            pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            char buf[8192];
+            for (bool open = true; open && !m_stop;) {
+                if (::poll(p, 2, 100) <= 0)
+                    continue;
+                for (int i = 0; i < 2 && open; ++i) {
+                    if (!(p[i].revents & (POLLIN | POLLHUP)))
+                        continue;
+                    const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+                    open = n > 0 && ::send(p[1 - i].fd, buf, size_t(n), MSG_NOSIGNAL) == n;
+                }
+            }
+        }
+        ::close(server);
+    }
+
+    QTemporaryDir m_dir{QStringLiteral("/tmp/kvflaky-XXXXXX")};
+    int m_listen = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_refused{0};
+    std::atomic<int> m_passed{0};
+    std::thread m_thread;
 };
 } // namespace
 
@@ -191,6 +287,22 @@ private slots:
         QCOMPARE(dm.AQryGOODS->recordCount(), 2);
         QCOMPARE(dm.Look_goods->recordCount(), 3);
         QCOMPARE(dm.LOOK_GOODSDanJu->recordCount(), 3);
+    }
+
+    void sharedConnectionTakesTheSecondAttempt()
+    {
+        TestDatabase db;
+        FlakyServer flaky;
+        {
+            TDmData dm;
+            dm.ZentakADOSecurity1->LinkStr =
+                ConnectionLink{flaky.folder(), TestDatabase::superUser(), QString(), db.name()};
+            dm.ConnectDatabase();
+            QCOMPARE(sqlScalar(QStringLiteral("SELECT current_database()"), {}, TDmData::cntRemote()).toString(), db.name());
+            QCOMPARE(flaky.refused(), 1);
+            QCOMPARE(flaky.passed(), 1);
+        }
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
     }
 
     void sharedConnectionFailingTwiceRaises()
