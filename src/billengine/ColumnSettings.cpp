@@ -80,6 +80,9 @@ void ApplyColumnSettings(QTableView* grid, Dataset* dataset, const QString& bill
         return;
 
     QList<Entry> entries = designedColumns(model, dataset);
+    // groups are a setting of the window kind, carried by its rows (the first one decides,
+    // as in the column dialog)
+    const bool grouped = rows.fieldByName(QStringLiteral("HAVEGROUP")).asInteger() == 1;
     QString error;
     int i = 0;
     for (rows.first(); !rows.eof(); rows.next()) {
@@ -96,8 +99,9 @@ void ApplyColumnSettings(QTableView* grid, Dataset* dataset, const QString& bill
         if (rows.fieldByName(QStringLiteral("SHOWFLAG")).asInteger() == 1) {
             bool ok = false;
             const int width = rows.fieldByName(QStringLiteral("LEN")).asString().trimmed().toInt(&ok);
+            const QString group = grouped ? rows.fieldByName(QStringLiteral("FGROUP")).asString().trimmed() : QString();
             entries[i] = Entry{GridColumn{field, rows.fieldByName(QStringLiteral("CHINESENAME")).asString().trimmed(),
-                                          ok && width > 0 ? width : 0},
+                                          ok && width > 0 ? width : 0, group},
                                true, rows.fieldByName(QStringLiteral("FABC")).asString()};
             ++i;
         } else {

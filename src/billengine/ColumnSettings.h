@@ -1,6 +1,6 @@
 #pragma once
 // Grid column settings per window kind (table SETCOL: columns shown, their order, widths,
-// titles and read-only flags, keyed by the window kind and the program key), and the engine's
+// titles, read-only flags and column groups, keyed by the window kind and the program key), and the engine's
 // column sums, which round at 0.5.
 #include "data/Decimal.h"
 
@@ -19,11 +19,12 @@ QString ColumnSettingsSql();
 // Rebuilds the grid's column list from the window kind's rows. The designed columns are the
 // grid's column list (or, without one, the dataset's visible fields); the rows overwrite them
 // from the top in settings order: a shown row takes the next place (title, width in
-// characters, the field read-only when the flag is "T"), a hidden row removes the column at
-// that place and hides its field. Designed columns beyond the last row stay as designed; a
-// window kind without rows keeps its designed grid. The grid's model must be a DatasetModel,
-// and the dataset's fields must exist (opened or defined). A row naming no field of the
-// dataset, or more rows than columns, throws DatasetError after the rows before it applied.
+// characters, the field read-only when the flag is "T", its group caption when the window
+// kind uses groups), a hidden row removes the column at that place and hides its field.
+// Designed columns beyond the last row stay as designed; a window kind without rows keeps its
+// designed grid. The grid's model must be a DatasetModel, and the dataset's fields must exist
+// (opened or defined). A row naming no field of the dataset, or more rows than columns,
+// throws DatasetError after the rows before it applied.
 void ApplyColumnSettings(QTableView* grid, Dataset* dataset, const QString& billName, const QString& progName,
                          const QSqlDatabase& db = QSqlDatabase::database());
 

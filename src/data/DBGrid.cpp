@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 // Edits the lookup columns through a list box; other cells as usual.
@@ -105,9 +106,111 @@ private:
     QPointer<DBGrid> m_grid;
 };
 
-DBGrid::DBGrid(QWidget* parent)
-    : QTableView(parent), m_delegate(new DBGridDelegate(this)), m_footer(new DBGridFooter(this))
+// Column titles; columns that share a group caption get it drawn once across them above their
+// titles, and a column without a group has its title over both tiers. The model's header data
+// stays as it is.
+class DBGridHeader : public QHeaderView
 {
+public:
+    explicit DBGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setObjectName(QStringLiteral("columnHeader"));
+        setSectionsClickable(true);
+        setHighlightSections(true);
+        // a group caption is centred over its whole run, so any move or resize repaints all
+        auto repaint = [this] { viewport()->update(); };
+        connect(this, &QHeaderView::sectionMoved, this, repaint);
+        connect(this, &QHeaderView::sectionResized, this, repaint);
+    }
+
+    QString groupOf(int logical) const
+    {
+        const auto* m = qobject_cast<const DatasetModel*>(model());
+        return m ? m->groupOf(logical) : QString();
+    }
+
+    QList<GridGroupSpan> spans() const
+    {
+        QList<GridGroupSpan> out;
+        QString last;   // group of the previous shown column
+        for (int v = 0; v < count(); ++v) {
+            const int logical = logicalIndex(v);
+            if (isSectionHidden(logical))
+                continue;
+            const QString group = groupOf(logical);
+            if (!group.isEmpty() && group == last)
+                ++out.last().count;
+            else if (!group.isEmpty())
+                out.append(GridGroupSpan{group, v, 1});
+            last = group;
+        }
+        return out;
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        if (!spans().isEmpty())
+            s.setHeight(2 * s.height());
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override
+    {
+        const QString group = groupOf(logical);
+        if (group.isEmpty()) {
+            QHeaderView::paintSection(painter, rect, logical);
+            return;
+        }
+        // the run of shown neighbours with the same group
+        auto sameGroup = [&](int v) { return groupOf(logicalIndex(v)) == group; };
+        const int at = visualIndex(logical);
+        int first = at;
+        int last = at;
+        for (int v = at - 1; v >= 0; --v) {
+            if (isSectionHidden(logicalIndex(v)))
+                continue;
+            if (!sameGroup(v))
+                break;
+            first = v;
+        }
+        for (int v = at + 1; v < count(); ++v) {
+            if (isSectionHidden(logicalIndex(v)))
+                continue;
+            if (!sameGroup(v))
+                break;
+            last = v;
+        }
+        const int top = rect.height() / 2;
+        auto sectionRect = [&](int v) {
+            const int l = logicalIndex(v);
+            return QRect(sectionViewportPosition(l), rect.top(), sectionSize(l), top);
+        };
+        // every member paints its own part of the one caption cell
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = sectionRect(first).united(sectionRect(last));
+        opt.text = group;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.section = logical;
+        opt.position = QStyleOptionHeader::Middle;
+        opt.state |= QStyle::State_Raised;
+        if (isEnabled())
+            opt.state |= QStyle::State_Enabled;
+        painter->save();
+        painter->setClipRect(QRect(rect.left(), rect.top(), rect.width(), top), Qt::IntersectClip);
+        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        painter->restore();
+        QHeaderView::paintSection(painter, rect.adjusted(0, top, 0, 0), logical);
+    }
+};
+
+DBGrid::DBGrid(QWidget* parent)
+    : QTableView(parent), m_delegate(new DBGridDelegate(this)), m_header(new DBGridHeader(this)),
+      m_footer(new DBGridFooter(this))
+{
+    setHorizontalHeader(m_header);
     setItemDelegate(m_delegate);
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { emit cellDoubleClicked(fieldOf(index.column())); });
@@ -135,6 +238,11 @@ void DBGrid::setDataset(Dataset* ds)
     m_model = new DatasetModel(ds, this);
     m_model->linkView(this);
     connect(m_model, &DatasetModel::fieldEdited, this, &DBGrid::fieldChanged);
+    // a new column list may add or drop the group tier: lay the header out at once
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        updateGeometries();
+        m_header->viewport()->update();
+    });
     if (old && old->parent() == this)
         old->deleteLater();
     updateFooter();
@@ -179,6 +287,11 @@ void DBGrid::setLookupColumn(const QString& field, Dataset* lookup, const QStrin
                              const QStringList& shownFields, const QString& editorName)
 {
     m_delegate->lookups.insert(field.toLower(), {lookup, keyField, shownFields, editorName});
+}
+
+QList<GridGroupSpan> DBGrid::groupSpans() const
+{
+    return m_header->spans();
 }
 
 QWidget* DBGrid::footerBar() const

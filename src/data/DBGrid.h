@@ -1,5 +1,6 @@
 #pragma once
-// A grid on a dataset with a footer bar for its column totals. The grid owns its model; the
+// A grid on a dataset with a footer bar for its column totals and a header that draws column
+// groups (GridColumn::group) as a caption over their titles. The grid owns its model; the
 // window places footerBar() right under the grid (same width) and sets footers by field name;
 // they follow their columns when columns are resized, moved or scrolled.
 #include "data/DatasetModel.h"
@@ -10,6 +11,17 @@
 
 class DBGridDelegate;
 class DBGridFooter;
+class DBGridHeader;
+
+// A group caption over a run of shown columns: the first column's visual place and how many
+// shown columns it covers.
+struct GridGroupSpan
+{
+    QString group;
+    int first = 0;
+    int count = 0;
+    bool operator==(const GridGroupSpan&) const = default;
+};
 
 class DBGrid : public QTableView
 {
@@ -30,6 +42,9 @@ public:
     void commitEdit();
     // The field of a column, empty for none.
     QString fieldOf(int column) const;
+    // Runs of neighbouring shown columns (in visual order) under one group caption; empty when
+    // no shown column has a group, and the header then has one tier.
+    QList<GridGroupSpan> groupSpans() const;
 
     // The field's cells are edited through a list of the lookup's rows: each entry shows the
     // listed fields of a row, the key field's value is written. The list box carries the
@@ -62,6 +77,7 @@ private:
 
     DatasetModel* m_model = nullptr;
     DBGridDelegate* m_delegate;
+    DBGridHeader* m_header;
     QPointer<DBGridFooter> m_footer;
     bool m_footerVisible = false;
     QMap<QString, QString> m_footers;

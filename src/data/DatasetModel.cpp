@@ -68,6 +68,13 @@ Field* DatasetModel::fieldAt(int column) const
     return i >= 0 && i < static_cast<int>(fs.size()) ? fs[i] : nullptr;
 }
 
+QString DatasetModel::groupOf(int column) const
+{
+    if (m_columnList.isEmpty() || column < 0 || column >= m_columns)
+        return {};
+    return m_columnList[m_listIndex[column]].group;
+}
+
 int DatasetModel::columnOf(const QString& field) const
 {
     const int i = m_ds->fieldIndex(field);

@@ -10,13 +10,14 @@
 
 class QAbstractItemView;
 
-// One column of a grid: the field, its title (empty: the field's label) and its width in
-// characters (0: the field's width).
+// One column of a grid: the field, its title (empty: the field's label), its width in
+// characters (0: the field's width) and the caption of its column group (empty: none).
 struct GridColumn
 {
     QString field;
     QString title;
     int width = 0;
+    QString group = QString();   // default given so brace lists may leave it out
 };
 
 class DatasetModel : public QAbstractTableModel
@@ -34,6 +35,8 @@ public:
     // has it); an empty list shows every field again.
     void setColumns(const QList<GridColumn>& columns);
     const QList<GridColumn>& columns() const { return m_columnList; }
+    // Group caption of a column, empty when it has none or no column list is set.
+    QString groupOf(int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

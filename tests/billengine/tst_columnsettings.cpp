@@ -1,5 +1,7 @@
-// Grid column settings: applying a window kind's rows to a grid, the column dialog (edits,
-// moves, defaults), the import of a settings file, and the engine's column sums.
+// Grid column settings: applying a window kind's rows to a grid (with its column groups), the
+// column dialog (edits, moves, defaults), the import of a settings file, and the engine's
+// column sums.
+#include "TemplateFixture.h"
 #include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
 #include "billengine/TDlgFrmSETCOL.h"
@@ -52,13 +54,25 @@ struct Grid
     }
 };
 
-void setRows(TestDatabase& db, const QString& bill, const QList<QStringList>& rows)
+// Rows: id, field, width, title, shown flag, read-only flag (default "F"), group.
+void setRows(TestDatabase& db, const QString& bill, const QList<QStringList>& rows, int haveGroup = 0)
 {
     db.exec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {bill});
     for (const QStringList& r : rows)
         db.exec(QStringLiteral("INSERT INTO setcol (billname, programname, id, feildname, len, chinesename, showflag, "
-                               "fabc, qslen, qschinesename, qsshowflag) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
-                {bill, kProg, r[0], r[1], r[2], r[3], r[4].toInt(), r.value(5, QStringLiteral("F")), r[2], r[3]});
+                               "fabc, fgroup, havegroup, qslen, qschinesename, qsshowflag) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+                {bill, kProg, r[0], r[1], r[2], r[3], r[4].toInt(), r.value(5, QStringLiteral("F")), r.value(6),
+                 haveGroup, r[2], r[3]});
+}
+
+// Spans as "group:first:count".
+QStringList spans(const DBGrid& grid)
+{
+    QStringList out;
+    for (const GridGroupSpan& s : grid.groupSpans())
+        out << QStringLiteral("%1:%2:%3").arg(s.group).arg(s.first).arg(s.count);
+    return out;
 }
 
 QStringList settings(TestDatabase& db, const QString& bill)
@@ -157,6 +171,81 @@ private slots:
         Grid h;
         QVERIFY_THROWS_EXCEPTION(DatasetError, ApplyColumnSettings(&h.view, &h.ds, QStringLiteral("GRIDM"), kProg));
         QCOMPARE(h.shown(), (QStringList{"a", "b", "c", "d"}));
+    }
+
+    void groupsSpanTheirColumnsAboveTheTitles_data()
+    {
+        QTest::addColumn<int>("haveGroup");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("grouped, captions trimmed") << 1
+            << QList<QStringList>{{"01", "CODE", "8", "单号", "1", "F", ""},
+                                  {"02", "AMT", "10", "金额", "1", "F", "出库明细"},
+                                  {"03", "QTY", "10", "数量", "1", "F", " 出库明细 "},
+                                  {"04", "MEMO", "16", "备注", "1", "F", "其他"}}
+            << QStringList{"出库明细:1:2", "其他:3:1"};
+        QTest::newRow("window kind without groups") << 0
+            << QList<QStringList>{{"01", "CODE", "8", "单号", "1", "F", "甲"}, {"02", "AMT", "8", "金额", "1", "F", "甲"}}
+            << QStringList{};
+        QTest::newRow("only empty groups") << 1
+            << QList<QStringList>{{"01", "CODE", "8", "单号", "1", "F", ""}, {"02", "AMT", "8", "金额", "1", "F", "  "}}
+            << QStringList{};
+        QTest::newRow("hidden row inside a group") << 1
+            << QList<QStringList>{{"01", "CODE", "8", "单号", "1", "F", "单据"},
+                                  {"02", "MEMO", "8", "备注", "0", "F", "单据"},
+                                  {"03", "AMT", "8", "金额", "1", "F", "单据"}}
+            << QStringList{"单据:0:2"};
+        QTest::newRow("same caption apart is two groups") << 1
+            << QList<QStringList>{{"01", "CODE", "8", "a", "1", "F", "甲"}, {"02", "MEMO", "8", "b", "1", "F", "乙"},
+                                  {"03", "AMT", "8", "c", "1", "F", "甲"}}
+            << QStringList{"甲:0:1", "乙:1:1", "甲:2:1"};
+    }
+
+    void groupsSpanTheirColumnsAboveTheTitles()
+    {
+        QFETCH(int, haveGroup);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QStringList, expected);
+        // the same titles without groups give the one-tier height (it depends on the titles' fonts)
+        setRows(*db, QStringLiteral("GRIDG"), rows, 0);
+        Grid plain;
+        plain.view.show();
+        ApplyColumnSettings(&plain.view, &plain.ds, QStringLiteral("GRIDG"), kProg);
+        const int oneTier = plain.view.horizontalHeader()->height();
+        QVERIFY(oneTier > 0);
+
+        setRows(*db, QStringLiteral("GRIDG"), rows, haveGroup);
+        Grid g;
+        g.view.resize(600, 200);
+        g.view.show();
+        ApplyColumnSettings(&g.view, &g.ds, QStringLiteral("GRIDG"), kProg);
+        QCOMPARE(spans(g.view), expected);
+        // the grid lays the taller header out at once; without groups it stays as it was
+        auto* header = g.view.findChild<QHeaderView*>(QStringLiteral("columnHeader"));
+        QCOMPARE(header, g.view.horizontalHeader());
+        QCOMPARE(header->height(), expected.isEmpty() ? oneTier : 2 * oneTier);
+        QCOMPARE(g.view.viewport()->geometry().top(), header->geometry().bottom() + 1);
+        if (QTest::currentDataTag() == QByteArrayLiteral("grouped, captions trimmed"))
+            TemplateFixture::screenshot(&g.view, QStringLiteral("grid-column-groups"));
+    }
+
+    void groupSpansFollowMovedAndHiddenColumns()
+    {
+        setRows(*db, QStringLiteral("GRIDG"),
+                {{"01", "CODE", "8", "a", "1", "F", "甲"}, {"02", "MEMO", "8", "b", "1", "F", "甲"},
+                 {"03", "AMT", "8", "c", "1", "F", "乙"}, {"04", "QTY", "8", "d", "1", "F", "甲"}},
+                1);
+        Grid g;
+        ApplyColumnSettings(&g.view, &g.ds, QStringLiteral("GRIDG"), kProg);
+        QCOMPARE(spans(g.view), (QStringList{"甲:0:2", "乙:2:1", "甲:3:1"}));
+        // a column hidden in the grid joins its neighbours
+        g.view.setColumnHidden(2, true);
+        QCOMPARE(spans(g.view), (QStringList{"甲:0:3"}));
+        g.view.setColumnHidden(2, false);
+        // a column dragged next to its group joins it
+        g.view.horizontalHeader()->moveSection(3, 2);
+        QCOMPARE(spans(g.view), (QStringList{"甲:0:3", "乙:3:1"}));
+        QCOMPARE(g.shown(), (QStringList{"a", "b", "d", "c"}));
     }
 
     void dialogEditsApplyToTheNextWindowOnly()
