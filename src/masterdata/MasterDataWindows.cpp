@@ -3,9 +3,11 @@
 #include "billengine/WindowFactory.h"
 #include "masterdata/CodeTableWindows.h"
 #include "masterdata/ShelfDialogs.h"
+#include "masterdata/StoreShelfWindows.h"
 #include "masterdata/StoreWindows.h"
 #include "masterdata/TDLGFormSTORELEDGER_BJ.h"
 #include "masterdata/TariffWindows.h"
+#include "masterdata/TreeCodeTables.h"
 #include "masterdata/TFormUSERS.h"
 #include "masterdata/TFormUSERSSecurity.h"
 
@@ -21,6 +23,11 @@ void RegisterMasterDataWindows()
     WindowFactory::registerWindow<TFormPAYTYPE>(QStringLiteral("FormPAYTYPE"));
     WindowFactory::registerWindow<TFormBANK>(QStringLiteral("FormBANK"));
     WindowFactory::registerWindow<TFormGoodsTypeDJ>(QStringLiteral("FormGoodsTypeDJ"));
+    WindowFactory::registerWindow<TFormGoodsType>(QStringLiteral("FormGoodsType"));
+    WindowFactory::registerWindow<TFormAREA>(QStringLiteral("FormAREA"));
+    WindowFactory::registerWindow<TFormINTYPE>(QStringLiteral("FormINTYPE"));
+    WindowFactory::registerWindow<TFormOUTTYPE>(QStringLiteral("FormOUTTYPE"));
+    WindowFactory::registerWindow<TFormSTOREHUOJIA>(QStringLiteral("FormSTOREHUOJIA"));
     WindowFactory::registerWindow<TFormZaFeiDJ>(QStringLiteral("FormZaFeiDJ"));
     WindowFactory::registerWindow<TFormUSERS>(QStringLiteral("FormUSERS"));
     WindowFactory::registerWindow<TFormUSERSSecurity>(QStringLiteral("FormUSERSSecurity"));

@@ -1,0 +1,122 @@
+#include "masterdata/StoreShelfWindows.h"
+
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "data/SilentAbort.h"
+#include "data/SqlUtil.h"
+#include "data/TGlobal.h"
+#include "foundation/TDmData.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+QPushButton* button(QWidget* parent, QLayout* row, const char* name, const char* text)
+{
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    row->addWidget(b);
+    return b;
+}
+
+DBGrid* readOnlyGrid(QWidget* parent, const char* name)
+{
+    auto* g = new DBGrid(parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    return g;
+}
+} // namespace
+
+TFormSTOREHUOJIA::TFormSTOREHUOJIA(QWidget* parent) : TFormRoot(parent)
+{
+    setObjectName(QStringLiteral("FormSTOREHUOJIA"));
+    setWindowTitle(u("仓库与货架号对应关系"));
+
+    MasterQuery = new Dataset(this);
+    MasterQuery->setObjectName(QStringLiteral("MasterQuery"));
+    MasterQuery->setReadOnly(true);
+
+    HuojiaQuery = new Dataset(this);
+    HuojiaQuery->setObjectName(QStringLiteral("HuojiaQuery"));
+    HuojiaQuery->setReadOnly(true);
+    HuojiaQuery->setSql(QStringLiteral("select *  from HUOJIA   order by code"));
+
+    DetailQuery = new Dataset(this);
+    DetailQuery->setObjectName(QStringLiteral("DetailQuery"));
+    DetailQuery->setSql(QStringLiteral("select * from STOREHUOJIA where STOREID=:STOREID  order by REMARK "));
+    DetailQuery->setUpdateTable(QStringLiteral("storehuojia"));
+    DetailQuery->setKeyFields({QStringLiteral("storeidhuojiaid")});
+    DetailQuery->setImmediateUpdates(true);
+    DetailQuery->addCalcField(QStringLiteral("STORENAME"), Field::String);
+    DetailQuery->addLookupField(QStringLiteral("HUOJIACODE"), Field::String, HuojiaQuery, {QStringLiteral("HUOJIAID")},
+                                {QStringLiteral("HUOJIAID")}, QStringLiteral("CODE"));
+    DetailQuery->onCalcFields = [](Dataset& ds) {
+        ds.setValue(QStringLiteral("STORENAME"), DmData ? DmData->GetStoreName(ds.value(QStringLiteral("STOREID")).toString())
+                                                        : QString());
+    };
+    DetailQuery->setMaster(MasterQuery, {QStringLiteral("STOREID")});
+
+    auto* main = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    ButtonDELETE = button(this, buttons, "ButtonDELETE", "删除一行");
+    Button3 = button(this, buttons, "Button3", "排序刷新");
+    Button2 = button(this, buttons, "Button2", "关闭");
+    buttons->addStretch();
+    main->addLayout(buttons);
+
+    auto* split = new QSplitter(this);
+    MasterGrid = readOnlyGrid(split, "MasterGrid");
+    MasterGrid->setDataset(MasterQuery);
+    MasterGrid->setColumns({{QStringLiteral("CODE"), u("仓库编码"), 10}, {QStringLiteral("STORENAME"), u("仓库名称"), 20}});
+    DetailGrid = readOnlyGrid(split, "DetailGrid");
+    DetailGrid->setDataset(DetailQuery);
+    DetailGrid->setColumns({{QStringLiteral("STORENAME"), u("仓库名称"), 20}, {QStringLiteral("HUOJIACODE"), u("货架号"), 20}});
+    split->addWidget(MasterGrid);
+    split->addWidget(DetailGrid);
+    main->addWidget(split);
+
+    connect(ButtonDELETE, &QPushButton::clicked, this, guarded([this] { ButtonDELETEClick(); }));
+    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
+    connect(Button2, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TFormSTOREHUOJIA::FormShow()
+{
+    TFormRoot::FormShow();
+    runGuarded([this] { OpenQueryExecute(); });
+}
+
+void TFormSTOREHUOJIA::OpenQueryExecute()
+{
+    DetailQuery->close();
+    MasterQuery->close();
+    MasterQuery->setSql(QStringLiteral("select * from STORE  order by CODE"));
+    HuojiaQuery->close();
+    HuojiaQuery->open();
+    MasterQuery->open();
+    if (!DetailQuery->isOpen())
+        DetailQuery->open();
+}
+
+void TFormSTOREHUOJIA::ButtonDELETEClick()
+{
+    if (!DetailQuery->isOpen() || DetailQuery->isEmpty())
+        return;
+    Global().FAccessDB.SafeDelete(DetailQuery);
+}
+
+void TFormSTOREHUOJIA::Button3Click()
+{
+    sqlExec(QStringLiteral("update STOREHUOJIA set remark = b.code from HUOJIA b where STOREHUOJIA.huojiaid = b.huojiaid"));
+    OpenQueryExecute();
+}

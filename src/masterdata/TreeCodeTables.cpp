@@ -1,0 +1,268 @@
+#include "masterdata/TreeCodeTables.h"
+
+#include "billengine/TDBOperation.h"
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "data/FieldLink.h"
+#include "data/ServerProc.h"
+#include "data/SilentAbort.h"
+#include "data/SqlError.h"
+#include "data/SqlUtil.h"
+#include "data/TAccessDialog.h"
+#include "foundation/PublicRoutines.h"
+#include "foundation/TDmData.h"
+
+#include <QComboBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSqlQuery>
+#include <QToolButton>
+
+namespace {
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+const QString kTop = QStringLiteral("0000");
+
+const TreeTableDef kGoodsType{"FormGoodsType", "钢材类别", "goodstype", "select * from GoodsType order by LCODE",
+                              "Bs_Update_GoodsTypeTree", "类别编码", "类别名称", "上级钢材类别", nullptr};
+const TreeTableDef kArea{"FormAREA", "区域资料", "area", "select * from AREA order by LCODE", "Bs_Update_AREATree",
+                         "区域编码", "区域名称", "上级区域", "Look_Area"};
+const TreeTableDef kInType{"FormINTYPE", "收入类别资料", "intype", "select * from INTYPE order by LCODE",
+                           "Bs_Update_INTYPETree", "类别编码", "类别名称", "上级类别", "LOOK_INTYPE"};
+const TreeTableDef kOutType{"FormOUTTYPE", "支出类别资料", "outtype", "select * from OUTTYPE order by LCODE",
+                            "Bs_Update_OUTTYPETree", "类别编码", "类别名称", "上级类别", "LOOK_OUTTYPE"};
+
+QString checkedTable(const QString& table)
+{
+    if (!isSqlIdentifier(table))
+        throw SqlError(QStringLiteral("invalid table name: ") + table);
+    return table;
+}
+
+// Parent of every node of the table, by code.
+QHash<QString, QString> parentsOf(const QString& table)
+{
+    QSqlQuery q(QSqlDatabase::database());
+    if (!q.exec(QStringLiteral("select lcode, prevno from %1 order by lcode").arg(checkedTable(table))))
+        throw SqlError(q.lastError().text());
+    QHash<QString, QString> parents;
+    while (q.next())
+        parents.insert(q.value(0).toString(), q.value(1).toString());
+    return parents;
+}
+
+// Walks up from the code; a code seen twice ends the walk, so a circle cannot hang it.
+QString pathFrom(const QHash<QString, QString>& parents, const QString& code)
+{
+    QString path = code;
+    QString current = code;
+    QSet<QString> seen{code};
+    for (;;) {
+        const auto it = parents.constFind(current);
+        if (it == parents.constEnd())
+            break;
+        const QString p = it.value();
+        if (p == kTop || seen.contains(p))
+            break;
+        path.prepend(p);
+        seen.insert(p);
+        current = p;
+    }
+    return path;
+}
+} // namespace
+
+QString GetTreePathCode(const QString& table, const QString& code)
+{
+    try {
+        return pathFrom(parentsOf(table), code);
+    } catch (const SqlError&) {
+        return {};
+    }
+}
+
+void RebuildTree(Dataset& rows, const QString& table, const QString& procedure)
+{
+    const QString t = checkedTable(table);
+    sqlExec(QStringLiteral("update %1 set prevno = '0000' where lcode = prevno").arg(t));
+    // the rows are read again so that a node repaired above is walked as the top node it now is
+    rows.refresh();
+    const QString lcode = QStringLiteral("LCODE");
+    const QString prevno = QStringLiteral("PREVNO");
+    // the server step changes the row under the dataset, so the path code is written by
+    // statement and the rows are read again at the end
+    const QString write = QStringLiteral("update %1 set goodsnojs = ? where lcode = ?").arg(t);
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const QString code = rows.value(lcode).toString();
+        const ProcResult r = callProc(procedure, {code});
+        if (!r.ok)
+            throw SqlError(r.error);
+        const QString parent = rows.value(prevno).toString();
+        sqlExec(write, {parent != kTop ? GetTreePathCode(t, parent) + code : code, code});
+    }
+    rows.refresh();
+    TAccessDialog::InfoBox(u("树型结构维护成功"));
+}
+
+TFormGoodsType::TFormGoodsType(QWidget* parent) : TFormGoodsType(kGoodsType, parent) {}
+
+TFormGoodsType::TFormGoodsType(const TreeTableDef& def, QWidget* parent) : TFormSingleTable(parent), m_def(def)
+{
+    setObjectName(QString::fromLatin1(def.formName));
+    setWindowTitle(u(def.title));
+    fcLabel7->setText(u(def.title));
+    fcLabel1->setText(u(def.codeLabel));
+    fcLabel2->setText(u(def.nameLabel));
+    ToolButtonPRINT->hide();
+    ToolButtonPrintStyle->hide();
+    ToolButtonSearch->hide();
+
+    ADOTable1 = new Dataset(this);
+    ADOTable1->setObjectName(QStringLiteral("ADOTable1"));
+    ADOTable1->setReadOnly(true);
+    // the top level heads the chooser, so that a node can be moved back to the top
+    ADOTable1->setSql(QStringLiteral("select '0000' as lcode, '%2' as name, '' as prevno union all "
+                                     "select lcode, name, prevno from %1 order by 1")
+                          .arg(checkedTable(QString::fromLatin1(def.table)), u("（顶层）")));
+
+    const QString lcode = QStringLiteral("LCODE");
+    AQryGoodsType = new Dataset(this);
+    AQryGoodsType->setObjectName(QStringLiteral("AQryGoodsType"));
+    AQryGoodsType->setSql(QString::fromLatin1(def.sql));
+    AQryGoodsType->setUpdateTable(QString::fromLatin1(def.table));
+    AQryGoodsType->setKeyFields({QStringLiteral("lcode")});
+    AQryGoodsType->setImmediateUpdates(true);
+    AQryGoodsType->addCalcField(QStringLiteral("PrevName"), Field::String);
+    AQryGoodsType->onCalcFields = [this](Dataset& ds) {
+        // the parent's name from the window's own rows: every member, goods types included,
+        // names its parent in its own table
+        const QString p = ds.value(QStringLiteral("PREVNO")).toString();
+        const QVariant name = ADOTable1->isOpen() && p != kTop
+                                  ? ADOTable1->lookupValue({QStringLiteral("LCODE")}, {p}, QStringLiteral("NAME"))
+                                  : QVariant();
+        ds.setValue(QStringLiteral("PrevName"), name.toString());
+    };
+    AQryGoodsType->beforeInsert = [this](Dataset&) { m_nextCode = GetNextCode4(QString::fromLatin1(m_def.table), QStringLiteral("LCODE")); };
+    AQryGoodsType->afterInsert = [this](Dataset& ds) {
+        ds.setValue(QStringLiteral("LCODE"), m_nextCode);
+        ds.setValue(QStringLiteral("PREVNO"), kTop);
+    };
+    AQryGoodsType->beforePost = [this](Dataset& ds) { checkParent(ds); };
+    AQryGoodsType->afterPost = [this](Dataset&) { reopenParents(); };
+    AQryGoodsType->afterDelete = [this](Dataset&) { reopenParents(); };
+    setSingleDataset(AQryGoodsType, QStringLiteral("NAME"), lcode);
+    connect(ADOTable1, &Dataset::rowsReset, this, [this] {
+        if (AQryGoodsType->isOpen())
+            AQryGoodsType->invalidateCalcFields();
+    });
+
+    wwDBLookupCombo1 = new QComboBox(this);
+    wwDBLookupCombo1->setObjectName(QStringLiteral("wwDBLookupCombo1"));
+    addField(new QLabel(u(def.parentLabel), this), wwDBLookupCombo1);
+    FieldLink::bindLookup(wwDBLookupCombo1, AQryGoodsType, QStringLiteral("PREVNO"), ADOTable1, lcode,
+                          QStringLiteral("NAME"));
+    ButtonMakeTree = new QPushButton(u("树型结构维护"), this);
+    ButtonMakeTree->setObjectName(QStringLiteral("ButtonMakeTree"));
+    addField(nullptr, ButtonMakeTree);
+    connect(ButtonMakeTree, &QPushButton::clicked, this, [this] { runGuarded([this] { ButtonMakeTreeClick(); }); });
+
+    const QString name = QStringLiteral("NAME");
+    cxDBTreeList->setColumns({{lcode, u(def.codeLabel), 10}, {name, u(def.nameLabel), 20},
+                              {QStringLiteral("PrevName"), u(def.parentLabel), 20}});
+    wwDBGrid1->setColumns({{lcode, u("类别编码"), 10}, {name, u("类别名称"), 20}});
+}
+
+TFormAREA::TFormAREA(QWidget* parent) : TFormGoodsType(kArea, parent) {}
+TFormINTYPE::TFormINTYPE(QWidget* parent) : TFormGoodsType(kInType, parent) {}
+TFormOUTTYPE::TFormOUTTYPE(QWidget* parent) : TFormGoodsType(kOutType, parent) {}
+
+void TFormGoodsType::FormShow()
+{
+    TFormSingleTable::FormShow();
+    runGuarded([this] { reopenParents(); });
+}
+
+void TFormGoodsType::reopenParents()
+{
+    ADOTable1->close();
+    ADOTable1->open();
+}
+
+void TFormGoodsType::reopenLookup()
+{
+    if (!DmData || !m_def.lookup)
+        return;
+    if (Dataset* l = DmData->lookup(QString::fromLatin1(m_def.lookup))) {
+        l->close();
+        l->open();
+    }
+}
+
+void TFormGoodsType::checkParent(Dataset& ds)
+{
+    const QString self = ds.value(QStringLiteral("LCODE")).toString();
+    QString p = ds.value(QStringLiteral("PREVNO")).toString();
+    if (p.isEmpty()) {
+        ds.setValue(QStringLiteral("PREVNO"), kTop);
+        return;
+    }
+    // a node naming itself is left to the maintenance run, which makes it a top node
+    if (p == self)
+        return;
+    QHash<QString, QString> parents;
+    for (int r = 0; r < ADOTable1->recordCount(); ++r)
+        parents.insert(ADOTable1->valueAt(r, QStringLiteral("LCODE")).toString(),
+                       ADOTable1->valueAt(r, QStringLiteral("PREVNO")).toString());
+    QSet<QString> seen;
+    while (p != kTop && !seen.contains(p) && parents.contains(p)) {
+        if (p == self) {
+            TAccessDialog::WarningBox(u("上级类别不能是本类别的下级类别"));
+            Abort();
+        }
+        seen.insert(p);
+        p = parents.value(p);
+    }
+}
+
+void TFormGoodsType::ActionPostExecute()
+{
+    TFormSingleTable::ActionPostExecute();
+    reopenLookup();
+}
+
+void TFormGoodsType::ActionRefreshExecute()
+{
+    TFormSingleTable::ActionRefreshExecute();
+    reopenParents();
+    reopenLookup();
+}
+
+void TFormGoodsType::dsSingleStateChange()
+{
+    TFormSingleTable::dsSingleStateChange();
+    const bool editing = AQryGoodsType->isEditing();
+    // the code is drawn, never typed
+    wwDBEdit1->setEnabled(false);
+    wwDBLookupCombo1->setEnabled(editing);
+    ButtonMakeTree->setEnabled(!editing);
+}
+
+void TFormGoodsType::ToolButtonDataToClick()
+{
+    exportList(fcLabel7->text());
+}
+
+void TFormGoodsType::ButtonMakeTreeClick()
+{
+    if (AQryGoodsType->isEditing() || !AQryGoodsType->isOpen())
+        return;
+    RebuildTree(*AQryGoodsType, QString::fromLatin1(m_def.table), QString::fromLatin1(m_def.procedure));
+    reopenParents();
+    reopenLookup();
+}
