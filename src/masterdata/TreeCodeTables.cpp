@@ -18,8 +18,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QSplitter>
 #include <QSqlQuery>
+#include <QStandardItemModel>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 QString u(const char* s)
@@ -148,7 +151,9 @@ TFormGoodsType::TFormGoodsType(const TreeTableDef& def, QWidget* parent) : TForm
                                   : QVariant();
         ds.setValue(QStringLiteral("PrevName"), name.toString());
     };
-    AQryGoodsType->beforeInsert = [this](Dataset&) { m_nextCode = GetNextCode4(QString::fromLatin1(m_def.table), QStringLiteral("LCODE")); };
+    AQryGoodsType->beforeInsert = [this](Dataset&) {
+        m_nextCode = GetNextCode4(QString::fromLatin1(m_def.table), QStringLiteral("LCODE"));
+    };
     AQryGoodsType->afterInsert = [this](Dataset& ds) {
         ds.setValue(QStringLiteral("LCODE"), m_nextCode);
         ds.setValue(QStringLiteral("PREVNO"), kTop);
@@ -173,9 +178,88 @@ TFormGoodsType::TFormGoodsType(const TreeTableDef& def, QWidget* parent) : TForm
     connect(ButtonMakeTree, &QPushButton::clicked, this, [this] { runGuarded([this] { ButtonMakeTreeClick(); }); });
 
     const QString name = QStringLiteral("NAME");
-    cxDBTreeList->setColumns({{lcode, u(def.codeLabel), 10}, {name, u(def.nameLabel), 20},
-                              {QStringLiteral("PrevName"), u(def.parentLabel), 20}});
+    cxDBTreeList->setColumns({{lcode, u(def.codeLabel), 10}, {name, u(def.nameLabel), 20}});
     wwDBGrid1->setColumns({{lcode, u("类别编码"), 10}, {name, u("类别名称"), 20}});
+
+    // the tree takes the flat list's place
+    TreeModel = new QStandardItemModel(this);
+    TreeList = new QTreeView(this);
+    TreeList->setObjectName(QStringLiteral("TreeList"));
+    TreeList->setModel(TreeModel);
+    TreeList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    if (auto* split = qobject_cast<QSplitter*>(cxDBTreeList->parentWidget())) {
+        split->replaceWidget(split->indexOf(cxDBTreeList), TreeList);
+        cxDBTreeList->setParent(this);
+    }
+    cxDBTreeList->hide();
+    for (auto signal : {&Dataset::rowsReset, &Dataset::valuesChanged})
+        connect(AQryGoodsType, signal, this, [this] { fillTree(); });
+    connect(AQryGoodsType, &Dataset::rowInserted, this, [this] { fillTree(); });
+    connect(AQryGoodsType, &Dataset::rowRemoved, this, [this] { fillTree(); });
+    connect(AQryGoodsType, &Dataset::rowChanged, this, [this] { fillTree(); });
+    connect(AQryGoodsType, &Dataset::currentRowChanged, this, [this] { selectCurrent(); });
+    connect(TreeList, &QTreeView::clicked, this, guarded([this](const QModelIndex& index) {
+        if (AQryGoodsType->isOpen() && !AQryGoodsType->isEditing())
+            AQryGoodsType->locate(QStringLiteral("LCODE"), index.siblingAtColumn(0).data(Qt::UserRole));
+    }));
+}
+
+void TFormGoodsType::fillTree()
+{
+    TreeModel->clear();
+    TreeModel->setHorizontalHeaderLabels({u(m_def.codeLabel), u(m_def.nameLabel)});
+    Dataset* ds = AQryGoodsType;
+    if (!ds->isOpen())
+        return;
+    const int n = ds->recordCount();
+    QHash<QString, QStandardItem*> byCode;
+    QList<QList<QStandardItem*>> rows;
+    QStringList parents;
+    for (int r = 0; r < n; ++r) {
+        const QString code = ds->valueAt(r, QStringLiteral("LCODE")).toString();
+        auto* c = new QStandardItem(code);
+        c->setData(code, Qt::UserRole);
+        auto* name = new QStandardItem(ds->valueAt(r, QStringLiteral("NAME")).toString());
+        byCode.insert(code, c);
+        rows.append(QList<QStandardItem*>{c, name});
+        parents << ds->valueAt(r, QStringLiteral("PREVNO")).toString();
+    }
+    QHash<QString, QString> parentOf;
+    for (int r = 0; r < n; ++r)
+        parentOf.insert(rows[r].first()->text(), parents[r]);
+    // a node stands under its parent unless the walk up from it comes back to it: a chain that
+    // runs in a circle would hang the nodes under each other
+    auto inCircle = [&parentOf](const QString& code) {
+        QSet<QString> seen;
+        for (QString p = parentOf.value(code); parentOf.contains(p) && !seen.contains(p); p = parentOf.value(p)) {
+            if (p == code)
+                return true;
+            seen.insert(p);
+        }
+        return false;
+    };
+    for (int r = 0; r < n; ++r) {
+        QStandardItem* up = byCode.value(parents[r]);
+        if (up && up != rows[r].first() && !inCircle(rows[r].first()->text()))
+            up->appendRow(rows[r]);
+        else
+            TreeModel->appendRow(rows[r]);
+    }
+    TreeList->expandAll();
+    selectCurrent();
+}
+
+void TFormGoodsType::selectCurrent()
+{
+    Dataset* ds = AQryGoodsType;
+    if (!ds->isOpen() || ds->recNo() < 0)
+        return;
+    const QString code = ds->valueAt(ds->recNo(), QStringLiteral("LCODE")).toString();
+    const QModelIndexList found =
+        TreeModel->match(TreeModel->index(0, 0), Qt::UserRole, code, 1, Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty())
+        TreeList->setCurrentIndex(found.first());
 }
 
 TFormAREA::TFormAREA(QWidget* parent) : TFormGoodsType(kArea, parent) {}
@@ -250,6 +334,7 @@ void TFormGoodsType::dsSingleStateChange()
     // the code is drawn, never typed
     wwDBEdit1->setEnabled(false);
     wwDBLookupCombo1->setEnabled(editing);
+    TreeList->setEnabled(!editing);
     ButtonMakeTree->setEnabled(!editing);
 }
 

@@ -7,6 +7,8 @@
 
 class QComboBox;
 class QPushButton;
+class QStandardItemModel;
+class QTreeView;
 
 // What a tree member is made of.
 struct TreeTableDef
@@ -40,6 +42,10 @@ public:
     Dataset* ADOTable1;         // the parent chooser's rows, with the top level first
     QComboBox* wwDBLookupCombo1;
     QPushButton* ButtonMakeTree;
+    // The list as a tree: each node under its parent; a node whose parent is missing or is the
+    // node itself stands at the top.
+    QTreeView* TreeList;
+    QStandardItemModel* TreeModel;
 
 protected:
     TFormGoodsType(const TreeTableDef& def, QWidget* parent);
@@ -56,6 +62,8 @@ private:
     void reopenLookup();
     // Refuses a parent that lies under the node itself.
     void checkParent(Dataset& ds);
+    void fillTree();
+    void selectCurrent();
 
     const TreeTableDef& m_def;
     QString m_nextCode;

@@ -21,6 +21,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QtTest>
 #include <memory>
 
@@ -136,6 +138,16 @@ private slots:
         QCOMPARE(server(QStringLiteral("0008"), "prevno").toString(), QStringLiteral("0007"));
         QVERIFY(ds->locate(QStringLiteral("LCODE"), QStringLiteral("0008")));
         QCOMPARE(ds->value(QStringLiteral("PrevName")).toString(), QStringLiteral("x"));
+        // the tree shows 0008 under 0007 under 0001, and follows the current row
+        QStandardItem* top = w->TreeModel->item(0);
+        QCOMPARE(w->TreeModel->rowCount(), 1);
+        QCOMPARE(top->text(), QStringLiteral("0001"));
+        QCOMPARE(top->child(0)->text(), QStringLiteral("0007"));
+        QCOMPARE(top->child(0)->child(0)->text(), QStringLiteral("0008"));
+        QCOMPARE(w->TreeList->currentIndex().data().toString(), QStringLiteral("0008"));
+        QTest::mouseClick(w->TreeList->viewport(), Qt::LeftButton, {},
+                          w->TreeList->visualRect(w->TreeModel->indexFromItem(top)).center());
+        QCOMPARE(ds->value(QStringLiteral("LCODE")).toString(), QStringLiteral("0001"));
 
         // moving a node under its own descendant is refused, the edit kept
         QVERIFY(ds->locate(QStringLiteral("LCODE"), QStringLiteral("0001")));
