@@ -82,8 +82,12 @@ QVariant FieldLink::editorValue() const
         return e->text();
     if (auto* e = qobject_cast<QPlainTextEdit*>(w))
         return e->toPlainText();
-    if (auto* e = qobject_cast<QDateEdit*>(w))
+    if (auto* e = qobject_cast<QDateEdit*>(w)) {
+        // a picker with a special value text shows a missing date at its minimum
+        if (!e->specialValueText().isEmpty() && e->date() == e->minimumDate())
+            return QVariant(QDate());
         return e->date();
+    }
     if (auto* e = qobject_cast<QDateTimeEdit*>(w))
         return e->dateTime();
     if (auto* e = qobject_cast<QCheckBox*>(w))
@@ -174,7 +178,8 @@ bool FieldLink::commit()
     const QVariant cur = f->value();
     if (f->displayText() == (v.metaType().id() == QMetaType::QString ? v.toString() : QString()) && !cur.isNull())
         return true;
-    if (cur.isNull() && v.metaType().id() == QMetaType::QString && v.toString().isEmpty())
+    if (cur.isNull() && ((v.metaType().id() == QMetaType::QString && v.toString().isEmpty()) || v.isNull()
+                          || (v.metaType().id() == QMetaType::QDate && !v.toDate().isValid())))
         return true;
     if (v.metaType() == cur.metaType() && v == cur)
         return true;

@@ -2,6 +2,8 @@
 
 #include "billengine/WindowFactory.h"
 #include "masterdata/CodeTableWindows.h"
+#include "masterdata/EmployeeWindows.h"
+#include "masterdata/PartyWindows.h"
 #include "masterdata/ShelfDialogs.h"
 #include "masterdata/StoreShelfWindows.h"
 #include "masterdata/StoreWindows.h"
@@ -30,6 +32,9 @@ void RegisterMasterDataWindows()
     WindowFactory::registerWindow<TFormSTOREHUOJIA>(QStringLiteral("FormSTOREHUOJIA"));
     WindowFactory::registerWindow<TFormZaFeiDJ>(QStringLiteral("FormZaFeiDJ"));
     WindowFactory::registerWindow<TFormUSERS>(QStringLiteral("FormUSERS"));
+    WindowFactory::registerWindow<TFormVENDOR>(QStringLiteral("FormVENDOR"));
+    WindowFactory::registerWindow<TFormClient>(QStringLiteral("FormClient"));
+    WindowFactory::registerWindow<TFormEMPLOY>(QStringLiteral("FormEMPLOY"));
     WindowFactory::registerWindow<TFormUSERSSecurity>(QStringLiteral("FormUSERSSecurity"));
     WindowFactory::registerWindow<TDLGFormLEDGERHUOJIA2013>(QStringLiteral("DLGFormLEDGERHUOJIA2013"));
     WindowFactory::registerWindow<TDLGFormHUOJIABaoCang>(QStringLiteral("DLGFormHUOJIABaoCang"));

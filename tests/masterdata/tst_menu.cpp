@@ -82,6 +82,9 @@ private slots:
         QTest::newRow("tariffs") << "N220" << "FormGoodsTypeDJ" << "货品类别与定价";
         QTest::newRow("fee items") << "N30" << "FormZaFeiDJ" << "杂费资料与定价";
         QTest::newRow("rights") << "N97" << "FormUSERSSecurity" << "用户授权";
+        QTest::newRow("clients") << "N32" << "FormClient" << "客户资料(货主)";
+        QTest::newRow("vendors") << "N50" << "FormVENDOR" << "供应商资料";
+        QTest::newRow("employees") << "N34" << "FormEMPLOY" << "员工资料";
     }
 
     void theMenuOpensEachWindow()
