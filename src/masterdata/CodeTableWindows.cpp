@@ -88,13 +88,7 @@ void TFormCodeTable::AfterInsert(Dataset& ds)
 
 void TFormCodeTable::ReopenLookups()
 {
-    if (!DmData)
-        return;
-    for (const QString& name : m_def.lookups)
-        if (Dataset* l = DmData->lookup(name)) {
-            l->close();
-            l->open();
-        }
+    reopenLookups(m_def.lookups);
 }
 
 void TFormCodeTable::AfterSave()

@@ -193,24 +193,16 @@ void TFormEMPLOY::FormShow()
     runGuarded([this] { AQryEMPTYPE->open(); });
 }
 
-void TFormEMPLOY::ReopenEmployees()
-{
-    if (Dataset* l = DmData ? DmData->lookup(QStringLiteral("Look_YEWUYUAN")) : nullptr) {
-        l->close();
-        l->open();
-    }
-}
-
 void TFormEMPLOY::ActionPostExecute()
 {
     TFormSingleTable::ActionPostExecute();
-    ReopenEmployees();
+    reopenLookups({QStringLiteral("Look_YEWUYUAN")});
 }
 
 void TFormEMPLOY::ActionRefreshExecute()
 {
     TFormSingleTable::ActionRefreshExecute();
-    ReopenEmployees();
+    reopenLookups({QStringLiteral("Look_YEWUYUAN")});
 }
 
 void TFormEMPLOY::dsSingleStateChange()
@@ -255,24 +247,8 @@ void TFormEMPLOY::ToolButtonPrintStyleClick()
 
 void TFormEMPLOY::ToolButtonSearchClick()
 {
-    if (AQryEMPLOY->isEditing())
-        return;
-    const QbeQuery condition = GetEmployFilter();
-    AQryEMPLOY->close();
-    if (!condition.isEmpty()) {
-        QbeQuery q = condition;
-        q.sql = kSelect + QStringLiteral(" where ") + condition.sql;
-        q.applyTo(*AQryEMPLOY);
-        try {
-            AQryEMPLOY->open();
-            return;
-        } catch (const std::exception&) {
-            // a condition the server cannot evaluate lists every employee
-        }
-    }
-    AQryEMPLOY->setSql(kSelect);
-    AQryEMPLOY->clearParams();
-    AQryEMPLOY->open();
+    if (!AQryEMPLOY->isEditing())
+        OpenFilteredList(*AQryEMPLOY, kSelect, GetEmployFilter());
 }
 
 void TFormEMPLOY::showImage()

@@ -54,7 +54,6 @@ private:
     template<class E>
     E* addEditor(QWidget* tab, const QString& field, const QString& caption, E* editor);
     QWidget* addTab(const QString& caption);
-    void ReopenEmployees();
     void showImage();
     void storeImage(const QVariant& bytes);
 

@@ -1,5 +1,7 @@
 #include "masterdata/FilterDialogs.h"
 
+#include "data/Dataset.h"
+
 #include <QApplication>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -207,4 +209,23 @@ QbeQuery GetVendorFilter()
 QbeQuery GetGoodsFilter()
 {
     return runFilter<TformGOODsfilter>();
+}
+
+void OpenFilteredList(Dataset& ds, const QString& select, const QbeQuery& condition)
+{
+    ds.close();
+    if (!condition.isEmpty()) {
+        QbeQuery q = condition;
+        q.sql = select + QStringLiteral(" where ") + condition.sql;
+        q.applyTo(ds);
+        try {
+            ds.open();
+            return;
+        } catch (const std::exception&) {
+            // a condition the server cannot evaluate lists every record
+        }
+    }
+    ds.setSql(select);
+    ds.clearParams();
+    ds.open();
 }

@@ -70,6 +70,10 @@ public:
     explicit TformGOODsfilter(QWidget* parent = nullptr);
 };
 
+// Reopens the list with select + " where " + condition; with no condition, or one the server
+// cannot evaluate, with select alone (every record), without a message.
+void OpenFilteredList(Dataset& ds, const QString& select, const QbeQuery& condition);
+
 QbeQuery GetEmployFilter();
 QbeQuery GetClientFilter();
 QbeQuery GetVendorFilter();

@@ -30,11 +30,11 @@ QString u(const char* s)
 }
 
 const TFormClientGong::Texts kVendor{"FormVENDOR", "供应商资料", "vendor", "VENDORID", "供应商", "供应商资料",
-                                     "FormVENDOR", "供应商表", "select * from VENDOR", GetVendorFilter,
+                                     "FormVENDOR", "供应商表", "select * from VENDOR", GetVendorFilter, "应付帐款期初",
                                      {QStringLiteral("Look_VENDOR"), QStringLiteral("Look_AREAVENDOR00"),
                                       QStringLiteral("Look_VIEWVENDOR")}};
 const TFormClientGong::Texts kClient{"FormClient", "客户资料(货主)", "client", "CLIENTID", "客户", "客户资料",
-                                     "FormClient", "客户表", "select * from Client", GetClientFilter,
+                                     "FormClient", "客户表", "select * from Client", GetClientFilter, "应收帐款期初",
                                      {QStringLiteral("Look_CLIENT"), QStringLiteral("Look_AREACLIENT00"),
                                       QStringLiteral("LOOK_VIEWCLIENT")}};
 
@@ -181,24 +181,13 @@ void TFormClientGong::ActionPostExecute()
             return;
     }
     TFormSingleTable::ActionPostExecute();
-    ReopenLookups();
+    reopenLookups(m_texts.lookups);
 }
 
 void TFormClientGong::ActionRefreshExecute()
 {
     TFormSingleTable::ActionRefreshExecute();
-    ReopenLookups();
-}
-
-void TFormClientGong::ReopenLookups()
-{
-    if (!DmData)
-        return;
-    for (const QString& name : m_texts.lookups)
-        if (Dataset* l = DmData->lookup(name)) {
-            l->close();
-            l->open();
-        }
+    reopenLookups(m_texts.lookups);
 }
 
 void TFormClientGong::dsSingleStateChange()
@@ -208,30 +197,14 @@ void TFormClientGong::dsSingleStateChange()
     for (QWidget* e : m_stateEditors)
         e->setEnabled(editing);
     // once the stock account set is enabled the opening balances are fixed
-    EditBEGINAMOUNT->setEnabled(editing && GetAccStatus() == 0);
+    if (EditBEGINAMOUNT)
+        EditBEGINAMOUNT->setEnabled(editing && GetAccStatus() == 0);
 }
 
 void TFormClientGong::ToolButtonSearchClick()
 {
-    if (AQrySingle->isEditing())
-        return;
-    const QString select = QString::fromLatin1(m_texts.select);
-    const QbeQuery condition = m_texts.filter();
-    AQrySingle->close();
-    if (!condition.isEmpty()) {
-        QbeQuery q = condition;
-        q.sql = select + QStringLiteral(" where ") + condition.sql;
-        q.applyTo(*AQrySingle);
-        try {
-            AQrySingle->open();
-            return;
-        } catch (const std::exception&) {
-            // a condition the server cannot evaluate lists every record
-        }
-    }
-    AQrySingle->setSql(select);
-    AQrySingle->clearParams();
-    AQrySingle->open();
+    if (!AQrySingle->isEditing())
+        OpenFilteredList(*AQrySingle, QString::fromLatin1(m_texts.select), m_texts.filter());
 }
 
 void TFormClientGong::exportList(int kind)
@@ -270,16 +243,16 @@ void TFormClientGong::ToolButtonPrintStyleClick()
 
 // ---- the two windows
 
-TFormVENDOR::TFormVENDOR(QWidget* parent) : TFormClientGong(kVendor, parent)
+void TFormClientGong::addContactTabs()
 {
-    QWidget* basic = addTab(u("基本联系信息"));
-    addEdit(basic, QStringLiteral("PHONE"), u("联系电话"));
-    addEdit(basic, QStringLiteral("CONTATOR"), u("联系人"));
-    addEdit(basic, QStringLiteral("MOBILEPHONE"), u("手机号码"));
-    addEdit(basic, QStringLiteral("legalrep"), u("法人代表"), false);
-    addEdit(basic, QStringLiteral("FAX"), u("传真"));
-    addEdit(basic, QStringLiteral("ADDRESS"), u("地址"));
-    addEdit(basic, QStringLiteral("tel2"), u("备用电话"), false);
+    TabBasic = addTab(u("基本联系信息"));
+    addEdit(TabBasic, QStringLiteral("PHONE"), u("联系电话"));
+    addEdit(TabBasic, QStringLiteral("CONTATOR"), u("联系人"));
+    addEdit(TabBasic, QStringLiteral("MOBILEPHONE"), u("手机号码"));
+    addEdit(TabBasic, QStringLiteral("legalrep"), u("法人代表"), false);
+    addEdit(TabBasic, QStringLiteral("FAX"), u("传真"));
+    addEdit(TabBasic, QStringLiteral("ADDRESS"), u("地址"));
+    addEdit(TabBasic, QStringLiteral("tel2"), u("备用电话"), false);
     QWidget* other = addTab(u("其他联系信息"));
     addEdit(other, QStringLiteral("EMAIL"), u("E-mail"));
     addEdit(other, QStringLiteral("URL"), u("网址"));
@@ -289,9 +262,13 @@ TFormVENDOR::TFormVENDOR(QWidget* parent) : TFormClientGong(kVendor, parent)
     addEdit(other, QStringLiteral("shipto"), u("送货地点"), false);
     addEdit(other, QStringLiteral("shiptype"), u("运输方式"), false);
     addEdit(other, QStringLiteral("MEMO"), u("备注"), false);
-    QWidget* opening = addTab(u("供应商期初"));
-    EditBEGINAMOUNT = addEdit(opening, QStringLiteral("BEGINAMOUNT"), u("应付帐款期初"), false);
+    QWidget* opening = addTab(u(m_texts.word) + u("期初"));
+    EditBEGINAMOUNT = addEdit(opening, QStringLiteral("BEGINAMOUNT"), u(m_texts.openingCaption), false);
+}
 
+TFormVENDOR::TFormVENDOR(QWidget* parent) : TFormClientGong(kVendor, parent)
+{
+    addContactTabs();
     setColumns({col("CODE", "供应商编码", 10), col("NAME", "供应商名称", 24), col("CONTATOR", "联系人", 8),
                 col("PHONE", "联系电话"), col("MOBILEPHONE", "手机号码"), col("FAX", "传真"), col("ZIP", "邮政编码", 8),
                 col("ADDRESS", "地址", 24), col("EMAIL", "E-mail"), col("URL", "网址"), col("BANK", "开户银行"),
@@ -314,43 +291,26 @@ TFormClient::TFormClient(QWidget* parent) : TFormClientGong(kClient, parent)
         AQryBUMEN->open();
     });
 
-    QWidget* basic = addTab(u("基本联系信息"));
-    addEdit(basic, QStringLiteral("PHONE"), u("联系电话"));
-    addEdit(basic, QStringLiteral("CONTATOR"), u("联系人"));
-    addEdit(basic, QStringLiteral("MOBILEPHONE"), u("手机号码"));
-    addEdit(basic, QStringLiteral("legalrep"), u("法人代表"), false);
-    addEdit(basic, QStringLiteral("FAX"), u("传真"));
-    addEdit(basic, QStringLiteral("ADDRESS"), u("地址"));
-    addEdit(basic, QStringLiteral("tel2"), u("备用电话"), false);
-    ComboLEV = new QComboBox(basic);
+    addContactTabs();
+    auto* form = static_cast<QFormLayout*>(TabBasic->layout());
+    ComboLEV = new QComboBox(TabBasic);
     ComboLEV->setObjectName(QStringLiteral("ComboLEV"));
     ComboLEV->setToolTip(u("等级"));
-    static_cast<QFormLayout*>(basic->layout())->addRow(u("客户等级"), ComboLEV);
+    form->addRow(u("客户等级"), ComboLEV);
     FieldLink::bindLookup(ComboLEV, AQrySingle, QStringLiteral("LEV"), AQryLEV, QStringLiteral("LEV"),
                           QStringLiteral("LEVNAME"));
     followState(ComboLEV);
-    addEdit(basic, QStringLiteral("HeTongBH"), u("最近一次签订合同的合同编号"));
+    addEdit(TabBasic, QStringLiteral("HeTongBH"), u("最近一次签订合同的合同编号"));
     // filled by the storage contracts, shown only
     for (const auto& [field, caption] : {std::pair{"HeTongDate", "最近一次签订合同的日期"},
                                          std::pair{"ZuCangTypeName", "最近一次签订合同的租仓类型"}}) {
-        auto* shown = new QLabel(basic);
+        auto* shown = new QLabel(TabBasic);
         shown->setObjectName(QStringLiteral("Label") + QString::fromLatin1(field).toUpper());
-        static_cast<QFormLayout*>(basic->layout())->addRow(u(caption), shown);
+        form->addRow(u(caption), shown);
         FieldLink::bind(shown, AQrySingle, QString::fromLatin1(field));
     }
-    addEdit(basic, QStringLiteral("CREDIT"), u("信誉额度"), false);
-    addEdit(basic, QStringLiteral("QiXianDays"), u("欠款提醒天数"), false);
-    QWidget* other = addTab(u("其他联系信息"));
-    addEdit(other, QStringLiteral("EMAIL"), u("E-mail"));
-    addEdit(other, QStringLiteral("URL"), u("网址"));
-    addEdit(other, QStringLiteral("BANK"), u("开户银行"));
-    addEdit(other, QStringLiteral("TAXID"), u("纳税号"));
-    addEdit(other, QStringLiteral("BANKID"), u("银行帐号"));
-    addEdit(other, QStringLiteral("shipto"), u("送货地点"), false);
-    addEdit(other, QStringLiteral("shiptype"), u("运输方式"), false);
-    addEdit(other, QStringLiteral("MEMO"), u("备注"), false);
-    QWidget* opening = addTab(u("客户期初"));
-    EditBEGINAMOUNT = addEdit(opening, QStringLiteral("BEGINAMOUNT"), u("应收帐款期初"), false);
+    addEdit(TabBasic, QStringLiteral("CREDIT"), u("信誉额度"), false);
+    addEdit(TabBasic, QStringLiteral("QiXianDays"), u("欠款提醒天数"), false);
 
     setColumns({col("CODE", "客户编码", 10), col("NAME", "客户名称", 24), col("CONTATOR", "联系人", 8),
                 col("PHONE", "联系电话"), col("MOBILEPHONE", "手机号码"), col("FAX", "传真"),

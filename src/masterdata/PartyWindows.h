@@ -20,7 +20,7 @@ public:
     QTabWidget* PageControl1;
     Dataset* AQrySingle;        // the record list
     Dataset* AQryTREE;          // the area list ("DSTREE")
-    QLineEdit* EditBEGINAMOUNT;
+    QLineEdit* EditBEGINAMOUNT = nullptr;
     QMenu* MenuExport;          // "导出EXCEL格式", "导出文本格式", "导出HTML格式"
 
     // The edit of a column, by its name.
@@ -38,6 +38,7 @@ public:
         const char* reportDataset;
         const char* select;         // the whole list, unordered
         QbeQuery (*filter)();       // the list's filter dialog
+        const char* openingCaption;
         QStringList lookups;        // the shared lookups reopened after a save and a refresh
     };
 
@@ -47,6 +48,9 @@ protected:
     // Adds an edit for the column on the tab; `followsState`: enabled only while editing.
     QLineEdit* addEdit(QWidget* tab, const QString& field, const QString& caption, bool followsState = true);
     QWidget* addTab(const QString& caption);
+    // The tabs both windows share: contact, other contact and the opening balance.
+    void addContactTabs();
+    QWidget* TabBasic = nullptr;
     void followState(QWidget* editor) { m_stateEditors << editor; }
     // Columns of the list (and of the tree-list exports).
     void setColumns(const QList<GridColumn>& columns);
@@ -57,6 +61,8 @@ protected:
     void ActionPostExecute() override;
     void ActionRefreshExecute() override;
     void dsSingleStateChange() override;
+    // A click on the list only moves to the row.
+    void cxDBTreeListDblClick() override {}
     void ToolButtonPRINTClick() override;
     void ToolButtonPrintStyleClick() override;
     virtual void ToolButtonSearchClick();
@@ -65,7 +71,6 @@ protected:
 
 private:
     void AfterInsert(Dataset& ds);
-    void ReopenLookups();
     void exportList(int kind);
 
     QMap<QString, QWidget*> m_editors;

@@ -361,6 +361,17 @@ void TFormSingleTable::closeEvent(QCloseEvent* e)
         runGuarded([this] { FormClose(); });
 }
 
+void TFormSingleTable::reopenLookups(const QStringList& names)
+{
+    if (!DmData)
+        return;
+    for (const QString& name : names)
+        if (Dataset* l = DmData->lookup(name)) {
+            l->close();
+            l->open();
+        }
+}
+
 void TFormSingleTable::exportList(const QString& word)
 {
     DBOperation1->CheckRight(TDBOperation::rtExport);

@@ -99,6 +99,9 @@ protected:
     void addField(QLabel* label, QWidget* control);
     // Refuses with the warning and the silent abort when the user's rights deny the component.
     void requireRight(const QStringList& components) const;
+    // Closes and reopens these lookups of the shared data module, so that other windows see
+    // the saved rows.
+    static void reopenLookups(const QStringList& names);
     // The export of wwDBGrid1 as SYLK, proposed under the word.
     void exportList(const QString& word);
 
