@@ -2,6 +2,7 @@
 // dialogs of the master lists: records are added, checked, saved, found and deleted through
 // the toolbars; the filter dialogs' conditions select the records on the server with what the
 // user typed matched literally.
+#include "billengine/GridExportDialog.h"
 #include "data/Dataset.h"
 #include "foundation/TDmData.h"
 #include "masterdata/EmployeeWindows.h"
@@ -15,7 +16,9 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -391,6 +394,33 @@ private slots:
         click(w.get(), "ToolButtonCANCEL");
         db->exec(QStringLiteral("UPDATE accinfo SET status = 0"));
         QVERIFY(!enabled);
+    }
+
+    // "导出" of the vendor list as text and of the employee list as SYLK: the proposed name
+    // starts with the list's word, the file holds the list's rows.
+    void listsAreExported()
+    {
+        MessageRecorder boxes;
+        QTemporaryDir dir;
+        QStringList proposed;
+        const auto previous = GridExportDialog::setPrompt([&](QWidget*, const QString& name, const QString&) {
+            proposed << name;
+            return dir.filePath(QStringLiteral("list%1.txt").arg(proposed.size()));
+        });
+        auto vendors = openWindow<TFormVENDOR>(QStringLiteral("FormVENDOR"));
+        vendors->MenuExport->findChild<QAction*>(QStringLiteral("ActionExport1"))->trigger();
+        auto employees = openWindow<TFormEMPLOY>(QStringLiteral("FormEMPLOY"));
+        click(employees.get(), "ToolButtonDataTo");
+        GridExportDialog::setPrompt(previous);
+        QCOMPARE(proposed.size(), 2);
+        QVERIFY(proposed[0].startsWith(QStringLiteral("供应商资料")));
+        QVERIFY(proposed[1].startsWith(QStringLiteral("员工资料")));
+        for (const auto& [file, text] : {std::pair{"list1.txt", "华丰"}, std::pair{"list2.txt", "王五"}}) {
+            QFile f(dir.filePath(QString::fromLatin1(file)));
+            QVERIFY2(f.open(QIODevice::ReadOnly), file);
+            QVERIFY2(QString::fromUtf8(f.readAll()).contains(QString::fromUtf8(text)), file);
+        }
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
     }
 
     // ---- employees
