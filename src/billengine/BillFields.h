@@ -34,6 +34,7 @@ struct HeadEditor
         Memo,       // text box over the whole row
         Label,      // the value as a label
         CheckBox,   // a check box captioned with the caption (a 0/1 field)
+        Choice,     // drop-down list; the window fills it and binds it (FieldLink::bindLookup)
     };
 
     const char* name;

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFileInfo>
@@ -399,6 +400,9 @@ QList<QWidget*> TFormBillROOT::AddHeadEditors(std::initializer_list<HeadEditor> 
         case HeadEditor::CheckBox:
             w = new QCheckBox(QString::fromUtf8(e.caption), headPanel);
             break;
+        case HeadEditor::Choice:
+            w = new QComboBox(headPanel);
+            break;
         case HeadEditor::ReadOnly: {
             auto* l = new QLineEdit(headPanel);
             l->setReadOnly(true);
@@ -410,7 +414,8 @@ QList<QWidget*> TFormBillROOT::AddHeadEditors(std::initializer_list<HeadEditor> 
             break;
         }
         w->setObjectName(name);
-        FieldLink::bind(w, qryMaster, field);
+        if (e.kind != HeadEditor::Choice)
+            FieldLink::bind(w, qryMaster, field);
         if (e.kind == HeadEditor::ReadOnly)
             if (Field* f = qryMaster->findField(field))
                 f->setReadOnly(true);

@@ -1,11 +1,19 @@
 #include "documents/DocumentWindows.h"
 
 #include "billengine/WindowFactory.h"
+#include "documents/TFormBCCKBILL.h"
+#include "documents/TFormBCHYBILL.h"
+#include "documents/TFormBCRKBILL.h"
 #include "documents/TFormQGDBILL.h"
 #include "documents/TFormQTCKBILL.h"
+#include "documents/TFormZCHYBILL.h"
 
 void RegisterDocumentWindows()
 {
     WindowFactory::registerWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"));
     WindowFactory::registerWindow<TFormQTCKBILL>(QStringLiteral("FormQTCKBILL"));
+    WindowFactory::registerWindow<TFormZCHYBILL>(QStringLiteral("FormZCHYBILL"));
+    WindowFactory::registerWindow<TFormBCHYBILL>(QStringLiteral("FormBCHYBILL"));
+    WindowFactory::registerWindow<TFormBCRKBILL>(QStringLiteral("FormBCRKBILL"));
+    WindowFactory::registerWindow<TFormBCCKBILL>(QStringLiteral("FormBCCKBILL"));
 }

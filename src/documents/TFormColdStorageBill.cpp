@@ -94,7 +94,8 @@ void TFormColdStorageBill::FormCreate()
     SetUpWindow();
     if (auto* client = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"))) {
         connect(client, &DBComboDlg::customDlg, this, guarded([this] { wwDBComboDlg1CustomDlg(); }));
-        connect(client, &DBComboDlg::clicked, this, guarded([this] { wwDBComboDlg1CustomDlg(); }));
+        if (ClientPickOnClick())
+            connect(client, &DBComboDlg::clicked, this, guarded([this] { wwDBComboDlg1CustomDlg(); }));
     }
 
     // one bill (by its key, bound) or every bill of the table
@@ -188,9 +189,14 @@ QStringList TFormColdStorageBill::EditOnlyControls() const
 
 void TFormColdStorageBill::wwDBComboDlg1CustomDlg()
 {
-    SelectClientContract(qryMaster, QStringLiteral("CLIENTID"));
     // whatever the pick did, the fee lines follow the bill's contract
-    LoadZCHYFeePrices(*qrySDetail, headText("HeTongBILLID"));
+    if (m_kind.contractKind == 2) {
+        SelectBaoCangClient(qryMaster, QStringLiteral("CLIENTID"));
+        LoadBCHYFeePrices(*qrySDetail, headText("HeTongBILLID"));
+    } else {
+        SelectClientContract(qryMaster, QStringLiteral("CLIENTID"));
+        LoadZCHYFeePrices(*qrySDetail, headText("HeTongBILLID"));
+    }
 }
 
 void TFormColdStorageBill::RefuseWithoutClient()
@@ -208,8 +214,11 @@ void TFormColdStorageBill::wwDBComboDlgHuoJiaCustomDlg()
 void TFormColdStorageBill::wwDBGrid1FieldChanged(const QString& field)
 {
     TFormThreeTableMB::wwDBGrid1FieldChanged(field);
-    if (field.compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
-        DmData->FillTariffFromGoods(*qryDetail, headText("HeTongBILLID"));
+    if (field.compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData) {
+        // the contract prices are those of a rented-storage contract; a package-storage contract's
+        // key may be a rented one's too, so package storage asks for the tariff's own prices
+        DmData->FillTariffFromGoods(*qryDetail, m_kind.contractKind == 2 ? QString() : headText("HeTongBILLID"));
+    }
 }
 
 void TFormColdStorageBill::wwDBGrid2FieldChanged(const QString& field)

@@ -25,11 +25,12 @@ public:
         const char* prefix;     // bill-number prefix
         int inOut;              // INOUTFLAG
         int billType;           // BILLTYPE of a new bill
-        int contractKind;       // 1 rented storage, 2 package storage (fee prices)
+        int contractKind;       // 1 rented storage, 2 package storage (client pick, fee prices)
     };
 
     // ---- handlers of the set
-    // Client and contract pick, then the contract's fee items into the fee lines.
+    // Client and contract pick (a rented-storage contract, or a running package-storage one),
+    // then the contract's fee items into the fee lines.
     virtual void wwDBComboDlg1CustomDlg();
     // Shelf pick for the current goods line; "先选择客户" without a client.
     virtual void wwDBComboDlgHuoJiaCustomDlg();
@@ -79,6 +80,8 @@ protected:
     virtual QStringList EditOnlyControls() const;
     // The totals the save writes into the head.
     virtual void WriteTotals();
+    // Whether a click on the client's text opens the client pick too (not only its button).
+    virtual bool ClientPickOnClick() const { return m_kind.contractKind == 1; }
 
     // Fields of the storage lines and fee lines that the windows show.
     void DefineStorageFields();

@@ -10,6 +10,8 @@ const TFormColdStorageBill::Kind kKind{"FormQTCKBILL", "出库单(零仓)", "STO
 
 TFormQTCKBILL::TFormQTCKBILL(QWidget* parent) : TFormColdStorageBill(kKind, parent) {}
 
+TFormQTCKBILL::TFormQTCKBILL(const Kind& kind, QWidget* parent) : TFormColdStorageBill(kind, parent) {}
+
 void TFormQTCKBILL::SetUpWindow()
 {
     DefineStorageFields();

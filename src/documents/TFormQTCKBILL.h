@@ -16,6 +16,8 @@ public:
     void wwDBGrid1FieldChanged(const QString& field) override;
 
 protected:
+    // A window of another outbound kind with this one's handlers.
+    TFormQTCKBILL(const Kind& kind, QWidget* parent);
     void SetUpWindow() override;
     void NewBillOwnDefaults(Dataset& head) override;
 };

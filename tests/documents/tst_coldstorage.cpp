@@ -2,8 +2,7 @@
 // named widgets: the whole story of goods stored on shelf slots and taken out again, and the
 // behaviour of the handler set the cold-storage windows share.
 #include "billengine/TDBOperation.h"
-#include "billengine/TemplateFixture.h"
-#include "data/DBComboDlg.h"
+#include "documents/ColdStorageDriver.h"
 #include "documents/DocumentWindows.h"
 #include "documents/TFormQGDBILL.h"
 #include "documents/TFormQTCKBILL.h"
@@ -18,6 +17,7 @@
 #include <QtTest>
 
 using namespace TemplateFixture;
+using namespace ColdStorageDriver;
 
 namespace {
 const QString kClient = QStringLiteral("00000001");   // 上海海鲜批发有限公司, contract HT-2024-001
@@ -25,79 +25,6 @@ const QString kShrimp = QStringLiteral("00000001");   // 冻南美白虾, tariff
 const QString kPork = QStringLiteral("00000003");     // 冻猪后腿肉, tariff 肉类冷冻 (by the month)
 const QString kSlot3 = QStringLiteral("0100000003");  // 一号冷冻库 1行-2列-1层
 const QString kSlot4 = QStringLiteral("0100000004");  // 一号冷冻库 1行-2列-2层
-
-DBComboDlg* comboDlg(QWidget* w, const char* name)
-{
-    return w->findChild<DBComboDlg*>(QString::fromLatin1(name));
-}
-
-// The client with its contract, picked through the head's client editor.
-void pickClient(TFormColdStorageBill* w, const QString& code)
-{
-    whenModal([code](QWidget* d) { pickRow(d, QStringLiteral("CODE"), code); });
-    QTest::mouseClick(comboDlg(w, "wwDBComboDlg1")->button(), Qt::LeftButton);
-}
-
-// The row of a pick dialog's list whose field holds the value, confirmed with "确定".
-void confirmRow(QWidget* d, const QString& field, const QString& value)
-{
-    auto* list = d->findChild<DBGrid*>(QStringLiteral("wwDBGrid1"))->dataset();
-    QVERIFY2(list->locate(field, value), qPrintable(value));
-    click(d, QStringLiteral("ButtonOK"));
-}
-
-// The shelf editor's dialog, with the steps run on it.
-void withShelfDialog(TFormColdStorageBill* w, std::function<void(QWidget*)> steps)
-{
-    whenModal(std::move(steps));
-    QTest::mouseClick(w->wwDBComboDlgHuoJia->button(), Qt::LeftButton);
-}
-
-// Rows of a dataset as "field|field|…" texts.
-QStringList rows(Dataset* ds, const QStringList& fields)
-{
-    QStringList out;
-    for (int r = 0; r < ds->recordCount(); ++r) {
-        QStringList parts;
-        for (const QString& f : fields) {
-            const QVariant v = ds->valueAt(r, f);
-            parts << (v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toString() : v.toString());
-        }
-        out << parts.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
-int rowOf(Dataset* ds, const QString& field, const QString& value)
-{
-    for (int r = 0; r < ds->recordCount(); ++r)
-        if (ds->valueAt(r, field).toString() == value)
-            return r;
-    return -1;
-}
-
-// Pictures of the window at a screen's size: the goods lines, then the fee lines.
-void pictures(TFormColdStorageBill* w)
-{
-    w->resize(1280, 760);
-    screenshot(w, w->objectName());
-    w->PageControl2->setCurrentIndex(1);
-    screenshot(w, w->objectName() + QStringLiteral("-fees"));
-    w->PageControl2->setCurrentIndex(0);
-}
-
-// The printed bill kept beside the pictures, when they are taken.
-void keepPdf(const QString& pdf, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        QFile::copy(pdf, QDir(dir).filePath(name + QStringLiteral(".pdf")));
-}
-
-QString sql(TestDatabase& db, const QString& text, const QVariantList& args = {})
-{
-    return db.scalar(text, args).toString();
-}
 } // namespace
 
 class TestColdStorage : public QObject

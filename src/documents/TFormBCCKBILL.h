@@ -1,0 +1,15 @@
+#pragma once
+// "包仓出库单": goods a client takes out of package storage, each line picked from the client's
+// stock on a slot with the tariff it came in with; the fee lines come from the client's running
+// package-storage contract.
+#include "documents/TFormQTCKBILL.h"
+
+class TFormBCCKBILL : public TFormQTCKBILL
+{
+    Q_OBJECT
+public:
+    explicit TFormBCCKBILL(QWidget* parent = nullptr);
+
+protected:
+    void SetUpWindow() override;
+};

@@ -1,0 +1,34 @@
+#include "documents/TFormBCRKBILL.h"
+
+#include "foundation/StoragePickers.h"
+
+namespace {
+const TFormColdStorageBill::Kind kKind{"FormBCRKBILL", "包仓入库单", "STOREBCRKM", "STOREBCRKD", "STOREBCRKS", "BR", 1, 32, 2};
+} // namespace
+
+TFormBCRKBILL::TFormBCRKBILL(QWidget* parent) : TFormColdStorageBill(kKind, parent) {}
+
+void TFormBCRKBILL::SetUpWindow()
+{
+    DefineStorageFields();
+    defineBillFields(*qryDetail, {{"UNIT", nullptr, Field::Unknown, BillField::ReadOnly},
+                                  {"ZhongLiangDanWei", nullptr, Field::Unknown, BillField::ReadOnly}});
+    AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
+                    {"wwDBEdit9", "合同编号：", "HeTongBH", HeadEditor::ReadOnly},
+                    {"wwDBEdit4", "入库总件数：", "SUMQTY", HeadEditor::ReadOnly},
+                    {"wwDBEdit6", "费用总金额：", "SUMAMT", HeadEditor::ReadOnly},
+                    {"wwDBEdit5", "备注：", "MEMO", HeadEditor::Memo},
+                    {"wwDBEdit2", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
+                    {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
+    PlaceShelfEditor();
+    SetGoodsColumns({"STORENAME", "GOODSID", "GOODSNAME", "SPECNAME", "GoodsDate", "UNIT", "ZhongLiangDanWei",
+                     "DanZhong", "UNITQTY", "ZongZhong", "BanShu"});
+    SetFeeAndListColumns("单价", "计费数量");
+}
+
+void TFormBCRKBILL::wwDBComboDlgHuoJiaCustomDlg()
+{
+    if (headText("CLIENTID").isEmpty())
+        RefuseWithoutClient();
+    SelectContractShelf(*qryDetail, headText("CLIENTID"));
+}

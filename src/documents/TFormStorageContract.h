@@ -1,0 +1,47 @@
+#pragma once
+// What the two storage contracts share on the cold-storage handler set: the client is chosen
+// from the client list (lookup combo or picker) without loading fee lines, a new contract runs
+// from the business date to the business date under its own bill number, its lines carry the
+// goods id "00000001", fee prices come from the fee item list, and the head shows the monthly
+// rent and the contract total, which the save writes as the contract's amount.
+#include "documents/TFormColdStorageBill.h"
+
+class QComboBox;
+
+class TFormStorageContract : public TFormColdStorageBill
+{
+    Q_OBJECT
+public:
+    QComboBox* wwDBLookupClient = nullptr;
+
+    // The client picker; the lookup combo follows the chosen client.
+    void wwDBComboDlg1CustomDlg() override;
+    // GoodsTypeDJID written: the tariff category's prices.
+    void wwDBGrid1FieldChanged(const QString& field) override;
+    // ZaFeiDJID written: the fee item's list price.
+    void wwDBGrid2FieldChanged(const QString& field) override;
+
+    void qryMasterAfterInsert(Dataset& head) override;
+    void qryDetailAfterInsert(Dataset& lines) override;
+    void qryMasterCalcFields(Dataset& head) override;
+    void qrySDetailCalcFields(Dataset& feeLines) override;
+
+    // Monthly rent (quantity × monthly price) and contract total (the monthly rent for each 30
+    // of the whole days between the begin and end dates, either way round), unrounded.
+    static double MonthlyRent(Dataset& head);
+    static double ContractTotal(Dataset& head);
+
+protected:
+    TFormStorageContract(const Kind& kind, QWidget* parent);
+
+    void NewBillOwnDefaults(Dataset& head) override;
+    void WriteTotals() override;
+    bool ClientPickOnClick() const override { return true; }
+    // The head's client editors: the lookup combo on CLIENTID with the picker button at its
+    // right end; and the fee grid's columns.
+    void SetUpClientAndFees();
+
+private:
+    // ClientFlag from the lookup list's row.
+    void copyClientFlag(int row);
+};

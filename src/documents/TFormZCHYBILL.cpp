@@ -1,0 +1,90 @@
+#include "documents/TFormZCHYBILL.h"
+
+#include "data/DBComboDlg.h"
+#include "data/ServerProc.h"
+#include "data/SilentAbort.h"
+#include "data/TAccessDialog.h"
+#include "foundation/TDmData.h"
+
+#include <QToolButton>
+
+namespace {
+const TFormColdStorageBill::Kind kKind{"FormZCHYBILL", "租仓合约(零仓)", "STOREZCHYM", "STOREZCHYD", "STOREZCHYS", "ZC", 1, 31, 1};
+
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+} // namespace
+
+TFormZCHYBILL::TFormZCHYBILL(QWidget* parent) : TFormStorageContract(kKind, parent)
+{
+    QToolButton* dataTo = toolButton(QStringLiteral("ToolButtonDataTo"));
+    SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), true);
+    connect(dataTo, &QToolButton::clicked, this, guarded([this] { ToolButtonDataToClick(); }));
+}
+
+void TFormZCHYBILL::SetUpWindow()
+{
+    constexpr auto C = BillField::Calc;
+    // the tariff's terms are shown from the category, never stored on the contract line
+    defineBillFields(*qryDetail, {{"GoodsTypeDJID", "定价类别编码"}, {"GoodsTypeDJCODE", nullptr, Field::String, C},
+                                  {"GoodsTypeDJName", "定价类别名称", Field::String, C},
+                                  {"JiJiaShuLiang", "计价数量属性", Field::String, C},
+                                  {"ZhongLiangDanWei", "计价重量单位", Field::String, C},
+                                  {"TiJiDanWei", "计价体积(面积)单位", Field::String, C},
+                                  {"JiFeiSuanFa", nullptr, Field::Integer, C}, {"NDays", "不足N天", Field::Integer, C},
+                                  {"GuDingDayS", "固定周期(天数)", Field::Integer, C}});
+    DefineStorageFields();
+    AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
+                    {"wwDBDateTimeBegin", "租仓开始日期：", "BeginDate", HeadEditor::Date},
+                    {"wwDBDateTimeEND", "租仓结束日期：", "EndDate", HeadEditor::Date},
+                    {"wwDBEdit9", "合同编号：", "HeTongBH"},
+                    {"wwDBEdit5", "备注：", "MEMO", HeadEditor::Memo},
+                    {"wwDBEdit2", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
+                    {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
+    SetUpClientAndFees();
+    wwDBComboDlgHuoJia->hide();   // tariff lines stand on no shelf
+    wwDBGrid1->setColumns({{QStringLiteral("XuHao"), u("序号"), 4},
+                           {QStringLiteral("GoodsTypeDJID"), u("定价类别编码"), 12},
+                           {QStringLiteral("GoodsTypeDJName"), u("定价类别名称"), 14},
+                           {QStringLiteral("JifeiSuanFaName"), u("计费算法"), 24},
+                           {QStringLiteral("JiJiaShuLiang"), u("计价数量属性"), 10},
+                           {QStringLiteral("ZhongLiangDanWei"), u("计价重量单位"), 8},
+                           {QStringLiteral("TiJiDanWei"), u("计价体积(面积)单位"), 10},
+                           {QStringLiteral("NDays"), u("不足N天"), 6},
+                           {QStringLiteral("GuDingDayS"), u("固定周期(天数)"), 8},
+                           {QStringLiteral("UNITPRICE"), u("计费单价"), 8},
+                           {QStringLiteral("ChaoQiPrice"), u("超期单价"), 8}});
+    if (DmData)
+        wwDBGrid1->setLookupColumn(QStringLiteral("GoodsTypeDJID"), DmData->LOOK_GoodsTypeDJ_DanJu,
+                                   QStringLiteral("GOODSTYPEDJID"), {QStringLiteral("CODE"), QStringLiteral("NAME")},
+                                   QStringLiteral("wwDBLookupGoodsTypeDJ"));
+}
+
+void TFormZCHYBILL::qryDetailCalcFields(Dataset& lines)
+{
+    TFormThreeTableMB::qryDetailCalcFields(lines);
+    if (DmData)
+        DmData->FillTariffFields(lines);
+    TDmData::SetFeeMethodName(lines);
+}
+
+void TFormZCHYBILL::ToolButtonDataToClick()
+{
+    if (MasterEmpty())
+        Refuse(u("没有单据可以生成"));
+    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
+        Refuse(u("此单据已经记账，不能生成"));
+    if (!TAccessDialog::AskYesNo(u("生成此") + headText("CODE") + u("单据的材料表吗？")))
+        return;
+    try {
+        callProc(QStringLiteral("CREAT_QGD"), {headText("BILLID")});
+    } catch (const std::exception&) {
+        TAccessDialog::InfoBox(u("生成失败！"));
+        return;
+    }
+    TAccessDialog::InfoBox(u("生成完毕！"));
+    qrySDetail->close();
+    qrySDetail->open();
+}

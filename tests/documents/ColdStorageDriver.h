@@ -1,0 +1,86 @@
+#pragma once
+// Steps on the cold-storage bill windows, driven through their named widgets: the client and
+// shelf pickers, rows of the datasets as texts, the printed bill kept beside the pictures.
+#include "billengine/TemplateFixture.h"
+#include "data/DBComboDlg.h"
+#include "documents/TFormColdStorageBill.h"
+#include "support/TestDatabase.h"
+
+#include <QtTest>
+
+namespace ColdStorageDriver {
+using namespace TemplateFixture;
+
+inline DBComboDlg* comboDlg(QWidget* w, const char* name)
+{
+    return w->findChild<DBComboDlg*>(QString::fromLatin1(name));
+}
+
+// The client with its contract, picked through the head's client editor.
+inline void pickClient(TFormColdStorageBill* w, const QString& code)
+{
+    whenModal([code](QWidget* d) { pickRow(d, QStringLiteral("CODE"), code); });
+    QTest::mouseClick(comboDlg(w, "wwDBComboDlg1")->button(), Qt::LeftButton);
+}
+
+// The row of a pick dialog's list whose field holds the value, confirmed with "确定".
+inline void confirmRow(QWidget* d, const QString& field, const QString& value)
+{
+    auto* list = d->findChild<DBGrid*>(QStringLiteral("wwDBGrid1"))->dataset();
+    QVERIFY2(list->locate(field, value), qPrintable(value));
+    click(d, QStringLiteral("ButtonOK"));
+}
+
+// The shelf editor's dialog, with the steps run on it.
+inline void withShelfDialog(TFormColdStorageBill* w, std::function<void(QWidget*)> steps)
+{
+    whenModal(std::move(steps));
+    QTest::mouseClick(w->wwDBComboDlgHuoJia->button(), Qt::LeftButton);
+}
+
+// Rows of a dataset as "field|field|…" texts.
+inline QStringList rows(Dataset* ds, const QStringList& fields)
+{
+    QStringList out;
+    for (int r = 0; r < ds->recordCount(); ++r) {
+        QStringList parts;
+        for (const QString& f : fields) {
+            const QVariant v = ds->valueAt(r, f);
+            parts << (v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toString() : v.toString());
+        }
+        out << parts.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+inline int rowOf(Dataset* ds, const QString& field, const QString& value)
+{
+    for (int r = 0; r < ds->recordCount(); ++r)
+        if (ds->valueAt(r, field).toString() == value)
+            return r;
+    return -1;
+}
+
+// Pictures of the window at a screen's size: the goods lines, then the fee lines.
+inline void pictures(TFormColdStorageBill* w)
+{
+    w->resize(1280, 760);
+    screenshot(w, w->objectName());
+    w->PageControl2->setCurrentIndex(1);
+    screenshot(w, w->objectName() + QStringLiteral("-fees"));
+    w->PageControl2->setCurrentIndex(0);
+}
+
+// The printed bill kept beside the pictures, when they are taken.
+inline void keepPdf(const QString& pdf, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QFile::copy(pdf, QDir(dir).filePath(name + QStringLiteral(".pdf")));
+}
+
+inline QString sql(TestDatabase& db, const QString& text, const QVariantList& args = {})
+{
+    return db.scalar(text, args).toString();
+}
+} // namespace ColdStorageDriver
