@@ -3,13 +3,46 @@
 // shelf pickers, rows of the datasets as texts, the printed bill kept beside the pictures.
 #include "billengine/TemplateFixture.h"
 #include "data/DBComboDlg.h"
+#include "documents/DocumentWindows.h"
 #include "documents/TFormColdStorageBill.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+#include "masterdata/MasterDataWindows.h"
 #include "support/TestDatabase.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 namespace ColdStorageDriver {
 using namespace TemplateFixture;
+
+// A test's demo account set: a fresh database opened with the login values and the stock
+// period, the data module with its lookups, the windows registered by name, a data folder.
+struct DemoAccountSet
+{
+    QTemporaryDir dataDir;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+
+    void openDemo()
+    {
+        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        loginValues();
+        SysInfo.StockPeriod = db->scalar(QStringLiteral("SELECT kv_period()")).toString();
+        dm = std::make_unique<TDmData>();
+        dm->RefreshLookups();
+        RegisterMasterDataWindows();
+        RegisterDocumentWindows();
+    }
+    void closeDemo()
+    {
+        settle();
+        dm.reset();
+        db.reset();
+    }
+};
 
 inline DBComboDlg* comboDlg(QWidget* w, const char* name)
 {

@@ -27,31 +27,13 @@ const QString kSlot3 = QStringLiteral("0100000003");  // 一号冷冻库 1行-2�
 const QString kSlot4 = QStringLiteral("0100000004");  // 一号冷冻库 1行-2列-2层
 } // namespace
 
-class TestColdStorage : public QObject
+class TestColdStorage : public QObject, DemoAccountSet
 {
     Q_OBJECT
-    QTemporaryDir dataDir;
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TDmData> dm;
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
-        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
-        loginValues();
-        SysInfo.StockPeriod = sql(*db, QStringLiteral("SELECT kv_period()"));
-        dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
-        RegisterMasterDataWindows();
-        RegisterDocumentWindows();
-    }
-    void cleanupTestCase()
-    {
-        settle();
-        dm.reset();
-        db.reset();
-    }
+    void initTestCase() { openDemo(); }
+    void cleanupTestCase() { closeDemo(); }
 
     // Inbound bill with two goods on two slots and the contract's fee lines, saved, posted and
     // printed; the stock-by-slot list shows them; an outbound bill takes one batch with the

@@ -57,12 +57,9 @@ std::unique_ptr<W> reopen(const QString& name, const QString& billId)
 }
 } // namespace
 
-class TestContracts : public QObject
+class TestContracts : public QObject, DemoAccountSet
 {
     Q_OBJECT
-    QTemporaryDir dataDir;
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TDmData> dm;
 
     // The bill printed through its toolbar button, as text.
     QString print(QWidget* w, const QString& name)
@@ -75,23 +72,8 @@ class TestContracts : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
-        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
-        loginValues();
-        SysInfo.StockPeriod = sql(*db, QStringLiteral("SELECT kv_period()"));
-        dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
-        RegisterMasterDataWindows();
-        RegisterDocumentWindows();
-    }
-    void cleanupTestCase()
-    {
-        settle();
-        dm.reset();
-        db.reset();
-    }
+    void initTestCase() { openDemo(); }
+    void cleanupTestCase() { closeDemo(); }
 
     // A rented-storage contract for a client without one: tariff lines priced from their
     // category and then by hand, a fee item at its list price and then the contract's; saved
