@@ -9,6 +9,9 @@
 #include "masterdata/FilterDialogs.h"
 #include "masterdata/MasterDataWindows.h"
 #include "masterdata/PartyWindows.h"
+#include "data/DatasetRows.h"
+#include "platform/ReportPrinter.h"
+#include "platform/TemplateDesigner.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 #include "support/WhenModal.h"
@@ -421,6 +424,41 @@ private slots:
             QVERIFY2(QString::fromUtf8(f.readAll()).contains(QString::fromUtf8(text)), file);
         }
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+    }
+
+    // The shipped list layouts: "打印格式" finds the window's template, and it lays out the
+    // window's rows under the dataset name the window passes.
+    void listsPrintThroughTheirTemplates_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("dataset");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("clients") << "FormClient" << "客户表" << "华信";
+        QTest::newRow("vendors") << "FormVENDOR" << "供应商表" << "华丰";
+        QTest::newRow("employees") << "FormEMPLOY" << "单据主表" << "王五";
+    }
+    void listsPrintThroughTheirTemplates()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, dataset);
+        QFETCH(QString, expected);
+        MessageRecorder boxes;
+        auto w = openWindow<TFormSingleTable>(window);
+        QString source;
+        whenModal<TemplateDesigner>([&source](TemplateDesigner& d) {
+            source = d.source();
+            d.reject();
+        });
+        click(w.get(), "ToolButtonPrintStyle");
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QVERIFY(source.contains(QStringLiteral("{{#%1}}").arg(dataset)));
+
+        ReportPrinter printer(window);
+        printer.setDataset(dataset, datasetRows(*w->dsSingle()));
+        QString html;
+        QString error;
+        QVERIFY2(printer.render(&html, &error), qPrintable(error));
+        QVERIFY(html.contains(expected));
     }
 
     // ---- employees
