@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <cmath>
 
@@ -51,6 +52,11 @@ void TFormStorageContract::SetUpClientAndFees()
         FieldLink::bindLookup(wwDBLookupClient, qryMaster, QStringLiteral("CLIENTID"), DmData->LOOK_VIEWCLIENT,
                               QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
         connect(wwDBLookupClient, &QComboBox::activated, this, guarded([this](int row) { copyClientFlag(row); }));
+        // the list holds the vendors too, under keys that clients may carry as well
+        for (auto signal : {&Dataset::rowChanged, &Dataset::currentRowChanged})
+            connect(qryMaster, signal, this, guarded([this] { showClientRow(); }));
+        for (auto signal : {&Dataset::rowsReset, &Dataset::valuesChanged})
+            connect(qryMaster, signal, this, guarded([this] { showClientRow(); }));
     }
 
     SetFeeAndListColumns("单价", "计费数量");
@@ -69,6 +75,24 @@ void TFormStorageContract::copyClientFlag(int row)
     qryMaster->setValue(QStringLiteral("ClientFlag"), DmData->LOOK_VIEWCLIENT->valueAt(row, QStringLiteral("ClientFlag")));
     // a vendor may carry the same key: the combo stays on the row chosen
     wwDBLookupClient->setCurrentIndex(row);
+}
+
+void TFormStorageContract::showClientRow()
+{
+    if (!DmData || !qryMaster->isOpen() || qryMaster->recNo() < 0)
+        return;
+    const QString id = headText("CLIENTID");
+    const QVariant flag = qryMaster->value(QStringLiteral("ClientFlag"));
+    Dataset* list = DmData->LOOK_VIEWCLIENT;
+    for (int r = 0; r < list->recordCount(); ++r)
+        if (list->valueAt(r, QStringLiteral("CLIENTID")).toString() == id
+            && list->valueAt(r, QStringLiteral("ClientFlag")).toInt() == (flag.isNull() ? 1 : flag.toInt())) {
+            if (wwDBLookupClient->currentIndex() != r) {
+                const QSignalBlocker quiet(wwDBLookupClient);
+                wwDBLookupClient->setCurrentIndex(r);
+            }
+            return;
+        }
 }
 
 void TFormStorageContract::wwDBComboDlg1CustomDlg()

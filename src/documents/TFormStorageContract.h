@@ -44,4 +44,6 @@ protected:
 private:
     // ClientFlag from the lookup list's row.
     void copyClientFlag(int row);
+    // The combo on the head's client (not a vendor of the same key).
+    void showClientRow();
 };

@@ -151,6 +151,8 @@ private slots:
         QCOMPARE(rows(one->qryDetail, {"GoodsTypeDJName", "UNITPRICE"}), (QStringList{"肉类冷冻|6.5"}));
         QCOMPARE(rows(one->qrySDetail, {"ZaFeiDJName", "UNITPRICE"}), (QStringList{"搬运费|10"}));
         QCOMPARE(one->qryMaster->value(QStringLiteral("FLAGPOSTNAME")).toString(), QStringLiteral("已记账"));
+        // the vendor of the same key is not shown for the client
+        QCOMPARE(one->wwDBLookupClient->currentText(), QStringLiteral("江苏肉联厂"));
 
         // the loose-storage inbound bill of that client picks the contract and its prices
         dm->RefreshLookups();
