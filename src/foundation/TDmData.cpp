@@ -87,6 +87,11 @@ TDmData::TDmData(QObject* parent) : QObject(parent), ZentakADOSecurity1(new TZen
         ds->addCalcField(QStringLiteral("JifeiSuanFaName"), Field::String);
         ds->onCalcFields = SetFeeMethodName;
     }
+    // The goods window and its editor keep their edits in the client until they apply them.
+    AQryGOODS->setUpdateTable(QStringLiteral("goods"));
+    AQryGOODS->setKeyFields({QStringLiteral("GOODSID")});
+    Look_GoodsType->setUpdateTable(QStringLiteral("goodstypenew"));
+    Look_GoodsType->setKeyFields({QStringLiteral("LCODE")});
     for (Dataset* ds : {AQryGOODS, LOOK_GOODSDanJu}) {
         ds->afterInsert = [this](Dataset& d) { AQryGOODSAfterInsert(d); };
         for (const char* empty : {"VENDORNAME", "INF_COSTINGTYPENAME", "LName"})

@@ -3,6 +3,8 @@
 #include "billengine/WindowFactory.h"
 #include "masterdata/CodeTableWindows.h"
 #include "masterdata/EmployeeWindows.h"
+#include "masterdata/GoodsPriceWindows.h"
+#include "masterdata/GoodsWindows.h"
 #include "masterdata/PartyWindows.h"
 #include "masterdata/ShelfDialogs.h"
 #include "masterdata/StoreShelfWindows.h"
@@ -35,6 +37,8 @@ void RegisterMasterDataWindows()
     WindowFactory::registerWindow<TFormVENDOR>(QStringLiteral("FormVENDOR"));
     WindowFactory::registerWindow<TFormClient>(QStringLiteral("FormClient"));
     WindowFactory::registerWindow<TFormEMPLOY>(QStringLiteral("FormEMPLOY"));
+    WindowFactory::registerWindow<TFormGOODS>(QStringLiteral("FormGOODS"));
+    WindowFactory::registerWindow<TFormGoodsPrice>(QStringLiteral("FormGoodsPrice"));
     WindowFactory::registerWindow<TFormUSERSSecurity>(QStringLiteral("FormUSERSSecurity"));
     WindowFactory::registerWindow<TDLGFormLEDGERHUOJIA2013>(QStringLiteral("DLGFormLEDGERHUOJIA2013"));
     WindowFactory::registerWindow<TDLGFormHUOJIABaoCang>(QStringLiteral("DLGFormHUOJIABaoCang"));

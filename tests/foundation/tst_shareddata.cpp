@@ -160,6 +160,7 @@ private slots:
         QVERIFY(!dm->IsQueryEmpty(QStringLiteral("select * from AREA")));
         QVERIFY(dm->IsQueryEmpty(QStringLiteral("select * from AREA where lcode = 'none'")));
 
+        db->exec(QStringLiteral("DELETE FROM setcoldbtree"));
         db->exec(QStringLiteral(
             "INSERT INTO setcoldbtree (billname, feildname, dbvisible, dbindex, dbcaption, dbwidth) VALUES "
             "('FormGOODS', 'NAME', false, 2, '品名', 180), ('FormGOODS', 'NOSUCH', true, 0, 'x', 1), "

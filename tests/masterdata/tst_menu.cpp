@@ -85,6 +85,7 @@ private slots:
         QTest::newRow("clients") << "N32" << "FormClient" << "客户资料(货主)";
         QTest::newRow("vendors") << "N50" << "FormVENDOR" << "供应商资料";
         QTest::newRow("employees") << "N34" << "FormEMPLOY" << "员工资料";
+        QTest::newRow("goods") << "N23" << "FormGOODS" << "货品档案资料";
     }
 
     void theMenuOpensEachWindow()

@@ -1,0 +1,379 @@
+#include "masterdata/GoodsPriceWindows.h"
+
+#include "billengine/ColumnSettings.h"
+#include "billengine/GridExportDialog.h"
+#include "billengine/QueryByExample.h"
+#include "billengine/TDBOperation.h"
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "data/DatasetRows.h"
+#include "data/FieldLink.h"
+#include "data/SilentAbort.h"
+#include "data/TAccessDialog.h"
+#include "data/TGlobal.h"
+#include "foundation/Pickers.h"
+#include "foundation/TDmData.h"
+#include "platform/ReportPrinter.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+template<class W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+const char* const kOrder = " order by name,SPECname,QieChangDu,QieKuanDu,code ";
+
+// The editable prices: field, caption, batch column.
+struct PriceColumn
+{
+    const char* field;
+    const char* caption;
+    const char* batchCaption;   // nullptr: not offered in the batch change
+};
+const PriceColumn kPrices[] = {{"DSPRICE", "销售报价(吨)", "销售报价"},
+                               {"DSPRICETax", "销售报价(吨)-含税价", "销售报价-含税价"},
+                               {"DMINSPRICE", "最低报价(吨)", "最低报价"},
+                               {"DMinSPRICETax", "最低报价(吨)-含税", "最低报价-含税价"},
+                               {"MQTYSPRICE", "销售报价(每数量单位)", nullptr}};
+} // namespace
+
+TFormGoodsPrice::TFormGoodsPrice(QWidget* parent) : TFormRoot(parent)
+{
+    setObjectName(QStringLiteral("FormGoodsPrice"));
+    setWindowTitle(u("钢材产品定价"));
+    DBOperation1 = new TDBOperation(this);
+    DBOperation1->setObjectName(QStringLiteral("DBOperation1"));
+    DBOperation1->ProgName = QStringLiteral("TORVANEX");
+    DBOperation1->FORMCOM = this;
+
+    AQrySum = named(new Dataset(this), "AQrySum");
+    AQrySum->setUpdateTable(QStringLiteral("goods"));
+    AQrySum->setKeyFields({QStringLiteral("GOODSID")});
+    for (const char* f : {"CODE", "NAME", "SPECNAME", "CHANGDU", "MATERIAL", "MAKEAREA", "UNIT"})
+        AQrySum->defineField(QString::fromLatin1(f)).setReadOnly(true);
+    AQrySum->onFieldChange = [this](Field& f) {
+        // the price per unit of quantity follows the price per ton, except in a batch change
+        if (m_inBatch || f.name().compare(QLatin1String("DSPRICE"), Qt::CaseInsensitive) != 0)
+            return;
+        const Decimal rate = AQrySum->fieldByName(QStringLiteral("RATE")).asDecimal();
+        AQrySum->setValue(QStringLiteral("MQTYSPRICE"),
+                          (f.asDecimal() * rate * Decimal::fromString(QStringLiteral("0.001"))).toVariant());
+    };
+
+    auto* main = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto tool = [&](const char* name, const char* text) {
+        auto* b = named(new QToolButton(this), name);
+        b->setText(u(text));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->addWidget(b);
+        return b;
+    };
+    ToolButtonQuery = tool("ToolButtonQuery", "查询");
+    ToolButtonEDIT = tool("ToolButtonEDIT", "修改");
+    ToolButtonPOST = tool("ToolButtonPOST", "保存");
+    ToolButtonPRINT = tool("ToolButtonPRINT", "打印");
+    ToolButtonPrintStyle = tool("ToolButtonPrintStyle", "打印格式");
+    ToolButtonDataTo = tool("ToolButtonDataTo", "导出数据");
+    ToolButtonClose = tool("ToolButtonClose", "关闭");
+    bar->addStretch();
+    main->addLayout(bar);
+
+    // the filter
+    auto* filter = new QHBoxLayout;
+    CheckBox1 = named(new QCheckBox(u("钢材类别"), this), "CheckBox1");
+    EditLCODE = named(new QLineEdit(this), "EditLCODE");
+    EditLCODE->hide();
+    EditLCODEName = named(new QLineEdit(this), "EditLCODEName");
+    EditLCODEName->setReadOnly(true);
+    ButtonPickType = named(new QPushButton(QStringLiteral(":::"), this), "ButtonPickType");
+    CheckBox2 = named(new QCheckBox(u("钢材编码"), this), "CheckBox2");
+    EditCODE = named(new QLineEdit(this), "EditCODE");
+    CheckBox3 = named(new QCheckBox(u("钢材名称"), this), "CheckBox3");
+    EditNAME = named(new QLineEdit(this), "EditNAME");
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, EditLCODEName, ButtonPickType, CheckBox2, EditCODE,
+                                                      CheckBox3, EditNAME})
+        filter->addWidget(w);
+    main->addLayout(filter);
+
+    auto* split = new QSplitter(this);
+    cxDBTreeList1 = named(new DBGrid(split), "cxDBTreeList1");
+    cxDBTreeList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxDBTreeList1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxDBTreeList1->setDataset(DmData->Look_GoodsType);
+    cxDBTreeList1->setColumns({{QStringLiteral("LCodeName"), u("类别编码"), 20}});
+    auto* right = new QWidget(split);
+    auto* rl = new QVBoxLayout(right);
+    DetailGrid = named(new DBGrid(right), "DetailGrid");
+    DetailGrid->setDataset(AQrySum);
+    QList<GridColumn> columns{{QStringLiteral("CODE"), u("编码"), 10},      {QStringLiteral("NAME"), u("名称"), 16},
+                              {QStringLiteral("SPECNAME"), u("规格"), 10},  {QStringLiteral("CHANGDU"), u("长度"), 8},
+                              {QStringLiteral("MATERIAL"), u("材质"), 8},   {QStringLiteral("MAKEAREA"), u("产地"), 8},
+                              {QStringLiteral("UNIT"), u("单位"), 6}};
+    for (const PriceColumn& p : kPrices)
+        columns.append({QString::fromLatin1(p.field), u(p.caption), 12});
+    DetailGrid->setColumns(columns);
+    rl->addWidget(DetailGrid);
+
+    // the current row
+    auto* detail = new QFormLayout;
+    for (const auto& [field, caption] : {std::pair{"CODE", "编码"}, std::pair{"NAME", "名称"}, std::pair{"SPECNAME", "规格"}}) {
+        auto* l = new QLabel(right);
+        l->setObjectName(QStringLiteral("Label") + QString::fromLatin1(field));
+        detail->addRow(u(caption), l);
+        FieldLink::bind(l, AQrySum, QString::fromLatin1(field));
+    }
+    for (const PriceColumn& p : kPrices) {
+        auto* e = new QLineEdit(right);
+        e->setObjectName(QStringLiteral("Edit") + QString::fromLatin1(p.field).toUpper());
+        detail->addRow(u(p.caption), e);
+        FieldLink::bind(e, AQrySum, QString::fromLatin1(p.field));
+        PriceEdits << e;
+    }
+    rl->addLayout(detail);
+
+    auto* group = named(new QGroupBox(u("批量调价与定价"), right), "GroupBox1");
+    auto* gl = new QHBoxLayout(group);
+    auto* kinds = new QVBoxLayout;
+    RadioUp = named(new QRadioButton(u("价格上调"), group), "RadioUp");
+    RadioDown = named(new QRadioButton(u("价格下调"), group), "RadioDown");
+    RadioSet = named(new QRadioButton(u("产品定价"), group), "RadioSet");
+    for (QRadioButton* r : {RadioUp, RadioDown, RadioSet})
+        kinds->addWidget(r);
+    RadioUp->setChecked(true);
+    gl->addLayout(kinds);
+    auto* columnBox = named(new QWidget(group), "RadioGroupColumn");
+    auto* cl = new QVBoxLayout(columnBox);
+    for (const PriceColumn& p : kPrices)
+        if (p.batchCaption) {
+            auto* r = new QRadioButton(u(p.batchCaption), columnBox);
+            r->setObjectName(QStringLiteral("Radio") + QString::fromLatin1(p.field).toUpper());
+            cl->addWidget(r);
+            RadioColumns << r;
+        }
+    RadioColumns.first()->setChecked(true);
+    gl->addWidget(columnBox);
+    gl->addWidget(new QLabel(u("价格(吨)："), group));
+    EditAmount = named(new QLineEdit(group), "EditAmount");
+    gl->addWidget(EditAmount);
+    ButtonBatch = named(new QPushButton(u("批量设置"), group), "ButtonBatch");
+    gl->addWidget(ButtonBatch);
+    rl->addWidget(group);
+    split->addWidget(cxDBTreeList1);
+    split->addWidget(right);
+    split->setStretchFactor(1, 4);
+    main->addWidget(split);
+
+    connect(ToolButtonQuery, &QToolButton::clicked, this, guarded([this] { ToolButtonQueryClick(); }));
+    connect(ToolButtonEDIT, &QToolButton::clicked, this, guarded([this] { ToolButtonEDITClick(); }));
+    connect(ToolButtonPOST, &QToolButton::clicked, this, guarded([this] { ToolButtonPOSTClick(); }));
+    connect(ButtonPickType, &QPushButton::clicked, this, guarded([this] { ButtonPickTypeClick(); }));
+    connect(ButtonBatch, &QPushButton::clicked, this, guarded([this] { ButtonBatchClick(); }));
+    connect(cxDBTreeList1, &QAbstractItemView::clicked, this, guarded([this] { TreeClick(); }));
+    connect(ToolButtonPRINT, &QToolButton::clicked, this, guarded([this] { ToolButtonPRINTClick(); }));
+    connect(ToolButtonPrintStyle, &QToolButton::clicked, this, guarded([this] { ToolButtonPrintStyleClick(); }));
+    connect(ToolButtonDataTo, &QToolButton::clicked, this, guarded([this] {
+                DBOperation1->CheckRight(TDBOperation::rtExport);
+                GridExportDialog::exportGrid(this, DetailGrid, u("钢材产品定价"), GridExportDialog::Format::Sylk);
+            }));
+    connect(ToolButtonClose, &QToolButton::clicked, this, &QWidget::close);
+
+    setEditing(false);
+    runGuarded([this] {
+        // an empty list gives the grid its fields for the stored column settings
+        reopen(QStringLiteral("SELECT * From Goods WHERE 1=0"), {});
+        ApplyColumnSettings(DetailGrid, AQrySum, QStringLiteral("FormGoodsBATCHPrice"), DBOperation1->ProgName);
+        if (!DmData->Look_GoodsType->isOpen())
+            DmData->Look_GoodsType->open();
+    });
+}
+
+void TFormGoodsPrice::reopen(const QString& sql, const QVariantMap& params)
+{
+    AQrySum->close();
+    QbeQuery{sql, params}.applyTo(*AQrySum);
+    AQrySum->open();
+}
+
+void TFormGoodsPrice::setEditing(bool on)
+{
+    DetailGrid->setEditTriggers(on ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+    ToolButtonEDIT->setEnabled(!on);
+    ToolButtonPOST->setEnabled(on);
+    for (QLineEdit* e : PriceEdits)
+        e->setEnabled(on);
+}
+
+void TFormGoodsPrice::ToolButtonQueryClick()
+{
+    QString sql = QStringLiteral("SELECT *  From Goods  WHERE     1=1  ");
+    QVariantMap params;
+    const auto checked = [](QCheckBox* box, QLineEdit* edit) { return box->isChecked() && !edit->text().trimmed().isEmpty(); };
+    if (checked(CheckBox1, EditLCODE)) {
+        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods  where LCODE LIKE :lcode   )");
+        params.insert(QStringLiteral("lcode"), likeLiteral(EditLCODE->text().trimmed()) + QLatin1Char('%'));
+    }
+    if (checked(CheckBox2, EditCODE)) {
+        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  CODE LIKE :code  )");
+        params.insert(QStringLiteral("code"), QLatin1Char('%') + likeLiteral(EditCODE->text().trimmed()) + QLatin1Char('%'));
+    }
+    if (checked(CheckBox3, EditNAME)) {
+        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  name LIKE :name  )");
+        params.insert(QStringLiteral("name"), QLatin1Char('%') + likeLiteral(EditNAME->text().trimmed()) + QLatin1Char('%'));
+    }
+    reopen(sql + QString::fromLatin1(kOrder), params);
+    setEditing(false);
+}
+
+void TFormGoodsPrice::TreeClick()
+{
+    Dataset* types = DmData->Look_GoodsType;
+    if (AQrySum->isEditing() || !types->isOpen() || types->isEmpty())
+        return;
+    const QString code = types->value(QStringLiteral("LCODE")).toString();
+    const QString order = QStringLiteral("  order by G.name,G.SPECname,G.QieChangDu,G.QieKuanDu,G.code");
+    if (code == QLatin1String("00"))
+        reopen(QStringLiteral(" select G.* from  Goods G ") + order, {});
+    else
+        reopen(QStringLiteral(" select G.* from  Goods G where Lcode like :lcode") + order,
+               {{QStringLiteral("lcode"), likeLiteral(code) + QLatin1Char('%')}});
+}
+
+void TFormGoodsPrice::ButtonPickTypeClick()
+{
+    Dataset scratch;
+    scratch.setSql(QStringLiteral("SELECT * from SYSTEM WHERE 1=0"));
+    scratch.open();
+    scratch.insert();
+    if (SelectGoodsType(&scratch, QStringLiteral("VENDORID"))) {
+        const QString code = scratch.value(QStringLiteral("VENDORID")).toString();
+        EditLCODE->setText(code);
+        EditLCODEName->setText(DmData->GetGoodsTypeFullName(code));
+    }
+    scratch.cancel();
+}
+
+void TFormGoodsPrice::ToolButtonEDITClick()
+{
+    if (!AQrySum->isOpen() || AQrySum->isEmpty())
+        return;
+    AQrySum->edit();
+    setEditing(true);
+    DetailGrid->setFocus();
+}
+
+void TFormGoodsPrice::ToolButtonPOSTClick()
+{
+    DetailGrid->commitEdit();
+    for (FieldLink* link : findChildren<FieldLink*>())
+        link->commit();
+    if (AQrySum->isEditing())
+        AQrySum->post();
+    if (!AQrySum->isEmpty()) {
+        // a row appended in the grid and left empty is dropped
+        AQrySum->last();
+        if (AQrySum->value(QStringLiteral("GOODSID")).toString().trimmed().isEmpty())
+            AQrySum->remove();
+    }
+    if (!Global().FAccessDB.ApplySingleDataSet(AQrySum, TDmData::cntRemote()))
+        return;
+    setEditing(false);
+}
+
+void TFormGoodsPrice::ButtonBatchClick()
+{
+    if (!AQrySum->isOpen())
+        return;
+    if (!TAccessDialog::AskYesNo(u("确定要更新以下表格中钢材价格表吗？")))
+        return;
+    bool ok = false;
+    const Decimal amount = Decimal::fromString(EditAmount->text(), &ok);
+    if (!ok && !EditAmount->text().trimmed().isEmpty()) {
+        TAccessDialog::WarningBox(u("价格(吨)：") + EditAmount->text());
+        return;
+    }
+    QString field;
+    int column = 0;
+    for (const PriceColumn& p : kPrices)
+        if (p.batchCaption && RadioColumns.value(column++)->isChecked())
+            field = QString::fromLatin1(p.field);
+    const int mode = RadioUp->isChecked() ? 1 : RadioDown->isChecked() ? 2 : 3;
+    DetailGrid->commitEdit();
+    if (AQrySum->isEditing())
+        AQrySum->post();
+    m_inBatch = true;
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_inBatch};
+    for (AQrySum->first(); !AQrySum->eof(); AQrySum->next()) {
+        AQrySum->edit();
+        const Decimal old = AQrySum->fieldByName(field).asDecimal();
+        const Decimal value = mode == 1 ? old + amount : mode == 2 ? old - amount : amount;
+        AQrySum->setValue(field, value.toVariant());
+        AQrySum->post();
+    }
+    if (!Global().FAccessDB.ApplySingleDataSet(AQrySum, TDmData::cntRemote()))
+        return;
+    TAccessDialog::WarningBox(u("批量更新完毕"));
+    DmData->Look_goods->close();
+    DmData->Look_goods->open();
+}
+
+QString TFormGoodsPrice::reportVariable(QCheckBox* box, QLineEdit* shown) const
+{
+    return box->isChecked() ? shown->text() : QString();
+}
+
+namespace {
+ReportPrinter priceReport(TFormGoodsPrice* w, const QString& type, const QString& code, const QString& name)
+{
+    ReportPrinter printer(QStringLiteral("FormGoodsPrice"));
+    printer.setDataset(u("当前库存表"), w->AQrySum->isOpen() ? datasetRows(*w->AQrySum) : QList<QVariantMap>{});
+    printer.setVariable(u("钢材类别"), type);
+    printer.setVariable(u("钢材编码"), code);
+    printer.setVariable(u("钢材名称"), name);
+    return printer;
+}
+} // namespace
+
+void TFormGoodsPrice::ToolButtonPRINTClick()
+{
+    DBOperation1->CheckRight(TDBOperation::rtPrint);
+    ReportPrinter printer = priceReport(this, reportVariable(CheckBox1, EditLCODEName), reportVariable(CheckBox2, EditCODE),
+                                        reportVariable(CheckBox3, EditNAME));
+    if (!printer.templateExists())
+        return;
+    QString error;
+    if (!printer.preview(this, &error))
+        TAccessDialog::ErrorBox(error);
+}
+
+void TFormGoodsPrice::ToolButtonPrintStyleClick()
+{
+    ReportPrinter printer = priceReport(this, reportVariable(CheckBox1, EditLCODEName), reportVariable(CheckBox2, EditCODE),
+                                        reportVariable(CheckBox3, EditNAME));
+    QString error;
+    if (!printer.design(this, true, &error, [](const QString& q) { return TAccessDialog::AskYesNo(q); }))
+        TAccessDialog::ErrorBox(error);
+}

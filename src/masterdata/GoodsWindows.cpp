@@ -1,0 +1,366 @@
+#include "masterdata/GoodsWindows.h"
+
+#include "billengine/QueryByExample.h"
+#include "billengine/TDBOperation.h"
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "data/DatasetRows.h"
+#include "data/SilentAbort.h"
+#include "data/TAccessDialog.h"
+#include "data/TGlobal.h"
+#include "foundation/ExportRoutines.h"
+#include "foundation/MessageRoutines.h"
+#include "masterdata/FilterDialogs.h"
+#include "masterdata/GoodsDialogs.h"
+#include "masterdata/TreeListColumnsDialog.h"
+#include "platform/ReportPrinter.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+const char* const kAllGoods = " SELECT dbo.GOODS.*   FROM dbo.GOODS   order by dbo.GOODS.name,SPECname,code ";
+
+TDmData::TreeColumn treeColumn(const char* field, const char* caption, int width, int index)
+{
+    TDmData::TreeColumn c;
+    c.fieldName = QString::fromLatin1(field);
+    c.caption = QString::fromUtf8(caption);
+    c.width = width;
+    c.index = index;
+    c.colIndex = index;
+    return c;
+}
+
+QToolButton* barButton(QFrame* bar, const char* name, const char* text, int at)
+{
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromUtf8(text));
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    static_cast<QBoxLayout*>(bar->layout())->insertWidget(at, b);
+    return b;
+}
+} // namespace
+
+TFormGOODS::TFormGOODS(QWidget* parent) : TFormSingleTable(parent)
+{
+    setObjectName(QStringLiteral("FormGOODS"));
+    setWindowTitle(u("货品档案资料"));
+    fcLabel7->setText(u("货品档案资料"));
+    if (!DmData)
+        throw std::runtime_error("the shared data module is not there");
+    AQryGOODS = DmData->AQryGOODS;
+    LOOK_GoodsTypeDJ = DmData->LOOK_GoodsTypeDJ;
+    setSingleDataset(AQryGOODS, QStringLiteral("NAME"));
+    cxDBTreeList2013 = cxDBTreeList;
+    cxDBTreeList2013->setObjectName(QStringLiteral("cxDBTreeList2013"));
+    // a click on the goods list only moves to the row
+    disconnect(cxDBTreeList2013, nullptr, this, nullptr);
+    // the code and name edits stand on a tab that is not shown: goods are edited in the dialog
+    for (QWidget* w : std::initializer_list<QWidget*>{fcLabel1, fcLabel2, fcLabel3, wwDBEdit1, wwDBEdit8, wwDBEdit2})
+        w->hide();
+    // goods are saved in the goods edit dialog
+    ToolButtonPOST->hide();
+    ToolButtonCANCEL->hide();
+
+    ToolButton2 = barButton(ToolBar1, "ToolButton2", "全部货品", 0);
+    ToolButton6 = barButton(ToolBar1, "ToolButton6", "设置列", ToolBar1->layout()->count() - 1);
+    ToolButton3 = barButton(ToolBar1, "ToolButton3", "修改类别", ToolBar1->layout()->count() - 1);
+    ToolButton4 = barButton(ToolBar1, "ToolButton4", "删除类别", ToolBar1->layout()->count() - 1);
+    ToolButton3->hide();
+    ToolButton4->hide();
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto* basic = new QWidget(PageControl1);
+    basic->setObjectName(QStringLiteral("TabSheet1"));
+    auto* tariffs = new QWidget(PageControl1);
+    tariffs->setObjectName(QStringLiteral("TabSheet2"));
+    auto* picture = new QWidget(PageControl1);
+    picture->setObjectName(QStringLiteral("TabSheet3"));
+    PageControl1->addTab(basic, u("基本信息"));
+    PageControl1->addTab(tariffs, u("货品类别与定价"));
+    PageControl1->addTab(picture, u("图片信息"));
+    PageControl1->setTabVisible(0, false);
+    cxDBTreeListDJ = new DBGrid(tariffs);
+    cxDBTreeListDJ->setObjectName(QStringLiteral("cxDBTreeList"));
+    cxDBTreeListDJ->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxDBTreeListDJ->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxDBTreeListDJ->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxDBTreeListDJ->setDataset(LOOK_GoodsTypeDJ);
+    QList<GridColumn> tariffColumns;
+    for (const char* f : {"CODE", "NAME", "JifeiSuanFaName", "ZhongLiangDanWei", "JiJiaShuLiang", "UNITPrice",
+                          "ChaoQiPrice", "NDays", "TiJiDanWei", "MianShouDays", "GuDingDayS", "REMARK"})
+        tariffColumns.append({QString::fromLatin1(f), QString::fromLatin1(f), 0});
+    cxDBTreeListDJ->setColumns(tariffColumns);
+    (new QVBoxLayout(tariffs))->addWidget(cxDBTreeListDJ);
+    addField(nullptr, PageControl1);
+    connect(cxDBTreeListDJ, &QAbstractItemView::clicked, this, guarded([this] { cxDBTreeListDblClick(); }));
+    connect(cxDBTreeListDJ, &QAbstractItemView::doubleClicked, this, guarded([this] { cxDBTreeListDblClick(); }));
+
+    m_columns = {treeColumn("CODE", "货品编码", 90, 0),      treeColumn("NAME", "货品名称", 180, 1),
+                 treeColumn("SPECNAME", "规格", 100, 2),     treeColumn("UNIT", "单位", 50, 3),
+                 treeColumn("DanZhong", "单件重量", 70, 4),  treeColumn("GoodsTypeDJName", "货品类别名称", 120, 5),
+                 treeColumn("XianEQTY", "货架存放上限", 90, 6), treeColumn("MEMO", "备注", 160, 7)};
+    showColumns();
+
+    MenuExport = new QMenu(this);
+    MenuExport->setObjectName(QStringLiteral("MenuExport"));
+    const char* const formats[] = {"导出EXCEL格式", "导出文本格式", "导出HTML格式"};
+    for (int kind = 0; kind < 3; ++kind) {
+        QAction* a = MenuExport->addAction(u(formats[kind]));
+        a->setObjectName(QStringLiteral("ActionExport%1").arg(kind));
+        connect(a, &QAction::triggered, this, guarded([this, kind] { exportList(kind); }));
+    }
+    ToolButtonDataTo->setMenu(MenuExport);
+    ToolButtonDataTo->setPopupMode(QToolButton::InstantPopup);
+
+    connect(ToolButtonSearch, &QToolButton::clicked, this, guarded([this] { ToolButtonSearchClick(); }));
+    connect(ToolButton2, &QToolButton::clicked, this, guarded([this] { ToolButton2Click(); }));
+    connect(ToolButton6, &QToolButton::clicked, this, guarded([this] { ToolButton6Click(); }));
+    connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ToolButton3Click(); }));
+    connect(ToolButton4, &QToolButton::clicked, this, guarded([this] { ToolButton4Click(); }));
+}
+
+QList<GridColumn> TFormGOODS::columns() const
+{
+    QList<TDmData::TreeColumn> shown;
+    for (const TDmData::TreeColumn& c : m_columns)
+        if (c.visible)
+            shown << c;
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const TDmData::TreeColumn& a, const TDmData::TreeColumn& b) { return a.index < b.index; });
+    // stored widths are pixels, grid widths characters
+    const int cw = std::max(1, cxDBTreeList2013->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    QList<GridColumn> out;
+    for (const TDmData::TreeColumn& c : shown)
+        out.append({c.fieldName, c.caption, c.width > 0 ? std::max(1, (c.width - 8) / cw) : 0});
+    return out;
+}
+
+void TFormGOODS::showColumns()
+{
+    const QList<GridColumn> list = columns();
+    cxDBTreeList2013->setColumns(list);
+    wwDBGrid1->setColumns(list);
+}
+
+void TFormGOODS::FormShow()
+{
+    runGuarded([this] {
+        try {
+            if (!LOOK_GoodsTypeDJ->isOpen())
+                LOOK_GoodsTypeDJ->open();
+        } catch (const std::exception&) {
+            TAccessDialog::ErrorBox(GetMessageText(2));
+            WriteErrorLog(QStringLiteral("打开") + windowTitle() + QStringLiteral("出错!"));
+        }
+    });
+    // the goods list is usually open already and keeps its filter
+    TFormSingleTable::FormShow();
+    PageControl1->setCurrentIndex(1);
+}
+
+void TFormGOODS::ActionNewExecute()
+{
+    requireRight({QStringLiteral("ToolButtonNEW"), QStringLiteral("ActionNew")});
+    if (!AQryGOODS->isOpen()) {
+        TAccessDialog::WarningBox(QStringLiteral("单据数据资料表还没打开,不能新增单据记录！"));
+        return;
+    }
+    ShowGoodsEdit(1, this);
+}
+
+void TFormGOODS::ActionEditExecute()
+{
+    requireRight({QStringLiteral("ToolButtonEDIT"), QStringLiteral("ActionEdit")});
+    if (!AQryGOODS->isOpen()) {
+        TAccessDialog::WarningBox(QStringLiteral("单据数据资料表还没打开,不能修改单据记录！"));
+        return;
+    }
+    if (AQryGOODS->isEmpty())
+        return;
+    ShowGoodsEdit(2, this);
+}
+
+void TFormGOODS::ActionDeleteExecute()
+{
+    requireRight({QStringLiteral("ToolButtonDELETE"), QStringLiteral("ActionDelete")});
+    if (!AQryGOODS->isOpen()) {
+        TAccessDialog::WarningBox(QStringLiteral("单据数据资料表还没打开,不能删除单据记录！"));
+        return;
+    }
+    if (AQryGOODS->isEditing() || AQryGOODS->isEmpty())
+        return;
+    if (!TAccessDialog::AskYesNo(QStringLiteral("如果删除, 记录不能恢复,  是否继续?")))
+        return;
+    if (!DBOperation1->DataSetDelete(AQryGOODS))
+        return;
+    // every pending change of the shared list goes to the server with the delete
+    if (!DBOperation1->SaveSingleDataSet(AQryGOODS))
+        AQryGOODS->cancelUpdates();   // the list shows again what the server holds
+}
+
+void TFormGOODS::ActionRefreshExecute()
+{
+    TFormSingleTable::ActionRefreshExecute();
+    reopenLookups({QStringLiteral("LOOK_GOODSDanJu")});
+}
+
+void TFormGOODS::dsSingleStateChange()
+{
+    TFormSingleTable::dsSingleStateChange();
+    const bool editing = AQryGOODS->isEditing();
+    cxDBTreeListDJ->setEnabled(!editing);
+    PageControl1->setTabVisible(2, !editing);
+}
+
+void TFormGOODS::UpdateToolButtons()
+{
+    TFormSingleTable::UpdateToolButtons();
+    const bool browse = AQryGOODS->state() == Dataset::Browse;
+    ToolButton2->setEnabled(browse);
+    ToolButton6->setEnabled(browse);
+}
+
+void TFormGOODS::reopenGoods(const QString& sql, const QVariantMap& params)
+{
+    AQryGOODS->disableControls();
+    struct Enable
+    {
+        Dataset* ds;
+        ~Enable() { ds->enableControls(); }
+    } enable{AQryGOODS};
+    AQryGOODS->close();
+    QbeQuery{sql, params}.applyTo(*AQryGOODS);
+    try {
+        AQryGOODS->open();
+    } catch (const std::exception&) {
+        QbeQuery{QStringLiteral("select * from Goods"), {}}.applyTo(*AQryGOODS);
+        AQryGOODS->open();
+    }
+}
+
+void TFormGOODS::cxDBTreeListDblClick()
+{
+    if (AQryGOODS->isEditing() || !LOOK_GoodsTypeDJ->isOpen() || LOOK_GoodsTypeDJ->isEmpty())
+        return;
+    reopenGoods(QStringLiteral(" SELECT dbo.GOODS.*   FROM dbo.GOODS   where dbo.GOODS.GoodsTypeDJID = :goodstypedjid"
+                               "  order by dbo.GOODS.name,SPECname,code "),
+                {{QStringLiteral("goodstypedjid"), LOOK_GoodsTypeDJ->value(QStringLiteral("GOODSTYPEDJID"))}});
+}
+
+void TFormGOODS::ToolButton2Click()
+{
+    if (!AQryGOODS->isEditing())
+        reopenGoods(QString::fromUtf8(kAllGoods));
+}
+
+void TFormGOODS::ToolButtonSearchClick()
+{
+    if (!AQryGOODS->isEditing())
+        OpenFilteredList(*AQryGOODS, QStringLiteral("select * from Goods"), GetGoodsFilter());
+}
+
+void TFormGOODS::ToolButton6Click()
+{
+    ShowTreeColumnSettings(QStringLiteral("FormGOODS"), this);
+    DmData->LoadTreeColumns(m_columns, QStringLiteral("FormGOODS"));
+    showColumns();
+}
+
+void TFormGOODS::exportList(int kind)
+{
+    DBOperation1->CheckRight(TDBOperation::rtExport);
+    if (AQryGOODS->isOpen())
+        ExportTreeList(*AQryGOODS, columns(), static_cast<TreeListExportKind>(kind), u("钢材档案资料"), this);
+}
+
+namespace {
+ReportPrinter goodsReport(Dataset* ds)
+{
+    ReportPrinter printer(QStringLiteral("FormGOODS"));
+    printer.setDataset(u("配件表"), ds->isOpen() ? datasetRows(*ds) : QList<QVariantMap>{});
+    printer.setVariable(QStringLiteral("edit1"), QString());
+    printer.setVariable(QStringLiteral("edit2"), QString());
+    return printer;
+}
+} // namespace
+
+void TFormGOODS::ToolButtonPRINTClick()
+{
+    DBOperation1->CheckRight(TDBOperation::rtPrint);
+    QString error;
+    if (!goodsReport(AQryGOODS).preview(this, &error))
+        TAccessDialog::ErrorBox(error);
+}
+
+void TFormGOODS::ToolButtonPrintStyleClick()
+{
+    QString error;
+    if (!goodsReport(AQryGOODS).design(this, true, &error, [](const QString& q) { return TAccessDialog::AskYesNo(q); }))
+        TAccessDialog::ErrorBox(error);
+}
+
+// ---- the goods types, on buttons that are not shown
+
+void TFormGOODS::ToolButton3Click()
+{
+    Dataset* types = DmData->Look_GoodsType;
+    if (!types->isOpen() || types->isEmpty())
+        return;
+    const QString code = types->value(QStringLiteral("LCODE")).toString();
+    if (code == QLatin1String("00")) {
+        TAccessDialog::WarningBox(code + u("为顶级类别,不能修改!"));
+        return;
+    }
+    cxDBTreeListDJ->setEnabled(false);
+    struct Enable
+    {
+        QWidget* w;
+        ~Enable() { w->setEnabled(true); }
+    } enable{cxDBTreeListDJ};
+    // the dialog leaves its change pending: it is written here, before the list is read again
+    if (ShowGoodsTypeEdit(2, this) && !Global().FAccessDB.ApplySingleDataSet(types, TDmData::cntRemote()))
+        return;
+    types->refresh();
+}
+
+void TFormGOODS::ToolButton4Click()
+{
+    Dataset* types = DmData->Look_GoodsType;
+    if (!types->isOpen() || types->isEmpty())
+        return;
+    const QString code = types->value(QStringLiteral("LCODE")).toString();
+    QSqlQuery q(TDmData::cntRemote());
+    q.prepare(QStringLiteral("Select *  from GoodsTypeNew where PrevNO = ?"));
+    q.addBindValue(code);
+    if (q.exec() && q.next()) {
+        TAccessDialog::WarningBox(code + u("存在明细,不能删除!"));
+        return;
+    }
+    if (code == QLatin1String("00")) {
+        TAccessDialog::WarningBox(code + u("为顶级类别,不能删除!"));
+        return;
+    }
+    if (!TAccessDialog::AskYesNo(u("是否删除 ") + code + u("?")))
+        return;
+    types->remove();
+    if (Global().FAccessDB.ApplySingleDataSet(types, TDmData::cntRemote()))
+        types->refresh();
+    else
+        types->cancelUpdates();
+}

@@ -1,0 +1,142 @@
+#include "masterdata/TreeListColumnsDialog.h"
+
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "data/SilentAbort.h"
+#include "data/SqlUtil.h"
+#include "foundation/TDmData.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* text)
+{
+    auto* b = new QPushButton(u(text), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+// A row parked here while two columns exchange their places, so that no two rows of a window
+// share an index at any moment.
+constexpr int kParked = 999;
+} // namespace
+
+TDlgFrmSETDBTreeCol::TDlgFrmSETDBTreeCol(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DlgFrmSETDBTreeCol"));
+    setWindowTitle(u("自定义列"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+
+    ADOQuerySETCOL = new Dataset(this);
+    ADOQuerySETCOL->setObjectName(QStringLiteral("ADOQuerySETCOL"));
+    ADOQuerySETCOL->setUpdateTable(QStringLiteral("setcoldbtree"));
+    ADOQuerySETCOL->setKeyFields({QStringLiteral("BILLNAME"), QStringLiteral("PROGRAMNAME"), QStringLiteral("FEILDNAME"),
+                                  QStringLiteral("USERID")});
+    // each posted row is written at once
+    ADOQuerySETCOL->setImmediateUpdates(true);
+    ADOQuerySETCOL->defineField(QStringLiteral("DBIndex")).setReadOnly(true);
+    ADOQuerySETCOL->defineField(QStringLiteral("QSDBCaption")).setReadOnly(true);
+
+    auto* main = new QVBoxLayout(this);
+    wwDBGrid1 = new DBGrid(this);
+    wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
+    wwDBGrid1->setDataset(ADOQuerySETCOL);
+    wwDBGrid1->setColumns({{QStringLiteral("DBIndex"), u("序号"), 4},
+                           {QStringLiteral("QSDBCaption"), u("缺省名称"), 14},
+                           {QStringLiteral("DBCaption"), u("列名称"), 14},
+                           {QStringLiteral("DBWidth"), u("列宽"), 6},
+                           {QStringLiteral("DBVisible"), u("是否显示"), 6}});
+    main->addWidget(wwDBGrid1);
+    auto* buttons = new QHBoxLayout;
+    BitBtnUp = button(this, "BitBtnUp", "向上移动");
+    BitBtnDown = button(this, "BitBtnDown", "向下移动");
+    Button3 = button(this, "Button3", "恢复缺省值");
+    Button1 = button(this, "Button1", "确定");
+    Button2 = button(this, "Button2", "取消");
+    for (QPushButton* b : {BitBtnUp, BitBtnDown, Button3, Button1, Button2})
+        buttons->addWidget(b);
+    main->addLayout(buttons);
+
+    connect(Button1, &QPushButton::clicked, this, guarded([this] {
+                wwDBGrid1->commitEdit();
+                if (ADOQuerySETCOL->isEditing())
+                    ADOQuerySETCOL->post();
+                accept();
+            }));
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button3, &QPushButton::clicked, this, guarded([this] { restoreDefaults(); }));
+    connect(BitBtnUp, &QPushButton::clicked, this, guarded([this] { move(-1); }));
+    connect(BitBtnDown, &QPushButton::clicked, this, guarded([this] { move(1); }));
+}
+
+void TDlgFrmSETDBTreeCol::openFor(const QString& billName)
+{
+    ADOQuerySETCOL->close();
+    ADOQuerySETCOL->setSql(QStringLiteral("SELECT * from SETCOLDBTREE WHERE BILLNAME = :billname "
+                                          "AND PROGRAMNAME = 'KELVORA' ORDER BY DBIndex"));
+    ADOQuerySETCOL->setParam(QStringLiteral("billname"), billName);
+    ADOQuerySETCOL->open();
+}
+
+void TDlgFrmSETDBTreeCol::restoreDefaults()
+{
+    // every window's columns get their defaults back, as the tool always did
+    sqlExec(QStringLiteral("update SETCOLDBTREE set DBVisible=QSDBVisible,DBIndex=QSDBIndex,"
+                           "DBColIndex=QSDBColIndex,DBWidth=QSDBWidth,DBCaption=QSDBCaption"),
+            {}, TDmData::cntRemote());
+    ADOQuerySETCOL->close();
+    ADOQuerySETCOL->open();
+}
+
+void TDlgFrmSETDBTreeCol::setIndex(int index)
+{
+    Dataset* ds = ADOQuerySETCOL;
+    ds->edit();
+    ds->setValue(QStringLiteral("DBIndex"), index);
+    ds->setValue(QStringLiteral("DBColIndex"), index);
+    ds->post();
+}
+
+void TDlgFrmSETDBTreeCol::reopenAt(int row)
+{
+    ADOQuerySETCOL->close();
+    ADOQuerySETCOL->open();
+    ADOQuerySETCOL->moveTo(row);
+}
+
+void TDlgFrmSETDBTreeCol::move(int step)
+{
+    Dataset* ds = ADOQuerySETCOL;
+    wwDBGrid1->commitEdit();
+    if (!ds->isOpen() || ds->isEmpty())
+        return;
+    if (ds->isEditing())
+        ds->post();
+    const int row = ds->recNo();
+    const int p = ds->value(QStringLiteral("DBIndex")).toInt();
+    if (step < 0 ? (p == 0 || row <= 0) : row >= ds->recordCount() - 1)
+        return;
+    setIndex(kParked);
+    ds->moveTo(row + step);
+    const int q = ds->value(QStringLiteral("DBIndex")).toInt();
+    setIndex(p);
+    ds->moveTo(row);
+    setIndex(q);
+    // the moved column stands at its new place in the reopened list
+    reopenAt(row + step);
+}
+
+void ShowTreeColumnSettings(const QString& billName, QWidget* parent)
+{
+    TDlgFrmSETDBTreeCol d(parent);
+    if (!runGuarded([&] { d.openFor(billName); }))
+        return;
+    d.exec();
+}

@@ -1,0 +1,414 @@
+// The goods window with its edit dialogs and the tree-list column settings, against the test
+// account set: goods are added, checked, saved, found, filtered by tariff and deleted through
+// the toolbar and the dialog's buttons; a saved goods item reaches the bills' goods list.
+#include "billengine/TDBOperation.h"
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "foundation/TDmData.h"
+#include "masterdata/GoodsDialogs.h"
+#include "masterdata/GoodsPriceWindows.h"
+#include "masterdata/GoodsWindows.h"
+#include "masterdata/MasterDataWindows.h"
+#include "masterdata/TreeListColumnsDialog.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+#include "support/WhenModal.h"
+#include "WindowDriver.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// A choice made in the combo, as a user makes it.
+void setCombo(QComboBox* c, const QString& text)
+{
+    const int i = c->findText(text);
+    QVERIFY2(i >= 0, qPrintable(text));
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+}
+
+// What a user types into the edit and then leaves.
+void enter(QLineEdit* e, const QString& text)
+{
+    e->setText(text);
+    emit e->editingFinished();
+}
+
+void fill(TDLGFormGOODSEDIT& d, const QString& code, const QString& name, const QString& tariff)
+{
+    enter(d.EditCODE, code);
+    enter(d.EditNAME, name);
+    if (tariff.isEmpty())
+        d.ComboGoodsTypeDJID->setCurrentIndex(-1);
+    else
+        setCombo(d.ComboGoodsTypeDJID, tariff);
+}
+
+// Opens the goods dialog from the window's button and runs the steps on it.
+void withDialog(TFormGOODS* w, const char* button, std::function<void(TDLGFormGOODSEDIT&)> steps)
+{
+    bool ran = false;
+    whenModal<TDLGFormGOODSEDIT>([&](TDLGFormGOODSEDIT& d) {
+        ran = true;
+        steps(d);
+        if (d.isVisible())
+            QTest::mouseClick(d.ToolButtonCANCEL, Qt::LeftButton);
+    });
+    click(w, button);
+    QVERIFY(ran);
+}
+
+QStringList codes(Dataset* ds)
+{
+    QStringList out;
+    for (int r = 0; r < ds->recordCount(); ++r)
+        out << ds->valueAt(r, QStringLiteral("CODE")).toString();
+    return out;
+}
+} // namespace
+
+class TestGoods : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+
+    std::unique_ptr<TFormGOODS> openGoods()
+    {
+        auto w = openWindow<TFormGOODS>(QStringLiteral("FormGOODS"));
+        w->show();
+        return w;
+    }
+    QString serverName(const QString& code)
+    {
+        return db->scalar(QStringLiteral("SELECT name FROM goods WHERE code = ?"), {code}).toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>();
+        db->exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name) VALUES "
+                                "('T1', '01', '冻肉'), ('T2', '02', '水果'), ('T3', '03', '空类')"));
+        db->exec(QStringLiteral("INSERT INTO unit (unitid, unitname) VALUES ('U1', '箱'), ('U2', '件')"));
+        db->exec(QStringLiteral("INSERT INTO goodstypenew (lcode, name, prevno) VALUES ('01', '肉类', '00')"));
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, specname, goodstypedjid, lcode) VALUES "
+                                "('G1', 'A01', '牛肉', '10kg', 'T1', '01'), ('G2', 'A02', '苹果', '5kg', 'T2', '01'), "
+                                "('G3', 'A03', '猪肉', '20kg', 'T1', '01')"));
+        dm = std::make_unique<TDmData>();
+        dm->RefreshLookups();
+        RegisterMasterDataWindows();
+    }
+    void cleanupTestCase()
+    {
+        dm.reset();
+        db.reset();
+    }
+    void init()
+    {
+        // every case starts on the whole list
+        dm->AQryGOODS->close();
+        dm->AQryGOODS->clearParams();
+        dm->AQryGOODS->setSql(QStringLiteral("SELECT *  FROM dbo.GOODS order by code"));
+        dm->AQryGOODS->open();
+    }
+
+    // A user adds, changes and deletes a goods item; the bills' goods list has it at once.
+    void addChangeDelete()
+    {
+        MessageRecorder boxes;
+        auto w = openGoods();
+        QCOMPARE(w->PageControl1->currentIndex(), 1);
+        withDialog(w.get(), "ToolButtonNEW", [](TDLGFormGOODSEDIT& d) {
+            QCOMPARE(d.windowTitle(), u("货品档案资料"));
+            fill(d, QStringLiteral("N01"), u("羊肉"), u("冻肉"));
+            setCombo(d.ComboUNIT, u("箱"));
+            enter(d.EditDanZhong, QStringLiteral("12.5"));
+            QTest::mouseClick(d.ToolButtonPOST, Qt::LeftButton);
+            QVERIFY(!d.isVisible());
+        });
+        QCOMPARE(serverName(QStringLiteral("N01")), u("羊肉"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT goodstypedjid || unit || danzhong || inf_costingtypeid FROM goods "
+                                           "WHERE code = 'N01'")).toString(),
+                 QStringLiteral("T1箱12.50001"));
+        QVERIFY(dm->LOOK_GOODSDanJu->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
+        QCOMPARE(dm->AQryGOODS->state(), Dataset::Browse);
+        QVERIFY(w->ToolButtonNEW->isEnabled());
+
+        QVERIFY(dm->AQryGOODS->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
+        withDialog(w.get(), "ToolButtonEDIT", [](TDLGFormGOODSEDIT& d) {
+            QCOMPARE(d.EditNAME->text(), u("羊肉"));
+            enter(d.EditNAME, u("羔羊肉"));
+            QTest::mouseClick(d.ToolButtonPOST, Qt::LeftButton);
+        });
+        QCOMPARE(serverName(QStringLiteral("N01")), u("羔羊肉"));
+
+        QVERIFY(dm->AQryGOODS->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
+        boxes.answer(QMessageBox::No);
+        click(w.get(), "ToolButtonDELETE");
+        QCOMPARE(serverName(QStringLiteral("N01")), u("羔羊肉"));
+        boxes.answer(QMessageBox::Yes);
+        click(w.get(), "ToolButtonDELETE");
+        QCOMPARE(boxes.texts(), QStringList(2, u("如果删除, 记录不能恢复,  是否继续?")));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM goods WHERE code = 'N01'")).toInt(), 0);
+        QVERIFY(!codes(dm->AQryGOODS).contains(QStringLiteral("N01")));
+    }
+
+    // "保存" refuses a row without code, name or tariff and leaves it in the dialog.
+    void saveRefusals_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tariff");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("blank code") << "  " << u("鸡肉") << u("冻肉") << u("货品编码不能为空");
+        QTest::newRow("blank name") << "N02" << " " << u("冻肉") << u("货品名称不能为空");
+        QTest::newRow("no tariff") << "N02" << u("鸡肉") << QString() << u("货品类别不能为空");
+    }
+    void saveRefusals()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, tariff);
+        QFETCH(QString, warning);
+        MessageRecorder boxes;
+        auto w = openGoods();
+        const int rows = dm->AQryGOODS->recordCount();
+        withDialog(w.get(), "ToolButtonNEW", [&](TDLGFormGOODSEDIT& d) {
+            fill(d, code, name, tariff);
+            QTest::mouseClick(d.ToolButtonPOST, Qt::LeftButton);
+            QVERIFY(d.isVisible());
+            QCOMPARE(boxes.texts(), QStringList{warning});
+            QCOMPARE(dm->AQryGOODS->state(), Dataset::Insert);
+            QCOMPARE(d.EditNAME->text(), name);
+        });
+        QCOMPARE(dm->AQryGOODS->state(), Dataset::Browse);
+        QCOMPARE(dm->AQryGOODS->recordCount(), rows);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM goods")).toInt(), 3);
+    }
+
+    // "保存并新增" saves, and with the copy box the new row takes the saved row's values.
+    void saveAndNewCopies()
+    {
+        MessageRecorder boxes;
+        auto w = openGoods();
+        withDialog(w.get(), "ToolButtonNEW", [&](TDLGFormGOODSEDIT& d) {
+            fill(d, QStringLiteral("C01"), u("鸭肉"), u("冻肉"));
+            enter(d.EditSPECNAME, QStringLiteral("1kg"));
+            Dataset* ds = dm->AQryGOODS;
+            ds->setValue(QStringLiteral("TOPQTY"), 5);
+            ds->setValue(QStringLiteral("DOWNQty"), 8);
+            QTest::mouseClick(d.ToolButtonEDIT, Qt::LeftButton);
+            QCOMPARE(boxes.texts(), QStringList{u("最高库存不能小于最低库存")});
+            ds->setValue(QStringLiteral("DOWNQty"), 2);
+            d.CheckBox1->setChecked(true);
+            QTest::mouseClick(d.ToolButtonEDIT, Qt::LeftButton);
+            QVERIFY(d.isVisible());
+            QCOMPARE(ds->state(), Dataset::Insert);
+            QCOMPARE(d.EditCODE->text(), QStringLiteral("C01"));
+            QCOMPARE(d.EditSPECNAME->text(), QStringLiteral("1kg"));
+            QCOMPARE(ds->fieldByName(QStringLiteral("DOWNQty")).asDecimal(), Decimal(2));
+            enter(d.EditCODE, QStringLiteral("C02"));
+            setCombo(d.ComboGoodsTypeDJID, u("水果"));
+            QTest::mouseClick(d.ToolButtonPOST, Qt::LeftButton);
+        });
+        QCOMPARE(serverName(QStringLiteral("C01")), u("鸭肉"));
+        QCOMPARE(serverName(QStringLiteral("C02")), u("鸭肉"));
+        db->exec(QStringLiteral("DELETE FROM goods WHERE code IN ('C01', 'C02')"));
+    }
+
+    // "取消" drops the edits of every row visited with the navigation buttons.
+    void cancelDropsEveryVisitedRow()
+    {
+        auto w = openGoods();
+        dm->AQryGOODS->first();
+        withDialog(w.get(), "ToolButtonEDIT", [&](TDLGFormGOODSEDIT& d) {
+            enter(d.EditNAME, u("改一"));
+            QTest::mouseClick(d.ToolButtonNEW, Qt::LeftButton);
+            QCOMPARE(d.EditCODE->text(), QStringLiteral("A02"));
+            enter(d.EditNAME, u("改二"));
+            QTest::mouseClick(d.ToolButtonDataTo, Qt::LeftButton);
+            QCOMPARE(d.EditNAME->text(), u("改一"));
+            QTest::mouseClick(d.ToolButtonCANCEL, Qt::LeftButton);
+            QVERIFY(!d.isVisible());
+        });
+        QVERIFY(!dm->AQryGOODS->hasPendingUpdates());
+        QCOMPARE(dm->AQryGOODS->valueAt(0, QStringLiteral("NAME")).toString(), u("牛肉"));
+        QCOMPARE(dm->AQryGOODS->valueAt(1, QStringLiteral("NAME")).toString(), u("苹果"));
+        QCOMPARE(serverName(QStringLiteral("A01")), u("牛肉"));
+    }
+
+    // A tariff lists its goods (none for an unused one); "全部货品" lists them all again, and
+    // the bills' goods list is never filtered.
+    void tariffFilterAndAllGoods()
+    {
+        auto w = openGoods();
+        Dataset* tariffs = dm->LOOK_GoodsTypeDJ;
+        const int billGoods = dm->LOOK_GOODSDanJu->recordCount();
+        const auto pick = [&](const char* code) {
+            QVERIFY(tariffs->locate({QStringLiteral("CODE")}, {QString::fromLatin1(code)}));
+            QTest::mouseClick(w->cxDBTreeListDJ->viewport(), Qt::LeftButton, {},
+                              w->cxDBTreeListDJ->visualRect(w->cxDBTreeListDJ->model()->index(tariffs->recNo(), 0)).center());
+        };
+        pick("01");
+        QCOMPARE(codes(dm->AQryGOODS), (QStringList{QStringLiteral("A01"), QStringLiteral("A03")}));
+        pick("03");
+        QVERIFY(dm->AQryGOODS->isOpen());
+        QCOMPARE(dm->AQryGOODS->recordCount(), 0);
+        QCOMPARE(dm->LOOK_GOODSDanJu->recordCount(), billGoods);
+        click(w.get(), "ToolButton2");
+        // by name: 牛肉, 猪肉, 苹果 in the server's collation order of the names
+        QCOMPARE(dm->AQryGOODS->recordCount(), 3);
+        QVERIFY(dm->AQryGOODS->sql().contains(QStringLiteral("order by dbo.GOODS.name")));
+    }
+
+    // Prices: the filter lists the goods, an edited price per ton gives the price per unit of
+    // quantity, "保存" writes the edits (an empty appended row is dropped), and "批量设置"
+    // raises, lowers or sets one column of every listed row.
+    void goodsPrices()
+    {
+        db->exec(QStringLiteral("UPDATE goods SET dsprice = 100, dminsprice = 80, rate = 2"));
+        MessageRecorder boxes;
+        TDBOperation engine;
+        std::unique_ptr<TFormGoodsPrice> w(qobject_cast<TFormGoodsPrice*>(engine.OpenFormByName(QStringLiteral("FormGoodsPrice"))));
+        QVERIFY(w);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        Dataset* ds = w->AQrySum;
+        w->CheckBox3->setChecked(true);
+        w->EditNAME->setText(u("肉"));
+        click(w.get(), "ToolButtonQuery");
+        QCOMPARE(codes(ds), (QStringList{QStringLiteral("A01"), QStringLiteral("A03")}));
+
+        QVERIFY(!w->ToolButtonPOST->isEnabled());
+        click(w.get(), "ToolButtonEDIT");
+        QVERIFY(w->ToolButtonPOST->isEnabled());
+        ds->setValue(QStringLiteral("DSPRICE"), 150);
+        QCOMPARE(ds->fieldByName(QStringLiteral("MQTYSPRICE")).asDecimal(), Decimal::fromString(QStringLiteral("0.3")));
+        ds->post();
+        ds->append();   // left empty
+        click(w.get(), "ToolButtonPOST");
+        QCOMPARE(ds->recordCount(), 2);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT dsprice::text || '/' || mqtysprice::text FROM goods WHERE code = 'A01'"))
+                     .toString(),
+                 QStringLiteral("150.000000/0.300000"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM goods")).toInt(), 3);
+
+        // lowering by more than a price gives a negative price; the batch leaves MQTYSPRICE
+        w->RadioDown->setChecked(true);
+        w->EditAmount->setText(QStringLiteral("120"));
+        boxes.answer(QMessageBox::Yes);
+        QTest::mouseClick(w->ButtonBatch, Qt::LeftButton);
+        QCOMPARE(boxes.texts().last(), u("批量更新完毕"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(code || ':' || dsprice::numeric(18,0) || ':' || "
+                                           "coalesce(mqtysprice, 0)::numeric(18,1), ',' ORDER BY code) FROM goods"))
+                     .toString(),
+                 QStringLiteral("A01:30:0.3,A02:100:0.0,A03:-20:0.0"));
+        w->RadioSet->setChecked(true);
+        w->RadioColumns.at(2)->setChecked(true);
+        w->EditAmount->setText(QStringLiteral("66"));
+        boxes.answer(QMessageBox::Yes);
+        QTest::mouseClick(w->ButtonBatch, Qt::LeftButton);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(dminsprice::numeric(18,0)::text, ',' ORDER BY code) FROM goods"))
+                     .toString(),
+                 QStringLiteral("66,80,66"));
+        db->exec(QStringLiteral("UPDATE goods SET dsprice = NULL, dminsprice = NULL, rate = NULL, mqtysprice = NULL"));
+    }
+
+    // A new goods type starts its code under the current type; the top type leaves it empty.
+    void goodsTypeStartCode_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("top") << "00" << "";
+        QTest::newRow("under 01") << "01" << "01.";
+    }
+    void goodsTypeStartCode()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, start);
+        Dataset* types = dm->Look_GoodsType;
+        QVERIFY(types->locate({QStringLiteral("LCODE")}, {current}));
+        QString shown;
+        whenModal<TDLGFormGOODSTYPEEDIT>([&](TDLGFormGOODSTYPEEDIT& d) {
+            shown = d.windowTitle() + QLatin1Char('|') + d.EditLCODE->text();
+            QTest::mouseClick(d.Button4, Qt::LeftButton);
+        });
+        QVERIFY(!ShowGoodsTypeEdit(1));
+        QCOMPARE(shown, u("货品类别--新增|") + start);
+        QCOMPARE(types->state(), Dataset::Browse);
+        QVERIFY(!types->hasPendingUpdates());
+    }
+
+    // The column dialog moves, renames and restores the stored columns; "设置列" shows them.
+    void treeColumns()
+    {
+        db->exec(QStringLiteral("INSERT INTO setcoldbtree (billname, feildname, dbvisible, dbindex, dbcaption, "
+                                "qsdbvisible, qsdbindex, qsdbcaption) VALUES ('FormClient', 'CODE', false, 5, 'x', "
+                                "true, 0, '编码')"));
+        auto w = openGoods();
+        const auto order = [&] {
+            return db->scalar(QStringLiteral("SELECT string_agg(feildname || dbindex, ',' ORDER BY dbindex) FROM "
+                                             "setcoldbtree WHERE billname = 'FormGOODS' AND dbindex < 3"))
+                .toString();
+        };
+        whenModal<TDlgFrmSETDBTreeCol>([&](TDlgFrmSETDBTreeCol& d) {
+            Dataset* ds = d.ADOQuerySETCOL;
+            QCOMPARE(ds->recordCount(), 8);
+            ds->first();
+            QTest::mouseClick(d.BitBtnUp, Qt::LeftButton);     // the first column stays
+            QCOMPARE(order(), QStringLiteral("CODE0,NAME1,SPECNAME2"));
+            ds->moveTo(2);
+            QTest::mouseClick(d.BitBtnUp, Qt::LeftButton);
+            QTest::mouseClick(d.BitBtnUp, Qt::LeftButton);
+            QCOMPARE(order(), QStringLiteral("SPECNAME0,CODE1,NAME2"));
+            QCOMPARE(ds->recNo(), 0);
+            QCOMPARE(ds->value(QStringLiteral("FEILDNAME")).toString(), QStringLiteral("SPECNAME"));
+            ds->last();
+            QTest::mouseClick(d.BitBtnDown, Qt::LeftButton);   // the last column stays
+            QCOMPARE(ds->value(QStringLiteral("FEILDNAME")).toString(), QStringLiteral("MEMO"));
+            // a caption edited and left with another row stays written after "取消"
+            ds->moveTo(1);
+            ds->edit();
+            ds->setValue(QStringLiteral("DBCaption"), u("编号"));
+            ds->next();
+            QTest::mouseClick(d.Button2, Qt::LeftButton);
+        });
+        click(w.get(), "ToolButton6");
+        QCOMPARE(db->scalar(QStringLiteral("SELECT dbcaption FROM setcoldbtree WHERE billname = 'FormGOODS' AND "
+                                           "feildname = 'CODE'")).toString(),
+                 u("编号"));
+        QList<GridColumn> shown = w->columns();
+        QCOMPARE(shown.at(0).field, QStringLiteral("SPECNAME"));
+        QCOMPARE(shown.at(1).title, u("编号"));
+        // a window opened again shows its designed columns
+        auto again = openGoods();
+        QCOMPARE(again->columns().at(0).field, QStringLiteral("CODE"));
+
+        whenModal<TDlgFrmSETDBTreeCol>([&](TDlgFrmSETDBTreeCol& d) {
+            QTest::mouseClick(d.Button3, Qt::LeftButton);
+            QCOMPARE(d.ADOQuerySETCOL->value(QStringLiteral("DBCaption")).toString(), u("货品编码"));
+            QTest::mouseClick(d.Button1, Qt::LeftButton);
+        });
+        ShowTreeColumnSettings(QStringLiteral("FormGOODS"));
+        QCOMPARE(order(), QStringLiteral("CODE0,NAME1,SPECNAME2"));
+        // every window's columns get their defaults back
+        QCOMPARE(db->scalar(QStringLiteral("SELECT dbcaption || dbindex FROM setcoldbtree WHERE billname = "
+                                           "'FormClient'")).toString(),
+                 u("编码0"));
+    }
+};
+
+QTEST_MAIN(TestGoods)
+#include "tst_goods.moc"
