@@ -11,6 +11,7 @@
 #include "foundation/PublicRoutines.h"
 #include "foundation/TDmData.h"
 #include "masterdata/FilterDialogs.h"
+#include "masterdata/ListReports.h"
 #include "platform/ReportPrinter.h"
 
 #include <QComboBox>
@@ -232,17 +233,12 @@ ReportPrinter employeeReport(Dataset* ds)
 void TFormEMPLOY::ToolButtonPRINTClick()
 {
     DBOperation1->CheckRight(TDBOperation::rtPrint);
-    QString error;
-    if (!employeeReport(AQryEMPLOY).preview(this, &error))
-        TAccessDialog::ErrorBox(error);
+    PreviewListReport(this, employeeReport(AQryEMPLOY));
 }
 
 void TFormEMPLOY::ToolButtonPrintStyleClick()
 {
-    QString error;
-    if (!employeeReport(AQryEMPLOY).design(this, true, &error,
-                                           [](const QString& q) { return TAccessDialog::AskYesNo(q); }))
-        TAccessDialog::ErrorBox(error);
+    DesignListReport(this, employeeReport(AQryEMPLOY));
 }
 
 void TFormEMPLOY::ToolButtonSearchClick()

@@ -13,6 +13,7 @@
 #include "data/TGlobal.h"
 #include "foundation/Pickers.h"
 #include "foundation/TDmData.h"
+#include "masterdata/ListReports.h"
 #include "platform/ReportPrinter.h"
 
 #include <QCheckBox>
@@ -362,18 +363,12 @@ void TFormGoodsPrice::ToolButtonPRINTClick()
     DBOperation1->CheckRight(TDBOperation::rtPrint);
     ReportPrinter printer = priceReport(this, reportVariable(CheckBox1, EditLCODEName), reportVariable(CheckBox2, EditCODE),
                                         reportVariable(CheckBox3, EditNAME));
-    if (!printer.templateExists())
-        return;
-    QString error;
-    if (!printer.preview(this, &error))
-        TAccessDialog::ErrorBox(error);
+    if (printer.templateExists())
+        PreviewListReport(this, printer);
 }
 
 void TFormGoodsPrice::ToolButtonPrintStyleClick()
 {
-    ReportPrinter printer = priceReport(this, reportVariable(CheckBox1, EditLCODEName), reportVariable(CheckBox2, EditCODE),
-                                        reportVariable(CheckBox3, EditNAME));
-    QString error;
-    if (!printer.design(this, true, &error, [](const QString& q) { return TAccessDialog::AskYesNo(q); }))
-        TAccessDialog::ErrorBox(error);
+    DesignListReport(this, priceReport(this, reportVariable(CheckBox1, EditLCODEName), reportVariable(CheckBox2, EditCODE),
+                                       reportVariable(CheckBox3, EditNAME)));
 }

@@ -12,6 +12,7 @@
 #include "foundation/MessageRoutines.h"
 #include "masterdata/FilterDialogs.h"
 #include "masterdata/GoodsDialogs.h"
+#include "masterdata/ListReports.h"
 #include "masterdata/TreeListColumnsDialog.h"
 #include "platform/ReportPrinter.h"
 
@@ -303,16 +304,12 @@ ReportPrinter goodsReport(Dataset* ds)
 void TFormGOODS::ToolButtonPRINTClick()
 {
     DBOperation1->CheckRight(TDBOperation::rtPrint);
-    QString error;
-    if (!goodsReport(AQryGOODS).preview(this, &error))
-        TAccessDialog::ErrorBox(error);
+    PreviewListReport(this, goodsReport(AQryGOODS));
 }
 
 void TFormGOODS::ToolButtonPrintStyleClick()
 {
-    QString error;
-    if (!goodsReport(AQryGOODS).design(this, true, &error, [](const QString& q) { return TAccessDialog::AskYesNo(q); }))
-        TAccessDialog::ErrorBox(error);
+    DesignListReport(this, goodsReport(AQryGOODS));
 }
 
 // ---- the goods types, on buttons that are not shown

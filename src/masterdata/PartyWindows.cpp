@@ -13,6 +13,7 @@
 #include "foundation/SettingsReaders.h"
 #include "foundation/TDmData.h"
 #include "masterdata/FilterDialogs.h"
+#include "masterdata/ListReports.h"
 #include "platform/ReportPrinter.h"
 
 #include <QComboBox>
@@ -228,17 +229,12 @@ ReportPrinter listReport(const TFormClientGong::Texts& t, Dataset* ds)
 void TFormClientGong::ToolButtonPRINTClick()
 {
     DBOperation1->CheckRight(TDBOperation::rtPrint);
-    QString error;
-    if (!listReport(m_texts, AQrySingle).preview(this, &error))
-        TAccessDialog::ErrorBox(error);
+    PreviewListReport(this, listReport(m_texts, AQrySingle));
 }
 
 void TFormClientGong::ToolButtonPrintStyleClick()
 {
-    QString error;
-    if (!listReport(m_texts, AQrySingle)
-             .design(this, true, &error, [](const QString& q) { return TAccessDialog::AskYesNo(q); }))
-        TAccessDialog::ErrorBox(error);
+    DesignListReport(this, listReport(m_texts, AQrySingle));
 }
 
 // ---- the two windows

@@ -6,6 +6,7 @@
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
+#include "masterdata/ListReports.h"
 #include "platform/ReportPrinter.h"
 
 #include <QLabel>
@@ -34,9 +35,7 @@ void designListTemplate(QWidget* window, const QString& templateName, Dataset* d
     ReportPrinter printer(templateName);
     printer.setDataset(QString::fromUtf8(PrintTemplates::DetailDataset), datasetRows(*ds));
     printer.setVariable(QStringLiteral("标题"), window->windowTitle());
-    QString error;
-    if (!printer.design(window, true, &error, [](const QString& q) { return TAccessDialog::AskYesNo(q); }))
-        TAccessDialog::ErrorBox(error);
+    DesignListReport(window, printer);
 }
 } // namespace
 
