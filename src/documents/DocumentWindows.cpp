@@ -4,8 +4,11 @@
 #include "documents/TFormBCCKBILL.h"
 #include "documents/TFormBCHYBILL.h"
 #include "documents/TFormBCRKBILL.h"
+#include "documents/TFormCGRKBILL.h"
+#include "documents/TFormCKDBBILL.h"
 #include "documents/TFormQGDBILL.h"
 #include "documents/TFormQTCKBILL.h"
+#include "documents/TFormXSCKBILL.h"
 #include "documents/TFormZCHYBILL.h"
 
 void RegisterDocumentWindows()
@@ -16,4 +19,7 @@ void RegisterDocumentWindows()
     WindowFactory::registerWindow<TFormBCHYBILL>(QStringLiteral("FormBCHYBILL"));
     WindowFactory::registerWindow<TFormBCRKBILL>(QStringLiteral("FormBCRKBILL"));
     WindowFactory::registerWindow<TFormBCCKBILL>(QStringLiteral("FormBCCKBILL"));
+    WindowFactory::registerWindow<TFormCGRKBILL>(QStringLiteral("FormCGRKBILL"));
+    WindowFactory::registerWindow<TFormXSCKBILL>(QStringLiteral("FormXSCKBILL"));
+    WindowFactory::registerWindow<TFormCKDBBILL>(QStringLiteral("FormCKDBBILL"));
 }

@@ -1,0 +1,117 @@
+#include "documents/TFormCKDBBILL.h"
+
+#include "data/DBComboDlg.h"
+#include "data/FieldLink.h"
+#include "data/SilentAbort.h"
+#include "foundation/Pickers.h"
+#include "foundation/StoragePickers.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+const TFormColdStorageBill::Kind kKind{"FormCKDBBILL", "转仓单", "STORECKDBM", "STORECKDBD", "STORECKDBS", "DB", -1, 5, 1};
+
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+} // namespace
+
+TFormCKDBBILL::TFormCKDBBILL(QWidget* parent) : TFormXSCKBILL(kKind, parent) {}
+
+void TFormCKDBBILL::SetUpWindow()
+{
+    DefineStorageFields();
+    for (const char* f : {"GoodsDate", "JiJiaShuLiang", "ZhongLiangDanWei", "DanZhong", "danTiji"})
+        defineBillFields(*qryDetail, {{f, nullptr, Field::Unknown, BillField::ReadOnly}});
+    defineBillFields(*qryDetail, {{"INSTORENAME", "调入仓库名称与货架号", Field::String, BillField::Calc}});
+    const QList<QWidget*> editors =
+        AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
+                        {"wwDBLookupComboCLIENT", "客户：", "CLIENTID", HeadEditor::Choice},
+                        {"wwDBDateTimePickerVOICEDATE", "转仓日期：", "INVOICEDATE", HeadEditor::Date},
+                        {"wwDBEdit4", "转仓总件数：", "SUMQTY", HeadEditor::ReadOnly},
+                        {"wwDBEdit6", "费用总金额：", "SUMAMT", HeadEditor::ReadOnly},
+                        {"wwDBEdit5", "备注：", "MEMO", HeadEditor::Memo},
+                        {"wwDBEdit2", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
+                        {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
+    wwDBLookupComboCLIENT = qobject_cast<QComboBox*>(editors.value(1));
+    if (DmData && wwDBLookupComboCLIENT) {
+        FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"), DmData->LOOK_VIEWCLIENT,
+                              QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
+        wwDBLookupComboCLIENT->setMaxVisibleItems(12);
+        connect(wwDBLookupComboCLIENT, &QComboBox::activated, this,
+                guarded([this](int row) { wwDBLookupComboCLIENTChange(row); }));
+    }
+
+    PlaceShelfEditor();
+    auto* target = new DBComboDlg(this);
+    target->setObjectName(QStringLiteral("wwDBComboDlgINHuoJia"));
+    target->setMinimumWidth(220);
+    FieldLink::bind(target, qryDetail, QStringLiteral("INSTORENAME"));
+    QHBoxLayout* row = LineButtonRow();
+    const int at = row->indexOf(wwDBComboDlgHuoJia) + 1;
+    row->insertWidget(at, new QLabel(u("调入仓库名称与货架号："), this));
+    row->insertWidget(at + 1, target);
+    connect(target, &DBComboDlg::customDlg, this, guarded([this] { wwDBComboDlgINHuoJiaCustomDlg(); }));
+    connect(wwDBGrid1, &DBGrid::cellDoubleClicked, this, guarded([this](const QString& field) {
+                if (field.compare(QLatin1String("INSTORENAME"), Qt::CaseInsensitive) == 0 && MasterEditing())
+                    wwDBComboDlgINHuoJiaCustomDlg();
+            }));
+
+    SetTradeGoodsColumns({{"STORENAME", "调出仓库名称与货架号", 24}, {"GoodsCode", "货品编码", 10},
+                          {"GOODSNAME", "货品名称", 14}, {"SPECNAME", "规格", 12}, {"GoodsDate", "存放日期", 16},
+                          {"UNIT", "单位", 4}, {"JiJiaShuLiang", "计价数量属性", 10}, {"ZhongLiangDanWei", "重量单位", 6},
+                          {"DanZhong", "单重", 8}, {"UNITQTY", "件数", 8}, {"ZongZhong", "总重量", 10},
+                          {"BanShu", "板数", 6}, {"INSTORENAME", "调入仓库名称与货架号", 24},
+                          {"TiJiDanWei", "体积(或面积)单位", 10}, {"danTiji", "单体积(或单面积)", 10},
+                          {"ZongTiJi", "总体积(或总面积)", 10}});
+    SetFeeAndListColumns("杂费单价", "计算数量");
+    SetListTitle();
+    // the material list's server run (CREAT_QGD) is not there yet
+    SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), false);
+}
+
+QStringList TFormCKDBBILL::EditOnlyControls() const
+{
+    return TFormColdStorageBill::EditOnlyControls() << QStringLiteral("wwDBComboDlgINHuoJia");
+}
+
+void TFormCKDBBILL::NewBillOwnDefaults(Dataset& head)
+{
+    head.setValue(QStringLiteral("INVOICEDATE"), SysInfo.SysDate);
+}
+
+void TFormCKDBBILL::wwDBComboDlg1CustomDlg()
+{
+    SelectClient(qryMaster, QStringLiteral("CLIENTID"));
+}
+
+void TFormCKDBBILL::wwDBLookupComboCLIENTChange(int row)
+{
+    if (!MasterEditing() || !DmData || row < 0 || row >= DmData->LOOK_VIEWCLIENT->recordCount())
+        return;
+    qryMaster->setValue(QStringLiteral("CLIENTFLAG"), DmData->LOOK_VIEWCLIENT->valueAt(row, QStringLiteral("CLIENTFLAG")));
+}
+
+void TFormCKDBBILL::wwDBComboDlgINHuoJiaCustomDlg()
+{
+    if (headText("CLIENTID").isEmpty())
+        RefuseWithoutClient();
+    SelectClientInShelf(*qryDetail, headText("CLIENTID"));
+}
+
+void TFormCKDBBILL::WriteTotals()
+{
+    TFormColdStorageBill::WriteTotals();
+}
+
+void TFormCKDBBILL::qryDetailCalcFields(Dataset& lines)
+{
+    TFormColdStorageBill::qryDetailCalcFields(lines);
+    if (DmData)
+        lines.setValue(QStringLiteral("INSTORENAME"), DmData->GetShelfName(lines.value(QStringLiteral("INSTOREID")).toString()));
+}

@@ -1,0 +1,309 @@
+// The purchase inbound, sales outbound and store transfer bills on the demo account set, driven
+// through their named widgets: goods bought onto shelf slots, sold from them at their cost,
+// moved to another slot, each saved, posted, printed and opened again; the menu opens them.
+#include "billengine/TDBOperation.h"
+#include "billengine/WindowFactory.h"
+#include "documents/ColdStorageDriver.h"
+#include "documents/TFormCGRKBILL.h"
+#include "documents/TFormCKDBBILL.h"
+#include "documents/TFormXSCKBILL.h"
+#include "foundation/TFrmMain.h"
+#include "masterdata/WindowDriver.h"
+#include "support/MainWindowFixture.h"
+#include "support/MessageRecorder.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QtTest>
+
+using namespace TemplateFixture;
+using namespace ColdStorageDriver;
+
+namespace {
+const QString kVendor = QStringLiteral("00000001");   // 舟山水产有限公司
+const QString kCustomer = QStringLiteral("00000001"); // 上海海鲜批发有限公司
+const QString kMeatClient = QStringLiteral("00000002"); // 江苏肉联厂, 80 pieces of 冻猪后腿肉 on slot 1
+const QString kShrimp = QStringLiteral("00000001");
+const QString kSlot3 = QStringLiteral("0100000003");   // 一号冷冻库 1行-2列-1层
+const QString kSlot4 = QStringLiteral("0100000004");   // 一号冷冻库 1行-2列-2层
+const QString kSlot5 = QStringLiteral("0100000005");   // 一号冷冻库 2行-1列-1层
+
+// The vendor or customer picked through the head's button field.
+void pickParty(TFormColdStorageBill* w, const QString& code)
+{
+    whenModal([code](QWidget* d) { pickRow(d, QStringLiteral("CODE"), code); });
+    QTest::mouseClick(comboDlg(w, "wwDBComboDlg1")->button(), Qt::LeftButton);
+}
+
+void clickEditorButton(QWidget* w, const char* name)
+{
+    auto* editor = comboDlg(w, name);
+    QVERIFY2(editor && editor->isEnabled(), name);
+    QTest::mouseClick(editor->button(), Qt::LeftButton);
+}
+
+QString printed(TFormColdStorageBill* w, const QString& dir, const QString& name)
+{
+    const QString pdf = QDir(dir).filePath(name + QStringLiteral(".pdf"));
+    previewToPdf(pdf);
+    click(w, QStringLiteral("ToolButtonPRINT"));
+    keepPdf(pdf, name);
+    return pdfText(pdf);
+}
+
+void expectPrinted(const QString& text, std::initializer_list<const char*> expected)
+{
+    for (const char* e : expected)
+        QVERIFY2(text.contains(QString::fromUtf8(e)), e);
+}
+} // namespace
+
+class TestTradeBills : public QObject, DemoAccountSet
+{
+    Q_OBJECT
+    std::unique_ptr<TFrmMain> main;
+
+private slots:
+    void initTestCase() { openDemo(); }
+    void cleanupTestCase()
+    {
+        main.reset();
+        closeDemo();
+    }
+
+    // Bought: shrimp per weight and pork per piece onto two slots with a fee line; saved with its
+    // totals, posted (the stock is there, the vendor is owed), printed and opened again. Sold:
+    // part of the shrimp batch to a customer at its cost; selling more than is left is refused
+    // with the server's text.
+    void purchaseThenSale()
+    {
+        MessageRecorder boxes;
+        auto in = openWindow<TFormCGRKBILL>(QStringLiteral("FormCGRKBILL"));
+        QCOMPARE(in->windowTitle(), QStringLiteral("采购入库单"));
+        click(in.get(), QStringLiteral("ToolButtonNEW"));
+        QCOMPARE(in->qryMaster->value(QStringLiteral("BILLTYPE")).toInt(), 1);
+        QCOMPARE(in->qryMaster->value(QStringLiteral("CLIENTID")).toString(), QStringLiteral("9999"));
+        QVERIFY(in->qryMaster->value(QStringLiteral("CODE")).toString().contains(QStringLiteral("RK")));
+
+        clickEditorButton(in.get(), "wwDBComboDlgHuoJia");
+        QCOMPARE(boxes.last(), QStringLiteral("先选择供应商"));
+        pickParty(in.get(), kVendor);
+        QCOMPARE(comboDlg(in.get(), "wwDBComboDlg1")->text(), QStringLiteral("舟山水产有限公司"));
+
+        // shrimp per weight: 4 pieces of 25 at 3.2
+        pickGoods(in.get(), QStringLiteral("01.010001"));
+        QCOMPARE(in->qryDetail->value(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("重量"));
+        QCOMPARE(in->qryDetail->value(QStringLiteral("JifeiSuanFaName")).toString(), QStringLiteral("按天周期计费"));
+        withShelfDialog(in.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot3); });
+        const int shrimp = in->qryDetail->recNo();
+        QVERIFY(typeCell(in->wwDBGrid1, shrimp, QStringLiteral("DanZhong"), 25));
+        QVERIFY(typeCell(in->wwDBGrid1, shrimp, QStringLiteral("UNITQTY"), 4));
+        QVERIFY(typeCell(in->wwDBGrid1, shrimp, QStringLiteral("UNITPRICE"), 3.2));
+        QCOMPARE(in->qryDetail->valueAt(shrimp, QStringLiteral("AMT")).value<Decimal>().toString(2), QStringLiteral("320.00"));
+        // pork per piece: 10 at 18
+        click(in.get(), QStringLiteral("ButtonADD"));
+        pickGoods(in.get(), QStringLiteral("020001"));
+        withShelfDialog(in.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot4); });
+        clickEditorButton(in.get(), "wwDBComboDlgGOODSUNIT");
+        const int pork = in->qryDetail->recNo();
+        QVERIFY(typeCell(in->wwDBGrid1, pork, QStringLiteral("UNITQTY"), 10));
+        QVERIFY(typeCell(in->wwDBGrid1, pork, QStringLiteral("UNITPRICE"), 18));
+        QCOMPARE(in->qryDetail->valueAt(pork, QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("数量"));
+        QCOMPARE(in->qryDetail->valueAt(pork, QStringLiteral("AMT")).value<Decimal>().toString(2), QStringLiteral("180.00"));
+        // the new bill's fee line: 2 × 15 of 搬运费
+        QVERIFY(typeCell(in->wwDBGrid2, 0, QStringLiteral("ZaFeiDJID"), QStringLiteral("00000002")));
+        QVERIFY(typeCell(in->wwDBGrid2, 0, QStringLiteral("UNITPRICE"), 15));
+        QVERIFY(typeCell(in->wwDBGrid2, 0, QStringLiteral("UNITQTY"), 2));
+        pictures(in.get());
+
+        click(in.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY2(boxes.texts().size() == 1, qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        const QString inId = in->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QCOMPARE(sql(*db, QStringLiteral("SELECT vendorid || ' ' || clientid || ' ' || sumqty || ' ' || sumamt "
+                                         "FROM storecgrkm WHERE billid = ?"), {inId}),
+                 QStringLiteral("00000001 9999 14.000 530.00"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT count(*) FROM storecgrkd WHERE billid = ?"), {inId}), QStringLiteral("2"));
+
+        click(in.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(storeidhuojiaid || ':' || clientid || ':' || eqty || ':' || inamount, "
+                                         "',' ORDER BY storeidhuojiaid) FROM detailbillflow WHERE billid = ? AND lower(billtable) = 'storecgrkm'"), {inId}),
+                 QStringLiteral("0100000003:9999:4.000:320.00,0100000004:9999:10.000:180.00"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT sum(inamount) FROM vendorbillflow WHERE billid = ? AND vendorid = ?"),
+                     {inId, kVendor}),
+                 QStringLiteral("530.00"));
+        expectPrinted(printed(in.get(), dataDir.path(), QStringLiteral("STORECGRKM")),
+                      {"采购入库单", "舟山水产有限公司", "1行-2列-1层", "冻南美白虾", "冻猪后腿肉", "320.00", "180.00",
+                       "搬运费", "530.00"});
+
+        // opened again on that bill, as a report row opens it
+        TDBOperation engine;
+        std::unique_ptr<QWidget> one(engine.OpenFormByName(QStringLiteral("FormCGRKBILL"), inId, 1));
+        one->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* again = qobject_cast<TFormCGRKBILL*>(one.get());
+        QCOMPARE(again->qryMaster->recordCount(), 1);
+        QCOMPARE(again->fcLabel4->text(), QStringLiteral("已记账"));
+        QStringList lines = rows(again->qryDetail, {"STORENAME", "GOODSNAME", "PRICETYPENAME", "AMT"});
+        lines.sort();
+        QCOMPARE(lines, (QStringList{"一号冷冻库(-18℃)   1行-2列-1层|冻南美白虾|重量|320",
+                                     "一号冷冻库(-18℃)   1行-2列-2层|冻猪后腿肉|数量|180"}));
+
+        // sold: 3 of the 4 pieces of shrimp, the pricing toggled through its three states
+        auto out = openWindow<TFormXSCKBILL>(QStringLiteral("FormXSCKBILL"));
+        QCOMPARE(out->windowTitle(), QStringLiteral("销售出库单"));
+        click(out.get(), QStringLiteral("ToolButtonNEW"));
+        QCOMPARE(out->qryMaster->value(QStringLiteral("INVOICEDATE")).toDate(), SysInfo.SysDate);
+        QCOMPARE(out->qryMaster->value(QStringLiteral("BILLTYPE")).toInt(), 2);
+        pickParty(out.get(), kCustomer);
+        QCOMPARE(out->qryMaster->value(QStringLiteral("NEWCLIENTID")).toString(), kCustomer);
+        QCOMPARE(comboDlg(out.get(), "wwDBComboDlg1")->text(), QStringLiteral("上海海鲜批发有限公司"));
+        QStringList stock;
+        withShelfDialog(out.get(), [&stock](QWidget* d) {
+            stock = rows(d->findChild<DBGrid*>(QStringLiteral("wwDBGrid1"))->dataset(), {"STOREIDHUOJIAID", "GOODSID", "EQTY"});
+            confirmRow(d, QStringLiteral("GOODSID"), kShrimp);
+        });
+        QVERIFY2(stock.contains(kSlot3 + QStringLiteral("|") + kShrimp + QStringLiteral("|4")), qPrintable(stock.join(',')));
+        QCOMPARE(rows(out->qryDetail, {"STOREID", "GOODSNAME", "UNITQTY", "DanZhong", "PRICETYPENAME"}),
+                 (QStringList{kSlot3 + QStringLiteral("|冻南美白虾|4|25|")}));
+        QStringList pricing;
+        for (int i = 0; i < 3; ++i) {
+            clickEditorButton(out.get(), "wwDBComboDlgGOODSUNIT");
+            pricing << out->qryDetail->value(QStringLiteral("PRICETYPE")).toString();
+        }
+        QCOMPARE(pricing, (QStringList{"1", "0", "1"}));
+        QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 3));
+        QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITPRICE"), 40));
+        QCOMPARE(out->qryDetail->valueAt(0, QStringLiteral("AMT")).value<Decimal>().toString(2), QStringLiteral("3000.00"));
+        click(out.get(), QStringLiteral("ToolButtonPOST"));
+        const QString outId = out->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QCOMPARE(sql(*db, QStringLiteral("SELECT sumqty || ' ' || sumamt || ' ' || (SELECT count(*) FROM storexscks s "
+                                         "WHERE s.billid = m.billid) FROM storexsckm m WHERE billid = ?"), {outId}),
+                 QStringLiteral("3.000 3000.00 0"));
+        QCOMPARE(rows(out->qryMaster, {"CLIENTNAME"}).value(out->qryMaster->recNo()), QStringLiteral("自营业务"));
+        click(out.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE inoutflag = 1 AND billid = ? AND goodsid = ? "
+                                         "AND lower(billtable) = 'storecgrkm'"),
+                     {inId, kShrimp}),
+                 QStringLiteral("1.000"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT sum(inamount) FROM clientbillflow WHERE billid = ? AND clientid = ? "
+                                         "AND lower(billtable) = 'storexsckm'"),
+                     {outId, kCustomer}),
+                 QStringLiteral("3000.00"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT cbamt FROM storexsckd WHERE billid = ?"), {outId}), QStringLiteral("240.00"));
+        expectPrinted(printed(out.get(), dataDir.path(), QStringLiteral("STOREXSCKM")),
+                      {"销售出库单", "上海海鲜批发有限公司", "1行-2列-1层", "冻南美白虾", "重量", "3,000.00"});
+
+        // more than the batch still holds
+        click(out.get(), QStringLiteral("ToolButtonNEW"));
+        withShelfDialog(out.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("GOODSID"), kShrimp); });
+        QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 2));
+        click(out.get(), QStringLiteral("ToolButtonPOST"));
+        click(out.get(), QStringLiteral("ToolButton1"));
+        QVERIFY2(boxes.last().contains(QStringLiteral("库存不足")) && boxes.last().contains(QStringLiteral("缺少1件")),
+                 qPrintable(boxes.last()));
+        QCOMPARE(out->qryMaster->value(QStringLiteral("FLAGPOST")).toInt(), 0);
+        QCOMPARE(sql(*db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE inoutflag = 1 AND billid = ? AND goodsid = ? "
+                                         "AND lower(billtable) = 'storecgrkm'"),
+                     {inId, kShrimp}),
+                 QStringLiteral("1.000"));
+    }
+
+    // A client's pork moved from slot 1 to slot 5: the client chosen in the drop-down brings its
+    // flag, both slot picks want the client first, the totals are the pieces and the fee lines,
+    // posting forms the new batch with the storage date and tariff of the old.
+    void transfer()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow<TFormCKDBBILL>(QStringLiteral("FormCKDBBILL"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("转仓单"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        QCOMPARE(w->qryMaster->value(QStringLiteral("BILLTYPE")).toInt(), 5);
+        QCOMPARE(w->qryMaster->value(QStringLiteral("INVOICEDATE")).toDate(), SysInfo.SysDate);
+        QVERIFY(w->qryMaster->value(QStringLiteral("CLIENTID")).isNull());
+        for (const char* pick : {"wwDBComboDlgHuoJia", "wwDBComboDlgINHuoJia"}) {
+            clickEditorButton(w.get(), pick);
+            QCOMPARE(boxes.last(), QStringLiteral("先选择客户"));
+        }
+
+        QComboBox* clients = w->wwDBLookupComboCLIENT;
+        QVERIFY(clients && clients->isEnabled());
+        Dataset* list = dm->LOOK_VIEWCLIENT;
+        int row = -1;
+        for (int r = 0; r < list->recordCount(); ++r)
+            if (list->valueAt(r, QStringLiteral("CLIENTID")).toString() == kMeatClient
+                && list->valueAt(r, QStringLiteral("CLIENTFLAG")).toInt() == 1)
+                row = r;
+        QVERIFY(row >= 0);
+        clients->setCurrentIndex(row);
+        emit clients->activated(row);
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), kMeatClient);
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTFLAG")).toInt(), 1);
+        QCOMPARE(comboDlg(w.get(), "wwDBComboDlg1")->text(), QStringLiteral("江苏肉联厂"));
+
+        withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), QStringLiteral("0100000001")); });
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 30));
+        whenModal([](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot5); });
+        clickEditorButton(w.get(), "wwDBComboDlgINHuoJia");
+        QCOMPARE(rows(w->qryDetail, {"STORENAME", "GOODSNAME", "UNITQTY", "ZongZhong", "INSTORENAME"}),
+                 (QStringList{QStringLiteral("一号冷冻库(-18℃)   1行-1列-1层|冻猪后腿肉|30|750|一号冷冻库(-18℃)   2行-1列-1层")}));
+        QVERIFY(typeCell(w->wwDBGrid2, 0, QStringLiteral("ZaFeiDJID"), QStringLiteral("00000002")));
+        QVERIFY(typeCell(w->wwDBGrid2, 0, QStringLiteral("UNITQTY"), 3));
+        pictures(w.get());
+
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY(!clients->isEnabled());
+        const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        // the fee line's amount alone
+        QCOMPARE(sql(*db, QStringLiteral("SELECT clientid || ' ' || clientflag || ' ' || sumqty || ' ' || (sumamt > 0 AND "
+                                         "sumamt = (SELECT sum(round(s.unitqty * s.unitprice, 2)) FROM storeckdbs s "
+                                         "WHERE s.billid = m.billid)) FROM storeckdbm m WHERE billid = ?"), {id}),
+                 QStringLiteral("00000002 1 30.000 true"));
+        click(w.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(storeidhuojiaid || ':' || eqty || ':' || goodsdate::date::text, ',' "
+                                         "ORDER BY storeidhuojiaid) FROM detailbillflow WHERE inoutflag = 1 AND clientid = ? "
+                                         "AND goodsid = '00000003'"), {kMeatClient}),
+                 QStringLiteral("0100000001:50.000:%1,0100000005:30.000:%1").arg(QDate::currentDate().toString(Qt::ISODate)));
+        expectPrinted(printed(w.get(), dataDir.path(), QStringLiteral("STORECKDBM")),
+                      {"转仓单", "江苏肉联厂", "一号冷冻库", "750.000", "搬运费", "45.00"});
+    }
+
+    // The main menu opens each window by its name.
+    void theMenuOpensThem_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("purchase") << "N52" << "FormCGRKBILL" << "采购入库单";
+        QTest::newRow("sales") << "N65" << "FormXSCKBILL" << "销售出库单";
+        QTest::newRow("transfer") << "N61" << "FormCKDBBILL" << "转仓单";
+    }
+    void theMenuOpensThem()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        QFETCH(QString, caption);
+        MessageRecorder boxes;
+        if (!main) {
+            TSystemInfo login = SysInfo;
+            login.UserID = QStringLiteral("0001");
+            showMainWindow(main, *dm, *db, login);
+        }
+        main->MenuItem(item)->trigger();
+        QWidget* form = nullptr;
+        for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
+            if (sub->widget() && sub->widget()->objectName() == window)
+                form = sub->widget();
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), caption);
+        QVERIFY(qobject_cast<TFormColdStorageBill*>(form)->qryMaster->isOpen());
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+    }
+};
+
+QTEST_MAIN(TestTradeBills)
+#include "tst_tradebills.moc"
