@@ -6,7 +6,6 @@
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
 #include "foundation/TDmData.h"
-#include "foundation/TSystemInfo.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -82,7 +81,7 @@ QStringList TFormCKDBBILL::EditOnlyControls() const
 
 void TFormCKDBBILL::NewBillOwnDefaults(Dataset& head)
 {
-    head.setValue(QStringLiteral("INVOICEDATE"), SysInfo.SysDate);
+    TFormQTCKBILL::NewBillOwnDefaults(head);
 }
 
 void TFormCKDBBILL::wwDBComboDlg1CustomDlg()

@@ -5,7 +5,6 @@
 #include "data/SilentAbort.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
-#include "foundation/StoragePickers.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -21,9 +20,9 @@ QString u(const char* text)
 }
 } // namespace
 
-TFormXSCKBILL::TFormXSCKBILL(QWidget* parent) : TFormColdStorageBill(kKind, parent) {}
+TFormXSCKBILL::TFormXSCKBILL(QWidget* parent) : TFormQTCKBILL(kKind, parent) {}
 
-TFormXSCKBILL::TFormXSCKBILL(const Kind& kind, QWidget* parent) : TFormColdStorageBill(kind, parent) {}
+TFormXSCKBILL::TFormXSCKBILL(const Kind& kind, QWidget* parent) : TFormQTCKBILL(kind, parent) {}
 
 // ---------------------------------------------------------------- set-up
 
@@ -97,27 +96,13 @@ QStringList TFormXSCKBILL::EditOnlyControls() const
 
 void TFormXSCKBILL::NewBillOwnDefaults(Dataset& head)
 {
-    head.setValue(QStringLiteral("INVOICEDATE"), SysInfo.SysDate);
+    TFormQTCKBILL::NewBillOwnDefaults(head);
     head.setValue(QStringLiteral("CLIENTID"), QStringLiteral("9999"));
 }
 
 void TFormXSCKBILL::wwDBComboDlg1CustomDlg()
 {
     SelectClient(qryMaster, QStringLiteral("NewCLIENTID"));
-}
-
-void TFormXSCKBILL::wwDBComboDlgHuoJiaCustomDlg()
-{
-    if (headText("CLIENTID").isEmpty())
-        RefuseWithoutClient();
-    SelectShelfStock(*qryDetail, *qryMaster);
-}
-
-void TFormXSCKBILL::wwDBGrid1FieldChanged(const QString& field)
-{
-    TFormThreeTableMB::wwDBGrid1FieldChanged(field);
-    if (field.compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
-        DmData->FillFeesFromShelf(*qryMaster, *qryDetail);
 }
 
 void TFormXSCKBILL::wwDBComboDlgGOODSUNITCustomDlg()

@@ -1,11 +1,11 @@
 #pragma once
 // "销售出库单": goods of an owner (the company itself unless the bill names another) taken from
-// their shelf slots to a customer, priced per weight or per piece, with fee lines; the customer
+// their shelf slots (the outbound bill's stock pick and tariff) to a customer, priced per weight or per piece, with fee lines; the customer
 // owes the goods and the fees once the bill is posted. The purchase inbound and the store
 // transfer windows are this window with their differences.
-#include "documents/TFormColdStorageBill.h"
+#include "documents/TFormQTCKBILL.h"
 
-class TFormXSCKBILL : public TFormColdStorageBill
+class TFormXSCKBILL : public TFormQTCKBILL
 {
     Q_OBJECT
 public:
@@ -13,10 +13,6 @@ public:
 
     // The customer (NewCLIENTID) from the client list.
     void wwDBComboDlg1CustomDlg() override;
-    // The owner's stock by shelf slot; "先选择客户" without an owner.
-    void wwDBComboDlgHuoJiaCustomDlg() override;
-    // GOODSID written: the tariff recorded with the owner's stock on the line's slot.
-    void wwDBGrid1FieldChanged(const QString& field) override;
     // Pricing of the current line: per weight (1) becomes per piece (0), anything else per weight.
     virtual void wwDBComboDlgGOODSUNITCustomDlg();
 
