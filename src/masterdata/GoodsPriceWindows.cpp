@@ -7,6 +7,8 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/DatasetRows.h"
+#include "data/ServerProc.h"
+#include "data/SqlError.h"
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
@@ -50,35 +52,62 @@ struct PriceColumn
     const char* caption;
     const char* batchCaption;   // nullptr: not offered in the batch change
 };
-const PriceColumn kPrices[] = {{"DSPRICE", "销售报价(吨)", "销售报价"},
-                               {"DSPRICETax", "销售报价(吨)-含税价", "销售报价-含税价"},
-                               {"DMINSPRICE", "最低报价(吨)", "最低报价"},
-                               {"DMinSPRICETax", "最低报价(吨)-含税", "最低报价-含税价"},
-                               {"MQTYSPRICE", "销售报价(每数量单位)", nullptr}};
+const QList<PriceColumn> kGoodsPrices = {{"DSPRICE", "销售报价(吨)", "销售报价"},
+                                         {"DSPRICETax", "销售报价(吨)-含税价", "销售报价-含税价"},
+                                         {"DMINSPRICE", "最低报价(吨)", "最低报价"},
+                                         {"DMinSPRICETax", "最低报价(吨)-含税", "最低报价-含税价"},
+                                         {"MQTYSPRICE", "销售报价(每数量单位)", nullptr}};
+const QList<PriceColumn> kBatchPrices = {{"DSPRICE", "销售报价(吨)", "销售报价"},
+                                         {"DSPRICETax", "销售报价(吨)-含税价", "销售报价-含税价"},
+                                         {"MSPRICE", "销售报价(件)", nullptr},
+                                         {"MSPRICETax", "销售报价(件)-含税价", nullptr}};
+// The batch window's derived prices: per piece from per ton.
+const std::pair<const char*, const char*> kPiecePrices[] = {{"DSPRICE", "MSPRICE"}, {"DSPRICETax", "MSPRICETax"}};
 } // namespace
 
-TFormGoodsPrice::TFormGoodsPrice(QWidget* parent) : TFormRoot(parent)
+TFormGoodsPrice::TFormGoodsPrice(QWidget* parent) : TFormGoodsPrice(false, parent) {}
+
+TFormGoodsPriceBATCH::TFormGoodsPriceBATCH(QWidget* parent) : TFormGoodsPrice(true, parent) {}
+
+TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(parent), m_batches(batches)
 {
-    setObjectName(QStringLiteral("FormGoodsPrice"));
-    setWindowTitle(u("钢材产品定价"));
+    setObjectName(batches ? QStringLiteral("FormGoodsPriceBATCH") : QStringLiteral("FormGoodsPrice"));
+    setWindowTitle(batches ? u("钢材产品定价-按采购批次") : u("钢材产品定价"));
+    const QList<PriceColumn>& prices = batches ? kBatchPrices : kGoodsPrices;
     DBOperation1 = new TDBOperation(this);
     DBOperation1->setObjectName(QStringLiteral("DBOperation1"));
     DBOperation1->ProgName = QStringLiteral("TORVANEX");
     DBOperation1->FORMCOM = this;
 
     AQrySum = named(new Dataset(this), "AQrySum");
-    AQrySum->setUpdateTable(QStringLiteral("goods"));
-    AQrySum->setKeyFields({QStringLiteral("GOODSID")});
-    for (const char* f : {"CODE", "NAME", "SPECNAME", "CHANGDU", "MATERIAL", "MAKEAREA", "UNIT"})
-        AQrySum->defineField(QString::fromLatin1(f)).setReadOnly(true);
-    AQrySum->onFieldChange = [this](Field& f) {
-        // the price per unit of quantity follows the price per ton, except in a batch change
-        if (m_inBatch || f.name().compare(QLatin1String("DSPRICE"), Qt::CaseInsensitive) != 0)
-            return;
-        const Decimal rate = AQrySum->fieldByName(QStringLiteral("RATE")).asDecimal();
-        AQrySum->setValue(QStringLiteral("MQTYSPRICE"),
-                          (f.asDecimal() * rate * Decimal::fromString(QStringLiteral("0.001"))).toVariant());
-    };
+    AQrySum->setUpdateTable(batches ? QStringLiteral("cgrkgoodsprice") : QStringLiteral("goods"));
+    AQrySum->setKeyFields({batches ? QStringLiteral("ID") : QStringLiteral("GOODSID")});
+    if (batches) {
+        for (const char* f : {"goodsCODE", "goodsname", "UNIT", "SPECNAME", "MODELNAME", "MAKEAREA", "STORENAME"})
+            AQrySum->addCalcField(QString::fromLatin1(f), Field::String);
+        AQrySum->onCalcFields = [](Dataset& ds) {
+            DmData->FillGoodsModelFields(ds);
+            ds.setValue(QStringLiteral("STORENAME"), DmData->GetStoreName(ds.value(QStringLiteral("STOREID")).toString()));
+        };
+        AQrySum->onFieldChange = [this](Field& f) {
+            // the price per piece follows the price per ton, also in a batch change
+            for (const auto& [perTon, perPiece] : kPiecePrices)
+                if (f.name().compare(QLatin1String(perTon), Qt::CaseInsensitive) == 0)
+                    AQrySum->setValue(QString::fromLatin1(perPiece),
+                                      (f.asDecimal() * AQrySum->fieldByName(QStringLiteral("LSRate")).asDecimal()).toVariant());
+        };
+    } else {
+        for (const char* f : {"CODE", "NAME", "SPECNAME", "CHANGDU", "MATERIAL", "MAKEAREA", "UNIT"})
+            AQrySum->defineField(QString::fromLatin1(f)).setReadOnly(true);
+        AQrySum->onFieldChange = [this](Field& f) {
+            // the price per unit of quantity follows the price per ton, except in a batch change
+            if (m_inBatch || f.name().compare(QLatin1String("DSPRICE"), Qt::CaseInsensitive) != 0)
+                return;
+            const Decimal rate = AQrySum->fieldByName(QStringLiteral("RATE")).asDecimal();
+            AQrySum->setValue(QStringLiteral("MQTYSPRICE"),
+                              (f.asDecimal() * rate * Decimal::fromString(QStringLiteral("0.001"))).toVariant());
+        };
+    }
 
     auto* main = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
@@ -111,9 +140,13 @@ TFormGoodsPrice::TFormGoodsPrice(QWidget* parent) : TFormRoot(parent)
     EditCODE = named(new QLineEdit(this), "EditCODE");
     CheckBox3 = named(new QCheckBox(u("钢材名称"), this), "CheckBox3");
     EditNAME = named(new QLineEdit(this), "EditNAME");
+    CheckBox4 = named(new QCheckBox(u("钢材规格"), this), "CheckBox4");
+    EditSPECNAME = named(new QLineEdit(this), "EditSPECNAME");
     for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, EditLCODEName, ButtonPickType, CheckBox2, EditCODE,
-                                                      CheckBox3, EditNAME})
+                                                      CheckBox3, EditNAME, CheckBox4, EditSPECNAME})
         filter->addWidget(w);
+    CheckBox4->setVisible(batches);
+    EditSPECNAME->setVisible(batches);
     main->addLayout(filter);
 
     auto* split = new QSplitter(this);
@@ -126,24 +159,34 @@ TFormGoodsPrice::TFormGoodsPrice(QWidget* parent) : TFormRoot(parent)
     auto* rl = new QVBoxLayout(right);
     DetailGrid = named(new DBGrid(right), "DetailGrid");
     DetailGrid->setDataset(AQrySum);
-    QList<GridColumn> columns{{QStringLiteral("CODE"), u("编码"), 10},      {QStringLiteral("NAME"), u("名称"), 16},
-                              {QStringLiteral("SPECNAME"), u("规格"), 10},  {QStringLiteral("CHANGDU"), u("长度"), 8},
-                              {QStringLiteral("MATERIAL"), u("材质"), 8},   {QStringLiteral("MAKEAREA"), u("产地"), 8},
-                              {QStringLiteral("UNIT"), u("单位"), 6}};
-    for (const PriceColumn& p : kPrices)
+    QList<GridColumn> columns;
+    if (batches)
+        columns = {{QStringLiteral("goodsCODE"), u("编码"), 10}, {QStringLiteral("goodsname"), u("名称"), 16},
+                   {QStringLiteral("SPECNAME"), u("规格"), 10},  {QStringLiteral("UNIT"), u("单位"), 6},
+                   {QStringLiteral("BILLDate"), u("入库日期"), 10}, {QStringLiteral("STORENAME"), u("仓库"), 10},
+                   {QStringLiteral("DEQTY"), u("剩余重量"), 10}, {QStringLiteral("MEQTY"), u("剩余件数"), 8},
+                   {QStringLiteral("CGDSPRICE"), u("采购单价(吨)"), 10}, {QStringLiteral("CGMSPRICE"), u("采购单价(件)"), 10},
+                   {QStringLiteral("LSRate"), u("换算率"), 8}};
+    else
+        columns = {{QStringLiteral("CODE"), u("编码"), 10},      {QStringLiteral("NAME"), u("名称"), 16},
+                   {QStringLiteral("SPECNAME"), u("规格"), 10},  {QStringLiteral("CHANGDU"), u("长度"), 8},
+                   {QStringLiteral("MATERIAL"), u("材质"), 8},   {QStringLiteral("MAKEAREA"), u("产地"), 8},
+                   {QStringLiteral("UNIT"), u("单位"), 6}};
+    for (const PriceColumn& p : prices)
         columns.append({QString::fromLatin1(p.field), u(p.caption), 12});
     DetailGrid->setColumns(columns);
     rl->addWidget(DetailGrid);
 
     // the current row
     auto* detail = new QFormLayout;
-    for (const auto& [field, caption] : {std::pair{"CODE", "编码"}, std::pair{"NAME", "名称"}, std::pair{"SPECNAME", "规格"}}) {
+    for (const auto& [field, caption] : {std::pair{batches ? "goodsCODE" : "CODE", "编码"},
+                                         std::pair{batches ? "goodsname" : "NAME", "名称"}, std::pair{"SPECNAME", "规格"}}) {
         auto* l = new QLabel(right);
         l->setObjectName(QStringLiteral("Label") + QString::fromLatin1(field));
         detail->addRow(u(caption), l);
         FieldLink::bind(l, AQrySum, QString::fromLatin1(field));
     }
-    for (const PriceColumn& p : kPrices) {
+    for (const PriceColumn& p : prices) {
         auto* e = new QLineEdit(right);
         e->setObjectName(QStringLiteral("Edit") + QString::fromLatin1(p.field).toUpper());
         detail->addRow(u(p.caption), e);
@@ -164,7 +207,7 @@ TFormGoodsPrice::TFormGoodsPrice(QWidget* parent) : TFormRoot(parent)
     gl->addLayout(kinds);
     auto* columnBox = named(new QWidget(group), "RadioGroupColumn");
     auto* cl = new QVBoxLayout(columnBox);
-    for (const PriceColumn& p : kPrices)
+    for (const PriceColumn& p : prices)
         if (p.batchCaption) {
             auto* r = new QRadioButton(u(p.batchCaption), columnBox);
             r->setObjectName(QStringLiteral("Radio") + QString::fromLatin1(p.field).toUpper());
@@ -180,6 +223,7 @@ TFormGoodsPrice::TFormGoodsPrice(QWidget* parent) : TFormRoot(parent)
     gl->addWidget(ButtonBatch);
     rl->addWidget(group);
     split->addWidget(cxDBTreeList1);
+    cxDBTreeList1->setVisible(!batches);
     split->addWidget(right);
     split->setStretchFactor(1, 4);
     main->addWidget(split);
@@ -201,7 +245,8 @@ TFormGoodsPrice::TFormGoodsPrice(QWidget* parent) : TFormRoot(parent)
     setEditing(false);
     runGuarded([this] {
         // an empty list gives the grid its fields for the stored column settings
-        reopen(QStringLiteral("SELECT * From Goods WHERE 1=0"), {});
+        reopen(m_batches ? QStringLiteral("SELECT * From CGRKGoodsPrice WHERE 1=0") : QStringLiteral("SELECT * From Goods WHERE 1=0"),
+               {});
         ApplyColumnSettings(DetailGrid, AQrySum, QStringLiteral("FormGoodsBATCHPrice"), DBOperation1->ProgName);
         if (!DmData->Look_GoodsType->isOpen())
             DmData->Look_GoodsType->open();
@@ -226,7 +271,14 @@ void TFormGoodsPrice::setEditing(bool on)
 
 void TFormGoodsPrice::ToolButtonQueryClick()
 {
-    QString sql = QStringLiteral("SELECT *  From Goods  WHERE     1=1  ");
+    if (m_batches) {
+        // the batches and what is left of them, as posted so far
+        const ProcResult r = callProc(QStringLiteral("CGRKGoodsPrice_Update"), {}, TDmData::cntRemote());
+        if (!r.ok)
+            throw SqlError(r.error);
+    }
+    QString sql = m_batches ? QStringLiteral("SELECT *  From CGRKGoodsPrice  WHERE    ( DEQTY>0 OR MEQTY>0)  ")
+                            : QStringLiteral("SELECT *  From Goods  WHERE     1=1  ");
     QVariantMap params;
     const auto checked = [](QCheckBox* box, QLineEdit* edit) { return box->isChecked() && !edit->text().trimmed().isEmpty(); };
     if (checked(CheckBox1, EditLCODE)) {
@@ -241,7 +293,12 @@ void TFormGoodsPrice::ToolButtonQueryClick()
         sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  name LIKE :name  )");
         params.insert(QStringLiteral("name"), QLatin1Char('%') + likeLiteral(EditNAME->text().trimmed()) + QLatin1Char('%'));
     }
-    reopen(sql + QString::fromLatin1(kOrder), params);
+    if (m_batches && checked(CheckBox4, EditSPECNAME)) {
+        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  specname LIKE :specname  )");
+        params.insert(QStringLiteral("specname"),
+                      QLatin1Char('%') + likeLiteral(EditSPECNAME->text().trimmed()) + QLatin1Char('%'));
+    }
+    reopen(sql + (m_batches ? QStringLiteral(" order by goodsid,billdate ") : QString::fromLatin1(kOrder)), params);
     setEditing(false);
 }
 
@@ -292,7 +349,7 @@ void TFormGoodsPrice::ToolButtonPOSTClick()
     if (!AQrySum->isEmpty()) {
         // a row appended in the grid and left empty is dropped
         AQrySum->last();
-        if (AQrySum->value(QStringLiteral("GOODSID")).toString().trimmed().isEmpty())
+        if (AQrySum->value(m_batches ? QStringLiteral("ID") : QStringLiteral("GOODSID")).toString().trimmed().isEmpty())
             AQrySum->remove();
     }
     if (!Global().FAccessDB.ApplySingleDataSet(AQrySum, TDmData::cntRemote()))
@@ -314,7 +371,7 @@ void TFormGoodsPrice::ButtonBatchClick()
     }
     QString field;
     int column = 0;
-    for (const PriceColumn& p : kPrices)
+    for (const PriceColumn& p : m_batches ? kBatchPrices : kGoodsPrices)
         if (p.batchCaption && RadioColumns.value(column++)->isChecked())
             field = QString::fromLatin1(p.field);
     const int mode = RadioUp->isChecked() ? 1 : RadioDown->isChecked() ? 2 : 3;

@@ -1,7 +1,7 @@
 #pragma once
-// Setting the sales prices of the goods ("钢材产品定价"): the goods found by the filter or by the
-// goods-type list, their prices edited in the grid and saved together, or one price column of
-// every listed row raised, lowered or set at once.
+// Setting the sales prices of the goods ("钢材产品定价") and of the purchase batches still in
+// stock ("钢材产品定价-按采购批次"): the rows found by the filter, their prices edited in the grid
+// and saved together, or one price column of every listed row raised, lowered or set at once.
 #include "foundation/TFormRoot.h"
 
 class DBGrid;
@@ -38,6 +38,8 @@ public:
     QLineEdit* EditCODE;
     QCheckBox* CheckBox3;           // "钢材名称"
     QLineEdit* EditNAME;
+    QCheckBox* CheckBox4;           // "钢材规格" (batch window)
+    QLineEdit* EditSPECNAME;
     QList<QLineEdit*> PriceEdits;   // the detail panel's price edits
     QRadioButton* RadioUp;          // "价格上调"
     QRadioButton* RadioDown;        // "价格下调"
@@ -47,6 +49,9 @@ public:
     QPushButton* ButtonBatch;       // "批量设置"
 
 protected:
+    // The batch window lists CGRKGoodsPrice instead of the goods.
+    TFormGoodsPrice(bool batches, QWidget* parent);
+
     virtual void ToolButtonQueryClick();
     virtual void ToolButtonEDITClick();
     virtual void ToolButtonPOSTClick();
@@ -61,5 +66,13 @@ private:
     void setEditing(bool on);
     QString reportVariable(QCheckBox* box, QLineEdit* shown) const;
 
+    const bool m_batches;
     bool m_inBatch = false;
+};
+
+class TFormGoodsPriceBATCH : public TFormGoodsPrice
+{
+    Q_OBJECT
+public:
+    explicit TFormGoodsPriceBATCH(QWidget* parent = nullptr);
 };

@@ -39,6 +39,7 @@ void RegisterMasterDataWindows()
     WindowFactory::registerWindow<TFormEMPLOY>(QStringLiteral("FormEMPLOY"));
     WindowFactory::registerWindow<TFormGOODS>(QStringLiteral("FormGOODS"));
     WindowFactory::registerWindow<TFormGoodsPrice>(QStringLiteral("FormGoodsPrice"));
+    WindowFactory::registerWindow<TFormGoodsPriceBATCH>(QStringLiteral("FormGoodsPriceBATCH"));
     WindowFactory::registerWindow<TFormUSERSSecurity>(QStringLiteral("FormUSERSSecurity"));
     WindowFactory::registerWindow<TDLGFormLEDGERHUOJIA2013>(QStringLiteral("DLGFormLEDGERHUOJIA2013"));
     WindowFactory::registerWindow<TDLGFormHUOJIABaoCang>(QStringLiteral("DLGFormHUOJIABaoCang"));

@@ -326,6 +326,52 @@ private slots:
         db->exec(QStringLiteral("UPDATE goods SET dsprice = NULL, dminsprice = NULL, rate = NULL, mqtysprice = NULL"));
     }
 
+    // Batch prices: the purchase batches with stock left are listed, the price per piece
+    // follows the price per ton in the grid and in a batch change.
+    void batchPrices()
+    {
+        db->exec(QStringLiteral(
+            "INSERT INTO detailbillflow (goodsid, yyyymm, billdate, storeid, billtype, billid, billtable, inoutflag, "
+            "inqty, inquantity, inamount, eqty, equantity) VALUES "
+            "('G1', '202612', '2026-12-01', 'S1', 1, 'B1', 'STORECGRKM', 1, 10, 2, 2000, 4, 0.8), "
+            "('G2', '202612', '2026-12-02', 'S1', 1, 'B2', 'STORECGRKM', 1, 5, 1, 900, 0, 0), "
+            "('G3', '202612', '2026-12-03', 'S1', 2, 'B3', 'STOREXSCKM', -1, 0, 0, 0, 0, 0)"));
+        MessageRecorder boxes;
+        TDBOperation engine;
+        std::unique_ptr<TFormGoodsPrice> w(
+            qobject_cast<TFormGoodsPrice*>(engine.OpenFormByName(QStringLiteral("FormGoodsPriceBATCH"))));
+        QVERIFY(w);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(w->windowTitle(), u("钢材产品定价-按采购批次"));
+        Dataset* ds = w->AQrySum;
+        click(w.get(), "ToolButtonQuery");
+        QCOMPARE(ds->recordCount(), 1);
+        QCOMPARE(ds->value(QStringLiteral("goodsCODE")).toString(), QStringLiteral("A01"));
+        QCOMPARE(ds->fieldByName(QStringLiteral("CGDSPRICE")).asDecimal(), Decimal(1000));
+        QCOMPARE(ds->fieldByName(QStringLiteral("LSRate")).asDecimal(), Decimal::fromString(QStringLiteral("0.2")));
+        QCOMPARE(ds->fieldByName(QStringLiteral("MEQTY")).asDecimal(), Decimal(4));
+
+        click(w.get(), "ToolButtonEDIT");
+        ds->setValue(QStringLiteral("DSPRICE"), 1500);
+        click(w.get(), "ToolButtonPOST");
+        w->RadioSet->setChecked(true);
+        w->RadioColumns.at(1)->setChecked(true);
+        w->EditAmount->setText(QStringLiteral("2000"));
+        boxes.answer(QMessageBox::Yes);
+        QTest::mouseClick(w->ButtonBatch, Qt::LeftButton);
+        QCOMPARE(boxes.texts().last(), u("批量更新完毕"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT concat_ws('/', dsprice::numeric(18,0), msprice::numeric(18,0), "
+                                           "dspricetax::numeric(18,0), mspricetax::numeric(18,0)) FROM cgrkgoodsprice "
+                                           "WHERE goodsid = 'G1'")).toString(),
+                 QStringLiteral("1500/300/2000/400"));
+
+        // a specification no listed batch has
+        w->CheckBox4->setChecked(true);
+        w->EditSPECNAME->setText(QStringLiteral("20kg"));
+        click(w.get(), "ToolButtonQuery");
+        QCOMPARE(ds->recordCount(), 0);
+    }
+
     // A new goods type starts its code under the current type; the top type leaves it empty.
     void goodsTypeStartCode_data()
     {
