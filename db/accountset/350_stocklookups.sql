@@ -184,7 +184,7 @@ RETURNS TABLE (eprice numeric) LANGUAGE sql STABLE AS $$
                                  WHEN sum(b.meqty) <> 0 THEN round(sum(b.eamount) / sum(b.meqty), 6) END
                        FROM storebalance b
                       WHERE b.yyyymm = kv_period() AND b.goodsid = p_goodsid AND b.clientid = '9999'
-                        AND (kv_unset(p_storeid) OR b.storeid = trim(p_storeid))), 0)
+                        AND (kv_unset(p_storeid) OR trim(p_storeid) = '0000' OR b.storeid = trim(p_storeid))), 0)
 $$;
 
 -- Sales quotes of a goods item: per weight and per piece.

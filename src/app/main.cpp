@@ -4,6 +4,7 @@
 #include "foundation/StartUp.h"
 #include "foundation/TDMSystem.h"
 #include "documents/DocumentWindows.h"
+#include "reports/ReportWindows.h"
 #include "masterdata/MasterDataWindows.h"
 
 #include <QCommandLineParser>
@@ -73,5 +74,6 @@ int main(int argc, char* argv[])
     KelvoraApplication app(argc, argv);
     RegisterMasterDataWindows();
     RegisterDocumentWindows();
+    RegisterReportWindows();
     return RunProgram(app);
 }

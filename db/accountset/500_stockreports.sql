@@ -1,0 +1,78 @@
+-- What the stock report windows read: the current stock by goods, and the bills of a stock
+-- period in the order they were posted. Text filters pass "GGGG" (or nothing) for "no filter";
+-- store "0000" means all stores.
+
+-- Current stock by goods: what the posted bills left in the batches of the stock flow (every
+-- owner's goods in the stores), with the goods still in transit on posted purchase orders and
+-- the goods' sales quotes. Zero flag 1 lists goods whose stock weight is 0 as well; store flag 1
+-- leaves out the reserved-goods stores (liuhflag 1) when all stores are asked for.
+CREATE OR REPLACE FUNCTION storeledger(p_storeid text, p_yyyymm text, p_lcode text, p_goodscode text, p_goodsname text,
+                                       p_inf_costingtypeid integer, p_modelname text, p_zeroflag integer,
+                                       p_specname text, p_makearea text, p_storeidflag integer)
+RETURNS TABLE (goodsid varchar, unitqty numeric, eqty numeric, zaituunitqty numeric, zaituquantity numeric,
+               dsprice numeric, dspricetax numeric, mqtysprice numeric)
+LANGUAGE sql STABLE AS $$
+    WITH stores AS (
+        SELECT s.storeid FROM store s
+         WHERE CASE WHEN kv_unset(p_storeid) OR trim(p_storeid) IN ('0000', '全部')
+                    THEN coalesce(p_storeidflag, 0) = 0 OR s.liuhflag <> 1
+                    ELSE s.storeid = trim(p_storeid) END),
+    stock AS (
+        SELECT d.goodsid, sum(d.eqty) AS pieces, sum(d.equantity) AS weight
+          FROM detailbillflow d
+         WHERE d.inoutflag = 1 AND (d.eqty <> 0 OR d.equantity <> 0) AND d.storeid IN (SELECT storeid FROM stores)
+         GROUP BY d.goodsid),
+    transit AS (
+        SELECT l.goodsid,
+               sum(greatest(coalesce(l.unitqty, 0) - coalesce(l.wcunitqty, 0) - coalesce(l.zzunitqty, 0), 0)) AS pieces,
+               sum(greatest(coalesce(l.quantity, 0) - coalesce(l.wcquantity, 0) - coalesce(l.zzquantity, 0), 0)) AS weight
+          FROM storecgddd l
+          JOIN storecgddm m ON m.billid = l.billid
+         WHERE m.flagpost = 1 AND coalesce(m.sflag, 0) = 0
+           AND coalesce(nullif(l.storeid, ''), m.storeid) IN (SELECT storeid FROM stores)
+         GROUP BY l.goodsid)
+    SELECT g.goodsid, coalesce(s.pieces, 0), coalesce(s.weight, 0), coalesce(t.pieces, 0), coalesce(t.weight, 0),
+           g.dsprice, g.dspricetax, g.mqtysprice
+      FROM goods g
+      LEFT JOIN stock s ON s.goodsid = g.goodsid
+      LEFT JOIN transit t ON t.goodsid = g.goodsid
+     WHERE (s.goodsid IS NOT NULL OR t.goodsid IS NOT NULL OR coalesce(p_zeroflag, 0) = 1)
+       AND (coalesce(p_zeroflag, 0) = 1 OR coalesce(s.weight, 0) <> 0)
+       AND (kv_unset(p_lcode) OR g.lcode LIKE trim(p_lcode) || '%'
+            OR g.goodstypedjid IN (SELECT t.goodstypedjid FROM goodstypedj t WHERE t.code = trim(p_lcode)))
+       AND (kv_unset(p_goodscode) OR g.code LIKE '%' || p_goodscode || '%')
+       AND (kv_unset(p_goodsname) OR g.name LIKE '%' || p_goodsname || '%')
+       AND (kv_unset(p_modelname) OR g.modelname LIKE '%' || p_modelname || '%')
+       AND (kv_unset(p_specname) OR g.specname LIKE '%' || p_specname || '%')
+       AND (kv_unset(p_makearea) OR g.makearea LIKE '%' || p_makearea || '%')
+       AND (coalesce(p_inf_costingtypeid, 0) = 0 OR g.inf_costingtypeid = p_inf_costingtypeid)
+     ORDER BY g.code
+$$;
+
+-- The bills posted in a stock period, in the order they were posted (every bill kind).
+CREATE OR REPLACE FUNCTION yyyymmpostbill(p_yyyymm text)
+RETURNS TABLE (id bigint, billid varchar, billtype integer, billcode varchar, billdate date, vendorid varchar,
+               clientid varchar, empid varchar, bumenid varchar, oldbillcode varchar, makeman varchar,
+               postman varchar, memo varchar)
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    parts text[];
+    k record;
+BEGIN
+    FOR k IN SELECT mastertable FROM billkind ORDER BY mastertable LOOP
+        parts := parts || format('SELECT postseq, billid, billtype, code, billdate, vendorid, clientid, empid, bumenid, '
+                                 'oldbillcode, makeman, postman, memo FROM %I WHERE flagpost = 1 AND postyyyymm = $1',
+                                 k.mastertable);
+    END LOOP;
+    IF parts IS NULL THEN
+        RETURN;
+    END IF;
+    RETURN QUERY EXECUTE
+        'SELECT row_number() OVER (ORDER BY b.postseq)::bigint, b.billid::varchar, b.billtype, b.code::varchar, b.billdate, '
+        'b.vendorid::varchar, b.clientid::varchar, b.empid::varchar, b.bumenid::varchar, b.oldbillcode::varchar, '
+        'b.makeman::varchar, b.postman::varchar, b.memo::varchar FROM ('
+        || array_to_string(parts, ' UNION ALL ')
+        || ') AS b(postseq, billid, billtype, code, billdate, vendorid, clientid, empid, bumenid, oldbillcode, makeman, postman, memo) '
+           'ORDER BY b.postseq'
+        USING trim(coalesce(p_yyyymm, ''));
+END $$;

@@ -1,0 +1,14 @@
+#include "reports/ReportWindows.h"
+
+#include "billengine/WindowFactory.h"
+#include "reports/TFormPostingLists.h"
+#include "reports/TFormSTORELEDGER.h"
+
+void RegisterReportWindows()
+{
+    WindowFactory::registerWindow<TFormSTORELEDGER>(QStringLiteral("FormSTORELEDGER"));
+    WindowFactory::registerWindow<TFormSTORELEDGER_QTY>(QStringLiteral("FormSTORELEDGER_QTY"));
+    WindowFactory::registerWindow<TFormSTORELEDGERHUOJIA>(QStringLiteral("FormSTORELEDGERHUOJIA"));
+    WindowFactory::registerWindow<TFormYYYYMMBILLCX>(QStringLiteral("FormYYYYMMBILLCX"));
+    WindowFactory::registerWindow<TFormLengCangJiFeiLog>(QStringLiteral("FormLengCangJiFeiLog"));
+}

@@ -1,0 +1,376 @@
+#include "reports/TFormReportRoot.h"
+
+#include "billengine/BillEngineTexts.h"
+#include "billengine/ColumnSettings.h"
+#include "billengine/TDBOperation.h"
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "data/DatasetError.h"
+#include "data/DatasetRows.h"
+#include "data/SilentAbort.h"
+#include "data/TAccessDialog.h"
+#include "foundation/BillTypes.h"
+#include "foundation/MoneyRoutines.h"
+#include "foundation/TDmData.h"
+#include "foundation/TZentakADOSecurity.h"
+#include "platform/GridExport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QToolButton* toolButton(QFrame* bar, const char* name, const QString& text)
+{
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setText(text);
+    bar->layout()->addWidget(b);
+    return b;
+}
+
+QDateTimeEdit* datePicker(QWidget* parent, const char* name)
+{
+    auto* d = new QDateTimeEdit(QDate::currentDate(), parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+    d->setCalendarPopup(true);
+    d->setToolTip(QStringLiteral("mkdate"));
+    return d;
+}
+} // namespace
+
+TFormReportRoot::TFormReportRoot(const Setup& setup, QWidget* parent) : TFormRoot(parent), m_setup(setup)
+{
+    setWindowTitle(setup.caption);
+
+    DBOperation1 = new TDBOperation(this);
+    DBOperation1->setObjectName(QStringLiteral("DBOperation1"));
+    DBOperation1->ProgName = QStringLiteral("KELVORA");
+    DBOperation1->MasterTableName = setup.settingsKey;
+    DBOperation1->FORMCOM = this;
+
+    auto* main = new QVBoxLayout(this);
+    ToolBar1 = new QFrame(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    auto* bl = new QHBoxLayout(ToolBar1);
+    bl->setContentsMargins(0, 0, 0, 0);
+    ToolButton5 = toolButton(ToolBar1, "ToolButton5", setup.queryCaption);
+    if (!setup.templateName.isEmpty()) {
+        ToolButton8 = toolButton(ToolBar1, "ToolButton8", QStringLiteral("打印"));
+        ToolButton2 = toolButton(ToolBar1, "ToolButton2", QStringLiteral("打印格式"));
+    }
+    ToolButton3 = toolButton(ToolBar1, "ToolButton3", QStringLiteral("导出数据"));
+    if (!setup.settingsKey.isEmpty())
+        TBsetbillcol = toolButton(ToolBar1, "TBsetbillcol", QStringLiteral("设置列"));
+    if (setup.drillDown)
+        ToolButton4 = toolButton(ToolBar1, "ToolButton4", QStringLiteral("单据"));
+    ToolButton1 = toolButton(ToolBar1, "ToolButton1", QStringLiteral("关闭"));
+    bl->addStretch();
+    main->addWidget(ToolBar1);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    m_filters = new QGridLayout(Panel1);
+    main->addWidget(Panel1);
+    if (setup.dateRange) {
+        CheckBox20 = addCheck("CheckBox20", setup.dateCaption, 0, 0);
+        DateTimePicker21 = datePicker(Panel1, "DateTimePicker21");
+        DateTimePicker22 = datePicker(Panel1, "DateTimePicker22");
+        m_filters->addWidget(DateTimePicker21, 0, 1);
+        m_filters->addWidget(DateTimePicker22, 0, 2);
+    }
+
+    DetailGrid = new DBGrid(this);
+    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
+    DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DetailGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DetailGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    main->addWidget(DetailGrid, 1);
+    main->addWidget(DetailGrid->footerBar());
+
+    // the scratch row of the pickers: inserted and cancelled, never saved
+    ADOQuery1 = new Dataset(this);
+    ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
+    ADOQuery1->setSql(QStringLiteral("SELECT * from SYSTEM"));
+    ADOQuery1->setReadOnly(false);
+    ADOQBumen = new Dataset(this);
+    ADOQBumen->setObjectName(QStringLiteral("ADOQBumen"));
+    ADOQBumen->setSql(QStringLiteral("select * from STORE   order by CODE"));
+    ADOQBumen->setReadOnly(true);
+
+    connect(ToolButton5, &QToolButton::clicked, this, [this] { runGuarded([this] { Query(); }); });
+    connect(ToolButton3, &QToolButton::clicked, this, [this] { runGuarded([this] { Export(); }); });
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { close(); });
+    if (ToolButton8) {
+        connect(ToolButton8, &QToolButton::clicked, this, [this] { runGuarded([this] { Print(); }); });
+        connect(ToolButton2, &QToolButton::clicked, this, [this] { runGuarded([this] { PrintLayout(); }); });
+    }
+    if (TBsetbillcol)
+        connect(TBsetbillcol, &QToolButton::clicked, this, [this] { runGuarded([this] { ColumnSettings(); }); });
+    if (ToolButton4) {
+        connect(ToolButton4, &QToolButton::clicked, this, [this] { runGuarded([this] { OpenSourceBill(); }); });
+        connect(DetailGrid, &QAbstractItemView::doubleClicked, this, [this] { runGuarded([this] { OpenSourceBill(); }); });
+    }
+}
+
+TFormReportRoot::~TFormReportRoot() = default;
+
+QString TFormReportRoot::TotalCaption()
+{
+    return QStringLiteral("     合       计");
+}
+
+QString TFormReportRoot::FooterText(const Decimal& value, int decimals)
+{
+    if (value.abs() >= Decimal(qint64(10000000000)))
+        return QString::number(value.toDouble(), 'E', 9);
+    return value.toGroupedString(decimals);
+}
+
+void TFormReportRoot::setResult(Dataset* ds, const QList<GridColumn>& columns)
+{
+    m_result = ds;
+    ds->setReadOnly(true);
+    DetailGrid->setDataset(ds);
+    DetailGrid->setColumns(columns);
+    DBOperation1->dDataSet = ds;
+    DBOperation1->wwDBGridBill = DetailGrid;
+    ADOQuery1->open();
+    if (ComboBox1)
+        ADOQBumen->open();
+    if (!m_setup.settingsKey.isEmpty() && m_setup.applyColumnSettings)
+        DBOperation1->ApplyColumnSettings();
+}
+
+QCheckBox* TFormReportRoot::addCheck(const char* name, const QString& caption, int row, int column)
+{
+    auto* c = new QCheckBox(caption, Panel1);
+    c->setObjectName(QString::fromLatin1(name));
+    m_filters->addWidget(c, row, column);
+    return c;
+}
+
+QLineEdit* TFormReportRoot::addEdit(const char* name, int row, int column, bool typed)
+{
+    auto* e = new QLineEdit(Panel1);
+    e->setObjectName(QString::fromLatin1(name));
+    if (!typed) {
+        // the picked id stays hidden; its name is shown in a disabled edit beside it
+        e->setEnabled(false);
+        e->hide();
+        return e;
+    }
+    m_filters->addWidget(e, row, column);
+    return e;
+}
+
+QToolButton* TFormReportRoot::addPicker(const char* name, int row, int column)
+{
+    auto* b = new QToolButton(Panel1);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QStringLiteral(":::"));
+    m_filters->addWidget(b, row, column);
+    return b;
+}
+
+QComboBox* TFormReportRoot::addStoreList(StoreList kind, int row, int column)
+{
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    m_filters->addWidget(ComboBox1, row, column);
+    ComboBox1->setProperty("storeListKind", static_cast<int>(kind));
+    return ComboBox1;
+}
+
+void TFormReportRoot::FormShow()
+{
+    TFormRoot::FormShow();
+    if (!ComboBox1)
+        return;
+    const auto kind = static_cast<StoreList>(ComboBox1->property("storeListKind").toInt());
+    if (!ADOQBumen->isOpen())
+        ADOQBumen->open();
+    ComboBox1->clear();
+    if (kind == StoreList::AllStoresFirst)
+        ComboBox1->addItem(QStringLiteral("0000  全部仓库"));
+    for (int r = 0; r < ADOQBumen->recordCount(); ++r)
+        ComboBox1->addItem(ADOQBumen->valueAt(r, QStringLiteral("STOREID")).toString() + QStringLiteral("    ")
+                           + ADOQBumen->valueAt(r, QStringLiteral("STOREname")).toString());
+    if (ComboBox1->count() > 0)
+        ComboBox1->setCurrentIndex(0);
+}
+
+QString TFormReportRoot::StoreCode() const
+{
+    return ComboBox1 ? ComboBox1->currentText().left(4).trimmed() : QString();
+}
+
+QString TFormReportRoot::ProcFilter(const QCheckBox* box, const QLineEdit* edit)
+{
+    if (box->isChecked() && !edit->text().trimmed().isEmpty())
+        return edit->text();
+    return QStringLiteral("GGGG");
+}
+
+void TFormReportRoot::Pick(bool (*picker)(Dataset*, const QString&), const QString& column, QLineEdit* code,
+                           QLineEdit* name, const std::function<QString(const QString&)>& lookup)
+{
+    if (!ADOQuery1->isOpen())
+        ADOQuery1->open();
+    ADOQuery1->append();
+    picker(ADOQuery1, column);
+    const QString id = ADOQuery1->isEditing() ? ADOQuery1->fieldByName(column).asString() : QString();
+    code->setText(id);
+    name->setText(id.isEmpty() ? QString() : lookup(id));
+    if (ADOQuery1->isEditing())
+        ADOQuery1->cancel();
+}
+
+void TFormReportRoot::OpenProc(const QString& proc, const QVariantList& args)
+{
+    QStringList marks;
+    for (int i = 0; i < args.size(); ++i)
+        marks << QStringLiteral(":p%1").arg(i + 1);
+    DetailGrid->setEnabled(false);
+    m_result->disableControls();
+    struct Restore
+    {
+        TFormReportRoot* w;
+        ~Restore()
+        {
+            w->m_result->enableControls();
+            w->DetailGrid->setEnabled(true);
+        }
+    } restore{this};
+    if (m_result->isOpen())
+        m_result->close();
+    m_result->setSql(QStringLiteral("SELECT * FROM %1(%2)").arg(proc, marks.join(QStringLiteral(", "))));
+    m_result->clearParams();
+    for (int i = 0; i < args.size(); ++i)
+        m_result->setParam(QStringLiteral("p%1").arg(i + 1), args.at(i));
+    m_result->open();
+}
+
+void TFormReportRoot::OpenSql(const QString& sql, const QVariantMap& params)
+{
+    if (m_result->isOpen())
+        m_result->close();
+    m_result->setSql(sql);
+    m_result->clearParams();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        m_result->setParam(it.key(), it.value());
+    m_result->open();
+}
+
+Decimal TFormReportRoot::sum(const FooterSum& s)
+{
+    switch (s.sum) {
+    case Sum::Values: return SumFieldValues(*m_result, s.field);
+    case Sum::TwoPlaces: return DBOperation1->SumField(m_result, s.field);
+    case Sum::FourPlaces: return DBOperation1->SumFieldFourPlaces(m_result, s.field);
+    case Sum::Rounded4: return SumFieldRounded4(*m_result, s.field);
+    }
+    return {};
+}
+
+void TFormReportRoot::WriteFooter(const QList<FooterSum>& sums)
+{
+    DetailGrid->clearFooters();
+    DetailGrid->setFooterVisible(true);
+    if (DetailGrid->showsField(QStringLiteral("Goodsname")))
+        DetailGrid->setFooter(QStringLiteral("Goodsname"), TotalCaption());
+    for (const FooterSum& s : sums) {
+        // a column the settings removed gets no footer, and its variable prints empty
+        QString text;
+        if (DetailGrid->showsField(s.field)) {
+            text = FooterText(sum(s), s.decimals);
+            DetailGrid->setFooter(s.field, text);
+        }
+        if (!s.variable.isEmpty())
+            AcReport1.setVariable(s.variable, text);
+    }
+}
+
+void TFormReportRoot::CheckComponentRight(const QString& component) const
+{
+    TZentakADOSecurity* security = DmData ? DmData->ZentakADOSecurity1 : nullptr;
+    if (security && security->DeniedComponents(objectName()).contains(component)) {
+        TAccessDialog::WarningBox(BillTexts::noRight());
+        Abort();
+    }
+}
+
+void TFormReportRoot::Print()
+{
+    if (!ToolButton8)
+        return;
+    CheckComponentRight(QStringLiteral("ToolButton8"));
+    if (!m_setup.printGuard.isEmpty() && !m_result->isOpen()) {
+        TAccessDialog::PlainBox(m_setup.printGuard);
+        return;
+    }
+    SetFilterVariables();
+    AcReport1.setTemplateName(m_setup.templateName);
+    // a missing template prints nothing, without a message
+    if (!AcReport1.templateExists())
+        return;
+    AcReport1.setDataset(m_setup.datasetName, datasetRows(*m_result));
+    QString error;
+    if (!AcReport1.preview(this, &error))
+        TAccessDialog::ErrorBox(error);
+}
+
+void TFormReportRoot::PrintLayout()
+{
+    if (!ToolButton2)
+        return;
+    CheckComponentRight(QStringLiteral("ToolButton2"));
+    AcReport1.setTemplateName(m_setup.templateName);
+    AcReport1.setDataset(m_setup.datasetName, datasetRows(*m_result));
+    QString error;
+    if (!AcReport1.design(this, true, &error, [](const QString& q) { return TAccessDialog::AskYesNo(q); }))
+        TAccessDialog::ErrorBox(error);
+}
+
+void TFormReportRoot::Export()
+{
+    CheckComponentRight(QStringLiteral("ToolButton3"));
+    GridExportDialog::exportGrid(this, DetailGrid, m_setup.exportWord, m_setup.exportFormat,
+                                 QString::fromUtf8(GridExport::SaveFilter));
+}
+
+void TFormReportRoot::ColumnSettings()
+{
+    if (!TBsetbillcol)
+        return;
+    CheckComponentRight(QStringLiteral("TBsetbillcol"));
+    DBOperation1->ShowColumnSettings();
+}
+
+void TFormReportRoot::OpenSourceBill()
+{
+    if (!ToolButton4)
+        return;
+    CheckComponentRight(QStringLiteral("ToolButton4"));
+    DrillDown();
+}
+
+void TFormReportRoot::DrillDown()
+{
+    // a closed result raises the dataset's error, which reaches the error box
+    if (!m_result->isOpen())
+        throw DatasetError(QStringLiteral("%1: 数据集没有打开").arg(m_result->objectName()));
+    const QString billId = m_result->fieldByName(QStringLiteral("BILLID")).asString();
+    const int billType = m_result->fieldByName(QStringLiteral("BILLTYPE")).asInteger();
+    OpenBillByType(billType, billId);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The current stock of the stock period by goods: with cost prices and amounts
+// (TFormSTORELEDGER, for users who may see cost prices) or without money columns
+// (TFormSTORELEDGER_QTY), and by shelf slot with the client owning the goods
+// (TFormSTORELEDGERHUOJIA).
+#include "reports/TFormReportRoot.h"
+
+class TFormSTORELEDGER : public TFormReportRoot
+{
+    Q_OBJECT
+public:
+    explicit TFormSTORELEDGER(QWidget* parent = nullptr) : TFormSTORELEDGER(true, parent) {}
+
+    void Query() override;
+
+    Dataset* ADOStoredProc1 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;   // 钢材类别
+    QLineEdit* Edit5 = nullptr;       // picked type code (hidden)
+    QLineEdit* Edit7 = nullptr;       // its name
+    QToolButton* Button2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;   // 钢材编码
+    QLineEdit* Edit1 = nullptr;
+    QCheckBox* CheckBox4 = nullptr;   // 钢材名称
+    QLineEdit* Edit2 = nullptr;
+    QCheckBox* CheckBoxGCCZ = nullptr;
+    QLineEdit* EditGCCZ = nullptr;
+    QCheckBox* CheckBoxGCGG = nullptr;
+    QLineEdit* EditGCGG = nullptr;
+    QCheckBox* CheckBoxMAKEAREA = nullptr;
+    QLineEdit* EditMAKEAREA = nullptr;
+    QCheckBox* CheckBox2 = nullptr;            // 显示库存重量为0的货品
+    QCheckBox* CheckBoxStoreIDFlag = nullptr;  // 剔除留货仓库与预售仓库
+
+protected:
+    TFormSTORELEDGER(bool withMoney, QWidget* parent);
+    void SetFilterVariables() override;
+
+private:
+    void CalcRow(Dataset& ds);
+
+    bool m_money;
+    QString m_storeCode;  // the store passed by the last query, for the cost price
+};
+
+class TFormSTORELEDGER_QTY : public TFormSTORELEDGER
+{
+    Q_OBJECT
+public:
+    explicit TFormSTORELEDGER_QTY(QWidget* parent = nullptr) : TFormSTORELEDGER(false, parent) {}
+};
+
+class TFormSTORELEDGERHUOJIA : public TFormReportRoot
+{
+    Q_OBJECT
+public:
+    explicit TFormSTORELEDGERHUOJIA(QWidget* parent = nullptr);
+
+    void Query() override;
+    // The shelf code of the five slot edits, "GGGG" when they are all blank.
+    QString ShelfCode() const;
+
+    Dataset* ADOStoredProc1 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;   // 货品类别
+    QLineEdit* Edit5 = nullptr;
+    QLineEdit* Edit7 = nullptr;
+    QToolButton* Button2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;   // 货品编码
+    QLineEdit* Edit1 = nullptr;
+    QCheckBox* CheckBox4 = nullptr;   // 货品名称
+    QLineEdit* Edit2 = nullptr;
+    QCheckBox* CheckBoxClient = nullptr;
+    QLineEdit* EditClientID = nullptr;
+    QLineEdit* EditClientName = nullptr;
+    QToolButton* ButtonClient = nullptr;
+    QLineEdit* EditH = nullptr;
+    QLineEdit* EditL = nullptr;
+    QLineEdit* EditC = nullptr;
+    QLineEdit* EditQ = nullptr;
+    QLineEdit* EditHao = nullptr;
+
+protected:
+    void SetFilterVariables() override;
+
+private:
+    void CalcRow(Dataset& ds);
+};

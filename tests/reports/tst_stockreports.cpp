@@ -1,0 +1,283 @@
+// The current stock reports on the report window pattern, against posted bills: the stock the
+// posted inbound and outbound bills left, with the filters, the footer totals, printing,
+// export and opening from the main menu.
+#include "billengine/GridExportDialog.h"
+#include "billengine/TemplateFixture.h"
+#include "billengine/WindowFactory.h"
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "foundation/TDmData.h"
+#include "foundation/TFrmMain.h"
+#include "foundation/TSystemInfo.h"
+#include "masterdata/WindowDriver.h"
+#include "reports/ReportWindows.h"
+#include "reports/TFormSTORELEDGER.h"
+#include "server/ServerFixture.h"
+#include "support/MainWindowFixture.h"
+#include "support/MessageRecorder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kvtest;
+
+namespace {
+QStringList rows(Dataset* ds, const QStringList& fields)
+{
+    QStringList out;
+    for (int r = 0; r < ds->recordCount(); ++r) {
+        QStringList parts;
+        for (const QString& f : fields) {
+            const QVariant v = ds->valueAt(r, f);
+            parts << (v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toString() : v.toString());
+        }
+        out << parts.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+void tick(QWidget* w, const char* box, const char* edit = nullptr, const QString& text = {})
+{
+    child<QCheckBox>(w, box)->setChecked(true);
+    if (edit)
+        child<QLineEdit>(w, edit)->setText(text);
+}
+} // namespace
+
+class TestStockReports : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dataDir;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+
+private slots:
+    // Client C1 brought 50 shrimp (20 kg each) onto slot 01H1 and 30 pork (25 kg) onto 02H2 and
+    // took 10 shrimp out again; client C2 keeps 5 fish on 01H3; the company's own shrimp in
+    // store 01 cost 10 for 3 kg.
+    void initTestCase()
+    {
+        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
+        db = std::make_unique<TestDatabase>();
+        seedColdStore(*db);
+        coldIn(*db, QStringLiteral("IN1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 50},
+                                            {QStringLiteral("02H2"), QStringLiteral("G2"), 30}});
+        QCOMPARE(post(QStringLiteral("STOREQGDM"), QStringLiteral("IN1")).code, 2);
+        coldIn(*db, QStringLiteral("IN2"), {{QStringLiteral("01H3"), QStringLiteral("G3"), 5}}, QStringLiteral("2024-03-02"),
+               QStringLiteral("C2"));
+        QCOMPARE(post(QStringLiteral("STOREQGDM"), QStringLiteral("IN2")).code, 2);
+        coldOut(*db, QStringLiteral("OUT1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10, QString()}});
+        db->exec(QStringLiteral("UPDATE storeqtckd SET danzhong = 20 WHERE billid = 'OUT1'"));
+        QCOMPARE(post(QStringLiteral("STOREQTCKM"), QStringLiteral("OUT1")).code, 2);
+        db->exec(QStringLiteral("INSERT INTO storebalance (yyyymm, storeid, goodsid, clientid, meqty, eqty, eamount) "
+                                "VALUES (kv_period(), '01', 'G1', '9999', 1, 3, 10)"));
+        db->exec(QStringLiteral("UPDATE goods SET rate = 25, rate1 = 12, unit1 = '箱', unit = '件' WHERE goodsid = 'G1'"));
+        SysInfo.StockPeriod = period(*db);
+        dm = std::make_unique<TDmData>();
+        dm->RefreshLookups();
+        WindowFactory::clear();
+        RegisterReportWindows();
+    }
+    void cleanupTestCase()
+    {
+        TemplateFixture::settle();
+        dm.reset();
+        db.reset();
+    }
+
+    // All stores: each goods' pieces and weight left, the calculated columns and the totals in
+    // the footer and in the report variables.
+    void stockWithAmounts()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow<TFormSTORELEDGER>(QStringLiteral("FormSTORELEDGER"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("当前库存表---（数量与金额样式）"));
+        QCOMPARE(child<QComboBox>(w.get(), "ComboBox1")->itemText(0), QStringLiteral("0000  全部仓库"));
+        QCOMPARE(child<QComboBox>(w.get(), "ComboBox1")->itemText(1), QStringLiteral("01    冷冻库"));
+        QVERIFY(!w->ADOStoredProc1->isOpen());
+        click(w.get(), "ToolButton5");
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        // pieces, weight, cost price, amount (weight × price to four places), cost per piece,
+        // theoretical weight (25 kg × 0.001 × pieces), the pieces in packs of 12
+        QCOMPARE(rows(w->ADOStoredProc1, {"GoodsCode", "GOODSNAME", "UNITQTY", "EQTY", "EPRICE", "EAMOUNT", "MEPRICE",
+                                          "LLZhongLiang", "KeYongUnitQty", "FuZhuQTY"}),
+                 (QStringList{"G1|冻虾|40|800|3.333333|2666.6664|66.67|1|40|3箱4件", "G2|冻肉|30|750|0|0|0|0|30|30",
+                              "G3|冻鱼|5|50|0|0|0|0|5|5"}));
+        QCOMPARE(w->DetailGrid->footer(QStringLiteral("GOODSNAME")), TFormReportRoot::TotalCaption());
+        QCOMPARE(w->DetailGrid->footer(QStringLiteral("EQTY")), QStringLiteral("1,600.000"));
+        QCOMPARE(w->DetailGrid->footer(QStringLiteral("EAMOUNT")), QStringLiteral("2,666.67"));
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("数量合计")), QStringLiteral("1,600.000"));
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("金额合计")), QStringLiteral("2,666.67"));
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("理论重量合计")), QStringLiteral("1.000"));
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("仓库")), QStringLiteral("0000  全部仓库"));
+    }
+
+    // Each filter narrows the stock on the server; typed texts are values, never SQL.
+    void filters_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("goods");
+        QTest::newRow("store 02") << "02    冷藏库" << "" << "" << "" << QStringList{"G2"};
+        QTest::newRow("code contains") << "" << "CheckBox1" << "Edit1" << "3" << QStringList{"G3"};
+        QTest::newRow("name") << "" << "CheckBox4" << "Edit2" << "虾" << QStringList{"G1"};
+        QTest::newRow("ticked but blank") << "" << "CheckBox4" << "Edit2" << "  " << QStringList{"G1", "G2", "G3"};
+        QTest::newRow("quote") << "" << "CheckBox1" << "Edit1" << "G1' OR '1'='1" << QStringList{};
+    }
+    void filters()
+    {
+        QFETCH(QString, store);
+        QFETCH(QString, box);
+        QFETCH(QString, edit);
+        QFETCH(QString, text);
+        QFETCH(QStringList, goods);
+        MessageRecorder boxes;
+        auto w = openWindow<TFormSTORELEDGER>(QStringLiteral("FormSTORELEDGER_QTY"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("当前库存表"));
+        QVERIFY(!w->ADOStoredProc1->findField(QStringLiteral("EAMOUNT")));
+        if (!store.isEmpty())
+            child<QComboBox>(w.get(), "ComboBox1")->setCurrentText(store);
+        if (!box.isEmpty())
+            tick(w.get(), qPrintable(box), qPrintable(edit), text);
+        click(w.get(), "ToolButton5");
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QCOMPARE(rows(w->ADOStoredProc1, {"GOODSID"}), goods);
+    }
+
+    // The report variables of the typed filters: the three kept ones keep their text after
+    // their box is unticked.
+    void keptVariables()
+    {
+        auto w = openWindow<TFormSTORELEDGER>(QStringLiteral("FormSTORELEDGER_QTY"));
+        tick(w.get(), "CheckBoxGCGG", "EditGCGG", QStringLiteral("20kg"));
+        tick(w.get(), "CheckBox4", "Edit2", QStringLiteral("冻"));
+        click(w.get(), "ToolButton5");
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("钢材规格")), QStringLiteral("20kg"));
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("钢材名称")), QStringLiteral("冻"));
+        w->CheckBoxGCGG->setChecked(false);
+        w->CheckBox4->setChecked(false);
+        click(w.get(), "ToolButton5");
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("钢材规格")), QStringLiteral("20kg"));
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("钢材名称")), QString());
+    }
+
+    // The stock prints through its template and exports the grid; a second export to the same
+    // file asks before replacing it, and No writes nothing.
+    void printsAndExports()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow<TFormSTORELEDGER>(QStringLiteral("FormSTORELEDGER"));
+        click(w.get(), "ToolButton5");
+        const QString pdf = dataDir.filePath(QStringLiteral("stock.pdf"));
+        TemplateFixture::previewToPdf(pdf);
+        click(w.get(), "ToolButton8");
+        const QString text = TemplateFixture::pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("冻虾")) && text.contains(QStringLiteral("1,600.000")), qPrintable(text));
+
+        const QString file = dataDir.filePath(QStringLiteral("stock.xls"));
+        QString proposed;
+        GridExportDialog::setPrompt([&](QWidget*, const QString& name, const QString&) {
+            proposed = name;
+            return file;
+        });
+        click(w.get(), "ToolButton3");
+        QVERIFY(proposed.startsWith(QStringLiteral("当前库存余额") + QString::number(QDate::currentDate().year())));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray sylk = f.readAll();
+        f.close();
+        QVERIFY(sylk.startsWith("ID;"));
+        QVERIFY(sylk.contains(QStringLiteral("冻虾").toUtf8()) || sylk.contains(QStringLiteral("冻虾").toLocal8Bit()));
+        const QDateTime written = QFileInfo(file).lastModified();
+        boxes.answer(QMessageBox::No);
+        click(w.get(), "ToolButton3");
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.texts().first().contains(QStringLiteral("已经存在")));
+        QCOMPARE(QFileInfo(file).lastModified(), written);
+        GridExportDialog::setPrompt({});
+    }
+
+    // By shelf slot: the batches left on the slots with their client, filtered by client and
+    // by the shelf code of the slot edits.
+    void stockBySlot()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow<TFormSTORELEDGERHUOJIA>(QStringLiteral("FormSTORELEDGERHUOJIA"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("当前库存表(货架号)"));
+        auto* stores = child<QComboBox>(w.get(), "ComboBox1");
+        QCOMPARE(stores->itemText(0), QStringLiteral("01    冷冻库"));
+        QVERIFY(!w->findChild<QWidget*>(QStringLiteral("TBsetbillcol")));
+        click(w.get(), "ToolButton5");
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QCOMPARE(rows(w->ADOStoredProc1, {"STORENAME", "GoodsCode", "EQTY", "ClientName", "DunWei"}),
+                 (QStringList{"冷冻库   1行-1列|G1|40|海鲜公司|800", "冷冻库   2行-1列|G3|5|肉联厂|50"}));
+        QCOMPARE(w->DetailGrid->footer(QStringLiteral("EQTY")), QStringLiteral("45.000"));
+
+        w->CheckBoxClient->setChecked(true);
+        w->EditClientID->setText(QStringLiteral("C2"));
+        click(w.get(), "ToolButton5");
+        QCOMPARE(rows(w->ADOStoredProc1, {"GoodsCode"}), QStringList{"G3"});
+        w->CheckBoxClient->setChecked(false);
+        w->EditH->setText(QStringLiteral("1"));
+        click(w.get(), "ToolButton5");
+        QCOMPARE(rows(w->ADOStoredProc1, {"GoodsCode"}), QStringList{"G1"});
+    }
+
+    void shelfCode_data()
+    {
+        QTest::addColumn<QStringList>("parts");  // 行, 列, 层, 区, 号
+        QTest::addColumn<QString>("code");
+        QTest::newRow("all blank") << QStringList{"", " ", "", "", ""} << "GGGG";
+        QTest::newRow("row only") << QStringList{"3", "", "", "", ""} << "3行";
+        QTest::newRow("column only") << QStringList{"", "2", "", "", ""} << "-2列";
+        QTest::newRow("area only") << QStringList{"", "", "", "A", ""} << "A区";
+        QTest::newRow("all five") << QStringList{"3", "2", "1", "A", "5"} << "3行-2列-1层A区-5号";
+    }
+    void shelfCode()
+    {
+        QFETCH(QStringList, parts);
+        QFETCH(QString, code);
+        auto w = openWindow<TFormSTORELEDGERHUOJIA>(QStringLiteral("FormSTORELEDGERHUOJIA"));
+        const QList<QLineEdit*> edits{w->EditH, w->EditL, w->EditC, w->EditQ, w->EditHao};
+        for (int i = 0; i < 5; ++i)
+            edits[i]->setText(parts[i]);
+        QCOMPARE(w->ShelfCode(), code);
+    }
+
+    // "当前库存余额" opens the window with amounts for a user who may see cost prices and the
+    // one without for others; the navigation map's button does the same.
+    void theMenuOpensTheRightWindow()
+    {
+        db->exec(QStringLiteral("INSERT INTO users (userid, user_name, cbpriceqx) VALUES ('0002', '仓管员', 0) ON CONFLICT DO NOTHING"));
+        std::unique_ptr<TFrmMain> main;
+        for (const auto& [user, window] : {std::pair{"0001", "FormSTORELEDGER"}, std::pair{"0002", "FormSTORELEDGER_QTY"}}) {
+            MessageRecorder boxes;
+            TSystemInfo login;
+            login.UserID = QString::fromLatin1(user);
+            login.SysDate = QDate::currentDate();
+            login.StockPeriod = SysInfo.StockPeriod;
+            TFrmMain* m = showMainWindow(main, *dm, *db, login);
+            m->MenuItem(QStringLiteral("N4"))->trigger();
+            QWidget* opened = m->MdiArea()->activeSubWindow() ? m->MdiArea()->activeSubWindow()->widget() : nullptr;
+            QVERIFY(opened);
+            QCOMPARE(opened->objectName(), QString::fromLatin1(window));
+            auto* report = qobject_cast<TFormSTORELEDGER*>(opened);
+            QVERIFY(report);
+            click(report, "ToolButton5");
+            QCOMPARE(report->ADOStoredProc1->recordCount(), 3);
+            QVERIFY2(boxes.texts().isEmpty() || boxes.texts() == QStringList{}, qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        }
+        main.reset();
+        TemplateFixture::settle();
+    }
+};
+
+QTEST_MAIN(TestStockReports)
+#include "tst_stockreports.moc"
