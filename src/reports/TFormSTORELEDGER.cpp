@@ -62,27 +62,38 @@ void dataFields(Dataset& ds, std::initializer_list<std::pair<const char*, Field:
 }
 } // namespace
 
-// ---------------------------------------------------------------- stock by goods
-
-TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, QWidget* parent)
-    : TFormReportRoot(Setup{withMoney ? u("当前库存表---（数量与金额样式）") : u("当前库存表"), u("汇总"),
-                            withMoney ? u("FormSTORELEDGER") : u("FormSTORELEDGER_QTY"), true, u("FormSTORELEDGER"),
-                            u("当前库存表"), u("当前库存余额")},
-                      parent),
-      m_money(withMoney)
+TFormStockReport::TFormStockReport(const Setup& setup, StoreList stores, const QString& word,
+                                   const std::function<QString(const QString&)>& typeName, QWidget* parent)
+    : TFormReportRoot(setup, parent)
 {
-    auto* grid = filterLayout();
-    grid->addWidget(new QLabel(u("仓库"), Panel1), 0, 0);
-    addStoreList(StoreList::AllStoresFirst, 0, 1);
-    CheckBox3 = addCheck("CheckBox3", u("钢材类别"), 0, 2);
+    filterLayout()->addWidget(new QLabel(u("仓库"), Panel1), 0, 0);
+    addStoreList(stores, 0, 1);
+    CheckBox3 = addCheck("CheckBox3", word + u("类别"), 0, 2);
     Edit5 = addEdit("Edit5", 0, 0, false);
     Edit7 = addEdit("Edit7", 0, 3);
     Edit7->setEnabled(false);
     Button2 = addPicker("Button2", 0, 4);
-    CheckBox1 = addCheck("CheckBox1", u("钢材编码"), 0, 5);
+    CheckBox1 = addCheck("CheckBox1", word + u("编码"), 0, 5);
     Edit1 = addEdit("Edit1", 0, 6);
-    CheckBox4 = addCheck("CheckBox4", u("钢材名称"), 0, 7);
+    CheckBox4 = addCheck("CheckBox4", word + u("名称"), 0, 7);
     Edit2 = addEdit("Edit2", 0, 8);
+    connect(Button2, &QToolButton::clicked, this, [this, typeName] {
+        runGuarded([this, typeName] { Pick(&SelectGoodsType, u("VENDORID"), Edit5, Edit7, typeName); });
+    });
+    ADOStoredProc1 = new Dataset(this);
+    ADOStoredProc1->setObjectName(u("ADOStoredProc1"));
+}
+
+// ---------------------------------------------------------------- stock by goods
+
+TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, QWidget* parent)
+    : TFormStockReport(Setup{withMoney ? u("当前库存表---（数量与金额样式）") : u("当前库存表"), u("汇总"),
+                             withMoney ? u("FormSTORELEDGER") : u("FormSTORELEDGER_QTY"), true, u("FormSTORELEDGER"),
+                             u("当前库存表"), u("当前库存余额")},
+                       StoreList::AllStoresFirst, u("钢材"), &typeName, parent),
+      m_money(withMoney)
+{
+    auto* grid = filterLayout();
     CheckBoxGCCZ = addCheck("CheckBoxGCCZ", u("钢材材质"), 1, 0);
     EditGCCZ = addEdit("EditGCCZ", 1, 1);
     CheckBoxGCGG = addCheck("CheckBoxGCGG", u("钢材规格"), 1, 2);
@@ -93,11 +104,7 @@ TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, QWidget* parent)
     grid->addWidget(CheckBox2, 2, 0, 1, 3);
     CheckBoxStoreIDFlag = addCheck("CheckBoxStoreIDFlag", u("按全部仓库查询--剔除留货仓库与预售仓库"), 2, 3);
     grid->addWidget(CheckBoxStoreIDFlag, 2, 3, 1, 4);
-    connect(Button2, &QToolButton::clicked, this,
-            [this] { runGuarded([this] { Pick(&SelectGoodsType, u("VENDORID"), Edit5, Edit7, &typeName); }); });
 
-    ADOStoredProc1 = new Dataset(this);
-    ADOStoredProc1->setObjectName(u("ADOStoredProc1"));
     Dataset& ds = *ADOStoredProc1;
     dataFields(ds, {{"GOODSID", Field::String}, {"UNITQTY", Field::Float}, {"EQTY", Field::Float},
                     {"ZaiTuUNITQTY", Field::Float}, {"ZaiTuQuanTity", Field::Float}, {"DSPRICE", Field::Float},
@@ -213,22 +220,11 @@ void TFormSTORELEDGER::Query()
 // ---------------------------------------------------------------- stock by shelf slot
 
 TFormSTORELEDGERHUOJIA::TFormSTORELEDGERHUOJIA(QWidget* parent)
-    : TFormReportRoot(Setup{u("当前库存表(货架号)"), u("汇总"), QString(), false, u("FormSTORELEDGERHUOJIA"), u("单据主表"),
-                            u("当前库存余额")},
-                      parent)
+    : TFormStockReport(Setup{u("当前库存表(货架号)"), u("汇总"), QString(), false, u("FormSTORELEDGERHUOJIA"), u("单据主表"),
+                             u("当前库存余额")},
+                       StoreList::StoresOnly, u("货品"), &tariffName, parent)
 {
     auto* grid = filterLayout();
-    grid->addWidget(new QLabel(u("仓库"), Panel1), 0, 0);
-    addStoreList(StoreList::StoresOnly, 0, 1);
-    CheckBox3 = addCheck("CheckBox3", u("货品类别"), 0, 2);
-    Edit5 = addEdit("Edit5", 0, 0, false);
-    Edit7 = addEdit("Edit7", 0, 3);
-    Edit7->setEnabled(false);
-    Button2 = addPicker("Button2", 0, 4);
-    CheckBox1 = addCheck("CheckBox1", u("货品编码"), 0, 5);
-    Edit1 = addEdit("Edit1", 0, 6);
-    CheckBox4 = addCheck("CheckBox4", u("货品名称"), 0, 7);
-    Edit2 = addEdit("Edit2", 0, 8);
     CheckBoxClient = addCheck("CheckBoxClient", u("客 户"), 1, 0);
     EditClientID = addEdit("EditClientID", 0, 0, false);
     EditClientName = addEdit("EditClientName", 1, 1);
@@ -241,8 +237,6 @@ TFormSTORELEDGERHUOJIA::TFormSTORELEDGERHUOJIA(QWidget* parent)
         *edit = addEdit(name, 1, column++);
         grid->addWidget(new QLabel(u(word), Panel1), 1, column++);
     }
-    connect(Button2, &QToolButton::clicked, this,
-            [this] { runGuarded([this] { Pick(&SelectGoodsType, u("VENDORID"), Edit5, Edit7, &tariffName); }); });
     connect(ButtonClient, &QToolButton::clicked, this, [this] {
         runGuarded([this] {
             Pick(&SelectClientForReport, u("VENDORID"), EditClientID, EditClientName,
@@ -250,8 +244,6 @@ TFormSTORELEDGERHUOJIA::TFormSTORELEDGERHUOJIA(QWidget* parent)
         });
     });
 
-    ADOStoredProc1 = new Dataset(this);
-    ADOStoredProc1->setObjectName(u("ADOStoredProc1"));
     Dataset& ds = *ADOStoredProc1;
     dataFields(ds, {{"STOREIDHUOJIAID", Field::String}, {"GOODSID", Field::String}, {"ClientID", Field::String},
                     {"EQTY", Field::Float}, {"Danzhong", Field::Float}, {"ZhongLiangDanWei", Field::String},

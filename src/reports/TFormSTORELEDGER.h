@@ -5,7 +5,28 @@
 // (TFormSTORELEDGERHUOJIA).
 #include "reports/TFormReportRoot.h"
 
-class TFormSTORELEDGER : public TFormReportRoot
+// The store list and the goods filters both stock windows start their panel with.
+class TFormStockReport : public TFormReportRoot
+{
+    Q_OBJECT
+public:
+    Dataset* ADOStoredProc1 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;   // goods type
+    QLineEdit* Edit5 = nullptr;       // picked type code (hidden)
+    QLineEdit* Edit7 = nullptr;       // its name
+    QToolButton* Button2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;   // typed goods code
+    QLineEdit* Edit1 = nullptr;
+    QCheckBox* CheckBox4 = nullptr;   // typed goods name
+    QLineEdit* Edit2 = nullptr;
+
+protected:
+    // `word` heads the captions ("钢材" or "货品"); `typeName` names a picked type code.
+    TFormStockReport(const Setup& setup, StoreList stores, const QString& word,
+                     const std::function<QString(const QString&)>& typeName, QWidget* parent);
+};
+
+class TFormSTORELEDGER : public TFormStockReport
 {
     Q_OBJECT
 public:
@@ -13,15 +34,6 @@ public:
 
     void Query() override;
 
-    Dataset* ADOStoredProc1 = nullptr;
-    QCheckBox* CheckBox3 = nullptr;   // 钢材类别
-    QLineEdit* Edit5 = nullptr;       // picked type code (hidden)
-    QLineEdit* Edit7 = nullptr;       // its name
-    QToolButton* Button2 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;   // 钢材编码
-    QLineEdit* Edit1 = nullptr;
-    QCheckBox* CheckBox4 = nullptr;   // 钢材名称
-    QLineEdit* Edit2 = nullptr;
     QCheckBox* CheckBoxGCCZ = nullptr;
     QLineEdit* EditGCCZ = nullptr;
     QCheckBox* CheckBoxGCGG = nullptr;
@@ -49,7 +61,7 @@ public:
     explicit TFormSTORELEDGER_QTY(QWidget* parent = nullptr) : TFormSTORELEDGER(false, parent) {}
 };
 
-class TFormSTORELEDGERHUOJIA : public TFormReportRoot
+class TFormSTORELEDGERHUOJIA : public TFormStockReport
 {
     Q_OBJECT
 public:
@@ -59,15 +71,6 @@ public:
     // The shelf code of the five slot edits, "GGGG" when they are all blank.
     QString ShelfCode() const;
 
-    Dataset* ADOStoredProc1 = nullptr;
-    QCheckBox* CheckBox3 = nullptr;   // 货品类别
-    QLineEdit* Edit5 = nullptr;
-    QLineEdit* Edit7 = nullptr;
-    QToolButton* Button2 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;   // 货品编码
-    QLineEdit* Edit1 = nullptr;
-    QCheckBox* CheckBox4 = nullptr;   // 货品名称
-    QLineEdit* Edit2 = nullptr;
     QCheckBox* CheckBoxClient = nullptr;
     QLineEdit* EditClientID = nullptr;
     QLineEdit* EditClientName = nullptr;

@@ -1,20 +1,10 @@
 // The posting-order list and the fee-run log: the posted bills of a period in posting order,
 // each opening its own bill window, and the fee runs newest first within a date range.
-#include "billengine/TemplateFixture.h"
-#include "billengine/WindowFactory.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
-#include "documents/DocumentWindows.h"
 #include "documents/TFormQGDBILL.h"
-#include "foundation/TDmData.h"
-#include "foundation/TFrmMain.h"
-#include "foundation/TSystemInfo.h"
-#include "masterdata/MasterDataWindows.h"
-#include "masterdata/WindowDriver.h"
-#include "reports/ReportWindows.h"
+#include "reports/ReportFixture.h"
 #include "reports/TFormPostingLists.h"
-#include "server/ServerFixture.h"
-#include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 
 #include <QCheckBox>
@@ -22,7 +12,6 @@
 #include <QDateTimeEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kvtest;
@@ -37,20 +26,15 @@ QStringList column(Dataset* ds, const QString& field)
 }
 } // namespace
 
-class TestPostingLists : public QObject
+class TestPostingLists : public QObject, ReportAccountSet
 {
     Q_OBJECT
-    QTemporaryDir dataDir;
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TDmData> dm;
 
 private slots:
     // Posted in this order: IN2, then IN1, then OUT1 taking from IN1; IN3 stays open.
     void initTestCase()
     {
-        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
-        db = std::make_unique<TestDatabase>();
-        seedColdStore(*db);
+        seed();
         coldIn(*db, QStringLiteral("IN1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 50}});
         coldIn(*db, QStringLiteral("IN2"), {{QStringLiteral("01H2"), QStringLiteral("G2"), 5}}, QStringLiteral("2024-03-05"),
                QStringLiteral("C2"));
@@ -61,20 +45,9 @@ private slots:
         coldOut(*db, QStringLiteral("OUT1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10, QString()}});
         QCOMPARE(post(QStringLiteral("STOREQTCKM"), QStringLiteral("OUT1")).code, 2);
         db->exec(QStringLiteral("UPDATE storeqgdm SET postman = '管理员' WHERE billid = 'IN1'"));
-        SysInfo.StockPeriod = period(*db);
-        dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
-        WindowFactory::clear();
-        RegisterMasterDataWindows();
-        RegisterDocumentWindows();
-        RegisterReportWindows();
+        open();
     }
-    void cleanupTestCase()
-    {
-        TemplateFixture::settle();
-        dm.reset();
-        db.reset();
-    }
+    void cleanupTestCase() { close(); }
 
     // The period list holds the periods with stock movements, newest first; the list shows the
     // period's posted bills in posting order with their parties' names.
@@ -110,11 +83,7 @@ private slots:
     void openingTheSourceBill()
     {
         std::unique_ptr<TFrmMain> main;
-        TSystemInfo login;
-        login.UserID = QStringLiteral("0001");
-        login.SysDate = QDate::currentDate();
-        login.StockPeriod = SysInfo.StockPeriod;
-        TFrmMain* m = showMainWindow(main, *dm, *db, login);
+        TFrmMain* m = login(main, QStringLiteral("0001"));
         MessageRecorder boxes;
         TDBOperation engine;
         auto* w = qobject_cast<TFormYYYYMMBILLCX*>(engine.OpenFormByName(QStringLiteral("FormYYYYMMBILLCX")));

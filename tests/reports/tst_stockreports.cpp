@@ -2,18 +2,10 @@
 // posted inbound and outbound bills left, with the filters, the footer totals, printing,
 // export and opening from the main menu.
 #include "billengine/GridExportDialog.h"
-#include "billengine/TemplateFixture.h"
-#include "billengine/WindowFactory.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
-#include "foundation/TDmData.h"
-#include "foundation/TFrmMain.h"
-#include "foundation/TSystemInfo.h"
-#include "masterdata/WindowDriver.h"
-#include "reports/ReportWindows.h"
+#include "reports/ReportFixture.h"
 #include "reports/TFormSTORELEDGER.h"
-#include "server/ServerFixture.h"
-#include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 
 #include <QCheckBox>
@@ -21,26 +13,13 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kvtest;
 
-namespace {
-QStringList rows(Dataset* ds, const QStringList& fields)
-{
-    QStringList out;
-    for (int r = 0; r < ds->recordCount(); ++r) {
-        QStringList parts;
-        for (const QString& f : fields) {
-            const QVariant v = ds->valueAt(r, f);
-            parts << (v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toString() : v.toString());
-        }
-        out << parts.join(QLatin1Char('|'));
-    }
-    return out;
-}
+using ColdStorageDriver::rows;
 
+namespace {
 void tick(QWidget* w, const char* box, const char* edit = nullptr, const QString& text = {})
 {
     child<QCheckBox>(w, box)->setChecked(true);
@@ -49,12 +28,9 @@ void tick(QWidget* w, const char* box, const char* edit = nullptr, const QString
 }
 } // namespace
 
-class TestStockReports : public QObject
+class TestStockReports : public QObject, ReportAccountSet
 {
     Q_OBJECT
-    QTemporaryDir dataDir;
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TDmData> dm;
 
 private slots:
     // Client C1 brought 50 shrimp (20 kg each) onto slot 01H1 and 30 pork (25 kg) onto 02H2 and
@@ -62,9 +38,7 @@ private slots:
     // store 01 cost 10 for 3 kg.
     void initTestCase()
     {
-        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
-        db = std::make_unique<TestDatabase>();
-        seedColdStore(*db);
+        seed();
         coldIn(*db, QStringLiteral("IN1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 50},
                                             {QStringLiteral("02H2"), QStringLiteral("G2"), 30}});
         QCOMPARE(post(QStringLiteral("STOREQGDM"), QStringLiteral("IN1")).code, 2);
@@ -77,18 +51,9 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO storebalance (yyyymm, storeid, goodsid, clientid, meqty, eqty, eamount) "
                                 "VALUES (kv_period(), '01', 'G1', '9999', 1, 3, 10)"));
         db->exec(QStringLiteral("UPDATE goods SET rate = 25, rate1 = 12, unit1 = '箱', unit = '件' WHERE goodsid = 'G1'"));
-        SysInfo.StockPeriod = period(*db);
-        dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
-        WindowFactory::clear();
-        RegisterReportWindows();
+        open();
     }
-    void cleanupTestCase()
-    {
-        TemplateFixture::settle();
-        dm.reset();
-        db.reset();
-    }
+    void cleanupTestCase() { close(); }
 
     // All stores: each goods' pieces and weight left, the calculated columns and the totals in
     // the footer and in the report variables.
@@ -259,11 +224,7 @@ private slots:
         std::unique_ptr<TFrmMain> main;
         for (const auto& [user, window] : {std::pair{"0001", "FormSTORELEDGER"}, std::pair{"0002", "FormSTORELEDGER_QTY"}}) {
             MessageRecorder boxes;
-            TSystemInfo login;
-            login.UserID = QString::fromLatin1(user);
-            login.SysDate = QDate::currentDate();
-            login.StockPeriod = SysInfo.StockPeriod;
-            TFrmMain* m = showMainWindow(main, *dm, *db, login);
+            TFrmMain* m = login(main, QString::fromLatin1(user));
             m->MenuItem(QStringLiteral("N4"))->trigger();
             QWidget* opened = m->MdiArea()->activeSubWindow() ? m->MdiArea()->activeSubWindow()->widget() : nullptr;
             QVERIFY(opened);
@@ -272,7 +233,7 @@ private slots:
             QVERIFY(report);
             click(report, "ToolButton5");
             QCOMPARE(report->ADOStoredProc1->recordCount(), 3);
-            QVERIFY2(boxes.texts().isEmpty() || boxes.texts() == QStringList{}, qPrintable(boxes.texts().join(QLatin1Char('|'))));
+            QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
         }
         main.reset();
         TemplateFixture::settle();

@@ -1,0 +1,59 @@
+#pragma once
+// The account set of the report tests: a started cold store (ServerFixture.h) whose bills the
+// test posts, the data module with its lookups, the windows registered by name, and a main
+// window logged in as a user.
+#include "billengine/TemplateFixture.h"
+#include "billengine/WindowFactory.h"
+#include "documents/ColdStorageDriver.h"
+#include "documents/DocumentWindows.h"
+#include "foundation/TDmData.h"
+#include "foundation/TFrmMain.h"
+#include "foundation/TSystemInfo.h"
+#include "masterdata/MasterDataWindows.h"
+#include "masterdata/WindowDriver.h"
+#include "reports/ReportWindows.h"
+#include "server/ServerFixture.h"
+#include "support/MainWindowFixture.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+struct ReportAccountSet
+{
+    QTemporaryDir dataDir;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+
+    // A fresh started cold store; the test posts its bills before open().
+    void seed()
+    {
+        qputenv("KELVORA_DATA_DIR", dataDir.path().toUtf8());
+        db = std::make_unique<TestDatabase>();
+        kvtest::seedColdStore(*db);
+    }
+    // The login's stock period, the lookups and the windows, once the bills are posted.
+    void open()
+    {
+        SysInfo.StockPeriod = kvtest::period(*db);
+        dm = std::make_unique<TDmData>();
+        dm->RefreshLookups();
+        WindowFactory::clear();
+        RegisterMasterDataWindows();
+        RegisterDocumentWindows();
+        RegisterReportWindows();
+    }
+    void close()
+    {
+        TemplateFixture::settle();
+        dm.reset();
+        db.reset();
+    }
+    TFrmMain* login(std::unique_ptr<TFrmMain>& main, const QString& user)
+    {
+        TSystemInfo values;
+        values.UserID = user;
+        values.SysDate = QDate::currentDate();
+        values.StockPeriod = SysInfo.StockPeriod;
+        return showMainWindow(main, *dm, *db, values);
+    }
+};
