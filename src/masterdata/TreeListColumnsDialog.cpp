@@ -78,6 +78,7 @@ TDlgFrmSETDBTreeCol::TDlgFrmSETDBTreeCol(QWidget* parent) : QDialog(parent)
 
 void TDlgFrmSETDBTreeCol::openFor(const QString& billName)
 {
+    m_billName = billName;
     ADOQuerySETCOL->close();
     ADOQuerySETCOL->setSql(QStringLiteral("SELECT * from SETCOLDBTREE WHERE BILLNAME = :billname "
                                           "AND PROGRAMNAME = 'KELVORA' ORDER BY DBIndex"));
@@ -87,10 +88,11 @@ void TDlgFrmSETDBTreeCol::openFor(const QString& billName)
 
 void TDlgFrmSETDBTreeCol::restoreDefaults()
 {
-    // every window's columns get their defaults back, as the tool always did
+    // only the window the dialog was opened for: other windows keep their own layouts
     sqlExec(QStringLiteral("update SETCOLDBTREE set DBVisible=QSDBVisible,DBIndex=QSDBIndex,"
-                           "DBColIndex=QSDBColIndex,DBWidth=QSDBWidth,DBCaption=QSDBCaption"),
-            {}, TDmData::cntRemote());
+                           "DBColIndex=QSDBColIndex,DBWidth=QSDBWidth,DBCaption=QSDBCaption "
+                           "where BILLNAME = ? and PROGRAMNAME = 'KELVORA'"),
+            {m_billName}, TDmData::cntRemote());
     ADOQuerySETCOL->close();
     ADOQuerySETCOL->open();
 }

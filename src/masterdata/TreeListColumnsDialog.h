@@ -30,6 +30,8 @@ private:
     void move(int step);
     void setIndex(int index);
     void reopenAt(int row);
+
+    QString m_billName;
 };
 
 // The dialog on the window's columns, modal.

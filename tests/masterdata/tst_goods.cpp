@@ -449,10 +449,10 @@ private slots:
         });
         ShowTreeColumnSettings(QStringLiteral("FormGOODS"));
         QCOMPARE(order(), QStringLiteral("CODE0,NAME1,SPECNAME2"));
-        // every window's columns get their defaults back
+        // another window keeps its own layout
         QCOMPARE(db->scalar(QStringLiteral("SELECT dbcaption || dbindex FROM setcoldbtree WHERE billname = "
                                            "'FormClient'")).toString(),
-                 u("编码0"));
+                 QStringLiteral("x5"));
     }
 };
 
