@@ -4,6 +4,7 @@
 #include "billengine/GridExportDialog.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
+#include "data/SilentAbort.h"
 #include "reports/ReportFixture.h"
 #include "reports/TFormSTORELEDGER.h"
 #include "support/MessageRecorder.h"
@@ -195,6 +196,30 @@ private slots:
         QCOMPARE(rows(w->ADOStoredProc1, {"GoodsCode"}), QStringList{"G1"});
     }
 
+    // The ":::" picker writes the picked type's code into the hidden edit and its name beside
+    // it; the query then passes the code; a cancelled list empties both.
+    void pickedGoodsType()
+    {
+        db->exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name) VALUES ('T9', 'K9', '空类别')"));
+        dm->RefreshLookups();
+        auto w = openWindow<TFormSTORELEDGER>(QStringLiteral("FormSTORELEDGER_QTY"));
+        TemplateFixture::whenModal([](QWidget* d) { TemplateFixture::pickRow(d, QStringLiteral("CODE"), QStringLiteral("T2")); });
+        click(w.get(), "Button2");
+        QCOMPARE(w->Edit5->text(), QStringLiteral("T2"));
+        QCOMPARE(w->Edit7->text(), QStringLiteral("按月"));
+        w->CheckBox3->setChecked(true);
+        click(w.get(), "ToolButton5");
+        QCOMPARE(rows(w->ADOStoredProc1, {"GOODSID"}), QStringList{"G2"});
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("钢材类别")), QStringLiteral("按月"));
+
+        TemplateFixture::whenModal([](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); });
+        click(w.get(), "Button2");
+        QCOMPARE(w->Edit5->text(), QString());
+        QCOMPARE(w->Edit7->text(), QString());
+        QVERIFY(!w->ADOQuery1->isEditing());
+        db->exec(QStringLiteral("DELETE FROM goodstypedj WHERE goodstypedjid = 'T9'"));
+    }
+
     void shelfCode_data()
     {
         QTest::addColumn<QStringList>("parts");  // 行, 列, 层, 区, 号
@@ -221,6 +246,9 @@ private slots:
     void theMenuOpensTheRightWindow()
     {
         db->exec(QStringLiteral("INSERT INTO users (userid, user_name, cbpriceqx) VALUES ('0002', '仓管员', 0) ON CONFLICT DO NOTHING"));
+        db->exec(QStringLiteral("INSERT INTO functionm (function_id, program_name, control_owner, control_name, control_type) "
+                                "VALUES ('R1', 'KELVORA', 'FormSTORELEDGER_QTY', 'ToolButton3', 'E')"));
+        db->exec(QStringLiteral("INSERT INTO security (userid, function_id, canaccess) VALUES ('0002', 'R1', 0)"));
         std::unique_ptr<TFrmMain> main;
         for (const auto& [user, window] : {std::pair{"0001", "FormSTORELEDGER"}, std::pair{"0002", "FormSTORELEDGER_QTY"}}) {
             MessageRecorder boxes;
@@ -235,6 +263,19 @@ private slots:
             QCOMPARE(report->ADOStoredProc1->recordCount(), 3);
             QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
         }
+        // 0002 may not export the stock: the button is hidden and the step refuses where it runs
+        auto* report = qobject_cast<TFormSTORELEDGER*>(main->MdiArea()->activeSubWindow()->widget());
+        QVERIFY(!report->ToolButton3->isVisible());
+        MessageRecorder boxes;
+        bool asked = false;
+        GridExportDialog::setPrompt([&](QWidget*, const QString&, const QString&) {
+            asked = true;
+            return QString();
+        });
+        runGuarded([report] { report->Export(); });
+        GridExportDialog::setPrompt({});
+        QVERIFY(!asked);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("您无此操作权限，请对本用户进行授权")});
         main.reset();
         TemplateFixture::settle();
     }
