@@ -81,6 +81,8 @@ private slots:
         QCOMPARE(w->AcReport1.variable(QStringLiteral("金额合计")), QStringLiteral("2,666.67"));
         QCOMPARE(w->AcReport1.variable(QStringLiteral("理论重量合计")), QStringLiteral("1.000"));
         QCOMPARE(w->AcReport1.variable(QStringLiteral("仓库")), QStringLiteral("0000  全部仓库"));
+        w->resize(1280, 760);
+        TemplateFixture::screenshot(w.get(), w->objectName());
     }
 
     // Each filter narrows the stock on the server; typed texts are values, never SQL.
@@ -185,6 +187,8 @@ private slots:
         QCOMPARE(rows(w->ADOStoredProc1, {"STORENAME", "GoodsCode", "EQTY", "ClientName", "DunWei"}),
                  (QStringList{"冷冻库   1行-1列|G1|40|海鲜公司|800", "冷冻库   2行-1列|G3|5|肉联厂|50"}));
         QCOMPARE(w->DetailGrid->footer(QStringLiteral("EQTY")), QStringLiteral("45.000"));
+        w->resize(1280, 760);
+        TemplateFixture::screenshot(w.get(), w->objectName());
 
         w->CheckBoxClient->setChecked(true);
         w->EditClientID->setText(QStringLiteral("C2"));
