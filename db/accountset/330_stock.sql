@@ -205,6 +205,11 @@ BEGIN
         p_weight := b.equantity;    -- the last pieces take the last weight
         pal := b.ebanshu;
     ELSE
+        -- pieces without a weight of their own take their share of the batch's weight, so
+        -- what is left keeps its weight per piece
+        IF coalesce(p_weight, 0) <= 0 AND p_pieces > 0 AND b.eqty > 0 THEN
+            p_weight := round(b.equantity * p_pieces / b.eqty, 3);
+        END IF;
         p_weight := least(p_weight, b.equantity);
         pal := least(coalesce(l.banshu, 0), b.ebanshu);
     END IF;

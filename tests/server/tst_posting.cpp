@@ -159,6 +159,11 @@ private slots:
         QCOMPARE(post(QStringLiteral("storeqtckm"), QStringLiteral("O1")).code, 2);
         QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE billid = 'OLD' AND inoutflag = 1")), 0.0);
         QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE billid = 'NEW' AND inoutflag = 1")), 3.0);
+        // lines without a weight take the pieces' share of it: what is left keeps its weight per piece
+        QCOMPARE(num(db, QStringLiteral("SELECT f.equantity - 3 * g.danzhong FROM detailbillflow f JOIN goods g USING (goodsid) "
+                                        "WHERE f.billid = 'NEW' AND f.inoutflag = 1")),
+                 0.0);
+        QVERIFY(num(db, QStringLiteral("SELECT equantity FROM detailbillflow WHERE billid = 'NEW' AND inoutflag = 1")) > 0);
         QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE billid = 'ELSE' AND inoutflag = 1")), 50.0);
         // 4 more than the slot holds
         coldOut(db, QStringLiteral("O2"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 7, QString()}});
