@@ -1,6 +1,7 @@
 #include "documents/DocumentWindows.h"
 
 #include "billengine/WindowFactory.h"
+#include "documents/PeriodRunWindows.h"
 #include "documents/TFormBCCKBILL.h"
 #include "documents/TFormBCHYBILL.h"
 #include "documents/TFormBCRKBILL.h"
@@ -22,4 +23,5 @@ void RegisterDocumentWindows()
     WindowFactory::registerWindow<TFormCGRKBILL>(QStringLiteral("FormCGRKBILL"));
     WindowFactory::registerWindow<TFormXSCKBILL>(QStringLiteral("FormXSCKBILL"));
     WindowFactory::registerWindow<TFormCKDBBILL>(QStringLiteral("FormCKDBBILL"));
+    RegisterPeriodRunWindows();
 }

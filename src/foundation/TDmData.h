@@ -104,8 +104,8 @@ public:
     // True when the query gives no row. Only for the program's own statements.
     bool IsQueryEmpty(const QString& sql);
     // Recalculates the cost of the current stock period behind the wait window; failures are
-    // reported in a warning box and go no further.
-    void RecalcCurrentCost();
+    // reported in a warning box and go no further. True when the server finished it.
+    bool RecalcCurrentCost();
 
     // One column of a tree list as its stored layout describes it.
     struct TreeColumn

@@ -249,7 +249,7 @@ bool TDmData::IsQueryEmpty(const QString& sql)
     return !q.next();
 }
 
-void TDmData::RecalcCurrentCost()
+bool TDmData::RecalcCurrentCost()
 {
     ProcResult r;
     {
@@ -260,6 +260,9 @@ void TDmData::RecalcCurrentCost()
         TAccessDialog::WarningBox(QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！"));
     else if (r.toInt(QStringLiteral("flagreturn")) != 2)
         TAccessDialog::WarningBox(QStringLiteral("不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！"));
+    else
+        return true;
+    return false;
 }
 
 void TDmData::LoadTreeColumns(QList<TreeColumn>& columns, const QString& billName)

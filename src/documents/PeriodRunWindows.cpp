@@ -1,0 +1,287 @@
+#include "documents/PeriodRunWindows.h"
+
+#include "billengine/WindowFactory.h"
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "data/ServerProc.h"
+#include "data/SilentAbort.h"
+#include "data/SqlError.h"
+#include "data/SqlUtil.h"
+#include "data/TAccessDialog.h"
+#include "data/Tdlgbox.h"
+#include "data/Transaction.h"
+#include "foundation/SettingsReaders.h"
+#include "foundation/TDmData.h"
+#include "foundation/TFrmMain.h"
+#include "foundation/TSystemInfo.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString periodCaption(const QString& yyyymm)
+{
+    return yyyymm.mid(0, 4) + QStringLiteral("年") + yyyymm.mid(4, 2) + QStringLiteral("月");
+}
+
+QLabel* noteLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+// Runs a server step of a period run; any exception is reported with the run's own text and
+// ends the run with the window left open.
+template<typename F>
+void serverStep(const QString& failureText, F step)
+{
+    try {
+        step();
+    } catch (const SilentAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        TAccessDialog::WarningBox(failureText);
+        Abort();
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------- common frame
+
+TFrmPeriodRun::TFrmPeriodRun(const QString& name, const QString& caption, const QString& runCaption,
+                             const QStringList& notes, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* top = new QVBoxLayout(this);
+    auto* title = new QLabel(caption, this);
+    title->setObjectName(QStringLiteral("LabelTitle"));
+    QFont f = title->font();
+    f.setPointSize(f.pointSize() + 6);
+    f.setBold(true);
+    title->setFont(f);
+    title->setAlignment(Qt::AlignCenter);
+    top->addWidget(title);
+
+    m_body = new QVBoxLayout;
+    for (const QString& n : notes)
+        m_body->addWidget(noteLabel(n, this));
+    top->addLayout(m_body);
+
+    Label5 = new QLabel(this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    QFont bold = Label5->font();
+    bold.setBold(true);
+    Label5->setFont(bold);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    Button1 = new QPushButton(runCaption, this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("关闭"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    top->addStretch();
+    top->addLayout(buttons);
+
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Run(); }));
+    connect(Button2, &QPushButton::clicked, this, &QWidget::close);
+    resize(520, 360);
+}
+
+void TFrmPeriodRun::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    Label5->setText(periodCaption(SysInfo.StockPeriod));
+}
+
+void TFrmPeriodRun::PeriodRunDone(const QString& message)
+{
+    TAccessDialog::WarningBox(message);
+    SysInfo.StockPeriod = GetOptionYYYYMM();
+    // The new stock period goes under its own label; the finance-period panel keeps the
+    // finance period.
+    if (FrmMain)
+        FrmMain->ShowStockPeriod(SysInfo.StockPeriod);
+    close();
+}
+
+// ---------------------------------------------------------------- month-end closing
+
+TFrmYueJie::TFrmYueJie(QWidget* parent)
+    : TFrmPeriodRun(QStringLiteral("FrmYueJie"), QStringLiteral("月 末 结 帐"), QStringLiteral("本月结帐"),
+                    {QStringLiteral("一、操作须知："), QStringLiteral("月末结帐是确认本会计期间内所数据准确无误、保证所"),
+                     QStringLiteral("有单据都记帐。否则不能做月末结帐。")}, parent)
+{
+    m_body->addWidget(noteLabel(QStringLiteral("二、当前会计期间："), this));
+    m_body->addWidget(Label5);
+    m_body->addWidget(noteLabel(QStringLiteral("三、当前会计期间未记帐单据如下："), this));
+
+    qryList = new Dataset(this);
+    qryList->setObjectName(QStringLiteral("qryList"));
+    qryList->setSql(QStringLiteral("SELECT code, billdate FROM get_curr_yyyymm_flagpost()"));
+    qryList->defineField(QStringLiteral("CODE")).setDisplayLabel(QStringLiteral("单据号"));
+    qryList->defineField(QStringLiteral("BILLDATE")).setDisplayLabel(QStringLiteral("制单日期"));
+    qryList->addCalcField(QStringLiteral("STATE"), Field::String).setDisplayLabel(QStringLiteral("单据状态"));
+    qryList->onCalcFields = [](Dataset& ds) { ds.setValue(QStringLiteral("STATE"), QStringLiteral("未记帐")); };
+
+    DetailGrid = new DBGrid(this);
+    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
+    DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DetailGrid->setDataset(qryList);
+    DetailGrid->setColumns({{QStringLiteral("CODE"), QStringLiteral("单据号"), 16},
+                            {QStringLiteral("BILLDATE"), QStringLiteral("制单日期"), 12},
+                            {QStringLiteral("STATE"), QStringLiteral("单据状态"), 10}});
+    m_body->addWidget(DetailGrid, 1);
+    resize(560, 480);
+}
+
+TFrmYueJie::~TFrmYueJie() = default;
+
+void TFrmYueJie::showEvent(QShowEvent* e)
+{
+    TFrmPeriodRun::showEvent(e);
+    runGuarded([this] { LoadList(); });
+}
+
+void TFrmYueJie::LoadList()
+{
+    DetailGrid->setEnabled(false);
+    qryList->disableControls();
+    struct Restore
+    {
+        TFrmYueJie* w;
+        ~Restore()
+        {
+            w->qryList->enableControls();
+            w->DetailGrid->setEnabled(true);
+        }
+    } restore{this};
+    qryList->close();
+    qryList->open();
+}
+
+void TFrmYueJie::Run()
+{
+    if (GetAccStatus() == 0) {
+        TAccessDialog::WarningBox(QStringLiteral("帐套未启用，不能做月结"));
+        Abort();
+    }
+    if (qryList->isOpen() && qryList->recordCount() > 0) {
+        TAccessDialog::InfoBox(QStringLiteral("本会计期间还有未记帐的单据，现在不能结帐"));
+        Abort();
+    }
+    serverStep(QStringLiteral("不可知原因导致结转失败，请查明后再来进行结转数据！"), [this] {
+        ProcResult r;
+        {
+            WaitScope wait(QStringLiteral("正在进行数据结转工作，请稍候......"));
+            r = callProc(QStringLiteral("SM_DataToNext"), {SysInfo.StockPeriod, 0});
+        }
+        if (!r.ok)
+            throw SqlError(r.error);
+        if (r.toInt(QStringLiteral("issuccess")) != 1) {
+            TAccessDialog::WarningBox(QStringLiteral("不可知原因导致结转失败000，请查明后再来进行结转数据！"));
+            Abort();
+        }
+        PeriodRunDone(QStringLiteral("结转数据完毕，将退出！"));
+    });
+}
+
+// ---------------------------------------------------------------- undoing the closing
+
+TFrmYueJieDel::TFrmYueJieDel(QWidget* parent)
+    : TFrmPeriodRun(QStringLiteral("FrmYueJieDel"), QStringLiteral("取 消 月 末 结 帐"), QStringLiteral("取消结帐"),
+                    {QStringLiteral("一、操作须知："), QStringLiteral("取消月末结帐是确认上一个会计期间内数据有误，才做取消结帐"),
+                     QStringLiteral("二、当前会计期间：")}, parent)
+{
+    m_body->addWidget(Label5);
+}
+
+void TFrmYueJieDel::Run()
+{
+    serverStep(QStringLiteral("不可知原因导致取消结转失败，请查明后再来进行取消结转数据！"), [this] {
+        ProcResult r;
+        {
+            WaitScope wait(QStringLiteral("正在进行取消结帐数据，请稍候......"));
+            r = callProc(QStringLiteral("SM_DataToNextDel"), {SysInfo.StockPeriod, QString(), QStringLiteral("0")});
+        }
+        if (!r.ok)
+            throw SqlError(r.error);
+        if (r.text(QStringLiteral("issuccess")).trimmed() != QLatin1String("1")) {
+            TAccessDialog::WarningBox(r.text(QStringLiteral("returnstring")));
+            Abort();
+        }
+        PeriodRunDone(QStringLiteral("取消结转数据完毕，将退出！"));
+    });
+}
+
+// ---------------------------------------------------------------- cost recalculation
+
+TFrmSTORE_Calculate_Aprice::TFrmSTORE_Calculate_Aprice(QWidget* parent)
+    : TFrmPeriodRun(QStringLiteral("FrmSTORE_Calculate_Aprice"), QStringLiteral("重算本期成本"), QStringLiteral("执行重算"),
+                    {QStringLiteral("一、操作须知："), QStringLiteral("1、重算本期成本是重新回填销售出库单、领料单、报损"),
+                     QStringLiteral("单、其它出库单、盘点单、调拨单的成本价。"),
+                     QStringLiteral("2、在本会计期间月结前一定执行“重算本期成本”功能"),
+                     QStringLiteral("模块，以保证本期所有单据的成本价准确。"),
+                     QStringLiteral("3、重算本期成本可能要花上几分钟到几十分钟的时间，"),
+                     QStringLiteral("具体的时间要视本期业务量的大小。你确认需要重新计算吗？"), QStringLiteral("二、当前会计期间：")}, parent)
+{
+    m_body->addWidget(Label5);
+}
+
+void TFrmSTORE_Calculate_Aprice::Run()
+{
+    if (GetAccStatus() == 0) {
+        TAccessDialog::WarningBox(QStringLiteral("帐套未启用，不能做重算本期成本"));
+        Abort();
+    }
+    // The same run the main window offers at closing; it reports its own failures.
+    if (!DmData->RecalcCurrentCost())
+        Abort();
+    serverStep(QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！"),
+               [this] { PeriodRunDone(QStringLiteral("重算本期成本完毕，将退出！")); });
+}
+
+// ---------------------------------------------------------------- cold-storage fee run
+
+TFrmLengCangJiFei::TFrmLengCangJiFei(QWidget* parent)
+    : TFrmPeriodRun(QStringLiteral("FrmLengCangJiFei"), QStringLiteral("执行冷藏计费"), QStringLiteral("执行冷藏计费"),
+                    {QStringLiteral("有关说明："),
+                     QStringLiteral("1、执行冷藏计费功能可以每天执行多次，软件不会重复计费，只计算当日之前入库未计费的条目计费；"),
+                     QStringLiteral("2、自动计费在软件启动的时候自动执行；"),
+                     QStringLiteral("3、执行手动计费的时候建议在空闲的时候进行，以免影响业务；"),
+                     QStringLiteral("4、建议每月做月末结账，可以提高运行效率；"), QStringLiteral("5、执行冷藏计费时间长短与数据量有关；"),
+                     QStringLiteral("6、此功能主要解决入库日期与现实日期相差大于1天的时候用；")}, parent)
+{
+    m_body->addWidget(Label5);
+}
+
+void TFrmLengCangJiFei::Run()
+{
+    serverStep(QStringLiteral("不可知原因导致计算失败，请查明后再来进行计算数据！"), [] {
+        WaitScope wait(QStringLiteral("正在进行数据计算工作，请稍候......"));
+        Transaction tx;
+        sqlExec(QStringLiteral("SET LOCAL statement_timeout = %1").arg(qint64(TimeoutSeconds) * 1000));
+        const ProcResult r = callProc(QStringLiteral("LengCangJieSuanRoot"));
+        if (!r.ok)
+            throw SqlError(r.error);
+        tx.commit();
+    });
+    TAccessDialog::WarningBox(QStringLiteral("数据计算完毕，将退出！"));
+    close();
+}
+
+void RegisterPeriodRunWindows()
+{
+    WindowFactory::registerWindow<TFrmYueJie>(QStringLiteral("FrmYueJie"));
+    WindowFactory::registerWindow<TFrmYueJieDel>(QStringLiteral("FrmYueJieDel"));
+    WindowFactory::registerWindow<TFrmSTORE_Calculate_Aprice>(QStringLiteral("FrmSTORE_Calculate_Aprice"));
+    WindowFactory::registerWindow<TFrmLengCangJiFei>(QStringLiteral("FrmLengCangJiFei"));
+}

@@ -1,0 +1,200 @@
+// The period-run windows opened from the main menu against the real server: a month closed and
+// reopened with the login values and the status bar following, the cost recalculation, the
+// fee run, and the refusals and failures that leave the window open.
+#include "data/Dataset.h"
+#include "data/Tdlgbox.h"
+#include "documents/DocumentWindows.h"
+#include "documents/PeriodRunWindows.h"
+#include "foundation/TFrmMain.h"
+#include "server/ServerFixture.h"
+#include "support/MainWindowFixture.h"
+#include "support/MessageRecorder.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace kvtest;
+
+class TestPeriodRuns : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+    std::unique_ptr<TFrmMain> main;
+
+    TFrmMain* openMain()
+    {
+        db = std::make_unique<TestDatabase>();
+        seedColdStore(*db);      // started, stock period 202403
+        dm = std::make_unique<TDmData>();
+        TSystemInfo login;
+        login.UserID = QStringLiteral("0001");
+        login.UserName = QStringLiteral("系统管理员");
+        login.SysDate = QDate(2024, 3, 20);
+        login.StockPeriod = QStringLiteral("202403");
+        login.FinancePeriod = QStringLiteral("202402");
+        return showMainWindow(main, *dm, *db, login);
+    }
+
+    // The run window the menu command opened.
+    template<class W>
+    W* open(const QString& item)
+    {
+        main->RunCommand(item);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<W*>(top); w && w->isVisible())
+                return w;
+        return nullptr;
+    }
+
+    QString stockPanel() const { return main->Panel(TFrmMain::StockPeriodPanel)->text(); }
+    QString financePanel() const { return main->Panel(TFrmMain::FinancePeriodPanel)->text(); }
+
+private slots:
+    void initTestCase() { RegisterDocumentWindows(); }
+
+    void cleanup()
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<TFrmPeriodRun*>(top))
+                windows << top;
+        qDeleteAll(windows);
+        main.reset();
+        dm.reset();
+        db.reset();
+    }
+
+    void monthIsClosedAndReopened()
+    {
+        openMain();
+        coldIn(*db, QStringLiteral("B1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 7}});
+
+        QPointer<TFrmYueJie> w = open<TFrmYueJie>(QStringLiteral("N88"));
+        QVERIFY(w);
+        QCOMPARE(w->Label5->text(), QStringLiteral("2024年03月"));
+        QCOMPARE(w->qryList->recordCount(), 1);
+        QCOMPARE(w->qryList->value(QStringLiteral("CODE")).toString(), QStringLiteral("B1"));
+        QCOMPARE(w->qryList->value(QStringLiteral("STATE")).toString(), QStringLiteral("未记帐"));
+
+        // posted meanwhile: the list as loaded keeps refusing until the window is opened anew
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        MessageRecorder boxes;
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("本会计期间还有未记帐的单据，现在不能结帐")});
+        QCOMPARE(boxes.boxes().first().icon, QMessageBox::Information);
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QTRY_VERIFY(!w);
+
+        w = open<TFrmYueJie>(QStringLiteral("N88"));
+        QCOMPARE(w->qryList->recordCount(), 0);
+        boxes.clear();
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("结转数据完毕，将退出！")});
+        QCOMPARE(boxes.boxes().first().icon, QMessageBox::Warning);
+        QVERIFY(!WaitScope::current());
+        QTRY_VERIFY(!w);
+        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202404"));
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年04月"));
+        QCOMPARE(financePanel(), QStringLiteral("会计期间：2024年02月"));
+
+        // undoing refuses with the server's reason while the new month has postings
+        coldIn(*db, QStringLiteral("B2"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 1}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B2")).code, 2);
+        QPointer<TFrmYueJieDel> undo = open<TFrmYueJieDel>(QStringLiteral("N89"));
+        QVERIFY(undo);
+        QCOMPARE(undo->Label5->text(), QStringLiteral("2024年04月"));
+        boxes.clear();
+        QTest::mouseClick(undo->Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("本会计期间已有记帐的单据，请先取消记帐，再取消结帐")});
+        QVERIFY(undo && undo->isVisible());
+        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202404"));
+
+        QCOMPARE(unpost(QStringLiteral("storeqgdm"), QStringLiteral("B2")).code, 2);
+        boxes.clear();
+        QTest::mouseClick(undo->Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("取消结转数据完毕，将退出！")});
+        QTRY_VERIFY(!undo);
+        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
+        QCOMPARE(period(*db), QStringLiteral("202403"));
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年03月"));
+    }
+
+    void costIsRecalculatedAndFeesRun()
+    {
+        openMain();
+        coldIn(*db, QStringLiteral("B1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 7}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        const int runs = db->scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt();
+
+        MessageRecorder boxes;
+        QPointer<TFrmLengCangJiFei> fees = open<TFrmLengCangJiFei>(QStringLiteral("N22"));
+        QVERIFY(fees);
+        QTest::mouseClick(fees->Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据计算完毕，将退出！")});
+        QTRY_VERIFY(!fees);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt(), runs + 1);
+        QVERIFY(db->scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE billtype = 301")).toInt() > 0);
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年03月"));
+
+        boxes.clear();
+        QPointer<TFrmSTORE_Calculate_Aprice> recalc = open<TFrmSTORE_Calculate_Aprice>(QStringLiteral("N98"));
+        QVERIFY(recalc);
+        QCOMPARE(recalc->Label5->text(), QStringLiteral("2024年03月"));
+        QTest::mouseClick(recalc->Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("重算本期成本完毕，将退出！")});
+        QTRY_VERIFY(!recalc);
+        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
+    }
+
+    // Refusals and failures: the window stays open, the period and the status bar stay, and
+    // the wait window is gone.
+    void refusalsLeaveTheWindowOpen_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("closing, set not started") << "N88" << "UPDATE accinfo SET status = 0" << "帐套未启用，不能做月结";
+        QTest::newRow("recalculation, set not started") << "N98" << "UPDATE accinfo SET status = 0" << "帐套未启用，不能做重算本期成本";
+        // an open bill written after the list was loaded: the server refuses
+        QTest::newRow("closing refused by the server")
+            << "N88" << "INSERT INTO storeqgdm (billid, code, yyyymm, billdate, clientid) VALUES ('B9', 'B9', '202403', '2024-03-02', 'C1')"
+            << "不可知原因导致结转失败000，请查明后再来进行结转数据！";
+        QTest::newRow("closing fails") << "N88" << "DROP FUNCTION sm_datatonext"
+                                       << "不可知原因导致结转失败，请查明后再来进行结转数据！";
+        QTest::newRow("undoing fails") << "N89" << "DROP FUNCTION sm_datatonextdel"
+                                       << "不可知原因导致取消结转失败，请查明后再来进行取消结转数据！";
+        QTest::newRow("recalculation refused by the server") << "N98" << "UPDATE accoptions SET optionvalue = '202404' WHERE optionname = 'YYYYMM'"
+                                                             << "不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！";
+        QTest::newRow("recalculation fails") << "N98" << "DROP FUNCTION store_calculate_aprice"
+                                             << "不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！";
+        QTest::newRow("fee run fails") << "N22" << "DROP FUNCTION lengcangjiesuanroot"
+                                       << "不可知原因导致计算失败，请查明后再来进行计算数据！";
+    }
+
+    void refusalsLeaveTheWindowOpen()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        openMain();
+        QPointer<TFrmPeriodRun> w = open<TFrmPeriodRun>(item);
+        QVERIFY(w);
+        db->exec(setup);
+        MessageRecorder boxes;
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(boxes.boxes().first().icon, QMessageBox::Warning);
+        QVERIFY(!WaitScope::current());
+        QTest::qWait(0);
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年03月"));
+    }
+};
+
+QTEST_MAIN(TestPeriodRuns)
+#include "tst_periodruns.moc"
