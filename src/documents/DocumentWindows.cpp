@@ -7,6 +7,8 @@
 #include "documents/TFormBCRKBILL.h"
 #include "documents/TFormCGRKBILL.h"
 #include "documents/TFormCKDBBILL.h"
+#include "documents/TFormCKPDBILL.h"
+#include "documents/TFormCSHBILL.h"
 #include "documents/TFormQGDBILL.h"
 #include "documents/TFormQTCKBILL.h"
 #include "documents/TFormXSCKBILL.h"
@@ -23,5 +25,7 @@ void RegisterDocumentWindows()
     WindowFactory::registerWindow<TFormCGRKBILL>(QStringLiteral("FormCGRKBILL"));
     WindowFactory::registerWindow<TFormXSCKBILL>(QStringLiteral("FormXSCKBILL"));
     WindowFactory::registerWindow<TFormCKDBBILL>(QStringLiteral("FormCKDBBILL"));
+    WindowFactory::registerWindow<TFormCKPDBILL>(QStringLiteral("FormCKPDBILL"));
+    WindowFactory::registerWindow<TFormCSHBILL>(QStringLiteral("FormCSHBILL"));
     RegisterPeriodRunWindows();
 }

@@ -55,6 +55,16 @@ TDlgFrmYewuyuan::TDlgFrmYewuyuan(QWidget* parent) : TPickDialog(s("DlgFrmYewuyua
     resize(360, 420);
 }
 
+// ---- departments
+
+TDlgFrmBUMEN::TDlgFrmBUMEN(QWidget* parent) : TPickDialog(s("DlgFrmBUMEN"), s("请选择部门"), parent)
+{
+    ownList();
+    setColumns({{s("CODE"), s("部门编码"), 12}, {s("BUMENNAME"), s("部门名称"), 30}});
+    runListQuery({s("SELECT * FROM BUMEN ORDER BY CODE"), {}});
+    resize(360, 420);
+}
+
 // ---- storage tariffs
 
 TDlgFrmGoodsType::TDlgFrmGoodsType(QWidget* parent) : TPickDialog(s("DlgFrmGoodsType"), s("请选择货品类别"), parent)

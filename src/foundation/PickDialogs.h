@@ -23,6 +23,14 @@ public:
     explicit TDlgFrmYewuyuan(QWidget* parent = nullptr);
 };
 
+// "请选择部门": the departments.
+class TDlgFrmBUMEN : public TPickDialog
+{
+    Q_OBJECT
+public:
+    explicit TDlgFrmBUMEN(QWidget* parent = nullptr);
+};
+
 // "请选择货品类别": the storage tariffs of the shared data module; "确定" also confirms.
 class TDlgFrmGoodsType : public TPickDialog
 {

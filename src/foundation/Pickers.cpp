@@ -89,6 +89,12 @@ bool SelectSalesman(Dataset* ds, const QString& fieldName)
     return pick(dialog, ds, fieldName, {{nullptr, "EMPID"}});
 }
 
+bool SelectDepartment(Dataset* ds, const QString& fieldName)
+{
+    TDlgFrmBUMEN dialog(owner());
+    return pick(dialog, ds, fieldName, {{nullptr, "BUMENID"}});
+}
+
 bool SelectVendor2011(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmVENDOR_2011 dialog(owner());

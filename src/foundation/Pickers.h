@@ -17,6 +17,7 @@ bool SelectVendor(Dataset* ds, const QString& fieldName);
 // The vendors recorded for the goods item in the dataset's GOODSID.
 bool SelectGoodsVendor(Dataset* ds, const QString& fieldName);
 bool SelectSalesman(Dataset* ds, const QString& fieldName);
+bool SelectDepartment(Dataset* ds, const QString& fieldName);
 bool SelectVendor2011(Dataset* ds, const QString& fieldName);
 bool SelectClient(Dataset* ds, const QString& fieldName);
 // The same list as SelectClient, for report filters, invoices and vouchers.

@@ -1,0 +1,21 @@
+#pragma once
+// "仓库盘点单": per goods and store the counted pieces and weight beside the book stock that the
+// server reports, and the differences. Posting books the differences.
+#include "documents/TFormGoodsLineBill.h"
+
+class TFormCKPDBILL : public TFormGoodsLineBill
+{
+    Q_OBJECT
+public:
+    explicit TFormCKPDBILL(QWidget* parent = nullptr);
+
+    DBComboDlg* wwDBComboDlg2 = nullptr;   // department
+
+    void qryDetailCalcFields(Dataset& lines) override;
+    void wwDBGrid1FieldChanged(const QString& field) override;
+    virtual void wwDBComboDlg2CustomDlg();
+
+protected:
+    void DefineWindowFields() override;
+    void SetUpWindow() override;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// "库存初始化": the stock that exists when the account set is started. Bills are dated
+// 1999-12-12 and can be entered, posted and un-posted only before the start.
+#include "documents/TFormGoodsLineBill.h"
+
+class TFormCSHBILL : public TFormGoodsLineBill
+{
+    Q_OBJECT
+public:
+    explicit TFormCSHBILL(QWidget* parent = nullptr);
+
+    Dataset* ADOGOODSDR;    // the goods of the bulk fill
+
+    void ActionNewExecute() override;
+    void ActionAccountExecute() override;
+    void ToolButton2Click() override;
+    void qryMasterAfterInsert(Dataset& head) override;
+    void qryDetailCalcFields(Dataset& lines) override;
+    void wwDBGrid1FieldChanged(const QString& field) override;
+    void dsMasterStateChange() override;
+    // "从货品资料导入单据": a line for every goods item the filter dialog chose, at its store.
+    void ButtonFINDClick() override;
+
+protected:
+    void DefineWindowFields() override;
+    void SetUpWindow() override;
+
+private:
+    void RefuseWhenStarted();
+};

@@ -1,0 +1,57 @@
+#include "documents/TFormGoodsLineBill.h"
+
+#include "billengine/TDBOperation.h"
+#include "data/TGlobal.h"
+#include "foundation/TSystemInfo.h"
+
+#include <QLabel>
+
+namespace {
+QString l(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+} // namespace
+
+TFormGoodsLineBill::TFormGoodsLineBill(const Kind& kind, QWidget* parent)
+    : TFormDoubleTable(parent), m_kind(kind), m_openBillId(kind.ownListOnly ? QString() : Global().OpenBillId())
+{
+    setObjectName(l(kind.name));
+    setWindowTitle(QString::fromUtf8(kind.caption));
+}
+
+void TFormGoodsLineBill::FormCreate()
+{
+    DBOperation1->MasterTableName = l(m_kind.master);
+    DBOperation1->DetailTableName = l(m_kind.lines);
+    DBOperation1->StrFlagDH = l(m_kind.prefix);
+    DBOperation1->INOUTFLAG = m_kind.inOut;
+    DBOperation1->GetMaxKeyVSql.clear();
+    qryMaster->disableControls();
+    qryDetail->disableControls();
+    DefineWindowFields();
+    TFormDoubleTable::FormCreate();
+    Label3->setText(QString::fromUtf8(m_kind.caption));
+    SetUpWindow();
+
+    const QString master = l(m_kind.master).toLower();
+    const QString lines = l(m_kind.lines).toLower();
+    if (!m_openBillId.isEmpty()) {
+        qryMaster->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY code").arg(master));
+        qryMaster->setParam(QStringLiteral("billid"), m_openBillId);
+    } else if (m_kind.periodList) {
+        qryMaster->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= :yyyymm ORDER BY code").arg(master));
+        qryMaster->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
+    } else {
+        qryMaster->setSql(QStringLiteral("SELECT * FROM %1 ORDER BY code").arg(master));
+    }
+    qryMaster->setUpdateTable(master);
+    qryDetail->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(lines));
+    qryDetail->setUpdateTable(lines);
+    qryMaster->open();
+    qryDetail->open();
+    qryDetail->enableControls();
+    qryMaster->enableControls();
+    DBOperation1->SetControlsState();
+    dsMasterStateChange();
+}

@@ -1,0 +1,174 @@
+#include "masterdata/TDLGFormGOODSDR.h"
+
+#include "data/SilentAbort.h"
+#include "foundation/Pickers.h"
+#include "foundation/TDmData.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+
+namespace {
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+const QString kNoFilter = QStringLiteral("GGGG");
+const QString kAllStores = QStringLiteral("0000");
+} // namespace
+
+TDLGFormGOODSDR::TDLGFormGOODSDR(QWidget* parent) : TPickDialog(s("DLGFormGOODSDR"), s("选择钢材和仓库"), parent)
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    hideBorderIcons();
+    ownList()->addCalcField(s("LNAME"), Field::String);
+    list()->addCalcField(s("INF_COSTINGTYPENAME"), Field::String);
+    list()->onCalcFields = [](Dataset& ds) {
+        if (DmData)
+            ds.setValue(s("LNAME"), DmData->GetGoodsTypeFullName(ds.value(s("LCODE")).toString()));
+        static const char* const kinds[] = {"", "移动加权平均法", "个别计价法", "全月一次加权平均法"};
+        const int k = ds.value(s("INF_COSTINGTYPEID")).toInt();
+        ds.setValue(s("INF_COSTINGTYPENAME"), k >= 1 && k <= 3 ? s(kinds[k]) : QString());
+    };
+    setColumns({{s("CODE"), s("钢材编号"), 12}, {s("NAME"), s("钢材名称"), 20}, {s("SPECNAME"), s("规格"), 12},
+                {s("MODELNAME"), s("材质"), 10}, {s("MAKEAREA"), s("产地"), 10}, {s("UNIT"), s("单位"), 6},
+                {s("LNAME"), s("钢材类别"), 16}});
+
+    auto* filters = new QGridLayout;
+    filters->addWidget(new QLabel(s("仓库："), this), 0, 0);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(s("ComboBox1"));
+    filters->addWidget(ComboBox1, 0, 1, 1, 2);
+    CheckBox3 = new QCheckBox(s("钢材类别"), this);
+    CheckBox3->setObjectName(s("CheckBox3"));
+    Edit5 = new QLineEdit(this);
+    Edit5->setObjectName(s("Edit5"));
+    Edit5->setVisible(false);
+    Edit7 = new QLineEdit(this);
+    Edit7->setObjectName(s("Edit7"));
+    Edit7->setReadOnly(true);
+    Button2 = new QPushButton(s(":::"), this);
+    Button2->setObjectName(s("Button2"));
+    filters->addWidget(CheckBox3, 1, 0);
+    filters->addWidget(Edit7, 1, 1);
+    filters->addWidget(Button2, 1, 2);
+    CheckBox1 = new QCheckBox(s("钢材编号"), this);
+    CheckBox1->setObjectName(s("CheckBox1"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(s("Edit1"));
+    filters->addWidget(CheckBox1, 2, 0);
+    filters->addWidget(Edit1, 2, 1);
+    CheckBox4 = new QCheckBox(s("钢材名称"), this);
+    CheckBox4->setObjectName(s("CheckBox4"));
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(s("Edit2"));
+    filters->addWidget(CheckBox4, 3, 0);
+    filters->addWidget(Edit2, 3, 1);
+    Button1 = new QPushButton(s("过滤"), this);
+    Button1->setObjectName(s("Button1"));
+    filters->addWidget(Button1, 3, 2);
+    topRow()->addLayout(filters);
+    topRow()->addStretch();
+
+    Button3 = addButton(s("Button3"), s("全部添加到单据"));
+    Button4 = addButton(s("Button4"), s("取消"));
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { FilterGoods(); }));
+    connect(Button2, &QPushButton::clicked, this, guarded([this] { PickGoodsType(); }));
+    connect(Button3, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+
+    QSqlQuery q(DmData ? DmData->cntRemote() : QSqlDatabase::database());
+    if (q.exec(QStringLiteral("SELECT storeid, storename FROM store ORDER BY code")))
+        while (q.next())
+            ComboBox1->addItem(q.value(0).toString() + QStringLiteral("    ") + q.value(1).toString(), q.value(0));
+    resize(720, 520);
+}
+
+void TDLGFormGOODSDR::showEvent(QShowEvent* e)
+{
+    TPickDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (ComboBox1->count() > 0)
+        ComboBox1->setCurrentIndex(0);
+    runGuarded([this] { FilterGoods(); });
+}
+
+void TDLGFormGOODSDR::FilterGoods()
+{
+    CostingType = 0;
+    LCODE = GoodsCode = GoodsName = kNoFilter;
+    if (CheckBox3->isChecked() && !Edit5->text().trimmed().isEmpty())
+        LCODE = Edit5->text();
+    if (CheckBox1->isChecked() && !Edit1->text().trimmed().isEmpty())
+        GoodsCode = Edit1->text();
+    if (CheckBox4->isChecked() && !Edit2->text().trimmed().isEmpty())
+        GoodsName = Edit2->text();
+    StoreID = ComboBox1->currentData().toString().trimmed();
+    grid()->setEnabled(false);
+    struct Enable
+    {
+        QWidget* w;
+        ~Enable() { w->setEnabled(true); }
+    } enable{grid()};
+    runListQuery({QStringLiteral("SELECT * FROM getgoodssql(:storeid, :lcode, :goodscode, :goodsname, :costing)"),
+                  {{QStringLiteral("storeid"), StoreID}, {QStringLiteral("lcode"), LCODE},
+                   {QStringLiteral("goodscode"), GoodsCode}, {QStringLiteral("goodsname"), GoodsName},
+                   {QStringLiteral("costing"), CostingType}}});
+}
+
+void TDLGFormGOODSDR::PickGoodsType()
+{
+    // a scratch row takes the picked code
+    Dataset scratch;
+    scratch.setSql(QStringLiteral("SELECT CAST(NULL AS varchar) AS vendorid WHERE false"));
+    scratch.open();
+    scratch.append();
+    if (SelectGoodsType(&scratch, QStringLiteral("VENDORID"))) {
+        const QString code = scratch.value(QStringLiteral("VENDORID")).toString();
+        Edit5->setText(code);
+        Edit7->setText(DmData ? DmData->GetGoodsTypeFullName(code) : code);
+    }
+    if (scratch.isEditing())
+        scratch.cancel();
+}
+
+GoodsFilterChoice GetGoodsFilterWhere()
+{
+    GoodsFilterChoice choice;
+    TDLGFormGOODSDR dialog(QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted || dialog.StoreID.isEmpty() || dialog.StoreID == kAllStores)
+        return choice;
+    choice.storeId = dialog.StoreID;
+    choice.where = QStringLiteral(" WHERE 1 = 1");
+    // the filters of the last "过滤", where their boxes are still ticked
+    const struct
+    {
+        QCheckBox* box;
+        const QString& value;
+        const char* clause;
+        QString pattern;
+    } filters[] = {
+        {dialog.CheckBox3, dialog.LCODE, " AND goodsid IN (SELECT goodsid FROM goods WHERE lcode LIKE :lcode)", dialog.LCODE + QLatin1Char('%')},
+        {dialog.CheckBox1, dialog.GoodsCode, " AND goodsid IN (SELECT goodsid FROM goods WHERE strpos(code, :code) > 0)", dialog.GoodsCode},
+        {dialog.CheckBox4, dialog.GoodsName, " AND goodsid IN (SELECT goodsid FROM goods WHERE strpos(name, :name) > 0)", dialog.GoodsName},
+    };
+    const char* const names[] = {"lcode", "code", "name"};
+    for (int i = 0; i < 3; ++i) {
+        if (!filters[i].box->isChecked() || filters[i].value == kNoFilter)
+            continue;
+        choice.where += QString::fromLatin1(filters[i].clause);
+        choice.params.insert(QString::fromLatin1(names[i]), filters[i].pattern);
+    }
+    if (dialog.CostingType != 0) {
+        choice.where += QStringLiteral(" AND goodsid IN (SELECT goodsid FROM goods WHERE inf_costingtypeid = :costing)");
+        choice.params.insert(QStringLiteral("costing"), dialog.CostingType);
+    }
+    return choice;
+}
