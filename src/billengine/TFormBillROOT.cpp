@@ -1,3 +1,4 @@
+#include "data/ToolButtons.h"
 #include "billengine/TFormBillROOT.h"
 
 #include "billengine/BillEngineTexts.h"
@@ -181,11 +182,7 @@ TFormBillROOT::~TFormBillROOT() = default;
 
 QToolButton* TFormBillROOT::makeButton(const QString& name, const QString& caption)
 {
-    auto* b = new QToolButton(this);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
+    auto* b = newToolButton(this, name, caption);
     m_buttons.insert(name, b);
     return b;
 }

@@ -1,3 +1,4 @@
+#include "data/ToolButtons.h"
 #include "masterdata/GoodsDialogs.h"
 
 #include "data/Dataset.h"
@@ -24,12 +25,6 @@ QString u(const char* s)
     return QString::fromUtf8(s);
 }
 
-template<class W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 bool blank(Dataset* ds, const char* field)
 {
@@ -65,9 +60,7 @@ TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(QWidget* parent) : QDialog(parent)
     auto* main = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     auto button = [&](const char* name, const char* text) {
-        auto* b = named(new QToolButton(this), name);
-        b->setText(u(text));
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        auto* b = newToolButton(this, QString::fromLatin1(name), u(text));
         bar->addWidget(b);
         return b;
     };

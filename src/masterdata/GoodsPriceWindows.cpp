@@ -1,3 +1,4 @@
+#include "data/ToolButtons.h"
 #include "masterdata/GoodsPriceWindows.h"
 
 #include "billengine/ColumnSettings.h"
@@ -36,12 +37,6 @@ QString u(const char* s)
     return QString::fromUtf8(s);
 }
 
-template<class W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 const char* const kOrder = " order by name,SPECname,QieChangDu,QieKuanDu,code ";
 
@@ -112,9 +107,7 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
     auto* main = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     auto tool = [&](const char* name, const char* text) {
-        auto* b = named(new QToolButton(this), name);
-        b->setText(u(text));
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        auto* b = newToolButton(this, QString::fromLatin1(name), u(text));
         bar->addWidget(b);
         return b;
     };

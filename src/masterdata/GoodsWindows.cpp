@@ -1,3 +1,4 @@
+#include "data/ToolButtons.h"
 #include "masterdata/GoodsWindows.h"
 
 #include "billengine/QueryByExample.h"
@@ -46,11 +47,7 @@ TDmData::TreeColumn treeColumn(const char* field, const char* caption, int width
 
 QToolButton* barButton(QFrame* bar, const char* name, const char* text, int at)
 {
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(QString::fromUtf8(text));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
+    auto* b = newToolButton(bar, QString::fromLatin1(name), QString::fromUtf8(text));
     static_cast<QBoxLayout*>(bar->layout())->insertWidget(at, b);
     return b;
 }

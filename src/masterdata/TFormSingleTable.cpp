@@ -1,3 +1,4 @@
+#include "data/ToolButtons.h"
 #include "masterdata/TFormSingleTable.h"
 
 #include "billengine/BillEngineTexts.h"
@@ -27,14 +28,9 @@
 namespace {
 QToolButton* toolButton(QFrame* bar, const char* name, QAction* action, const QString& text = {})
 {
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
+    auto* b = newToolButton(bar, QString::fromLatin1(name), text);
     if (action)
         b->setDefaultAction(action);
-    else
-        b->setText(text);
     bar->layout()->addWidget(b);
     return b;
 }

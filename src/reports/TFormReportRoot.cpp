@@ -1,3 +1,4 @@
+#include "data/ToolButtons.h"
 #include "reports/TFormReportRoot.h"
 
 #include "billengine/BillEngineTexts.h"
@@ -28,11 +29,7 @@
 namespace {
 QToolButton* toolButton(QFrame* bar, const char* name, const QString& text)
 {
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setText(text);
+    auto* b = newToolButton(bar, QString::fromLatin1(name), text);
     bar->layout()->addWidget(b);
     return b;
 }
