@@ -158,15 +158,7 @@ void TFormGOODS::showColumns()
 
 void TFormGOODS::FormShow()
 {
-    runGuarded([this] {
-        try {
-            if (!LOOK_GoodsTypeDJ->isOpen())
-                LOOK_GoodsTypeDJ->open();
-        } catch (const std::exception&) {
-            TAccessDialog::ErrorBox(GetMessageText(2));
-            WriteErrorLog(QStringLiteral("打开") + windowTitle() + QStringLiteral("出错!"));
-        }
-    });
+    runGuarded([this] { openShown(LOOK_GoodsTypeDJ); });
     // the goods list is usually open already and keeps its filter
     TFormSingleTable::FormShow();
     PageControl1->setCurrentIndex(1);

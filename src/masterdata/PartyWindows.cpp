@@ -128,14 +128,7 @@ void TFormClientGong::setColumns(const QList<GridColumn>& columns)
 
 void TFormClientGong::FormShow()
 {
-    runGuarded([this] {
-        try {
-            AQryTREE->open();
-        } catch (const std::exception&) {
-            TAccessDialog::ErrorBox(GetMessageText(2));
-            WriteErrorLog(QStringLiteral("打开") + windowTitle() + QStringLiteral("出错!"));
-        }
-    });
+    runGuarded([this] { openShown(AQryTREE); });
     TFormSingleTable::FormShow();
     PageControl1->setCurrentIndex(0);
 }

@@ -229,15 +229,20 @@ void TFormSingleTable::FormShow()
             TAccessDialog::ErrorBox(GetMessageText(4));
             return;
         }
-        try {
-            if (!m_ds->isOpen())
-                m_ds->open();
-        } catch (const std::exception&) {
-            TAccessDialog::ErrorBox(GetMessageText(2));
-            WriteErrorLog(QStringLiteral("打开") + m_caption + QStringLiteral("出错!"));
-        }
+        openShown(m_ds);
         dsSingleStateChange();
     });
+}
+
+void TFormSingleTable::openShown(Dataset* ds)
+{
+    try {
+        if (!ds->isOpen())
+            ds->open();
+    } catch (const std::exception&) {
+        TAccessDialog::ErrorBox(GetMessageText(2));
+        WriteErrorLog(QStringLiteral("打开") + windowTitle() + QStringLiteral("出错!"));
+    }
 }
 
 void TFormSingleTable::ActionNewExecute()

@@ -74,6 +74,8 @@ protected:
     // Shown: rights applied, the dataset opened (an open failure gives "打开表出错！" and an
     // error-log entry; the window stays with an empty list).
     void FormShow() override;
+    // Opens a dataset the window shows; a failure gets the error box and a line in the error log.
+    void openShown(Dataset* ds);
     virtual void ActionNewExecute();
     virtual void ActionEditExecute();
     virtual void ActionDeleteExecute();
