@@ -104,7 +104,7 @@ protected:
     ListQuery nameFilter(const QString& name) const override;
 };
 
-// "选择货品": the goods filtered by code, name and specification; "添加到单据" writes the
+// "选择货品": the goods filtered by code, name and size (规格); "添加到单据" writes the
 // current goods into the bill's lines without closing.
 class TDLGFormSTOREGOODS : public TPickDialog
 {

@@ -38,7 +38,7 @@ protected:
     // Once, on the first show, after the store box is filled and the list has run.
     virtual void firstShow() {}
 
-    // Calculated goods columns (code, name, specification, unit) of a list's GOODSID.
+    // Calculated goods columns (code, name, size, unit) of a list's GOODSID.
     static void addGoodsColumns(Dataset* list);
     static void fillGoodsColumns(Dataset& list);
 

@@ -365,7 +365,7 @@ private slots:
                                            "WHERE goodsid = 'G1'")).toString(),
                  QStringLiteral("1500/300/2000/400"));
 
-        // a specification no listed batch has
+        // a size (规格) no listed batch has
         w->CheckBox4->setChecked(true);
         w->EditSPECNAME->setText(QStringLiteral("20kg"));
         click(w.get(), "ToolButtonQuery");
