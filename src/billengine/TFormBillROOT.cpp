@@ -1,4 +1,3 @@
-#include "data/ToolButtons.h"
 #include "billengine/TFormBillROOT.h"
 
 #include "billengine/BillEngineTexts.h"
@@ -9,6 +8,7 @@
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "data/ToolButtons.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/TDmData.h"

@@ -1,4 +1,3 @@
-#include "data/ToolButtons.h"
 #include "masterdata/GoodsDialogs.h"
 
 #include "data/Dataset.h"
@@ -6,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
+#include "data/ToolButtons.h"
 #include "foundation/TDmData.h"
 
 #include <QCheckBox>

@@ -1,4 +1,3 @@
-#include "data/ToolButtons.h"
 #include "masterdata/GoodsPriceWindows.h"
 
 #include "billengine/ColumnSettings.h"
@@ -14,6 +13,7 @@
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
+#include "data/ToolButtons.h"
 #include "foundation/Pickers.h"
 #include "foundation/TDmData.h"
 #include "masterdata/ListReports.h"

@@ -1,4 +1,3 @@
-#include "data/ToolButtons.h"
 #include "masterdata/GoodsWindows.h"
 
 #include "billengine/QueryByExample.h"
@@ -7,8 +6,10 @@
 #include "data/Dataset.h"
 #include "data/DatasetRows.h"
 #include "data/SilentAbort.h"
+#include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
+#include "data/ToolButtons.h"
 #include "foundation/ExportRoutines.h"
 #include "foundation/MessageRoutines.h"
 #include "masterdata/FilterDialogs.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -331,10 +331,8 @@ void TFormGOODS::ToolButton4Click()
     if (!types->isOpen() || types->isEmpty())
         return;
     const QString code = types->value(QStringLiteral("LCODE")).toString();
-    QSqlQuery q(TDmData::cntRemote());
-    q.prepare(QStringLiteral("Select *  from GoodsTypeNew where PrevNO = ?"));
-    q.addBindValue(code);
-    if (q.exec() && q.next()) {
+    if (sqlScalar(QStringLiteral("SELECT 1 FROM goodstypenew WHERE prevno = ? LIMIT 1"), {code}, TDmData::cntRemote())
+            .isValid()) {
         TAccessDialog::WarningBox(code + u("存在明细,不能删除!"));
         return;
     }

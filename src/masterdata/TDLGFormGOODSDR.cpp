@@ -1,5 +1,6 @@
 #include "masterdata/TDLGFormGOODSDR.h"
 
+#include "data/Dataset.h"
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
 #include "foundation/TDmData.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 
 namespace {
 QString s(const char* text)
@@ -82,10 +82,14 @@ TDLGFormGOODSDR::TDLGFormGOODSDR(QWidget* parent) : TPickDialog(s("DLGFormGOODSD
     connect(Button3, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
 
-    QSqlQuery q(DmData ? DmData->cntRemote() : QSqlDatabase::database());
-    if (q.exec(QStringLiteral("SELECT storeid, storename FROM store ORDER BY code")))
-        while (q.next())
-            ComboBox1->addItem(q.value(0).toString() + QStringLiteral("    ") + q.value(1).toString(), q.value(0));
+    // the stores of the shared lookup, in code order
+    if (DmData && DmData->Look_stock->isOpen()) {
+        const Dataset* stores = DmData->Look_stock;
+        for (int r = 0; r < stores->recordCount(); ++r) {
+            const QVariant id = stores->valueAt(r, QStringLiteral("STOREID"));
+            ComboBox1->addItem(id.toString() + QStringLiteral("    ") + stores->valueAt(r, QStringLiteral("STORENAME")).toString(), id);
+        }
+    }
     resize(720, 520);
 }
 

@@ -1,4 +1,3 @@
-#include "data/ToolButtons.h"
 #include "reports/TFormReportRoot.h"
 
 #include "billengine/BillEngineTexts.h"
@@ -10,6 +9,7 @@
 #include "data/DatasetRows.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "data/ToolButtons.h"
 #include "foundation/BillTypes.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/TDmData.h"
