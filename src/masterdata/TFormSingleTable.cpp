@@ -145,7 +145,7 @@ TFormSingleTable::TFormSingleTable(QWidget* parent) : TFormRoot(parent)
     split->addWidget(record);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
-    main->addWidget(split);
+    main->addWidget(split, 1);   // the lists take the height, the tool bar keeps its own
 
     wwDBGrid1 = new DBGrid(this);
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
