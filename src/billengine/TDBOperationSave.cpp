@@ -2,7 +2,7 @@
 // un-posting through the server.
 #include "billengine/TDBOperation.h"
 
-#include "billengine/BillEngineTexts.h"
+#include "foundation/BillTexts.h"
 #include "data/DatasetError.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
@@ -18,14 +18,6 @@ bool linesWithoutGoods(int billType)
 {
     return billType == 4 || billType == 8 || billType == 21 || billType == 22;
 }
-
-// Sets the hook for the duration of one apply.
-struct BeforeApplyScope
-{
-    TAccessDB& db;
-    BeforeApplyScope(TAccessDB& d, std::function<void(const QSqlDatabase&)> fn) : db(d) { db.beforeApply = std::move(fn); }
-    ~BeforeApplyScope() { db.beforeApply = nullptr; }
-};
 } // namespace
 
 void TDBOperation::requireLines() const
@@ -184,7 +176,7 @@ bool TDBOperation::applyBill(bool withFeeLines)
     // The lines of a deleted bill go in the same transaction as its head: when the head's
     // delete is refused or rolled back, the lines stay too. They go first, so that lines
     // never loaded here do not hold the head back.
-    std::function<void(const QSqlDatabase&)> removeLines;
+    TAccessDB::BeforeApply removeLines;
     if (!CurrentDeleteBillNo.isEmpty()) {
         QStringList tables{DetailTableName};
         if (withFeeLines)
@@ -200,8 +192,7 @@ bool TDBOperation::applyBill(bool withFeeLines)
             }
         };
     }
-    BeforeApplyScope scope(m_db, removeLines);
-    return withFeeLines ? SaveMasterDetailSub() : SaveMasterDetail();
+    return withFeeLines ? SaveMasterDetailSub(removeLines) : SaveMasterDetail(removeLines);
 }
 
 void TDBOperation::renewTakenBillNo()

@@ -1,6 +1,6 @@
 #include "billengine/TFormBillROOT.h"
 
-#include "billengine/BillEngineTexts.h"
+#include "foundation/BillTexts.h"
 #include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"

@@ -1,6 +1,6 @@
 #include "billengine/TFormThreeTableMB.h"
 
-#include "billengine/BillEngineTexts.h"
+#include "foundation/BillTexts.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"

@@ -5,6 +5,8 @@
 #include "data/TAccessDialog.h"
 #include "data/Transaction.h"
 
+#include <optional>
+
 namespace {
 const char* kSavepoint = "kv_apply";
 }
@@ -197,23 +199,7 @@ bool TAccessDB::RollbackTransaction(const QSqlDatabase& db)
     return ok;
 }
 
-void TAccessDB::PrepareMasterDetail(Dataset* master, Dataset* detail, const QSqlDatabase& db)
-{
-    PrepareMasterDetailSub(master, detail, nullptr, db);
-}
-
-void TAccessDB::PrepareMasterDetailSub(Dataset* master, Dataset* detail, Dataset* subDetail, const QSqlDatabase& db)
-{
-    FMasterDataSet = master;
-    FDetailDataSet = detail;
-    FSubDetailDataSet = subDetail;
-    FConnection = db;
-    if (FRetryCount <= 0)
-        FRetryCount = 3;
-    FRetriesLeft = FRetryCount;
-}
-
-bool TAccessDB::ApplyBatchWithRetry(Dataset* ds)
+bool TAccessDB::ApplyBatchWithRetry(Dataset* ds, const QSqlDatabase& db)
 {
     for (;;) {
         if (!SafePost(ds))
@@ -223,16 +209,16 @@ bool TAccessDB::ApplyBatchWithRetry(Dataset* ds)
         QString failure;
         bool duplicate = false;
         try {
-            Tx::savepoint(FConnection, kSavepoint);
+            Tx::savepoint(db, kSavepoint);
             ds->applyUpdates();
-            Tx::release(FConnection, kSavepoint);
+            Tx::release(db, kSavepoint);
             ClearLastError();
             return true;
         } catch (const ApplyError& e) {
             duplicate = e.isDuplicateKey();
             failure = e.text();
             try {
-                Tx::rollbackTo(FConnection, kSavepoint);
+                Tx::rollbackTo(db, kSavepoint);
             } catch (const SqlError&) {
                 duplicate = false;   // the transaction is lost (connection gone): no repeat
             }
@@ -258,52 +244,36 @@ bool TAccessDB::ApplyBatchWithRetry(Dataset* ds)
     }
 }
 
-bool TAccessDB::applyAll(const std::vector<Dataset*>& sets)
+bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSqlDatabase& db,
+                                   const BeforeApply& beforeApply)
 {
+    // one transaction at a time on a connection: refused without a box
+    if (Tx::active(db))
+        return false;
+    if (FRetryCount <= 0)
+        FRetryCount = 3;
+    FRetriesLeft = FRetryCount;
     for (Dataset* ds : sets)
         ds->disableControls();
     bool ok = false;
-    if (BeginTransaction(FConnection)) {
-        ok = !beforeApply || guarded([&] { beforeApply(FConnection); });
-        for (Dataset* ds : sets)
-            if (ok && !ApplyBatchWithRetry(ds))
-                ok = false;
-        if (ok)
-            ok = CommitTransaction(FConnection);
-        if (!ok) {
-            // the failure, not the rollback after it, stays the last error
-            const int code = FLastErrorCode;
-            const QString message = FLastErrorMessage;
-            RollbackTransaction(FConnection);
-            FLastErrorCode = code;
-            FLastErrorMessage = message;
-        } else {
-            // only now, with the commit done, do the edits become the saved state
+    {
+        std::optional<Transaction> tx;
+        if (guarded([&] { tx.emplace(db); })) {
+            ok = !beforeApply || guarded([&] { beforeApply(db); });
             for (Dataset* ds : sets)
-                ds->commitUpdates();
+                if (ok && !ApplyBatchWithRetry(ds, db))
+                    ok = false;
+            // a failure leaves tx uncommitted: it rolls back when it goes out of scope
+            if (ok)
+                ok = guarded([&] { tx->commit(); });
         }
     }
+    // only now, with the commit done, do the edits become the saved state
+    if (ok)
+        for (Dataset* ds : sets)
+            ds->commitUpdates();
     FRetriesLeft = FRetryCount;
     for (auto it = sets.rbegin(); it != sets.rend(); ++it)
         (*it)->enableControls();
     return ok;
-}
-
-bool TAccessDB::ApplySingleDataSet(Dataset* ds, const QSqlDatabase& db)
-{
-    PrepareMasterDetail(ds, nullptr, db);
-    return applyAll({ds});
-}
-
-bool TAccessDB::ApplyMasterDetail()
-{
-    return applyAll({FMasterDataSet, FDetailDataSet});
-}
-
-bool TAccessDB::ApplyMasterDetailSubBatch()
-{
-    std::vector<Dataset*> sets{FMasterDataSet, FDetailDataSet};
-    if (FSubDetailDataSet)
-        sets.push_back(FSubDetailDataSet);
-    return applyAll(sets);
 }

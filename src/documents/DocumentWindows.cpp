@@ -1,6 +1,6 @@
 #include "documents/DocumentWindows.h"
 
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "documents/PeriodRunWindows.h"
 #include "documents/TFormBCCKBILL.h"
 #include "documents/TFormBCHYBILL.h"

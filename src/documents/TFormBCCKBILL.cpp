@@ -4,7 +4,7 @@ namespace {
 const TFormColdStorageBill::Kind kKind{"FormBCCKBILL", "包仓出库单", "STOREBCCKM", "STOREBCCKD", "STOREBCCKS", "BC", -1, 33, 2};
 } // namespace
 
-TFormBCCKBILL::TFormBCCKBILL(QWidget* parent) : TFormQTCKBILL(kKind, parent) {}
+TFormBCCKBILL::TFormBCCKBILL(const WindowArgs& args, QWidget* parent) : TFormQTCKBILL(kKind, args, parent) {}
 
 void TFormBCCKBILL::SetUpWindow()
 {

@@ -8,7 +8,7 @@ class TFormBCCKBILL : public TFormQTCKBILL
 {
     Q_OBJECT
 public:
-    explicit TFormBCCKBILL(QWidget* parent = nullptr);
+    explicit TFormBCCKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
 protected:
     void SetUpWindow() override;

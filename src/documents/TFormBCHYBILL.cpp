@@ -14,7 +14,7 @@ QString u(const char* text)
 }
 } // namespace
 
-TFormBCHYBILL::TFormBCHYBILL(QWidget* parent) : TFormStorageContract(kKind, parent), m_rentalKinds(new Dataset(this))
+TFormBCHYBILL::TFormBCHYBILL(const WindowArgs& args, QWidget* parent) : TFormStorageContract(kKind, args, parent), m_rentalKinds(new Dataset(this))
 {
     defineBillFields(*qryMaster, {{"ZuCangTypeName", "租仓方式", Field::String, BillField::Calc}});
     m_rentalKinds->setObjectName(QStringLiteral("qryZuCangType"));

@@ -6,7 +6,7 @@ namespace {
 const TFormColdStorageBill::Kind kKind{"FormBCRKBILL", "包仓入库单", "STOREBCRKM", "STOREBCRKD", "STOREBCRKS", "BR", 1, 32, 2};
 } // namespace
 
-TFormBCRKBILL::TFormBCRKBILL(QWidget* parent) : TFormColdStorageBill(kKind, parent) {}
+TFormBCRKBILL::TFormBCRKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(kKind, args, parent) {}
 
 void TFormBCRKBILL::SetUpWindow()
 {

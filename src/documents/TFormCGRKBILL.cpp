@@ -14,7 +14,7 @@ QString u(const char* text)
 }
 } // namespace
 
-TFormCGRKBILL::TFormCGRKBILL(QWidget* parent) : TFormXSCKBILL(kKind, parent) {}
+TFormCGRKBILL::TFormCGRKBILL(const WindowArgs& args, QWidget* parent) : TFormXSCKBILL(kKind, args, parent) {}
 
 void TFormCGRKBILL::SetUpWindow()
 {

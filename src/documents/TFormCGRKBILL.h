@@ -8,7 +8,7 @@ class TFormCGRKBILL : public TFormXSCKBILL
 {
     Q_OBJECT
 public:
-    explicit TFormCGRKBILL(QWidget* parent = nullptr);
+    explicit TFormCGRKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
     // The vendor from the vendor list.
     void wwDBComboDlg1CustomDlg() override;

@@ -20,7 +20,7 @@ QString u(const char* text)
 }
 } // namespace
 
-TFormCKDBBILL::TFormCKDBBILL(QWidget* parent) : TFormXSCKBILL(kKind, parent) {}
+TFormCKDBBILL::TFormCKDBBILL(const WindowArgs& args, QWidget* parent) : TFormXSCKBILL(kKind, args, parent) {}
 
 void TFormCKDBBILL::SetUpWindow()
 {

@@ -23,7 +23,7 @@ QVariant difference(Dataset& lines, const char* counted, const char* book)
 }
 } // namespace
 
-TFormCKPDBILL::TFormCKPDBILL(QWidget* parent) : TFormGoodsLineBill(kKind, parent) {}
+TFormCKPDBILL::TFormCKPDBILL(const WindowArgs& args, QWidget* parent) : TFormGoodsLineBill(kKind, args, parent) {}
 
 void TFormCKPDBILL::DefineWindowFields()
 {

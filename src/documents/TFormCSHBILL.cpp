@@ -20,7 +20,7 @@ QString u(const char* text)
 }
 } // namespace
 
-TFormCSHBILL::TFormCSHBILL(QWidget* parent) : TFormGoodsLineBill(kKind, parent), ADOGOODSDR(new Dataset(this))
+TFormCSHBILL::TFormCSHBILL(const WindowArgs& args, QWidget* parent) : TFormGoodsLineBill(kKind, args, parent), ADOGOODSDR(new Dataset(this))
 {
     ADOGOODSDR->setObjectName(QStringLiteral("ADOGOODSDR"));
     ADOGOODSDR->setReadOnly(true);

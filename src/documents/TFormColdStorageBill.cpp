@@ -1,11 +1,10 @@
 #include "documents/TFormColdStorageBill.h"
 
-#include "billengine/BillEngineTexts.h"
+#include "foundation/BillTexts.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
-#include "data/TGlobal.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
@@ -29,8 +28,8 @@ QString l(const char* text)
 }
 } // namespace
 
-TFormColdStorageBill::TFormColdStorageBill(const Kind& kind, QWidget* parent)
-    : TFormThreeTableMB(parent), m_kind(kind), m_openBillId(Global().OpenBillId())
+TFormColdStorageBill::TFormColdStorageBill(const Kind& kind, const WindowArgs& args, QWidget* parent)
+    : TFormThreeTableMB(parent), m_kind(kind), m_openBillId(args.billId)
 {
     setObjectName(l(kind.name));
     setWindowTitle(u(kind.caption));

@@ -6,6 +6,7 @@
 // A window gives its tables and kind, its head and grid columns, and replaces the handlers in
 // which it differs.
 #include "billengine/TFormThreeTableMB.h"
+#include "foundation/WindowFactory.h"
 
 #include <QStringList>
 #include <initializer_list>
@@ -67,7 +68,7 @@ public:
     const QString& openBillId() const { return m_openBillId; }
 
 protected:
-    TFormColdStorageBill(const Kind& kind, QWidget* parent);
+    TFormColdStorageBill(const Kind& kind, const WindowArgs& args, QWidget* parent);
 
     // Set-up of a bill window: the engine's tables, the template, the fields and columns of the
     // window (SetUpWindow), the queries (one bill or the list) opened, the toolbar's state.

@@ -1,7 +1,6 @@
 #include "documents/TFormGoodsLineBill.h"
 
 #include "billengine/TDBOperation.h"
-#include "data/TGlobal.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QLabel>
@@ -13,8 +12,8 @@ QString l(const char* text)
 }
 } // namespace
 
-TFormGoodsLineBill::TFormGoodsLineBill(const Kind& kind, QWidget* parent)
-    : TFormDoubleTable(parent), m_kind(kind), m_openBillId(kind.ownListOnly ? QString() : Global().OpenBillId())
+TFormGoodsLineBill::TFormGoodsLineBill(const Kind& kind, const WindowArgs& args, QWidget* parent)
+    : TFormDoubleTable(parent), m_kind(kind), m_openBillId(kind.ownListOnly ? QString() : args.billId)
 {
     setObjectName(l(kind.name));
     setWindowTitle(QString::fromUtf8(kind.caption));

@@ -3,6 +3,7 @@
 // prefix and stock direction, the list (every bill, or those from the current stock period
 // on) or the one bill the window was opened on, then the datasets opened and the toolbar set.
 #include "billengine/TFormDoubleTable.h"
+#include "foundation/WindowFactory.h"
 
 class TFormGoodsLineBill : public TFormDoubleTable
 {
@@ -23,7 +24,7 @@ public:
     void FormCreate() override;
 
 protected:
-    TFormGoodsLineBill(const Kind& kind, QWidget* parent);
+    TFormGoodsLineBill(const Kind& kind, const WindowArgs& args, QWidget* parent);
     // Before the template's creation: the window's own fields and default grid columns.
     virtual void DefineWindowFields() {}
     // After the template's creation: head editors, list columns, handlers.

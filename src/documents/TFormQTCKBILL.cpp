@@ -8,9 +8,9 @@ namespace {
 const TFormColdStorageBill::Kind kKind{"FormQTCKBILL", "出库单(零仓)", "STOREQTCKM", "STOREQTCKD", "STOREQTCKS", "CK", -1, 202, 1};
 } // namespace
 
-TFormQTCKBILL::TFormQTCKBILL(QWidget* parent) : TFormColdStorageBill(kKind, parent) {}
+TFormQTCKBILL::TFormQTCKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(kKind, args, parent) {}
 
-TFormQTCKBILL::TFormQTCKBILL(const Kind& kind, QWidget* parent) : TFormColdStorageBill(kind, parent) {}
+TFormQTCKBILL::TFormQTCKBILL(const Kind& kind, const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(kind, args, parent) {}
 
 void TFormQTCKBILL::SetUpWindow()
 {

@@ -8,7 +8,7 @@ class TFormQTCKBILL : public TFormColdStorageBill
 {
     Q_OBJECT
 public:
-    explicit TFormQTCKBILL(QWidget* parent = nullptr);
+    explicit TFormQTCKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
     // The stock-by-slot picker of the head's client.
     void wwDBComboDlgHuoJiaCustomDlg() override;
@@ -17,7 +17,7 @@ public:
 
 protected:
     // A window of another outbound kind with this one's handlers.
-    TFormQTCKBILL(const Kind& kind, QWidget* parent);
+    TFormQTCKBILL(const Kind& kind, const WindowArgs& args, QWidget* parent);
     void SetUpWindow() override;
     void NewBillOwnDefaults(Dataset& head) override;
 };

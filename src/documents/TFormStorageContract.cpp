@@ -21,7 +21,7 @@ QString u(const char* text)
 }
 } // namespace
 
-TFormStorageContract::TFormStorageContract(const Kind& kind, QWidget* parent) : TFormColdStorageBill(kind, parent)
+TFormStorageContract::TFormStorageContract(const Kind& kind, const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(kind, args, parent)
 {
     defineBillFields(*qryMaster, {{"YueZuAMT", "月租金额", Field::Float, BillField::Calc, 2},
                                   {"ZongAMT", "总金额", Field::Float, BillField::Calc, 2}});

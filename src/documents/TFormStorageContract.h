@@ -32,7 +32,7 @@ public:
     static double ContractTotal(Dataset& head);
 
 protected:
-    TFormStorageContract(const Kind& kind, QWidget* parent);
+    TFormStorageContract(const Kind& kind, const WindowArgs& args, QWidget* parent);
 
     void NewBillOwnDefaults(Dataset& head) override;
     void WriteTotals() override;

@@ -20,9 +20,9 @@ QString u(const char* text)
 }
 } // namespace
 
-TFormXSCKBILL::TFormXSCKBILL(QWidget* parent) : TFormQTCKBILL(kKind, parent) {}
+TFormXSCKBILL::TFormXSCKBILL(const WindowArgs& args, QWidget* parent) : TFormQTCKBILL(kKind, args, parent) {}
 
-TFormXSCKBILL::TFormXSCKBILL(const Kind& kind, QWidget* parent) : TFormQTCKBILL(kind, parent) {}
+TFormXSCKBILL::TFormXSCKBILL(const Kind& kind, const WindowArgs& args, QWidget* parent) : TFormQTCKBILL(kind, args, parent) {}
 
 // ---------------------------------------------------------------- set-up
 

@@ -9,7 +9,7 @@ class TFormXSCKBILL : public TFormQTCKBILL
 {
     Q_OBJECT
 public:
-    explicit TFormXSCKBILL(QWidget* parent = nullptr);
+    explicit TFormXSCKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
     // The customer (NewCLIENTID) from the client list.
     void wwDBComboDlg1CustomDlg() override;
@@ -22,7 +22,7 @@ public:
 
 protected:
     // A window of another kind with this one's handlers.
-    TFormXSCKBILL(const Kind& kind, QWidget* parent);
+    TFormXSCKBILL(const Kind& kind, const WindowArgs& args, QWidget* parent);
     void SetUpWindow() override;
     void NewBillOwnDefaults(Dataset& head) override;
     QStringList EditOnlyControls() const override;

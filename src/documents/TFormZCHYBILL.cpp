@@ -17,7 +17,7 @@ QString u(const char* text)
 }
 } // namespace
 
-TFormZCHYBILL::TFormZCHYBILL(QWidget* parent) : TFormStorageContract(kKind, parent)
+TFormZCHYBILL::TFormZCHYBILL(const WindowArgs& args, QWidget* parent) : TFormStorageContract(kKind, args, parent)
 {
     QToolButton* dataTo = toolButton(QStringLiteral("ToolButtonDataTo"));
     SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), true);

@@ -2,7 +2,6 @@
 // navigation map and the open-bill dispatcher share.
 #include "foundation/TFrmMain.h"
 
-#include "billengine/TDBOperation.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "foundation/HelpFiles.h"
@@ -71,7 +70,7 @@ const MenuCommand kCommands[] = {
     {"N19", "N90", "系统数据重建", E, Kind::NotBuilt, nullptr},
     {"N12", "N49", "基础资料导入", E, Kind::NotBuilt, nullptr},
     {"N95", "N49", "权限功能编码", 0, Kind::NotBuilt, nullptr, true},
-    {"N60", "N49", "列设置参数导入", 0, Kind::Special, nullptr, true},
+    {"N60", "N49", "列设置参数导入", 0, Kind::ModalDialog, "DlgFrmTxtInToDBSETCOL", true},
 
     {"N1", "", "【 基 础 资 料 】", 0, Kind::Submenu, nullptr},
     {"N50", "N1", "供应商资料", R, W, "FormVendor"},
@@ -411,8 +410,6 @@ void TFrmMain::runAction(const MenuCommand& c)
         close();
     } else if (item == QLatin1String("N110")) {
         ShowNavigationMap();
-    } else if (item == QLatin1String("N60")) {
-        DBOperation1->ShowImportColumnSettings();
     }
 }
 

@@ -1,7 +1,6 @@
 #include "foundation/TFrmMain.h"
 
-#include "billengine/BillEngineTexts.h"
-#include "billengine/TDBOperation.h"
+#include "foundation/BillTexts.h"
 
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
@@ -149,10 +148,6 @@ TFrmMain::TFrmMain()
     m_mdi = new QMdiArea(central);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     m_mdi->setBackground(palette().brush(QPalette::Dark));
-    DBOperation1 = new TDBOperation(this);
-    DBOperation1->fcButtonGroupMain = this;
-    DBOperation1->FORMCOM = this;
-    DBOperation1->ProgName = QString::fromLatin1(AppInfo::ProgName);
     layout->addWidget(m_bar);
     layout->addWidget(m_mdi, 1);
     setCentralWidget(central);
@@ -398,7 +393,7 @@ void TFrmMain::SetMDIChildCaption(QWidget* form, const QString& caption)
 
 void TFrmMain::OpenFormByName(const QString& name, const QString& billId)
 {
-    if (!DBOperation1->OpenFormByName(name, billId, billId.isEmpty() ? 0 : 1))
+    if (!WindowFactory::open(this, name, {.billId = billId}))
         Abort();
 }
 

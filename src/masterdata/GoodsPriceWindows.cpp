@@ -1,7 +1,7 @@
 #include "masterdata/GoodsPriceWindows.h"
 
 #include "billengine/ColumnSettings.h"
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "billengine/QueryByExample.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBGrid.h"

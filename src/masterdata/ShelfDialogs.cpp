@@ -1,7 +1,7 @@
 #include "masterdata/ShelfDialogs.h"
 
 #include "data/SilentAbort.h"
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/TDmData.h"

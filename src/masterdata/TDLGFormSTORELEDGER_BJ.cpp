@@ -4,7 +4,7 @@
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 

@@ -7,7 +7,6 @@
 #include "data/DatasetModel.h"
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
-#include "data/TGlobal.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/TSystemInfo.h"
 #include "support/TestDatabase.h"
@@ -165,13 +164,7 @@ public:
         engine->ProgName = QStringLiteral("KELVORA");
 
         const QSqlDatabase db = engine->connection();
-        // the window opened by name on one bill binds its key
-        if (Global().HasOpenBill()) {
-            qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm WHERE billid = :billid"));
-            qryMaster->setParam(QStringLiteral("billid"), Global().OpenBillId());
-        } else {
-            qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm ORDER BY billid"));
-        }
+        qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm ORDER BY billid"));
         qryMaster->setUpdateTable(QStringLiteral("tstbillm"));
         qryMaster->setKeyFields({QStringLiteral("BILLID")});
         qryMaster->afterInsert = [db, this](Dataset& ds) {

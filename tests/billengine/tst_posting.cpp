@@ -44,7 +44,6 @@ private slots:
     {
         db->exec(QStringLiteral("TRUNCATE dbo.tstbills, dbo.tstbilld, dbo.tstbillm, kvtest.head_writes, "
                                 "kvtest.tally_calls, kvtest.tally_answer"));
-        Global().ClearOpenBill();
     }
 
     void postAndUnPost()

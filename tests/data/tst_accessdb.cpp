@@ -99,8 +99,7 @@ private slots:
         QVERIFY(!a.BeginTransaction(c));
         // an apply while a transaction is open answers false without a box
         newBill(QStringLiteral("T"), QStringLiteral("N-T"));
-        a.PrepareMasterDetail(m.get(), d.get(), c);
-        QVERIFY(!a.ApplyMasterDetail());
+        QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, c));
         QVERIFY(a.RollbackTransaction(c));
         QVERIFY(!a.CommitTransaction(c));
         QCOMPARE(boxes.count(), 0);
@@ -125,8 +124,7 @@ private slots:
             ds.setValue(QStringLiteral("code"), QStringLiteral("XS-0002"));
             ds.post();
         };
-        a.PrepareMasterDetail(m.get(), d.get(), QSqlDatabase::database());
-        QVERIFY(a.ApplyMasterDetail());
+        QVERIFY(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
         QCOMPARE(drawn, 1);
         QCOMPARE(boxes.count(), 1);   // the failed attempt, then the repeat went through
         QVERIFY(boxes.last().contains(QStringLiteral("duplicate key")));
@@ -148,8 +146,7 @@ private slots:
         boxes.answer(QMessageBox::Ok);
         boxes.answer(QMessageBox::Cancel);  // then give up
         TAccessDB a;
-        a.PrepareMasterDetail(m.get(), d.get(), QSqlDatabase::database());
-        QVERIFY(!a.ApplyMasterDetail());
+        QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
         QCOMPARE(boxes.count(), 7);
         QCOMPARE(boxes.boxes()[4].text, QStringLiteral("此单据号已被其他用户站用，是否继续存盘"));
         QCOMPARE(boxes.boxes()[4].caption, QStringLiteral("多用户操作"));
@@ -172,12 +169,8 @@ private slots:
         QCOMPARE(m->recordCount(), 0);
     }
 
-    void openPresetAndStrings()
+    void strings()
     {
-        QVERIFY(!Global().HasOpenBill());
-        Global().SetOpenBill(QStringLiteral("00000042"));
-        QCOMPARE(Global().OpenBillId(), QStringLiteral("00000042"));
-        Global().ClearOpenBill();
         QCOMPARE(TGlobal::PadNumber(7, 4, QStringLiteral("0")), QStringLiteral("0007"));
         QCOMPARE(TGlobal::PadNumber(123456, 4, QStringLiteral("0")), QStringLiteral("1234"));
         QCOMPARE(TGlobal::RightPart(QStringLiteral("12345678"), 4), QStringLiteral("5678"));

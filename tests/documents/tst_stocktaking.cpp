@@ -6,7 +6,6 @@
 #include "billengine/TemplateFixture.h"
 #include "data/DBComboDlg.h"
 #include "data/SilentAbort.h"
-#include "data/TGlobal.h"
 #include "documents/DocumentWindows.h"
 #include "documents/TFormCKPDBILL.h"
 #include "documents/TFormCSHBILL.h"
@@ -44,9 +43,9 @@ class TestStocktaking : public QObject
     }
 
     template<class W>
-    W* openWindow()
+    W* openWindow(const WindowArgs& args = {})
     {
-        auto* w = new W;
+        auto* w = new W(args);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->resize(1200, 760);
         w->show();
@@ -124,9 +123,7 @@ private slots:
         db->exec(QStringLiteral("UPDATE accinfo SET status = 0"));
         head(*db, QStringLiteral("storecshm"), QStringLiteral("CS0"), {{QStringLiteral("yyyymm"), QStringLiteral("202001")}});
         // opened on one bill, the window still lists every opening bill
-        Global().SetOpenBill(QStringLiteral("NOSUCH"));
-        auto* w = openWindow<TFormCSHBILL>();
-        Global().SetOpenBill(QString());
+        auto* w = openWindow<TFormCSHBILL>({.billId = QStringLiteral("NOSUCH")});
         QCOMPARE(w->qryMaster->recordCount(), 1);
         QVERIFY(!w->wwDBDateTimePicker1->isEnabled());
 

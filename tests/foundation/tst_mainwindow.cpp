@@ -1,10 +1,9 @@
 // The main window: the administrator gate, the one authorisation check of menu, map and
 // dispatcher, the account-set checks, run dialogs, Enter as Tab, the window bar, the status
 // bar, the start-of-day calls, the navigation map and the closing questions.
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"
-#include "data/TGlobal.h"
 #include "foundation/BillTypes.h"
 #include "foundation/TDMSystem.h"
 #include "foundation/TDmData.h"
@@ -42,11 +41,11 @@ public:
     bool saveWorks = true;
     int saved = 0;
     QString openBill;
-    TestWindow(const QString& name, const QString& caption)
+    TestWindow(const QString& name, const QString& caption, const WindowArgs& args = {})
     {
         setObjectName(name);
         setWindowTitle(caption);
-        openBill = Global().OpenBillId();
+        openBill = args.billId;
     }
     bool HasUnsavedEdits() const override { return unsaved; }
     bool SaveUnsavedEdits() override
@@ -58,7 +57,9 @@ public:
 
 void registerTestWindow(const QString& name, const QString& caption)
 {
-    WindowFactory::registerWindow(name, [name, caption] { return new TestWindow(name, caption); });
+    WindowFactory::registerWindow(name, [name, caption](const WindowArgs& args) -> QWidget* {
+        return new TestWindow(name, caption, args);
+    });
 }
 
 QStringList openChildren(TFrmMain* w)

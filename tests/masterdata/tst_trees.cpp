@@ -14,7 +14,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "WindowDriver.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #pragma once
-// The bill engine's own message texts.
+// Message texts of the bill actions and of what the main window and the templates refuse.
 #include <QString>
 
 namespace BillTexts {

@@ -1,0 +1,15 @@
+#include "billengine/BillEngineWindows.h"
+
+#include "billengine/TDlgFrmTxtInToDBSETCOL.h"
+#include "foundation/WindowFactory.h"
+#include "platform/AppInfo.h"
+
+#include <QSqlDatabase>
+
+void RegisterBillEngineWindows()
+{
+    // the column settings import of the system menu, under the program's key
+    WindowFactory::registerWindow(QStringLiteral("DlgFrmTxtInToDBSETCOL"), []() -> QWidget* {
+        return new TDlgFrmTxtInToDBSETCOL(QString::fromLatin1(AppInfo::ProgName), QSqlDatabase::database());
+    });
+}
