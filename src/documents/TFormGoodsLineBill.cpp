@@ -13,10 +13,12 @@ QString l(const char* text)
 }
 } // namespace
 
-TFormGoodsLineBill::TFormGoodsLineBill(const Kind& kind, QWidget* parent)
-    : TFormDoubleTable(parent), m_kind(kind), m_openBillId(kind.ownListOnly ? QString() : Global().OpenBillId())
+TFormGoodsLineBill::TFormGoodsLineBill(const BillKind& kind, QWidget* parent)
+    : TFormDoubleTable(parent), m_kind(kind),
+      m_openBillId(kind.list == BillList::AllNeverOne ? QString() : Global().OpenBillId())
 {
-    setObjectName(l(kind.name));
+    setObjectName(l(kind.window));
+    PrintTemplateName = l(kind.print);
     setWindowTitle(QString::fromUtf8(kind.caption));
 }
 
@@ -39,7 +41,7 @@ void TFormGoodsLineBill::FormCreate()
     if (!m_openBillId.isEmpty()) {
         qryMaster->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY code").arg(master));
         qryMaster->setParam(QStringLiteral("billid"), m_openBillId);
-    } else if (m_kind.periodList) {
+    } else if (m_kind.list == BillList::Period) {
         qryMaster->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= :yyyymm ORDER BY code").arg(master));
         qryMaster->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
     } else {
@@ -53,5 +55,5 @@ void TFormGoodsLineBill::FormCreate()
     qryDetail->enableControls();
     qryMaster->enableControls();
     DBOperation1->SetControlsState();
-    dsMasterStateChange();
+    OnHeadStateChanged();
 }
