@@ -18,21 +18,14 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-namespace {
-QString l(const char* text)
-{
-    return QString::fromLatin1(text);
-}
-} // namespace
-
 TFormColdStorageBill::TFormColdStorageBill(const BillKind& kind, QWidget* parent)
     : TFormThreeTableMB(parent), m_kind(kind), m_openBillId(Global().OpenBillId())
 {
     const QString caption = QString::fromUtf8(kind.caption);
-    setObjectName(l(kind.window));
+    setObjectName(QString::fromLatin1(kind.window));
     setWindowTitle(caption);
     Label3->setText(caption);
-    PrintTemplateName = l(kind.print);
+    PrintTemplateName = QString::fromLatin1(kind.print);
     if (auto* listTitle = findChild<QLabel*>(QStringLiteral("Label1")))
         listTitle->setText(kind.listTitle ? QString::fromUtf8(kind.listTitle) : caption + QStringLiteral("单据列表"));
     toolButton(QStringLiteral("ToolButtonDataTo"))->setText(QStringLiteral("生成材料表"));
@@ -64,7 +57,7 @@ TFormColdStorageBill::TFormColdStorageBill(const BillKind& kind, QWidget* parent
                             {"Button5", &TFormColdStorageBill::DeleteFeeLine}};
     for (const Bind& b : buttons) {
         auto handler = b.handler;
-        auto* button = findChild<QAbstractButton*>(l(b.name));
+        auto* button = findChild<QAbstractButton*>(QString::fromLatin1(b.name));
         connect(button, &QAbstractButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
     }
     findChild<QPushButton*>(QStringLiteral("Button6"))->setVisible(false);
@@ -73,17 +66,17 @@ TFormColdStorageBill::TFormColdStorageBill(const BillKind& kind, QWidget* parent
 
 QString TFormColdStorageBill::headText(const char* field) const
 {
-    return qryMaster->fieldByName(l(field)).asString();
+    return qryMaster->fieldByName(QString::fromLatin1(field)).asString();
 }
 
 // ---------------------------------------------------------------- set-up
 
 void TFormColdStorageBill::FormCreate()
 {
-    DBOperation1->MasterTableName = l(m_kind.master);
-    DBOperation1->DetailTableName = l(m_kind.lines);
-    DBOperation1->SDetailTableName = l(m_kind.fees);
-    DBOperation1->StrFlagDH = l(m_kind.prefix);
+    DBOperation1->MasterTableName = QString::fromLatin1(m_kind.master);
+    DBOperation1->DetailTableName = QString::fromLatin1(m_kind.lines);
+    DBOperation1->SDetailTableName = QString::fromLatin1(m_kind.fees);
+    DBOperation1->StrFlagDH = QString::fromLatin1(m_kind.prefix);
     DBOperation1->INOUTFLAG = m_kind.inOut;
     DBOperation1->GetMaxKeyVSql.clear();
     for (Dataset* ds : {qryMaster, qryDetail, qrySDetail})
@@ -97,7 +90,7 @@ void TFormColdStorageBill::FormCreate()
     }
 
     // one bill (by its key, bound) or every bill of the table
-    const QString master = l(m_kind.master).toLower();
+    const QString master = QString::fromLatin1(m_kind.master).toLower();
     if (m_openBillId.isEmpty()) {
         qryMaster->setSql(QStringLiteral("SELECT * FROM %1 ORDER BY code").arg(master));
     } else {
@@ -106,8 +99,8 @@ void TFormColdStorageBill::FormCreate()
     }
     qryMaster->setUpdateTable(master);
     for (auto [ds, table] : {std::pair{qryDetail, m_kind.lines}, std::pair{qrySDetail, m_kind.fees}}) {
-        ds->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(l(table).toLower()));
-        ds->setUpdateTable(l(table).toLower());
+        ds->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(QString::fromLatin1(table).toLower()));
+        ds->setUpdateTable(QString::fromLatin1(table).toLower());
     }
     qryMaster->open();
     qryDetail->open();
@@ -145,7 +138,7 @@ void TFormColdStorageBill::SetGoodsColumns(std::initializer_list<const char*> fi
     for (const char* f : fields)
         for (const Title& t : titles)
             if (qstrcmp(t.field, f) == 0)
-                columns.append({l(t.field), QString::fromUtf8(t.title), t.width});
+                columns.append({QString::fromLatin1(t.field), QString::fromUtf8(t.title), t.width});
     wwDBGrid1->setColumns(columns);
 }
 
@@ -153,7 +146,7 @@ void TFormColdStorageBill::SetGoodsColumns(std::initializer_list<Column> columns
 {
     QList<GridColumn> list;
     for (const Column& c : columns)
-        list.append({l(c.field), QString::fromUtf8(c.title), c.width});
+        list.append({QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.width});
     wwDBGrid1->setColumns(list);
 }
 

@@ -6,27 +6,20 @@
 
 #include <QLabel>
 
-namespace {
-QString l(const char* text)
-{
-    return QString::fromLatin1(text);
-}
-} // namespace
-
 TFormGoodsLineBill::TFormGoodsLineBill(const BillKind& kind, QWidget* parent)
     : TFormDoubleTable(parent), m_kind(kind),
       m_openBillId(kind.list == BillList::AllNeverOne ? QString() : Global().OpenBillId())
 {
-    setObjectName(l(kind.window));
-    PrintTemplateName = l(kind.print);
+    setObjectName(QString::fromLatin1(kind.window));
+    PrintTemplateName = QString::fromLatin1(kind.print);
     setWindowTitle(QString::fromUtf8(kind.caption));
 }
 
 void TFormGoodsLineBill::FormCreate()
 {
-    DBOperation1->MasterTableName = l(m_kind.master);
-    DBOperation1->DetailTableName = l(m_kind.lines);
-    DBOperation1->StrFlagDH = l(m_kind.prefix);
+    DBOperation1->MasterTableName = QString::fromLatin1(m_kind.master);
+    DBOperation1->DetailTableName = QString::fromLatin1(m_kind.lines);
+    DBOperation1->StrFlagDH = QString::fromLatin1(m_kind.prefix);
     DBOperation1->INOUTFLAG = m_kind.inOut;
     DBOperation1->GetMaxKeyVSql.clear();
     qryMaster->disableControls();
@@ -36,8 +29,8 @@ void TFormGoodsLineBill::FormCreate()
     Label3->setText(QString::fromUtf8(m_kind.caption));
     SetUpWindow();
 
-    const QString master = l(m_kind.master).toLower();
-    const QString lines = l(m_kind.lines).toLower();
+    const QString master = QString::fromLatin1(m_kind.master).toLower();
+    const QString lines = QString::fromLatin1(m_kind.lines).toLower();
     if (!m_openBillId.isEmpty()) {
         qryMaster->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY code").arg(master));
         qryMaster->setParam(QStringLiteral("billid"), m_openBillId);
