@@ -11,8 +11,10 @@
 // there before it calls the template's FormCreate, and opens its datasets after it.
 #include "billengine/BillFields.h"
 #include "data/DBGrid.h"
+#include "data/SilentAbort.h"
 #include "foundation/TFormRoot.h"
 
+#include <QAbstractButton>
 #include <QMap>
 
 class DBComboDlg;
@@ -150,6 +152,24 @@ protected:
     QHBoxLayout* LineButtonRow(bool feeLines = false) const { return feeLines ? m_feeButtons : m_lineButtons; }
     QVBoxLayout* FeeLinesPage() const { return m_feePage; }
     QVBoxLayout* BillListPage() const { return m_listPage; }
+
+    // ---- the clicks of named buttons: one table per template, the stored component name and
+    // the handler that does the work
+    template<class W>
+    struct Click
+    {
+        const char* button;
+        void (W::*handler)();
+    };
+    template<class W>
+    void BindClicks(W* window, std::initializer_list<Click<W>> clicks)
+    {
+        for (const Click<W>& c : clicks) {
+            auto handler = c.handler;
+            connect(findChild<QAbstractButton*>(QString::fromLatin1(c.button)), &QAbstractButton::clicked, this,
+                    guarded([window, handler] { (window->*handler)(); }));
+        }
+    }
 
     // ---- the action list
     struct ActionUse

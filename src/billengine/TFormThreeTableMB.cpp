@@ -44,30 +44,20 @@ TFormThreeTableMB::TFormThreeTableMB(QWidget* parent) : TFormThreeTableROOT(pare
     AddToolButton(QStringLiteral("ToolButton10"), QStringLiteral("刷新"), QStringLiteral("ToolButtonSearch"));
     SetToolButtonVisible(QStringLiteral("ToolButtonTxtInToBill"), false);
 
-    // the stored component names and what their clicks do
-    struct Bind
-    {
-        const char* name;
-        void (TFormThreeTableMB::*handler)();
-    };
-    const Bind clicks[] = {{"ToolButton6", &TFormThreeTableMB::GoFirstBill},
-                           {"ToolButton4", &TFormThreeTableMB::GoPriorBill},
-                           {"ToolButton5", &TFormThreeTableMB::GoNextBill},
-                           {"ToolButton8", &TFormThreeTableMB::GoLastBill},
-                           {"ToolButtonNEW", &TFormThreeTableMB::NewBill},
-                           {"ToolButtonEDIT", &TFormThreeTableMB::EditBill},
-                           {"ToolButtonDELETE", &TFormThreeTableMB::DeleteBill},
-                           {"ToolButtonCANCEL", &TFormThreeTableMB::CancelEdits},
-                           {"ToolButtonPOST", &TFormThreeTableMB::SaveBill},
-                           {"ToolButtonPRINT", &TFormThreeTableMB::PrintCurrentBill},
-                           {"ToolButton10", &TFormThreeTableMB::ReopenBills},
-                           {"ButtonADD", &TFormThreeTableMB::AddLine},
-                           {"ButtonDEL", &TFormThreeTableMB::DeleteLine}};
-    for (const Bind& b : clicks) {
-        auto handler = b.handler;
-        connect(findChild<QAbstractButton*>(QString::fromLatin1(b.name)), &QAbstractButton::clicked, this,
-                guarded([this, handler] { (this->*handler)(); }));
-    }
+    using T = TFormThreeTableMB;
+    BindClicks<T>(this, {{.button = "ToolButton6", .handler = &T::GoFirstBill},
+                         {.button = "ToolButton4", .handler = &T::GoPriorBill},
+                         {.button = "ToolButton5", .handler = &T::GoNextBill},
+                         {.button = "ToolButton8", .handler = &T::GoLastBill},
+                         {.button = "ToolButtonNEW", .handler = &T::NewBill},
+                         {.button = "ToolButtonEDIT", .handler = &T::EditBill},
+                         {.button = "ToolButtonDELETE", .handler = &T::DeleteBill},
+                         {.button = "ToolButtonCANCEL", .handler = &T::CancelEdits},
+                         {.button = "ToolButtonPOST", .handler = &T::SaveBill},
+                         {.button = "ToolButtonPRINT", .handler = &T::PrintCurrentBill},
+                         {.button = "ToolButton10", .handler = &T::ReopenBills},
+                         {.button = "ButtonADD", .handler = &T::AddLine},
+                         {.button = "ButtonDEL", .handler = &T::DeleteLine}});
     connect(N1, &QAction::triggered, this, guarded([this] { DesignPrintLayout(); }));
     // N2 "设置单据列" has no handler here
 

@@ -15,15 +15,15 @@ public:
     DBGrid* wwDBGrid2;                  // fee lines
     DBComboDlg* wwDBComboDlgHuoJia;     // the windows attach its dialog
 
-    virtual void GoFirstBill();
-    virtual void GoPriorBill();
-    virtual void GoNextBill();
-    virtual void GoLastBill();
-    virtual void NewBill();
-    virtual void EditBill();
-    virtual void DeleteBill();
-    virtual void CancelEdits();
-    virtual void SaveBill();
+    void GoFirstBill() override;
+    void GoPriorBill() override;
+    void GoNextBill() override;
+    void GoLastBill() override;
+    void NewBill() override;
+    void EditBill() override;
+    void DeleteBill() override;
+    void CancelEdits() override;
+    void SaveBill() override;
     virtual void AddLine();
     virtual void DeleteLine();
     virtual void ReopenBills();

@@ -44,22 +44,13 @@ TFormColdStorageBill::TFormColdStorageBill(const BillKind& kind, QWidget* parent
             OnFeeLineFieldChanged(f.name());
     };
 
-    struct Bind
-    {
-        const char* name;
-        void (TFormColdStorageBill::*handler)();
-    };
-    const Bind buttons[] = {{"ToolButton1", &TFormColdStorageBill::PostBill},
-                            {"ToolButton2", &TFormColdStorageBill::UnpostBill},
-                            {"ToolButtonSearch", &TFormColdStorageBill::SearchBills},
-                            {"ButtonFIND", &TFormColdStorageBill::PickGoods},
-                            {"Button4", &TFormColdStorageBill::AppendFeeLine},
-                            {"Button5", &TFormColdStorageBill::DeleteFeeLine}};
-    for (const Bind& b : buttons) {
-        auto handler = b.handler;
-        auto* button = findChild<QAbstractButton*>(QString::fromLatin1(b.name));
-        connect(button, &QAbstractButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
-    }
+    using T = TFormColdStorageBill;
+    BindClicks<T>(this, {{.button = "ToolButton1", .handler = &T::PostBill},
+                         {.button = "ToolButton2", .handler = &T::UnpostBill},
+                         {.button = "ToolButtonSearch", .handler = &T::SearchBills},
+                         {.button = "ButtonFIND", .handler = &T::PickGoods},
+                         {.button = "Button4", .handler = &T::AppendFeeLine},
+                         {.button = "Button5", .handler = &T::DeleteFeeLine}});
     findChild<QPushButton*>(QStringLiteral("Button6"))->setVisible(false);
     connect(DetailGrid, &QAbstractItemView::doubleClicked, this, guarded([this] { ShowBillPage(); }));
 }

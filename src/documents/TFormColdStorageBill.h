@@ -41,7 +41,7 @@ public:
     // goods lines and fee lines are saved in one transaction.
     void SaveBill() override;
     // Post and cancel posting (记账, 取消记账).
-    virtual void PostBill();
+    void PostBill() override;
     void UnpostBill() override;
     virtual void SearchBills();
     virtual void ShowBillPage();
