@@ -10,9 +10,6 @@ class TFormBCRKBILL : public TFormColdStorageBill
 public:
     explicit TFormBCRKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
-    // The slots under the client's package-storage contracts.
-    void wwDBComboDlgHuoJiaCustomDlg() override;
-
 protected:
     void SetUpWindow() override;
 };

@@ -11,9 +11,9 @@ public:
 
     DBComboDlg* wwDBComboDlg2 = nullptr;   // department
 
-    void qryDetailCalcFields(Dataset& lines) override;
-    void wwDBGrid1FieldChanged(const QString& field) override;
-    virtual void wwDBComboDlg2CustomDlg();
+    void CalcLineFields(Dataset& lines) override;
+    void OnLineFieldChanged(const QString& field) override;
+    virtual void PickDepartment();
 
 protected:
     void DefineWindowFields() override;

@@ -176,8 +176,8 @@ private slots:
         // once the account set is started: new, post and un-post are refused alike
         db->exec(QStringLiteral("UPDATE accinfo SET status = 1"));
         const QString refusal = QStringLiteral("帐套已经启用，不能再输入仓库库存初始化单据");
-        const std::function<void()> actions[] = {[w] { w->ActionNewExecute(); }, [w] { w->ToolButton2Click(); },
-                                                 [w] { w->ActionAccountExecute(); }};
+        const std::function<void()> actions[] = {[w] { w->NewBill(); }, [w] { w->UnpostBill(); },
+                                                 [w] { w->PostBill(); }};
         for (const auto& action : actions) {
             boxes.clear();
             QVERIFY(!runGuarded(action));
