@@ -53,13 +53,17 @@ CREATE UNIQUE INDEX cw_pingzhengm_credno ON cw_pingzhengm (yyyymm, credno);
 CREATE UNIQUE INDEX cw_pingzhengm_credcode ON cw_pingzhengm (yyyymm, credtypeid, credcode);
 CREATE INDEX cw_pingzhengd_itembm ON cw_pingzhengd (itembm);
 
--- The voucher numbers handed out but perhaps not saved yet: a counter per period (credno) and
--- per period and word (credcode), so that two workstations drawing at once get different ones.
-CREATE TABLE cw_credcounter (
+-- Voucher numbers handed out but not saved yet, each held by the session that drew it: two
+-- workstations drawing at once get different numbers, a session asking again (leaving the
+-- word again, saving) gets the number it holds, and a number comes free again when it is
+-- saved or its session ends. credtypeid 0 holds the sequence numbers of the period.
+CREATE TABLE cw_credreserve (
     yyyymm     char(6) NOT NULL,
-    credtypeid integer NOT NULL,   -- 0: the sequence number of the period
-    lastno     bigint NOT NULL,
-    PRIMARY KEY (yyyymm, credtypeid)
+    credtypeid integer NOT NULL,
+    num        bigint NOT NULL,
+    pid        integer NOT NULL,
+    started    timestamptz,
+    PRIMARY KEY (yyyymm, credtypeid, num)
 );
 
 CREATE OR REPLACE FUNCTION kv_finance_period() RETURNS char(6) LANGUAGE sql STABLE AS $$
@@ -71,20 +75,35 @@ CREATE OR REPLACE FUNCTION kv_voucher_number_lock(p_yyyymm text) RETURNS void LA
     SELECT pg_advisory_xact_lock(hashtext('cw_pingzhengm:' || p_yyyymm))
 $$;
 
--- Next number of a counter: one more than both the last one handed out and the largest saved.
+-- The number the session holds for the counter, or the next one after every saved and held.
 CREATE OR REPLACE FUNCTION kv_voucher_next(p_yyyymm char(6), p_credtypeid integer) RETURNS bigint LANGUAGE plpgsql AS $$
 DECLARE
-    saved bigint;
-    n     bigint;
+    me_started timestamptz := (SELECT backend_start FROM pg_stat_activity WHERE pid = pg_backend_pid());
+    n bigint;
 BEGIN
-    IF p_credtypeid = 0 THEN
-        SELECT max(credno) INTO saved FROM cw_pingzhengm WHERE yyyymm = p_yyyymm;
-    ELSE
-        SELECT max(credcode) INTO saved FROM cw_pingzhengm WHERE yyyymm = p_yyyymm AND credtypeid = p_credtypeid;
+    DELETE FROM cw_credreserve r
+     WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a
+                        WHERE a.pid = r.pid AND (a.backend_start IS NULL OR r.started IS NULL OR a.backend_start = r.started))
+        OR (r.yyyymm = p_yyyymm AND r.credtypeid = 0
+            AND EXISTS (SELECT 1 FROM cw_pingzhengm m WHERE m.yyyymm = r.yyyymm AND m.credno = r.num))
+        OR (r.yyyymm = p_yyyymm AND r.credtypeid > 0
+            AND EXISTS (SELECT 1 FROM cw_pingzhengm m WHERE m.yyyymm = r.yyyymm AND m.credtypeid = r.credtypeid
+                           AND m.credcode = r.num));
+    SELECT num INTO n FROM cw_credreserve
+     WHERE yyyymm = p_yyyymm AND credtypeid = p_credtypeid AND pid = pg_backend_pid()
+       AND started IS NOT DISTINCT FROM me_started
+     ORDER BY num LIMIT 1;
+    IF n IS NOT NULL THEN
+        RETURN n;
     END IF;
-    INSERT INTO cw_credcounter AS c (yyyymm, credtypeid, lastno) VALUES (p_yyyymm, p_credtypeid, coalesce(saved, 0) + 1)
-    ON CONFLICT (yyyymm, credtypeid) DO UPDATE SET lastno = greatest(c.lastno, coalesce(saved, 0)) + 1
-    RETURNING lastno INTO n;
+    IF p_credtypeid = 0 THEN
+        SELECT max(credno) INTO n FROM cw_pingzhengm WHERE yyyymm = p_yyyymm;
+    ELSE
+        SELECT max(credcode) INTO n FROM cw_pingzhengm WHERE yyyymm = p_yyyymm AND credtypeid = p_credtypeid;
+    END IF;
+    n := greatest(coalesce(n, 0), coalesce((SELECT max(num) FROM cw_credreserve
+                                             WHERE yyyymm = p_yyyymm AND credtypeid = p_credtypeid), 0)) + 1;
+    INSERT INTO cw_credreserve (yyyymm, credtypeid, num, pid, started) VALUES (p_yyyymm, p_credtypeid, n, pg_backend_pid(), me_started);
     RETURN n;
 END $$;
 
@@ -134,8 +153,8 @@ BEGIN
         new.flagcheck := 0;
         new.billcheck := NULL;
     ELSIF old.flagcheck = 1 THEN
-        -- only un-audit: flagcheck back to 0 and the auditor's name, nothing else
-        IF new.flagcheck = 1 AND to_jsonb(new) <> to_jsonb(old) THEN
+        -- only un-audit (flagcheck back to 0) and a new auditor's name, nothing else
+        IF new.flagcheck = 1 AND (to_jsonb(new) - 'billcheck') <> (to_jsonb(old) - 'billcheck') THEN
             RAISE EXCEPTION '此凭证已经审核，不能修改！' USING ERRCODE = 'P0001';
         END IF;
         IF new.flagcheck <> 1 AND (to_jsonb(new) - '{flagcheck,billcheck}'::text[]) <> (to_jsonb(old) - '{flagcheck,billcheck}'::text[]) THEN
@@ -177,6 +196,9 @@ BEGIN
                                             ELSE '此凭证已经审核，不能修改！' END USING ERRCODE = 'P0001';
         END IF;
     END LOOP;
+    IF TG_OP <> 'DELETE' AND coalesce(new.debit, 0) <> 0 AND coalesce(new.credit, 0) <> 0 THEN
+        RAISE EXCEPTION '一条分录只能有借方或贷方金额' USING ERRCODE = 'P0001';
+    END IF;
     IF TG_OP <> 'DELETE' AND NOT EXISTS (SELECT 1 FROM iteminfo WHERE itembm = new.itembm AND detailflag = 1) THEN
         RAISE EXCEPTION '必须是明细科目: %', new.itembm USING ERRCODE = 'P0001';
     END IF;
