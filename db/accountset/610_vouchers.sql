@@ -177,7 +177,8 @@ BEGIN
     END IF;
     RETURN new;
 END $$;
-CREATE TRIGGER kv_voucher_guard BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengm
+-- (named to run before the bill guard, so that un-audit gets its own message)
+CREATE TRIGGER kv_check_voucher BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengm
     FOR EACH ROW EXECUTE FUNCTION kv_voucher_guard_head();
 
 -- Line guard: no line of an audited voucher changes; lines use detail subjects.
@@ -204,7 +205,7 @@ BEGIN
     END IF;
     RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
 END $$;
-CREATE TRIGGER kv_voucher_guard BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengd
+CREATE TRIGGER kv_check_voucher BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengd
     FOR EACH ROW EXECUTE FUNCTION kv_voucher_guard_lines();
 
 -- The balance, checked at commit for every voucher a statement touched.

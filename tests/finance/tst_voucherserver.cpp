@@ -2,6 +2,7 @@
 // stays as it is, voucher numbers stay unique per word and period also when two workstations
 // number and save at once; and what it answers about subjects and openings.
 #include "data/ServerProc.h"
+#include "data/SqlError.h"
 #include "support/TestDatabase.h"
 
 #include <QDateTime>
@@ -13,6 +14,16 @@
 #include <thread>
 
 namespace {
+// The server's message without its severity and context lines.
+QString serverText(const QSqlError& e)
+{
+    QString text = SqlError::message(e);
+    text = text.section(QLatin1Char('\n'), 0, 0);
+    if (text.startsWith(QLatin1String("ERROR:")))
+        text = text.mid(6);
+    return text.trimmed();
+}
+
 // Runs the statements in one transaction on the connection; the server's text of a failure,
 // empty when it committed.
 QString runTx(const QSqlDatabase& db, const QStringList& statements)
@@ -21,13 +32,13 @@ QString runTx(const QSqlDatabase& db, const QStringList& statements)
     q.exec(QStringLiteral("BEGIN"));
     for (const QString& s : statements) {
         if (!q.exec(s)) {
-            const QString error = q.lastError().databaseText();
+            const QString error = serverText(q.lastError());
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
             return error;
         }
     }
     if (!q.exec(QStringLiteral("COMMIT")))
-        return q.lastError().databaseText();
+        return serverText(q.lastError());
     return {};
 }
 
@@ -279,14 +290,12 @@ private slots:
         QCOMPARE(fresh.scalar(QStringLiteral("SELECT rawdebit FROM cw_updatecw_initbalatotal() WHERE itembm = '100201'")).toString(),
                  QStringLiteral("350.00"));
         QCOMPARE(flag(), 0);
-        set("4001", "600", "50", "200");   // balances, but the year's debits and credits differ
+        set("4001", "600", "0", "0");   // balances, but the year's debits and credits differ
         QCOMPARE(fresh.scalar(QStringLiteral("SELECT balance_jie || '/' || balance_dai || '/' || debit_leiji || '/' || credit_leiji "
                                              "FROM get_cw_initbala_pingheng()")).toString(),
-                 QStringLiteral("600.00/600.00/200.00/250.00"));
+                 QStringLiteral("600.00/600.00/200.00/50.00"));
         QCOMPARE(flag(), 0);
-        set("4001", "600", "50", "0");
-        QCOMPARE(flag(), 0);   // year debits 200 against 50
-        set("4001", "600", "200", "50");
+        set("4001", "600", "0", "150");   // and so do the year-opening balances: 450 either side
         QCOMPARE(flag(), 1);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, set("1002", "1", "0", "0"));
         // started once; then the openings stay
