@@ -124,6 +124,15 @@ void TFormCWPingZBILL::qryMasterCalcFields(Dataset& head)
         head.setValue(QStringLiteral("CredTypeName"), DmData->GetCredTypeName(head.value(QStringLiteral("CredTypeID")).toString()));
 }
 
+void TFormCWPingZBILL::qryMasterAfterInsert(Dataset& head)
+{
+    TFormDoublePing::qryMasterAfterInsert(head);
+    if (DmData && DmData->LOOK_Credtype && DmData->LOOK_Credtype->isOpen() && !DmData->LOOK_Credtype->isEmpty()) {
+        head.setValue(QStringLiteral("CredTypeID"), DmData->LOOK_Credtype->valueAt(0, QStringLiteral("CredTypeID")));
+        FillVoucherNumber(head, DBOperation1->connection());
+    }
+}
+
 void TFormCWPingZBILL::wwDBGrid1FieldChanged(const QString& field)
 {
     if (!qryDetail->isEditing())
@@ -191,8 +200,8 @@ void TFormCWPingZBILL::ActionPostExecute()
         }
     }
     // 2. debit equals credit to the cent
-    const Decimal debit = DBOperation1->SumField(qryDetail, kDebit);
-    const Decimal credit = DBOperation1->SumField(qryDetail, kCredit);
+    const Decimal debit = LineSum(kDebit);
+    const Decimal credit = LineSum(kCredit);
     if (debit.rounded(2) != credit.rounded(2)) {
         WriteFooters();
         Refuse(QStringLiteral("借方与贷方金额不等，不能保存！"));

@@ -25,6 +25,8 @@ public:
     void ToolButtonPRINTClick() override;
     void wwDBGrid1FieldChanged(const QString& field) override;
     void qryMasterCalcFields(Dataset& head) override;
+    // A new voucher starts with the first voucher word in use and its next numbers.
+    void qryMasterAfterInsert(Dataset& head) override;
 
     virtual void ToolButton1Click();            // 审核
     virtual void ToolButtonJieDaiClick();       // swap debit and credit of the line

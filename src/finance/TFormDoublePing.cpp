@@ -189,8 +189,18 @@ void TFormDoublePing::WriteFooters()
     wwDBGrid1->setFooter(QStringLiteral("brief"), QStringLiteral("           合     计:"));
     for (const char* f : {"debit", "credit"}) {
         const QString field = QString::fromLatin1(f);
-        SetFooterSum(wwDBGrid1, field, DBOperation1->SumField(qryDetail, field), 2);
+        SetFooterSum(wwDBGrid1, field, LineSum(field), 2);
     }
+}
+
+Decimal TFormDoublePing::LineSum(const QString& field) const
+{
+    Decimal sum;
+    if (!qryDetail->isOpen())
+        return sum;
+    for (int r = 0; r < qryDetail->recordCount(); ++r)
+        sum += Decimal::fromVariant(qryDetail->valueAt(r, field));
+    return sum.rounded(2);
 }
 
 QMap<QString, QString> TFormDoublePing::PrintVariables()

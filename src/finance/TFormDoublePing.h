@@ -51,6 +51,9 @@ public:
 
     // The footers: "合     计" under the summary, the debit and credit sums.
     void WriteFooters();
+    // A money field summed over the lines to the cent, read in place (a line being entered
+    // stays in editing).
+    Decimal LineSum(const QString& field) const;
 
 protected:
     void FormShow() override;
