@@ -85,26 +85,22 @@ CREATE OR REPLACE FUNCTION kv_iteminfo_before() RETURNS trigger LANGUAGE plpgsql
 DECLARE
     parent iteminfo%ROWTYPE;
 BEGIN
-    IF TG_OP = 'DELETE' THEN
+    -- a summary subject, or one voucher lines use, keeps its code and stays
+    IF TG_OP = 'DELETE' OR (TG_OP = 'UPDATE' AND new.itembm IS DISTINCT FROM old.itembm) THEN
         IF EXISTS (SELECT 1 FROM iteminfo WHERE prevno = old.itembm) THEN
-            RAISE EXCEPTION '非明细科目科目不能删除。' USING ERRCODE = 'P0001';
+            RAISE EXCEPTION '%', CASE TG_OP WHEN 'DELETE' THEN '非明细科目科目不能删除。' ELSE '非明细科目的编码不能修改' END
+                  USING ERRCODE = 'P0001';
         END IF;
         IF to_regclass('cw_pingzhengd') IS NOT NULL
            AND EXISTS (SELECT 1 FROM cw_pingzhengd WHERE itembm = old.itembm) THEN
-            RAISE EXCEPTION '科目已使用不能删除。' USING ERRCODE = 'P0001';
+            RAISE EXCEPTION '%', CASE TG_OP WHEN 'DELETE' THEN '科目已使用不能删除。' ELSE '科目已使用，编码不能修改' END
+                  USING ERRCODE = 'P0001';
         END IF;
+    END IF;
+    IF TG_OP = 'DELETE' THEN
         RETURN old;
     END IF;
     new.itembm := trim(new.itembm);
-    IF TG_OP = 'UPDATE' AND new.itembm <> old.itembm THEN
-        IF EXISTS (SELECT 1 FROM iteminfo WHERE prevno = old.itembm) THEN
-            RAISE EXCEPTION '非明细科目的编码不能修改' USING ERRCODE = 'P0001';
-        END IF;
-        IF to_regclass('cw_pingzhengd') IS NOT NULL
-           AND EXISTS (SELECT 1 FROM cw_pingzhengd WHERE itembm = old.itembm) THEN
-            RAISE EXCEPTION '科目已使用，编码不能修改' USING ERRCODE = 'P0001';
-        END IF;
-    END IF;
     new.kmjc := kv_subject_level(new.itembm);
     IF new.kmjc = 0 THEN
         RAISE EXCEPTION '科目编码的长度有错误' USING ERRCODE = 'P0001';
