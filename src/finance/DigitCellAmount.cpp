@@ -2,6 +2,7 @@
 
 #include "data/Decimal.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpressionValidator>
@@ -49,7 +50,9 @@ void DigitCellAmount::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     opt.text.clear();
-    QStyledItemDelegate::paint(painter, opt, index);
+    // the cell's background and selection, without its text
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     const QColor text = (option.state & QStyle::State_Selected) ? option.palette.highlightedText().color()
                                                                  : option.palette.text().color();
     paintAmount(painter, option.rect.adjusted(1, 1, -1, -1), index.data(Qt::EditRole), text);

@@ -74,9 +74,9 @@ void TFormCWPingZBILL::FormCreate()
     // the bill number and date of the root become the voucher's date; the number is CredCode
     wwDBEdit1->hide();
     for (QLabel* label : findChildren<QLabel*>()) {
-        if (label->text() == QLatin1String("单据号："))
+        if (label->text() == QStringLiteral("单据号："))
             label->hide();
-        else if (label->text() == QLatin1String("单据日期："))
+        else if (label->text() == QStringLiteral("单据日期："))
             label->setText(QStringLiteral("编制日期："));
     }
     const QList<QWidget*> editors = AddHeadEditors({{"wwDBLookupCredtype", "凭证字：", "CredTypeID", HeadEditor::Choice},
