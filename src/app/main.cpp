@@ -5,6 +5,7 @@
 #include "foundation/StartUp.h"
 #include "foundation/TDMSystem.h"
 #include "documents/DocumentWindows.h"
+#include "finance/FinanceWindows.h"
 #include "reports/ReportWindows.h"
 #include "masterdata/MasterDataWindows.h"
 
@@ -77,5 +78,6 @@ int main(int argc, char* argv[])
     RegisterMasterDataWindows();
     RegisterDocumentWindows();
     RegisterReportWindows();
+    RegisterFinanceWindows();
     return RunProgram(app);
 }
