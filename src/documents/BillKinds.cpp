@@ -99,9 +99,9 @@ const QList<BillKind> kKinds = {
      .writesType = false, .typeName = "银行存取款", .opensFor = {11}, .print = "STOREMOVEM", .list = Period},
     {.window = "FormYunFeiFKBILL", .caption = "运费付款单", .master = "STOREYunFeiFKM", .prefix = "YF", .inOut = -1,
      .billType = 4, .writesType = false, .opensFor = {4}, .print = "STOREYunFeiFKM", .list = Period},
-    // the voucher is kept by the books, not among the server's bill kinds
-    {.window = "FormCWPingZBILL", .caption = "记账凭证", .master = "CW_PingZhengM", .billType = 888, .opensFor = {888},
-     .onServer = false},
+    // the voucher: the books' own window, a bill kind of the server without stock or money
+    {.window = "FormCWPingZBILL", .caption = "记账凭证", .master = "CW_PingZhengM", .lines = "CW_PingZhengD",
+     .prefix = "XK", .inOut = -1, .billType = 888, .opensFor = {888}},
 };
 
 // Names of bill types that no kind of the client carries as its own.

@@ -1,6 +1,6 @@
 #include "finance/FinanceWindows.h"
 
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "finance/ChartOfAccounts.h"
 #include "finance/SummaryPhrases.h"
 #include "finance/TCW_FormCSH.h"

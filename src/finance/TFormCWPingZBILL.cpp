@@ -26,7 +26,7 @@ Decimal amount(Dataset& lines, const QString& field)
 }
 } // namespace
 
-TFormCWPingZBILL::TFormCWPingZBILL(QWidget* parent) : TFormDoublePing(parent), m_openBillId(Global().OpenBillId())
+TFormCWPingZBILL::TFormCWPingZBILL(const WindowArgs& args, QWidget* parent) : TFormDoublePing(parent), m_openBillId(args.billId)
 {
     setObjectName(QStringLiteral("FormCWPingZBILL"));
     setWindowTitle(QStringLiteral("记 账 凭 证"));
@@ -117,23 +117,23 @@ void TFormCWPingZBILL::FormShow()
     m_lastSummary.clear();
 }
 
-void TFormCWPingZBILL::qryMasterCalcFields(Dataset& head)
+void TFormCWPingZBILL::CalcHeadFields(Dataset& head)
 {
-    TFormDoublePing::qryMasterCalcFields(head);
+    TFormDoublePing::CalcHeadFields(head);
     if (DmData)
         head.setValue(QStringLiteral("CredTypeName"), DmData->GetCredTypeName(head.value(QStringLiteral("CredTypeID")).toString()));
 }
 
-void TFormCWPingZBILL::qryMasterAfterInsert(Dataset& head)
+void TFormCWPingZBILL::OnNewBill(Dataset& head)
 {
-    TFormDoublePing::qryMasterAfterInsert(head);
+    TFormDoublePing::OnNewBill(head);
     if (DmData && DmData->LOOK_Credtype && DmData->LOOK_Credtype->isOpen() && !DmData->LOOK_Credtype->isEmpty()) {
         head.setValue(QStringLiteral("CredTypeID"), DmData->LOOK_Credtype->valueAt(0, QStringLiteral("CredTypeID")));
         FillVoucherNumber(head, DBOperation1->connection());
     }
 }
 
-void TFormCWPingZBILL::wwDBGrid1FieldChanged(const QString& field)
+void TFormCWPingZBILL::OnLineFieldChanged(const QString& field)
 {
     if (!qryDetail->isEditing())
         return;
@@ -186,7 +186,7 @@ void TFormCWPingZBILL::wwDBComboDlg1CustomDlg()
         m_lastSummary = qryDetail->value(QStringLiteral("brief")).toString();
 }
 
-void TFormCWPingZBILL::ActionPostExecute()
+void TFormCWPingZBILL::SaveBill()
 {
     CommitEditors();
     if (!DBOperation1->NeedSaveFlag)
@@ -229,7 +229,7 @@ void TFormCWPingZBILL::ActionPostExecute()
         Refuse(QStringLiteral("凭证号已经存在"));
     }
     // 7. the template's save: head and lines in one transaction
-    TFormDoublePing::ActionPostExecute();
+    TFormDoublePing::SaveBill();
 }
 
 void TFormCWPingZBILL::ToolButtonJieDaiClick()
@@ -288,7 +288,7 @@ void TFormCWPingZBILL::ToolButton1Click()
     setAudit(true);
 }
 
-void TFormCWPingZBILL::ToolButton2Click()
+void TFormCWPingZBILL::UnpostBill()
 {
     if (MasterEmpty())
         Refuse(QStringLiteral("没有凭证可以反审核"));
@@ -297,21 +297,21 @@ void TFormCWPingZBILL::ToolButton2Click()
     setAudit(false);
 }
 
-void TFormCWPingZBILL::ActionEditExecute()
+void TFormCWPingZBILL::EditBill()
 {
     if (!MasterEmpty() && qryMaster->fieldByName(QStringLiteral("FLAGCheck")).asInteger() == 1)
         Refuse(QStringLiteral("此凭证已经审核，不能修改！"));
-    TFormDoublePing::ActionEditExecute();
+    TFormDoublePing::EditBill();
 }
 
-void TFormCWPingZBILL::ActionDeleteExecute()
+void TFormCWPingZBILL::DeleteBill()
 {
     if (!MasterEmpty() && qryMaster->fieldByName(QStringLiteral("FLAGCheck")).asInteger() == 1)
         Refuse(QStringLiteral("此凭证已经审核，不能删除！"));
-    TFormDoublePing::ActionDeleteExecute();
+    TFormDoublePing::DeleteBill();
 }
 
-void TFormCWPingZBILL::ToolButtonPRINTClick()
+void TFormCWPingZBILL::PrintCurrentBill()
 {
     // the voucher's template takes no variables beyond the shared ones
     PrintBill({{QStringLiteral("借方合计"), FooterText(wwDBGrid1, kDebit)},

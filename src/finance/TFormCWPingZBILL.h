@@ -5,6 +5,7 @@
 // gaps, and an audited voucher is no longer changed. Opened on one voucher (bill type 888) it
 // shows that voucher only.
 #include "finance/TFormDoublePing.h"
+#include "foundation/WindowFactory.h"
 
 class QComboBox;
 
@@ -12,21 +13,21 @@ class TFormCWPingZBILL : public TFormDoublePing
 {
     Q_OBJECT
 public:
-    explicit TFormCWPingZBILL(QWidget* parent = nullptr);
+    explicit TFormCWPingZBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
     QComboBox* wwDBLookupCredtype = nullptr;
 
     void FormCreate() override;
-    void ActionPostExecute() override;
-    void ActionEditExecute() override;
-    void ActionDeleteExecute() override;
+    void SaveBill() override;
+    void EditBill() override;
+    void DeleteBill() override;
     // 反审核 (also Ctrl+Q).
-    void ToolButton2Click() override;
-    void ToolButtonPRINTClick() override;
-    void wwDBGrid1FieldChanged(const QString& field) override;
-    void qryMasterCalcFields(Dataset& head) override;
+    void UnpostBill() override;
+    void PrintCurrentBill() override;
+    void OnLineFieldChanged(const QString& field) override;
+    void CalcHeadFields(Dataset& head) override;
     // A new voucher starts with the first voucher word in use and its next numbers.
-    void qryMasterAfterInsert(Dataset& head) override;
+    void OnNewBill(Dataset& head) override;
 
     virtual void ToolButton1Click();            // 审核
     virtual void ToolButtonJieDaiClick();       // swap debit and credit of the line

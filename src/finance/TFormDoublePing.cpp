@@ -1,6 +1,6 @@
 #include "finance/TFormDoublePing.h"
 
-#include "billengine/BillEngineTexts.h"
+#include "foundation/BillTexts.h"
 #include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
 #include "data/SilentAbort.h"
@@ -20,7 +20,7 @@ constexpr auto I = Field::Integer;
 } // namespace
 
 TFormDoublePingROOT::TFormDoublePingROOT(QWidget* parent)
-    : TFormBillROOT(DoubleTableRoot, parent), sncDBCurrencyInplaceEdit(new DigitCellAmount(this))
+    : TFormBillROOT({.caption = "凭证根模板"}, parent), sncDBCurrencyInplaceEdit(new DigitCellAmount(this))
 {
     setWindowTitle(QStringLiteral("凭证根模板"));
     sncDBCurrencyInplaceEdit->setObjectName(QStringLiteral("sncDBCurrencyInplaceEdit"));
@@ -98,13 +98,13 @@ void TFormDoublePing::FormShow()
     DBOperation1->SetControlsState();
 }
 
-void TFormDoublePing::ActionFirstExecute() { DBOperation1->FirstBill(); }
-void TFormDoublePing::ActionPriorExecute() { DBOperation1->PriorBill(); }
-void TFormDoublePing::ActionNextExecute() { DBOperation1->NextBill(); }
-void TFormDoublePing::ActionLastExecute() { DBOperation1->LastBill(); }
-void TFormDoublePing::ActionNewExecute() { DBOperation1->NewBill(); }
+void TFormDoublePing::GoFirstBill() { DBOperation1->FirstBill(); }
+void TFormDoublePing::GoPriorBill() { DBOperation1->PriorBill(); }
+void TFormDoublePing::GoNextBill() { DBOperation1->NextBill(); }
+void TFormDoublePing::GoLastBill() { DBOperation1->LastBill(); }
+void TFormDoublePing::NewBill() { DBOperation1->NewBill(); }
 
-void TFormDoublePing::ActionEditExecute()
+void TFormDoublePing::EditBill()
 {
     BeforeEditBill();
     if (MasterEmpty())
@@ -112,15 +112,15 @@ void TFormDoublePing::ActionEditExecute()
     DBOperation1->EditBill();
 }
 
-void TFormDoublePing::ActionDeleteExecute()
+void TFormDoublePing::DeleteBill()
 {
     BeforeDeleteBill();
     DBOperation1->DeleteBill();
 }
 
-void TFormDoublePing::ActionCancelExecute() { DBOperation1->CancelBill(); }
+void TFormDoublePing::CancelEdits() { DBOperation1->CancelBill(); }
 
-void TFormDoublePing::ActionPostExecute()
+void TFormDoublePing::SaveBill()
 {
     CommitEditors();
     BeforeSaveBill();
@@ -128,7 +128,7 @@ void TFormDoublePing::ActionPostExecute()
     DBOperation1->RefreshBill();
 }
 
-void TFormDoublePing::ActionAccountExecute()
+void TFormDoublePing::PostBill()
 {
     if (MasterEmpty())
         Refuse(QStringLiteral("没有单据可以记帐"));
@@ -137,7 +137,7 @@ void TFormDoublePing::ActionAccountExecute()
     DBOperation1->PostBill();
 }
 
-void TFormDoublePing::ToolButton2Click()
+void TFormDoublePing::UnpostBill()
 {
     if (MasterEmpty())
         Refuse(QStringLiteral("没有单据可以取消记帐"));
@@ -153,7 +153,7 @@ void TFormDoublePing::ButtonDELClick()
     WriteFooters();
 }
 
-void TFormDoublePing::qryMasterAfterInsert(Dataset& head)
+void TFormDoublePing::OnNewBill(Dataset& head)
 {
     head.setValue(QStringLiteral("BILLID"), GetVoucherBillId(DBOperation1->connection()));
     head.setValue(QStringLiteral("YYYYMM"), SysInfo.FinancePeriod);
@@ -161,24 +161,24 @@ void TFormDoublePing::qryMasterAfterInsert(Dataset& head)
     head.setValue(QStringLiteral("BillMaker"), SysInfo.UserName);
 }
 
-void TFormDoublePing::qryDetailAfterInsert(Dataset& lines)
+void TFormDoublePing::OnNewLine(Dataset& lines)
 {
     NewLineDefaults(lines, DBOperation1->DetailTableName);
 }
 
-void TFormDoublePing::qryMasterCalcFields(Dataset& head)
+void TFormDoublePing::CalcHeadFields(Dataset& head)
 {
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
 }
 
-void TFormDoublePing::qryDetailCalcFields(Dataset& lines)
+void TFormDoublePing::CalcLineFields(Dataset& lines)
 {
     lines.setValue(QStringLiteral("INF_COSTINGTYPEID"), 1);
     if (DmData)
         DmData->FillSubjectFields(lines);
 }
 
-void TFormDoublePing::dsMasterDataChange()
+void TFormDoublePing::OnHeadDataChanged()
 {
     if (!qryMaster->isEditing() && !qryDetail->isEditing())
         WriteFooters();
@@ -209,5 +209,5 @@ QMap<QString, QString> TFormDoublePing::PrintVariables()
             {QStringLiteral("贷方合计"), FooterText(wwDBGrid1, QStringLiteral("credit"))}};
 }
 
-void TFormDoublePing::ToolButtonPRINTClick() { PrintBill(PrintVariables(), qryDetail, false); }
+void TFormDoublePing::PrintCurrentBill() { PrintBill(PrintVariables(), qryDetail, false); }
 void TFormDoublePing::N1Click() { PrintBill(PrintVariables(), qryDetail, true); }

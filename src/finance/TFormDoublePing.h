@@ -26,28 +26,28 @@ class TFormDoublePing : public TFormDoublePingROOT
 public:
     explicit TFormDoublePing(QWidget* parent = nullptr);
 
-    void ActionFirstExecute() override;
-    void ActionPriorExecute() override;
-    void ActionNextExecute() override;
-    void ActionLastExecute() override;
-    void ActionNewExecute() override;
-    void ActionEditExecute() override;
-    void ActionDeleteExecute() override;
-    void ActionCancelExecute() override;
-    void ActionPostExecute() override;
-    void ActionAccountExecute() override;
-    void ToolButton2Click() override;
-    void ToolButtonPRINTClick() override;
+    void GoFirstBill() override;
+    void GoPriorBill() override;
+    void GoNextBill() override;
+    void GoLastBill() override;
+    void NewBill() override;
+    void EditBill() override;
+    void DeleteBill() override;
+    void CancelEdits() override;
+    void SaveBill() override;
+    void PostBill() override;
+    void UnpostBill() override;
+    void PrintCurrentBill() override;
     virtual void N1Click();
     virtual void ButtonADDClick();
     virtual void ButtonDELClick();
 
     void FormCreate() override;
-    void qryMasterAfterInsert(Dataset& head) override;
-    void qryDetailAfterInsert(Dataset& lines) override;
-    void qryMasterCalcFields(Dataset& head) override;
-    void qryDetailCalcFields(Dataset& lines) override;
-    void dsMasterDataChange() override;
+    void OnNewBill(Dataset& head) override;
+    void OnNewLine(Dataset& lines) override;
+    void CalcHeadFields(Dataset& head) override;
+    void CalcLineFields(Dataset& lines) override;
+    void OnHeadDataChanged() override;
 
     // The footers: "合     计" under the summary, the debit and credit sums.
     void WriteFooters();

@@ -1,6 +1,6 @@
 #include "finance/VoucherListWindow.h"
 
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/DatasetRows.h"

@@ -2,7 +2,7 @@
 // Driving the books' windows in tests: a fresh account set with the 2006 chart whose books are
 // not started, the login values, the shared data module and the finance windows registered.
 #include "billengine/TemplateFixture.h"
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "finance/ChartOfAccounts.h"
 #include "finance/FinanceWindows.h"
 #include "foundation/TDmData.h"
