@@ -1,9 +1,12 @@
 #include "data/TAccessDB.h"
 
+#include "data/Reconnect.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "data/Transaction.h"
+
+#include <QSqlError>
 
 namespace {
 const char* kSavepoint = "kv_apply";
@@ -236,12 +239,22 @@ bool TAccessDB::ApplyBatchWithRetry(Dataset* ds)
             } catch (const SqlError&) {
                 duplicate = false;   // the transaction is lost (connection gone): no repeat
             }
+            if (!duplicate && FInApply) {
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), e.sqlState());
+                return false;
+            }
             ReportException(e.text(), QStringLiteral("EDatabaseError"), e.sqlState().toInt());
         } catch (const DatasetError& e) {
-            ReportException(e.text(), QStringLiteral("EDatabaseError"));
+            if (FInApply)
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), {});
+            else
+                ReportException(e.text(), QStringLiteral("EDatabaseError"));
             return false;
         } catch (const SqlError& e) {
-            ReportException(e.text(), QStringLiteral("EDatabaseError"));
+            if (FInApply)
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), {});
+            else
+                ReportException(e.text(), QStringLiteral("EDatabaseError"));
             return false;
         }
         if (!duplicate)
@@ -258,35 +271,87 @@ bool TAccessDB::ApplyBatchWithRetry(Dataset* ds)
     }
 }
 
+void TAccessDB::holdFailure(const QString& message, const QString& className, const QString& sqlState)
+{
+    FHeld = {.held = true, .message = message, .className = className, .sqlState = sqlState};
+    FLastErrorCode = -1;
+    FLastErrorMessage = message;
+}
+
 bool TAccessDB::applyAll(const std::vector<Dataset*>& sets)
 {
     for (Dataset* ds : sets)
         ds->disableControls();
     bool ok = false;
-    if (BeginTransaction(FConnection)) {
-        ok = !beforeApply || guarded([&] { beforeApply(FConnection); });
-        for (Dataset* ds : sets)
-            if (ok && !ApplyBatchWithRetry(ds))
-                ok = false;
-        if (ok)
-            ok = CommitTransaction(FConnection);
-        if (!ok) {
-            // the failure, not the rollback after it, stays the last error
-            const int code = FLastErrorCode;
-            const QString message = FLastErrorMessage;
-            RollbackTransaction(FConnection);
-            FLastErrorCode = code;
-            FLastErrorMessage = message;
-        } else {
-            // only now, with the commit done, do the edits become the saved state
-            for (Dataset* ds : sets)
-                ds->commitUpdates();
+    FInApply = true;
+    for (int attempt = 0;; ++attempt) {
+        FHeld = {};
+        ok = applyOnce(sets);
+        if (ok || !FHeld.held)
+            break;
+        if (Reconnect::isLost(FConnection)) {
+            // nothing was saved; the edits stay for the next save on the regained connection
+            if (Reconnect::regain(FConnection))
+                TAccessDialog::ErrorBox(QStringLiteral("与数据库服务器的连接中断，单据没有保存。连接已经恢复，请再保存一次。"));
+            break;
         }
+        if (Reconnect::isTransient(FHeld.sqlState) && attempt < Reconnect::kRepeats) {
+            Reconnect::pauseBeforeRepeat(attempt);
+            continue;
+        }
+        FInApply = false;
+        ReportException(FHeld.message, FHeld.className, FHeld.sqlState.toInt());
+        break;
     }
+    FInApply = false;
     FRetriesLeft = FRetryCount;
     for (auto it = sets.rbegin(); it != sets.rend(); ++it)
         (*it)->enableControls();
     return ok;
+}
+
+// One attempt: begin, the hook, every dataset, commit; on failure everything rolled back.
+bool TAccessDB::applyOnce(const std::vector<Dataset*>& sets)
+{
+    if (Tx::active(FConnection))
+        return false;   // a transaction of the caller's is open: refused without a box
+    if (!Tx::begin(FConnection)) {
+        holdFailure(SqlError::message(FConnection.lastError()), QStringLiteral("EDatabaseError"),
+                    FConnection.lastError().nativeErrorCode());
+        return false;
+    }
+    bool ok = !beforeApply || guarded([&] {
+        try {
+            beforeApply(FConnection);
+        } catch (const SqlError& e) {
+            holdFailure(e.text(), QStringLiteral("EDatabaseError"), e.sqlState());
+            Abort();
+        }
+    });
+    if (FHeld.held)
+        FLastErrorMessage = FHeld.message;
+    for (Dataset* ds : sets)
+        if (ok && !ApplyBatchWithRetry(ds))
+            ok = false;
+    if (ok && !Tx::commit(FConnection)) {
+        holdFailure(SqlError::message(FConnection.lastError()), QStringLiteral("EDatabaseError"),
+                    FConnection.lastError().nativeErrorCode());
+        ok = false;
+    }
+    if (!ok) {
+        // the failure, not the rollback after it, stays the last error
+        const int code = FLastErrorCode;
+        const QString message = FLastErrorMessage;
+        Tx::rollback(FConnection);
+        FLastErrorCode = code;
+        FLastErrorMessage = message;
+        return false;
+    }
+    // only now, with the commit done, do the edits become the saved state
+    for (Dataset* ds : sets)
+        ds->commitUpdates();
+    ClearLastError();
+    return true;
 }
 
 bool TAccessDB::ApplySingleDataSet(Dataset* ds, const QSqlDatabase& db)

@@ -6,6 +6,10 @@
 // A duplicate key (another workstation took the bill number or key) is retried: before each
 // repeat the caller's onDuplicateKey draws a fresh number or key into the pending rows; after
 // three repeats the user is asked "此单据号已被其他用户站用，是否继续存盘" (Retry/Cancel).
+//
+// A save the server aborts for a deadlock or a serialization failure is repeated as a whole
+// transaction a few times before the server's text is shown. When the connection was lost the
+// save stops, the connection is regained and the user is told to save again; the edits stay.
 #include "data/Dataset.h"
 
 #include <QSqlDatabase>
@@ -72,6 +76,18 @@ public:
 private:
     bool guarded(const std::function<void()>& step);
     bool applyAll(const std::vector<Dataset*>& sets);
+    bool applyOnce(const std::vector<Dataset*>& sets);
+    // Inside applyAll a failure is kept here, unshown, until applyAll knows whether to repeat
+    // the transaction, regain the connection or show it.
+    void holdFailure(const QString& message, const QString& className, const QString& sqlState);
+
+    struct Failure
+    {
+        bool held = false;
+        QString message, className, sqlState;
+    };
+    bool FInApply = false;
+    Failure FHeld;
 
     Dataset* FMasterDataSet = nullptr;
     Dataset* FDetailDataSet = nullptr;
