@@ -11,6 +11,8 @@
 #include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
 #include "foundation/PublicRoutines.h"
+
+#include <QRegularExpression>
 #include "foundation/TSystemInfo.h"
 
 namespace {
@@ -267,7 +269,10 @@ void TDBOperation::post(bool undo, bool single)
             if (Reconnect::regain(connection()))
                 TAccessDialog::ErrorBox(undo ? BillTexts::unPostLost() : BillTexts::postLost());
         } else {
-            TAccessDialog::ErrorBox((undo ? BillTexts::unPostFailed() : BillTexts::postFailed()) + r.error);
+            // the server's own sentence, without the severity and the call context
+            QString why = r.error.section(QStringLiteral("\nCONTEXT:"), 0, 0).trimmed();
+            why.remove(QRegularExpression(QStringLiteral("^(ERROR|错误):\\s*")));
+            TAccessDialog::ErrorBox((undo ? BillTexts::unPostFailed() : BillTexts::postFailed()) + why);
         }
         return;
     }

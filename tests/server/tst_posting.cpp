@@ -365,10 +365,10 @@ private slots:
         QFETCH(QString, master);
         TestDatabase db;
         seedColdStore(db);
-        const QStringList slots{QStringLiteral("01H1"), QStringLiteral("01H2"), QStringLiteral("02H1"), QStringLiteral("02H2")};
+        const QStringList places{QStringLiteral("01H1"), QStringLiteral("01H2"), QStringLiteral("02H1"), QStringLiteral("02H2")};
         const QStringList goods{QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3")};
         QList<std::tuple<QString, QString, int>> in;
-        for (const QString& s : slots)
+        for (const QString& s : places)
             for (const QString& g : goods)
                 in.append({s, g, 1000});
         coldIn(db, QStringLiteral("STOCK"), in);
