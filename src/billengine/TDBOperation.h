@@ -187,6 +187,21 @@ public:
     bool FindBill();
     bool FindBillSFK();
 
+    // ---- lines of receipts, payments and invoice registers from their source bills
+    // Mode 1 a client's, mode 0 a vendor's. The scratch query (ADOCopyRight, or one of the
+    // engine's own) reads the server's list with the partner bound; every line is replaced by
+    // one per source row (REBILLID, REBILLTYPE, REBILLSUMAMT, REBILLDISCAMT, REBILLCODE,
+    // REBILLDATE). A failing query ends the loading quietly, the lines as far as they came.
+    // Open bills with the partner's opening balance; none for the advance kinds 2 and 5.
+    void LoadOpenBills(Dataset* head, Dataset* lines, const QString& partnerId, int mode);
+    // Posted bills that want an invoice and are not fully invoiced (REBILLDISCAMT: invoiced).
+    void LoadInvoiceableBills(Dataset* head, Dataset* lines, const QString& partnerId, int mode);
+    // Spreads AMT + MIANAMT (invoices: AMT) over the lines in their order, each line its open
+    // amount REBILL_WS_AMT until one cannot be covered, which takes the rest; an amount of 0
+    // gives every line its open amount and the head their sum. Nothing for kinds 2 and 5.
+    void AllocateReceipt(Dataset* head, Dataset* lines);
+    void AllocateInvoice(Dataset* head, Dataset* lines);
+
 private:
     bool masterEditing() const;
     bool masterEmpty() const;
@@ -210,6 +225,9 @@ private:
     void recordPostman(const QString& billId, bool single);
     void onDuplicateKey(Dataset& ds);
     bool runFind(bool receiptsPaymentsInvoices);
+    void loadSourceBills(Dataset* head, Dataset* lines, const QString& function, const QString& partnerId, int mode,
+                         const QString& settledColumn, bool skipAdvances);
+    void allocate(Dataset* head, Dataset* lines, bool withWaived);
 
     TAccessDB m_db;
 };

@@ -405,8 +405,11 @@ QList<QWidget*> TFormBillROOT::AddHeadEditors(std::initializer_list<HeadEditor> 
             ++m_headRow;
             m_headCol = 0;
         }
-        if (e.kind != HeadEditor::CheckBox)
-            m_head->addWidget(new QLabel(QString::fromUtf8(e.caption), headPanel), m_headRow, m_headCol, Qt::AlignRight);
+        if (e.kind != HeadEditor::CheckBox) {
+            auto* label = new QLabel(QString::fromUtf8(e.caption), headPanel);
+            m_headLabels.insert(name, label);
+            m_head->addWidget(label, m_headRow, m_headCol, Qt::AlignRight);
+        }
         if (wide) {
             m_head->addWidget(w, m_headRow, 1, 1, 5);
             m_headCol = 6;
@@ -631,9 +634,9 @@ QString TFormBillROOT::FooterText(DBGrid* grid, const QString& field)
     return grid && grid->showsField(field) ? grid->footer(field) : QString();
 }
 
-void TFormBillROOT::FindBills(bool withLines)
+void TFormBillROOT::FindBills(bool withLines, bool sfk)
 {
-    if (!DBOperation1->FindBill())
+    if (!(sfk ? DBOperation1->FindBillSFK() : DBOperation1->FindBill()))
         return;
     Dataset* lines = withLines ? qryDetail : nullptr;
     qryMaster->disableControls();

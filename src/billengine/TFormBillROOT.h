@@ -76,6 +76,8 @@ public:
     // An action of the action list, nullptr when the template has none.
     QAction* action(const QString& name) const { return m_actions.value(name); }
     QWidget* headEditor(const QString& name) const { return m_headEditors.value(name); }
+    // The caption before a head editor added by AddHeadEditors (nullptr for a check box).
+    QLabel* headLabel(const QString& editorName) const { return m_headLabels.value(editorName); }
 
     // The print template of the window's bills; empty: the one named after the master table.
     QString PrintTemplateName;
@@ -196,8 +198,9 @@ protected:
     static void SetFooterSum(DBGrid* grid, const QString& field, const Decimal& sum, int decimals);
     // The footer text shown under the field's column; empty when the grid does not show it.
     static QString FooterText(DBGrid* grid, const QString& field);
-    // The engine's find dialog; on OK the head (and the lines) reopen on what was found.
-    void FindBills(bool withLines = true);
+    // The engine's find dialog (that of the receipts, payments and invoices with `sfk`); on OK
+    // the head (and the lines) reopen on what was found.
+    void FindBills(bool withLines = true, bool sfk = false);
     // Writes what is still in an open grid cell or in the focused head editor into its field.
     void CommitEditors();
     // The warning and the silent abort of a refusal.
@@ -225,6 +228,7 @@ private:
     QMap<QString, QToolButton*> m_buttons;
     QMap<QString, QAction*> m_actions;
     QMap<QString, QWidget*> m_headEditors;
+    QMap<QString, QLabel*> m_headLabels;
     QGridLayout* m_head = nullptr;
     int m_headRow = 0;
     int m_headCol = 0;

@@ -8,8 +8,10 @@
 #include "documents/TFormCKDBBILL.h"
 #include "documents/TFormCKPDBILL.h"
 #include "documents/TFormCSHBILL.h"
+#include "documents/TFormInvoiceRegister.h"
 #include "documents/TFormQGDBILL.h"
 #include "documents/TFormQTCKBILL.h"
+#include "documents/TFormReceiptPayment.h"
 #include "documents/TFormXSCKBILL.h"
 #include "documents/TFormZCHYBILL.h"
 #include "foundation/BillTypes.h"
@@ -80,13 +82,13 @@ const QList<BillKind> kKinds = {
     {.window = "FormCGDDBILL", .caption = "采购订单", .master = "STORECGDDM", .lines = "STORECGDDD", .prefix = "CD",
      .inOut = 1, .billType = 103, .print = "STORECGDDM", .list = Period},
     {.window = "FormXSSKBILL", .caption = "销售收款", .master = "STOREXSSKM", .lines = "STOREXSSKD", .prefix = "SK",
-     .inOut = 0, .billType = 4, .typeName = "销售收款", .opensFor = {12}, .print = "STOREXSSKM", .list = Period},
+     .inOut = 0, .billType = 4, .typeName = "销售收款", .opensFor = {12}, .print = "STOREXSSKM", .list = Period, .create = &makeBillWindow<TFormXSSKBILL>},
     {.window = "FormCGFKBILL", .caption = "采购付款", .master = "STORECGFKM", .lines = "STORECGFKD", .prefix = "FK",
-     .inOut = 0, .billType = 8, .typeName = "采购付款", .opensFor = {8}, .print = "STORECGFKM", .list = Period},
+     .inOut = 0, .billType = 8, .typeName = "采购付款", .opensFor = {8}, .print = "STORECGFKM", .list = Period, .create = &makeBillWindow<TFormCGFKBILL>},
     {.window = "FormXSFPBILL", .caption = "销售发票登记", .master = "STOREXSFPM", .lines = "STOREXSFPD", .prefix = "XF",
-     .inOut = 0, .billType = 22, .print = "STOREXSFPM", .list = Period},
+     .inOut = 0, .billType = 22, .print = "STOREXSFPM", .list = Period, .create = &makeBillWindow<TFormXSFPBILL>},
     {.window = "FormCGFPBILL", .caption = "采购发票登记", .master = "STORECGFPM", .lines = "STORECGFPD", .prefix = "CF",
-     .inOut = 0, .billType = 21, .print = "STORECGFPM", .list = Period},
+     .inOut = 0, .billType = 21, .print = "STORECGFPM", .list = Period, .create = &makeBillWindow<TFormCGFPBILL>},
     {.window = "FormStoreFYKZBILL", .caption = "费用开支", .master = "STOREFYKZM", .lines = "STOREFYKZD", .prefix = "FY",
      .inOut = 1, .billType = 13, .writesType = false, .typeName = "费用开支", .opensFor = {13}, .print = "STOREFYKZM",
      .list = Period},

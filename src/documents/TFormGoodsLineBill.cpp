@@ -1,6 +1,7 @@
 #include "documents/TFormGoodsLineBill.h"
 
 #include "billengine/TDBOperation.h"
+#include "documents/BillOpening.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QLabel>
@@ -28,22 +29,7 @@ void TFormGoodsLineBill::FormCreate()
     Label3->setText(QString::fromUtf8(m_kind.caption));
     SetUpWindow();
 
-    const QString master = QString::fromLatin1(m_kind.master).toLower();
-    const QString lines = QString::fromLatin1(m_kind.lines).toLower();
-    if (!m_openBillId.isEmpty()) {
-        qryMaster->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY code").arg(master));
-        qryMaster->setParam(QStringLiteral("billid"), m_openBillId);
-    } else if (m_kind.list == BillList::Period) {
-        qryMaster->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= :yyyymm ORDER BY code").arg(master));
-        qryMaster->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
-    } else {
-        qryMaster->setSql(QStringLiteral("SELECT * FROM %1 ORDER BY code").arg(master));
-    }
-    qryMaster->setUpdateTable(master);
-    qryDetail->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(lines));
-    qryDetail->setUpdateTable(lines);
-    qryMaster->open();
-    qryDetail->open();
+    OpenBillDatasets(m_kind, m_openBillId, qryMaster, qryDetail);
     qryDetail->enableControls();
     qryMaster->enableControls();
     DBOperation1->SetControlsState();

@@ -5,6 +5,7 @@
 #include "foundation/TDmData.h"
 #include "foundation/TFormSplash.h"
 #include "foundation/TFrmMain.h"
+#include "foundation/WindowFactory.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/TZentakADOSecurity.h"
 
@@ -38,6 +39,18 @@ QMainWindow* CreateMainWindow()
     return new TFrmMain;
 }
 
+void ShowReceivablesAlarm(QWidget* main)
+{
+    // the alarm stays above the main window and goes by itself when nobody is to be listed
+    QWidget* alarm = WindowFactory::create(QStringLiteral("DLGFormCLIENTYYYYMMDD_BJ"));
+    if (!alarm)
+        return;
+    alarm->setParent(main, alarm->windowFlags());
+    alarm->show();
+    if (main)
+        alarm->move(main->geometry().center() - alarm->rect().center());
+}
+
 int RunProgram(KelvoraApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("kelvora"));
@@ -69,5 +82,6 @@ int RunProgram(KelvoraApplication& app)
     }
     QObject::connect(main, &QObject::destroyed, &app, &QApplication::quit);
     main->showMaximized();
+    ShowReceivablesAlarm(main);
     return app.exec();
 }

@@ -9,6 +9,7 @@
 #include "masterdata/ShelfDialogs.h"
 #include "masterdata/StoreShelfWindows.h"
 #include "masterdata/StoreWindows.h"
+#include "masterdata/TDLGFormCLIENTYYYYMMDD_BJ.h"
 #include "masterdata/TDLGFormSTORELEDGER_BJ.h"
 #include "masterdata/TariffWindows.h"
 #include "masterdata/TreeCodeTables.h"
@@ -46,4 +47,5 @@ void RegisterMasterDataWindows()
     WindowFactory::registerWindow<TDLGFormSTORELEDGERHUOJIA>(QStringLiteral("DLGFormSTORELEDGERHUOJIA"));
     WindowFactory::registerWindow<TDLGFormLEDGERHUOJIA2000>(QStringLiteral("DLGFormLEDGERHUOJIA2000"));
     WindowFactory::registerWindow<TDLGFormSTORELEDGER_BJ>(QStringLiteral("DLGFormSTORELEDGER_BJ"));
+    WindowFactory::registerWindow<TDLGFormCLIENTYYYYMMDD_BJ>(QStringLiteral("DLGFormCLIENTYYYYMMDD_BJ"));
 }

@@ -1,0 +1,297 @@
+#include "billengine/TFormDoubleTableSFK.h"
+
+#include "billengine/ColumnSettings.h"
+#include "billengine/TDBOperation.h"
+#include "data/DBComboDlg.h"
+#include "data/SilentAbort.h"
+#include "foundation/BillTexts.h"
+#include "foundation/BillTypes.h"
+#include "foundation/MoneyRoutines.h"
+#include "foundation/Pickers.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr auto C = BillField::Calc;
+constexpr auto R = BillField::ReadOnly;
+constexpr auto S = Field::String;
+constexpr auto M = Field::Money;
+const QString kAmt = QStringLiteral("AMT");
+} // namespace
+
+// ---------------------------------------------------------------- root
+
+TFormDoubleTableSFKROOT::TFormDoubleTableSFKROOT(QWidget* parent) : TFormBillROOT({.caption = "双表模板00"}, parent) {}
+
+void TFormDoubleTableSFKROOT::FormCreate()
+{
+    defineBillFields(*qryMaster,
+                     {{"BILLID"}, {"CODE", "单据号"}, {"BILLDATE", "单据日期"}, {"YYYYMM"}, {"BILLTYPE"}, {"MAKEMAN", "制单人"},
+                      {"POSTMAN", "记帐人"}, {"FLAGPOST"}, {"MEMO", "备注"}, {"VENDOR_CLIENT_ID"}, {"AMT", nullptr, M, 0, 2},
+                      {"MIANAMT", nullptr, M, 0, 2}, {"WFPAMT", "未分配金额", M, R, 2}, {"SFKTYPE"}, {"PAYTYPEID"}, {"BANKID"},
+                      {"OLDBILLCODE", "票号"}, {"EMPID"}, {"BUMENID"}, {"SFLAG"}, {"REFERBILLCODE"},
+                      {"EMPNAME", "经手人", S, C}, {"BANKNAME", nullptr, S, C}, {"BUMENNAME", "部门", S, C},
+                      {"PAYTYPENAME", nullptr, S, C}, {"FLAGPOSTNAME", "单据状态", S, C}, {"SFKTYPENAME", nullptr, S, C},
+                      {"VENDOR_CLIENT_NAME", nullptr, S, C}});
+    defineBillFields(*qryDetail, {{"BILLID"}, {"ITEMNO"}, {"REBILLID", nullptr, Field::Unknown, R},
+                                  {"REBILLTYPE", nullptr, Field::Unknown, R}, {"REBILLCODE", "单号", Field::Unknown, R},
+                                  {"REBILLDATE", "单据日期", Field::Unknown, R},
+                                  {"REBILLSUMAMT", "总金额", M, R, 2}, {"REBILLDISCAMT", nullptr, M, R, 2},
+                                  {"AMT", nullptr, M, 0, 2}, {"MEMO", "备注"}, {"REBILLTYPENAME", "单据类型", S, C},
+                                  {"REBILL_WS_AMT", nullptr, M, C, 2}});
+    TFormBillROOT::FormCreate();
+}
+
+// ---------------------------------------------------------------- template
+
+TFormDoubleTableSFK::TFormDoubleTableSFK(QWidget* parent) : TFormDoubleTableSFKROOT(parent)
+{
+    setWindowTitle(QStringLiteral("双表模板00"));
+    CreateActionList({{"ActionFirst", "ToolButton6"}, {"ActionPrior", "ToolButton4"}, {"ActionNext", "ToolButton5"},
+                      {"ActionLast", "ToolButton8"}, {"ActionNew", "ToolButtonNEW"}, {"ActionEdit", "ToolButtonEDIT"},
+                      {"ActionDelete", "ToolButtonDELETE"}, {"ActionCancel", "ToolButtonCANCEL"},
+                      {"ActionPost", "ToolButtonPOST"}, {"ActionAccount", "ToolButton1"},
+                      {"ActionAccountCANCEL", "ToolButton2"}, {"ActionPrint", "ToolButtonPRINT"}});
+    ButtonDEL = AddLineButton(QStringLiteral("ButtonDEL"), QStringLiteral("删除明细"));
+    ButtonSelectMB = AddLineButton(QStringLiteral("ButtonSelectMB"), QStringLiteral("使用模板"));
+    ButtonXian = AddLineButton(QStringLiteral("ButtonXian"), QStringLiteral("显示/隐藏单据列表"));
+    BindClicks<TFormDoubleTableSFK>(this, {{"ButtonDEL", &TFormDoubleTableSFK::DeleteLine},
+                                           {"ButtonSelectMB", &TFormDoubleTableSFK::UseTemplate},
+                                           {"ButtonXian", &TFormDoubleTableSFK::ToggleBillList},
+                                           {"ToolButtonSearch", &TFormDoubleTableSFK::SearchBills},
+                                           {"ToolButtonSETCOL", &TFormDoubleTableSFK::EditColumnSettings}});
+    connect(N1, &QAction::triggered, this, guarded([this] { DesignPrintLayout(); }));
+    connect(N2, &QAction::triggered, this, guarded([this] { EditColumnSettings(); }));
+    toolButton(QStringLiteral("ToolButtonSearch"))->setToolTip(QStringLiteral("单据查找"));
+
+    DetailGrid = new DBGrid(PanelBILLM);
+    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
+    DetailGrid->setDataset(qryMaster);
+    DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    BillListPage()->addWidget(DetailGrid);
+}
+
+void TFormDoubleTableSFK::FormCreate()
+{
+    TFormDoubleTableSFKROOT::FormCreate();
+    BindEngine(TDBOperation::bkGoodsLines);
+    const QList<QWidget*> editors = AddHeadEditors({{"wwDBComboDlgEMP", "经手人：", "EMPNAME", HeadEditor::ComboDlg},
+                                                    {"wwDBEdit3", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
+                                                    {"wwDBEdit5", "记帐人：", "POSTMAN", HeadEditor::ReadOnly},
+                                                    {"wwDBEdit2", "备注：", "MEMO", HeadEditor::Memo}});
+    wwDBComboDlgEMP = static_cast<DBComboDlg*>(editors.first());
+    connect(wwDBComboDlgEMP, &DBComboDlg::customDlg, this, guarded([this] { PickEmployee(); }));
+}
+
+void TFormDoubleTableSFK::FormShow()
+{
+    TFormDoubleTableSFKROOT::FormShow();
+    WriteFooters();
+    DBOperation1->CURRYYYYMM = SysInfo.StockPeriod;
+    DBOperation1->SetControlsState();
+}
+
+void TFormDoubleTableSFK::SetLineColumns(const char* settled, const char* open, const char* thisTime)
+{
+    wwDBGrid1->setColumns({{QStringLiteral("REBILLCODE"), QStringLiteral("单号"), 16},
+                           {QStringLiteral("REBILLDATE"), QStringLiteral("单据日期"), 12},
+                           {QStringLiteral("REBILLTYPENAME"), QStringLiteral("单据类型"), 12},
+                           {QStringLiteral("REBILLSUMAMT"), QStringLiteral("总金额"), 12},
+                           {QStringLiteral("REBILLDISCAMT"), QString::fromUtf8(settled), 12},
+                           {QStringLiteral("REBILL_WS_AMT"), QString::fromUtf8(open), 12},
+                           {kAmt, QString::fromUtf8(thisTime), 12},
+                           {QStringLiteral("MEMO"), QStringLiteral("备注"), 24}});
+}
+
+// ---------------------------------------------------------------- record actions
+
+void TFormDoubleTableSFK::GoFirstBill() { DBOperation1->FirstBill(); }
+void TFormDoubleTableSFK::GoPriorBill() { DBOperation1->PriorBill(); }
+void TFormDoubleTableSFK::GoNextBill() { DBOperation1->NextBill(); }
+void TFormDoubleTableSFK::GoLastBill() { DBOperation1->LastBill(); }
+void TFormDoubleTableSFK::NewBill() { DBOperation1->NewBill(); }
+
+void TFormDoubleTableSFK::EditBill()
+{
+    BeforeEditBill();
+    if (MasterEmpty())
+        Refuse(BillTexts::noBillToEdit());
+    DBOperation1->EditBill();
+}
+
+void TFormDoubleTableSFK::DeleteBill()
+{
+    BeforeDeleteBill();
+    DBOperation1->DeleteBill();
+}
+
+void TFormDoubleTableSFK::CancelEdits() { DBOperation1->CancelBill(); }
+
+void TFormDoubleTableSFK::SaveBill()
+{
+    CommitEditors();
+    wwDBEdit1->setFocus();
+    BeforeSaveBill();
+    DBOperation1->SaveBill();
+    if (DBOperation1->NeedSaveFlag)
+        return;
+    DBOperation1->RefreshBill();
+}
+
+void TFormDoubleTableSFK::PostBill()
+{
+    if (MasterEmpty())
+        Refuse(BillTexts::noBillToPost());
+    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
+        Refuse(BillTexts::postedTwice());
+    DBOperation1->PostBill();
+}
+
+void TFormDoubleTableSFK::UnpostBill()
+{
+    if (MasterEmpty())
+        Refuse(BillTexts::noBillToUnPost());
+    DBOperation1->UnPostBill();
+}
+
+void TFormDoubleTableSFK::DeleteLine()
+{
+    BeforeDeleteLine();
+    DBOperation1->DeleteDetailLine();
+    WriteFooters();
+    RecalcUnallocated();
+}
+
+void TFormDoubleTableSFK::UseTemplate() { DBOperation1->AppendDetailLine(); }
+void TFormDoubleTableSFK::SearchBills() { FindBills(true, true); }
+void TFormDoubleTableSFK::ReopenBills() { DBOperation1->ReopenBill(); }
+void TFormDoubleTableSFK::ToggleBillList() { PanelBILLM->setVisible(!PanelBILLM->isVisible()); }
+
+void TFormDoubleTableSFK::PickEmployee()
+{
+    SelectSalesman(qryMaster, QStringLiteral("EMPID"));
+}
+
+void TFormDoubleTableSFK::EditColumnSettings()
+{
+    ShowColumnSettings(DBOperation1->MasterTableName, DBOperation1->ProgName, DBOperation1->connection(), this);
+}
+
+// ---------------------------------------------------------------- printing
+
+namespace {
+QMap<QString, QString> amountVariables(Dataset& head)
+{
+    const Decimal amount = head.fieldByName(kAmt).asDecimal();
+    return {{QStringLiteral("金额大写"), AmountToChineseCapital(amount)}, {QStringLiteral("金额合计"), amount.toString(2)}};
+}
+} // namespace
+
+void TFormDoubleTableSFK::PrintCurrentBill()
+{
+    PrintBill(amountVariables(*qryMaster), qryDetail, false);
+}
+
+void TFormDoubleTableSFK::DesignPrintLayout()
+{
+    PrintBill(amountVariables(*qryMaster), qryDetail, true);
+}
+
+// ---------------------------------------------------------------- datasets
+
+void TFormDoubleTableSFK::OnNewBill(Dataset& head)
+{
+    NewBillDefaults(head);
+}
+
+void TFormDoubleTableSFK::OnNewLine(Dataset& lines)
+{
+    NewLineDefaults(lines, DBOperation1->DetailTableName);
+}
+
+QString TFormDoubleTableSFK::KindName(int kind)
+{
+    static const char* const names[] = {"应付帐款", "预付帐款", "预付冲应付", "应收帐款", "预收帐款", "预收冲应收"};
+    return kind >= 1 && kind <= 6 ? QString::fromUtf8(names[kind - 1]) : QString();
+}
+
+void TFormDoubleTableSFK::CalcHeadFields(Dataset& head)
+{
+    if (DmData) {
+        head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+        head.setValue(QStringLiteral("BANKNAME"), DmData->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+        head.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+    }
+    head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
+    const Field& kind = head.fieldByName(QStringLiteral("SFKTYPE"));
+    const QString name = kind.isNull() ? QString() : KindName(kind.asInteger());
+    if (!name.isEmpty())
+        head.setValue(QStringLiteral("SFKTYPENAME"), name);
+}
+
+void TFormDoubleTableSFK::CalcLineFields(Dataset& lines)
+{
+    const Field& type = lines.fieldByName(QStringLiteral("REBILLTYPE"));
+    lines.setValue(QStringLiteral("REBILLTYPENAME"), type.isNull() ? QString() : BillTypeName(type.asInteger()));
+    lines.setValue(QStringLiteral("REBILL_WS_AMT"), (lines.fieldByName(QStringLiteral("REBILLSUMAMT")).asDecimal()
+                                                     - lines.fieldByName(QStringLiteral("REBILLDISCAMT")).asDecimal())
+                                                        .toVariant());
+}
+
+void TFormDoubleTableSFK::WriteFooters()
+{
+    if (!qryDetail->isOpen())
+        return;
+    SetFooterSum(wwDBGrid1, kAmt, SumFieldValues(*qryDetail, kAmt), 2);
+}
+
+void TFormDoubleTableSFK::OnHeadScrolled(Dataset&)
+{
+    WriteFooters();
+}
+
+void TFormDoubleTableSFK::OnHeadDataChanged()
+{
+    if (!qryDetail->isEditing() && !qryMaster->isEditing())
+        WriteFooters();
+}
+
+void TFormDoubleTableSFK::OnHeadStateChanged()
+{
+    TFormDoubleTableSFKROOT::OnHeadStateChanged();
+    if (MasterEditing() && qryDetail->isOpen() && !qryDetail->isEmpty() && !qryDetail->isEditing())
+        qryDetail->edit();
+    DBOperation1->SetComboDlgState();
+}
+
+void TFormDoubleTableSFK::OnLineFieldChanged(const QString& field)
+{
+    TFormDoubleTableSFKROOT::OnLineFieldChanged(field);
+    if (field.compare(kAmt, Qt::CaseInsensitive) == 0)
+        WriteFooters();
+    RecalcUnallocated();
+}
+
+void TFormDoubleTableSFK::RecalcUnallocated()
+{
+    if (!MasterEditing())
+        return;
+    if (qryDetail->isEditing())
+        qryDetail->post();
+    Decimal rest = qryMaster->fieldByName(kAmt).asDecimal() - SumFieldValues(*qryDetail, kAmt);
+    if (WaivedCounts())
+        rest += qryMaster->fieldByName(QStringLiteral("MIANAMT")).asDecimal();
+    // amounts are exact to the cent; what is left below the smallest unit is nothing
+    if (rest.abs() < Decimal::fromString(QStringLiteral("0.00001")))
+        rest = Decimal();
+    qryMaster->setValue(QStringLiteral("WFPAMT"), rest.toVariant());
+    if (!qryDetail->isEmpty())
+        qryDetail->edit();
+}

@@ -1,0 +1,9 @@
+#pragma once
+// How a bill window of a kind opens its datasets: on the one bill it was created for, else on its
+// list (every bill, or those from the current stock period on), lines joined by BILLID.
+#include "documents/BillKinds.h"
+
+class Dataset;
+
+// Sets the queries and update tables of the head (and the lines, when given) and opens them.
+void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* head, Dataset* lines);

@@ -1,0 +1,42 @@
+#include "masterdata/TDLGFormCLIENTYYYYMMDD_BJ.h"
+
+#include "data/SilentAbort.h"
+#include "foundation/TSystemInfo.h"
+
+#include <QDate>
+#include <QPushButton>
+#include <QTimer>
+
+TDLGFormCLIENTYYYYMMDD_BJ::TDLGFormCLIENTYYYYMMDD_BJ(QWidget* parent)
+    : TPickDialog(QStringLiteral("DLGFormCLIENTYYYYMMDD_BJ"), QStringLiteral("应收账款报警"), parent)
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    hideBorderIcons();
+    ownList();
+    setColumns({{QStringLiteral("CODE"), QStringLiteral("客户编码"), 12}, {QStringLiteral("NAME"), QStringLiteral("客户名称"), 24},
+                {QStringLiteral("EAMOUNT"), QStringLiteral("应收账款"), 14}, {QStringLiteral("CREDIT"), QStringLiteral("信誉额度"), 14},
+                {QStringLiteral("LastSKDate"), QStringLiteral("最后一次收款日期"), 16},
+                {QStringLiteral("QiXianDays"), QStringLiteral("欠款提醒天数"), 12}});
+    // printing the alarm was never offered; the button stays for its place
+    addButton(QStringLiteral("Button1"), QStringLiteral("打印"));
+    connect(addButton(QStringLiteral("Button4"), QStringLiteral("关闭")), &QPushButton::clicked, this, &QWidget::close);
+    resize(820, 360);
+}
+
+void TDLGFormCLIENTYYYYMMDD_BJ::fill()
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    runListQuery({QStringLiteral("SELECT * FROM clientyyyymmdd_bj(:begin_date, :end_date, :yyyymm)"),
+                  {{QStringLiteral("begin_date"), today}, {QStringLiteral("end_date"), today},
+                   {QStringLiteral("yyyymm"), SysInfo.StockPeriod}}});
+}
+
+void TDLGFormCLIENTYYYYMMDD_BJ::showEvent(QShowEvent* e)
+{
+    TPickDialog::showEvent(e);
+    const bool filled = runGuarded([this] { fill(); });
+    if (!filled || list()->isEmpty())
+        QTimer::singleShot(0, this, &QWidget::close);
+}
