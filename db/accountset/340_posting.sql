@@ -180,11 +180,14 @@ BEGIN
                 PERFORM kv_refuse('帐套已经启用，不能取消库存初始化单据的记帐');
             END IF;
             -- nothing another posted bill settled, invoiced or executed on this one
+            -- (a bill kind without lines, such as a receipt bill, has only its head to look at)
             EXECUTE format('SELECT x.col FROM kv_postdelta x
                              WHERE NOT (x.billtable = $2 AND x.billid = $1)
-                               AND ((x.target = $2 AND x.keyval = $1)
-                                    OR (x.target = $3 AND x.keyval IN (SELECT itemno FROM %I WHERE billid = $1)))
-                             LIMIT 1', coalesce(k.linestable, k.mastertable))
+                               AND ((x.target = $2 AND x.keyval = $1)%s)
+                             LIMIT 1',
+                           CASE WHEN k.linestable IS NULL THEN ''
+                                ELSE format(' OR (x.target = $3 AND x.keyval IN (SELECT itemno FROM %I WHERE billid = $1))',
+                                            k.linestable) END)
                INTO b USING p_billid, k.mastertable, k.linestable;
             IF b IS NOT NULL THEN
                 PERFORM kv_refuse(CASE WHEN b.col IN ('fapiaoamt', 'cgfapiaoamt') THEN '此单据已经开票，不能取消记帐'

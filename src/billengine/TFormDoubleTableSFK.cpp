@@ -81,6 +81,10 @@ void TFormDoubleTableSFK::FormCreate()
 {
     TFormDoubleTableSFKROOT::FormCreate();
     BindEngine(TDBOperation::bkGoodsLines);
+}
+
+void TFormDoubleTableSFK::AddCommonHeadEditors()
+{
     const QList<QWidget*> editors = AddHeadEditors({{"wwDBComboDlgEMP", "经手人：", "EMPNAME", HeadEditor::ComboDlg},
                                                     {"wwDBEdit3", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
                                                     {"wwDBEdit5", "记帐人：", "POSTMAN", HeadEditor::ReadOnly},

@@ -72,6 +72,9 @@ public:
 
 protected:
     void FormShow() override;
+    // The head editors every window on the template has (employee, maker, poster, remark),
+    // after the window's own.
+    void AddCommonHeadEditors();
     // WFPAMT := AMT (+ MIANAMT where the waived amount counts) − Σ line AMT while the head is
     // edited; a remainder below 0.00001 becomes exactly 0. The lines go back into edit.
     void RecalcUnallocated();

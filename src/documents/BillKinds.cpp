@@ -8,7 +8,9 @@
 #include "documents/TFormCKDBBILL.h"
 #include "documents/TFormCKPDBILL.h"
 #include "documents/TFormCSHBILL.h"
+#include "documents/TFormCashBill.h"
 #include "documents/TFormInvoiceRegister.h"
+#include "documents/TFormMoneyLineBill.h"
 #include "documents/TFormQGDBILL.h"
 #include "documents/TFormQTCKBILL.h"
 #include "documents/TFormReceiptPayment.h"
@@ -91,16 +93,16 @@ const QList<BillKind> kKinds = {
      .inOut = 0, .billType = 21, .print = "STORECGFPM", .list = Period, .create = &makeBillWindow<TFormCGFPBILL>},
     {.window = "FormStoreFYKZBILL", .caption = "费用开支", .master = "STOREFYKZM", .lines = "STOREFYKZD", .prefix = "FY",
      .inOut = 1, .billType = 13, .writesType = false, .typeName = "费用开支", .opensFor = {13}, .print = "STOREFYKZM",
-     .list = Period},
+     .list = Period, .create = &makeBillWindow<TFormStoreFYKZBILL>},
     {.window = "FormStoreDouble2005", .caption = "其他收入", .master = "STOREQTSRM", .lines = "STOREQTSRD", .prefix = "QS",
      .inOut = 1, .billType = 3, .writesType = false, .typeName = "其他收入", .opensFor = {3}, .print = "STOREQTSRM",
-     .list = Period},
+     .list = Period, .create = &makeBillWindow<TFormStoreDouble2005>},
     {.window = "FormSKDBILL", .caption = "收款单", .master = "STORESKDM", .prefix = "SK", .inOut = -1, .billType = 14,
-     .writesType = false, .print = "STORESKDM", .list = Period},
+     .writesType = false, .print = "STORESKDM", .list = Period, .create = &makeBillWindow<TFormSKDBILL>},
     {.window = "FormMOVEBILL", .caption = "银行存取款单", .master = "STOREMOVEM", .prefix = "MV", .inOut = -1, .billType = 11,
-     .writesType = false, .typeName = "银行存取款", .opensFor = {11}, .print = "STOREMOVEM", .list = Period},
+     .writesType = false, .typeName = "银行存取款", .opensFor = {11}, .print = "STOREMOVEM", .list = Period, .create = &makeBillWindow<TFormMOVEBILL>},
     {.window = "FormYunFeiFKBILL", .caption = "运费付款单", .master = "STOREYunFeiFKM", .prefix = "YF", .inOut = -1,
-     .billType = 4, .writesType = false, .opensFor = {4}, .print = "STOREYunFeiFKM", .list = Period},
+     .billType = 4, .writesType = false, .opensFor = {4}, .print = "STOREYunFeiFKM", .list = Period, .create = &makeBillWindow<TFormYunFeiFKBILL>},
     // the voucher: the books' own window, a bill kind of the server without stock or money
     {.window = "FormCWPingZBILL", .caption = "记账凭证", .master = "CW_PingZhengM", .lines = "CW_PingZhengD",
      .prefix = "XK", .inOut = -1, .billType = 888, .opensFor = {888}},

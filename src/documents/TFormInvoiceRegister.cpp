@@ -71,6 +71,7 @@ void TFormInvoiceRegister::FormCreate()
     connect(static_cast<DBComboDlg*>(e[1]), &DBComboDlg::customDlg, this, guarded([this] { PickDepartment(); }));
     connect(static_cast<QLineEdit*>(e[3]), &QLineEdit::editingFinished, this, guarded([this] { OnAmountLeft(); }));
 
+    AddCommonHeadEditors();
     SetLineColumns("已开票金额", "未开票金额", "本次开票金额");
     DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
                             {QStringLiteral("VENDOR_CLIENT_NAME"), QString::fromUtf8(m_side.partnerTitle)},

@@ -101,6 +101,7 @@ void TFormReceiptPayment::FormCreate()
     for (QWidget* amount : {e[2], e[3]})
         connect(static_cast<QLineEdit*>(amount), &QLineEdit::editingFinished, this, guarded([this] { OnAmountLeft(); }));
 
+    AddCommonHeadEditors();
     SetLineColumns(m_side.settledTitle, m_side.openTitle, m_side.thisTitle);
     DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
                             {QStringLiteral("VENDOR_CLIENT_NAME"), u(m_side.partnerTitle)},

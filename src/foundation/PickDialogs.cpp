@@ -60,6 +60,16 @@ TDlgFrmBUMEN::TDlgFrmBUMEN(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrm
     resize(360, 420);
 }
 
+TDlgFrmYunShuDW::TDlgFrmYunShuDW(QWidget* parent)
+    : TPickDialog(QStringLiteral("DlgFrmYunShuDW"), QStringLiteral("请选择运输单位"), parent)
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    ownList();
+    setColumns({{QStringLiteral("YunShuDWNAME"), QStringLiteral("单位名称"), 30}, {QStringLiteral("CarNO"), QStringLiteral("默认车号"), 14}});
+    runListQuery({QStringLiteral(" SELECT * from YunShuDW  ORDER BY CODE"), {}});
+    resize(420, 420);
+}
+
 // ---- storage tariffs
 
 TDlgFrmGoodsType::TDlgFrmGoodsType(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmGoodsType"), QStringLiteral("请选择货品类别"), parent)

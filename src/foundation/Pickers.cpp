@@ -95,6 +95,21 @@ bool SelectDepartment(Dataset* ds, const QString& fieldName)
     return pick(dialog, ds, fieldName, {{nullptr, "BUMENID"}});
 }
 
+bool SelectTransportUnit(Dataset* ds, const QString& idField, const QString& carNoField)
+{
+    TDlgFrmYunShuDW dialog(owner());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QVariant chosen = dialog.currentValue(QStringLiteral("YunShuDWID"));
+    ds->setValue(idField, chosen.isNull() ? QString() : chosen.toString());
+    ds->setValue(carNoField, dialog.currentValue(QStringLiteral("CARNO")));
+    if (chosen.isNull()) {
+        ds->cancel();
+        return false;
+    }
+    return true;
+}
+
 bool SelectVendor2011(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmVENDOR_2011 dialog(owner());

@@ -18,6 +18,8 @@ bool SelectVendor(Dataset* ds, const QString& fieldName);
 bool SelectGoodsVendor(Dataset* ds, const QString& fieldName);
 bool SelectSalesman(Dataset* ds, const QString& fieldName);
 bool SelectDepartment(Dataset* ds, const QString& fieldName);
+// A carrier: its id into idField and its default car number into carNoField.
+bool SelectTransportUnit(Dataset* ds, const QString& idField, const QString& carNoField);
 bool SelectVendor2011(Dataset* ds, const QString& fieldName);
 bool SelectClient(Dataset* ds, const QString& fieldName);
 // The same list as SelectClient, for report filters, invoices and vouchers.

@@ -1,5 +1,6 @@
 #include "masterdata/TDLGFormCLIENTYYYYMMDD_BJ.h"
 
+#include "data/Dataset.h"
 #include "data/SilentAbort.h"
 #include "foundation/TSystemInfo.h"
 
@@ -14,7 +15,9 @@ TDLGFormCLIENTYYYYMMDD_BJ::TDLGFormCLIENTYYYYMMDD_BJ(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     hideBorderIcons();
-    ownList();
+    Dataset* list = ownList();
+    for (const char* money : {"EAMOUNT", "CREDIT"})
+        list->defineField(QString::fromLatin1(money), Field::Money).setDecimals(2);
     setColumns({{QStringLiteral("CODE"), QStringLiteral("客户编码"), 12}, {QStringLiteral("NAME"), QStringLiteral("客户名称"), 24},
                 {QStringLiteral("EAMOUNT"), QStringLiteral("应收账款"), 14}, {QStringLiteral("CREDIT"), QStringLiteral("信誉额度"), 14},
                 {QStringLiteral("LastSKDate"), QStringLiteral("最后一次收款日期"), 16},

@@ -64,10 +64,14 @@ bool IssueInvoice(Dataset* master, Dataset* lines, int kind)
 {
     Q_UNUSED(lines);
     TDLGFormKJFP dialog(QApplication::activeWindow());
+    auto text = [master](const char* field) {
+        const Field* f = master->findField(QString::fromLatin1(field));
+        return f ? f->asString() : QString();
+    };
     if (kind == 0)
-        dialog.fcLabel2->setText(QStringLiteral("客 户：  ") + master->value(QStringLiteral("CLIENTNAME")).toString());
+        dialog.fcLabel2->setText(QStringLiteral("客 户：  ") + text("CLIENTNAME"));
     else if (kind == 1)
-        dialog.fcLabel2->setText(QStringLiteral("供应商：  ") + master->value(QStringLiteral("VENDORNAME")).toString());
+        dialog.fcLabel2->setText(QStringLiteral("供应商：  ") + text("VENDORNAME"));
     dialog.fcLabel3->setText(QStringLiteral("单  号：  ") + master->value(QStringLiteral("CODE")).toString());
     if (dialog.exec() != QDialog::Accepted)
         return false;

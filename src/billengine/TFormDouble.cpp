@@ -1,0 +1,185 @@
+#include "billengine/TFormDouble.h"
+
+#include "billengine/TDBOperation.h"
+#include "data/DBComboDlg.h"
+#include "data/FieldLink.h"
+#include "data/SilentAbort.h"
+#include "foundation/BillTexts.h"
+#include "foundation/MoneyRoutines.h"
+#include "foundation/Pickers.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr auto C = BillField::Calc;
+constexpr auto S = Field::String;
+const QString kAmount = QStringLiteral("QUANTITY");
+} // namespace
+
+TFormDouble::TFormDouble(QWidget* parent) : TFormDoubleROOT(parent)
+{
+    setWindowTitle(QStringLiteral("双表模板00"));
+    CreateActionList({{"ActionFirst", "ToolButton14"}, {"ActionPrior", "ToolButton15"}, {"ActionNext", "ToolButton16"},
+                      {"ActionLast", "ToolButton17"}, {"ActionNew", "ToolButtonNEW"}, {"ActionEdit", "ToolButtonEDIT"},
+                      {"ActionDelete", "ToolButtonDELETE"}, {"ActionCancel", "ToolButtonCANCEL"},
+                      {"ActionPost", "ToolButtonPOST"}, {"ActionAccount", "ToolButton1"},
+                      {"ActionAccountCANCEL", "ToolButton2"}});
+    AddToolButton(QStringLiteral("ToolButton5"), QStringLiteral("刷新"), QStringLiteral("ToolButton32"));
+    AddLineButton(QStringLiteral("ButtonADD"), QStringLiteral("增加明细"));
+    AddLineButton(QStringLiteral("ButtonDEL"), QStringLiteral("删除明细"));
+    ButtonXian = AddLineButton(QStringLiteral("ButtonXian"), QStringLiteral("显示/隐藏单据列表"));
+    BindClicks<TFormDouble>(this, {{"ButtonADD", &TFormDouble::AddLine},
+                                   {"ButtonDEL", &TFormDouble::DeleteLine},
+                                   {"ButtonXian", &TFormDouble::ToggleBillList},
+                                   {"ToolButton5", &TFormDouble::ReopenBills},
+                                   {"ToolButton28", &TFormDouble::PrintCurrentBill},
+                                   {"ToolButton30", &TFormDouble::DesignPrintLayout},
+                                   {"ToolButton32", &TFormDouble::SearchBills}});
+    DetailGrid = new DBGrid(PanelBILLM);
+    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
+    DetailGrid->setDataset(qryMaster);
+    DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    BillListPage()->addWidget(DetailGrid);
+}
+
+void TFormDouble::FormCreate()
+{
+    defineBillFields(*qryMaster, {{"ClientPHONE", nullptr, S, C}, {"ClientCONTATOR", nullptr, S, C}, {"PAYTYPEID"},
+                                  {"ClientFlag"}, {"PAYTYPENAME", nullptr, S, C}, {"DISCAMT"}});
+    defineBillFields(*qryDetail, {{"QUANTITY", "金额", Field::Money, BillField::Data, 2}});
+    TFormDoubleROOT::FormCreate();
+    BindEngine(TDBOperation::bkMoneyLines);
+    const QList<QWidget*> e = AddHeadEditors({{"wwDBLookupCombo5", "现金银行：", "VENDORID", HeadEditor::Choice},
+                                              {"wwDBComboDlg3", "经手人：", "EMPNAME", HeadEditor::ComboDlg},
+                                              {"wwDBEdit3", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
+                                              {"wwDBEdit5", "记帐人：", "POSTMAN", HeadEditor::ReadOnly},
+                                              {"wwDBEdit2", "备注：", "MEMO", HeadEditor::Memo}});
+    wwDBLookupCombo5 = static_cast<QComboBox*>(e[0]);
+    FieldLink::bindLookup(wwDBLookupCombo5, qryMaster, QStringLiteral("VENDORID"), LookStoreADQry, QStringLiteral("BANKID"),
+                          QStringLiteral("BANKNAME"));
+    wwDBComboDlg3 = static_cast<DBComboDlg*>(e[1]);
+    connect(wwDBComboDlg3, &DBComboDlg::customDlg, this, guarded([this] { PickEmployee(); }));
+    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), QStringLiteral("费用类别"), 20}, {QStringLiteral("MEMO"), QStringLiteral("摘要"), 40},
+                           {kAmount, QStringLiteral("金额"), 14}});
+}
+
+void TFormDouble::FormShow()
+{
+    TFormDoubleROOT::FormShow();
+    WriteFooters();
+    DBOperation1->CURRYYYYMM = SysInfo.StockPeriod;
+    DBOperation1->SetControlsState();
+}
+
+void TFormDouble::GoFirstBill() { DBOperation1->FirstBill(); }
+void TFormDouble::GoPriorBill() { DBOperation1->PriorBill(); }
+void TFormDouble::GoNextBill() { DBOperation1->NextBill(); }
+void TFormDouble::GoLastBill() { DBOperation1->LastBill(); }
+void TFormDouble::NewBill() { DBOperation1->NewBill(); }
+
+void TFormDouble::EditBill()
+{
+    BeforeEditBill();
+    if (MasterEmpty())
+        Refuse(BillTexts::noBillToEdit());
+    DBOperation1->EditBill();
+}
+
+void TFormDouble::DeleteBill()
+{
+    BeforeDeleteBill();
+    DBOperation1->DeleteBill();
+}
+
+void TFormDouble::CancelEdits() { DBOperation1->CancelBill(); }
+
+void TFormDouble::SaveBill()
+{
+    CommitEditors();
+    BeforeSaveBill();
+    DBOperation1->SaveBillByStoreID();
+    if (DBOperation1->NeedSaveFlag)
+        return;
+    DBOperation1->RefreshBill();
+}
+
+void TFormDouble::PostBill()
+{
+    if (MasterEmpty())
+        Refuse(BillTexts::noBillToPost());
+    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
+        Refuse(BillTexts::postedTwice());
+    DBOperation1->PostBill();
+}
+
+void TFormDouble::UnpostBill()
+{
+    if (MasterEmpty())
+        Refuse(BillTexts::noBillToUnPost());
+    DBOperation1->UnPostBill();
+}
+
+void TFormDouble::AddLine() { DBOperation1->AppendDetailLine(); }
+
+void TFormDouble::DeleteLine()
+{
+    BeforeDeleteLine();
+    DBOperation1->DeleteDetailLine();
+}
+
+void TFormDouble::ReopenBills() { DBOperation1->ReopenBill(); }
+void TFormDouble::SearchBills() { FindBills(true); }
+void TFormDouble::ToggleBillList() { PanelBILLM->setVisible(!PanelBILLM->isVisible()); }
+
+void TFormDouble::PickEmployee()
+{
+    SelectSalesman(qryMaster, QStringLiteral("EMPID"));
+}
+
+void TFormDouble::OnNewBill(Dataset& head) { NewBillDefaults(head); }
+void TFormDouble::OnNewLine(Dataset& lines) { NewLineDefaults(lines, DBOperation1->DetailTableName); }
+
+void TFormDouble::CalcHeadFields(Dataset& head)
+{
+    if (DmData) {
+        head.setValue(QStringLiteral("VENDORNAME"), DmData->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
+        DmData->FillClientFields(head);
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+        head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+    }
+    head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
+}
+
+void TFormDouble::CalcLineFields(Dataset& lines)
+{
+    if (DmData)
+        lines.setValue(QStringLiteral("STORENAME"), DmData->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
+}
+
+void TFormDouble::WriteFooters()
+{
+    if (!qryDetail->isOpen())
+        return;
+    SetFooterSum(wwDBGrid1, kAmount, SumQuantity(*qryDetail), 2);
+}
+
+void TFormDouble::OnHeadScrolled(Dataset&) { WriteFooters(); }
+
+void TFormDouble::OnHeadDataChanged()
+{
+    if (!qryDetail->isEditing() && !qryMaster->isEditing())
+        WriteFooters();
+}
+
+void TFormDouble::OnHeadStateChanged()
+{
+    TFormDoubleROOT::OnHeadStateChanged();
+    DBOperation1->SetComboDlgState();
+}
