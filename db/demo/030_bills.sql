@@ -55,3 +55,88 @@ BEGIN
     SELECT * INTO r FROM store_tally(id, 'STOREQGDM');
     IF r.flagreturn00 <> 2 THEN RAISE EXCEPTION 'demo inbound: %', r.returnstring00; END IF;
 END $$;
+
+-- Money: apples bought from 舟山水产 and sold twice to 江苏肉联厂 (both want invoices), part of
+-- the purchase paid, part of the client's opening receivable and first sale received, an
+-- invoice registered for the first sale and an electricity bill paid in cash; all posted, so
+-- that every money window opens on rows and the second sale stays open.
+DO $$
+DECLARE
+    today  date := current_date;
+    period char(6) := to_char(current_date, 'YYYYMM');
+    buy    text;
+    sale1  text;
+    sale2  text;
+    id     text;
+    r      record;
+
+BEGIN
+    buy := (SELECT r_keyvalue FROM getkeyvalue('STORECGRKM'));
+    INSERT INTO storecgrkm (billid, code, billtype, billdate, yyyymm, makeman, vendorid, clientid, yaopiaoflag, memo)
+    VALUES (buy, (SELECT bill_no_selfd FROM get_bill_no('STORECGRKM', today::text, 'RK')), 1, today, period,
+            '系统管理员', '00000001', '9999', 1, '演示采购');
+    INSERT INTO storecgrkd (itemno, billid, goodsid, storeid, unitqty, danzhong, unitprice, pricetype)
+    VALUES (kv_pad(kv_next('STORECGRKD'), 8), buy, '00000006', '0200000008', 30, 18, 60, 0);
+    SELECT * INTO r FROM store_tally(buy, 'STORECGRKM');
+    IF r.flagreturn00 <> 2 THEN RAISE EXCEPTION 'demo purchase: %', r.returnstring00; END IF;
+
+    FOR i IN 1..2 LOOP
+        id := (SELECT r_keyvalue FROM getkeyvalue('STOREXSCKM'));
+        INSERT INTO storexsckm (billid, code, billtype, billdate, yyyymm, makeman, clientid, newclientid, yaopiaoflag, memo)
+        VALUES (id, (SELECT bill_no_selfd FROM get_bill_no('STOREXSCKM', today::text, 'XK')), 2, today, period,
+                '系统管理员', '9999', '00000002', 1, '演示销售');
+        INSERT INTO storexsckd (itemno, billid, goodsid, storeid, unitqty, danzhong, unitprice, pricetype)
+        VALUES (kv_pad(kv_next('STOREXSCKD'), 8), id, '00000006', '0200000008', CASE i WHEN 1 THEN 20 ELSE 10 END, 18, 90, 0);
+        SELECT * INTO r FROM store_tally(id, 'STOREXSCKM');
+        IF r.flagreturn00 <> 2 THEN RAISE EXCEPTION 'demo sale: %', r.returnstring00; END IF;
+        IF i = 1 THEN sale1 := id; ELSE sale2 := id; END IF;
+    END LOOP;
+
+    -- received 1500: the opening 1200 and 300 of the first sale
+    id := (SELECT r_keyvalue FROM getkeyvalue('STOREXSSKM'));
+    INSERT INTO storexsskm (billid, code, billtype, billdate, yyyymm, makeman, vendor_client_id, sfktype, amt, mianamt,
+                            wfpamt, paytypeid, bankid)
+    VALUES (id, (SELECT bill_no_selfd FROM get_bill_no('STOREXSSKM', today::text, 'SK')), 4, today, period,
+            '系统管理员', '00000002', 4, 1500, 0, 0, '02', '02');
+    INSERT INTO storexsskd (itemno, billid, rebillid, rebilltype, rebillcode, rebilldate, rebillsumamt, rebilldiscamt, amt)
+    SELECT kv_pad(kv_next('STOREXSSKD'), 8), id, v.src, v.type, v.code, v.day, v.total, 0, v.amt
+      FROM (VALUES ('00000002', -3, '期初应收款', DATE '1999-12-12', 1200, 1200),
+                   (sale1, 2, (SELECT code FROM storexsckm WHERE billid = sale1), today, 1800, 300))
+           v (src, type, code, day, total, amt);
+    SELECT * INTO r FROM store_tally(id, 'STOREXSSKM');
+    IF r.flagreturn00 <> 2 THEN RAISE EXCEPTION 'demo receipt: %', r.returnstring00; END IF;
+
+    -- paid 1000 of the purchase
+    id := (SELECT r_keyvalue FROM getkeyvalue('STORECGFKM'));
+    INSERT INTO storecgfkm (billid, code, billtype, billdate, yyyymm, makeman, vendor_client_id, sfktype, amt, mianamt,
+                            wfpamt, paytypeid, bankid)
+    VALUES (id, (SELECT bill_no_selfd FROM get_bill_no('STORECGFKM', today::text, 'FK')), 8, today, period,
+            '系统管理员', '00000001', 1, 1000, 0, 0, '02', '02');
+    INSERT INTO storecgfkd (itemno, billid, rebillid, rebilltype, rebillcode, rebilldate, rebillsumamt, rebilldiscamt, amt)
+    VALUES ((SELECT r_keyvalue FROM getkeyvalue('STORECGFKD')), id, buy, 1, (SELECT code FROM storecgrkm WHERE billid = buy),
+            today, 1800, 0, 1000);
+    SELECT * INTO r FROM store_tally(id, 'STORECGFKM');
+    IF r.flagreturn00 <> 2 THEN RAISE EXCEPTION 'demo payment: %', r.returnstring00; END IF;
+
+    -- the first sale's invoice
+    id := (SELECT r_keyvalue FROM getkeyvalue('STOREXSFPM'));
+    INSERT INTO storexsfpm (billid, code, billtype, billdate, yyyymm, makeman, vendor_client_id, amt, wfpamt,
+                            invoicedate, invoicecode, invoiceflag)
+    VALUES (id, (SELECT bill_no_selfd FROM get_bill_no('STOREXSFPM', today::text, 'XF')), 22, today, period,
+            '系统管理员', '00000002', 1800, 0, today, 'FP-0001', 3);
+    INSERT INTO storexsfpd (itemno, billid, rebillid, rebilltype, rebillcode, rebilldate, rebillsumamt, rebilldiscamt, amt)
+    VALUES ((SELECT r_keyvalue FROM getkeyvalue('STOREXSFPD')), id, sale1, 2, (SELECT code FROM storexsckm WHERE billid = sale1),
+            today, 1800, 0, 1800);
+    SELECT * INTO r FROM store_tally(id, 'STOREXSFPM');
+    IF r.flagreturn00 <> 2 THEN RAISE EXCEPTION 'demo invoice: %', r.returnstring00; END IF;
+
+    -- electricity paid in cash
+    id := (SELECT r_keyvalue FROM getkeyvalue('STOREFYKZM'));
+    INSERT INTO storefykzm (billid, code, billdate, yyyymm, makeman, vendorid, paytypeid, memo)
+    VALUES (id, (SELECT bill_no_selfd FROM get_bill_no('STOREFYKZM', today::text, 'FY')), today, period,
+            '系统管理员', '01', '01', '演示费用');
+    INSERT INTO storefykzd (itemno, billid, storeid, memo, quantity)
+    VALUES ((SELECT r_keyvalue FROM getkeyvalue('STOREFYKZD')), id, '0002', '冷库电费', 350);
+    SELECT * INTO r FROM store_tally(id, 'STOREFYKZM');
+    IF r.flagreturn00 <> 2 THEN RAISE EXCEPTION 'demo expense: %', r.returnstring00; END IF;
+END $$;

@@ -60,8 +60,11 @@ private slots:
         head(db, QStringLiteral("storexsskm"), QStringLiteral("R2"), {{QStringLiteral("vendor_client_id"), QStringLiteral("C2")},
                                                                      {QStringLiteral("sfktype"), 4}, {QStringLiteral("amt"), 1},
                                                                      {QStringLiteral("bankid"), QStringLiteral("B1")}});
-        settleLine(db, QStringLiteral("storexsskd"), QStringLiteral("R2"), QStringLiteral("R2-1"), QStringLiteral("S1"), 2, 1);
-        QCOMPARE(post(QStringLiteral("storexsskm"), QStringLiteral("R2")), (Result{0, QStringLiteral("单据S1的本次金额超过了未结金额")}));
+        // refused already when the line is saved (posting checks again under its locks)
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 settleLine(db, QStringLiteral("storexsskd"), QStringLiteral("R2"), QStringLiteral("R2-1"),
+                                            QStringLiteral("S1"), 2, 1));
+        QCOMPARE(num(db, QStringLiteral("SELECT discamt FROM storexsckm WHERE billid = 'S1'")), 650.0);
 
         // un-posting the receipt gives everything back
         QCOMPARE(unpost(QStringLiteral("storexsskm"), QStringLiteral("R1")).code, 2);
