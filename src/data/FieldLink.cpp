@@ -2,6 +2,7 @@
 
 #include "data/SilentAbort.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -44,6 +45,10 @@ FieldLink::FieldLink(QWidget* editor, Dataset* ds, const QString& field)
 FieldLink* FieldLink::bind(QWidget* editor, Dataset* ds, const QString& field)
 {
     auto* link = new FieldLink(editor, ds, field);
+    // a bound date shows blank while the field is empty (no bill, or no date yet), not the
+    // picker's minimum
+    if (auto* e = qobject_cast<QDateTimeEdit*>(editor); e && e->specialValueText().isEmpty())
+        e->setSpecialValueText(QStringLiteral(" "));
     link->updateReadOnly();
     link->refresh();
     return link;
@@ -88,8 +93,11 @@ QVariant FieldLink::editorValue() const
             return QVariant(QDate());
         return e->date();
     }
-    if (auto* e = qobject_cast<QDateTimeEdit*>(w))
+    if (auto* e = qobject_cast<QDateTimeEdit*>(w)) {
+        if (!e->specialValueText().isEmpty() && e->dateTime() == e->minimumDateTime())
+            return QVariant(QDateTime());
         return e->dateTime();
+    }
     if (auto* e = qobject_cast<QCheckBox*>(w))
         return e->isChecked();
     if (auto* e = qobject_cast<QSpinBox*>(w))
@@ -118,7 +126,7 @@ void FieldLink::setEditorValue(const QVariant& v)
     } else if (auto* e = qobject_cast<QDateEdit*>(w)) {
         e->setDate(v.toDate().isValid() ? v.toDate() : e->minimumDate());
     } else if (auto* e = qobject_cast<QDateTimeEdit*>(w)) {
-        e->setDateTime(v.toDateTime());
+        e->setDateTime(v.toDateTime().isValid() ? v.toDateTime() : e->minimumDateTime());
     } else if (auto* e = qobject_cast<QCheckBox*>(w)) {
         e->setChecked(f && f->asBoolean());
     } else if (auto* e = qobject_cast<QSpinBox*>(w)) {
@@ -156,6 +164,13 @@ void FieldLink::updateReadOnly()
     const bool writable = m_ds->isOpen() && !m_ds->isReadOnly() && (!f || !f->isReadOnly())
                           && (m_ds->isEditing() || m_ds->autoEdit());
     QWidget* w = m_editor;
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
+        // a field that cannot be typed into is drawn on the window's colour, not as an edit
+        QPalette p = w->palette();
+        const QPalette app = QApplication::palette(w);
+        p.setColor(QPalette::Base, writable ? app.color(QPalette::Base) : app.color(QPalette::Window));
+        w->setPalette(p);
+    }
     if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setReadOnly(!writable);
     else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
@@ -179,7 +194,8 @@ bool FieldLink::commit()
     if (f->displayText() == (v.metaType().id() == QMetaType::QString ? v.toString() : QString()) && !cur.isNull())
         return true;
     if (cur.isNull() && ((v.metaType().id() == QMetaType::QString && v.toString().isEmpty()) || v.isNull()
-                          || (v.metaType().id() == QMetaType::QDate && !v.toDate().isValid())))
+                          || (v.metaType().id() == QMetaType::QDate && !v.toDate().isValid())
+                          || (v.metaType().id() == QMetaType::QDateTime && !v.toDateTime().isValid())))
         return true;
     if (v.metaType() == cur.metaType() && v == cur)
         return true;

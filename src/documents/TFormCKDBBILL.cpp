@@ -42,7 +42,8 @@ void TFormCKDBBILL::SetUpWindow()
         FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"), DmData->LOOK_VIEWCLIENT,
                               QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
         wwDBLookupComboCLIENT->setMaxVisibleItems(12);
-        connect(wwDBLookupComboCLIENT, &QComboBox::activated, this,
+        // every change of the choice while the head is edited copies the client's flag
+        connect(wwDBLookupComboCLIENT, &QComboBox::currentIndexChanged, this,
                 guarded([this](int row) { wwDBLookupComboCLIENTChange(row); }));
     }
 
@@ -70,8 +71,7 @@ void TFormCKDBBILL::SetUpWindow()
                           {"ZongTiJi", "总体积(或总面积)", 10}});
     SetFeeAndListColumns("杂费单价", "计算数量");
     SetListTitle();
-    // the material list's server run (CREAT_QGD) is not there yet
-    SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), false);
+    OfferMaterialList();
 }
 
 QStringList TFormCKDBBILL::EditOnlyControls() const

@@ -4,7 +4,9 @@
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
+#include "data/ServerProc.h"
 #include "data/SilentAbort.h"
+#include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
@@ -202,6 +204,31 @@ void TFormColdStorageBill::wwDBComboDlg1CustomDlg()
 void TFormColdStorageBill::RefuseWithoutClient()
 {
     Refuse(u("先选择客户"));
+}
+
+void TFormColdStorageBill::OfferMaterialList()
+{
+    SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), true);
+    connect(toolButton(QStringLiteral("ToolButtonDataTo")), &QToolButton::clicked, this,
+            guarded([this] { MakeMaterialList(); }));
+}
+
+void TFormColdStorageBill::MakeMaterialList()
+{
+    if (MasterEmpty())
+        Refuse(u("没有单据可以生成"));
+    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
+        Refuse(u("此单据已经记账，不能生成"));
+    if (!TAccessDialog::AskYesNo(u("生成此") + headText("CODE") + u("单据的材料表吗？")))
+        return;
+    const ProcResult r = callProc(QStringLiteral("CREAT_QGD"), {headText("BILLID")}, DBOperation1->connection());
+    if (!r.ok) {
+        TAccessDialog::InfoBox(u("生成失败！"));
+        return;
+    }
+    TAccessDialog::InfoBox(u("生成完毕！"));
+    qrySDetail->close();
+    qrySDetail->open();
 }
 
 void TFormColdStorageBill::wwDBComboDlgHuoJiaCustomDlg()

@@ -93,6 +93,10 @@ protected:
     // slot; the slot column's double-click opens it too.
     void PlaceShelfEditor();
     [[noreturn]] static void RefuseWithoutClient();
+    // "生成材料表" shown and bound: the server completes the bill's fee lines (CREAT_QGD), which
+    // are then read again; a failed call says so and leaves the bill as it was.
+    void OfferMaterialList();
+    void MakeMaterialList();
     QString headText(const char* field) const;
 
 private:

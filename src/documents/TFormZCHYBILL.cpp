@@ -19,9 +19,7 @@ QString u(const char* text)
 
 TFormZCHYBILL::TFormZCHYBILL(QWidget* parent) : TFormStorageContract(kKind, parent)
 {
-    QToolButton* dataTo = toolButton(QStringLiteral("ToolButtonDataTo"));
-    SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), true);
-    connect(dataTo, &QToolButton::clicked, this, guarded([this] { ToolButtonDataToClick(); }));
+    OfferMaterialList();
 }
 
 void TFormZCHYBILL::SetUpWindow()
@@ -68,23 +66,4 @@ void TFormZCHYBILL::qryDetailCalcFields(Dataset& lines)
     if (DmData)
         DmData->FillTariffFields(lines);
     TDmData::SetFeeMethodName(lines);
-}
-
-void TFormZCHYBILL::ToolButtonDataToClick()
-{
-    if (MasterEmpty())
-        Refuse(u("没有单据可以生成"));
-    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
-        Refuse(u("此单据已经记账，不能生成"));
-    if (!TAccessDialog::AskYesNo(u("生成此") + headText("CODE") + u("单据的材料表吗？")))
-        return;
-    try {
-        callProc(QStringLiteral("CREAT_QGD"), {headText("BILLID")});
-    } catch (const std::exception&) {
-        TAccessDialog::InfoBox(u("生成失败！"));
-        return;
-    }
-    TAccessDialog::InfoBox(u("生成完毕！"));
-    qrySDetail->close();
-    qrySDetail->open();
 }

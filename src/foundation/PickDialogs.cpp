@@ -95,13 +95,13 @@ void TDlgFrmVENDOR_2011::build(const ListQuery& query)
 
 ListQuery TDlgFrmVENDOR_2011::codeFilter(const QString& code) const
 {
-    return {s("SELECT * FROM VENDOR WHERE CODE LIKE :code") + s(kNotInternalVendor) + s("ORDER BY CODE"),
+    return {s("SELECT * FROM VENDOR WHERE CODE ILIKE :code") + s(kNotInternalVendor) + s("ORDER BY CODE"),
             {{s("code"), likeContains(code)}}};
 }
 
 ListQuery TDlgFrmVENDOR_2011::nameFilter(const QString& name) const
 {
-    return {s("SELECT * FROM VENDOR WHERE NAME LIKE :name") + s(kNotInternalVendor) + s("ORDER BY CODE"),
+    return {s("SELECT * FROM VENDOR WHERE NAME ILIKE :name") + s(kNotInternalVendor) + s("ORDER BY CODE"),
             {{s("name"), likeContains(name)}}};
 }
 
@@ -183,12 +183,12 @@ TDlgFrmCLIENT_2011::TDlgFrmCLIENT_2011(QWidget* parent) : TPickDialog(s("DlgFrmC
 
 ListQuery TDlgFrmCLIENT_2011::codeFilter(const QString& code) const
 {
-    return {s("SELECT * FROM CLIENT WHERE CODE LIKE :code ORDER BY CODE"), {{s("code"), likeContains(code)}}};
+    return {s("SELECT * FROM CLIENT WHERE CODE ILIKE :code ORDER BY CODE"), {{s("code"), likeContains(code)}}};
 }
 
 ListQuery TDlgFrmCLIENT_2011::nameFilter(const QString& name) const
 {
-    return {s("SELECT * FROM CLIENT WHERE NAME LIKE :name ORDER BY CODE"), {{s("name"), likeContains(name)}}};
+    return {s("SELECT * FROM CLIENT WHERE NAME ILIKE :name ORDER BY CODE"), {{s("name"), likeContains(name)}}};
 }
 
 namespace {
@@ -218,12 +218,12 @@ TDlgFrmBaoCangCLIENT::TDlgFrmBaoCangCLIENT(QWidget* parent)
 
 ListQuery TDlgFrmBaoCangCLIENT::codeFilter(const QString& code) const
 {
-    return {s(kOpenContracts) + s("AND CLIENTCODE LIKE :code ORDER BY CODE"), {{s("code"), likeContains(code)}}};
+    return {s(kOpenContracts) + s("AND CLIENTCODE ILIKE :code ORDER BY CODE"), {{s("code"), likeContains(code)}}};
 }
 
 ListQuery TDlgFrmBaoCangCLIENT::nameFilter(const QString& name) const
 {
-    return {s(kOpenContracts) + s("AND CLIENTNAME LIKE :name ORDER BY CODE"), {{s("name"), likeContains(name)}}};
+    return {s(kOpenContracts) + s("AND CLIENTNAME ILIKE :name ORDER BY CODE"), {{s("name"), likeContains(name)}}};
 }
 
 // ---- goods
@@ -276,7 +276,7 @@ void TDLGFormSTOREGOODS::filterGoods()
         if (!c.check->isChecked() || c.edit->text().trimmed().isEmpty())
             continue;
         const QString param = s(c.column).toLower();
-        where += s(" AND %1 LIKE :%2").arg(s(c.column), param);
+        where += s(" AND %1 ILIKE :%2").arg(s(c.column), param);
         params.insert(param, likeContains(c.edit->text()));
     }
     runListQuery({s("SELECT * FROM GOODS") + where + s(" ORDER BY CODE, NAME, SPECNAME"), params});

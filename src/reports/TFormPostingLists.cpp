@@ -68,6 +68,7 @@ void TFormYYYYMMBILLCX::FormShow()
 
 void TFormYYYYMMBILLCX::Query()
 {
+    CheckComponentRight(u("ToolButton5"));
     OpenProc(u("YYYYMMPOSTBILL"), {ComboBox1Periods->currentText().trimmed().left(6)});
 }
 
