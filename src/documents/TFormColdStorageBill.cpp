@@ -162,7 +162,7 @@ void TFormColdStorageBill::SetFeeAndListColumns(const char* priceTitle, const ch
                            {QStringLiteral("UNITQTY"), u(quantityTitle), 10},
                            {QStringLiteral("AMT"), u("杂费金额"), 12},
                            {QStringLiteral("MEMO"), u("备注"), 30}});
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), u("单据日期")}, {QStringLiteral("CODE"), u("单据号")},
+    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), u("单据日期"), 12}, {QStringLiteral("CODE"), u("单据号"), 20},
                             {QStringLiteral("CLIENTNAME"), u("客户")}, {QStringLiteral("FLAGPOSTNAME"), u("单据状态")},
                             {QStringLiteral("MAKEMAN"), u("制单人")}, {QStringLiteral("POSTMAN"), u("审核人")}});
 }

@@ -23,8 +23,8 @@
 namespace {
 const QStringList kOffered{QStringLiteral("单号"), QStringLiteral("开单日期"), QStringLiteral("单据状态"),
                            QStringLiteral("开单人"), QStringLiteral("总金额"), QStringLiteral("备注"),
-                           QStringLiteral("数量"), QStringLiteral("明细金额"), QStringLiteral("发票类型"),
-                           QStringLiteral("发票状态"), QStringLiteral("货品类别")};
+                           QStringLiteral("货品类别"), QStringLiteral("数量"), QStringLiteral("明细金额"), QStringLiteral("发票类型"),
+                           QStringLiteral("发票状态")};
 
 template<class D>
 std::unique_ptr<D> openDialog()
@@ -56,7 +56,7 @@ void type(QbeDialog& d, const QString& text)
 {
     auto* e = on<QLineEdit>(d, "Edit");
     e->clear();
-    QTest::keyClicks(e, text);
+    e->insert(text);   // as typed, Chinese included
 }
 
 QStringList rowTexts(const QbeConditionList& list)

@@ -277,7 +277,7 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, danzhong, downqty, topqty) VALUES "
                                 "('G9', 'G9', '冻鸡翅', 2, 30, 50), ('G8', 'G8', '冻鸭', 2, 0, 0)"));
         dm->RefreshLookups();
-        whenShown<TDLGFormSTORELEDGER_BJ>([](TDLGFormSTORELEDGER_BJ* d) {
+        whenShown<TDLGFormSTORELEDGER_BJ>([&boxes](TDLGFormSTORELEDGER_BJ* d) {
             QCOMPARE(texts(d->list(), "GOODSNAME"), (QStringList{"冻鸡翅"}));
             // the order is asked for: No creates nothing
             boxes.answer(QMessageBox::No);
