@@ -16,6 +16,12 @@
 FieldLink::FieldLink(QWidget* editor, Dataset* ds, const QString& field)
     : QObject(editor), m_editor(editor), m_ds(ds), m_field(field)
 {
+    if (auto* e = qobject_cast<QLineEdit*>(editor))
+        m_readOnlyEditor = e->isReadOnly();
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(editor))
+        m_readOnlyEditor = e->isReadOnly();
+    else if (auto* e = qobject_cast<QAbstractSpinBox*>(editor))
+        m_readOnlyEditor = e->isReadOnly();
     connect(ds, &Dataset::currentRowChanged, this, &FieldLink::refresh);
     connect(ds, &Dataset::rowChanged, this, [this](int row) { if (row == m_ds->recNo()) refresh(); });
     connect(ds, &Dataset::rowsReset, this, &FieldLink::refresh);
@@ -161,7 +167,7 @@ void FieldLink::updateReadOnly()
     if (!m_editor || !m_ds)
         return;
     Field* f = m_ds->findField(m_field);
-    const bool writable = m_ds->isOpen() && !m_ds->isReadOnly() && (!f || !f->isReadOnly())
+    const bool writable = !m_readOnlyEditor && m_ds->isOpen() && !m_ds->isReadOnly() && (!f || !f->isReadOnly())
                           && (m_ds->isEditing() || m_ds->autoEdit());
     QWidget* w = m_editor;
     if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {

@@ -48,6 +48,8 @@ private slots:
         QVERIFY(empty->qryMaster->isEmpty());   // the demo has no outbound bill
         for (const char* name : {"wwDBDateTimePicker1", "wwDBDateTimePickerVOICEDATE"})
             QCOMPARE(child<QDateTimeEdit>(empty.get(), name)->text().trimmed(), QString());
+        empty->resize(1280, 760);
+        screenshot(empty.get(), QStringLiteral("empty-bill"));
 
         auto in = openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"));
         click(in.get(), QStringLiteral("ToolButtonNEW"));
@@ -75,6 +77,8 @@ private slots:
             QTRY_COMPARE(t.grid->footer(QString::fromLatin1(t.footerField)), QString::fromUtf8(t.footer));
         }
 
+        in->resize(1280, 760);
+        screenshot(in.get(), QStringLiteral("bill-mid-entry"));
         QVERIFY(!typeCell(in->wwDBGrid1, line, QStringLiteral("UNITQTY"), QStringLiteral("abc")));
         QCOMPARE(boxes.last(), QStringLiteral("“abc”不是有效的数字，请重新输入“件数”。"));
         QCOMPARE(in->qryDetail->valueAt(line, QStringLiteral("UNITQTY")).value<Decimal>().toString(), QStringLiteral("1200"));
