@@ -264,6 +264,8 @@ void TFormEMPLOY::Button1Click()
 {
     if (!AQryEMPLOY->isOpen() || AQryEMPLOY->recNo() < 0)
         return;
+    // the photo is saved with the row: the save right
+    requireRight({QStringLiteral("ToolButtonPOST"), QStringLiteral("ActionPost")});
     const QString fileName = chooseImageToLoad();
     if (fileName.isEmpty())
         return;
@@ -285,6 +287,8 @@ void TFormEMPLOY::Button2Click()
 {
     if (!AQryEMPLOY->isOpen() || AQryEMPLOY->recNo() < 0)
         return;
+    // the photo is saved with the row: the save right
+    requireRight({QStringLiteral("ToolButtonPOST"), QStringLiteral("ActionPost")});
     if (!TAccessDialog::AskYesNo(QStringLiteral("确定要删除图象？")))
         return;
     storeImage(QVariant(QMetaType::fromType<QByteArray>()));
