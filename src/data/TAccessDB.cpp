@@ -1,10 +1,12 @@
 #include "data/TAccessDB.h"
 
+#include "data/Reconnect.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "data/Transaction.h"
 
+#include <QSqlError>
 #include <optional>
 
 namespace {
@@ -222,12 +224,22 @@ bool TAccessDB::ApplyBatchWithRetry(Dataset* ds, const QSqlDatabase& db)
             } catch (const SqlError&) {
                 duplicate = false;   // the transaction is lost (connection gone): no repeat
             }
+            if (!duplicate && FInApply) {
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), e.sqlState());
+                return false;
+            }
             ReportException(e.text(), QStringLiteral("EDatabaseError"), e.sqlState().toInt());
         } catch (const DatasetError& e) {
-            ReportException(e.text(), QStringLiteral("EDatabaseError"));
+            if (FInApply)
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), {});
+            else
+                ReportException(e.text(), QStringLiteral("EDatabaseError"));
             return false;
         } catch (const SqlError& e) {
-            ReportException(e.text(), QStringLiteral("EDatabaseError"));
+            if (FInApply)
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), {});
+            else
+                ReportException(e.text(), QStringLiteral("EDatabaseError"));
             return false;
         }
         if (!duplicate)
@@ -244,6 +256,13 @@ bool TAccessDB::ApplyBatchWithRetry(Dataset* ds, const QSqlDatabase& db)
     }
 }
 
+void TAccessDB::holdFailure(const QString& message, const QString& className, const QString& sqlState)
+{
+    FHeld = {.held = true, .message = message, .className = className, .sqlState = sqlState};
+    FLastErrorCode = -1;
+    FLastErrorMessage = message;
+}
+
 bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSqlDatabase& db,
                                    const BeforeApply& beforeApply)
 {
@@ -256,24 +275,78 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
     for (Dataset* ds : sets)
         ds->disableControls();
     bool ok = false;
-    {
-        std::optional<Transaction> tx;
-        if (guarded([&] { tx.emplace(db); })) {
-            ok = !beforeApply || guarded([&] { beforeApply(db); });
-            for (Dataset* ds : sets)
-                if (ok && !ApplyBatchWithRetry(ds, db))
-                    ok = false;
-            // a failure leaves tx uncommitted: it rolls back when it goes out of scope
-            if (ok)
-                ok = guarded([&] { tx->commit(); });
+    FInApply = true;
+    for (int attempt = 0;; ++attempt) {
+        FHeld = {};
+        ok = applyOnce(sets, db, beforeApply);
+        if (ok || !FHeld.held)
+            break;
+        if (Reconnect::isLost(db)) {
+            // nothing was saved; the edits stay for the next save on the regained connection
+            if (Reconnect::regain(db))
+                TAccessDialog::ErrorBox(QStringLiteral("与数据库服务器的连接中断，单据没有保存。连接已经恢复，请再保存一次。"));
+            break;
         }
+        if (Reconnect::isTransient(FHeld.sqlState) && attempt < Reconnect::kRepeats) {
+            Reconnect::pauseBeforeRepeat(attempt);
+            continue;
+        }
+        FInApply = false;
+        ReportException(FHeld.message, FHeld.className, FHeld.sqlState.toInt());
+        break;
     }
-    // only now, with the commit done, do the edits become the saved state
-    if (ok)
-        for (Dataset* ds : sets)
-            ds->commitUpdates();
+    FInApply = false;
     FRetriesLeft = FRetryCount;
     for (auto it = sets.rbegin(); it != sets.rend(); ++it)
         (*it)->enableControls();
     return ok;
+}
+
+// One attempt: begin, the hook, every dataset, commit; on failure everything rolled back (the
+// transaction guard's destructor) and the failure held for ApplyInTransaction.
+bool TAccessDB::applyOnce(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const BeforeApply& beforeApply)
+{
+    bool ok = false;
+    {
+        std::optional<Transaction> tx;
+        try {
+            tx.emplace(db);
+        } catch (const SqlError& e) {
+            holdFailure(e.text(), QStringLiteral("EDatabaseError"), db.lastError().nativeErrorCode());
+            return false;
+        }
+        ok = !beforeApply || guarded([&] {
+            try {
+                beforeApply(db);
+            } catch (const SqlError& e) {
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), e.sqlState());
+                Abort();
+            }
+        });
+        for (Dataset* ds : sets)
+            if (ok && !ApplyBatchWithRetry(ds, db))
+                ok = false;
+        if (ok) {
+            try {
+                tx->commit();
+            } catch (const SqlError& e) {
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), db.lastError().nativeErrorCode());
+                ok = false;
+            }
+        }
+        if (!ok) {
+            // the failure, not the rollback after it, stays the last error
+            const int code = FLastErrorCode;
+            const QString message = FLastErrorMessage;
+            tx.reset();
+            FLastErrorCode = code;
+            FLastErrorMessage = message;
+            return false;
+        }
+    }
+    // only now, with the commit done, do the edits become the saved state
+    for (Dataset* ds : sets)
+        ds->commitUpdates();
+    ClearLastError();
+    return true;
 }

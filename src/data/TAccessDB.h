@@ -72,4 +72,16 @@ public:
 
 private:
     bool guarded(const std::function<void()>& step);
+    bool applyOnce(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const BeforeApply& beforeApply);
+    // Inside ApplyInTransaction a failure is kept here, unshown, until it knows whether to repeat
+    // the transaction (deadlock, serialization failure), regain the connection or show it.
+    void holdFailure(const QString& message, const QString& className, const QString& sqlState);
+
+    struct Failure
+    {
+        bool held = false;
+        QString message, className, sqlState;
+    };
+    bool FInApply = false;
+    Failure FHeld;
 };

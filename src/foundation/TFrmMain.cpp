@@ -3,6 +3,7 @@
 #include "foundation/BillTexts.h"
 
 #include "data/ServerProc.h"
+#include "data/Tdlgbox.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
@@ -296,8 +297,11 @@ void TFrmMain::startOfDay()
         ProcResult r = callProc(QStringLiteral("UPDATE_DATA"));
         if (!r.ok)
             throw SqlError(r.error);
-        // The cold-storage fee settlement of the day.
-        r = callProc(QStringLiteral("LengCangJieSuanRoot"));
+        // The cold-storage fee settlement of the day, under the wait window.
+        {
+            WaitScope wait(QStringLiteral("正在进行数据计算工作，请稍候......"));
+            r = callProc(QStringLiteral("LengCangJieSuanRoot"));
+        }
         if (!r.ok)
             throw SqlError(r.error);
         m_panels[UserPanel]->setText(SysInfo.UserName);

@@ -70,7 +70,7 @@ inline void createSchema(TestDatabase& db)
             "  INSERT INTO kvtest.tally_calls VALUES (p_billid, p_tablename, p_undo); "
             "  IF upper(p_tablename) <> 'TSTBILLM' THEN RAISE EXCEPTION 'unknown bill table %', p_tablename; END IF; "
             "  SELECT * INTO a FROM kvtest.tally_answer WHERE billid = p_billid; "
-            "  IF a.fail THEN RAISE EXCEPTION 'posting failed on the server'; END IF; "
+            "  IF a.fail THEN RAISE EXCEPTION '服务器记帐出错'; END IF; "
             "  IF a.code IS NOT NULL THEN r_text := a.text; r_code := a.code; RETURN; END IF; "
             "  SELECT flagpost INTO fp FROM dbo.tstbillm WHERE billid = p_billid FOR UPDATE; "
             "  IF NOT FOUND THEN r_text := '单据不存在'; r_code := 0; "

@@ -1,5 +1,6 @@
 // Guarded dataset steps, transactions and the duplicate-key handling of a save.
 #include "data/SilentAbort.h"
+#include "data/SqlUtil.h"
 #include "data/TAccessDB.h"
 #include "data/TGlobal.h"
 #include "data/Tdlgbox.h"
@@ -155,6 +156,71 @@ private slots:
         QVERIFY(m->hasPendingUpdates());
         QVERIFY(!Tx::active(QSqlDatabase::database()));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm")).toInt(), 1);
+    }
+
+    // A save the server aborts for a deadlock runs again as a whole transaction; only when it
+    // keeps failing is the server's text shown, with the edits still pending.
+    void deadlockedSaveIsRepeated_data()
+    {
+        QTest::addColumn<int>("deadlocks");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("once") << 1 << true;
+        QTest::newRow("every time") << 99 << false;
+    }
+    void deadlockedSaveIsRepeated()
+    {
+        QFETCH(int, deadlocks);
+        QFETCH(bool, saved);
+        newBill(QStringLiteral("D"), QStringLiteral("N-D"));
+        MessageRecorder boxes;
+        TAccessDB a;
+        int attempts = 0;
+        const TAccessDB::BeforeApply deadlocking = [&](const QSqlDatabase& c) {
+            if (++attempts <= deadlocks)
+                sqlExec(QStringLiteral("DO $$BEGIN RAISE EXCEPTION '检测到死锁' USING ERRCODE = '40P01'; END$$"), {}, c);
+        };
+        QCOMPARE(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database(), deadlocking), saved);
+        QCOMPARE(attempts, saved ? 2 : 4);
+        QCOMPARE(boxes.count(), saved ? 0 : 1);
+        if (!saved) {
+            QVERIFY(boxes.last().contains(QStringLiteral("检测到死锁")));
+            QVERIFY(m->hasPendingUpdates());
+        }
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'D'")).toInt(), saved ? 1 : 0);
+    }
+
+    // The server drops the connection in the middle of a save: nothing is stored, the edits
+    // stay, the connection is regained and the next save stores the bill once.
+    void lostConnectionIsRegainedAndTheNextSaveStoresOnce()
+    {
+        newBill(QStringLiteral("L"), QStringLiteral("N-L"));
+        QSqlDatabase ws2 = db->open(QStringLiteral("killer"));
+        MessageRecorder boxes;
+        TAccessDB a;
+        const TAccessDB::BeforeApply killing = [&](const QSqlDatabase& c) {
+            const int pid = sqlScalar(QStringLiteral("SELECT pg_backend_pid()"), {}, c).toInt();
+            QSqlQuery kill(ws2);
+            kill.prepare(QStringLiteral("SELECT pg_terminate_backend(?)"));
+            kill.addBindValue(pid);
+            QVERIFY(kill.exec());
+            for (int i = 0; i < 200; ++i) {
+                QSqlQuery gone(ws2);
+                gone.prepare(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"));
+                gone.addBindValue(pid);
+                if (gone.exec() && gone.next() && gone.value(0).toInt() == 0)
+                    break;
+                QTest::qWait(20);
+            }
+        };
+        QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database(), killing));
+        QVERIFY(m->hasPendingUpdates());
+        QVERIFY(d->hasPendingUpdates());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().contains(QStringLiteral("请再保存一次")), qPrintable(boxes.last()));
+        QVERIFY(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm WHERE billid = 'L'")).toInt(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'L'")).toInt(), 1);
     }
 
     void deleteWithDetailStopsAtALineThatCannotGo()
