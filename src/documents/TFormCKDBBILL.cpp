@@ -68,7 +68,13 @@ void TFormCKDBBILL::OnClientChosenInList(int row)
 {
     if (!MasterEditing() || !DmData || row < 0 || row >= DmData->LOOK_VIEWCLIENT->recordCount())
         return;
-    qryMaster->setValue(QStringLiteral("CLIENTFLAG"), DmData->LOOK_VIEWCLIENT->valueAt(row, QStringLiteral("CLIENTFLAG")));
+    // the client goes in with its flag: writing the flag alone redraws the drop-down from the
+    // head, which would drop the choice before it is stored
+    Dataset* clients = DmData->LOOK_VIEWCLIENT;
+    const QVariant client = clients->valueAt(row, QStringLiteral("CLIENTID"));
+    if (qryMaster->value(QStringLiteral("CLIENTID")) != client)
+        qryMaster->setValue(QStringLiteral("CLIENTID"), client);
+    qryMaster->setValue(QStringLiteral("CLIENTFLAG"), clients->valueAt(row, QStringLiteral("CLIENTFLAG")));
 }
 
 void TFormCKDBBILL::PickTargetSlot()
