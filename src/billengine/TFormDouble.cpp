@@ -41,6 +41,7 @@ TFormDouble::TFormDouble(QWidget* parent) : TFormDoubleROOT(parent)
                                    {"ToolButton28", &TFormDouble::PrintCurrentBill},
                                    {"ToolButton30", &TFormDouble::DesignPrintLayout},
                                    {"ToolButton32", &TFormDouble::SearchBills}});
+    FollowLineEdits(qryDetail, [this] { WriteFooters(); });
     DetailGrid = new DBGrid(PanelBILLM);
     DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
     DetailGrid->setDataset(qryMaster);

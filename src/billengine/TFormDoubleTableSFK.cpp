@@ -70,6 +70,7 @@ TFormDoubleTableSFK::TFormDoubleTableSFK(QWidget* parent) : TFormDoubleTableSFKR
     connect(N2, &QAction::triggered, this, guarded([this] { EditColumnSettings(); }));
     toolButton(QStringLiteral("ToolButtonSearch"))->setToolTip(QStringLiteral("单据查找"));
 
+    FollowLineEdits(qryDetail, [this] { WriteFooters(); });
     DetailGrid = new DBGrid(PanelBILLM);
     DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
     DetailGrid->setDataset(qryMaster);
