@@ -717,6 +717,14 @@ bool TFormBillROOT::MasterEmpty() const
     return !qryMaster->isOpen() || qryMaster->isEmpty();
 }
 
+void TFormBillROOT::RequirePostable()
+{
+    if (MasterEmpty())
+        Refuse(BillTexts::noBillToPost());
+    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
+        Refuse(BillTexts::postedTwice());
+}
+
 bool TFormBillROOT::MasterEditing() const
 {
     return qryMaster->isEditing();

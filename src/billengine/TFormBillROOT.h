@@ -214,6 +214,8 @@ protected:
     // The warning and the silent abort of a refusal.
     [[noreturn]] static void Refuse(const QString& text);
     bool MasterEmpty() const;
+    // "没有单据可以记帐" without a bill, "此单据已经记帐，不能重复记帐" for a posted one.
+    void RequirePostable();
     bool MasterEditing() const;
 
     // The print variables of the goods-line templates, from the footers of wwDBGrid1 and the

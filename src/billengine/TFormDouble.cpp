@@ -112,10 +112,7 @@ void TFormDouble::SaveBill()
 
 void TFormDouble::PostBill()
 {
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToPost());
-    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
-        Refuse(BillTexts::postedTwice());
+    RequirePostable();
     DBOperation1->PostBill();
 }
 

@@ -151,10 +151,7 @@ void TFormDoubleTableSFK::SaveBill()
 
 void TFormDoubleTableSFK::PostBill()
 {
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToPost());
-    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
-        Refuse(BillTexts::postedTwice());
+    RequirePostable();
     DBOperation1->PostBill();
 }
 

@@ -86,10 +86,7 @@ void TFormSingleBILL::SaveBill()
 
 void TFormSingleBILL::PostBill()
 {
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToPost());
-    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
-        Refuse(BillTexts::postedTwice());
+    RequirePostable();
     DBOperation1->PostSingleBill();
 }
 

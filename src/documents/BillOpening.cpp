@@ -1,5 +1,6 @@
 #include "documents/BillOpening.h"
 
+#include "billengine/TDBOperation.h"
 #include "data/Dataset.h"
 #include "foundation/TSystemInfo.h"
 
@@ -24,4 +25,12 @@ void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* 
     head->open();
     if (lines)
         lines->open();
+}
+
+void SetEngineFromKind(TDBOperation& engine, const BillKind& kind)
+{
+    engine.MasterTableName = QString::fromLatin1(kind.master);
+    engine.DetailTableName = kind.lines ? QString::fromLatin1(kind.lines) : QString();
+    engine.StrFlagDH = QString::fromLatin1(kind.prefix);
+    engine.INOUTFLAG = kind.inOut;
 }

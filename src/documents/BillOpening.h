@@ -4,6 +4,10 @@
 #include "documents/BillKinds.h"
 
 class Dataset;
+class TDBOperation;
+
+// The engine's tables, number prefix and stock direction from the kind's row.
+void SetEngineFromKind(TDBOperation& engine, const BillKind& kind);
 
 // Sets the queries and update tables of the head (and the lines, when given) and opens them.
 void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* head, Dataset* lines);

@@ -31,10 +31,7 @@ TFormCashBill::TFormCashBill(const BillKind& kind, const WindowArgs& args, QWidg
 
 void TFormCashBill::FormCreate()
 {
-    DBOperation1->MasterTableName = QString::fromLatin1(m_kind.master);
-    DBOperation1->DetailTableName.clear();
-    DBOperation1->StrFlagDH = QString::fromLatin1(m_kind.prefix);
-    DBOperation1->INOUTFLAG = m_kind.inOut;
+    SetEngineFromKind(*DBOperation1, m_kind);
     qryMaster->disableControls();
     defineBillFields(*qryMaster, {{"PAYTYPENAME", nullptr, S, C}, {"CLIENTCONTATOR", nullptr, S, C}, {"CLIENTPHONE", nullptr, S, C}});
     TFormSingleBILL::FormCreate();

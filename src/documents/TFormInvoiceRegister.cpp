@@ -41,10 +41,7 @@ TFormInvoiceRegister::TFormInvoiceRegister(const BillKind& kind, const InvoiceSi
 
 void TFormInvoiceRegister::FormCreate()
 {
-    DBOperation1->MasterTableName = QString::fromLatin1(m_kind.master);
-    DBOperation1->DetailTableName = QString::fromLatin1(m_kind.lines);
-    DBOperation1->StrFlagDH = QString::fromLatin1(m_kind.prefix);
-    DBOperation1->INOUTFLAG = m_kind.inOut;
+    SetEngineFromKind(*DBOperation1, m_kind);
     qryMaster->disableControls();
     qryDetail->disableControls();
     defineBillFields(*qryMaster, {{"INVOICEDATE", "发票日期"}, {"INVOICECODE", "发票号"}, {"INVOICEFLAG"},

@@ -42,10 +42,7 @@ TFormMoneyLineBill::TFormMoneyLineBill(const BillKind& kind, const MoneyLineSide
 
 void TFormMoneyLineBill::FormCreate()
 {
-    DBOperation1->MasterTableName = QString::fromLatin1(m_kind.master);
-    DBOperation1->DetailTableName = QString::fromLatin1(m_kind.lines);
-    DBOperation1->StrFlagDH = QString::fromLatin1(m_kind.prefix);
-    DBOperation1->INOUTFLAG = m_kind.inOut;
+    SetEngineFromKind(*DBOperation1, m_kind);
     qryMaster->disableControls();
     qryDetail->disableControls();
     // leaf categories only: none that is another's parent

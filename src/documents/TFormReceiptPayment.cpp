@@ -64,10 +64,7 @@ TFormReceiptPayment::TFormReceiptPayment(const BillKind& kind, const SettleSide&
 
 void TFormReceiptPayment::FormCreate()
 {
-    DBOperation1->MasterTableName = QString::fromLatin1(m_kind.master);
-    DBOperation1->DetailTableName = QString::fromLatin1(m_kind.lines);
-    DBOperation1->StrFlagDH = QString::fromLatin1(m_kind.prefix);
-    DBOperation1->INOUTFLAG = m_kind.inOut;
+    SetEngineFromKind(*DBOperation1, m_kind);
     qryMaster->disableControls();
     qryDetail->disableControls();
     TFormDoubleTableSFK::FormCreate();
