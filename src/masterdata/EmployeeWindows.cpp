@@ -265,6 +265,8 @@ void TFormEMPLOY::LoadPhoto()
 {
     if (!AQryEMPLOY->isOpen() || AQryEMPLOY->recNo() < 0)
         return;
+    // the photo is saved with the row: the save right
+    requireRight({QStringLiteral("ToolButtonPOST"), QStringLiteral("ActionPost")});
     const QString fileName = chooseImageToLoad();
     if (fileName.isEmpty())
         return;
@@ -286,6 +288,8 @@ void TFormEMPLOY::DeletePhoto()
 {
     if (!AQryEMPLOY->isOpen() || AQryEMPLOY->recNo() < 0)
         return;
+    // the photo is saved with the row: the save right
+    requireRight({QStringLiteral("ToolButtonPOST"), QStringLiteral("ActionPost")});
     if (!TAccessDialog::AskYesNo(QStringLiteral("确定要删除图象？")))
         return;
     storeImage(QVariant(QMetaType::fromType<QByteArray>()));

@@ -274,15 +274,15 @@ void TFormGoodsPrice::QueryPrices()
         params.insert(QStringLiteral("lcode"), likeLiteral(EditLCODE->text().trimmed()) + QLatin1Char('%'));
     }
     if (checked(CheckBox2, EditCODE)) {
-        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  CODE LIKE :code  )");
+        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  CODE ILIKE :code  )");
         params.insert(QStringLiteral("code"), QLatin1Char('%') + likeLiteral(EditCODE->text().trimmed()) + QLatin1Char('%'));
     }
     if (checked(CheckBox3, EditNAME)) {
-        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  name LIKE :name  )");
+        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  name ILIKE :name  )");
         params.insert(QStringLiteral("name"), QLatin1Char('%') + likeLiteral(EditNAME->text().trimmed()) + QLatin1Char('%'));
     }
     if (m_batches && checked(CheckBox4, EditSPECNAME)) {
-        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  specname LIKE :specname  )");
+        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  specname ILIKE :specname  )");
         params.insert(QStringLiteral("specname"),
                       QLatin1Char('%') + likeLiteral(EditSPECNAME->text().trimmed()) + QLatin1Char('%'));
     }

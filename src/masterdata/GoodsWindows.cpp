@@ -95,10 +95,20 @@ TFormGOODS::TFormGOODS(QWidget* parent) : TFormSingleTable(parent)
     cxDBTreeListDJ->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxDBTreeListDJ->setSelectionMode(QAbstractItemView::SingleSelection);
     cxDBTreeListDJ->setDataset(LOOK_GoodsTypeDJ);
+    // the tariff window's own captions
+    struct Caption
+    {
+        const char* field;
+        const char* title;
+    };
+    static const Caption tariffCaptions[] = {
+        {"CODE", "类别编码"}, {"NAME", "类别名称"}, {"JifeiSuanFaName", "计费算法"},
+        {"ZhongLiangDanWei", "计价重量单位"}, {"JiJiaShuLiang", "计价数量属性"}, {"UNITPrice", "计费单价"},
+        {"ChaoQiPrice", "超期计费单价"}, {"NDays", "不足N天"}, {"TiJiDanWei", "计价体积(面积)单位"},
+        {"MianShouDays", "免收天数"}, {"GuDingDayS", "固定周期(天数)"}, {"REMARK", "备注"}};
     QList<GridColumn> tariffColumns;
-    for (const char* f : {"CODE", "NAME", "JifeiSuanFaName", "ZhongLiangDanWei", "JiJiaShuLiang", "UNITPrice",
-                          "ChaoQiPrice", "NDays", "TiJiDanWei", "MianShouDays", "GuDingDayS", "REMARK"})
-        tariffColumns.append({QString::fromLatin1(f), QString::fromLatin1(f), 0});
+    for (const Caption& c : tariffCaptions)
+        tariffColumns.append({QString::fromLatin1(c.field), QString::fromUtf8(c.title), 0});
     cxDBTreeListDJ->setColumns(tariffColumns);
     (new QVBoxLayout(tariffs))->addWidget(cxDBTreeListDJ);
     addField(nullptr, PageControl1);
