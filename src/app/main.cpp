@@ -3,9 +3,7 @@
 #include "foundation/ServerSettings.h"
 #include "foundation/StartUp.h"
 #include "foundation/TDMSystem.h"
-#include "documents/DocumentWindows.h"
-#include "reports/ReportWindows.h"
-#include "masterdata/MasterDataWindows.h"
+#include "app/ProgramWindows.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -72,8 +70,6 @@ int main(int argc, char* argv[])
     if (commandLineMode(argc, argv))
         return runCommandLine(argc, argv);
     KelvoraApplication app(argc, argv);
-    RegisterMasterDataWindows();
-    RegisterDocumentWindows();
-    RegisterReportWindows();
+    RegisterProgramWindows();
     return RunProgram(app);
 }

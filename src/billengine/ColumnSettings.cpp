@@ -1,5 +1,6 @@
 #include "billengine/ColumnSettings.h"
 
+#include "billengine/TFORMSETFunctionM.h"
 #include "data/Dataset.h"
 #include "data/DatasetError.h"
 #include "data/DatasetModel.h"
@@ -149,6 +150,12 @@ void TDBOperation::ShowColumnSettings()
 void TDBOperation::ShowImportColumnSettings()
 {
     ::ShowImportColumnSettings(ProgName, connection(), FORMCOM);
+}
+
+void TDBOperation::ShowFunctionCodes()
+{
+    TFORMSETFunctionM window(ProgName, connection(), FORMCOM);
+    window.exec();
 }
 
 Decimal TDBOperation::SumField(Dataset* ds, const QString& field)

@@ -169,6 +169,8 @@ public:
     void ShowColumnSettings();
     // The import of a settings file.
     void ShowImportColumnSettings();
+    // The administrator's window of the rights catalogue of ProgName, shown modally.
+    void ShowFunctionCodes();
     // The field summed over every row, rounded at 0.5 to two (four) places; 0 when closed.
     Decimal SumField(Dataset* ds, const QString& field);
     Decimal SumFieldFourPlaces(Dataset* ds, const QString& field);

@@ -1,6 +1,7 @@
 #include "foundation/TDmData.h"
 
 #include "data/Dataset.h"
+#include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
 #include "foundation/TZentakADOSecurity.h"
@@ -125,7 +126,20 @@ void TDmData::ConnectDatabase()
     if (!ZentakADOSecurity1->LinkStr.open(name, kTimeout, kTimeout)
         && !ZentakADOSecurity1->LinkStr.open(name, kTimeout, kTimeout, &error))
         throw SqlError(error);
+    SignIn();
     RefreshLookups();
+}
+
+void TDmData::SignIn()
+{
+    // The server learns who works on this connection; the administrator's rights depend on it.
+    const TZentakADOSecurity& sec = *ZentakADOSecurity1;
+    if (sec.UserID.isEmpty())
+        return;
+    const ProcResult r = callProcPrivately(QStringLiteral("check_user_password"),
+                                           {sec.UserID, sec.PassWordOption.DecryptPassWord}, cntRemote());
+    if (!r.ok)
+        throw SqlError(r.error);
 }
 
 void TDmData::RefreshLookups()

@@ -222,7 +222,7 @@ private slots:
         sec.FullName = QStringLiteral("测试冷库公司");
         sec.SYSDATE = QDate(2024, 7, 9);
         sec.PassWordOption.DecryptPassWord = QStringLiteral("demo");
-        sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), fx.db.name()};
+        sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), fx.db.name()};
         dm.ConnectDatabase();
         QVERIFY(TDmData::cntRemote().isOpen());
         QCOMPARE(TDmData::cntRemote().databaseName(), fx.db.name());
@@ -296,7 +296,7 @@ private slots:
         {
             TDmData dm;
             dm.ZentakADOSecurity1->LinkStr =
-                ConnectionLink{flaky.folder(), TestDatabase::superUser(), QString(), db.name()};
+                ConnectionLink{flaky.folder(), TestDatabase::workstationUser(), QString(), db.name()};
             dm.ConnectDatabase();
             QCOMPARE(sqlScalar(QStringLiteral("SELECT current_database()"), {}, TDmData::cntRemote()).toString(), db.name());
             QCOMPARE(flaky.refused(), 1);
@@ -309,7 +309,7 @@ private slots:
     {
         TDmData dm;
         dm.ZentakADOSecurity1->LinkStr =
-            ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), QStringLiteral("no_such_set")};
+            ConnectionLink{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), QStringLiteral("no_such_set")};
         QVERIFY_THROWS_EXCEPTION(SqlError, dm.ConnectDatabase());
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
     }
