@@ -50,7 +50,8 @@ BEGIN
 END $$;
 
 -- The main menu.
-SELECT kv_catalogue('FrmMain', m.item, 'H', m.caption, CASE WHEN m.parent IS NULL THEN NULL ELSE 'FrmMain' END, m.parent)
+DO $$ BEGIN
+PERFORM kv_catalogue('FrmMain', m.item, 'H', m.caption, CASE WHEN m.parent IS NULL THEN NULL ELSE 'FrmMain' END, m.parent)
   FROM (VALUES
     ('N49', NULL, '【 系 统 管 理 】'),
     ('N7', 'N49', '操作员资料'),
@@ -177,9 +178,12 @@ SELECT kv_catalogue('FrmMain', m.item, 'H', m.caption, CASE WHEN m.parent IS NUL
     ('N29', NULL, '【退出系统】'),
     ('N110', NULL, '显示导航图')
   ) m (item, parent, caption);
+END $$;
 
 -- Function windows: window, the menu item that opens it, kind of template.
-SELECT kv_catalogue_window(w.win, w.item, w.kind)
+DO $$ BEGIN
+PERFORM kv_catalogue_window(w.win, w.item, w.kind)
   FROM (VALUES
     ('FormUSERS', 'N7', 'codes')
   ) w (win, item, kind);
+END $$;

@@ -71,6 +71,7 @@ TestDatabase::TestDatabase(Template from)
     run(admin(), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, tmpl), {});
     // The search path is a setting of the database and is not copied with the template.
     run(admin(), QStringLiteral("ALTER DATABASE %1 SET search_path = dbo, public").arg(m_name), {});
+    run(admin(), QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(m_name, ownerUser()), {});
 
     m_owner = QStringLiteral("kv_test_owner_") + m_name;
     QSqlDatabase own = addConnection(m_owner, m_name, ownerUser());
