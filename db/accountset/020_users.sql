@@ -71,10 +71,9 @@ CREATE OR REPLACE FUNCTION kv_admin_session() RETURNS boolean LANGUAGE sql STABL
 $$;
 
 -- True when the password matches the stored hash. A user without a stored hash has the
--- empty password. This is the login: a match records the operator for this session, a
--- mismatch forgets whoever was logged in on it.
+-- empty password.
 CREATE OR REPLACE FUNCTION check_user_password(p_userid text, p_password text)
-RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
+RETURNS TABLE (ok boolean) LANGUAGE plpgsql STABLE AS $$
 DECLARE
     h text;
 BEGIN
@@ -88,6 +87,15 @@ BEGIN
             ok := h = public.crypt(coalesce(p_password, ''), h);
         END IF;
     END IF;
+    RETURN NEXT;
+END $$;
+
+-- The login: the password check, and on a match the operator is recorded for this server
+-- session; a mismatch forgets whoever was logged in on it.
+CREATE OR REPLACE FUNCTION login_user(p_userid text, p_password text)
+RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
+BEGIN
+    ok := (SELECT c.ok FROM check_user_password(p_userid, p_password) c);
     DELETE FROM kv_session WHERE pid = pg_backend_pid();
     IF ok THEN
         INSERT INTO kv_session (pid, backend_start, userid)

@@ -136,7 +136,7 @@ void TDmData::SignIn()
     const TZentakADOSecurity& sec = *ZentakADOSecurity1;
     if (sec.UserID.isEmpty())
         return;
-    const ProcResult r = callProcPrivately(QStringLiteral("check_user_password"),
+    const ProcResult r = callProcPrivately(QStringLiteral("login_user"),
                                            {sec.UserID, sec.PassWordOption.DecryptPassWord}, cntRemote());
     if (!r.ok)
         throw SqlError(r.error);

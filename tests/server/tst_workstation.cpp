@@ -124,7 +124,7 @@ private slots:
         db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0002"));
         QVERIFY(!q.exec(QStringLiteral("UPDATE security SET canaccess = 1 WHERE userid = '0001'")));
         // logging in anew as the administrator is what restores the right
-        QVERIFY(callProcPrivately(QStringLiteral("check_user_password"), {QStringLiteral("0001"), QStringLiteral("admin")})
+        QVERIFY(callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), QStringLiteral("admin")})
                     .value(QStringLiteral("ok")).toBool());
         QVERIFY2(q.exec(QStringLiteral("UPDATE security SET canaccess = 1 WHERE userid = '0001'")), qPrintable(q.lastError().text()));
     }
@@ -157,11 +157,11 @@ private slots:
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
         QVERIFY(QSqlQuery(ws).exec(QStringLiteral("RESET lock_timeout")));
         // a wrong password, then a successful change and login
-        QVERIFY(!callProcPrivately(QStringLiteral("check_user_password"), {QStringLiteral("0001"), wrong}, ws)
+        QVERIFY(!callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), wrong}, ws)
                      .value(QStringLiteral("ok")).toBool());
         QVERIFY(callProcPrivately(QStringLiteral("change_user_password"), {QStringLiteral("0001"), QStringLiteral("admin"), secret}, ws)
                     .value(QStringLiteral("ok")).toBool());
-        QVERIFY(callProcPrivately(QStringLiteral("check_user_password"), {QStringLiteral("0001"), secret}, ws)
+        QVERIFY(callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), secret}, ws)
                     .value(QStringLiteral("ok")).toBool());
         db->exec(QStringLiteral("SELECT * FROM set_user_password('0001', 'admin')"));
 
