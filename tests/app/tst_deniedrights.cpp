@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolButton>
 #include <QtTest>
