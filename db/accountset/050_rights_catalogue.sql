@@ -177,6 +177,8 @@ PERFORM kv_catalogue('FrmMain', m.item, 'H', m.caption, CASE WHEN m.parent IS NU
     ('N48', 'N59', '关于...'),
     ('N29', NULL, '【退出系统】'),
     ('N110', NULL, '显示导航图')
+    ,('fahuochuli', NULL, '【填制业务单据】'),
+    ('tuihuochuli', NULL, '【统计报表查询】')
   ) m (item, parent, caption);
 END $$;
 
@@ -202,7 +204,7 @@ PERFORM kv_catalogue_window(w.win, w.item, w.kind)
     ('FormClient', 'N32', 'codes'),
     ('FormEMPLOY', 'N34', 'codes'),
     ('FormEMPTYPE', 'N39', 'codes'),
-    ('FormGOODS', 'N23', 'codes'),
+    ('FormGOODS', 'N23', 'bill'),
     ('FormGoodsPrice', NULL, 'codes'),
     ('FormGoodsPriceBATCH', NULL, 'codes'),
     ('FormGoodsType', NULL, 'codes'),
@@ -219,10 +221,10 @@ PERFORM kv_catalogue_window(w.win, w.item, w.kind)
     ('FormYunShuDW', NULL, 'codes'),
     ('FormZaFeiDJ', 'N30', 'codes'),
     ('FormUSERSSecurity', 'N97', 'codes'),
-    ('FormLengCangJiFeiLog', 'N115', 'report'),
-    ('FormSTORELEDGER', 'N4', 'report'),
-    ('FormSTORELEDGERHUOJIA', 'N162', 'report'),
-    ('FormSTORELEDGER_QTY', 'N4', 'report'),
-    ('FormYYYYMMBILLCX', NULL, 'report')
+    ('FormLengCangJiFeiLog', 'N115', 'bill'),
+    ('FormSTORELEDGER', 'N4', 'bill'),
+    ('FormSTORELEDGERHUOJIA', 'N162', 'bill'),
+    ('FormSTORELEDGER_QTY', 'N4', 'bill'),
+    ('FormYYYYMMBILLCX', NULL, 'bill')
   ) w (win, item, kind);
 END $$;
