@@ -90,8 +90,7 @@ int main(int argc, char* argv[])
         bill.lines.last();
         bill.lines.remove();   // the blank line
         TAccessDB db;
-        db.PrepareMasterDetailSub(&bill.master, &bill.lines, &bill.fees, QSqlDatabase::database());
-        if (!db.ApplyMasterDetailSubBatch())
+        if (!db.ApplyInTransaction({&bill.master, &bill.lines, &bill.fees}, QSqlDatabase::database()))
             std::abort();
         bill.engine.NeedSaveFlag = bill.engine.NewMasterFlag = false;
     });

@@ -68,6 +68,7 @@ CREATE TABLE detailbillflow (
     jifeiamt          numeric(18,2) NOT NULL DEFAULT 0,  -- storage charged so far
     nofee             integer NOT NULL DEFAULT 0,        -- 1: no storage fee (package storage, 不计冷藏费)
     feedone           boolean NOT NULL DEFAULT false,    -- emptied and charged to its last day
+    feeraw            numeric DEFAULT 0,  -- storage due through goodsenddate, unrounded; NULL: count again from the start
     zhongliangdanwei  varchar(10),
     tijidanwei        varchar(50),
     jifeisuanfa       integer,

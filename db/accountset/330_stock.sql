@@ -55,34 +55,75 @@ CREATE OR REPLACE FUNCTION kv_goods_label(p_goodsid text) RETURNS text LANGUAGE 
                     '【' || coalesce(p_goodsid, '') || '】')
 $$;
 
--- Adds to the open period's balance of a store, goods and owner.
+-- Balance changes of a posting wait in a transaction-local list and are written together at its
+-- end, sorted by key (kv_balance_flush), so two postings touching the same balance rows take
+-- them in one order and never deadlock on them. What is still pending counts for the cost.
+CREATE OR REPLACE FUNCTION kv_balance_key(p_store text, p_goods text, p_client text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$ SELECT concat_ws(chr(31), p_store, p_goods, p_client) $$;
+
+CREATE OR REPLACE FUNCTION kv_balance_pending() RETURNS jsonb LANGUAGE sql STABLE AS $$
+    SELECT coalesce(nullif(current_setting('kv.balance', true), ''), '{}')::jsonb
+$$;
+
+-- Adds to the open period's balance of a store, goods and owner (written by kv_balance_flush).
 CREATE OR REPLACE FUNCTION kv_balance_add(p_store text, p_goods text, p_client text,
                                           p_min numeric, p_in numeric, p_inamt numeric,
                                           p_mout numeric, p_out numeric, p_outamt numeric)
-RETURNS void LANGUAGE sql AS $$
-    INSERT INTO storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount,
-                                   moutqty, outqty, outamount, meqty, eqty, eamount)
-    VALUES (kv_period(), p_store, p_goods, p_client, p_min, p_in, p_inamt, p_mout, p_out, p_outamt,
-            p_min - p_mout, p_in - p_out, p_inamt - p_outamt)
-    ON CONFLICT (yyyymm, storeid, goodsid, clientid) DO UPDATE SET
-        minqty = b.minqty + excluded.minqty, inqty = b.inqty + excluded.inqty,
-        inamount = b.inamount + excluded.inamount,
-        moutqty = b.moutqty + excluded.moutqty, outqty = b.outqty + excluded.outqty,
-        outamount = b.outamount + excluded.outamount,
-        meqty = b.meqty + excluded.meqty, eqty = b.eqty + excluded.eqty,
-        eamount = b.eamount + excluded.eamount
-$$;
+RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    pend jsonb := kv_balance_pending();
+    key  text := kv_balance_key(p_store, p_goods, p_client);
+    v    jsonb := coalesce(pend -> key, '[0,0,0,0,0,0]');
+BEGIN
+    v := jsonb_build_array((v->>0)::numeric + p_min, (v->>1)::numeric + p_in, (v->>2)::numeric + p_inamt,
+                           (v->>3)::numeric + p_mout, (v->>4)::numeric + p_out, (v->>5)::numeric + p_outamt);
+    PERFORM set_config('kv.balance', jsonb_set(pend, ARRAY[key], v)::text, true);
+END $$;
+
+-- Writes the pending balance changes in key order; rows left with nothing in them go.
+CREATE OR REPLACE FUNCTION kv_balance_flush() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    e record;
+    p text[];
+BEGIN
+    FOR e IN SELECT key, value FROM jsonb_each(kv_balance_pending()) ORDER BY key COLLATE "C" LOOP
+        p := string_to_array(e.key, chr(31));
+        INSERT INTO storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount,
+                                       moutqty, outqty, outamount, meqty, eqty, eamount)
+        VALUES (kv_period(), p[1], p[2], p[3], (e.value->>0)::numeric, (e.value->>1)::numeric, (e.value->>2)::numeric,
+                (e.value->>3)::numeric, (e.value->>4)::numeric, (e.value->>5)::numeric,
+                (e.value->>0)::numeric - (e.value->>3)::numeric, (e.value->>1)::numeric - (e.value->>4)::numeric,
+                (e.value->>2)::numeric - (e.value->>5)::numeric)
+        ON CONFLICT (yyyymm, storeid, goodsid, clientid) DO UPDATE SET
+            minqty = b.minqty + excluded.minqty, inqty = b.inqty + excluded.inqty,
+            inamount = b.inamount + excluded.inamount,
+            moutqty = b.moutqty + excluded.moutqty, outqty = b.outqty + excluded.outqty,
+            outamount = b.outamount + excluded.outamount,
+            meqty = b.meqty + excluded.meqty, eqty = b.eqty + excluded.eqty,
+            eamount = b.eamount + excluded.eamount;
+        DELETE FROM storebalance z
+         WHERE z.yyyymm = kv_period() AND z.storeid = p[1] AND z.goodsid = p[2] AND z.clientid = p[3]
+           AND z.mbqty = 0 AND z.bqty = 0 AND z.bamount = 0 AND z.minqty = 0 AND z.inqty = 0 AND z.inamount = 0
+           AND z.moutqty = 0 AND z.outqty = 0 AND z.outamount = 0;
+    END LOOP;
+    PERFORM set_config('kv.balance', '', true);
+END $$;
 
 -- Cost of taking pieces and weight out of a store's stock of a goods and owner, at the
--- average of what the open period's balance holds. Taking all that is left takes its amount.
+-- average of what the open period's balance holds (with what this posting has not yet
+-- written). Taking all that is left takes its amount.
 CREATE OR REPLACE FUNCTION kv_cost(p_store text, p_goods text, p_client text, p_pieces numeric, p_weight numeric)
 RETURNS numeric LANGUAGE plpgsql STABLE AS $$
 DECLARE
     b storebalance;
+    v jsonb := kv_balance_pending() -> kv_balance_key(p_store, p_goods, p_client);
 BEGIN
     SELECT * INTO b FROM storebalance
      WHERE yyyymm = kv_period() AND storeid = p_store AND goodsid = p_goods AND clientid = p_client;
-    IF NOT FOUND OR b.eamount = 0 THEN
+    b.meqty := coalesce(b.meqty, 0) + coalesce((v->>0)::numeric - (v->>3)::numeric, 0);
+    b.eqty := coalesce(b.eqty, 0) + coalesce((v->>1)::numeric - (v->>4)::numeric, 0);
+    b.eamount := coalesce(b.eamount, 0) + coalesce((v->>2)::numeric - (v->>5)::numeric, 0);
+    IF b.eamount = 0 THEN
         RETURN 0;
     END IF;
     IF p_weight >= b.eqty AND p_pieces >= b.meqty THEN
@@ -104,7 +145,7 @@ BEGIN
     f.inqty := 0; f.inquantity := 0; f.inamount := 0;
     f.outqty := 0; f.outquantity := 0; f.outamount := 0;
     f.eqty := 0; f.equantity := 0;
-    f.caculateflag := 0; f.jifeiamt := 0; f.nofee := 0; f.feedone := false;
+    f.caculateflag := 0; f.jifeiamt := 0; f.nofee := 0; f.feedone := false; f.feeraw := 0;
     RETURN f;
 END $$;
 
@@ -251,7 +292,8 @@ BEGIN
     -- goods leaving on a day already charged: the next fee run recounts the batch from there
     UPDATE detailbillflow
        SET eqty = eqty - p_pieces, equantity = equantity - p_weight, ebanshu = ebanshu - pal,
-           goodsenddate = least(goodsenddate, p_outdate - 1)
+           goodsenddate = least(goodsenddate, p_outdate - 1),
+           feeraw = CASE WHEN p_outdate - 1 < goodsenddate THEN NULL ELSE feeraw END
      WHERE id = b.id;
     PERFORM kv_balance_add(b.storeid, b.goodsid, b.clientid, 0, 0, 0, p_pieces, p_weight, cost);
     RETURN f;

@@ -72,11 +72,14 @@ END $$;
 
 -- The kind of a bill table and the bill's master row, locked; the kind is NULL for a table
 -- that is no bill master table, the row NULL for a bill that does not exist.
+-- Lock order of everything that books (see db/README.md): the period lock (shared here, the
+-- period runs take it alone), the bill's master row, the batches by id, the balance rows by key.
 CREATE OR REPLACE FUNCTION kv_lock_bill(p_billid text, p_tablename text, OUT k billkind, OUT m jsonb)
 LANGUAGE plpgsql AS $$
 BEGIN
     SELECT * INTO k FROM billkind WHERE mastertable = lower(trim(coalesce(p_tablename, '')));
     IF k.mastertable IS NOT NULL THEN
+        PERFORM pg_advisory_xact_lock_shared(hashtext('kv.stockperiod'));
         EXECUTE format('SELECT to_jsonb(m) FROM %I m WHERE billid = $1 FOR UPDATE', k.mastertable) INTO m USING p_billid;
     END IF;
 END $$;
@@ -126,6 +129,7 @@ BEGIN
                 PERFORM kv_refuse(k.name || '的记帐还没有提供，不能记帐');
             END IF;
             EXECUTE format('SELECT kv_post_%s($1, $2)', k.handler) USING m, k;
+            PERFORM kv_balance_flush();
             EXECUTE format('UPDATE %I SET flagpost = 1, postdate = now(), postyyyymm = $2,
                                           postseq = nextval(''kv_postseq'') WHERE billid = $1', k.mastertable)
               USING p_billid, kv_period();
@@ -170,6 +174,12 @@ BEGIN
             returnstring00 := '不是本会计期间的单据，不能取消记帐';
             flagreturn := 1;
         ELSE
+            -- the batches the bill brought in or took from, before anything is read of them: a fee
+            -- run charging them finishes first, and its charges are then seen and removed
+            PERFORM 1 FROM detailbillflow
+              WHERE id IN (SELECT CASE WHEN f.inoutflag = 1 THEN f.id ELSE f.batchrefid::bigint END
+                             FROM detailbillflow f WHERE f.billid = p_billid AND f.billtable = k.mastertable)
+              ORDER BY id FOR UPDATE;
             IF k.handler = 'opening' AND (SELECT a.status FROM accinfo a WHERE guid = '0001') = 1 THEN
                 PERFORM kv_refuse('帐套已经启用，不能取消库存初始化单据的记帐');
             END IF;
@@ -209,7 +219,8 @@ BEGIN
                       GROUP BY batchrefid::bigint ORDER BY 1 LOOP
                 UPDATE detailbillflow
                    SET eqty = eqty + b.q, equantity = equantity + b.w, ebanshu = coalesce(ebanshu, 0) + coalesce(b.p, 0),
-                       feedone = false, goodsenddate = least(goodsenddate, b.day - 1)
+                       feedone = false, goodsenddate = least(goodsenddate, b.day - 1),
+                       feeraw = CASE WHEN b.day - 1 < goodsenddate THEN NULL ELSE feeraw END
                  WHERE id = b.batch;
             END LOOP;
             FOR b IN SELECT storeid, goodsid, clientid,
@@ -219,11 +230,8 @@ BEGIN
                       WHERE billid = p_billid AND billtable = k.mastertable
                       GROUP BY storeid, goodsid, clientid LOOP
                 PERFORM kv_balance_add(b.storeid, b.goodsid, b.clientid, -b.mi, -b.qi, -b.ai, -b.mo, -b.qo, -b.ao);
-                DELETE FROM storebalance z
-                 WHERE z.yyyymm = kv_period() AND z.storeid = b.storeid AND z.goodsid = b.goodsid AND z.clientid = b.clientid
-                   AND z.mbqty = 0 AND z.bqty = 0 AND z.bamount = 0 AND z.minqty = 0 AND z.inqty = 0 AND z.inamount = 0
-                   AND z.moutqty = 0 AND z.outqty = 0 AND z.outamount = 0;
             END LOOP;
+            PERFORM kv_balance_flush();
             DELETE FROM detailbillflow WHERE billid = p_billid AND billtable = k.mastertable AND inoutflag = 1;
             DELETE FROM detailbillflow WHERE billid = p_billid AND billtable = k.mastertable;
             DELETE FROM clientbillflow WHERE billid = p_billid AND billtable = k.mastertable AND batchid IS NULL;

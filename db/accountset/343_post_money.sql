@@ -24,7 +24,9 @@ DECLARE
     done    numeric;
     n       integer;
 BEGIN
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
+    -- source bills (and the party's opening balance) are locked in one order, whatever the line order
+    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY rebilltype, rebillid, itemno', k.linestable)
+             USING m->>'billid' LOOP
         CONTINUE WHEN coalesce(l.amt, 0) = 0;
         total := total + l.amt;
         IF l.rebilltype IN (-2, -3) THEN

@@ -1,8 +1,10 @@
 -- The cold-storage fee run (LengCangJieSuanRoot). It runs at every start of the program and on
--- demand, any number of times a day: for every batch it works out what its storage has cost
--- from its first chargeable day through yesterday, and books the difference to what was
--- charged before. A day is therefore never charged twice, and goods that left on a day
--- entered later (an outbound bill posted after the run) are credited back.
+-- demand, any number of times a day: every batch is charged what its storage has cost from its
+-- first chargeable day through yesterday, less what was charged before. A day is therefore
+-- never charged twice, and goods that left on a day entered later (an outbound bill posted
+-- after the run) are credited back. A per-day batch that nothing touched on a charged day only
+-- adds the days since its last run (kept unrounded in feeraw); any other is counted again from
+-- its first day.
 
 CREATE TABLE lengcangjifeilog (
     id        varchar(50) PRIMARY KEY,
@@ -51,7 +53,7 @@ END $$;
 -- volume or area, the pieces or the pallets, as the tariff says. Free days move the first
 -- chargeable day; a batch formed by a transfer is charged from the transfer on, on the periods
 -- of the batch it came from. Goods are not charged on the day they leave.
-CREATE OR REPLACE FUNCTION kv_fee_due(b detailbillflow, p_through date) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+CREATE OR REPLACE FUNCTION kv_fee_raw(b detailbillflow, p_through date) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
 DECLARE
     anchor  date := b.goodsdate::date + coalesce(b.mianshoudays, 0);
     start   date := greatest(coalesce(b.jifeifrom, anchor), anchor);
@@ -125,8 +127,34 @@ BEGIN
             due := due + greatest(total, 0) * unit * coalesce(b.chaoqiprice, 0);
         END IF;
     END IF;
-    RETURN round(greatest(due, 0), 2);
+    RETURN due;
 END $$;
+
+CREATE OR REPLACE FUNCTION kv_fee_due(b detailbillflow, p_through date) RETURNS numeric LANGUAGE sql STABLE AS $$
+    SELECT round(greatest(kv_fee_raw(b, p_through), 0), 2)
+$$;
+
+-- What a per-day batch adds from the day after it was last charged through a day: what is left,
+-- plus what left it after that first day, for every day it was still there. Only valid while
+-- nothing was taken out or given back on a day already charged (feeraw is then NULL).
+CREATE OR REPLACE FUNCTION kv_fee_step(b detailbillflow, p_through date) RETURNS numeric LANGUAGE sql STABLE AS $$
+    WITH s AS (
+        SELECT greatest(b.goodsenddate + 1, b.goodsdate::date + coalesce(b.mianshoudays, 0),
+                        coalesce(b.jifeifrom, b.goodsdate::date)) AS day,
+               b.jijiashuliang = '按板数' AS pallets)
+    SELECT CASE WHEN p_through < s.day THEN 0 ELSE
+           ((p_through - s.day + 1) * CASE WHEN s.pallets THEN coalesce(b.ebanshu, 0) ELSE b.eqty END
+            + coalesce((SELECT sum(CASE WHEN s.pallets THEN coalesce(o.banshu, 0) ELSE o.outqty END
+                                   * least(o.billdate - s.day, p_through - s.day + 1))
+                          FROM detailbillflow o
+                         WHERE o.inoutflag = -1 AND o.batchrefid = b.id::text AND o.billdate > s.day), 0))
+           * CASE b.jijiashuliang
+                 WHEN '按重量' THEN coalesce(b.danzhong, 0) / CASE WHEN b.zhongliangdanwei = '吨' THEN 1000 ELSE 1 END
+                 WHEN '按体积(面积)' THEN coalesce(b.dantiji, 0)
+                 ELSE 1 END
+           * coalesce(b.unitprice, 0) END
+      FROM s
+$$;
 
 -- Monthly rent of a package-storage contract: every started month from its begin date through
 -- the day (and not past its end date).
@@ -146,22 +174,31 @@ DECLARE
     n       integer := 0;
     amount  numeric := 0;
     started timestamp := clock_timestamp();
+    ids     bigint[];
 BEGIN
     PERFORM pg_advisory_xact_lock(hashtext('kv.feerun'));
+    PERFORM pg_advisory_xact_lock_shared(hashtext('kv.stockperiod'));
     run := nextval('kv_feerun_seq');
     IF coalesce((SELECT status FROM accinfo WHERE guid = '0001'), 0) <> 1 THEN
         INSERT INTO lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '帐套未启用', '没有计费');
         RETURN;
     END IF;
     PERFORM set_config('kv.posting', 'on', true);
-    -- the batches not yet charged through yesterday, locked in one order, and what each owes
-    WITH cand AS MATERIALIZED (
-             SELECT id FROM detailbillflow
-              WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through),
-         locked AS MATERIALIZED (
-             SELECT d FROM detailbillflow d WHERE d.id = ANY (ARRAY(SELECT id FROM cand)) ORDER BY d.id FOR UPDATE),
-         due AS MATERIALIZED (
-             SELECT (l.d).*, kv_fee_due(l.d, through) AS amt FROM locked l),
+    -- the batches not yet charged through yesterday, locked in id order as posting locks them;
+    -- a batch an un-posting removed meanwhile drops out
+    SELECT array_agg(id) INTO ids FROM (
+        SELECT id FROM detailbillflow
+         WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through
+         ORDER BY id FOR UPDATE) x;
+    -- read in a statement of its own, after the locks: what posting last committed, batches and
+    -- their outbound rows alike
+    WITH due AS MATERIALIZED (
+             SELECT d.*, CASE WHEN d.jifeisuanfa = 1 AND d.feeraw IS NOT NULL AND d.nofee = 0
+                              THEN d.feeraw + kv_fee_step(d, through)
+                              ELSE kv_fee_raw(d, through) END AS raw
+               FROM detailbillflow d WHERE d.id = ANY (ids)),
+         amt AS MATERIALIZED (
+             SELECT x.*, round(greatest(x.raw, 0), 2) AS amt FROM due x),
          charge AS (
              INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag,
                                          inamount, memo, batchid, goodsid, eqty, ebanshu, ezongzhong, ezongtiji,
@@ -170,15 +207,15 @@ BEGIN
                     '冷藏费 ' || to_char(x.goodsenddate + 1, 'YYYY-MM-DD') || '～' || to_char(through, 'YYYY-MM-DD'),
                     x.id, x.goodsid, x.eqty, x.ebanshu, round(x.eqty * coalesce(x.danzhong, 0), 3),
                     round(x.eqty * coalesce(x.dantiji, 0), 4), x.goodsenddate + 1, through, run
-               FROM due x WHERE x.amt <> x.jifeiamt
+               FROM amt x WHERE x.amt <> x.jifeiamt
              RETURNING inamount),
          mark AS (
              UPDATE detailbillflow t
-                SET goodsenddate = through, jifeiamt = x.amt,
+                SET goodsenddate = through, jifeiamt = x.amt, feeraw = x.raw,
                     feedone = (x.eqty = 0 AND NOT EXISTS (SELECT 1 FROM detailbillflow o
                                                            WHERE o.inoutflag = -1 AND o.batchrefid = x.id::text
                                                              AND o.billdate > through))
-               FROM due x WHERE t.id = x.id)
+               FROM amt x WHERE t.id = x.id)
     SELECT count(*), coalesce(sum(inamount), 0) INTO n, amount FROM charge;
     FOR c IN SELECT * FROM storebchym
               WHERE flagpost = 1 AND begindate IS NOT NULL AND begindate <= through ORDER BY billid FOR UPDATE LOOP

@@ -1,5 +1,6 @@
 // Entry of the cold-storage management client. Besides the program itself it has one
 // command-line mode, --write-ini, which writes the server settings of a workstation.
+#include "billengine/BillEngineWindows.h"
 #include "foundation/ServerSettings.h"
 #include "foundation/StartUp.h"
 #include "foundation/TDMSystem.h"

@@ -49,7 +49,20 @@ void defineGoodsLineFields(Dataset& lines, bool three)
 
 } // namespace
 
-TFormDoubleTableROOT::TFormDoubleTableROOT(QWidget* parent) : TFormBillROOT(DoubleTableRoot, parent) {}
+TFormDoubleTableROOT::TFormDoubleTableROOT(QWidget* parent) : TFormBillROOT({.caption = "双表模板"}, parent) {}
+
+void TFormDoubleTableROOT::CalcLineFields(Dataset& lines)
+{
+    if (!lines.findField(QStringLiteral("PRICETYPENAME")))
+        return;
+    const QVariant type = lines.value(QStringLiteral("PRICETYPE"));
+    QString name;
+    if (!type.isNull() && type.toInt() == 1)
+        name = QStringLiteral("重量");
+    else if (!type.isNull() && type.toInt() == 0)
+        name = QStringLiteral("数量");
+    lines.setValue(QStringLiteral("PRICETYPENAME"), name);
+}
 
 void TFormDoubleTableROOT::FormCreate()
 {
@@ -67,7 +80,12 @@ void TFormDoubleTableROOT::FormCreate()
     }
 }
 
-TFormThreeTableROOT::TFormThreeTableROOT(QWidget* parent) : TFormBillROOT(ThreeTableRoot, parent) {}
+TFormThreeTableROOT::TFormThreeTableROOT(QWidget* parent)
+    : TFormBillROOT({.caption = "三表模板", .feeLines = true, .postWord = "记账",
+                     .confirmPost = "请认真审核数据，审核后将不能修改。确定审核吗？"},
+                    parent)
+{
+}
 
 void TFormThreeTableROOT::FormCreate()
 {
@@ -102,7 +120,7 @@ Dataset* rootList(QObject* owner, const char* name, const char* sql)
 } // namespace
 
 TFormDoubleROOT::TFormDoubleROOT(QWidget* parent)
-    : TFormBillROOT(DoubleRoot, parent),
+    : TFormBillROOT({.caption = "双表模板", .goodsToolbar = false, .listPanel = "Panel3", .stateField = "BILLID"}, parent),
       LookGoodsADQry(rootList(this, "LookGoodsADQry", "select * from PAYTYPE order by code")),
       LookStoreADQry(rootList(this, "LookStoreADQry", "select * from bank order by Code")),
       LookLEIBIEADQry(rootList(this, "LookLEIBIEADQry",
@@ -121,7 +139,9 @@ void TFormDoubleROOT::FormCreate()
 }
 
 TFormSingleBILLROOT::TFormSingleBILLROOT(QWidget* parent)
-    : TFormBillROOT(SingleBillRoot, parent),
+    : TFormBillROOT({.caption = "单表单据模板Root", .lines = false, .goodsToolbar = false, .recordBar = true,
+                     .stateField = "BILLID"},
+                    parent),
       LookGoodsADQry(rootList(this, "LookGoodsADQry", "select * from PAYTYPE order by code")),
       LookStoreADQry(rootList(this, "LookStoreADQry", "select * from BANK order by Code"))
 {

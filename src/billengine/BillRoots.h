@@ -11,6 +11,8 @@ class TFormDoubleTableROOT : public TFormBillROOT
 public:
     explicit TFormDoubleTableROOT(QWidget* parent = nullptr);
     void FormCreate() override;
+    // PRICETYPENAME of a goods line: 重量 for 1, 数量 for 0.
+    void CalcLineFields(Dataset& lines) override;
 };
 
 // Two pages: "填制单据" (head, goods lines "货品明细" and fee lines "费用明细") and "单据列表".

@@ -1,6 +1,5 @@
 #include "billengine/ColumnSettings.h"
 
-#include "billengine/TFORMSETFunctionM.h"
 #include "data/Dataset.h"
 #include "data/DatasetError.h"
 #include "data/DatasetModel.h"
@@ -150,12 +149,6 @@ void TDBOperation::ShowColumnSettings()
 void TDBOperation::ShowImportColumnSettings()
 {
     ::ShowImportColumnSettings(ProgName, connection(), FORMCOM);
-}
-
-void TDBOperation::ShowFunctionCodes()
-{
-    TFORMSETFunctionM window(ProgName, connection(), FORMCOM);
-    window.exec();
 }
 
 Decimal TDBOperation::SumField(Dataset* ds, const QString& field)

@@ -2,7 +2,7 @@
 // posting are in TDBOperationSave.cpp, windows by name and find in TDBOperationWindows.cpp.
 #include "billengine/TDBOperation.h"
 
-#include "billengine/BillEngineTexts.h"
+#include "foundation/BillTexts.h"
 #include "data/DatasetError.h"
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
@@ -130,22 +130,20 @@ bool TDBOperation::SaveSingleDataSet(Dataset* ds)
     return ds && m_db.ApplySingleDataSet(ds, connection());
 }
 
-bool TDBOperation::SaveMasterDetail()
+bool TDBOperation::SaveMasterDetail(const TAccessDB::BeforeApply& beforeApply)
 {
     requireMaster();
     if (!dDataSet)
         throw DatasetError(QStringLiteral("%1: no lines dataset bound").arg(objectName()));
-    m_db.PrepareMasterDetail(mDataSet, dDataSet, connection());
-    return m_db.ApplyMasterDetail();
+    return m_db.ApplyInTransaction({mDataSet, dDataSet}, connection(), beforeApply);
 }
 
-bool TDBOperation::SaveMasterDetailSub()
+bool TDBOperation::SaveMasterDetailSub(const TAccessDB::BeforeApply& beforeApply)
 {
     requireMaster();
     if (!dDataSet || !SDataSet)
         throw DatasetError(QStringLiteral("%1: no lines or fee-lines dataset bound").arg(objectName()));
-    m_db.PrepareMasterDetailSub(mDataSet, dDataSet, SDataSet, connection());
-    return m_db.ApplyMasterDetailSubBatch();
+    return m_db.ApplyInTransaction({mDataSet, dDataSet, SDataSet}, connection(), beforeApply);
 }
 
 // ---------------------------------------------------------------- head state

@@ -97,10 +97,11 @@ public:
     void DataSetLast(Dataset* ds);
     bool DeleteMasterDetail(Dataset* master, Dataset* detail);
     bool DeleteMasterDetailSub(Dataset* master, Dataset* detail, Dataset* subDetail);
-    // One transaction each; true when committed (on failure every edit stays pending).
+    // One transaction each, beforeApply first in it; true when committed (on failure every
+    // edit stays pending).
     bool SaveSingleDataSet(Dataset* ds);
-    bool SaveMasterDetail();
-    bool SaveMasterDetailSub();
+    bool SaveMasterDetail(const TAccessDB::BeforeApply& beforeApply = {});
+    bool SaveMasterDetailSub(const TAccessDB::BeforeApply& beforeApply = {});
 
     // ---- saving
     // The unsaved-edit prompt: Yes saves, No cancels (with the save and cancel of BillKind),
@@ -169,16 +170,14 @@ public:
     void ShowColumnSettings();
     // The import of a settings file.
     void ShowImportColumnSettings();
-    // The administrator's window of the rights catalogue of ProgName, shown modally.
-    void ShowFunctionCodes();
     // The field summed over every row, rounded at 0.5 to two (four) places; 0 when closed.
     Decimal SumField(Dataset* ds, const QString& field);
     Decimal SumFieldFourPlaces(Dataset* ds, const QString& field);
 
     // ---- windows by name and the find dialogs
-    // Mode 1 opens the window on the bill billId (read by the window through
-    // Global().OpenBillId()); any other mode on its own list. An open window of that name is
-    // closed first. Answers the new window, nullptr for a name that is not registered.
+    // Mode 1 opens the window on the bill billId (handed to it when it is created); any other
+    // mode on its own list. An open window of that name is closed first. Answers the new
+    // window, nullptr (after a warning) for a name that is not registered.
     QWidget* OpenFormByName(const QString& name, const QString& billId = {}, int mode = 0);
     QWidget* OpenThreeTableFormByName(const QString& name, const QString& billId = {}, int mode = 0);
     void SetChildCaption(QWidget* form, const QString& caption);

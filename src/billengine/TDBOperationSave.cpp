@@ -2,14 +2,17 @@
 // un-posting through the server.
 #include "billengine/TDBOperation.h"
 
-#include "billengine/BillEngineTexts.h"
+#include "foundation/BillTexts.h"
 #include "data/DatasetError.h"
+#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
 #include "foundation/PublicRoutines.h"
+
+#include <QRegularExpression>
 #include "foundation/TSystemInfo.h"
 
 namespace {
@@ -18,14 +21,6 @@ bool linesWithoutGoods(int billType)
 {
     return billType == 4 || billType == 8 || billType == 21 || billType == 22;
 }
-
-// Sets the hook for the duration of one apply.
-struct BeforeApplyScope
-{
-    TAccessDB& db;
-    BeforeApplyScope(TAccessDB& d, std::function<void(const QSqlDatabase&)> fn) : db(d) { db.beforeApply = std::move(fn); }
-    ~BeforeApplyScope() { db.beforeApply = nullptr; }
-};
 } // namespace
 
 void TDBOperation::requireLines() const
@@ -184,7 +179,7 @@ bool TDBOperation::applyBill(bool withFeeLines)
     // The lines of a deleted bill go in the same transaction as its head: when the head's
     // delete is refused or rolled back, the lines stay too. They go first, so that lines
     // never loaded here do not hold the head back.
-    std::function<void(const QSqlDatabase&)> removeLines;
+    TAccessDB::BeforeApply removeLines;
     if (!CurrentDeleteBillNo.isEmpty()) {
         QStringList tables{DetailTableName};
         if (withFeeLines)
@@ -200,8 +195,7 @@ bool TDBOperation::applyBill(bool withFeeLines)
             }
         };
     }
-    BeforeApplyScope scope(m_db, removeLines);
-    return withFeeLines ? SaveMasterDetailSub() : SaveMasterDetail();
+    return withFeeLines ? SaveMasterDetailSub(removeLines) : SaveMasterDetail(removeLines);
 }
 
 void TDBOperation::renewTakenBillNo()
@@ -252,12 +246,31 @@ void TDBOperation::post(bool undo, bool single)
         AskSaveBill(NeedSaveFlag);
 
     const QString billId = masterBillId();
-    // Anything but a number from a call that worked counts as 5: nothing is shown.
+    // A call the server aborted for a deadlock runs again; any other failure says why.
+    ProcResult r;
+    for (int attempt = 0;; ++attempt) {
+        r = callProc(undo ? QStringLiteral("STORE_Tally_DEL") : QStringLiteral("STORE_Tally"), {billId, MasterTableName},
+                     connection());
+        if (r.ok || !Reconnect::isTransient(r.sqlState) || attempt == Reconnect::kRepeats)
+            break;
+        Reconnect::pauseBeforeRepeat(attempt);
+    }
+    if (!r.ok) {
+        if (Reconnect::isLost(connection())) {
+            if (Reconnect::regain(connection()))
+                TAccessDialog::ErrorBox(undo ? BillTexts::unPostLost() : BillTexts::postLost());
+        } else {
+            // the server's own sentence, without the severity and the call context
+            QString why = r.error.section(QStringLiteral("\nCONTEXT:"), 0, 0).trimmed();
+            why.remove(QRegularExpression(QStringLiteral("^(ERROR|错误):\\s*")));
+            TAccessDialog::ErrorBox((undo ? BillTexts::unPostFailed() : BillTexts::postFailed()) + why);
+        }
+        return;
+    }
+    // Anything but a number counts as 5: nothing is shown.
     int code = 5;
     QString text;
-    const ProcResult r = callProc(undo ? QStringLiteral("STORE_Tally_DEL") : QStringLiteral("STORE_Tally"),
-                                  {billId, MasterTableName}, connection());
-    if (r.ok && r.hasRow()) {
+    if (r.hasRow()) {
         bool number = false;
         const int c = r.text(undo ? QStringLiteral("flagreturn") : QStringLiteral("flagreturn00")).trimmed().toInt(&number);
         if (number)

@@ -1,41 +1,12 @@
 // The bill engine: function windows opened by name and the find dialogs.
 #include "billengine/TDBOperation.h"
 
-#include "billengine/BillEngineTexts.h"
 #include "billengine/FindBillDialog.h"
-#include "billengine/WindowFactory.h"
-#include "data/TAccessDialog.h"
-#include "data/TGlobal.h"
-
-#include <QWidget>
+#include "foundation/WindowFactory.h"
 
 QWidget* TDBOperation::OpenFormByName(const QString& name, const QString& billId, int mode)
 {
-    if (!WindowFactory::contains(name)) {
-        TAccessDialog::WarningBox(BillTexts::notAvailable());
-        return nullptr;
-    }
-    // The window shows this bill when it is created: a key it binds, never SQL text.
-    if (mode == 1)
-        Global().SetOpenBill(billId);
-    else
-        Global().ClearOpenBill();
-    MdiHost* host = fcButtonGroupMain;
-    // One window per name: the open one is asked to close (it may refuse and stay).
-    if (host)
-        if (QWidget* open = host->findChild(name))
-            host->closeChild(open);
-    QWidget* w = WindowFactory::create(name);
-    if (!w)
-        return nullptr;
-    if (host) {
-        host->showChild(w);
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->showMaximized();
-    }
-    SetChildCaption(w, w->windowTitle());
-    return w;
+    return WindowFactory::open(fcButtonGroupMain, name, {.billId = mode == 1 ? billId : QString()});
 }
 
 QWidget* TDBOperation::OpenThreeTableFormByName(const QString& name, const QString& billId, int mode)
@@ -46,12 +17,7 @@ QWidget* TDBOperation::OpenThreeTableFormByName(const QString& name, const QStri
 
 void TDBOperation::SetChildCaption(QWidget* form, const QString& caption)
 {
-    if (!form)
-        return;
-    if (fcButtonGroupMain)
-        fcButtonGroupMain->setChildCaption(form, caption);
-    else
-        form->setWindowTitle(caption);
+    WindowFactory::setCaption(fcButtonGroupMain, form, caption);
 }
 
 bool TDBOperation::FindBill() { return runFind(false); }

@@ -1,6 +1,6 @@
 #include "billengine/TFormBillROOT.h"
 
-#include "billengine/BillEngineTexts.h"
+#include "foundation/BillTexts.h"
 #include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
@@ -38,11 +38,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The action list of the bill templates: name, caption, hint, category, shortcut.
 struct ActionDef
@@ -101,30 +96,19 @@ void enlarge(QFont& font, int points)
 
 } // namespace
 
-TFormBillROOT::TFormBillROOT(RootKind kind, QWidget* parent)
-    : TFormRoot(parent), qryMaster(new Dataset(this)), DBOperation1(new TDBOperation(this)), m_kind(kind)
+TFormBillROOT::TFormBillROOT(const RootShape& shape, QWidget* parent)
+    : TFormRoot(parent), qryMaster(new Dataset(this)), DBOperation1(new TDBOperation(this)), m_shape(shape)
 {
-    switch (kind) {
-    case DoubleTableRoot:
-    case DoubleRoot:
-        setWindowTitle(u("双表模板"));
-        break;
-    case ThreeTableRoot:
-        setWindowTitle(u("三表模板"));
-        break;
-    case SingleBillRoot:
-        setWindowTitle(u("单表单据模板Root"));
-        break;
-    }
+    setWindowTitle(QString::fromUtf8(shape.caption));
     qryMaster->setObjectName(QStringLiteral("qryMaster"));
     qryMaster->setKeyFields({QStringLiteral("BILLID")});
-    if (kind != SingleBillRoot) {
+    if (shape.lines) {
         qryDetail = new Dataset(this);
         qryDetail->setObjectName(QStringLiteral("qryDetail"));
         qryDetail->setKeyFields({QStringLiteral("ITEMNO")});
         qryDetail->setMaster(qryMaster, {QStringLiteral("BILLID")});
     }
-    if (kind == ThreeTableRoot) {
+    if (shape.feeLines) {
         qrySDetail = new Dataset(this);
         qrySDetail->setObjectName(QStringLiteral("qrySDetail"));
         qrySDetail->setKeyFields({QStringLiteral("ITEMNO")});
@@ -132,26 +116,26 @@ TFormBillROOT::TFormBillROOT(RootKind kind, QWidget* parent)
     }
 
     // the datasets' events reach the handlers of the concrete window
-    qryMaster->afterInsert = [this](Dataset& ds) { qryMasterAfterInsert(ds); };
-    qryMaster->onCalcFields = [this](Dataset& ds) { qryMasterCalcFields(ds); };
-    qryMaster->afterScroll = [this](Dataset& ds) { qryMasterAfterScroll(ds); };
-    connect(qryMaster, &Dataset::stateChanged, this, guarded([this] { dsMasterStateChange(); }));
+    qryMaster->afterInsert = [this](Dataset& ds) { OnNewBill(ds); };
+    qryMaster->onCalcFields = [this](Dataset& ds) { CalcHeadFields(ds); };
+    qryMaster->afterScroll = [this](Dataset& ds) { OnHeadScrolled(ds); };
+    connect(qryMaster, &Dataset::stateChanged, this, guarded([this] { OnHeadStateChanged(); }));
     for (auto signal : {&Dataset::currentRowChanged, &Dataset::rowChanged})
-        connect(qryMaster, signal, this, guarded([this] { dsMasterDataChange(); }));
+        connect(qryMaster, signal, this, guarded([this] { OnHeadDataChanged(); }));
     connect(qryMaster, &Dataset::rowsReset, this, guarded([this] {
         // a refresh is a scroll to the row shown
-        qryMasterAfterScroll(*qryMaster);
-        dsMasterDataChange();
+        OnHeadScrolled(*qryMaster);
+        OnHeadDataChanged();
     }));
     if (qryDetail) {
-        qryDetail->afterInsert = [this](Dataset& ds) { qryDetailAfterInsert(ds); };
-        qryDetail->onCalcFields = [this](Dataset& ds) { qryDetailCalcFields(ds); };
+        qryDetail->afterInsert = [this](Dataset& ds) { OnNewLine(ds); };
+        qryDetail->onCalcFields = [this](Dataset& ds) { CalcLineFields(ds); };
     }
     for (Dataset* ds : {qryMaster, qryDetail, qrySDetail})
         if (ds)
             ds->setAutoEdit(false);
 
-    Label3 = new QLabel(u("单据类别"), this);
+    Label3 = new QLabel(QStringLiteral("单据类别"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     QFont title = Label3->font();
     enlarge(title, 6);
@@ -165,7 +149,7 @@ TFormBillROOT::TFormBillROOT(RootKind kind, QWidget* parent)
     enlarge(state, 2);
     fcLabel4->setFont(state);
     fcLabel4->setStyleSheet(QStringLiteral("color: red;"));
-    fcLabel4->setMinimumWidth(QFontMetrics(state).horizontalAdvance(u("已记帐已记帐")));
+    fcLabel4->setMinimumWidth(QFontMetrics(state).horizontalAdvance(QStringLiteral("已记帐已记帐")));
     wwDBEdit1 = new QLineEdit(this);
     wwDBEdit1->setObjectName(QStringLiteral("wwDBEdit1"));
     wwDBDateTimePicker1 = new QDateEdit(this);
@@ -175,7 +159,7 @@ TFormBillROOT::TFormBillROOT(RootKind kind, QWidget* parent)
 
     buildToolbar();
     buildBody();
-    dsMasterStateChange();
+    OnHeadStateChanged();
 }
 
 TFormBillROOT::~TFormBillROOT() = default;
@@ -191,8 +175,6 @@ void TFormBillROOT::buildToolbar()
 {
     ToolBar2 = new QToolBar(this);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    const bool goodsRoot = m_kind == DoubleTableRoot || m_kind == ThreeTableRoot;
-    const bool three = m_kind == ThreeTableRoot;
     struct Def
     {
         const char* name;
@@ -204,32 +186,33 @@ void TFormBillROOT::buildToolbar()
                 bar->addSeparator();
                 continue;
             }
-            bar->addWidget(makeButton(QString::fromLatin1(d.name), u(d.caption)));
+            bar->addWidget(makeButton(QString::fromLatin1(d.name), QString::fromUtf8(d.caption)));
         }
     };
-    if (goodsRoot) {
+    if (m_shape.goodsToolbar) {
         add(ToolBar2, {{"ToolButton6", "第一单"}, {"ToolButton4", "前单"}, {"ToolButton5", "后单"}, {"ToolButton8", "最后单"},
                        {nullptr, nullptr},
                        {"ToolButtonNEW", "新增"}, {"ToolButtonEDIT", "修改"}, {"ToolButtonDELETE", "删除"},
                        {"ToolButtonCANCEL", "取消"}, {"ToolButtonPOST", "保存"}, {nullptr, nullptr},
-                       {"ToolButton1", three ? "记账" : "记帐"}, {"ToolButton2", three ? "取消记账" : "取消记帐"},
+                       {"ToolButton1", m_shape.postWord}, {"ToolButton2", nullptr},
                        {nullptr, nullptr}, {"ToolButtonPRINT", "打印"}, {"ToolButtonSETCOL", "设置"}});
-        if (three)
+        toolButton(QStringLiteral("ToolButton2"))->setText(QStringLiteral("取消") + QString::fromUtf8(m_shape.postWord));
+        if (m_shape.feeLines)
             add(ToolBar2, {{"ToolButtonTxtInToBill", "导入明细"}});
         add(ToolBar2, {{"ToolButtonDataTo", "导出"}, {"ToolButtonSearch", "查找"}, {nullptr, nullptr},
                        {"ToolButtonClose", "关闭"}});
         PopupMenu1 = new QMenu(this);
         PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-        N1 = PopupMenu1->addAction(u("设置打印格式"));
+        N1 = PopupMenu1->addAction(QStringLiteral("设置打印格式"));
         N1->setObjectName(QStringLiteral("N1"));
-        N2 = PopupMenu1->addAction(u("设置单据列"));
+        N2 = PopupMenu1->addAction(QStringLiteral("设置单据列"));
         N2->setObjectName(QStringLiteral("N2"));
         QToolButton* set = toolButton(QStringLiteral("ToolButtonSETCOL"));
         set->setMenu(PopupMenu1);
         set->setPopupMode(QToolButton::InstantPopup);
     } else {
         QToolBar* records = ToolBar2;
-        if (m_kind == SingleBillRoot) {
+        if (m_shape.recordBar) {
             ToolBar1 = new QToolBar(this);
             ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
             records = ToolBar1;
@@ -246,7 +229,7 @@ void TFormBillROOT::buildToolbar()
         SetToolButtonVisible(QString::fromLatin1(hidden), false);
     for (const char* close : {"ToolButtonClose", "ToolButton34"})
         if (QToolButton* b = toolButton(QString::fromLatin1(close)))
-            connect(b, &QToolButton::clicked, this, guarded([this] { ActionCloseExecute(); }));
+            connect(b, &QToolButton::clicked, this, guarded([this] { CloseWindow(); }));
 }
 
 QWidget* TFormBillROOT::buildHeadArea()
@@ -267,9 +250,9 @@ QWidget* TFormBillROOT::buildHeadArea()
     v->addLayout(m_head);
     m_headEditors.insert(wwDBEdit1->objectName(), wwDBEdit1);
     m_headEditors.insert(wwDBDateTimePicker1->objectName(), wwDBDateTimePicker1);
-    m_head->addWidget(new QLabel(u("单据号："), head), 0, 0, Qt::AlignRight);
+    m_head->addWidget(new QLabel(QStringLiteral("单据号："), head), 0, 0, Qt::AlignRight);
     m_head->addWidget(wwDBEdit1, 0, 1);
-    m_head->addWidget(new QLabel(u("单据日期："), head), 0, 2, Qt::AlignRight);
+    m_head->addWidget(new QLabel(QStringLiteral("单据日期："), head), 0, 2, Qt::AlignRight);
     m_head->addWidget(wwDBDateTimePicker1, 0, 3);
     m_headRow = 0;
     m_headCol = 4;
@@ -306,7 +289,7 @@ void TFormBillROOT::buildBody()
         return box;
     };
 
-    if (m_kind == ThreeTableRoot) {
+    if (m_shape.feeLines) {
         PageControl1 = new QTabWidget(this);
         PageControl1->setObjectName(QStringLiteral("PageControl1"));
         auto* fill = new QWidget(PageControl1);
@@ -318,7 +301,7 @@ void TFormBillROOT::buildBody()
         wwDBGrid1 = makeGrid(QStringLiteral("wwDBGrid1"), qryDetail);
         QWidget* goods = linesBox(wwDBGrid1, m_lineButtons);
         goods->setObjectName(QStringLiteral("TabSheet3"));
-        PageControl2->addTab(goods, u("货品明细"));
+        PageControl2->addTab(goods, QStringLiteral("货品明细"));
         auto* fees = new QWidget(PageControl2);
         fees->setObjectName(QStringLiteral("TabSheet4"));
         m_feePage = new QVBoxLayout(fees);
@@ -327,37 +310,37 @@ void TFormBillROOT::buildBody()
         m_feeButtons->setContentsMargins(4, 4, 4, 4);
         m_feeButtons->addStretch(1);
         m_feePage->addLayout(m_feeButtons);
-        PageControl2->addTab(fees, u("费用明细"));
+        PageControl2->addTab(fees, QStringLiteral("费用明细"));
         fv->addWidget(PageControl2, 1);
-        PageControl1->addTab(fill, u("填制单据"));
+        PageControl1->addTab(fill, QStringLiteral("填制单据"));
         auto* list = new QWidget(PageControl1);
         list->setObjectName(QStringLiteral("TabSheet2"));
         m_listPage = new QVBoxLayout(list);
-        auto* label1 = new QLabel(u("单据类别"), list);
+        auto* label1 = new QLabel(QStringLiteral("单据类别"), list);
         label1->setObjectName(QStringLiteral("Label1"));
         label1->setFont(Label3->font());
         label1->setAlignment(Qt::AlignCenter);
         m_listPage->addWidget(label1);
         DetailGrid = makeGrid(QStringLiteral("DetailGrid"), qryMaster);
         m_listPage->addWidget(DetailGrid, 1);
-        PageControl1->addTab(list, u("单据列表"));
+        PageControl1->addTab(list, QStringLiteral("单据列表"));
         layout->addWidget(PageControl1, 1);
-        AddLineButton(QStringLiteral("ButtonADD"), u("增加明细"));
-        AddLineButton(QStringLiteral("ButtonDEL"), u("删除明细"));
-        AddLineButton(QStringLiteral("ButtonFIND"), u("货品查找"));
-        AddLineButton(QStringLiteral("Button4"), u("增加明细"), true);
-        AddLineButton(QStringLiteral("Button5"), u("删除明细"), true);
-        AddLineButton(QStringLiteral("Button6"), u("货品查找"), true);
+        AddLineButton(QStringLiteral("ButtonADD"), QStringLiteral("增加明细"));
+        AddLineButton(QStringLiteral("ButtonDEL"), QStringLiteral("删除明细"));
+        AddLineButton(QStringLiteral("ButtonFIND"), QStringLiteral("货品查找"));
+        AddLineButton(QStringLiteral("Button4"), QStringLiteral("增加明细"), true);
+        AddLineButton(QStringLiteral("Button5"), QStringLiteral("删除明细"), true);
+        AddLineButton(QStringLiteral("Button6"), QStringLiteral("货品查找"), true);
     } else {
         layout->addWidget(buildHeadArea());
-        if (m_kind == SingleBillRoot) {
+        if (!m_shape.lines) {
             layout->addStretch(1);
         } else {
             auto* split = new QSplitter(Qt::Vertical, this);
             wwDBGrid1 = makeGrid(QStringLiteral("wwDBGrid1"), qryDetail);
             split->addWidget(linesBox(wwDBGrid1, m_lineButtons));
             PanelBILLM = new QWidget(split);
-            PanelBILLM->setObjectName(m_kind == DoubleRoot ? QStringLiteral("Panel3") : QStringLiteral("PanelBILLM"));
+            PanelBILLM->setObjectName(QString::fromLatin1(m_shape.listPanel));
             m_listPage = new QVBoxLayout(PanelBILLM);
             m_listPage->setContentsMargins(0, 0, 0, 0);
             split->addWidget(PanelBILLM);
@@ -369,7 +352,7 @@ void TFormBillROOT::buildBody()
     if (DetailGrid)
         DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (wwDBGrid1)
-        connect(wwDBGrid1, &DBGrid::fieldChanged, this, guarded([this](const QString& f) { wwDBGrid1FieldChanged(f); }));
+        connect(wwDBGrid1, &DBGrid::fieldChanged, this, guarded([this](const QString& f) { OnLineFieldChanged(f); }));
 }
 
 QList<QWidget*> TFormBillROOT::AddHeadEditors(std::initializer_list<HeadEditor> editors)
@@ -484,11 +467,11 @@ QPushButton* TFormBillROOT::AddLineButton(const QString& name, const QString& ca
 void TFormBillROOT::CreateActionList(std::initializer_list<ActionUse> uses)
 {
     for (const ActionDef& d : kActions) {
-        auto* a = new QAction(u(d.caption), this);
+        auto* a = new QAction(QString::fromUtf8(d.caption), this);
         a->setObjectName(QString::fromLatin1(d.name));
         if (*d.hint)
-            a->setToolTip(u(d.hint));
-        a->setProperty("category", u(d.category));
+            a->setToolTip(QString::fromUtf8(d.hint));
+        a->setProperty("category", QString::fromUtf8(d.category));
         a->setShortcut(QKeySequence(QString::fromLatin1(d.shortcut)));
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
@@ -501,12 +484,12 @@ void TFormBillROOT::CreateActionList(std::initializer_list<ActionUse> uses)
     };
     // the close action has no handler: its shortcut does nothing
     const Bind binds[] = {
-        {"ActionNew", &TFormBillROOT::ActionNewExecute},       {"ActionEdit", &TFormBillROOT::ActionEditExecute},
-        {"ActionDelete", &TFormBillROOT::ActionDeleteExecute}, {"ActionCancel", &TFormBillROOT::ActionCancelExecute},
-        {"ActionPost", &TFormBillROOT::ActionPostExecute},     {"ActionFirst", &TFormBillROOT::ActionFirstExecute},
-        {"ActionPrior", &TFormBillROOT::ActionPriorExecute},   {"ActionNext", &TFormBillROOT::ActionNextExecute},
-        {"ActionLast", &TFormBillROOT::ActionLastExecute},     {"ActionAccountCANCEL", &TFormBillROOT::ToolButton2Click},
-        {"ActionAccount", &TFormBillROOT::ActionAccountExecute}, {"ActionPrint", &TFormBillROOT::ToolButtonPRINTClick},
+        {"ActionNew", &TFormBillROOT::NewBill},       {"ActionEdit", &TFormBillROOT::EditBill},
+        {"ActionDelete", &TFormBillROOT::DeleteBill}, {"ActionCancel", &TFormBillROOT::CancelEdits},
+        {"ActionPost", &TFormBillROOT::SaveBill},     {"ActionFirst", &TFormBillROOT::GoFirstBill},
+        {"ActionPrior", &TFormBillROOT::GoPriorBill},   {"ActionNext", &TFormBillROOT::GoNextBill},
+        {"ActionLast", &TFormBillROOT::GoLastBill},     {"ActionAccountCANCEL", &TFormBillROOT::UnpostBill},
+        {"ActionAccount", &TFormBillROOT::PostBill}, {"ActionPrint", &TFormBillROOT::PrintCurrentBill},
     };
     for (const Bind& b : binds) {
         auto handler = b.handler;
@@ -543,9 +526,7 @@ void TFormBillROOT::showEvent(QShowEvent* e)
 
 void TFormBillROOT::ConfirmPostBill()
 {
-    const QString text = m_kind == ThreeTableRoot ? u("请认真审核数据，审核后将不能修改。确定审核吗？")
-                                                  : u("请认真审核数据，记帐后将不能修改。确定记帐吗？");
-    if (!TAccessDialog::AskYesNo(text, AppInfo::title()))
+    if (!TAccessDialog::AskYesNo(QString::fromUtf8(m_shape.confirmPost), AppInfo::title()))
         Abort();
 }
 
@@ -554,17 +535,15 @@ void TFormBillROOT::FormCreate()
     DBOperation1->FORMCOM = this;
     DBOperation1->USERNAME = SysInfo.UserName;
     // the number and the state label show the head
-    FieldLink::bind(fcLabel4, qryMaster,
-                    m_kind == DoubleTableRoot || m_kind == ThreeTableRoot ? QStringLiteral("FLAGPOSTNAME")
-                                                                         : QStringLiteral("BILLID"));
+    FieldLink::bind(fcLabel4, qryMaster, QString::fromLatin1(m_shape.stateField));
 }
 
-void TFormBillROOT::ActionCloseExecute()
+void TFormBillROOT::CloseWindow()
 {
     close();
 }
 
-void TFormBillROOT::dsMasterStateChange()
+void TFormBillROOT::OnHeadStateChanged()
 {
     const bool editing = MasterEditing();
     for (Dataset* ds : {qryMaster, qryDetail, qrySDetail})
@@ -573,35 +552,22 @@ void TFormBillROOT::dsMasterStateChange()
     Label3->setStyleSheet(editing ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
 }
 
-void TFormBillROOT::qryDetailCalcFields(Dataset& lines)
-{
-    if (m_kind != DoubleTableRoot || !lines.findField(QStringLiteral("PRICETYPENAME")))
-        return;
-    const QVariant type = lines.value(QStringLiteral("PRICETYPE"));
-    QString name;
-    if (!type.isNull() && type.toInt() == 1)
-        name = u("重量");
-    else if (!type.isNull() && type.toInt() == 0)
-        name = u("数量");
-    lines.setValue(QStringLiteral("PRICETYPENAME"), name);
-}
-
-void TFormBillROOT::sm_calendarClick()
+void TFormBillROOT::OpenDateSettings()
 {
     if (!QProcess::startDetached(QStringLiteral("rundll32.exe"),
                                  {QStringLiteral("shell32.dll,Control_RunDLL"), QStringLiteral("timedate.cpl")}))
-        TAccessDialog::WarningBox(u("你的操作系统有错误!"));
+        TAccessDialog::WarningBox(QStringLiteral("你的操作系统有错误!"));
 }
 
-void TFormBillROOT::sm_caculateClick()
+void TFormBillROOT::OpenCalculator()
 {
     const QString calc = qEnvironmentVariable("WINDIR") + QStringLiteral("/Calc.exe");
     if (!QFileInfo::exists(calc)) {
-        TAccessDialog::WarningBox(u("你的操作系统没有安装完全!"));
+        TAccessDialog::WarningBox(QStringLiteral("你的操作系统没有安装完全!"));
         return;
     }
     if (!QProcess::startDetached(calc, {}))
-        TAccessDialog::WarningBox(u("你的操作系统有错误!"));
+        TAccessDialog::WarningBox(QStringLiteral("你的操作系统有错误!"));
 }
 
 bool TFormBillROOT::HasUnsavedEdits() const
@@ -719,24 +685,24 @@ bool TFormBillROOT::MasterEditing() const
 QMap<QString, QString> TFormBillROOT::GoodsLinePrintVariables(bool design)
 {
     QMap<QString, QString> v;
-    v.insert(u("数量合计"), FooterText(wwDBGrid1, QStringLiteral("unitqty")));
-    v.insert(u("理论重量合计"), FooterText(wwDBGrid1, QStringLiteral("LLZhongLiang")));
-    v.insert(u("金额合计"), FooterText(wwDBGrid1, QStringLiteral("amt")));
-    v.insert(u("价税合计"), FooterText(wwDBGrid1, QStringLiteral("taxamt")));
+    v.insert(QStringLiteral("数量合计"), FooterText(wwDBGrid1, QStringLiteral("unitqty")));
+    v.insert(QStringLiteral("理论重量合计"), FooterText(wwDBGrid1, QStringLiteral("LLZhongLiang")));
+    v.insert(QStringLiteral("金额合计"), FooterText(wwDBGrid1, QStringLiteral("amt")));
+    v.insert(QStringLiteral("价税合计"), FooterText(wwDBGrid1, QStringLiteral("taxamt")));
     if (!design)
-        v.insert(u("重量合计"), FooterText(wwDBGrid1, QStringLiteral("QUANTITY")));
-    v.insert(u("税金合计"), FooterText(wwDBGrid1, QStringLiteral("taxjin")));
-    v.insert(u("价税合计大写"), AmountToChineseCapital(SumTaxAmt(*qryDetail)));
-    v.insert(u("金额大写"), AmountToChineseCapital(SumField(*qryDetail, QStringLiteral("amt"))));
+        v.insert(QStringLiteral("重量合计"), FooterText(wwDBGrid1, QStringLiteral("QUANTITY")));
+    v.insert(QStringLiteral("税金合计"), FooterText(wwDBGrid1, QStringLiteral("taxjin")));
+    v.insert(QStringLiteral("价税合计大写"), AmountToChineseCapital(SumTaxAmt(*qryDetail)));
+    v.insert(QStringLiteral("金额大写"), AmountToChineseCapital(SumField(*qryDetail, QStringLiteral("amt"))));
     return v;
 }
 
 void TFormBillROOT::PrintBill(const QMap<QString, QString>& variables, Dataset* lines, bool design, Dataset* goodsLines)
 {
-    ReportPrinter printer(DBOperation1->MasterTableName);
+    ReportPrinter printer(PrintTemplateName.isEmpty() ? DBOperation1->MasterTableName : PrintTemplateName);
     // the company and the bill kind head every bill's page
-    printer.setVariable(u("公司名称"), SysInfo.CompanyName);
-    printer.setVariable(u("单据名称"), Label3->text());
+    printer.setVariable(QStringLiteral("公司名称"), SysInfo.CompanyName);
+    printer.setVariable(QStringLiteral("单据名称"), Label3->text());
     for (auto it = variables.cbegin(); it != variables.cend(); ++it)
         printer.setVariable(it.key(), it.value());
     printer.setDataset(QString::fromUtf8(PrintTemplates::MasterDataset), currentDatasetRow(*qryMaster));

@@ -11,8 +11,10 @@
 // there before it calls the template's FormCreate, and opens its datasets after it.
 #include "billengine/BillFields.h"
 #include "data/DBGrid.h"
+#include "data/SilentAbort.h"
 #include "foundation/TFormRoot.h"
 
+#include <QAbstractButton>
 #include <QMap>
 
 class DBComboDlg;
@@ -34,10 +36,21 @@ class TFormBillROOT : public TFormRoot
 {
     Q_OBJECT
 public:
-    enum RootKind { DoubleTableRoot, ThreeTableRoot, DoubleRoot, SingleBillRoot };
+    // What a root is made of; each root passes its own.
+    struct RootShape
+    {
+        const char* caption = nullptr;
+        bool lines = true;                        // a lines dataset with its grid
+        bool feeLines = false;                    // fee lines: pages for the head with goods and fee lines, and the list
+        bool goodsToolbar = true;                 // the goods templates' toolbar; else the money and head-only one
+        bool recordBar = false;                   // new … post on a toolbar of their own
+        const char* listPanel = "PanelBILLM";     // the bill list's panel (no pages)
+        const char* postWord = "记帐";            // 记帐 or 记账 on the post buttons
+        const char* confirmPost = "请认真审核数据，记帐后将不能修改。确定记帐吗？";
+        const char* stateField = "FLAGPOSTNAME";  // what the state label shows
+    };
 
     ~TFormBillROOT() override;
-    RootKind rootKind() const { return m_kind; }
 
     // ---- components
     Dataset* qryMaster;
@@ -64,6 +77,9 @@ public:
     QAction* action(const QString& name) const { return m_actions.value(name); }
     QWidget* headEditor(const QString& name) const { return m_headEditors.value(name); }
 
+    // The print template of the window's bills; empty: the one named after the master table.
+    QString PrintTemplateName;
+
     // Runs FormCreate unless it ran (showing the window runs it too).
     void ensureCreated();
 
@@ -80,46 +96,45 @@ public:
 
     // ---- handlers of the roots
     virtual void FormCreate();
-    virtual void ActionCloseExecute();
+    virtual void CloseWindow();
     // Datasets accept edits exactly while the head is edited; Label3 red meanwhile.
-    virtual void dsMasterStateChange();
+    virtual void OnHeadStateChanged();
     // Head row moved or its values changed; the templates write their footers.
-    virtual void dsMasterDataChange() {}
-    virtual void wwDBGrid1FieldChanged(const QString& field) {}
-    virtual void qryMasterAfterInsert(Dataset& head) {}
-    virtual void qryDetailAfterInsert(Dataset& lines) {}
-    virtual void qryMasterCalcFields(Dataset& head) {}
-    // PRICETYPENAME of the goods-line root: 重量 for 1, 数量 for 0.
-    virtual void qryDetailCalcFields(Dataset& lines);
-    virtual void qryMasterAfterScroll(Dataset& head) {}
-    virtual void sm_calendarClick();
-    virtual void sm_caculateClick();
+    virtual void OnHeadDataChanged() {}
+    virtual void OnLineFieldChanged(const QString& field) {}
+    virtual void OnNewBill(Dataset& head) {}
+    virtual void OnNewLine(Dataset& lines) {}
+    virtual void CalcHeadFields(Dataset& head) {}
+    virtual void CalcLineFields(Dataset& lines) {}
+    virtual void OnHeadScrolled(Dataset& head) {}
+    virtual void OpenDateSettings();
+    virtual void OpenCalculator();
 
     // ---- the action list's handlers (templates with an action list give them their work)
-    virtual void ActionFirstExecute() {}
-    virtual void ActionPriorExecute() {}
-    virtual void ActionNextExecute() {}
-    virtual void ActionLastExecute() {}
-    virtual void ActionNewExecute() {}
-    virtual void ActionEditExecute() {}
-    virtual void ActionDeleteExecute() {}
-    virtual void ActionCancelExecute() {}
-    virtual void ActionPostExecute() {}
-    virtual void ActionAccountExecute() {}
-    virtual void ToolButton2Click() {}
-    virtual void ToolButtonPRINTClick() {}
+    virtual void GoFirstBill() {}
+    virtual void GoPriorBill() {}
+    virtual void GoNextBill() {}
+    virtual void GoLastBill() {}
+    virtual void NewBill() {}
+    virtual void EditBill() {}
+    virtual void DeleteBill() {}
+    virtual void CancelEdits() {}
+    virtual void SaveBill() {}
+    virtual void PostBill() {}
+    virtual void UnpostBill() {}
+    virtual void PrintCurrentBill() {}
 
     // The bill engine's unsaved edits; saving them runs the template's save action.
     bool HasUnsavedEdits() const override;
     bool SaveUnsavedEdits() override;
     // The template's save (the save action where the template has the action list).
-    virtual void SaveBillForClose() { ActionPostExecute(); }
+    virtual void SaveBillForClose() { SaveBill(); }
 
     // Texts of the common refusals and of the footer.
     static QString FooterCaption() { return QStringLiteral("      合     计"); }
 
 protected:
-    TFormBillROOT(RootKind kind, QWidget* parent);
+    TFormBillROOT(const RootShape& shape, QWidget* parent);
 
     void showEvent(QShowEvent* e) override;
 
@@ -137,6 +152,24 @@ protected:
     QHBoxLayout* LineButtonRow(bool feeLines = false) const { return feeLines ? m_feeButtons : m_lineButtons; }
     QVBoxLayout* FeeLinesPage() const { return m_feePage; }
     QVBoxLayout* BillListPage() const { return m_listPage; }
+
+    // ---- the clicks of named buttons: one table per template, the stored component name and
+    // the handler that does the work
+    template<class W>
+    struct Click
+    {
+        const char* button;
+        void (W::*handler)();
+    };
+    template<class W>
+    void BindClicks(W* window, std::initializer_list<Click<W>> clicks)
+    {
+        for (const Click<W>& c : clicks) {
+            auto handler = c.handler;
+            connect(findChild<QAbstractButton*>(QString::fromLatin1(c.button)), &QAbstractButton::clicked, this,
+                    guarded([window, handler] { (window->*handler)(); }));
+        }
+    }
 
     // ---- the action list
     struct ActionUse
@@ -187,7 +220,7 @@ private:
     QWidget* buildHeadArea();
     QToolButton* makeButton(const QString& name, const QString& caption);
 
-    RootKind m_kind;
+    const RootShape m_shape;
     bool m_created = false;
     QMap<QString, QToolButton*> m_buttons;
     QMap<QString, QAction*> m_actions;

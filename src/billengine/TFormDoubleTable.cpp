@@ -1,6 +1,6 @@
 #include "billengine/TFormDoubleTable.h"
 
-#include "billengine/BillEngineTexts.h"
+#include "foundation/BillTexts.h"
 #include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
@@ -22,11 +22,6 @@
 #include <QToolButton>
 
 namespace {
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 constexpr auto C = BillField::Calc;
 constexpr auto S = Field::String;
 constexpr auto F = Field::Float;
@@ -35,7 +30,7 @@ constexpr auto F = Field::Float;
 TFormDoubleTable::TFormDoubleTable(QWidget* parent)
     : TFormDoubleTableROOT(parent), AQryCaiZhi(new Dataset(this)), AQryChanDi(new Dataset(this))
 {
-    setWindowTitle(u("双表模板00"));
+    setWindowTitle(QStringLiteral("双表模板00"));
     AQryCaiZhi->setObjectName(QStringLiteral("AQryCaiZhi"));
     AQryCaiZhi->setSql(QStringLiteral("select * from CaiZhi"));
     AQryCaiZhi->setReadOnly(true);
@@ -48,15 +43,15 @@ TFormDoubleTable::TFormDoubleTable(QWidget* parent)
                       {"ActionDelete", "ToolButtonDELETE"}, {"ActionCancel", "ToolButtonCANCEL"},
                       {"ActionPost", "ToolButtonPOST"}, {"ActionAccount", "ToolButton1"},
                       {"ActionAccountCANCEL", "ToolButton2"}, {"ActionPrint", "ToolButtonPRINT"}});
-    QToolButton* refresh = AddToolButton(QStringLiteral("ToolButton10"), u("刷新"), QStringLiteral("ToolButtonSearch"));
-    connect(refresh, &QToolButton::clicked, this, guarded([this] { ToolButton10Click(); }));
+    QToolButton* refresh = AddToolButton(QStringLiteral("ToolButton10"), QStringLiteral("刷新"), QStringLiteral("ToolButtonSearch"));
+    connect(refresh, &QToolButton::clicked, this, guarded([this] { ReopenBills(); }));
     QToolButton* search = toolButton(QStringLiteral("ToolButtonSearch"));
-    search->setToolTip(u("单据查找"));
-    connect(search, &QToolButton::clicked, this, guarded([this] { ToolButtonSearchClick(); }));
+    search->setToolTip(QStringLiteral("单据查找"));
+    connect(search, &QToolButton::clicked, this, guarded([this] { SearchBills(); }));
     connect(toolButton(QStringLiteral("ToolButtonSETCOL")), &QToolButton::clicked, this,
-            guarded([this] { ToolButtonSETCOLClick(); }));
-    connect(N1, &QAction::triggered, this, guarded([this] { ToolButtonPrintStyleClick(); }));
-    connect(N2, &QAction::triggered, this, guarded([this] { ToolButtonSETCOLClick(); }));
+            guarded([this] { EditColumnSettings(); }));
+    connect(N1, &QAction::triggered, this, guarded([this] { DesignPrintLayout(); }));
+    connect(N2, &QAction::triggered, this, guarded([this] { EditColumnSettings(); }));
 
     struct LineButton
     {
@@ -64,15 +59,15 @@ TFormDoubleTable::TFormDoubleTable(QWidget* parent)
         const char* caption;
         void (TFormDoubleTable::*handler)();
     };
-    const LineButton buttons[] = {{"ButtonPRICE", "库存与价格", &TFormDoubleTable::ButtonPRICEClick},
-                                  {"ButtonLLJZ", "理论计重", &TFormDoubleTable::ButtonLLJZClick},
-                                  {"ButtonLLJL", "理论计量", &TFormDoubleTable::ButtonLLJLClick},
-                                  {"ButtonADD", "增加明细", &TFormDoubleTable::ActionNewSubExecute},
-                                  {"ButtonDEL", "删除明细", &TFormDoubleTable::ActionDeleteSubExecute},
-                                  {"ButtonFIND", "货品查找", &TFormDoubleTable::ButtonFINDClick},
-                                  {"ButtonXian", "显示/隐藏单据列表", &TFormDoubleTable::ButtonXianClick}};
+    const LineButton buttons[] = {{"ButtonPRICE", "库存与价格", &TFormDoubleTable::ShowStockAndPrices},
+                                  {"ButtonLLJZ", "理论计重", &TFormDoubleTable::WeighByTheory},
+                                  {"ButtonLLJL", "理论计量", &TFormDoubleTable::CountByTheory},
+                                  {"ButtonADD", "增加明细", &TFormDoubleTable::AddLine},
+                                  {"ButtonDEL", "删除明细", &TFormDoubleTable::DeleteLine},
+                                  {"ButtonFIND", "货品查找", &TFormDoubleTable::PickGoods},
+                                  {"ButtonXian", "显示/隐藏单据列表", &TFormDoubleTable::ToggleBillList}};
     for (const LineButton& b : buttons) {
-        QPushButton* button = AddLineButton(QString::fromLatin1(b.name), u(b.caption));
+        QPushButton* button = AddLineButton(QString::fromLatin1(b.name), QString::fromUtf8(b.caption));
         auto handler = b.handler;
         connect(button, &QPushButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
     }
@@ -84,25 +79,25 @@ TFormDoubleTable::TFormDoubleTable(QWidget* parent)
     DetailGrid->setDataset(qryMaster);
     DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     BillListPage()->addWidget(DetailGrid);
-    DetailGrid->setColumns({{QStringLiteral("BILLCODE"), u("单号")}, {QStringLiteral("BILLDATE"), u("单据日期")},
-                            {QStringLiteral("GOODSNAME"), u("商品名称")}, {QStringLiteral("GOODSCODE"), u("商品编码")},
-                            {QStringLiteral("UNIT"), u("单位")}, {QStringLiteral("QUANTITY"), u("订货数量")},
-                            {QStringLiteral("TAXAMT"), u("订货金额")}, {QStringLiteral("WCQTY"), u("已执行数量")},
-                            {QStringLiteral("WCTAXAMT"), u("已执行金额")}, {QStringLiteral("WEIQTY"), u("未执行数量")},
-                            {QStringLiteral("WEITAXAMT"), u("未执行金额")}});
-    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), u("仓库编码")}, {QStringLiteral("STORENAME"), u("仓库名称")},
-                           {QStringLiteral("GOODSID"), u("货品编码")}, {QStringLiteral("GOODSNAME"), u("货品名称")},
-                           {QStringLiteral("SPECNAME"), u("规格")}, {QStringLiteral("AMT"), u("金额")},
-                           {QStringLiteral("MEMO"), u("备注")}, {QStringLiteral("UNITPRICE"), {}},
+    DetailGrid->setColumns({{QStringLiteral("BILLCODE"), QStringLiteral("单号")}, {QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},
+                            {QStringLiteral("GOODSNAME"), QStringLiteral("商品名称")}, {QStringLiteral("GOODSCODE"), QStringLiteral("商品编码")},
+                            {QStringLiteral("UNIT"), QStringLiteral("单位")}, {QStringLiteral("QUANTITY"), QStringLiteral("订货数量")},
+                            {QStringLiteral("TAXAMT"), QStringLiteral("订货金额")}, {QStringLiteral("WCQTY"), QStringLiteral("已执行数量")},
+                            {QStringLiteral("WCTAXAMT"), QStringLiteral("已执行金额")}, {QStringLiteral("WEIQTY"), QStringLiteral("未执行数量")},
+                            {QStringLiteral("WEITAXAMT"), QStringLiteral("未执行金额")}});
+    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), QStringLiteral("仓库编码")}, {QStringLiteral("STORENAME"), QStringLiteral("仓库名称")},
+                           {QStringLiteral("GOODSID"), QStringLiteral("货品编码")}, {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称")},
+                           {QStringLiteral("SPECNAME"), QStringLiteral("规格")}, {QStringLiteral("AMT"), QStringLiteral("金额")},
+                           {QStringLiteral("MEMO"), QStringLiteral("备注")}, {QStringLiteral("UNITPRICE"), {}},
                            {QStringLiteral("UNITQTY"), {}}});
     connect(wwDBGrid1, &DBGrid::cellDoubleClicked, this, guarded([this](const QString& field) {
         const QString f = field.toUpper();
         if (MasterEditing() && (f == QLatin1String("GOODSID") || f == QLatin1String("GOODSCODE") || f == QLatin1String("GOODSNONO")))
-            wwDBLookupCombo1DblClick();
+            OnGoodsEditorDoubleClicked();
         else if (MasterEditing() && f == QLatin1String("UNIT"))
-            wwDBComboDlgGOODSUNITCustomDlg();
+            TogglePricing();
     }));
-    connect(qryDetail, &Dataset::currentRowChanged, this, guarded([this] { wwDBGrid1RowChanged(); }));
+    connect(qryDetail, &Dataset::currentRowChanged, this, guarded([this] { OnLineRowChanged(); }));
 }
 
 void TFormDoubleTable::FormCreate()
@@ -124,8 +119,8 @@ void TFormDoubleTable::FormCreate()
                     {"wwDBEdit5", "记帐人：", "POSTMAN", HeadEditor::ReadOnly},
                     {"wwDBEdit2", "备注：", "MEMO", HeadEditor::Memo}});
     wwDBComboDlg3 = static_cast<DBComboDlg*>(headEditor(QStringLiteral("wwDBComboDlg3")));
-    connect(wwDBComboDlg3, &DBComboDlg::customDlg, this, guarded([this] { wwDBComboDlg3CustomDlg(); }));
-    connect(wwDBComboDlg3, &DBComboDlg::clicked, this, guarded([this] { wwDBComboDlg3Click(); }));
+    connect(wwDBComboDlg3, &DBComboDlg::customDlg, this, guarded([this] { PickSalesman(); }));
+    connect(wwDBComboDlg3, &DBComboDlg::clicked, this, guarded([this] { OnSalesmanClicked(); }));
     wwDBGrid1->setLookupColumn(QStringLiteral("modelNAME"), AQryCaiZhi, QStringLiteral("CaiZhiNAME"),
                                {QStringLiteral("CaiZhiNAME")}, QStringLiteral("wwDBLookupCombo5"));
     wwDBGrid1->setLookupColumn(QStringLiteral("MAKEAREA"), AQryChanDi, QStringLiteral("ChanDiNAME"),
@@ -151,18 +146,18 @@ void TFormDoubleTable::FormShow()
 
 // ---------------------------------------------------------------- record actions
 
-void TFormDoubleTable::ActionFirstExecute() { DBOperation1->FirstBill(); }
-void TFormDoubleTable::ActionPriorExecute() { DBOperation1->PriorBill(); }
-void TFormDoubleTable::ActionNextExecute() { DBOperation1->NextBill(); }
-void TFormDoubleTable::ActionLastExecute() { DBOperation1->LastBill(); }
+void TFormDoubleTable::GoFirstBill() { DBOperation1->FirstBill(); }
+void TFormDoubleTable::GoPriorBill() { DBOperation1->PriorBill(); }
+void TFormDoubleTable::GoNextBill() { DBOperation1->NextBill(); }
+void TFormDoubleTable::GoLastBill() { DBOperation1->LastBill(); }
 
-void TFormDoubleTable::ActionNewExecute()
+void TFormDoubleTable::NewBill()
 {
     EditingExistingBill = false;
     DBOperation1->NewBill();
 }
 
-void TFormDoubleTable::ActionEditExecute()
+void TFormDoubleTable::EditBill()
 {
     BeforeEditBill();
     if (MasterEmpty())
@@ -171,19 +166,19 @@ void TFormDoubleTable::ActionEditExecute()
     DBOperation1->EditBill();
 }
 
-void TFormDoubleTable::ActionDeleteExecute()
+void TFormDoubleTable::DeleteBill()
 {
     BeforeDeleteBill();
     DBOperation1->DeleteBill();
 }
 
-void TFormDoubleTable::ActionCancelExecute()
+void TFormDoubleTable::CancelEdits()
 {
     EditingExistingBill = false;
     DBOperation1->CancelBill();
 }
 
-void TFormDoubleTable::ActionPostExecute()
+void TFormDoubleTable::SaveBill()
 {
     // a value still in a cell or an editor goes into its field first
     CommitEditors();
@@ -198,7 +193,7 @@ void TFormDoubleTable::ActionPostExecute()
     DBOperation1->RefreshBill();
 }
 
-void TFormDoubleTable::ActionAccountExecute()
+void TFormDoubleTable::PostBill()
 {
     if (MasterEmpty())
         Refuse(BillTexts::noBillToPost());
@@ -235,33 +230,33 @@ void TFormDoubleTable::CheckStockBeforePosting()
                 stock = d;
         }
         if (qryDetail->fieldByName(quantity).asDecimal() > stock
-            && !TAccessDialog::AskYesNo(u("货品:") + qryDetail->value(QStringLiteral("GOODSNAME")).toString()
-                                        + u("不够出库的！是否继续记帐?"),
+            && !TAccessDialog::AskYesNo(QStringLiteral("货品:") + qryDetail->value(QStringLiteral("GOODSNAME")).toString()
+                                        + QStringLiteral("不够出库的！是否继续记帐?"),
                                         AppInfo::title()))
             Abort();
     }
 }
 
-void TFormDoubleTable::ToolButton2Click()
+void TFormDoubleTable::UnpostBill()
 {
     if (MasterEmpty())
         Refuse(BillTexts::noBillToUnPost());
     DBOperation1->UnPostBill();
 }
 
-void TFormDoubleTable::ActionNewSubExecute() { DBOperation1->AppendDetailLine(); }
+void TFormDoubleTable::AddLine() { DBOperation1->AppendDetailLine(); }
 
-void TFormDoubleTable::ActionDeleteSubExecute()
+void TFormDoubleTable::DeleteLine()
 {
     BeforeDeleteLine();
     DBOperation1->DeleteDetailLine();
 }
 
-void TFormDoubleTable::ActionRefreshExecute() { DBOperation1->RefreshBill(); }
-void TFormDoubleTable::ToolButton10Click() { DBOperation1->ReopenBill(); }
-void TFormDoubleTable::ToolButtonSearchClick() { FindBills(true); }
+void TFormDoubleTable::RefreshBill() { DBOperation1->RefreshBill(); }
+void TFormDoubleTable::ReopenBills() { DBOperation1->ReopenBill(); }
+void TFormDoubleTable::SearchBills() { FindBills(true); }
 
-void TFormDoubleTable::ToolButtonSETCOLClick()
+void TFormDoubleTable::EditColumnSettings()
 {
     ShowColumnSettings(DBOperation1->MasterTableName, DBOperation1->ProgName, DBOperation1->connection(), this);
 }
@@ -273,30 +268,30 @@ QMap<QString, QString> TFormDoubleTable::PrintVariables(bool design)
     return GoodsLinePrintVariables(design);
 }
 
-void TFormDoubleTable::ToolButtonPRINTClick()
+void TFormDoubleTable::PrintCurrentBill()
 {
     PrintBill(PrintVariables(false), qryDetail, false);
 }
 
-void TFormDoubleTable::ToolButtonPrintStyleClick()
+void TFormDoubleTable::DesignPrintLayout()
 {
     PrintBill(PrintVariables(true), qryDetail, true);
 }
 
 // ---------------------------------------------------------------- datasets
 
-void TFormDoubleTable::qryMasterAfterInsert(Dataset& head)
+void TFormDoubleTable::OnNewBill(Dataset& head)
 {
     NewBillDefaults(head);
 }
 
-void TFormDoubleTable::qryDetailAfterInsert(Dataset& lines)
+void TFormDoubleTable::OnNewLine(Dataset& lines)
 {
     NewLineDefaults(lines, DBOperation1->DetailTableName);
     lines.setValue(QStringLiteral("PRICETYPE"), 1);
 }
 
-void TFormDoubleTable::qryMasterCalcFields(Dataset& head)
+void TFormDoubleTable::CalcHeadFields(Dataset& head)
 {
     if (!DmData)
         return;
@@ -307,9 +302,9 @@ void TFormDoubleTable::qryMasterCalcFields(Dataset& head)
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
 }
 
-void TFormDoubleTable::qryDetailCalcFields(Dataset& lines)
+void TFormDoubleTable::CalcLineFields(Dataset& lines)
 {
-    TFormDoubleTableROOT::qryDetailCalcFields(lines);
+    TFormDoubleTableROOT::CalcLineFields(lines);
     if (DmData) {
         DmData->FillGoodsFields(lines);
         lines.setValue(QStringLiteral("STORENAME"), DmData->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
@@ -341,40 +336,40 @@ void TFormDoubleTable::WriteFooters()
     }
 }
 
-void TFormDoubleTable::qryMasterAfterScroll(Dataset&)
+void TFormDoubleTable::OnHeadScrolled(Dataset&)
 {
     WriteFooters();
 }
 
-void TFormDoubleTable::dsMasterDataChange()
+void TFormDoubleTable::OnHeadDataChanged()
 {
     if (!qryDetail->isEditing() && !qryMaster->isEditing())
         WriteFooters();
 }
 
-void TFormDoubleTable::dsMasterStateChange()
+void TFormDoubleTable::OnHeadStateChanged()
 {
-    TFormDoubleTableROOT::dsMasterStateChange();
+    TFormDoubleTableROOT::OnHeadStateChanged();
     DBOperation1->SetComboDlgState();
 }
 
-void TFormDoubleTable::wwDBGrid1RowChanged()
+void TFormDoubleTable::OnLineRowChanged()
 {
     DBOperation1->SetComboDlgState();
 }
 
 // ---------------------------------------------------------------- line arithmetic
 
-void TFormDoubleTable::wwDBGrid1FieldChanged(const QString& field)
+void TFormDoubleTable::OnLineFieldChanged(const QString& field)
 {
-    TFormDoubleTableROOT::wwDBGrid1FieldChanged(field);
+    TFormDoubleTableROOT::OnLineFieldChanged(field);
     if (!MasterEditing())
         return;
     const QString f = field.toUpper();
     if (f == QLatin1String("GOODSID"))
-        wwDBLookupCombo1Exit();
+        OnGoodsEditorLeft();
     else if (f == QLatin1String("STOREID"))
-        wwDBLookupCombo2Exit();
+        OnStoreEditorLeft();
     if (f == QLatin1String("JIANSHU") || f == QLatin1String("LINGTOU")) {
         const Decimal packs(qryDetail->fieldByName(QStringLiteral("JianShu")).asInteger());
         qryDetail->setValue(QStringLiteral("UnitQty"),
@@ -391,12 +386,12 @@ void TFormDoubleTable::wwDBGrid1FieldChanged(const QString& field)
     }
 }
 
-void TFormDoubleTable::ButtonLLJZClick()
+void TFormDoubleTable::WeighByTheory()
 {
     const Decimal rate = qryDetail->fieldByName(QStringLiteral("LSRATE")).asDecimal();
     if (rate.isZero())
-        Refuse(u("钢材:【") + qryDetail->value(QStringLiteral("goodsname")).toString()
-               + u("】没有定义理算系数，不可以进行从数量→重量的换算"));
+        Refuse(QStringLiteral("钢材:【") + qryDetail->value(QStringLiteral("goodsname")).toString()
+               + QStringLiteral("】没有定义理算系数，不可以进行从数量→重量的换算"));
     if (MasterEditing() && !qryDetail->isEditing())
         qryDetail->edit();
     qryDetail->setValue(QStringLiteral("quantity"),
@@ -405,12 +400,12 @@ void TFormDoubleTable::ButtonLLJZClick()
                             .toVariant());
 }
 
-void TFormDoubleTable::ButtonLLJLClick()
+void TFormDoubleTable::CountByTheory()
 {
     const Decimal rate = qryDetail->fieldByName(QStringLiteral("LSRATE")).asDecimal();
     if (rate.isZero())
-        Refuse(u("钢材:【") + qryDetail->value(QStringLiteral("goodsname")).toString()
-               + u("】没有定义理算系数，不可以进行从重量→数量的换算"));
+        Refuse(QStringLiteral("钢材:【") + qryDetail->value(QStringLiteral("goodsname")).toString()
+               + QStringLiteral("】没有定义理算系数，不可以进行从重量→数量的换算"));
     if (MasterEditing() && !qryDetail->isEditing())
         qryDetail->edit();
     qryDetail->setValue(QStringLiteral("UNITQTY"),
@@ -419,7 +414,7 @@ void TFormDoubleTable::ButtonLLJLClick()
                             .toVariant());
 }
 
-void TFormDoubleTable::wwDBComboDlgGOODSUNITCustomDlg()
+void TFormDoubleTable::TogglePricing()
 {
     if (!qryDetail->isEditing())
         qryDetail->edit();
@@ -429,40 +424,40 @@ void TFormDoubleTable::wwDBComboDlgGOODSUNITCustomDlg()
 
 // ---------------------------------------------------------------- pickers and editors
 
-void TFormDoubleTable::wwDBLookupCombo1Exit()
+void TFormDoubleTable::OnGoodsEditorLeft()
 {
     wwDBGrid1->setFocus();
     if (qryDetail->isEditing() && DmData)
         DmData->FillGoodsDefaultStore(*qryDetail);
 }
 
-void TFormDoubleTable::wwDBLookupCombo2Exit()
+void TFormDoubleTable::OnStoreEditorLeft()
 {
     wwDBGrid1->setFocus();
 }
 
-void TFormDoubleTable::ButtonFINDClick()
+void TFormDoubleTable::PickGoods()
 {
     SelectGoodsForBill(qryDetail);
     wwDBGrid1->setFocus();
 }
 
-void TFormDoubleTable::ButtonPRICEClick()
+void TFormDoubleTable::ShowStockAndPrices()
 {
     // the stock and price dialog of the line's goods item plugs in here once it exists
 }
 
-void TFormDoubleTable::wwDBComboDlg3CustomDlg()
+void TFormDoubleTable::PickSalesman()
 {
     SelectSalesman(qryMaster, QStringLiteral("EMPID"));
 }
 
-void TFormDoubleTable::ButtonXianClick()
+void TFormDoubleTable::ToggleBillList()
 {
     PanelBILLM->setVisible(!PanelBILLM->isVisible());
 }
 
-void TFormDoubleTable::wwDBComboDlgVENDORCustomDlg()
+void TFormDoubleTable::PickVendor()
 {
     if (MasterEditing() && !qryDetail->isEditing())
         qryDetail->edit();

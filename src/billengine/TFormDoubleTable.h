@@ -34,49 +34,49 @@ public:
     QWidget* ButtonXian;
 
     // ---- the action list
-    void ActionFirstExecute() override;
-    void ActionPriorExecute() override;
-    void ActionNextExecute() override;
-    void ActionLastExecute() override;
-    void ActionNewExecute() override;
-    void ActionEditExecute() override;
-    void ActionDeleteExecute() override;
-    void ActionCancelExecute() override;
-    void ActionPostExecute() override;
-    void ActionAccountExecute() override;
-    void ToolButton2Click() override;
-    void ToolButtonPRINTClick() override;
+    void GoFirstBill() override;
+    void GoPriorBill() override;
+    void GoNextBill() override;
+    void GoLastBill() override;
+    void NewBill() override;
+    void EditBill() override;
+    void DeleteBill() override;
+    void CancelEdits() override;
+    void SaveBill() override;
+    void PostBill() override;
+    void UnpostBill() override;
+    void PrintCurrentBill() override;
 
     // ---- other handlers
-    virtual void ActionNewSubExecute();
-    virtual void ActionDeleteSubExecute();
-    virtual void ActionRefreshExecute();
-    virtual void ToolButton10Click();
-    virtual void ToolButtonSearchClick();
-    virtual void ToolButtonSETCOLClick();
-    virtual void ToolButtonPrintStyleClick();
+    virtual void AddLine();
+    virtual void DeleteLine();
+    virtual void RefreshBill();
+    virtual void ReopenBills();
+    virtual void SearchBills();
+    virtual void EditColumnSettings();
+    virtual void DesignPrintLayout();
     void FormCreate() override;
-    void qryMasterAfterInsert(Dataset& head) override;
-    void qryDetailAfterInsert(Dataset& lines) override;
-    void qryMasterCalcFields(Dataset& head) override;
-    void qryDetailCalcFields(Dataset& lines) override;
-    void qryMasterAfterScroll(Dataset& head) override;
-    void dsMasterDataChange() override;
-    void dsMasterStateChange() override;
-    void wwDBGrid1FieldChanged(const QString& field) override;
-    virtual void wwDBGrid1RowChanged();
-    virtual void wwDBLookupCombo1Exit();
-    virtual void wwDBLookupCombo2Exit();
-    virtual void ButtonFINDClick();
-    virtual void wwDBLookupCombo1DblClick() { ButtonFINDClick(); }
-    virtual void ButtonPRICEClick();
-    virtual void ButtonLLJZClick();
-    virtual void ButtonLLJLClick();
-    virtual void wwDBComboDlgGOODSUNITCustomDlg();
-    virtual void wwDBComboDlg3CustomDlg();
-    virtual void wwDBComboDlg3Click() {}
-    virtual void ButtonXianClick();
-    virtual void wwDBComboDlgVENDORCustomDlg();
+    void OnNewBill(Dataset& head) override;
+    void OnNewLine(Dataset& lines) override;
+    void CalcHeadFields(Dataset& head) override;
+    void CalcLineFields(Dataset& lines) override;
+    void OnHeadScrolled(Dataset& head) override;
+    void OnHeadDataChanged() override;
+    void OnHeadStateChanged() override;
+    void OnLineFieldChanged(const QString& field) override;
+    virtual void OnLineRowChanged();
+    virtual void OnGoodsEditorLeft();
+    virtual void OnStoreEditorLeft();
+    virtual void PickGoods();
+    virtual void OnGoodsEditorDoubleClicked() { PickGoods(); }
+    virtual void ShowStockAndPrices();
+    virtual void WeighByTheory();
+    virtual void CountByTheory();
+    virtual void TogglePricing();
+    virtual void PickSalesman();
+    virtual void OnSalesmanClicked() {}
+    virtual void ToggleBillList();
+    virtual void PickVendor();
 
 protected:
     void FormShow() override;

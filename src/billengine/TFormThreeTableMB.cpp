@@ -1,6 +1,6 @@
 #include "billengine/TFormThreeTableMB.h"
 
-#include "billengine/BillEngineTexts.h"
+#include "foundation/BillTexts.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
@@ -18,11 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 int lineNumber(const Dataset& ds)
 {
     const int row = ds.activeRecNo();
@@ -33,59 +28,44 @@ int lineNumber(const Dataset& ds)
 TFormThreeTableMB::TFormThreeTableMB(QWidget* parent) : TFormThreeTableROOT(parent)
 {
     setWindowTitle(QStringLiteral("FormThreeTableMB"));
-    qrySDetail->afterInsert = [this](Dataset& ds) { qrySDetailAfterInsert(ds); };
-    qrySDetail->onCalcFields = [this](Dataset& ds) { qrySDetailCalcFields(ds); };
+    qrySDetail->afterInsert = [this](Dataset& ds) { OnNewFeeLine(ds); };
+    qrySDetail->onCalcFields = [this](Dataset& ds) { CalcFeeLineFields(ds); };
 
     wwDBGrid2 = new DBGrid(this);
     wwDBGrid2->setObjectName(QStringLiteral("wwDBGrid2"));
     wwDBGrid2->setDataset(qrySDetail);
-    wwDBGrid2->setColumns({{QStringLiteral("UNIT"), u("单位")}, {QStringLiteral("AMT"), u("金额")},
-                           {QStringLiteral("MEMO"), u("备注")}});
+    wwDBGrid2->setColumns({{QStringLiteral("UNIT"), QStringLiteral("单位")}, {QStringLiteral("AMT"), QStringLiteral("金额")},
+                           {QStringLiteral("MEMO"), QStringLiteral("备注")}});
     FeeLinesPage()->insertWidget(0, wwDBGrid2, 1);
     FeeLinesPage()->insertWidget(1, wwDBGrid2->footerBar());
     wwDBGrid2->setFooterVisible(true);
-    connect(wwDBGrid2, &DBGrid::fieldChanged, this, guarded([this](const QString& f) { wwDBGrid1FieldChanged(f); }));
+    connect(wwDBGrid2, &DBGrid::fieldChanged, this, guarded([this](const QString& f) { OnLineFieldChanged(f); }));
 
-    AddToolButton(QStringLiteral("ToolButton10"), u("刷新"), QStringLiteral("ToolButtonSearch"));
+    AddToolButton(QStringLiteral("ToolButton10"), QStringLiteral("刷新"), QStringLiteral("ToolButtonSearch"));
     SetToolButtonVisible(QStringLiteral("ToolButtonTxtInToBill"), false);
 
-    struct Bind
-    {
-        const char* name;
-        void (TFormThreeTableMB::*handler)();
-    };
-    const Bind tools[] = {{"ToolButton6", &TFormThreeTableMB::ToolButton6Click},
-                          {"ToolButton4", &TFormThreeTableMB::ToolButton4Click},
-                          {"ToolButton5", &TFormThreeTableMB::ToolButton5Click},
-                          {"ToolButton8", &TFormThreeTableMB::ToolButton8Click},
-                          {"ToolButtonNEW", &TFormThreeTableMB::ToolButtonNEWClick},
-                          {"ToolButtonEDIT", &TFormThreeTableMB::ToolButtonEDITClick},
-                          {"ToolButtonDELETE", &TFormThreeTableMB::ToolButtonDELETEClick},
-                          {"ToolButtonCANCEL", &TFormThreeTableMB::ToolButtonCANCELClick},
-                          {"ToolButtonPOST", &TFormThreeTableMB::ToolButtonPOSTClick},
-                          {"ToolButtonPRINT", nullptr},
-                          {"ToolButton10", &TFormThreeTableMB::ToolButton10Click}};
-    for (const Bind& b : tools) {
-        QToolButton* button = toolButton(QString::fromLatin1(b.name));
-        if (!b.handler) {
-            connect(button, &QToolButton::clicked, this, guarded([this] { ToolButtonPRINTClick(); }));
-            continue;
-        }
-        auto handler = b.handler;
-        connect(button, &QToolButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
-    }
-    connect(findChild<QPushButton*>(QStringLiteral("ButtonADD")), &QPushButton::clicked, this,
-            guarded([this] { ButtonADDClick(); }));
-    connect(findChild<QPushButton*>(QStringLiteral("ButtonDEL")), &QPushButton::clicked, this,
-            guarded([this] { ButtonDELClick(); }));
-    connect(N1, &QAction::triggered, this, guarded([this] { N1Click(); }));
+    using T = TFormThreeTableMB;
+    BindClicks<T>(this, {{.button = "ToolButton6", .handler = &T::GoFirstBill},
+                         {.button = "ToolButton4", .handler = &T::GoPriorBill},
+                         {.button = "ToolButton5", .handler = &T::GoNextBill},
+                         {.button = "ToolButton8", .handler = &T::GoLastBill},
+                         {.button = "ToolButtonNEW", .handler = &T::NewBill},
+                         {.button = "ToolButtonEDIT", .handler = &T::EditBill},
+                         {.button = "ToolButtonDELETE", .handler = &T::DeleteBill},
+                         {.button = "ToolButtonCANCEL", .handler = &T::CancelEdits},
+                         {.button = "ToolButtonPOST", .handler = &T::SaveBill},
+                         {.button = "ToolButtonPRINT", .handler = &T::PrintCurrentBill},
+                         {.button = "ToolButton10", .handler = &T::ReopenBills},
+                         {.button = "ButtonADD", .handler = &T::AddLine},
+                         {.button = "ButtonDEL", .handler = &T::DeleteLine}});
+    connect(N1, &QAction::triggered, this, guarded([this] { DesignPrintLayout(); }));
     // N2 "设置单据列" has no handler here
 
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), u("单据日期")}, {QStringLiteral("CODE"), u("单据号")},
-                            {QStringLiteral("GoodsCode"), u("货品编号")}, {QStringLiteral("GOODSNAME"), u("货品名称")},
-                            {QStringLiteral("SPECNAME"), u("规格")}, {QStringLiteral("MODELNAME"), u("型号")},
-                            {QStringLiteral("UNIT"), u("单位")}, {QStringLiteral("FLAGPOSTNAME"), u("单据状态")},
-                            {QStringLiteral("MAKEMAN"), u("制单人")}, {QStringLiteral("POSTMAN"), u("审核人")}});
+    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
+                            {QStringLiteral("GoodsCode"), QStringLiteral("货品编号")}, {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称")},
+                            {QStringLiteral("SPECNAME"), QStringLiteral("规格")}, {QStringLiteral("MODELNAME"), QStringLiteral("型号")},
+                            {QStringLiteral("UNIT"), QStringLiteral("单位")}, {QStringLiteral("FLAGPOSTNAME"), QStringLiteral("单据状态")},
+                            {QStringLiteral("MAKEMAN"), QStringLiteral("制单人")}, {QStringLiteral("POSTMAN"), QStringLiteral("审核人")}});
 }
 
 void TFormThreeTableMB::FormCreate()
@@ -124,13 +104,13 @@ void TFormThreeTableMB::FormShow()
 
 // ---------------------------------------------------------------- actions
 
-void TFormThreeTableMB::ToolButton6Click() { DBOperation1->FirstBill(); }
-void TFormThreeTableMB::ToolButton4Click() { DBOperation1->PriorBill(); }
-void TFormThreeTableMB::ToolButton5Click() { DBOperation1->NextBill(); }
-void TFormThreeTableMB::ToolButton8Click() { DBOperation1->LastBill(); }
-void TFormThreeTableMB::ToolButtonNEWClick() { DBOperation1->NewBillThree(); }
+void TFormThreeTableMB::GoFirstBill() { DBOperation1->FirstBill(); }
+void TFormThreeTableMB::GoPriorBill() { DBOperation1->PriorBill(); }
+void TFormThreeTableMB::GoNextBill() { DBOperation1->NextBill(); }
+void TFormThreeTableMB::GoLastBill() { DBOperation1->LastBill(); }
+void TFormThreeTableMB::NewBill() { DBOperation1->NewBillThree(); }
 
-void TFormThreeTableMB::ToolButtonEDITClick()
+void TFormThreeTableMB::EditBill()
 {
     BeforeEditBill();
     if (MasterEmpty())
@@ -138,54 +118,54 @@ void TFormThreeTableMB::ToolButtonEDITClick()
     DBOperation1->EditBillThree();
 }
 
-void TFormThreeTableMB::ToolButtonDELETEClick()
+void TFormThreeTableMB::DeleteBill()
 {
     BeforeDeleteBill();
     DBOperation1->DeleteBillThree();
 }
 
-void TFormThreeTableMB::ToolButtonCANCELClick() { DBOperation1->CancelBillThree(); }
+void TFormThreeTableMB::CancelEdits() { DBOperation1->CancelBillThree(); }
 
-void TFormThreeTableMB::ToolButtonPOSTClick()
+void TFormThreeTableMB::SaveBill()
 {
     CommitEditors();
     BeforeSaveBill();
     DBOperation1->SaveBillThree();
 }
 
-void TFormThreeTableMB::ButtonADDClick() { DBOperation1->AppendDetailLine(); }
+void TFormThreeTableMB::AddLine() { DBOperation1->AppendDetailLine(); }
 // no hook: the goods lines of the three-table bills are deleted as they are
-void TFormThreeTableMB::ButtonDELClick() { DBOperation1->DeleteDetailLine(); }
-void TFormThreeTableMB::ToolButton10Click() { DBOperation1->ReopenBillThree(); }
+void TFormThreeTableMB::DeleteLine() { DBOperation1->DeleteDetailLine(); }
+void TFormThreeTableMB::ReopenBills() { DBOperation1->ReopenBillThree(); }
 
-void TFormThreeTableMB::ToolButtonPRINTClick()
+void TFormThreeTableMB::PrintCurrentBill()
 {
     PrintBill(GoodsLinePrintVariables(false), qrySDetail, false, qryDetail);
 }
 
-void TFormThreeTableMB::N1Click()
+void TFormThreeTableMB::DesignPrintLayout()
 {
     PrintBill(GoodsLinePrintVariables(true), qrySDetail, true, qryDetail);
 }
 
 // ---------------------------------------------------------------- datasets
 
-void TFormThreeTableMB::qryMasterAfterInsert(Dataset& head)
+void TFormThreeTableMB::OnNewBill(Dataset& head)
 {
     NewBillDefaults(head);
 }
 
-void TFormThreeTableMB::qryDetailAfterInsert(Dataset& lines)
+void TFormThreeTableMB::OnNewLine(Dataset& lines)
 {
     NewLineDefaults(lines, DBOperation1->DetailTableName);
 }
 
-void TFormThreeTableMB::qrySDetailAfterInsert(Dataset& feeLines)
+void TFormThreeTableMB::OnNewFeeLine(Dataset& feeLines)
 {
     NewLineDefaults(feeLines, DBOperation1->SDetailTableName);
 }
 
-void TFormThreeTableMB::qryMasterCalcFields(Dataset& head)
+void TFormThreeTableMB::CalcHeadFields(Dataset& head)
 {
     if (!DmData)
         return;
@@ -197,15 +177,15 @@ void TFormThreeTableMB::qryMasterCalcFields(Dataset& head)
         head.setValue(QStringLiteral("outSTORENAME"),
                       DmData->GetStoreName(head.value(QStringLiteral("outstoreID")).toString()));
     head.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
-    head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head, u("已审核")));
+    head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head, QStringLiteral("已审核")));
 }
 
-void TFormThreeTableMB::qryDetailCalcFields(Dataset& lines)
+void TFormThreeTableMB::CalcLineFields(Dataset& lines)
 {
     lines.setValue(QStringLiteral("XuHao"), lineNumber(lines));
 }
 
-void TFormThreeTableMB::qrySDetailCalcFields(Dataset& feeLines)
+void TFormThreeTableMB::CalcFeeLineFields(Dataset& feeLines)
 {
     feeLines.setValue(QStringLiteral("XuHao"), lineNumber(feeLines));
 }
@@ -219,7 +199,7 @@ void TFormThreeTableMB::WriteFooters()
         SetFooterSum(wwDBGrid1, QStringLiteral("UNITQTY"), SumUnitQty(*qryDetail), 2);
 }
 
-void TFormThreeTableMB::qryMasterAfterScroll(Dataset&)
+void TFormThreeTableMB::OnHeadScrolled(Dataset&)
 {
     WriteFooters();
 }

@@ -15,32 +15,32 @@ public:
     DBGrid* wwDBGrid2;                  // fee lines
     DBComboDlg* wwDBComboDlgHuoJia;     // the windows attach its dialog
 
-    virtual void ToolButton6Click();
-    virtual void ToolButton4Click();
-    virtual void ToolButton5Click();
-    virtual void ToolButton8Click();
-    virtual void ToolButtonNEWClick();
-    virtual void ToolButtonEDITClick();
-    virtual void ToolButtonDELETEClick();
-    virtual void ToolButtonCANCELClick();
-    virtual void ToolButtonPOSTClick();
-    virtual void ButtonADDClick();
-    virtual void ButtonDELClick();
-    virtual void ToolButton10Click();
-    void ToolButtonPRINTClick() override;
-    virtual void N1Click();
+    void GoFirstBill() override;
+    void GoPriorBill() override;
+    void GoNextBill() override;
+    void GoLastBill() override;
+    void NewBill() override;
+    void EditBill() override;
+    void DeleteBill() override;
+    void CancelEdits() override;
+    void SaveBill() override;
+    virtual void AddLine();
+    virtual void DeleteLine();
+    virtual void ReopenBills();
+    void PrintCurrentBill() override;
+    virtual void DesignPrintLayout();
     void FormCreate() override;
-    void qryMasterAfterInsert(Dataset& head) override;
-    void qryDetailAfterInsert(Dataset& lines) override;
-    virtual void qrySDetailAfterInsert(Dataset& feeLines);
+    void OnNewBill(Dataset& head) override;
+    void OnNewLine(Dataset& lines) override;
+    virtual void OnNewFeeLine(Dataset& feeLines);
     // EMPNAME, BUMENNAME, FLAGPOSTNAME ("已审核"), and the in and out store names where the
     // window defines instoreID/INSTORENAME and outstoreID/outSTORENAME.
-    void qryMasterCalcFields(Dataset& head) override;
+    void CalcHeadFields(Dataset& head) override;
     // XuHao: the line's position, 1 for a line that has none yet.
-    void qryDetailCalcFields(Dataset& lines) override;
-    virtual void qrySDetailCalcFields(Dataset& feeLines);
-    void qryMasterAfterScroll(Dataset& head) override;
-    void SaveBillForClose() override { ToolButtonPOSTClick(); }
+    void CalcLineFields(Dataset& lines) override;
+    virtual void CalcFeeLineFields(Dataset& feeLines);
+    void OnHeadScrolled(Dataset& head) override;
+    void SaveBillForClose() override { SaveBill(); }
 
 protected:
     void FormShow() override;

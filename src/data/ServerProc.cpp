@@ -45,6 +45,7 @@ ProcResult callProc(const QString& name, const QVariantList& args, const QSqlDat
         q.addBindValue(a);
     if (!q.exec()) {
         r.error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+        r.sqlState = q.lastError().nativeErrorCode();
         return r;
     }
     if (q.next())

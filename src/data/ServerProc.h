@@ -11,6 +11,7 @@ struct ProcResult
 {
     bool ok = false;
     QString error;   // the server's or the driver's text when the call failed
+    QString sqlState;   // the server's SQLSTATE of the failure, when it sent one
     QSqlRecord row;  // first result row; empty when the function returned no row
 
     bool hasRow() const { return !row.isEmpty(); }

@@ -10,8 +10,13 @@ class SqlError : public std::runtime_error
 public:
     explicit SqlError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
     SqlError(const QSqlError& e, const QString& context = {})
-        : SqlError(context.isEmpty() ? message(e) : context + QStringLiteral(": ") + message(e)) {}
+        : SqlError(context.isEmpty() ? message(e) : context + QStringLiteral(": ") + message(e))
+    {
+        m_state = e.nativeErrorCode();
+    }
     const QString& text() const { return m_text; }
+    // The server's SQLSTATE, when the failure came from the server.
+    const QString& sqlState() const { return m_state; }
 
     // The server's text when there is one, else the driver's.
     static QString message(const QSqlError& e)
@@ -21,4 +26,5 @@ public:
 
 private:
     QString m_text;
+    QString m_state;
 };

@@ -1,9 +1,13 @@
 #include "data/TAccessDB.h"
 
+#include "data/Reconnect.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "data/Transaction.h"
+
+#include <QSqlError>
+#include <optional>
 
 namespace {
 const char* kSavepoint = "kv_apply";
@@ -197,23 +201,7 @@ bool TAccessDB::RollbackTransaction(const QSqlDatabase& db)
     return ok;
 }
 
-void TAccessDB::PrepareMasterDetail(Dataset* master, Dataset* detail, const QSqlDatabase& db)
-{
-    PrepareMasterDetailSub(master, detail, nullptr, db);
-}
-
-void TAccessDB::PrepareMasterDetailSub(Dataset* master, Dataset* detail, Dataset* subDetail, const QSqlDatabase& db)
-{
-    FMasterDataSet = master;
-    FDetailDataSet = detail;
-    FSubDetailDataSet = subDetail;
-    FConnection = db;
-    if (FRetryCount <= 0)
-        FRetryCount = 3;
-    FRetriesLeft = FRetryCount;
-}
-
-bool TAccessDB::ApplyBatchWithRetry(Dataset* ds)
+bool TAccessDB::ApplyBatchWithRetry(Dataset* ds, const QSqlDatabase& db)
 {
     for (;;) {
         if (!SafePost(ds))
@@ -223,25 +211,35 @@ bool TAccessDB::ApplyBatchWithRetry(Dataset* ds)
         QString failure;
         bool duplicate = false;
         try {
-            Tx::savepoint(FConnection, kSavepoint);
+            Tx::savepoint(db, kSavepoint);
             ds->applyUpdates();
-            Tx::release(FConnection, kSavepoint);
+            Tx::release(db, kSavepoint);
             ClearLastError();
             return true;
         } catch (const ApplyError& e) {
             duplicate = e.isDuplicateKey();
             failure = e.text();
             try {
-                Tx::rollbackTo(FConnection, kSavepoint);
+                Tx::rollbackTo(db, kSavepoint);
             } catch (const SqlError&) {
                 duplicate = false;   // the transaction is lost (connection gone): no repeat
             }
+            if (!duplicate && FInApply) {
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), e.sqlState());
+                return false;
+            }
             ReportException(e.text(), QStringLiteral("EDatabaseError"), e.sqlState().toInt());
         } catch (const DatasetError& e) {
-            ReportException(e.text(), QStringLiteral("EDatabaseError"));
+            if (FInApply)
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), {});
+            else
+                ReportException(e.text(), QStringLiteral("EDatabaseError"));
             return false;
         } catch (const SqlError& e) {
-            ReportException(e.text(), QStringLiteral("EDatabaseError"));
+            if (FInApply)
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), {});
+            else
+                ReportException(e.text(), QStringLiteral("EDatabaseError"));
             return false;
         }
         if (!duplicate)
@@ -258,52 +256,97 @@ bool TAccessDB::ApplyBatchWithRetry(Dataset* ds)
     }
 }
 
-bool TAccessDB::applyAll(const std::vector<Dataset*>& sets)
+void TAccessDB::holdFailure(const QString& message, const QString& className, const QString& sqlState)
 {
+    FHeld = {.held = true, .message = message, .className = className, .sqlState = sqlState};
+    FLastErrorCode = -1;
+    FLastErrorMessage = message;
+}
+
+bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSqlDatabase& db,
+                                   const BeforeApply& beforeApply)
+{
+    // one transaction at a time on a connection: refused without a box
+    if (Tx::active(db))
+        return false;
+    if (FRetryCount <= 0)
+        FRetryCount = 3;
+    FRetriesLeft = FRetryCount;
     for (Dataset* ds : sets)
         ds->disableControls();
     bool ok = false;
-    if (BeginTransaction(FConnection)) {
-        ok = !beforeApply || guarded([&] { beforeApply(FConnection); });
-        for (Dataset* ds : sets)
-            if (ok && !ApplyBatchWithRetry(ds))
-                ok = false;
-        if (ok)
-            ok = CommitTransaction(FConnection);
-        if (!ok) {
-            // the failure, not the rollback after it, stays the last error
-            const int code = FLastErrorCode;
-            const QString message = FLastErrorMessage;
-            RollbackTransaction(FConnection);
-            FLastErrorCode = code;
-            FLastErrorMessage = message;
-        } else {
-            // only now, with the commit done, do the edits become the saved state
-            for (Dataset* ds : sets)
-                ds->commitUpdates();
+    FInApply = true;
+    for (int attempt = 0;; ++attempt) {
+        FHeld = {};
+        ok = applyOnce(sets, db, beforeApply);
+        if (ok || !FHeld.held)
+            break;
+        if (Reconnect::isLost(db)) {
+            // nothing was saved; the edits stay for the next save on the regained connection
+            if (Reconnect::regain(db))
+                TAccessDialog::ErrorBox(QStringLiteral("与数据库服务器的连接中断，单据没有保存。连接已经恢复，请再保存一次。"));
+            break;
         }
+        if (Reconnect::isTransient(FHeld.sqlState) && attempt < Reconnect::kRepeats) {
+            Reconnect::pauseBeforeRepeat(attempt);
+            continue;
+        }
+        FInApply = false;
+        ReportException(FHeld.message, FHeld.className, FHeld.sqlState.toInt());
+        break;
     }
+    FInApply = false;
     FRetriesLeft = FRetryCount;
     for (auto it = sets.rbegin(); it != sets.rend(); ++it)
         (*it)->enableControls();
     return ok;
 }
 
-bool TAccessDB::ApplySingleDataSet(Dataset* ds, const QSqlDatabase& db)
+// One attempt: begin, the hook, every dataset, commit; on failure everything rolled back (the
+// transaction guard's destructor) and the failure held for ApplyInTransaction.
+bool TAccessDB::applyOnce(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const BeforeApply& beforeApply)
 {
-    PrepareMasterDetail(ds, nullptr, db);
-    return applyAll({ds});
-}
-
-bool TAccessDB::ApplyMasterDetail()
-{
-    return applyAll({FMasterDataSet, FDetailDataSet});
-}
-
-bool TAccessDB::ApplyMasterDetailSubBatch()
-{
-    std::vector<Dataset*> sets{FMasterDataSet, FDetailDataSet};
-    if (FSubDetailDataSet)
-        sets.push_back(FSubDetailDataSet);
-    return applyAll(sets);
+    bool ok = false;
+    {
+        std::optional<Transaction> tx;
+        try {
+            tx.emplace(db);
+        } catch (const SqlError& e) {
+            holdFailure(e.text(), QStringLiteral("EDatabaseError"), db.lastError().nativeErrorCode());
+            return false;
+        }
+        ok = !beforeApply || guarded([&] {
+            try {
+                beforeApply(db);
+            } catch (const SqlError& e) {
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), e.sqlState());
+                Abort();
+            }
+        });
+        for (Dataset* ds : sets)
+            if (ok && !ApplyBatchWithRetry(ds, db))
+                ok = false;
+        if (ok) {
+            try {
+                tx->commit();
+            } catch (const SqlError& e) {
+                holdFailure(e.text(), QStringLiteral("EDatabaseError"), db.lastError().nativeErrorCode());
+                ok = false;
+            }
+        }
+        if (!ok) {
+            // the failure, not the rollback after it, stays the last error
+            const int code = FLastErrorCode;
+            const QString message = FLastErrorMessage;
+            tx.reset();
+            FLastErrorCode = code;
+            FLastErrorMessage = message;
+            return false;
+        }
+    }
+    // only now, with the commit done, do the edits become the saved state
+    for (Dataset* ds : sets)
+        ds->commitUpdates();
+    ClearLastError();
+    return true;
 }

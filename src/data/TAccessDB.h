@@ -23,9 +23,9 @@ public:
     // Called before each repeat of an apply that failed on a duplicate key, with the dataset
     // whose rows collided; it writes fresh numbers or keys into the pending rows.
     std::function<void(Dataset&)> onDuplicateKey;
-    // Runs inside the transaction of an apply, before the datasets are written: statements
-    // that must commit or roll back together with them. A throw fails the apply.
-    std::function<void(const QSqlDatabase&)> beforeApply;
+    // Statements that must commit or roll back together with the datasets of an apply: run
+    // inside its transaction before the datasets are written. A throw fails the apply.
+    using BeforeApply = std::function<void(const QSqlDatabase&)>;
 
     void ClearLastError();
     // Error box "message class" (or "应用程序异常错误！" when quiet) and the last error.
@@ -58,23 +58,30 @@ public:
     bool CommitTransaction(const QSqlDatabase& db);
     bool RollbackTransaction(const QSqlDatabase& db);
 
-    void PrepareMasterDetail(Dataset* master, Dataset* detail, const QSqlDatabase& db);
-    void PrepareMasterDetailSub(Dataset* master, Dataset* detail, Dataset* subDetail, const QSqlDatabase& db);
+    // The datasets' pending changes in the order given (master, lines, fee lines), after
+    // beforeApply, in one transaction on db. False without a box while another transaction is
+    // open on db; on any failure everything is rolled back and every pending edit stays; on
+    // success the edits become the saved state.
+    bool ApplyInTransaction(const std::vector<Dataset*>& sets, const QSqlDatabase& db,
+                            const BeforeApply& beforeApply = {});
     // One dataset in a transaction of its own.
-    bool ApplySingleDataSet(Dataset* ds, const QSqlDatabase& db);
-    // Master, then lines (then fee lines) in one transaction; on failure everything is rolled
-    // back and every pending edit stays; on success the edits become the saved state.
-    bool ApplyMasterDetail();
-    bool ApplyMasterDetailSubBatch();
-    // One dataset's pending changes inside the open transaction, with the duplicate-key repeats.
-    bool ApplyBatchWithRetry(Dataset* ds);
+    bool ApplySingleDataSet(Dataset* ds, const QSqlDatabase& db) { return ApplyInTransaction({ds}, db); }
+    // One dataset's pending changes inside the open transaction on db, with the duplicate-key
+    // repeats.
+    bool ApplyBatchWithRetry(Dataset* ds, const QSqlDatabase& db);
 
 private:
     bool guarded(const std::function<void()>& step);
-    bool applyAll(const std::vector<Dataset*>& sets);
+    bool applyOnce(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const BeforeApply& beforeApply);
+    // Inside ApplyInTransaction a failure is kept here, unshown, until it knows whether to repeat
+    // the transaction (deadlock, serialization failure), regain the connection or show it.
+    void holdFailure(const QString& message, const QString& className, const QString& sqlState);
 
-    Dataset* FMasterDataSet = nullptr;
-    Dataset* FDetailDataSet = nullptr;
-    Dataset* FSubDetailDataSet = nullptr;
-    QSqlDatabase FConnection;
+    struct Failure
+    {
+        bool held = false;
+        QString message, className, sqlState;
+    };
+    bool FInApply = false;
+    Failure FHeld;
 };

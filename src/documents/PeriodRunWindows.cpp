@@ -1,6 +1,6 @@
 #include "documents/PeriodRunWindows.h"
 
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/ServerProc.h"

@@ -1,14 +1,11 @@
 #include "documents/TFormBCCKBILL.h"
 
-namespace {
-const TFormColdStorageBill::Kind kKind{"FormBCCKBILL", "包仓出库单", "STOREBCCKM", "STOREBCCKD", "STOREBCCKS", "BC", -1, 33, 2};
-} // namespace
-
-TFormBCCKBILL::TFormBCCKBILL(QWidget* parent) : TFormQTCKBILL(kKind, parent) {}
+TFormBCCKBILL::TFormBCCKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormBCCKBILL>(), args, parent) {}
 
 void TFormBCCKBILL::SetUpWindow()
 {
-    TFormQTCKBILL::SetUpWindow();
+    SetUpStockOut();
     SetGoodsColumns({"STORENAME", "GoodsCode", "GOODSNAME", "SPECNAME", "GoodsDate", "UNIT", "ZhongLiangDanWei",
                      "DanZhong", "UNITQTY", "ZongZhong", "BanShu"});
+    SetFeeAndListColumns("杂费单价", "计算数量");
 }

@@ -5,16 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-namespace {
-const TFormColdStorageBill::Kind kKind{"FormBCHYBILL", "包仓合约", "STOREBCHYM", "STOREBCHYD", "STOREBCHYS", "BY", 1, 31, 2};
-
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-} // namespace
-
-TFormBCHYBILL::TFormBCHYBILL(QWidget* parent) : TFormStorageContract(kKind, parent), m_rentalKinds(new Dataset(this))
+TFormBCHYBILL::TFormBCHYBILL(const WindowArgs& args, QWidget* parent) : TFormStorageContract(BillKindOf<TFormBCHYBILL>(), args, parent), m_rentalKinds(new Dataset(this))
 {
     defineBillFields(*qryMaster, {{"ZuCangTypeName", "租仓方式", Field::String, BillField::Calc}});
     m_rentalKinds->setObjectName(QStringLiteral("qryZuCangType"));
@@ -43,7 +34,7 @@ void TFormBCHYBILL::SetUpWindow()
                           m_rentalKinds, QStringLiteral("zucangtype"), QStringLiteral("name"));
     SetUpClientAndFees();
     PlaceShelfEditor();
-    wwDBGrid1->setColumns({{QStringLiteral("XuHao"), u("序号"), 4}, {QStringLiteral("STORENAME"), u("包仓的仓库名称与货架号"), 40}});
+    wwDBGrid1->setColumns({{QStringLiteral("XuHao"), QStringLiteral("序号"), 4}, {QStringLiteral("STORENAME"), QStringLiteral("包仓的仓库名称与货架号"), 40}});
 }
 
 QStringList TFormBCHYBILL::EditOnlyControls() const
@@ -51,15 +42,15 @@ QStringList TFormBCHYBILL::EditOnlyControls() const
     return TFormStorageContract::EditOnlyControls() << QStringLiteral("wwDBEdit8");
 }
 
-void TFormBCHYBILL::qryDetailCalcFields(Dataset& lines)
+void TFormBCHYBILL::CalcLineFields(Dataset& lines)
 {
-    TFormThreeTableMB::qryDetailCalcFields(lines);
-    TFormColdStorageBill::qryDetailCalcFields(lines);
+    TFormThreeTableMB::CalcLineFields(lines);
+    TFormColdStorageBill::CalcLineFields(lines);
 }
 
-void TFormBCHYBILL::qryMasterCalcFields(Dataset& head)
+void TFormBCHYBILL::CalcHeadFields(Dataset& head)
 {
-    TFormStorageContract::qryMasterCalcFields(head);
+    TFormStorageContract::CalcHeadFields(head);
     const QVariant kind = head.value(QStringLiteral("ZuCangType"));
     head.setValue(QStringLiteral("ZuCangTypeName"),
                   kind.isNull() ? QVariant() : m_rentalKinds->lookupValue({QStringLiteral("zucangtype")}, {kind}, QStringLiteral("name")));

@@ -9,11 +9,11 @@ class TFormBCHYBILL : public TFormStorageContract
 {
     Q_OBJECT
 public:
-    explicit TFormBCHYBILL(QWidget* parent = nullptr);
+    explicit TFormBCHYBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
-    void qryDetailCalcFields(Dataset& lines) override;
+    void CalcLineFields(Dataset& lines) override;
     // ZuCangTypeName: the rental kind's name, for the list and the print.
-    void qryMasterCalcFields(Dataset& head) override;
+    void CalcHeadFields(Dataset& head) override;
 
 protected:
     void SetUpWindow() override;

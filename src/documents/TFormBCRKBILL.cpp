@@ -1,12 +1,6 @@
 #include "documents/TFormBCRKBILL.h"
 
-#include "foundation/StoragePickers.h"
-
-namespace {
-const TFormColdStorageBill::Kind kKind{"FormBCRKBILL", "包仓入库单", "STOREBCRKM", "STOREBCRKD", "STOREBCRKS", "BR", 1, 32, 2};
-} // namespace
-
-TFormBCRKBILL::TFormBCRKBILL(QWidget* parent) : TFormColdStorageBill(kKind, parent) {}
+TFormBCRKBILL::TFormBCRKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormBCRKBILL>(), args, parent) {}
 
 void TFormBCRKBILL::SetUpWindow()
 {
@@ -24,11 +18,4 @@ void TFormBCRKBILL::SetUpWindow()
     SetGoodsColumns({"STORENAME", "GOODSID", "GOODSNAME", "SPECNAME", "GoodsDate", "UNIT", "ZhongLiangDanWei",
                      "DanZhong", "UNITQTY", "ZongZhong", "BanShu"});
     SetFeeAndListColumns("单价", "计费数量");
-}
-
-void TFormBCRKBILL::wwDBComboDlgHuoJiaCustomDlg()
-{
-    if (headText("CLIENTID").isEmpty())
-        RefuseWithoutClient();
-    SelectContractShelf(*qryDetail, headText("CLIENTID"));
 }

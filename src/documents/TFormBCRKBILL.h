@@ -8,10 +8,7 @@ class TFormBCRKBILL : public TFormColdStorageBill
 {
     Q_OBJECT
 public:
-    explicit TFormBCRKBILL(QWidget* parent = nullptr);
-
-    // The slots under the client's package-storage contracts.
-    void wwDBComboDlgHuoJiaCustomDlg() override;
+    explicit TFormBCRKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
 protected:
     void SetUpWindow() override;

@@ -8,19 +8,8 @@
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 
-namespace {
-const TFormColdStorageBill::Kind kKind{"FormCKDBBILL", "转仓单", "STORECKDBM", "STORECKDBD", "STORECKDBS", "DB", -1, 5, 1};
-
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-} // namespace
-
-TFormCKDBBILL::TFormCKDBBILL(QWidget* parent) : TFormXSCKBILL(kKind, parent) {}
+TFormCKDBBILL::TFormCKDBBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormCKDBBILL>(), args, parent) {}
 
 void TFormCKDBBILL::SetUpWindow()
 {
@@ -43,25 +32,17 @@ void TFormCKDBBILL::SetUpWindow()
                               QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
         wwDBLookupComboCLIENT->setMaxVisibleItems(12);
         connect(wwDBLookupComboCLIENT, &QComboBox::activated, this,
-                guarded([this](int row) { wwDBLookupComboCLIENTChange(row); }));
+                guarded([this](int row) { OnClientChosenInList(row); }));
     }
 
     PlaceShelfEditor();
-    auto* target = new DBComboDlg(this);
-    target->setObjectName(QStringLiteral("wwDBComboDlgINHuoJia"));
-    target->setMinimumWidth(220);
-    FieldLink::bind(target, qryDetail, QStringLiteral("INSTORENAME"));
-    QHBoxLayout* row = LineButtonRow();
-    const int at = row->indexOf(wwDBComboDlgHuoJia) + 1;
-    row->insertWidget(at, new QLabel(u("调入仓库名称与货架号："), this));
-    row->insertWidget(at + 1, target);
-    connect(target, &DBComboDlg::customDlg, this, guarded([this] { wwDBComboDlgINHuoJiaCustomDlg(); }));
-    connect(wwDBGrid1, &DBGrid::cellDoubleClicked, this, guarded([this](const QString& field) {
-                if (field.compare(QLatin1String("INSTORENAME"), Qt::CaseInsensitive) == 0 && MasterEditing())
-                    wwDBComboDlgINHuoJiaCustomDlg();
-            }));
+    AddLineEditor(QStringLiteral("wwDBComboDlgINHuoJia"), QStringLiteral("调入仓库名称与货架号："),
+                  QStringLiteral("INSTORENAME"),
+                  static_cast<void (TFormColdStorageBill::*)()>(&TFormCKDBBILL::PickTargetSlot),
+                  wwDBComboDlgHuoJia)
+        ->setMinimumWidth(220);
 
-    SetTradeGoodsColumns({{"STORENAME", "调出仓库名称与货架号", 24}, {"GoodsCode", "货品编码", 10},
+    SetGoodsColumns({{"STORENAME", "调出仓库名称与货架号", 24}, {"GoodsCode", "货品编码", 10},
                           {"GOODSNAME", "货品名称", 14}, {"SPECNAME", "规格", 12}, {"GoodsDate", "存放日期", 16},
                           {"UNIT", "单位", 4}, {"JiJiaShuLiang", "计价数量属性", 10}, {"ZhongLiangDanWei", "重量单位", 6},
                           {"DanZhong", "单重", 8}, {"UNITQTY", "件数", 8}, {"ZongZhong", "总重量", 10},
@@ -69,7 +50,6 @@ void TFormCKDBBILL::SetUpWindow()
                           {"TiJiDanWei", "体积(或面积)单位", 10}, {"danTiji", "单体积(或单面积)", 10},
                           {"ZongTiJi", "总体积(或总面积)", 10}});
     SetFeeAndListColumns("杂费单价", "计算数量");
-    SetListTitle();
     // the material list's server run (CREAT_QGD) is not there yet
     SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), false);
 }
@@ -79,38 +59,36 @@ QStringList TFormCKDBBILL::EditOnlyControls() const
     return TFormColdStorageBill::EditOnlyControls() << QStringLiteral("wwDBComboDlgINHuoJia");
 }
 
-void TFormCKDBBILL::NewBillOwnDefaults(Dataset& head)
-{
-    TFormQTCKBILL::NewBillOwnDefaults(head);
-}
-
-void TFormCKDBBILL::wwDBComboDlg1CustomDlg()
+void TFormCKDBBILL::PickParty()
 {
     SelectClient(qryMaster, QStringLiteral("CLIENTID"));
 }
 
-void TFormCKDBBILL::wwDBLookupComboCLIENTChange(int row)
+void TFormCKDBBILL::OnClientChosenInList(int row)
 {
     if (!MasterEditing() || !DmData || row < 0 || row >= DmData->LOOK_VIEWCLIENT->recordCount())
         return;
     qryMaster->setValue(QStringLiteral("CLIENTFLAG"), DmData->LOOK_VIEWCLIENT->valueAt(row, QStringLiteral("CLIENTFLAG")));
 }
 
-void TFormCKDBBILL::wwDBComboDlgINHuoJiaCustomDlg()
+void TFormCKDBBILL::PickTargetSlot()
 {
     if (headText("CLIENTID").isEmpty())
         RefuseWithoutClient();
     SelectClientInShelf(*qryDetail, headText("CLIENTID"));
 }
 
-void TFormCKDBBILL::WriteTotals()
+void TFormCKDBBILL::CalcHeadFields(Dataset& head)
 {
-    TFormColdStorageBill::WriteTotals();
+    TFormColdStorageBill::CalcHeadFields(head);
+    // the head's VENDORID names a store on this bill
+    if (DmData)
+        head.setValue(QStringLiteral("VendorNAME"), DmData->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
 }
 
-void TFormCKDBBILL::qryDetailCalcFields(Dataset& lines)
+void TFormCKDBBILL::CalcLineFields(Dataset& lines)
 {
-    TFormColdStorageBill::qryDetailCalcFields(lines);
+    TFormColdStorageBill::CalcLineFields(lines);
     if (DmData)
         lines.setValue(QStringLiteral("INSTORENAME"), DmData->GetShelfName(lines.value(QStringLiteral("INSTOREID")).toString()));
 }

@@ -2,32 +2,30 @@
 // "转仓单": a client's goods moved from one shelf slot to another; each line leaves a batch of
 // the client's stock and enters the target slot with its storage date and tariff; fee lines
 // charge the transfer.
-#include "documents/TFormXSCKBILL.h"
+#include "documents/TFormColdStorageBill.h"
 
 class QComboBox;
 
-class TFormCKDBBILL : public TFormXSCKBILL
+class TFormCKDBBILL : public TFormColdStorageBill
 {
     Q_OBJECT
 public:
-    explicit TFormCKDBBILL(QWidget* parent = nullptr);
+    explicit TFormCKDBBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
     // The client (CLIENTID) from the client list.
-    void wwDBComboDlg1CustomDlg() override;
+    void PickParty() override;
     // A client chosen in the drop-down while the head is edited brings its flag along.
-    virtual void wwDBLookupComboCLIENTChange(int row);
+    virtual void OnClientChosenInList(int row);
     // The target slot (INSTOREID) among the client's slots; "先选择客户" without a client.
-    virtual void wwDBComboDlgINHuoJiaCustomDlg();
+    virtual void PickTargetSlot();
 
+    void CalcHeadFields(Dataset& head) override;
     // The storage fields and the target slot's name; no amount.
-    void qryDetailCalcFields(Dataset& lines) override;
+    void CalcLineFields(Dataset& lines) override;
 
     QComboBox* wwDBLookupComboCLIENT = nullptr;
 
 protected:
     void SetUpWindow() override;
-    void NewBillOwnDefaults(Dataset& head) override;
     QStringList EditOnlyControls() const override;
-    // Pieces of the goods lines; the fee amounts only.
-    void WriteTotals() override;
 };

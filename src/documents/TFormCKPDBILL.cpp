@@ -7,13 +7,6 @@
 #include "foundation/PriceRoutines.h"
 
 namespace {
-const TFormGoodsLineBill::Kind kKind{"FormCKPDBILL", "仓库盘点单", "STORECKPDM", "STORECKPDD", "PD", -1, true, false};
-
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 // A difference of the count; zero shows as an empty cell.
 QVariant difference(Dataset& lines, const char* counted, const char* book)
 {
@@ -23,7 +16,7 @@ QVariant difference(Dataset& lines, const char* counted, const char* book)
 }
 } // namespace
 
-TFormCKPDBILL::TFormCKPDBILL(QWidget* parent) : TFormGoodsLineBill(kKind, parent) {}
+TFormCKPDBILL::TFormCKPDBILL(const WindowArgs& args, QWidget* parent) : TFormGoodsLineBill(BillKindOf<TFormCKPDBILL>(), args, parent) {}
 
 void TFormCKPDBILL::DefineWindowFields()
 {
@@ -35,41 +28,41 @@ void TFormCKPDBILL::DefineWindowFields()
                                   {"PRICE", "帐面(吨)", Field::Unknown, R, 3},
                                   {"MYKQTY", "盈亏数量", Field::Float, C, 3},
                                   {"YKQTY", "盈亏(吨)", Field::Float, C, 3}});
-    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), u("仓库名称")}, {QStringLiteral("GOODSID"), u("钢材编号")},
-                           {QStringLiteral("GOODSNAME"), u("钢材名称")}, {QStringLiteral("SPECNAME"), u("规格")},
-                           {QStringLiteral("ChangDu"), u("长度")}, {QStringLiteral("ChanDi"), u("产地")},
-                           {QStringLiteral("CaiZhi"), u("材质")}, {QStringLiteral("MAKEAREA"), u("产地D")},
-                           {QStringLiteral("MODELNAME"), u("材质D")}, {QStringLiteral("UNITQTY"), u("实盘数量")},
-                           {QStringLiteral("UNITPRICE"), u("帐面数量")}, {QStringLiteral("MYKQTY"), u("盈亏数量")},
-                           {QStringLiteral("UNIT"), u("单位")}, {QStringLiteral("QUANTITY"), u("实盘(吨)")},
-                           {QStringLiteral("LSRATE"), u("理算系数")}, {QStringLiteral("LLZhongLiang"), u("理论重量(吨)")},
-                           {QStringLiteral("PRICE"), u("帐面(吨)")}, {QStringLiteral("YKQTY"), u("盈亏(吨)")},
-                           {QStringLiteral("MEMO"), u("备注")}, {QStringLiteral("USERNAME1"), u("自定义列1")},
-                           {QStringLiteral("USERNAME2"), u("自定义列2")}});
+    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), QStringLiteral("仓库名称")}, {QStringLiteral("GOODSID"), QStringLiteral("钢材编号")},
+                           {QStringLiteral("GOODSNAME"), QStringLiteral("钢材名称")}, {QStringLiteral("SPECNAME"), QStringLiteral("规格")},
+                           {QStringLiteral("ChangDu"), QStringLiteral("长度")}, {QStringLiteral("ChanDi"), QStringLiteral("产地")},
+                           {QStringLiteral("CaiZhi"), QStringLiteral("材质")}, {QStringLiteral("MAKEAREA"), QStringLiteral("产地D")},
+                           {QStringLiteral("MODELNAME"), QStringLiteral("材质D")}, {QStringLiteral("UNITQTY"), QStringLiteral("实盘数量")},
+                           {QStringLiteral("UNITPRICE"), QStringLiteral("帐面数量")}, {QStringLiteral("MYKQTY"), QStringLiteral("盈亏数量")},
+                           {QStringLiteral("UNIT"), QStringLiteral("单位")}, {QStringLiteral("QUANTITY"), QStringLiteral("实盘(吨)")},
+                           {QStringLiteral("LSRATE"), QStringLiteral("理算系数")}, {QStringLiteral("LLZhongLiang"), QStringLiteral("理论重量(吨)")},
+                           {QStringLiteral("PRICE"), QStringLiteral("帐面(吨)")}, {QStringLiteral("YKQTY"), QStringLiteral("盈亏(吨)")},
+                           {QStringLiteral("MEMO"), QStringLiteral("备注")}, {QStringLiteral("USERNAME1"), QStringLiteral("自定义列1")},
+                           {QStringLiteral("USERNAME2"), QStringLiteral("自定义列2")}});
 }
 
 void TFormCKPDBILL::SetUpWindow()
 {
     wwDBComboDlg2 = static_cast<DBComboDlg*>(
         AddHeadEditors({{"wwDBComboDlg2", "部门：", "BUMENNAME", HeadEditor::ComboDlg}}).first());
-    connect(wwDBComboDlg2, &DBComboDlg::customDlg, this, guarded([this] { wwDBComboDlg2CustomDlg(); }));
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), u("单据日期")}, {QStringLiteral("CODE"), u("单据号")},
-                            {QStringLiteral("BUMENNAME"), u("部门名称")}, {QStringLiteral("OLDBILLCODE"), u("原始单号")},
-                            {QStringLiteral("FLAGPOSTNAME"), u("单据状态")}, {QStringLiteral("EMPNAME"), u("业务员")},
-                            {QStringLiteral("MEMO"), u("备注")}, {QStringLiteral("MAKEMAN"), u("制单人")},
-                            {QStringLiteral("POSTMAN"), u("记帐人")}});
+    connect(wwDBComboDlg2, &DBComboDlg::customDlg, this, guarded([this] { PickDepartment(); }));
+    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
+                            {QStringLiteral("BUMENNAME"), QStringLiteral("部门名称")}, {QStringLiteral("OLDBILLCODE"), QStringLiteral("原始单号")},
+                            {QStringLiteral("FLAGPOSTNAME"), QStringLiteral("单据状态")}, {QStringLiteral("EMPNAME"), QStringLiteral("业务员")},
+                            {QStringLiteral("MEMO"), QStringLiteral("备注")}, {QStringLiteral("MAKEMAN"), QStringLiteral("制单人")},
+                            {QStringLiteral("POSTMAN"), QStringLiteral("记帐人")}});
 }
 
-void TFormCKPDBILL::qryDetailCalcFields(Dataset& lines)
+void TFormCKPDBILL::CalcLineFields(Dataset& lines)
 {
-    TFormGoodsLineBill::qryDetailCalcFields(lines);
+    TFormGoodsLineBill::CalcLineFields(lines);
     lines.setValue(QStringLiteral("MYKQTY"), difference(lines, "UNITQTY", "UNITPRICE"));
     lines.setValue(QStringLiteral("YKQTY"), difference(lines, "QUANTITY", "PRICE"));
 }
 
-void TFormCKPDBILL::wwDBGrid1FieldChanged(const QString& field)
+void TFormCKPDBILL::OnLineFieldChanged(const QString& field)
 {
-    TFormGoodsLineBill::wwDBGrid1FieldChanged(field);
+    TFormGoodsLineBill::OnLineFieldChanged(field);
     const QString f = field.toUpper();
     if ((f != QLatin1String("GOODSID") && f != QLatin1String("STOREID")) || !MasterEditing())
         return;
@@ -83,7 +76,7 @@ void TFormCKPDBILL::wwDBGrid1FieldChanged(const QString& field)
         qryDetail->edit();
 }
 
-void TFormCKPDBILL::wwDBComboDlg2CustomDlg()
+void TFormCKPDBILL::PickDepartment()
 {
     SelectDepartment(qryMaster, QStringLiteral("BUMENID"));
 }

@@ -7,13 +7,13 @@ class TFormCKPDBILL : public TFormGoodsLineBill
 {
     Q_OBJECT
 public:
-    explicit TFormCKPDBILL(QWidget* parent = nullptr);
+    explicit TFormCKPDBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
     DBComboDlg* wwDBComboDlg2 = nullptr;   // department
 
-    void qryDetailCalcFields(Dataset& lines) override;
-    void wwDBGrid1FieldChanged(const QString& field) override;
-    virtual void wwDBComboDlg2CustomDlg();
+    void CalcLineFields(Dataset& lines) override;
+    void OnLineFieldChanged(const QString& field) override;
+    virtual void PickDepartment();
 
 protected:
     void DefineWindowFields() override;

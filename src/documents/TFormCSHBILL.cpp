@@ -11,81 +11,76 @@
 #include <QPushButton>
 
 namespace {
-const TFormGoodsLineBill::Kind kKind{"FormCSHBILL", "库存初始化", "STORECSHM", "STORECSHD", "CS", 1, false, true};
 const QDate kOpeningDate(1999, 12, 12);
 
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 } // namespace
 
-TFormCSHBILL::TFormCSHBILL(QWidget* parent) : TFormGoodsLineBill(kKind, parent), ADOGOODSDR(new Dataset(this))
+TFormCSHBILL::TFormCSHBILL(const WindowArgs& args, QWidget* parent) : TFormGoodsLineBill(BillKindOf<TFormCSHBILL>(), args, parent), ADOGOODSDR(new Dataset(this))
 {
     ADOGOODSDR->setObjectName(QStringLiteral("ADOGOODSDR"));
     ADOGOODSDR->setReadOnly(true);
     if (auto* find = findChild<QPushButton*>(QStringLiteral("ButtonFIND")))
-        find->setText(u("从货品资料导入单据"));
+        find->setText(QStringLiteral("从货品资料导入单据"));
 }
 
 void TFormCSHBILL::DefineWindowFields()
 {
-    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), u("仓库编码")}, {QStringLiteral("STORENAME"), u("仓库名称")},
-                           {QStringLiteral("GOODSID"), u("钢材编号")}, {QStringLiteral("GOODSNAME"), u("钢材名称")},
-                           {QStringLiteral("SPECNAME"), u("规格")}, {QStringLiteral("UNITQTY"), u("数量")},
-                           {QStringLiteral("UNIT"), u("单位")}, {QStringLiteral("QUANTITY"), u("重量(吨)")},
-                           {QStringLiteral("PRICETYPENAME"), u("计价类别")}, {QStringLiteral("UNITPRICE"), u("单价")},
-                           {QStringLiteral("AMT"), u("金额")}, {QStringLiteral("MEMO"), u("备注")}});
+    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), QStringLiteral("仓库编码")}, {QStringLiteral("STORENAME"), QStringLiteral("仓库名称")},
+                           {QStringLiteral("GOODSID"), QStringLiteral("钢材编号")}, {QStringLiteral("GOODSNAME"), QStringLiteral("钢材名称")},
+                           {QStringLiteral("SPECNAME"), QStringLiteral("规格")}, {QStringLiteral("UNITQTY"), QStringLiteral("数量")},
+                           {QStringLiteral("UNIT"), QStringLiteral("单位")}, {QStringLiteral("QUANTITY"), QStringLiteral("重量(吨)")},
+                           {QStringLiteral("PRICETYPENAME"), QStringLiteral("计价类别")}, {QStringLiteral("UNITPRICE"), QStringLiteral("单价")},
+                           {QStringLiteral("AMT"), QStringLiteral("金额")}, {QStringLiteral("MEMO"), QStringLiteral("备注")}});
 }
 
 void TFormCSHBILL::SetUpWindow()
 {
     wwDBDateTimePicker1->setEnabled(false);
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), u("单据日期")}, {QStringLiteral("CODE"), u("单据号")},
-                            {QStringLiteral("FLAGPOSTNAME"), u("单据状态")}, {QStringLiteral("MEMO"), u("备注")},
-                            {QStringLiteral("MAKEMAN"), u("制单人")}, {QStringLiteral("POSTMAN"), u("记帐人")},
-                            {QStringLiteral("EMPNAME"), u("经手人")}});
+    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
+                            {QStringLiteral("FLAGPOSTNAME"), QStringLiteral("单据状态")}, {QStringLiteral("MEMO"), QStringLiteral("备注")},
+                            {QStringLiteral("MAKEMAN"), QStringLiteral("制单人")}, {QStringLiteral("POSTMAN"), QStringLiteral("记帐人")},
+                            {QStringLiteral("EMPNAME"), QStringLiteral("经手人")}});
     // the pricing kind's cell editor toggles between weight and pieces
     connect(wwDBGrid1, &DBGrid::cellDoubleClicked, this, guarded([this](const QString& field) {
         if (MasterEditing() && field.compare(QLatin1String("PRICETYPENAME"), Qt::CaseInsensitive) == 0)
-            wwDBComboDlgGOODSUNITCustomDlg();
+            TogglePricing();
     }));
 }
 
 void TFormCSHBILL::RefuseWhenStarted()
 {
     if (GetAccStatus(DBOperation1->connection()) == 1)
-        Refuse(u("帐套已经启用，不能再输入仓库库存初始化单据"));
+        Refuse(QStringLiteral("帐套已经启用，不能再输入仓库库存初始化单据"));
 }
 
-void TFormCSHBILL::ActionNewExecute()
+void TFormCSHBILL::NewBill()
 {
     RefuseWhenStarted();
-    TFormGoodsLineBill::ActionNewExecute();
+    TFormGoodsLineBill::NewBill();
 }
 
-void TFormCSHBILL::ActionAccountExecute()
+void TFormCSHBILL::PostBill()
 {
     RefuseWhenStarted();
-    TFormGoodsLineBill::ActionAccountExecute();
+    TFormGoodsLineBill::PostBill();
 }
 
-void TFormCSHBILL::ToolButton2Click()
+void TFormCSHBILL::UnpostBill()
 {
     RefuseWhenStarted();
-    TFormGoodsLineBill::ToolButton2Click();
+    TFormGoodsLineBill::UnpostBill();
 }
 
-void TFormCSHBILL::qryMasterAfterInsert(Dataset& head)
+void TFormCSHBILL::OnNewBill(Dataset& head)
 {
     // the number is drawn with the business date; the bill itself carries the opening date
     NewBillDefaults(head);
     head.setValue(QStringLiteral("BILLDATE"), kOpeningDate);
 }
 
-void TFormCSHBILL::qryDetailCalcFields(Dataset& lines)
+void TFormCSHBILL::CalcLineFields(Dataset& lines)
 {
-    TFormGoodsLineBill::qryDetailCalcFields(lines);
+    TFormGoodsLineBill::CalcLineFields(lines);
     const QVariant type = lines.value(QStringLiteral("PRICETYPE"));
     if (type.isNull() || (type.toInt() != 0 && type.toInt() != 1))
         return;
@@ -94,19 +89,19 @@ void TFormCSHBILL::qryDetailCalcFields(Dataset& lines)
                    RoundMoneyPlaces(qty * lines.fieldByName(QStringLiteral("UNITPRICE")).asDecimal(), 2).toVariant());
 }
 
-void TFormCSHBILL::wwDBGrid1FieldChanged(const QString& field)
+void TFormCSHBILL::OnLineFieldChanged(const QString& field)
 {
-    TFormGoodsLineBill::wwDBGrid1FieldChanged(field);
+    TFormGoodsLineBill::OnLineFieldChanged(field);
     DBOperation1->SetComboDlgState();
 }
 
-void TFormCSHBILL::dsMasterStateChange()
+void TFormCSHBILL::OnHeadStateChanged()
 {
-    TFormGoodsLineBill::dsMasterStateChange();
+    TFormGoodsLineBill::OnHeadStateChanged();
     wwDBDateTimePicker1->setEnabled(false);
 }
 
-void TFormCSHBILL::ButtonFINDClick()
+void TFormCSHBILL::PickGoods()
 {
     const GoodsFilterChoice choice = GetGoodsFilterWhere();
     if (choice.storeId.isEmpty())

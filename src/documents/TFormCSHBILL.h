@@ -7,19 +7,19 @@ class TFormCSHBILL : public TFormGoodsLineBill
 {
     Q_OBJECT
 public:
-    explicit TFormCSHBILL(QWidget* parent = nullptr);
+    explicit TFormCSHBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
     Dataset* ADOGOODSDR;    // the goods of the bulk fill
 
-    void ActionNewExecute() override;
-    void ActionAccountExecute() override;
-    void ToolButton2Click() override;
-    void qryMasterAfterInsert(Dataset& head) override;
-    void qryDetailCalcFields(Dataset& lines) override;
-    void wwDBGrid1FieldChanged(const QString& field) override;
-    void dsMasterStateChange() override;
+    void NewBill() override;
+    void PostBill() override;
+    void UnpostBill() override;
+    void OnNewBill(Dataset& head) override;
+    void CalcLineFields(Dataset& lines) override;
+    void OnLineFieldChanged(const QString& field) override;
+    void OnHeadStateChanged() override;
     // "从货品资料导入单据": a line for every goods item the filter dialog chose, at its store.
-    void ButtonFINDClick() override;
+    void PickGoods() override;
 
 protected:
     void DefineWindowFields() override;

@@ -1,11 +1,10 @@
 #include "documents/TFormColdStorageBill.h"
 
-#include "billengine/BillEngineTexts.h"
+#include "foundation/BillTexts.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
-#include "data/TGlobal.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
@@ -18,26 +17,17 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-namespace {
-QString u(const char* text)
+TFormColdStorageBill::TFormColdStorageBill(const BillKind& kind, const WindowArgs& args, QWidget* parent)
+    : TFormThreeTableMB(parent), m_kind(kind), m_openBillId(args.billId)
 {
-    return QString::fromUtf8(text);
-}
-QString l(const char* text)
-{
-    return QString::fromLatin1(text);
-}
-} // namespace
-
-TFormColdStorageBill::TFormColdStorageBill(const Kind& kind, QWidget* parent)
-    : TFormThreeTableMB(parent), m_kind(kind), m_openBillId(Global().OpenBillId())
-{
-    setObjectName(l(kind.name));
-    setWindowTitle(u(kind.caption));
-    Label3->setText(u(kind.caption));
+    const QString caption = QString::fromUtf8(kind.caption);
+    setObjectName(QString::fromLatin1(kind.window));
+    setWindowTitle(caption);
+    Label3->setText(caption);
+    PrintTemplateName = QString::fromLatin1(kind.print);
     if (auto* listTitle = findChild<QLabel*>(QStringLiteral("Label1")))
-        listTitle->setText(u(kind.caption) + u("单据列表"));
-    toolButton(QStringLiteral("ToolButtonDataTo"))->setText(u("生成材料表"));
+        listTitle->setText(kind.listTitle ? QString::fromUtf8(kind.listTitle) : caption + QStringLiteral("单据列表"));
+    toolButton(QStringLiteral("ToolButtonDataTo"))->setText(QStringLiteral("生成材料表"));
     HuoJiaEditorOnHead = false;
 
     // Written values of the lines reach the handlers whoever writes them: the grid, a picker or
@@ -46,46 +36,37 @@ TFormColdStorageBill::TFormColdStorageBill(const Kind& kind, QWidget* parent)
     disconnect(wwDBGrid2, &DBGrid::fieldChanged, this, nullptr);
     qryDetail->onFieldChange = [this](Field& f) {
         if (MasterEditing())
-            wwDBGrid1FieldChanged(f.name());
+            OnLineFieldChanged(f.name());
     };
     qrySDetail->onFieldChange = [this](Field& f) {
         if (MasterEditing())
-            wwDBGrid2FieldChanged(f.name());
+            OnFeeLineFieldChanged(f.name());
     };
 
-    struct Bind
-    {
-        const char* name;
-        void (TFormColdStorageBill::*handler)();
-    };
-    const Bind buttons[] = {{"ToolButton1", &TFormColdStorageBill::ToolButton1Click},
-                            {"ToolButton2", &TFormColdStorageBill::ToolButton2Click},
-                            {"ToolButtonSearch", &TFormColdStorageBill::ToolButtonSearchClick},
-                            {"ButtonFIND", &TFormColdStorageBill::ButtonFINDClick},
-                            {"Button4", &TFormColdStorageBill::Button4Click},
-                            {"Button5", &TFormColdStorageBill::Button5Click}};
-    for (const Bind& b : buttons) {
-        auto handler = b.handler;
-        auto* button = findChild<QAbstractButton*>(l(b.name));
-        connect(button, &QAbstractButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
-    }
+    using T = TFormColdStorageBill;
+    BindClicks<T>(this, {{.button = "ToolButton1", .handler = &T::PostBill},
+                         {.button = "ToolButton2", .handler = &T::UnpostBill},
+                         {.button = "ToolButtonSearch", .handler = &T::SearchBills},
+                         {.button = "ButtonFIND", .handler = &T::PickGoods},
+                         {.button = "Button4", .handler = &T::AppendFeeLine},
+                         {.button = "Button5", .handler = &T::DeleteFeeLine}});
     findChild<QPushButton*>(QStringLiteral("Button6"))->setVisible(false);
-    connect(DetailGrid, &QAbstractItemView::doubleClicked, this, guarded([this] { DetailGridDblClick(); }));
+    connect(DetailGrid, &QAbstractItemView::doubleClicked, this, guarded([this] { ShowBillPage(); }));
 }
 
 QString TFormColdStorageBill::headText(const char* field) const
 {
-    return qryMaster->fieldByName(l(field)).asString();
+    return qryMaster->fieldByName(QString::fromLatin1(field)).asString();
 }
 
 // ---------------------------------------------------------------- set-up
 
 void TFormColdStorageBill::FormCreate()
 {
-    DBOperation1->MasterTableName = l(m_kind.master);
-    DBOperation1->DetailTableName = l(m_kind.lines);
-    DBOperation1->SDetailTableName = l(m_kind.fees);
-    DBOperation1->StrFlagDH = l(m_kind.prefix);
+    DBOperation1->MasterTableName = QString::fromLatin1(m_kind.master);
+    DBOperation1->DetailTableName = QString::fromLatin1(m_kind.lines);
+    DBOperation1->SDetailTableName = QString::fromLatin1(m_kind.fees);
+    DBOperation1->StrFlagDH = QString::fromLatin1(m_kind.prefix);
     DBOperation1->INOUTFLAG = m_kind.inOut;
     DBOperation1->GetMaxKeyVSql.clear();
     for (Dataset* ds : {qryMaster, qryDetail, qrySDetail})
@@ -93,13 +74,13 @@ void TFormColdStorageBill::FormCreate()
     TFormThreeTableMB::FormCreate();
     SetUpWindow();
     if (auto* client = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"))) {
-        connect(client, &DBComboDlg::customDlg, this, guarded([this] { wwDBComboDlg1CustomDlg(); }));
+        connect(client, &DBComboDlg::customDlg, this, guarded([this] { PickParty(); }));
         if (ClientPickOnClick())
-            connect(client, &DBComboDlg::clicked, this, guarded([this] { wwDBComboDlg1CustomDlg(); }));
+            connect(client, &DBComboDlg::clicked, this, guarded([this] { PickParty(); }));
     }
 
     // one bill (by its key, bound) or every bill of the table
-    const QString master = l(m_kind.master).toLower();
+    const QString master = QString::fromLatin1(m_kind.master).toLower();
     if (m_openBillId.isEmpty()) {
         qryMaster->setSql(QStringLiteral("SELECT * FROM %1 ORDER BY code").arg(master));
     } else {
@@ -108,8 +89,8 @@ void TFormColdStorageBill::FormCreate()
     }
     qryMaster->setUpdateTable(master);
     for (auto [ds, table] : {std::pair{qryDetail, m_kind.lines}, std::pair{qrySDetail, m_kind.fees}}) {
-        ds->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(l(table).toLower()));
-        ds->setUpdateTable(l(table).toLower());
+        ds->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(QString::fromLatin1(table).toLower()));
+        ds->setUpdateTable(QString::fromLatin1(table).toLower());
     }
     qryMaster->open();
     qryDetail->open();
@@ -117,7 +98,7 @@ void TFormColdStorageBill::FormCreate()
     for (Dataset* ds : {qrySDetail, qryDetail, qryMaster})
         ds->enableControls();
     DBOperation1->SetControlsState();
-    dsMasterStateChange();
+    OnHeadStateChanged();
 }
 
 void TFormColdStorageBill::DefineStorageFields()
@@ -147,50 +128,92 @@ void TFormColdStorageBill::SetGoodsColumns(std::initializer_list<const char*> fi
     for (const char* f : fields)
         for (const Title& t : titles)
             if (qstrcmp(t.field, f) == 0)
-                columns.append({l(t.field), u(t.title), t.width});
+                columns.append({QString::fromLatin1(t.field), QString::fromUtf8(t.title), t.width});
     wwDBGrid1->setColumns(columns);
+}
+
+void TFormColdStorageBill::SetGoodsColumns(std::initializer_list<Column> columns)
+{
+    QList<GridColumn> list;
+    for (const Column& c : columns)
+        list.append({QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.width});
+    wwDBGrid1->setColumns(list);
 }
 
 void TFormColdStorageBill::SetFeeAndListColumns(const char* priceTitle, const char* quantityTitle)
 {
-    wwDBGrid2->setColumns({{QStringLiteral("ZaFeiDJID"), u("杂费编码"), 16},
-                           {QStringLiteral("ZaFeiDJName"), u("杂费名称"), 16},
-                           {QStringLiteral("UNITPRICE"), u(priceTitle), 10},
-                           {QStringLiteral("UNIT"), u("单位"), 6},
-                           {QStringLiteral("UNITQTY"), u(quantityTitle), 10},
-                           {QStringLiteral("AMT"), u("杂费金额"), 12},
-                           {QStringLiteral("MEMO"), u("备注"), 30}});
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), u("单据日期")}, {QStringLiteral("CODE"), u("单据号")},
-                            {QStringLiteral("CLIENTNAME"), u("客户")}, {QStringLiteral("FLAGPOSTNAME"), u("单据状态")},
-                            {QStringLiteral("MAKEMAN"), u("制单人")}, {QStringLiteral("POSTMAN"), u("审核人")}});
+    wwDBGrid2->setColumns({{QStringLiteral("ZaFeiDJID"), QStringLiteral("杂费编码"), 16},
+                           {QStringLiteral("ZaFeiDJName"), QStringLiteral("杂费名称"), 16},
+                           {QStringLiteral("UNITPRICE"), QString::fromUtf8(priceTitle), 10},
+                           {QStringLiteral("UNIT"), QStringLiteral("单位"), 6},
+                           {QStringLiteral("UNITQTY"), QString::fromUtf8(quantityTitle), 10},
+                           {QStringLiteral("AMT"), QStringLiteral("杂费金额"), 12},
+                           {QStringLiteral("MEMO"), QStringLiteral("备注"), 30}});
+    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
+                            {QStringLiteral("CLIENTNAME"), QStringLiteral("客户")}, {QStringLiteral("FLAGPOSTNAME"), QStringLiteral("单据状态")},
+                            {QStringLiteral("MAKEMAN"), QStringLiteral("制单人")}, {QStringLiteral("POSTMAN"), QStringLiteral("审核人")}});
+}
+
+DBComboDlg* TFormColdStorageBill::AddLineEditor(const QString& name, const QString& label, const QString& field,
+                                                void (TFormColdStorageBill::*pick)(), QWidget* after, DBComboDlg* editor)
+{
+    if (!editor) {
+        editor = new DBComboDlg(this);
+        editor->setObjectName(name);
+    }
+    FieldLink::bind(editor, qryDetail, field);
+    QHBoxLayout* row = LineButtonRow();
+    const int at = after ? row->indexOf(after) + 1 : 0;
+    row->insertWidget(at, new QLabel(label, this));
+    row->insertWidget(at + 1, editor);
+    connect(editor, &DBComboDlg::customDlg, this, guarded([this, pick] { (this->*pick)(); }));
+    connect(wwDBGrid1, &DBGrid::cellDoubleClicked, this, guarded([this, field, pick](const QString& f) {
+                if (f.compare(field, Qt::CaseInsensitive) == 0 && MasterEditing())
+                    (this->*pick)();
+            }));
+    return editor;
 }
 
 void TFormColdStorageBill::PlaceShelfEditor()
 {
-    FieldLink::bind(wwDBComboDlgHuoJia, qryDetail, QStringLiteral("STORENAME"));
     wwDBComboDlgHuoJia->setMinimumWidth(220);
-    QHBoxLayout* row = LineButtonRow();
-    row->insertWidget(0, new QLabel(u("仓库名称与货架号："), this));
-    row->insertWidget(1, wwDBComboDlgHuoJia);
-    connect(wwDBComboDlgHuoJia, &DBComboDlg::customDlg, this, guarded([this] { wwDBComboDlgHuoJiaCustomDlg(); }));
-    connect(wwDBGrid1, &DBGrid::cellDoubleClicked, this, guarded([this](const QString& field) {
-                if (field.compare(QLatin1String("STORENAME"), Qt::CaseInsensitive) == 0 && MasterEditing())
-                    wwDBComboDlgHuoJiaCustomDlg();
-            }));
+    AddLineEditor(wwDBComboDlgHuoJia->objectName(), QStringLiteral("仓库名称与货架号："), QStringLiteral("STORENAME"),
+                  &TFormColdStorageBill::PickSlot, nullptr, wwDBComboDlgHuoJia);
+}
+
+void TFormColdStorageBill::PlacePricingEditor()
+{
+    AddLineEditor(QStringLiteral("wwDBComboDlgGOODSUNIT"), QStringLiteral("计价类别："), QStringLiteral("PRICETYPENAME"),
+                  &TFormColdStorageBill::TogglePricing, wwDBComboDlgHuoJia);
+}
+
+void TFormColdStorageBill::SetUpStockOut()
+{
+    DefineStorageFields();
+    for (const char* f : {"GoodsDate", "JiJiaShuLiang", "ZhongLiangDanWei", "DanZhong", "danTiji"})
+        defineBillFields(*qryDetail, {{f, nullptr, Field::Unknown, BillField::ReadOnly}});
+    AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
+                    {"wwDBDateTimePickerVOICEDATE", "出库日期：", "INVOICEDATE", HeadEditor::Date},
+                    {"wwDBEdit8", "出库总件数：", "SUMQTY"},
+                    {"wwDBEdit6", "费用总金额：", "SUMAMT", HeadEditor::ReadOnly},
+                    {"wwDBEdit5", "备注：", "MEMO", HeadEditor::Memo},
+                    {"wwDBEdit2", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
+                    {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
+    PlaceShelfEditor();
 }
 
 QStringList TFormColdStorageBill::EditOnlyControls() const
 {
     return {QStringLiteral("wwDBComboDlg1"), QStringLiteral("wwDBComboDlgHuoJia"), QStringLiteral("Button4"),
-            QStringLiteral("Button5"), QStringLiteral("Button6")};
+            QStringLiteral("Button5"), QStringLiteral("Button6"), QStringLiteral("wwDBComboDlgGOODSUNIT")};
 }
 
 // ---------------------------------------------------------------- handlers
 
-void TFormColdStorageBill::wwDBComboDlg1CustomDlg()
+void TFormColdStorageBill::PickParty()
 {
     // whatever the pick did, the fee lines follow the bill's contract
-    if (m_kind.contractKind == 2) {
+    if (m_kind.contract == Contract::Package) {
         SelectBaoCangClient(qryMaster, QStringLiteral("CLIENTID"));
         LoadBCHYFeePrices(*qrySDetail, headText("HeTongBILLID"));
     } else {
@@ -201,49 +224,81 @@ void TFormColdStorageBill::wwDBComboDlg1CustomDlg()
 
 void TFormColdStorageBill::RefuseWithoutClient()
 {
-    Refuse(u("先选择客户"));
+    Refuse(QStringLiteral("先选择客户"));
 }
 
-void TFormColdStorageBill::wwDBComboDlgHuoJiaCustomDlg()
+void TFormColdStorageBill::PickSlot()
 {
     if (headText("CLIENTID").isEmpty())
         RefuseWithoutClient();
-    SelectClientShelf(*qryDetail, headText("CLIENTID"));
-}
-
-void TFormColdStorageBill::wwDBGrid1FieldChanged(const QString& field)
-{
-    TFormThreeTableMB::wwDBGrid1FieldChanged(field);
-    if (field.compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData) {
-        // the contract prices are those of a rented-storage contract; a package-storage contract's
-        // key may be a rented one's too, so package storage asks for the tariff's own prices
-        DmData->FillTariffFromGoods(*qryDetail, m_kind.contractKind == 2 ? QString() : headText("HeTongBILLID"));
+    switch (m_kind.slotPick) {
+    case SlotPick::ClientSlots:
+        SelectClientShelf(*qryDetail, headText("CLIENTID"));
+        break;
+    case SlotPick::ClientStock:
+        SelectShelfStock(*qryDetail, *qryMaster);
+        break;
+    case SlotPick::ContractSlots:
+        SelectContractShelf(*qryDetail, headText("CLIENTID"));
+        break;
     }
 }
 
-void TFormColdStorageBill::wwDBGrid2FieldChanged(const QString& field)
+void TFormColdStorageBill::OnLineFieldChanged(const QString& field)
 {
-    if (field.compare(QLatin1String("ZaFeiDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
-        DmData->FillExtraFeeContractPrice(*qrySDetail, headText("HeTongBILLID"), m_kind.contractKind);
+    TFormThreeTableMB::OnLineFieldChanged(field);
+    if (field.compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) != 0 || !MasterEditing() || !DmData)
+        return;
+    switch (m_kind.tariff) {
+    case TariffFrom::GoodsAtContract:
+        DmData->FillTariffFromGoods(*qryDetail, headText("HeTongBILLID"));
+        break;
+    case TariffFrom::GoodsAtList:
+        // a package-storage contract's key may be a rented one's too: the tariff's own prices
+        DmData->FillTariffFromGoods(*qryDetail, QString());
+        break;
+    case TariffFrom::Stock:
+        DmData->FillFeesFromShelf(*qryMaster, *qryDetail);
+        break;
+    case TariffFrom::None:
+        break;
+    }
 }
 
-void TFormColdStorageBill::ButtonADDClick()
+void TFormColdStorageBill::OnFeeLineFieldChanged(const QString& field)
+{
+    if (field.compare(QLatin1String("ZaFeiDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
+        DmData->FillExtraFeeContractPrice(*qrySDetail, headText("HeTongBILLID"), int(m_kind.contract));
+}
+
+void TFormColdStorageBill::TogglePricing()
+{
+    if (qryDetail->isEmpty())
+        return;
+    if (!qryDetail->isEditing())
+        qryDetail->edit();
+    Field& pricing = qryDetail->fieldByName(QStringLiteral("PRICETYPE"));
+    const bool perWeight = !pricing.isNull() && pricing.asInteger() == 1;
+    pricing.setValue(perWeight ? 0 : 1);
+}
+
+void TFormColdStorageBill::AddLine()
 {
     qryDetail->insert();
 }
 
-void TFormColdStorageBill::ButtonFINDClick()
+void TFormColdStorageBill::PickGoods()
 {
     SelectGoodsForBill(qryDetail);
     wwDBGrid1->setFocus();
 }
 
-void TFormColdStorageBill::Button4Click()
+void TFormColdStorageBill::AppendFeeLine()
 {
     qrySDetail->append();
 }
 
-void TFormColdStorageBill::Button5Click()
+void TFormColdStorageBill::DeleteFeeLine()
 {
     if (!qrySDetail->isEmpty())
         qrySDetail->remove();
@@ -263,17 +318,20 @@ void TFormColdStorageBill::dropEmptyFeeLines()
 
 void TFormColdStorageBill::WriteTotals()
 {
-    // the pieces of the lines that the save keeps (a line without goods is dropped)
+    // the pieces and amounts of the lines that the save keeps (a line without goods is dropped)
     qryDetail->checkBrowseMode();
-    Decimal pieces;
+    Decimal pieces, goods;
     for (int r = 0; r < qryDetail->recordCount(); ++r)
-        if (!qryDetail->valueAt(r, QStringLiteral("GOODSID")).toString().trimmed().isEmpty())
+        if (!qryDetail->valueAt(r, QStringLiteral("GOODSID")).toString().trimmed().isEmpty()) {
             pieces += Decimal::fromVariant(qryDetail->valueAt(r, QStringLiteral("UNITQTY")));
+            if (m_kind.amountTotal == AmountTotal::GoodsAndFees)
+                goods += Decimal::fromVariant(qryDetail->valueAt(r, QStringLiteral("AMT")));
+        }
     qryMaster->setValue(QStringLiteral("SUMQTY"), QVariant::fromValue(pieces));
-    qryMaster->setValue(QStringLiteral("SUMAMT"), QVariant::fromValue(SumAmt(*qrySDetail)));
+    qryMaster->setValue(QStringLiteral("SUMAMT"), QVariant::fromValue(goods + SumAmt(*qrySDetail)));
 }
 
-void TFormColdStorageBill::ToolButtonPOSTClick()
+void TFormColdStorageBill::SaveBill()
 {
     CommitEditors();
     if (DBOperation1->NeedSaveFlag) {
@@ -283,10 +341,10 @@ void TFormColdStorageBill::ToolButtonPOSTClick()
             qryMaster->edit();
         WriteTotals();
     }
-    TFormThreeTableMB::ToolButtonPOSTClick();
+    TFormThreeTableMB::SaveBill();
 }
 
-void TFormColdStorageBill::ToolButton1Click()
+void TFormColdStorageBill::PostBill()
 {
     if (MasterEmpty())
         Refuse(BillTexts::noBillToPost());
@@ -295,26 +353,26 @@ void TFormColdStorageBill::ToolButton1Click()
     DBOperation1->PostBill();
 }
 
-void TFormColdStorageBill::ToolButton2Click()
+void TFormColdStorageBill::UnpostBill()
 {
     if (MasterEmpty())
         Refuse(BillTexts::noBillToUnPost());
     DBOperation1->UnPostBill();
 }
 
-void TFormColdStorageBill::ToolButtonSearchClick()
+void TFormColdStorageBill::SearchBills()
 {
     FindBills(true);
 }
 
-void TFormColdStorageBill::DetailGridDblClick()
+void TFormColdStorageBill::ShowBillPage()
 {
     PageControl1->setCurrentIndex(0);
 }
 
-void TFormColdStorageBill::dsMasterStateChange()
+void TFormColdStorageBill::OnHeadStateChanged()
 {
-    TFormThreeTableMB::dsMasterStateChange();
+    TFormThreeTableMB::OnHeadStateChanged();
     const bool editing = MasterEditing();
     for (const QString& name : EditOnlyControls())
         if (auto* w = findChild<QWidget*>(name))
@@ -323,21 +381,28 @@ void TFormColdStorageBill::dsMasterStateChange()
 
 // ---------------------------------------------------------------- datasets
 
-void TFormColdStorageBill::qryMasterAfterInsert(Dataset& head)
+void TFormColdStorageBill::OnNewBill(Dataset& head)
 {
     NewBillDefaults(head);
+    if (m_kind.outDate)
+        head.setValue(QStringLiteral("INVOICEDATE"), SysInfo.SysDate);
+    if (m_kind.ownBusiness)
+        head.setValue(QStringLiteral("CLIENTID"), QStringLiteral("9999"));
     NewBillOwnDefaults(head);
-    head.setValue(QStringLiteral("BILLTYPE"), m_kind.billType);
+    if (m_kind.writesType)
+        head.setValue(QStringLiteral("BILLTYPE"), m_kind.billType);
 }
 
-void TFormColdStorageBill::qryDetailAfterInsert(Dataset& lines)
+void TFormColdStorageBill::OnNewLine(Dataset& lines)
 {
-    TFormThreeTableMB::qryDetailAfterInsert(lines);
+    TFormThreeTableMB::OnNewLine(lines);
     lines.setValue(QStringLiteral("GoodsDate"), SysInfo.SysDate.startOfDay());
     lines.setValue(QStringLiteral("UNITQTY"), 1);
+    if (m_kind.pricing == LinePricing::ToggleWeightFirst)
+        lines.setValue(QStringLiteral("PRICETYPE"), 1);
 }
 
-void TFormColdStorageBill::qryMasterCalcFields(Dataset& head)
+void TFormColdStorageBill::CalcHeadFields(Dataset& head)
 {
     if (DmData) {
         head.setValue(QStringLiteral("CLIENTNAME"), DmData->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
@@ -345,10 +410,10 @@ void TFormColdStorageBill::qryMasterCalcFields(Dataset& head)
         head.setValue(QStringLiteral("BUMENNAME"),
                       DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
     }
-    head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head, u("已记账")));
+    head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head, QStringLiteral("已记账")));
 }
 
-void TFormColdStorageBill::qryDetailCalcFields(Dataset& lines)
+void TFormColdStorageBill::CalcLineFields(Dataset& lines)
 {
     if (DmData) {
         DmData->FillGoodsBasicFields(lines);
@@ -360,9 +425,30 @@ void TFormColdStorageBill::qryDetailCalcFields(Dataset& lines)
                    QVariant::fromValue(lines.fieldByName(QStringLiteral("DanZhong")).asDecimal() * pieces));
     lines.setValue(QStringLiteral("ZongTiJi"),
                    QVariant::fromValue(lines.fieldByName(QStringLiteral("danTiji")).asDecimal() * pieces));
+    if (m_kind.pricing != LinePricing::None)
+        CalcLineAmount(lines);
 }
 
-void TFormColdStorageBill::qrySDetailCalcFields(Dataset& feeLines)
+void TFormColdStorageBill::CalcLineAmount(Dataset& lines)
+{
+    const Field& pricing = lines.fieldByName(QStringLiteral("PRICETYPE"));
+    if (pricing.isNull())
+        return;
+    const Decimal price = lines.fieldByName(QStringLiteral("UNITPRICE")).asDecimal();
+    Decimal base;
+    if (pricing.asInteger() == 1) {
+        lines.setValue(QStringLiteral("PRICETYPENAME"), QStringLiteral("重量"));
+        base = lines.fieldByName(QStringLiteral("ZongZhong")).asDecimal();
+    } else if (pricing.asInteger() == 0) {
+        lines.setValue(QStringLiteral("PRICETYPENAME"), QStringLiteral("数量"));
+        base = lines.fieldByName(QStringLiteral("UNITQTY")).asDecimal();
+    } else {
+        return;
+    }
+    lines.setValue(QStringLiteral("AMT"), QVariant::fromValue(RoundMoneyPlaces(base * price, 2)));
+}
+
+void TFormColdStorageBill::CalcFeeLineFields(Dataset& feeLines)
 {
     if (DmData)
         DmData->FillExtraFeeFields(feeLines);

@@ -1,30 +1,24 @@
 #include "documents/TFormGoodsLineBill.h"
 
 #include "billengine/TDBOperation.h"
-#include "data/TGlobal.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QLabel>
 
-namespace {
-QString l(const char* text)
+TFormGoodsLineBill::TFormGoodsLineBill(const BillKind& kind, const WindowArgs& args, QWidget* parent)
+    : TFormDoubleTable(parent), m_kind(kind),
+      m_openBillId(kind.list == BillList::AllNeverOne ? QString() : args.billId)
 {
-    return QString::fromLatin1(text);
-}
-} // namespace
-
-TFormGoodsLineBill::TFormGoodsLineBill(const Kind& kind, QWidget* parent)
-    : TFormDoubleTable(parent), m_kind(kind), m_openBillId(kind.ownListOnly ? QString() : Global().OpenBillId())
-{
-    setObjectName(l(kind.name));
+    setObjectName(QString::fromLatin1(kind.window));
+    PrintTemplateName = QString::fromLatin1(kind.print);
     setWindowTitle(QString::fromUtf8(kind.caption));
 }
 
 void TFormGoodsLineBill::FormCreate()
 {
-    DBOperation1->MasterTableName = l(m_kind.master);
-    DBOperation1->DetailTableName = l(m_kind.lines);
-    DBOperation1->StrFlagDH = l(m_kind.prefix);
+    DBOperation1->MasterTableName = QString::fromLatin1(m_kind.master);
+    DBOperation1->DetailTableName = QString::fromLatin1(m_kind.lines);
+    DBOperation1->StrFlagDH = QString::fromLatin1(m_kind.prefix);
     DBOperation1->INOUTFLAG = m_kind.inOut;
     DBOperation1->GetMaxKeyVSql.clear();
     qryMaster->disableControls();
@@ -34,12 +28,12 @@ void TFormGoodsLineBill::FormCreate()
     Label3->setText(QString::fromUtf8(m_kind.caption));
     SetUpWindow();
 
-    const QString master = l(m_kind.master).toLower();
-    const QString lines = l(m_kind.lines).toLower();
+    const QString master = QString::fromLatin1(m_kind.master).toLower();
+    const QString lines = QString::fromLatin1(m_kind.lines).toLower();
     if (!m_openBillId.isEmpty()) {
         qryMaster->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY code").arg(master));
         qryMaster->setParam(QStringLiteral("billid"), m_openBillId);
-    } else if (m_kind.periodList) {
+    } else if (m_kind.list == BillList::Period) {
         qryMaster->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= :yyyymm ORDER BY code").arg(master));
         qryMaster->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
     } else {
@@ -53,5 +47,5 @@ void TFormGoodsLineBill::FormCreate()
     qryDetail->enableControls();
     qryMaster->enableControls();
     DBOperation1->SetControlsState();
-    dsMasterStateChange();
+    OnHeadStateChanged();
 }

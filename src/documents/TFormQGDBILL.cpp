@@ -1,10 +1,6 @@
 #include "documents/TFormQGDBILL.h"
 
-namespace {
-const TFormColdStorageBill::Kind kKind{"FormQGDBILL", "入库单(零仓)", "STOREQGDM", "STOREQGDD", "STOREQGDS", "QG", 1, 201, 1};
-} // namespace
-
-TFormQGDBILL::TFormQGDBILL(QWidget* parent) : TFormColdStorageBill(kKind, parent) {}
+TFormQGDBILL::TFormQGDBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormQGDBILL>(), args, parent) {}
 
 void TFormQGDBILL::SetUpWindow()
 {

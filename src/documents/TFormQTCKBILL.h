@@ -8,16 +8,8 @@ class TFormQTCKBILL : public TFormColdStorageBill
 {
     Q_OBJECT
 public:
-    explicit TFormQTCKBILL(QWidget* parent = nullptr);
-
-    // The stock-by-slot picker of the head's client.
-    void wwDBComboDlgHuoJiaCustomDlg() override;
-    // GOODSID written: the tariff of the client's stock on the line's slot.
-    void wwDBGrid1FieldChanged(const QString& field) override;
+    explicit TFormQTCKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
 protected:
-    // A window of another outbound kind with this one's handlers.
-    TFormQTCKBILL(const Kind& kind, QWidget* parent);
     void SetUpWindow() override;
-    void NewBillOwnDefaults(Dataset& head) override;
 };

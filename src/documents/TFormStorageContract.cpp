@@ -14,14 +14,7 @@
 #include <QToolButton>
 #include <cmath>
 
-namespace {
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-} // namespace
-
-TFormStorageContract::TFormStorageContract(const Kind& kind, QWidget* parent) : TFormColdStorageBill(kind, parent)
+TFormStorageContract::TFormStorageContract(const BillKind& kind, const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(kind, args, parent)
 {
     defineBillFields(*qryMaster, {{"YueZuAMT", "月租金额", Field::Float, BillField::Calc, 2},
                                   {"ZongAMT", "总金额", Field::Float, BillField::Calc, 2}});
@@ -60,12 +53,12 @@ void TFormStorageContract::SetUpClientAndFees()
     }
 
     SetFeeAndListColumns("单价", "计费数量");
-    wwDBGrid2->setColumns({{QStringLiteral("XuHao"), u("序号"), 4},
-                           {QStringLiteral("ZaFeiDJID"), u("杂费编码"), 16},
-                           {QStringLiteral("ZaFeiDJName"), u("杂费名称"), 16},
-                           {QStringLiteral("UNITPRICE"), u("单价"), 10},
-                           {QStringLiteral("UNIT"), u("单位"), 6},
-                           {QStringLiteral("MEMO"), u("备注"), 30}});
+    wwDBGrid2->setColumns({{QStringLiteral("XuHao"), QStringLiteral("序号"), 4},
+                           {QStringLiteral("ZaFeiDJID"), QStringLiteral("杂费编码"), 16},
+                           {QStringLiteral("ZaFeiDJName"), QStringLiteral("杂费名称"), 16},
+                           {QStringLiteral("UNITPRICE"), QStringLiteral("单价"), 10},
+                           {QStringLiteral("UNIT"), QStringLiteral("单位"), 6},
+                           {QStringLiteral("MEMO"), QStringLiteral("备注"), 30}});
 }
 
 void TFormStorageContract::copyClientFlag(int row)
@@ -95,7 +88,7 @@ void TFormStorageContract::showClientRow()
         }
 }
 
-void TFormStorageContract::wwDBComboDlg1CustomDlg()
+void TFormStorageContract::PickParty()
 {
     if (!SelectClient(qryMaster, QStringLiteral("CLIENTID")) || !DmData)
         return;
@@ -108,14 +101,14 @@ void TFormStorageContract::wwDBComboDlg1CustomDlg()
             copyClientFlag(r);
 }
 
-void TFormStorageContract::wwDBGrid1FieldChanged(const QString& field)
+void TFormStorageContract::OnLineFieldChanged(const QString& field)
 {
-    TFormThreeTableMB::wwDBGrid1FieldChanged(field);
+    TFormThreeTableMB::OnLineFieldChanged(field);
     if (field.compare(QLatin1String("GoodsTypeDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
         DmData->FillTariffPrices(*qryDetail);
 }
 
-void TFormStorageContract::wwDBGrid2FieldChanged(const QString& field)
+void TFormStorageContract::OnFeeLineFieldChanged(const QString& field)
 {
     if (field.compare(QLatin1String("ZaFeiDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
         DmData->FillExtraFeePrice(*qrySDetail);
@@ -127,15 +120,15 @@ void TFormStorageContract::NewBillOwnDefaults(Dataset& head)
     head.setValue(QStringLiteral("EndDate"), SysInfo.SysDate);
 }
 
-void TFormStorageContract::qryMasterAfterInsert(Dataset& head)
+void TFormStorageContract::OnNewBill(Dataset& head)
 {
-    TFormColdStorageBill::qryMasterAfterInsert(head);
+    TFormColdStorageBill::OnNewBill(head);
     head.setValue(QStringLiteral("HeTongBH"), head.value(QStringLiteral("CODE")));
 }
 
-void TFormStorageContract::qryDetailAfterInsert(Dataset& lines)
+void TFormStorageContract::OnNewLine(Dataset& lines)
 {
-    TFormColdStorageBill::qryDetailAfterInsert(lines);
+    TFormColdStorageBill::OnNewLine(lines);
     // the engine's save keeps only lines with goods
     lines.setValue(QStringLiteral("GOODSID"), QStringLiteral("00000001"));
 }
@@ -153,17 +146,17 @@ double TFormStorageContract::ContractTotal(Dataset& head)
     return MonthlyRent(head) * (double(days) / 30.0);
 }
 
-void TFormStorageContract::qryMasterCalcFields(Dataset& head)
+void TFormStorageContract::CalcHeadFields(Dataset& head)
 {
-    TFormColdStorageBill::qryMasterCalcFields(head);
+    TFormColdStorageBill::CalcHeadFields(head);
     head.setValue(QStringLiteral("YueZuAMT"), MonthlyRent(head));
     head.setValue(QStringLiteral("ZongAMT"), ContractTotal(head));
 }
 
-void TFormStorageContract::qrySDetailCalcFields(Dataset& feeLines)
+void TFormStorageContract::CalcFeeLineFields(Dataset& feeLines)
 {
-    TFormThreeTableMB::qrySDetailCalcFields(feeLines);
-    TFormColdStorageBill::qrySDetailCalcFields(feeLines);
+    TFormThreeTableMB::CalcFeeLineFields(feeLines);
+    TFormColdStorageBill::CalcFeeLineFields(feeLines);
 }
 
 void TFormStorageContract::WriteTotals()

@@ -15,16 +15,16 @@ public:
     QComboBox* wwDBLookupClient = nullptr;
 
     // The client picker; the lookup combo follows the chosen client.
-    void wwDBComboDlg1CustomDlg() override;
+    void PickParty() override;
     // GoodsTypeDJID written: the tariff category's prices.
-    void wwDBGrid1FieldChanged(const QString& field) override;
+    void OnLineFieldChanged(const QString& field) override;
     // ZaFeiDJID written: the fee item's list price.
-    void wwDBGrid2FieldChanged(const QString& field) override;
+    void OnFeeLineFieldChanged(const QString& field) override;
 
-    void qryMasterAfterInsert(Dataset& head) override;
-    void qryDetailAfterInsert(Dataset& lines) override;
-    void qryMasterCalcFields(Dataset& head) override;
-    void qrySDetailCalcFields(Dataset& feeLines) override;
+    void OnNewBill(Dataset& head) override;
+    void OnNewLine(Dataset& lines) override;
+    void CalcHeadFields(Dataset& head) override;
+    void CalcFeeLineFields(Dataset& feeLines) override;
 
     // Monthly rent (quantity × monthly price) and contract total (the monthly rent for each 30
     // of the whole days between the begin and end dates, either way round), unrounded.
@@ -32,7 +32,7 @@ public:
     static double ContractTotal(Dataset& head);
 
 protected:
-    TFormStorageContract(const Kind& kind, QWidget* parent);
+    TFormStorageContract(const BillKind& kind, const WindowArgs& args, QWidget* parent);
 
     void NewBillOwnDefaults(Dataset& head) override;
     void WriteTotals() override;

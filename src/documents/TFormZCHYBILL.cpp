@@ -8,20 +8,11 @@
 
 #include <QToolButton>
 
-namespace {
-const TFormColdStorageBill::Kind kKind{"FormZCHYBILL", "租仓合约(零仓)", "STOREZCHYM", "STOREZCHYD", "STOREZCHYS", "ZC", 1, 31, 1};
-
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-} // namespace
-
-TFormZCHYBILL::TFormZCHYBILL(QWidget* parent) : TFormStorageContract(kKind, parent)
+TFormZCHYBILL::TFormZCHYBILL(const WindowArgs& args, QWidget* parent) : TFormStorageContract(BillKindOf<TFormZCHYBILL>(), args, parent)
 {
     QToolButton* dataTo = toolButton(QStringLiteral("ToolButtonDataTo"));
     SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), true);
-    connect(dataTo, &QToolButton::clicked, this, guarded([this] { ToolButtonDataToClick(); }));
+    connect(dataTo, &QToolButton::clicked, this, guarded([this] { MakeMaterialList(); }));
 }
 
 void TFormZCHYBILL::SetUpWindow()
@@ -45,46 +36,46 @@ void TFormZCHYBILL::SetUpWindow()
                     {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
     SetUpClientAndFees();
     wwDBComboDlgHuoJia->hide();   // tariff lines stand on no shelf
-    wwDBGrid1->setColumns({{QStringLiteral("XuHao"), u("序号"), 4},
-                           {QStringLiteral("GoodsTypeDJID"), u("定价类别编码"), 12},
-                           {QStringLiteral("GoodsTypeDJName"), u("定价类别名称"), 14},
-                           {QStringLiteral("JifeiSuanFaName"), u("计费算法"), 24},
-                           {QStringLiteral("JiJiaShuLiang"), u("计价数量属性"), 10},
-                           {QStringLiteral("ZhongLiangDanWei"), u("计价重量单位"), 8},
-                           {QStringLiteral("TiJiDanWei"), u("计价体积(面积)单位"), 10},
-                           {QStringLiteral("NDays"), u("不足N天"), 6},
-                           {QStringLiteral("GuDingDayS"), u("固定周期(天数)"), 8},
-                           {QStringLiteral("UNITPRICE"), u("计费单价"), 8},
-                           {QStringLiteral("ChaoQiPrice"), u("超期单价"), 8}});
+    wwDBGrid1->setColumns({{QStringLiteral("XuHao"), QStringLiteral("序号"), 4},
+                           {QStringLiteral("GoodsTypeDJID"), QStringLiteral("定价类别编码"), 12},
+                           {QStringLiteral("GoodsTypeDJName"), QStringLiteral("定价类别名称"), 14},
+                           {QStringLiteral("JifeiSuanFaName"), QStringLiteral("计费算法"), 24},
+                           {QStringLiteral("JiJiaShuLiang"), QStringLiteral("计价数量属性"), 10},
+                           {QStringLiteral("ZhongLiangDanWei"), QStringLiteral("计价重量单位"), 8},
+                           {QStringLiteral("TiJiDanWei"), QStringLiteral("计价体积(面积)单位"), 10},
+                           {QStringLiteral("NDays"), QStringLiteral("不足N天"), 6},
+                           {QStringLiteral("GuDingDayS"), QStringLiteral("固定周期(天数)"), 8},
+                           {QStringLiteral("UNITPRICE"), QStringLiteral("计费单价"), 8},
+                           {QStringLiteral("ChaoQiPrice"), QStringLiteral("超期单价"), 8}});
     if (DmData)
         wwDBGrid1->setLookupColumn(QStringLiteral("GoodsTypeDJID"), DmData->LOOK_GoodsTypeDJ_DanJu,
                                    QStringLiteral("GOODSTYPEDJID"), {QStringLiteral("CODE"), QStringLiteral("NAME")},
                                    QStringLiteral("wwDBLookupGoodsTypeDJ"));
 }
 
-void TFormZCHYBILL::qryDetailCalcFields(Dataset& lines)
+void TFormZCHYBILL::CalcLineFields(Dataset& lines)
 {
-    TFormThreeTableMB::qryDetailCalcFields(lines);
+    TFormThreeTableMB::CalcLineFields(lines);
     if (DmData)
         DmData->FillTariffFields(lines);
     TDmData::SetFeeMethodName(lines);
 }
 
-void TFormZCHYBILL::ToolButtonDataToClick()
+void TFormZCHYBILL::MakeMaterialList()
 {
     if (MasterEmpty())
-        Refuse(u("没有单据可以生成"));
+        Refuse(QStringLiteral("没有单据可以生成"));
     if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
-        Refuse(u("此单据已经记账，不能生成"));
-    if (!TAccessDialog::AskYesNo(u("生成此") + headText("CODE") + u("单据的材料表吗？")))
+        Refuse(QStringLiteral("此单据已经记账，不能生成"));
+    if (!TAccessDialog::AskYesNo(QStringLiteral("生成此") + headText("CODE") + QStringLiteral("单据的材料表吗？")))
         return;
     try {
         callProc(QStringLiteral("CREAT_QGD"), {headText("BILLID")});
     } catch (const std::exception&) {
-        TAccessDialog::InfoBox(u("生成失败！"));
+        TAccessDialog::InfoBox(QStringLiteral("生成失败！"));
         return;
     }
-    TAccessDialog::InfoBox(u("生成完毕！"));
+    TAccessDialog::InfoBox(QStringLiteral("生成完毕！"));
     qrySDetail->close();
     qrySDetail->open();
 }

@@ -9,12 +9,12 @@ class TFormZCHYBILL : public TFormStorageContract
 {
     Q_OBJECT
 public:
-    explicit TFormZCHYBILL(QWidget* parent = nullptr);
+    explicit TFormZCHYBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
 
     // The tariff category's terms shown on each line.
-    void qryDetailCalcFields(Dataset& lines) override;
+    void CalcLineFields(Dataset& lines) override;
     // "生成材料表": the server writes the contract's material list, the fee lines are reread.
-    virtual void ToolButtonDataToClick();
+    virtual void MakeMaterialList();
 
 protected:
     void SetUpWindow() override;

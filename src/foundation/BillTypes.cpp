@@ -1,42 +1,67 @@
 #include "foundation/BillTypes.h"
 
 #include "data/Dataset.h"
+#include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
 
+#include <QHash>
+#include <QList>
+#include <QSqlQuery>
+
 namespace {
-struct Name
+struct TypeWindow
 {
-    int code;
-    const char* name;
-};
-const Name kNames[] = {
-    {-1, "库存初始"},  {1, "采购入库"},   {2, "销售出库"},   {3, "其他收入"},   {4, "销售收款"},   {5, "转仓单"},
-    {6, "仓库盘点"},   {7, "采购退货"},   {8, "采购付款"},   {9, "其它入库"},   {10, "其它出库"},  {11, "银行存取款"},
-    {12, "销售退货"},  {13, "费用开支"},  {106, "直发单"},   {205, "产品进仓"}, {213, "估价入库"}, {215, "领料单"},
-    {216, "退料单"},   {217, "报损单"},   {701, "采购订单"}, {702, "销售订单"},
+    QString window;
+    QString master;
 };
 
-struct Window
+QHash<int, QString>& names()
 {
-    int code;
-    const char* window;     // opened on the bill; it reads its own tables by the bill's key
-};
-const Window kWindows[] = {
-    {1, "FormCGRKBILL"},     {2, "FormXSCKBILL"},       {3, "FormStoreDouble2005"}, {4, "FormYunFeiFKBILL"},
-    {5, "FormCKDBBILL"},     {6, "FormCKPDBILL"},       {7, "FormCGTHBILL"},        {8, "FormCGFKBILL"},
-    {9, "FormQTRKBILL"},     {10, "FormQTCKBILL"},      {11, "FormMOVEBILL"},       {12, "FormXSSKBILL"},
-    {13, "FormStoreFYKZBILL"}, {31, "FormBCHYBILL"},    {32, "FormBCRKBILL"},       {33, "FormBCCKBILL"},
-    {35, "FormZCHYBILL"},    {102, "FormXSDDBILL"},     {106, "FormZFDBILL"},       {201, "FormQGDBILL"},
-    {888, "FormCWPingZBILL"},
-};
+    static QHash<int, QString> n;
+    return n;
+}
+
+QHash<int, QList<TypeWindow>>& windows()
+{
+    static QHash<int, QList<TypeWindow>> w;
+    return w;
+}
+
+// Whether the master table keeps the bill; the table comes from the registered kinds.
+bool holdsBill(const QString& master, const QString& billId)
+{
+    if (master.isEmpty())
+        return false;
+    QSqlQuery q(TDmData::cntRemote());
+    q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE billid = :billid").arg(master.toLower()));
+    q.bindValue(QStringLiteral(":billid"), billId);
+    return q.exec() && q.next();
+}
 } // namespace
+
+void RegisterBillTypeName(int billType, const QString& name)
+{
+    names().insert(billType, name);
+}
+
+void RegisterBillTypeWindow(int billType, const QString& window, const QString& masterTable)
+{
+    QList<TypeWindow>& list = windows()[billType];
+    for (const TypeWindow& w : std::as_const(list))
+        if (w.window.compare(window, Qt::CaseInsensitive) == 0)
+            return;
+    list.append({window, masterTable});
+}
+
+void ClearBillTypes()
+{
+    names().clear();
+    windows().clear();
+}
 
 QString BillTypeName(int billType)
 {
-    for (const Name& n : kNames)
-        if (n.code == billType)
-            return QString::fromUtf8(n.name);
-    return {};
+    return names().value(billType);
 }
 
 void SetBillTypeName(Dataset& rows, const QString& codeField, const QString& nameField)
@@ -48,16 +73,25 @@ void SetBillTypeName(Dataset& rows, const QString& codeField, const QString& nam
 
 QString BillTypeWindow(int billType)
 {
-    for (const Window& w : kWindows)
-        if (w.code == billType)
-            return QString::fromLatin1(w.window);
-    return {};
+    const QList<TypeWindow> list = windows().value(billType);
+    return list.isEmpty() ? QString() : list.first().window;
+}
+
+QString BillTypeWindowFor(int billType, const QString& billId)
+{
+    const QList<TypeWindow> list = windows().value(billType);
+    if (list.size() > 1)
+        for (const TypeWindow& w : list)
+            if (holdsBill(w.master, billId))
+                return w.window;
+    return list.isEmpty() ? QString() : list.first().window;
 }
 
 void OpenBillByType(int billType, const QString& billId)
 {
-    const QString window = BillTypeWindow(billType);
-    if (window.isEmpty() || !FrmMain)
+    if (!FrmMain)
         return;
-    FrmMain->OpenBill(window, billId);
+    const QString window = BillTypeWindowFor(billType, billId);
+    if (!window.isEmpty())
+        FrmMain->OpenBill(window, billId);
 }

@@ -1,6 +1,6 @@
 #include "foundation/ExportRoutines.h"
 
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "data/Dataset.h"
 #include "data/TAccessDialog.h"
 #include "platform/BiffSheet.h"

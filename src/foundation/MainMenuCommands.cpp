@@ -2,7 +2,6 @@
 // navigation map and the open-bill dispatcher share.
 #include "foundation/TFrmMain.h"
 
-#include "billengine/TDBOperation.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "foundation/HelpFiles.h"
@@ -70,8 +69,8 @@ const MenuCommand kCommands[] = {
     {"N92", "N90", "升级补丁", R | E, W, "FormUpgradeDB"},
     {"N19", "N90", "系统数据重建", E, Kind::NotBuilt, nullptr},
     {"N12", "N49", "基础资料导入", E, Kind::NotBuilt, nullptr},
-    {"N95", "N49", "权限功能编码", E, Kind::Special, nullptr, true},
-    {"N60", "N49", "列设置参数导入", 0, Kind::Special, nullptr, true},
+    {"N95", "N49", "权限功能编码", E, Kind::ModalDialog, "FORMSETFunctionM", true},
+    {"N60", "N49", "列设置参数导入", 0, Kind::ModalDialog, "DlgFrmTxtInToDBSETCOL", true},
 
     {"N1", "", "【 基 础 资 料 】", 0, Kind::Submenu, nullptr},
     {"N50", "N1", "供应商资料", R, W, "FormVendor"},
@@ -419,10 +418,6 @@ void TFrmMain::runAction(const MenuCommand& c)
         close();
     } else if (item == QLatin1String("N110")) {
         ShowNavigationMap();
-    } else if (item == QLatin1String("N60")) {
-        DBOperation1->ShowImportColumnSettings();
-    } else if (item == QLatin1String("N95")) {
-        DBOperation1->ShowFunctionCodes();
     }
 }
 

@@ -1,6 +1,6 @@
 #include "foundation/PriceRoutines.h"
 
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "data/Dataset.h"
 #include "data/ServerProc.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/StoragePickers.h"
 
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "data/Dataset.h"
 #include "foundation/TShelfPickDialog.h"
 

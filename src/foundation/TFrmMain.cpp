@@ -1,9 +1,9 @@
 #include "foundation/TFrmMain.h"
 
-#include "billengine/BillEngineTexts.h"
-#include "billengine/TDBOperation.h"
+#include "foundation/BillTexts.h"
 
 #include "data/ServerProc.h"
+#include "data/Tdlgbox.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
@@ -149,10 +149,6 @@ TFrmMain::TFrmMain()
     m_mdi = new QMdiArea(central);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     m_mdi->setBackground(palette().brush(QPalette::Dark));
-    DBOperation1 = new TDBOperation(this);
-    DBOperation1->fcButtonGroupMain = this;
-    DBOperation1->FORMCOM = this;
-    DBOperation1->ProgName = QString::fromLatin1(AppInfo::ProgName);
     layout->addWidget(m_bar);
     layout->addWidget(m_mdi, 1);
     setCentralWidget(central);
@@ -301,8 +297,11 @@ void TFrmMain::startOfDay()
         ProcResult r = callProc(QStringLiteral("UPDATE_DATA"));
         if (!r.ok)
             throw SqlError(r.error);
-        // The cold-storage fee settlement of the day.
-        r = callProc(QStringLiteral("LengCangJieSuanRoot"));
+        // The cold-storage fee settlement of the day, under the wait window.
+        {
+            WaitScope wait(QStringLiteral("正在进行数据计算工作，请稍候......"));
+            r = callProc(QStringLiteral("LengCangJieSuanRoot"));
+        }
         if (!r.ok)
             throw SqlError(r.error);
         m_panels[UserPanel]->setText(SysInfo.UserName);
@@ -398,7 +397,7 @@ void TFrmMain::SetMDIChildCaption(QWidget* form, const QString& caption)
 
 void TFrmMain::OpenFormByName(const QString& name, const QString& billId)
 {
-    if (!DBOperation1->OpenFormByName(name, billId, billId.isEmpty() ? 0 : 1))
+    if (!WindowFactory::open(this, name, {.billId = billId}))
         Abort();
 }
 

@@ -4,7 +4,7 @@
 // the Enter-as-Tab rule and the closing question. Every function window is opened from here,
 // through the one authorisation check that the menu, the navigation map and the open-bill
 // dispatcher share.
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -13,7 +13,6 @@
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
-class TDBOperation;
 class TWindowBar;
 struct MenuCommand;
 
@@ -65,9 +64,6 @@ public:
     // Opens (or brings forward) the navigation map.
     void ShowNavigationMap();
     void SetMDIChildCaption(QWidget* form, const QString& caption);
-
-    // The bill engine of the main window: it opens the function windows by name.
-    TDBOperation* DBOperation1 = nullptr;
 
     // ---- MdiHost
     QWidget* findChild(const QString& name) const override;

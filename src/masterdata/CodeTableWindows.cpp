@@ -16,10 +16,6 @@
 #include <QToolButton>
 
 namespace {
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 const CodeTableDef kEmpType{"FormEMPTYPE", "员工类型", "emptype", "SELECT * FROM EMPtype ORDER BY CODE", "EMPTYPEID",
                              CodeTableDef::TwoCharacterKey, "EMPTYPE", "NAME", "类型编码", "类型名称",
@@ -46,10 +42,10 @@ const CodeTableDef kBank{"FormBANK", "现金银行资料", "bank", "SELECT * FRO
 TFormCodeTable::TFormCodeTable(const CodeTableDef& def, QWidget* parent) : TFormSingleTable(parent), m_def(def)
 {
     setObjectName(QString::fromLatin1(def.formName));
-    setWindowTitle(u(def.title));
-    fcLabel7->setText(u(def.title));
-    fcLabel1->setText(u(def.codeLabel));
-    fcLabel2->setText(u(def.nameLabel));
+    setWindowTitle(QString::fromUtf8(def.title));
+    fcLabel7->setText(QString::fromUtf8(def.title));
+    fcLabel1->setText(QString::fromUtf8(def.codeLabel));
+    fcLabel2->setText(QString::fromUtf8(def.nameLabel));
     DBCheckBox1->show();
     DBCheckBox2->show();
     ToolButtonDataTo->setVisible(def.exportWord != nullptr);
@@ -67,8 +63,8 @@ TFormCodeTable::TFormCodeTable(const CodeTableDef& def, QWidget* parent) : TForm
     setSingleDataset(ADQrySingle, QString::fromLatin1(def.nameField));
     const QString code = QStringLiteral("CODE");
     const QString name = QString::fromLatin1(def.nameField);
-    setListColumns({{code, u(def.codeLabel), 10}, {name, u(def.nameLabel), 20}},
-                   {{code, u(def.codeLabel), 10}, {name, u(def.nameLabel), 20}, {QStringLiteral("REMARK"), u("备注"), 20}});
+    setListColumns({{code, QString::fromUtf8(def.codeLabel), 10}, {name, QString::fromUtf8(def.nameLabel), 20}},
+                   {{code, QString::fromUtf8(def.codeLabel), 10}, {name, QString::fromUtf8(def.nameLabel), 20}, {QStringLiteral("REMARK"), QStringLiteral("备注"), 20}});
 }
 
 void TFormCodeTable::setListColumns(const QList<GridColumn>& list, const QList<GridColumn>& exported)
@@ -111,7 +107,7 @@ void TFormCodeTable::ActionRefreshExecute()
 void TFormCodeTable::ToolButtonDataToClick()
 {
     if (m_def.exportWord)
-        exportList(u(m_def.exportWord));
+        exportList(QString::fromUtf8(m_def.exportWord));
 }
 
 // ---- members
@@ -125,7 +121,7 @@ TFormYunShuDW::TFormYunShuDW(QWidget* parent) : TFormCodeTable(kYunShuDW, parent
 {
     EditCarNO = new QLineEdit(this);
     EditCarNO->setObjectName(QStringLiteral("EditCarNO"));
-    addField(new QLabel(u("默认车号"), this), EditCarNO);
+    addField(new QLabel(QStringLiteral("默认车号"), this), EditCarNO);
     FieldLink::bind(EditCarNO, ADQrySingle, QStringLiteral("CarNO"));
 }
 
@@ -143,8 +139,8 @@ TFormPAYTYPE::TFormPAYTYPE(QWidget* parent) : TFormCodeTable(kPayType, parent)
     ADQryBANK->setSql(QStringLiteral("select *  from   BANK order by Code"));
     ComboBANK = new QComboBox(this);
     ComboBANK->setObjectName(QStringLiteral("ComboBANK"));
-    ComboBANK->setToolTip(u("现金银行帐户"));
-    addField(new QLabel(u("缺省收付帐户"), this), ComboBANK);
+    ComboBANK->setToolTip(QStringLiteral("现金银行帐户"));
+    addField(new QLabel(QStringLiteral("缺省收付帐户"), this), ComboBANK);
     // the window's own account list, opened with the window
     runGuarded([this] { ADQryBANK->open(); });
     FieldLink::bindLookup(ComboBANK, ADQrySingle, QStringLiteral("BANKID"), ADQryBANK, QStringLiteral("BANKID"),
@@ -153,10 +149,10 @@ TFormPAYTYPE::TFormPAYTYPE(QWidget* parent) : TFormCodeTable(kPayType, parent)
 
 TFormBANK::TFormBANK(QWidget* parent) : TFormCodeTable(kBank, parent)
 {
-    fcLabel3->setText(u("银行帐号"));
+    fcLabel3->setText(QStringLiteral("银行帐号"));
     EditBEGINAMOUNT = new QLineEdit(this);
     EditBEGINAMOUNT->setObjectName(QStringLiteral("EditBEGINAMOUNT"));
-    addField(new QLabel(u("帐号期初余额"), this), EditBEGINAMOUNT);
+    addField(new QLabel(QStringLiteral("帐号期初余额"), this), EditBEGINAMOUNT);
     FieldLink::bind(EditBEGINAMOUNT, ADQrySingle, QStringLiteral("BEGINAMOUNT"));
 }
 

@@ -28,10 +28,6 @@
 #include <QToolButton>
 
 namespace {
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 const QString kSelect = QStringLiteral("select * from EMPLOY");
 const QString kImage = QStringLiteral("EmployIMAGE");
@@ -56,11 +52,11 @@ QDateEdit* datePicker(QWidget* parent)
 TFormEMPLOY::TFormEMPLOY(QWidget* parent) : TFormSingleTable(parent)
 {
     setObjectName(QStringLiteral("FormEMPLOY"));
-    setWindowTitle(u("员工资料"));
-    fcLabel7->setText(u("员工资料"));
-    fcLabel1->setText(u("员工编码"));
-    fcLabel2->setText(u("员工名称"));
-    fcLabel3->setText(u("备注"));
+    setWindowTitle(QStringLiteral("员工资料"));
+    fcLabel7->setText(QStringLiteral("员工资料"));
+    fcLabel1->setText(QStringLiteral("员工编码"));
+    fcLabel2->setText(QStringLiteral("员工名称"));
+    fcLabel3->setText(QStringLiteral("备注"));
 
     AQryEMPLOY = new Dataset(this);
     AQryEMPLOY->setObjectName(QStringLiteral("AQryEMPLOY"));
@@ -97,30 +93,30 @@ TFormEMPLOY::TFormEMPLOY(QWidget* parent) : TFormSingleTable(parent)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     addField(nullptr, PageControl1);
 
-    QWidget* basic = addTab(u("基本信息"));
+    QWidget* basic = addTab(QStringLiteral("基本信息"));
     ComboEMPTYPE = new QComboBox(basic);
     ComboEMPTYPE->setObjectName(QStringLiteral("ComboEMPTYPE"));
-    ComboEMPTYPE->setToolTip(u("类别名称"));
-    addEditor(basic, QStringLiteral("EMPTYPEID"), u("员工类别"), ComboEMPTYPE);
-    addEditor(basic, QStringLiteral("BIRTHDAY"), u("出生日期"), datePicker(basic));
+    ComboEMPTYPE->setToolTip(QStringLiteral("类别名称"));
+    addEditor(basic, QStringLiteral("EMPTYPEID"), QStringLiteral("员工类别"), ComboEMPTYPE);
+    addEditor(basic, QStringLiteral("BIRTHDAY"), QStringLiteral("出生日期"), datePicker(basic));
     ComboSEX = new QComboBox(basic);
     ComboSEX->setObjectName(QStringLiteral("ComboSEX"));
-    addEditor(basic, QStringLiteral("SEX"), u("性别"), ComboSEX);
-    addEditor(basic, QStringLiteral("rootADDRESS"), u("籍贯"), new QLineEdit(basic))->setMaxLength(40);
-    addEditor(basic, QStringLiteral("CULTURE"), u("学历"), new QLineEdit(basic))->setMaxLength(12);
-    addEditor(basic, QStringLiteral("joIndate"), u("入职日期"), datePicker(basic));
-    addEditor(basic, QStringLiteral("IDCARD"), u("身份证号码"), new QLineEdit(basic))->setMaxLength(20);
+    addEditor(basic, QStringLiteral("SEX"), QStringLiteral("性别"), ComboSEX);
+    addEditor(basic, QStringLiteral("rootADDRESS"), QStringLiteral("籍贯"), new QLineEdit(basic))->setMaxLength(40);
+    addEditor(basic, QStringLiteral("CULTURE"), QStringLiteral("学历"), new QLineEdit(basic))->setMaxLength(12);
+    addEditor(basic, QStringLiteral("joIndate"), QStringLiteral("入职日期"), datePicker(basic));
+    addEditor(basic, QStringLiteral("IDCARD"), QStringLiteral("身份证号码"), new QLineEdit(basic))->setMaxLength(20);
     DBImage1 = new QLabel(basic);
     DBImage1->setObjectName(QStringLiteral("DBImage1"));
     DBImage1->setFixedSize(120, 150);
     DBImage1->setFrameShape(QFrame::Box);
     DBImage1->setScaledContents(true);
     auto* photoButtons = new QHBoxLayout;
-    Button1 = new QPushButton(u("导入"), basic);
+    Button1 = new QPushButton(QStringLiteral("导入"), basic);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(u("删除"), basic);
+    Button2 = new QPushButton(QStringLiteral("删除"), basic);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button3 = new QPushButton(u("导出"), basic);
+    Button3 = new QPushButton(QStringLiteral("导出"), basic);
     Button3->setObjectName(QStringLiteral("Button3"));
     photoButtons->addWidget(Button1);
     photoButtons->addWidget(Button2);
@@ -128,14 +124,14 @@ TFormEMPLOY::TFormEMPLOY(QWidget* parent) : TFormSingleTable(parent)
     static_cast<QFormLayout*>(basic->layout())->addRow(DBImage1);
     static_cast<QFormLayout*>(basic->layout())->addRow(photoButtons);
 
-    QWidget* detail = addTab(u("详细信息"));
-    addEditor(detail, QStringLiteral("duty"), u("职务"), new QLineEdit(detail))->setMaxLength(20);
-    addEditor(detail, QStringLiteral("HOMEPHONE"), u("家庭电话"), new QLineEdit(detail))->setMaxLength(15);
-    addEditor(detail, QStringLiteral("tel1"), u("常用电话"), new QLineEdit(detail))->setMaxLength(15);
-    addEditor(detail, QStringLiteral("tel2"), u("备用电话"), new QLineEdit(detail))->setMaxLength(15);
-    addEditor(detail, QStringLiteral("zip"), u("邮编"), new QLineEdit(detail))->setMaxLength(8);
-    addEditor(detail, QStringLiteral("ADDRESS"), u("住址"), new QLineEdit(detail))->setMaxLength(50);
-    addEditor(detail, QStringLiteral("EMAIL"), u("E-MAIL"), new QLineEdit(detail))->setMaxLength(30);
+    QWidget* detail = addTab(QStringLiteral("详细信息"));
+    addEditor(detail, QStringLiteral("duty"), QStringLiteral("职务"), new QLineEdit(detail))->setMaxLength(20);
+    addEditor(detail, QStringLiteral("HOMEPHONE"), QStringLiteral("家庭电话"), new QLineEdit(detail))->setMaxLength(15);
+    addEditor(detail, QStringLiteral("tel1"), QStringLiteral("常用电话"), new QLineEdit(detail))->setMaxLength(15);
+    addEditor(detail, QStringLiteral("tel2"), QStringLiteral("备用电话"), new QLineEdit(detail))->setMaxLength(15);
+    addEditor(detail, QStringLiteral("zip"), QStringLiteral("邮编"), new QLineEdit(detail))->setMaxLength(8);
+    addEditor(detail, QStringLiteral("ADDRESS"), QStringLiteral("住址"), new QLineEdit(detail))->setMaxLength(50);
+    addEditor(detail, QStringLiteral("EMAIL"), QStringLiteral("E-MAIL"), new QLineEdit(detail))->setMaxLength(30);
 
     const QList<GridColumn> columns{
         col("CODE", "员工编码", 10), col("NAME", "员工名称", 10), col("BIRTHDAY", "出生日期", 10), col("SEX", "性别", 4),
@@ -217,15 +213,15 @@ void TFormEMPLOY::dsSingleStateChange()
 
 void TFormEMPLOY::ToolButtonDataToClick()
 {
-    exportList(u("员工资料"));
+    exportList(QStringLiteral("员工资料"));
 }
 
 namespace {
 ReportPrinter employeeReport(Dataset* ds)
 {
     ReportPrinter printer(QStringLiteral("FormEMPLOY"));
-    printer.setDataset(u("单据主表"), ds->isOpen() ? datasetRows(*ds) : QList<QVariantMap>{});
-    printer.setDataset(u("单据从表"), {});
+    printer.setDataset(QStringLiteral("单据主表"), ds->isOpen() ? datasetRows(*ds) : QList<QVariantMap>{});
+    printer.setDataset(QStringLiteral("单据从表"), {});
     return printer;
 }
 } // namespace
@@ -289,7 +285,7 @@ void TFormEMPLOY::Button2Click()
 {
     if (!AQryEMPLOY->isOpen() || AQryEMPLOY->recNo() < 0)
         return;
-    if (!TAccessDialog::AskYesNo(u("确定要删除图象？")))
+    if (!TAccessDialog::AskYesNo(QStringLiteral("确定要删除图象？")))
         return;
     storeImage(QVariant(QMetaType::fromType<QByteArray>()));
 }

@@ -20,11 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 
 bool blank(Dataset* ds, const char* field)
 {
@@ -35,7 +30,7 @@ bool blank(Dataset* ds, const char* field)
 void require(bool ok, const char* warning)
 {
     if (!ok) {
-        TAccessDialog::WarningBox(u(warning));
+        TAccessDialog::WarningBox(QString::fromUtf8(warning));
         Abort();
     }
 }
@@ -53,14 +48,14 @@ Dataset* sharedList(Dataset* TDmData::*member)
 TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DLGFormGOODSEDIT"));
-    setWindowTitle(u("货品档案资料"));
+    setWindowTitle(QStringLiteral("货品档案资料"));
     // no border icons: the buttons are the only way out
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     auto* main = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     auto button = [&](const char* name, const char* text) {
-        auto* b = newToolButton(this, QString::fromLatin1(name), u(text));
+        auto* b = newToolButton(this, QString::fromLatin1(name), QString::fromUtf8(text));
         bar->addWidget(b);
         return b;
     };
@@ -69,7 +64,7 @@ TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(QWidget* parent) : QDialog(parent)
     ToolButtonPOST = button("ToolButtonPOST", "保存");
     ToolButtonCANCEL = button("ToolButtonCANCEL", "取消");
     ToolButtonEDIT = button("ToolButtonEDIT", "保存并新增");
-    CheckBox1 = named(new QCheckBox(u("复制到下一货品"), this), "CheckBox1");
+    CheckBox1 = named(new QCheckBox(QStringLiteral("复制到下一货品"), this), "CheckBox1");
     bar->addWidget(CheckBox1);
     bar->addStretch();
     main->addLayout(bar);
@@ -80,13 +75,13 @@ TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(QWidget* parent) : QDialog(parent)
     auto* form = new QFormLayout(basic);
     auto edit = [&](const char* name, const char* field, const char* caption) {
         auto* e = named(new QLineEdit(basic), name);
-        form->addRow(u(caption), e);
+        form->addRow(QString::fromUtf8(caption), e);
         FieldLink::bind(e, ds, QString::fromLatin1(field));
         return e;
     };
     auto combo = [&](const char* name, const char* caption) {
         auto* c = named(new QComboBox(basic), name);
-        form->addRow(u(caption), c);
+        form->addRow(QString::fromUtf8(caption), c);
         return c;
     };
     EditCODE = edit("EditCODE", "CODE", "货品编号");
@@ -101,10 +96,10 @@ TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(QWidget* parent) : QDialog(parent)
     EditDanZhong = edit("EditDanZhong", "DanZhong", "单件重量");
     EditMEMO = edit("EditMEMO", "MEMO", "备注");
     EditXianEQTY = edit("EditXianEQTY", "XianEQTY", "货架存放上限");
-    auto* note = named(new QLabel(u("说明：货品类别为必选项目，货品类别决定了货品的冷藏收费算法与定价。"), basic), "Label1");
+    auto* note = named(new QLabel(QStringLiteral("说明：货品类别为必选项目，货品类别决定了货品的冷藏收费算法与定价。"), basic), "Label1");
     note->setWordWrap(true);
     form->addRow(note);
-    PageControl1->addTab(basic, u("基本信息"));
+    PageControl1->addTab(basic, QStringLiteral("基本信息"));
     main->addWidget(PageControl1);
 
     connect(ToolButtonDataTo, &QToolButton::clicked, this, guarded([this] { moveBy(-1); }));
@@ -239,13 +234,13 @@ TDLGFormGOODSTYPEEDIT::TDLGFormGOODSTYPEEDIT(QWidget* parent) : QDialog(parent)
     auto* form = new QFormLayout(this);
     EditLCODE = named(new QLineEdit(this), "EditLCODE");
     EditNAME = named(new QLineEdit(this), "EditNAME");
-    form->addRow(u("类别编码 *:"), EditLCODE);
-    form->addRow(u("类别名称 *:"), EditNAME);
+    form->addRow(QStringLiteral("类别编码 *:"), EditLCODE);
+    form->addRow(QStringLiteral("类别名称 *:"), EditNAME);
     FieldLink::bind(EditLCODE, ds, QStringLiteral("LCODE"));
     FieldLink::bind(EditNAME, ds, QStringLiteral("NAME"));
     auto* buttons = new QHBoxLayout;
-    Button3 = named(new QPushButton(u("新增"), this), "Button3");
-    Button4 = named(new QPushButton(u("取消"), this), "Button4");
+    Button3 = named(new QPushButton(QStringLiteral("新增"), this), "Button3");
+    Button4 = named(new QPushButton(QStringLiteral("取消"), this), "Button4");
     buttons->addStretch();
     buttons->addWidget(Button3);
     buttons->addWidget(Button4);
@@ -267,19 +262,19 @@ TDLGFormGOODSTYPEEDIT::TDLGFormGOODSTYPEEDIT(QWidget* parent) : QDialog(parent)
 
 int TDLGFormGOODSTYPEEDIT::exec()
 {
-    setWindowTitle(Mode == 1 ? u("货品类别--新增") : u("货品类别--修改"));
+    setWindowTitle(Mode == 1 ? QStringLiteral("货品类别--新增") : QStringLiteral("货品类别--修改"));
     const bool started = runGuarded([this] {
         Dataset* ds = sharedList(&TDmData::Look_GoodsType);
         if (Mode == 1) {
             const QString current = ds->isEmpty() ? QString() : ds->value(QStringLiteral("LCODE")).toString();
             // under the top type a new code starts empty, else with its parent's code and a dot
-            const QString start = current == QLatin1String("00") || current.isEmpty() ? QString() : current + u(".");
+            const QString start = current == QLatin1String("00") || current.isEmpty() ? QString() : current + QStringLiteral(".");
             ds->insert();
             ds->setValue(QStringLiteral("LCODE"), start);
         } else {
             ds->edit();
             m_lcode = ds->value(QStringLiteral("LCODE")).toString();
-            Button3->setText(u("确定"));
+            Button3->setText(QStringLiteral("确定"));
         }
     });
     if (!started)

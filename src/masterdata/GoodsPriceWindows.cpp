@@ -1,7 +1,7 @@
 #include "masterdata/GoodsPriceWindows.h"
 
 #include "billengine/ColumnSettings.h"
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "billengine/QueryByExample.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBGrid.h"
@@ -32,11 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 
 const char* const kOrder = " order by name,SPECname,QieChangDu,QieKuanDu,code ";
 
@@ -67,7 +62,7 @@ TFormGoodsPriceBATCH::TFormGoodsPriceBATCH(QWidget* parent) : TFormGoodsPrice(tr
 TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(parent), m_batches(batches)
 {
     setObjectName(batches ? QStringLiteral("FormGoodsPriceBATCH") : QStringLiteral("FormGoodsPrice"));
-    setWindowTitle(batches ? u("钢材产品定价-按采购批次") : u("钢材产品定价"));
+    setWindowTitle(batches ? QStringLiteral("钢材产品定价-按采购批次") : QStringLiteral("钢材产品定价"));
     const QList<PriceColumn>& prices = batches ? kBatchPrices : kGoodsPrices;
     DBOperation1 = new TDBOperation(this);
     DBOperation1->setObjectName(QStringLiteral("DBOperation1"));
@@ -107,7 +102,7 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
     auto* main = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     auto tool = [&](const char* name, const char* text) {
-        auto* b = newToolButton(this, QString::fromLatin1(name), u(text));
+        auto* b = newToolButton(this, QString::fromLatin1(name), QString::fromUtf8(text));
         bar->addWidget(b);
         return b;
     };
@@ -123,17 +118,17 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
 
     // the filter
     auto* filter = new QHBoxLayout;
-    CheckBox1 = named(new QCheckBox(u("钢材类别"), this), "CheckBox1");
+    CheckBox1 = named(new QCheckBox(QStringLiteral("钢材类别"), this), "CheckBox1");
     EditLCODE = named(new QLineEdit(this), "EditLCODE");
     EditLCODE->hide();
     EditLCODEName = named(new QLineEdit(this), "EditLCODEName");
     EditLCODEName->setReadOnly(true);
     ButtonPickType = named(new QPushButton(QStringLiteral(":::"), this), "ButtonPickType");
-    CheckBox2 = named(new QCheckBox(u("钢材编码"), this), "CheckBox2");
+    CheckBox2 = named(new QCheckBox(QStringLiteral("钢材编码"), this), "CheckBox2");
     EditCODE = named(new QLineEdit(this), "EditCODE");
-    CheckBox3 = named(new QCheckBox(u("钢材名称"), this), "CheckBox3");
+    CheckBox3 = named(new QCheckBox(QStringLiteral("钢材名称"), this), "CheckBox3");
     EditNAME = named(new QLineEdit(this), "EditNAME");
-    CheckBox4 = named(new QCheckBox(u("钢材规格"), this), "CheckBox4");
+    CheckBox4 = named(new QCheckBox(QStringLiteral("钢材规格"), this), "CheckBox4");
     EditSPECNAME = named(new QLineEdit(this), "EditSPECNAME");
     for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, EditLCODEName, ButtonPickType, CheckBox2, EditCODE,
                                                       CheckBox3, EditNAME, CheckBox4, EditSPECNAME})
@@ -147,26 +142,26 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
     cxDBTreeList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxDBTreeList1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxDBTreeList1->setDataset(DmData->Look_GoodsType);
-    cxDBTreeList1->setColumns({{QStringLiteral("LCodeName"), u("类别编码"), 20}});
+    cxDBTreeList1->setColumns({{QStringLiteral("LCodeName"), QStringLiteral("类别编码"), 20}});
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
     DetailGrid = named(new DBGrid(right), "DetailGrid");
     DetailGrid->setDataset(AQrySum);
     QList<GridColumn> columns;
     if (batches)
-        columns = {{QStringLiteral("goodsCODE"), u("编码"), 10}, {QStringLiteral("goodsname"), u("名称"), 16},
-                   {QStringLiteral("SPECNAME"), u("规格"), 10},  {QStringLiteral("UNIT"), u("单位"), 6},
-                   {QStringLiteral("BILLDate"), u("入库日期"), 10}, {QStringLiteral("STORENAME"), u("仓库"), 10},
-                   {QStringLiteral("DEQTY"), u("剩余重量"), 10}, {QStringLiteral("MEQTY"), u("剩余件数"), 8},
-                   {QStringLiteral("CGDSPRICE"), u("采购单价(吨)"), 10}, {QStringLiteral("CGMSPRICE"), u("采购单价(件)"), 10},
-                   {QStringLiteral("LSRate"), u("换算率"), 8}};
+        columns = {{QStringLiteral("goodsCODE"), QStringLiteral("编码"), 10}, {QStringLiteral("goodsname"), QStringLiteral("名称"), 16},
+                   {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 10},  {QStringLiteral("UNIT"), QStringLiteral("单位"), 6},
+                   {QStringLiteral("BILLDate"), QStringLiteral("入库日期"), 10}, {QStringLiteral("STORENAME"), QStringLiteral("仓库"), 10},
+                   {QStringLiteral("DEQTY"), QStringLiteral("剩余重量"), 10}, {QStringLiteral("MEQTY"), QStringLiteral("剩余件数"), 8},
+                   {QStringLiteral("CGDSPRICE"), QStringLiteral("采购单价(吨)"), 10}, {QStringLiteral("CGMSPRICE"), QStringLiteral("采购单价(件)"), 10},
+                   {QStringLiteral("LSRate"), QStringLiteral("换算率"), 8}};
     else
-        columns = {{QStringLiteral("CODE"), u("编码"), 10},      {QStringLiteral("NAME"), u("名称"), 16},
-                   {QStringLiteral("SPECNAME"), u("规格"), 10},  {QStringLiteral("CHANGDU"), u("长度"), 8},
-                   {QStringLiteral("MATERIAL"), u("材质"), 8},   {QStringLiteral("MAKEAREA"), u("产地"), 8},
-                   {QStringLiteral("UNIT"), u("单位"), 6}};
+        columns = {{QStringLiteral("CODE"), QStringLiteral("编码"), 10},      {QStringLiteral("NAME"), QStringLiteral("名称"), 16},
+                   {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 10},  {QStringLiteral("CHANGDU"), QStringLiteral("长度"), 8},
+                   {QStringLiteral("MATERIAL"), QStringLiteral("材质"), 8},   {QStringLiteral("MAKEAREA"), QStringLiteral("产地"), 8},
+                   {QStringLiteral("UNIT"), QStringLiteral("单位"), 6}};
     for (const PriceColumn& p : prices)
-        columns.append({QString::fromLatin1(p.field), u(p.caption), 12});
+        columns.append({QString::fromLatin1(p.field), QString::fromUtf8(p.caption), 12});
     DetailGrid->setColumns(columns);
     rl->addWidget(DetailGrid);
 
@@ -176,24 +171,24 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
                                          std::pair{batches ? "goodsname" : "NAME", "名称"}, std::pair{"SPECNAME", "规格"}}) {
         auto* l = new QLabel(right);
         l->setObjectName(QStringLiteral("Label") + QString::fromLatin1(field));
-        detail->addRow(u(caption), l);
+        detail->addRow(QString::fromUtf8(caption), l);
         FieldLink::bind(l, AQrySum, QString::fromLatin1(field));
     }
     for (const PriceColumn& p : prices) {
         auto* e = new QLineEdit(right);
         e->setObjectName(QStringLiteral("Edit") + QString::fromLatin1(p.field).toUpper());
-        detail->addRow(u(p.caption), e);
+        detail->addRow(QString::fromUtf8(p.caption), e);
         FieldLink::bind(e, AQrySum, QString::fromLatin1(p.field));
         PriceEdits << e;
     }
     rl->addLayout(detail);
 
-    auto* group = named(new QGroupBox(u("批量调价与定价"), right), "GroupBox1");
+    auto* group = named(new QGroupBox(QStringLiteral("批量调价与定价"), right), "GroupBox1");
     auto* gl = new QHBoxLayout(group);
     auto* kinds = new QVBoxLayout;
-    RadioUp = named(new QRadioButton(u("价格上调"), group), "RadioUp");
-    RadioDown = named(new QRadioButton(u("价格下调"), group), "RadioDown");
-    RadioSet = named(new QRadioButton(u("产品定价"), group), "RadioSet");
+    RadioUp = named(new QRadioButton(QStringLiteral("价格上调"), group), "RadioUp");
+    RadioDown = named(new QRadioButton(QStringLiteral("价格下调"), group), "RadioDown");
+    RadioSet = named(new QRadioButton(QStringLiteral("产品定价"), group), "RadioSet");
     for (QRadioButton* r : {RadioUp, RadioDown, RadioSet})
         kinds->addWidget(r);
     RadioUp->setChecked(true);
@@ -202,17 +197,17 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
     auto* cl = new QVBoxLayout(columnBox);
     for (const PriceColumn& p : prices)
         if (p.batchCaption) {
-            auto* r = new QRadioButton(u(p.batchCaption), columnBox);
+            auto* r = new QRadioButton(QString::fromUtf8(p.batchCaption), columnBox);
             r->setObjectName(QStringLiteral("Radio") + QString::fromLatin1(p.field).toUpper());
             cl->addWidget(r);
             RadioColumns << r;
         }
     RadioColumns.first()->setChecked(true);
     gl->addWidget(columnBox);
-    gl->addWidget(new QLabel(u("价格(吨)："), group));
+    gl->addWidget(new QLabel(QStringLiteral("价格(吨)："), group));
     EditAmount = named(new QLineEdit(group), "EditAmount");
     gl->addWidget(EditAmount);
-    ButtonBatch = named(new QPushButton(u("批量设置"), group), "ButtonBatch");
+    ButtonBatch = named(new QPushButton(QStringLiteral("批量设置"), group), "ButtonBatch");
     gl->addWidget(ButtonBatch);
     rl->addWidget(group);
     split->addWidget(cxDBTreeList1);
@@ -231,7 +226,7 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
     connect(ToolButtonPrintStyle, &QToolButton::clicked, this, guarded([this] { ToolButtonPrintStyleClick(); }));
     connect(ToolButtonDataTo, &QToolButton::clicked, this, guarded([this] {
                 DBOperation1->CheckRight(TDBOperation::rtExport);
-                GridExportDialog::exportGrid(this, DetailGrid, u("钢材产品定价"), GridExportDialog::Format::Sylk);
+                GridExportDialog::exportGrid(this, DetailGrid, QStringLiteral("钢材产品定价"), GridExportDialog::Format::Sylk);
             }));
     connect(ToolButtonClose, &QToolButton::clicked, this, &QWidget::close);
 
@@ -354,12 +349,12 @@ void TFormGoodsPrice::ButtonBatchClick()
 {
     if (!AQrySum->isOpen())
         return;
-    if (!TAccessDialog::AskYesNo(u("确定要更新以下表格中钢材价格表吗？")))
+    if (!TAccessDialog::AskYesNo(QStringLiteral("确定要更新以下表格中钢材价格表吗？")))
         return;
     bool ok = false;
     const Decimal amount = Decimal::fromString(EditAmount->text(), &ok);
     if (!ok && !EditAmount->text().trimmed().isEmpty()) {
-        TAccessDialog::WarningBox(u("价格(吨)：") + EditAmount->text());
+        TAccessDialog::WarningBox(QStringLiteral("价格(吨)：") + EditAmount->text());
         return;
     }
     QString field;
@@ -386,7 +381,7 @@ void TFormGoodsPrice::ButtonBatchClick()
     }
     if (!Global().FAccessDB.ApplySingleDataSet(AQrySum, TDmData::cntRemote()))
         return;
-    TAccessDialog::WarningBox(u("批量更新完毕"));
+    TAccessDialog::WarningBox(QStringLiteral("批量更新完毕"));
     DmData->Look_goods->close();
     DmData->Look_goods->open();
 }
@@ -400,10 +395,10 @@ namespace {
 ReportPrinter priceReport(TFormGoodsPrice* w, const QString& type, const QString& code, const QString& name)
 {
     ReportPrinter printer(QStringLiteral("FormGoodsPrice"));
-    printer.setDataset(u("当前库存表"), w->AQrySum->isOpen() ? datasetRows(*w->AQrySum) : QList<QVariantMap>{});
-    printer.setVariable(u("钢材类别"), type);
-    printer.setVariable(u("钢材编码"), code);
-    printer.setVariable(u("钢材名称"), name);
+    printer.setDataset(QStringLiteral("当前库存表"), w->AQrySum->isOpen() ? datasetRows(*w->AQrySum) : QList<QVariantMap>{});
+    printer.setVariable(QStringLiteral("钢材类别"), type);
+    printer.setVariable(QStringLiteral("钢材编码"), code);
+    printer.setVariable(QStringLiteral("钢材名称"), name);
     return printer;
 }
 } // namespace

@@ -27,10 +27,6 @@
 #include <algorithm>
 
 namespace {
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 const char* const kAllGoods = " SELECT dbo.GOODS.*   FROM dbo.GOODS   order by dbo.GOODS.name,SPECname,code ";
 
@@ -56,8 +52,8 @@ QToolButton* barButton(QFrame* bar, const char* name, const char* text, int at)
 TFormGOODS::TFormGOODS(QWidget* parent) : TFormSingleTable(parent)
 {
     setObjectName(QStringLiteral("FormGOODS"));
-    setWindowTitle(u("货品档案资料"));
-    fcLabel7->setText(u("货品档案资料"));
+    setWindowTitle(QStringLiteral("货品档案资料"));
+    fcLabel7->setText(QStringLiteral("货品档案资料"));
     if (!DmData)
         throw std::runtime_error("the shared data module is not there");
     AQryGOODS = DmData->AQryGOODS;
@@ -89,9 +85,9 @@ TFormGOODS::TFormGOODS(QWidget* parent) : TFormSingleTable(parent)
     tariffs->setObjectName(QStringLiteral("TabSheet2"));
     auto* picture = new QWidget(PageControl1);
     picture->setObjectName(QStringLiteral("TabSheet3"));
-    PageControl1->addTab(basic, u("基本信息"));
-    PageControl1->addTab(tariffs, u("货品类别与定价"));
-    PageControl1->addTab(picture, u("图片信息"));
+    PageControl1->addTab(basic, QStringLiteral("基本信息"));
+    PageControl1->addTab(tariffs, QStringLiteral("货品类别与定价"));
+    PageControl1->addTab(picture, QStringLiteral("图片信息"));
     PageControl1->setTabVisible(0, false);
     cxDBTreeListDJ = new DBGrid(tariffs);
     cxDBTreeListDJ->setObjectName(QStringLiteral("cxDBTreeList"));
@@ -119,7 +115,7 @@ TFormGOODS::TFormGOODS(QWidget* parent) : TFormSingleTable(parent)
     MenuExport->setObjectName(QStringLiteral("MenuExport"));
     const char* const formats[] = {"导出EXCEL格式", "导出文本格式", "导出HTML格式"};
     for (int kind = 0; kind < 3; ++kind) {
-        QAction* a = MenuExport->addAction(u(formats[kind]));
+        QAction* a = MenuExport->addAction(QString::fromUtf8(formats[kind]));
         a->setObjectName(QStringLiteral("ActionExport%1").arg(kind));
         connect(a, &QAction::triggered, this, guarded([this, kind] { exportList(kind); }));
     }
@@ -276,14 +272,14 @@ void TFormGOODS::exportList(int kind)
 {
     DBOperation1->CheckRight(TDBOperation::rtExport);
     if (AQryGOODS->isOpen())
-        ExportTreeList(*AQryGOODS, columns(), static_cast<TreeListExportKind>(kind), u("钢材档案资料"), this);
+        ExportTreeList(*AQryGOODS, columns(), static_cast<TreeListExportKind>(kind), QStringLiteral("钢材档案资料"), this);
 }
 
 namespace {
 ReportPrinter goodsReport(Dataset* ds)
 {
     ReportPrinter printer(QStringLiteral("FormGOODS"));
-    printer.setDataset(u("配件表"), ds->isOpen() ? datasetRows(*ds) : QList<QVariantMap>{});
+    printer.setDataset(QStringLiteral("配件表"), ds->isOpen() ? datasetRows(*ds) : QList<QVariantMap>{});
     printer.setVariable(QStringLiteral("edit1"), QString());
     printer.setVariable(QStringLiteral("edit2"), QString());
     return printer;
@@ -310,7 +306,7 @@ void TFormGOODS::ToolButton3Click()
         return;
     const QString code = types->value(QStringLiteral("LCODE")).toString();
     if (code == QLatin1String("00")) {
-        TAccessDialog::WarningBox(code + u("为顶级类别,不能修改!"));
+        TAccessDialog::WarningBox(code + QStringLiteral("为顶级类别,不能修改!"));
         return;
     }
     cxDBTreeListDJ->setEnabled(false);
@@ -333,14 +329,14 @@ void TFormGOODS::ToolButton4Click()
     const QString code = types->value(QStringLiteral("LCODE")).toString();
     if (sqlScalar(QStringLiteral("SELECT 1 FROM goodstypenew WHERE prevno = ? LIMIT 1"), {code}, TDmData::cntRemote())
             .isValid()) {
-        TAccessDialog::WarningBox(code + u("存在明细,不能删除!"));
+        TAccessDialog::WarningBox(code + QStringLiteral("存在明细,不能删除!"));
         return;
     }
     if (code == QLatin1String("00")) {
-        TAccessDialog::WarningBox(code + u("为顶级类别,不能删除!"));
+        TAccessDialog::WarningBox(code + QStringLiteral("为顶级类别,不能删除!"));
         return;
     }
-    if (!TAccessDialog::AskYesNo(u("是否删除 ") + code + u("?")))
+    if (!TAccessDialog::AskYesNo(QStringLiteral("是否删除 ") + code + QStringLiteral("?")))
         return;
     types->remove();
     if (Global().FAccessDB.ApplySingleDataSet(types, TDmData::cntRemote()))

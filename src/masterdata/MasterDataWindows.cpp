@@ -1,6 +1,6 @@
 #include "masterdata/MasterDataWindows.h"
 
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "masterdata/CodeTableWindows.h"
 #include "masterdata/EmployeeWindows.h"
 #include "masterdata/GoodsPriceWindows.h"

@@ -25,10 +25,6 @@
 #include <QToolButton>
 
 namespace {
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 const TFormClientGong::Texts kVendor{"FormVENDOR", "供应商资料", "vendor", "VENDORID", "供应商", "供应商资料",
                                      "FormVENDOR", "供应商表", "select * from VENDOR", GetVendorFilter, "应付帐款期初",
@@ -48,10 +44,10 @@ GridColumn col(const char* field, const char* title, int width = 12)
 TFormClientGong::TFormClientGong(const Texts& texts, QWidget* parent) : TFormSingleTable(parent), m_texts(texts)
 {
     setObjectName(QString::fromLatin1(texts.formName));
-    setWindowTitle(u(texts.title));
-    fcLabel7->setText(u(texts.title));
-    fcLabel1->setText(u(texts.word) + u("编码"));
-    fcLabel2->setText(u(texts.word) + u("名称"));
+    setWindowTitle(QString::fromUtf8(texts.title));
+    fcLabel7->setText(QString::fromUtf8(texts.title));
+    fcLabel1->setText(QString::fromUtf8(texts.word) + QStringLiteral("编码"));
+    fcLabel2->setText(QString::fromUtf8(texts.word) + QStringLiteral("名称"));
     // the remark is MEMO, on the second tab
     fcLabel3->hide();
     wwDBEdit2->hide();
@@ -90,7 +86,7 @@ TFormClientGong::TFormClientGong(const Texts& texts, QWidget* parent) : TFormSin
     MenuExport->setObjectName(QStringLiteral("MenuExport"));
     const char* const formats[] = {"导出EXCEL格式", "导出文本格式", "导出HTML格式"};
     for (int kind = 0; kind < 3; ++kind) {
-        QAction* a = MenuExport->addAction(u(formats[kind]));
+        QAction* a = MenuExport->addAction(QString::fromUtf8(formats[kind]));
         a->setObjectName(QStringLiteral("ActionExport%1").arg(kind));
         connect(a, &QAction::triggered, this, [this, kind] { runGuarded([&] { exportList(kind); }); });
     }
@@ -163,10 +159,10 @@ void TFormClientGong::ActionPostExecute()
         // what is typed in an edit that still has the focus belongs to the checks
         for (FieldLink* link : findChildren<FieldLink*>())
             link->commit();
-        const QString word = u(m_texts.word);
+        const QString word = QString::fromUtf8(m_texts.word);
         const auto required = [&](const char* field, const char* what) {
             if (AQrySingle->value(QString::fromLatin1(field)).toString().trimmed().isEmpty()) {
-                TAccessDialog::WarningBox(word + u(what));
+                TAccessDialog::WarningBox(word + QString::fromUtf8(what));
                 return false;
             }
             return true;
@@ -205,7 +201,7 @@ void TFormClientGong::exportList(int kind)
 {
     DBOperation1->CheckRight(TDBOperation::rtExport);
     if (AQrySingle->isOpen())
-        ExportTreeList(*AQrySingle, m_columns, static_cast<TreeListExportKind>(kind), u(m_texts.exportPrefix), this);
+        ExportTreeList(*AQrySingle, m_columns, static_cast<TreeListExportKind>(kind), QString::fromUtf8(m_texts.exportPrefix), this);
 }
 
 namespace {
@@ -234,25 +230,25 @@ void TFormClientGong::ToolButtonPrintStyleClick()
 
 void TFormClientGong::addContactTabs()
 {
-    TabBasic = addTab(u("基本联系信息"));
-    addEdit(TabBasic, QStringLiteral("PHONE"), u("联系电话"));
-    addEdit(TabBasic, QStringLiteral("CONTATOR"), u("联系人"));
-    addEdit(TabBasic, QStringLiteral("MOBILEPHONE"), u("手机号码"));
-    addEdit(TabBasic, QStringLiteral("legalrep"), u("法人代表"), false);
-    addEdit(TabBasic, QStringLiteral("FAX"), u("传真"));
-    addEdit(TabBasic, QStringLiteral("ADDRESS"), u("地址"));
-    addEdit(TabBasic, QStringLiteral("tel2"), u("备用电话"), false);
-    QWidget* other = addTab(u("其他联系信息"));
-    addEdit(other, QStringLiteral("EMAIL"), u("E-mail"));
-    addEdit(other, QStringLiteral("URL"), u("网址"));
-    addEdit(other, QStringLiteral("BANK"), u("开户银行"));
-    addEdit(other, QStringLiteral("TAXID"), u("纳税号"));
-    addEdit(other, QStringLiteral("BANKID"), u("银行帐号"));
-    addEdit(other, QStringLiteral("shipto"), u("送货地点"), false);
-    addEdit(other, QStringLiteral("shiptype"), u("运输方式"), false);
-    addEdit(other, QStringLiteral("MEMO"), u("备注"), false);
-    QWidget* opening = addTab(u(m_texts.word) + u("期初"));
-    EditBEGINAMOUNT = addEdit(opening, QStringLiteral("BEGINAMOUNT"), u(m_texts.openingCaption), false);
+    TabBasic = addTab(QStringLiteral("基本联系信息"));
+    addEdit(TabBasic, QStringLiteral("PHONE"), QStringLiteral("联系电话"));
+    addEdit(TabBasic, QStringLiteral("CONTATOR"), QStringLiteral("联系人"));
+    addEdit(TabBasic, QStringLiteral("MOBILEPHONE"), QStringLiteral("手机号码"));
+    addEdit(TabBasic, QStringLiteral("legalrep"), QStringLiteral("法人代表"), false);
+    addEdit(TabBasic, QStringLiteral("FAX"), QStringLiteral("传真"));
+    addEdit(TabBasic, QStringLiteral("ADDRESS"), QStringLiteral("地址"));
+    addEdit(TabBasic, QStringLiteral("tel2"), QStringLiteral("备用电话"), false);
+    QWidget* other = addTab(QStringLiteral("其他联系信息"));
+    addEdit(other, QStringLiteral("EMAIL"), QStringLiteral("E-mail"));
+    addEdit(other, QStringLiteral("URL"), QStringLiteral("网址"));
+    addEdit(other, QStringLiteral("BANK"), QStringLiteral("开户银行"));
+    addEdit(other, QStringLiteral("TAXID"), QStringLiteral("纳税号"));
+    addEdit(other, QStringLiteral("BANKID"), QStringLiteral("银行帐号"));
+    addEdit(other, QStringLiteral("shipto"), QStringLiteral("送货地点"), false);
+    addEdit(other, QStringLiteral("shiptype"), QStringLiteral("运输方式"), false);
+    addEdit(other, QStringLiteral("MEMO"), QStringLiteral("备注"), false);
+    QWidget* opening = addTab(QString::fromUtf8(m_texts.word) + QStringLiteral("期初"));
+    EditBEGINAMOUNT = addEdit(opening, QStringLiteral("BEGINAMOUNT"), QString::fromUtf8(m_texts.openingCaption), false);
 }
 
 TFormVENDOR::TFormVENDOR(QWidget* parent) : TFormClientGong(kVendor, parent)
@@ -284,22 +280,22 @@ TFormClient::TFormClient(QWidget* parent) : TFormClientGong(kClient, parent)
     auto* form = static_cast<QFormLayout*>(TabBasic->layout());
     ComboLEV = new QComboBox(TabBasic);
     ComboLEV->setObjectName(QStringLiteral("ComboLEV"));
-    ComboLEV->setToolTip(u("等级"));
-    form->addRow(u("客户等级"), ComboLEV);
+    ComboLEV->setToolTip(QStringLiteral("等级"));
+    form->addRow(QStringLiteral("客户等级"), ComboLEV);
     FieldLink::bindLookup(ComboLEV, AQrySingle, QStringLiteral("LEV"), AQryLEV, QStringLiteral("LEV"),
                           QStringLiteral("LEVNAME"));
     followState(ComboLEV);
-    addEdit(TabBasic, QStringLiteral("HeTongBH"), u("最近一次签订合同的合同编号"));
+    addEdit(TabBasic, QStringLiteral("HeTongBH"), QStringLiteral("最近一次签订合同的合同编号"));
     // filled by the storage contracts, shown only
     for (const auto& [field, caption] : {std::pair{"HeTongDate", "最近一次签订合同的日期"},
                                          std::pair{"ZuCangTypeName", "最近一次签订合同的租仓类型"}}) {
         auto* shown = new QLabel(TabBasic);
         shown->setObjectName(QStringLiteral("Label") + QString::fromLatin1(field).toUpper());
-        form->addRow(u(caption), shown);
+        form->addRow(QString::fromUtf8(caption), shown);
         FieldLink::bind(shown, AQrySingle, QString::fromLatin1(field));
     }
-    addEdit(TabBasic, QStringLiteral("CREDIT"), u("信誉额度"), false);
-    addEdit(TabBasic, QStringLiteral("QiXianDays"), u("欠款提醒天数"), false);
+    addEdit(TabBasic, QStringLiteral("CREDIT"), QStringLiteral("信誉额度"), false);
+    addEdit(TabBasic, QStringLiteral("QiXianDays"), QStringLiteral("欠款提醒天数"), false);
 
     setColumns({col("CODE", "客户编码", 10), col("NAME", "客户名称", 24), col("CONTATOR", "联系人", 8),
                 col("PHONE", "联系电话"), col("MOBILEPHONE", "手机号码"), col("FAX", "传真"),

@@ -1,7 +1,7 @@
 #include "masterdata/ShelfDialogs.h"
 
 #include "data/SilentAbort.h"
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/TDmData.h"
@@ -18,10 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString trimmedText(const QLineEdit* e)
 {
@@ -32,13 +28,13 @@ QString trimmedText(const QLineEdit* e)
 void fillShelfName(Dataset& list)
 {
     if (DmData)
-        list.setValue(s("STORENAME"), DmData->GetShelfName(list.value(s("STOREIDHUOJIAID")).toString()));
+        list.setValue(QStringLiteral("STORENAME"), DmData->GetShelfName(list.value(QStringLiteral("STOREIDHUOJIAID")).toString()));
 }
 
 void fillClientName(Dataset& list)
 {
     if (DmData)
-        list.setValue(s("ClientName"), DmData->GetClientName(list.value(s("CLIENTID")).toString()));
+        list.setValue(QStringLiteral("ClientName"), DmData->GetClientName(list.value(QStringLiteral("CLIENTID")).toString()));
 }
 
 const char* const kPartNames[] = {"EditRow", "EditColumn", "EditLayer", "EditArea", "EditNumber"};
@@ -55,19 +51,19 @@ TShelfListDialog::TShelfListDialog(const QString& name, const QString& caption, 
     ownList();
     grid()->verticalHeader()->setDefaultSectionSize(fontMetrics().height() * 12 / 10 + 8);
 
-    m_store->setObjectName(s("ComboBoxStore"));
+    m_store->setObjectName(QStringLiteral("ComboBoxStore"));
     m_store->setMinimumContentsLength(16);
-    topRow()->addWidget(new QLabel(s("选择仓库"), this));
+    topRow()->addWidget(new QLabel(QStringLiteral("选择仓库"), this));
     topRow()->addWidget(m_store);
     for (int i = 0; i < 5; ++i) {
         m_parts[i] = new QLineEdit(this);
-        m_parts[i]->setObjectName(s(kPartNames[i]));
+        m_parts[i]->setObjectName(QString::fromUtf8(kPartNames[i]));
         m_parts[i]->setMaximumWidth(48);
         topRow()->addWidget(m_parts[i]);
-        topRow()->addWidget(new QLabel(s(kPartLabels[i]), this));
+        topRow()->addWidget(new QLabel(QString::fromUtf8(kPartLabels[i]), this));
     }
-    QPushButton* filter = new QPushButton(s("过滤"), this);
-    filter->setObjectName(s("ButtonFilter"));
+    QPushButton* filter = new QPushButton(QStringLiteral("过滤"), this);
+    filter->setObjectName(QStringLiteral("ButtonFilter"));
     filter->setAutoDefault(false);
     connect(filter, &QPushButton::clicked, this, guarded([this] { runQuery(); }));
     topRow()->addWidget(filter);
@@ -80,16 +76,16 @@ QString TShelfListDialog::SlotFilterText(const QString& row, const QString& colu
 {
     QString text;
     if (!row.trimmed().isEmpty())
-        text += row.trimmed() + s("行");
+        text += row.trimmed() + QStringLiteral("行");
     if (!column.trimmed().isEmpty())
-        text += s("-") + column.trimmed() + s("列");
+        text += QStringLiteral("-") + column.trimmed() + QStringLiteral("列");
     if (!layer.trimmed().isEmpty())
-        text += s("-") + layer.trimmed() + s("层");
+        text += QStringLiteral("-") + layer.trimmed() + QStringLiteral("层");
     if (!area.trimmed().isEmpty())
-        text += area.trimmed() + s("区");
+        text += area.trimmed() + QStringLiteral("区");
     if (!number.trimmed().isEmpty())
-        text += s("-") + number.trimmed() + s("号");
-    return text.isEmpty() ? s("GGGG") : text;
+        text += QStringLiteral("-") + number.trimmed() + QStringLiteral("号");
+    return text.isEmpty() ? QStringLiteral("GGGG") : text;
 }
 
 QString TShelfListDialog::slotFilter() const
@@ -117,11 +113,11 @@ void TShelfListDialog::showEvent(QShowEvent* e)
     m_shown = true;
     runGuarded([this] {
         Dataset stores;
-        stores.setSql(s("SELECT * FROM store ORDER BY code"));
+        stores.setSql(QStringLiteral("SELECT * FROM store ORDER BY code"));
         stores.open();
         for (stores.first(); !stores.eof(); stores.next())
-            m_store->addItem(stores.fieldByName(s("STOREID")).asString() + s("    ")
-                             + stores.fieldByName(s("STOREname")).asString());
+            m_store->addItem(stores.fieldByName(QStringLiteral("STOREID")).asString() + QStringLiteral("    ")
+                             + stores.fieldByName(QStringLiteral("STOREname")).asString());
         m_store->setCurrentIndex(0);
         runQuery();
         connect(m_store, &QComboBox::currentIndexChanged, this, guarded([this] { runQuery(); }));
@@ -132,7 +128,7 @@ void TShelfListDialog::showEvent(QShowEvent* e)
 void TShelfListDialog::addGoodsColumns(Dataset* list)
 {
     for (const char* f : {"GoodsCode", "GOODSNAME", "SPECNAME", "UNIT"})
-        list->addCalcField(s(f), Field::String);
+        list->addCalcField(QString::fromUtf8(f), Field::String);
 }
 
 void TShelfListDialog::fillGoodsColumns(Dataset& list)
@@ -144,33 +140,33 @@ void TShelfListDialog::fillGoodsColumns(Dataset& list)
 // ---------------------------------------------------------------- slots with their goods
 
 TDLGFormLEDGERHUOJIA2013::TDLGFormLEDGERHUOJIA2013(QWidget* parent)
-    : TShelfListDialog(s("DLGFormLEDGERHUOJIA2013"), s("选择仓库与货架号"), 2, parent),
+    : TShelfListDialog(QStringLiteral("DLGFormLEDGERHUOJIA2013"), QStringLiteral("选择仓库与货架号"), 2, parent),
       m_occupied(new Dataset(this)), m_occupiedGrid(new DBGrid(this))
 {
     addGoodsColumns(list());
     list()->onCalcFields = fillGoodsColumns;
-    setColumns({{s("STORENAME"), s("仓库名称"), 12}, {s("HUOJIACODE"), s("货架号(或库位)"), 20},
-                {s("GoodsCode"), s("货品编码"), 12}, {s("GOODSNAME"), s("货品名称"), 20},
-                {s("SPECNAME"), s("规格"), 20}, {s("Danzhong"), s("单重"), 10}, {s("UNIT"), s("单位"), 10},
-                {s("EQTY"), s("件数"), 12}, {s("XianEQty"), s("货架存放上限"), 16}});
+    setColumns({{QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 12}, {QStringLiteral("HUOJIACODE"), QStringLiteral("货架号(或库位)"), 20},
+                {QStringLiteral("GoodsCode"), QStringLiteral("货品编码"), 12}, {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称"), 20},
+                {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 20}, {QStringLiteral("Danzhong"), QStringLiteral("单重"), 10}, {QStringLiteral("UNIT"), QStringLiteral("单位"), 10},
+                {QStringLiteral("EQTY"), QStringLiteral("件数"), 12}, {QStringLiteral("XianEQty"), QStringLiteral("货架存放上限"), 16}});
 
-    m_occupied->setObjectName(s("ADOStoredProc2"));
+    m_occupied->setObjectName(QStringLiteral("ADOStoredProc2"));
     m_occupied->setReadOnly(true);
     addGoodsColumns(m_occupied);
-    m_occupied->addCalcField(s("ClientName"), Field::String);
-    m_occupied->addCalcField(s("STORENAME"), Field::String);
+    m_occupied->addCalcField(QStringLiteral("ClientName"), Field::String);
+    m_occupied->addCalcField(QStringLiteral("STORENAME"), Field::String);
     m_occupied->onCalcFields = [](Dataset& ds) {
         fillGoodsColumns(ds);
         fillClientName(ds);
         fillShelfName(ds);
     };
-    m_occupiedGrid->setObjectName(s("wwDBGrid2"));
+    m_occupiedGrid->setObjectName(QStringLiteral("wwDBGrid2"));
     m_occupiedGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_occupiedGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_occupiedGrid->setDataset(m_occupied);
-    m_occupiedGrid->setColumns({{s("ClientName"), s("客户名称"), 30}, {s("STORENAME"), s("仓库名称与货架号(或库位)"), 26},
-                                {s("GoodsCode"), s("货品编码"), 10}, {s("GOODSNAME"), s("货品名称"), 26},
-                                {s("danzhong"), s("单重"), 10}, {s("UNIT"), s("单位"), 4}, {s("EQTY"), s("件数"), 10}});
+    m_occupiedGrid->setColumns({{QStringLiteral("ClientName"), QStringLiteral("客户名称"), 30}, {QStringLiteral("STORENAME"), QStringLiteral("仓库名称与货架号(或库位)"), 26},
+                                {QStringLiteral("GoodsCode"), QStringLiteral("货品编码"), 10}, {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称"), 26},
+                                {QStringLiteral("danzhong"), QStringLiteral("单重"), 10}, {QStringLiteral("UNIT"), QStringLiteral("单位"), 4}, {QStringLiteral("EQTY"), QStringLiteral("件数"), 10}});
     connect(m_occupiedGrid, &QAbstractItemView::doubleClicked, this, guarded([this] { chooseOccupied(); }));
     mainLayout()->insertWidget(2, m_occupiedGrid, 1);
 
@@ -181,15 +177,15 @@ TDLGFormLEDGERHUOJIA2013::TDLGFormLEDGERHUOJIA2013(QWidget* parent)
 
 ListQuery TDLGFormLEDGERHUOJIA2013::listQuery() const
 {
-    return {s("SELECT * FROM storeledgerhuojia_2013(:storeid, :huajiacode)"),
-            {{s("storeid"), storeValue()}, {s("huajiacode"), slotFilter()}}};
+    return {QStringLiteral("SELECT * FROM storeledgerhuojia_2013(:storeid, :huajiacode)"),
+            {{QStringLiteral("storeid"), storeValue()}, {QStringLiteral("huajiacode"), slotFilter()}}};
 }
 
 void TDLGFormLEDGERHUOJIA2013::firstShow()
 {
-    m_occupied->setSql(s("SELECT * FROM clienthuojiazhanyong(:yyyymm, :clientid)"));
-    m_occupied->setParam(s("yyyymm"), SysInfo.StockPeriod);
-    m_occupied->setParam(s("clientid"), clientId());
+    m_occupied->setSql(QStringLiteral("SELECT * FROM clienthuojiazhanyong(:yyyymm, :clientid)"));
+    m_occupied->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
+    m_occupied->setParam(QStringLiteral("clientid"), clientId());
     m_occupied->open();
 }
 
@@ -197,7 +193,7 @@ void TDLGFormLEDGERHUOJIA2013::chooseOccupied()
 {
     // A slot the client occupies is chosen like one of the list above, where the list shows it.
     if (m_occupied->isEmpty()
-        || !list()->locate(s("STOREIDHUOJIAID"), m_occupied->value(s("STOREIDHUOJIAID"))))
+        || !list()->locate(QStringLiteral("STOREIDHUOJIAID"), m_occupied->value(QStringLiteral("STOREIDHUOJIAID"))))
         return;
     accept();
 }
@@ -205,17 +201,17 @@ void TDLGFormLEDGERHUOJIA2013::chooseOccupied()
 // ---------------------------------------------------------------- package-storage slots
 
 TDLGFormHUOJIABaoCang::TDLGFormHUOJIABaoCang(QWidget* parent)
-    : TShelfListDialog(s("DLGFormHUOJIABaoCang"), s("选择仓库与货架号"), 2, parent)
+    : TShelfListDialog(QStringLiteral("DLGFormHUOJIABaoCang"), QStringLiteral("选择仓库与货架号"), 2, parent)
 {
     addGoodsColumns(list());
-    list()->addCalcField(s("STORENAME"), Field::String);
+    list()->addCalcField(QStringLiteral("STORENAME"), Field::String);
     list()->onCalcFields = [](Dataset& ds) {
         fillGoodsColumns(ds);
         fillShelfName(ds);
     };
-    setColumns({{s("STORENAME"), s("仓库--货架号(或库位)"), 30}, {s("GoodsCode"), s("货品编码"), 12},
-                {s("GOODSNAME"), s("货品名称"), 20}, {s("SPECNAME"), s("规格"), 20}, {s("Danzhong"), s("单重"), 10},
-                {s("UNIT"), s("单位"), 10}, {s("EQTY"), s("件数"), 12}});
+    setColumns({{QStringLiteral("STORENAME"), QStringLiteral("仓库--货架号(或库位)"), 30}, {QStringLiteral("GoodsCode"), QStringLiteral("货品编码"), 12},
+                {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称"), 20}, {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 20}, {QStringLiteral("Danzhong"), QStringLiteral("单重"), 10},
+                {QStringLiteral("UNIT"), QStringLiteral("单位"), 10}, {QStringLiteral("EQTY"), QStringLiteral("件数"), 12}});
     addOkButton();
     addCancelButton();
     addAddToBillButton();
@@ -224,51 +220,51 @@ TDLGFormHUOJIABaoCang::TDLGFormHUOJIABaoCang(QWidget* parent)
 ListQuery TDLGFormHUOJIABaoCang::listQuery() const
 {
     // the store box is offered but the contracts decide the slots
-    return {s("SELECT storeidhuojiaid, huojiacode, goodsid, danzhong, eqty, hetongbh "
+    return {QStringLiteral("SELECT storeidhuojiaid, huojiacode, goodsid, danzhong, eqty, hetongbh "
               "FROM clienthuojiabaocang(:clientid, :huajiacode)"),
-            {{s("clientid"), clientId()}, {s("huajiacode"), slotFilter()}}};
+            {{QStringLiteral("clientid"), clientId()}, {QStringLiteral("huajiacode"), slotFilter()}}};
 }
 
 // ---------------------------------------------------------------- stock per slot and batch
 
 TDLGFormSTORELEDGERHUOJIA::TDLGFormSTORELEDGERHUOJIA(QWidget* parent)
-    : TShelfListDialog(s("DLGFormSTORELEDGERHUOJIA"), s("当前库存表(货架号)"), 4, parent),
-      m_byType(new QCheckBox(s("货品类别"), this)), m_typeCode(new QLineEdit(this)), m_typeName(new QLineEdit(this)),
-      m_byName(new QCheckBox(s("货品名称"), this)), m_goodsName(new QLineEdit(this)), m_clientName(new QLineEdit(this))
+    : TShelfListDialog(QStringLiteral("DLGFormSTORELEDGERHUOJIA"), QStringLiteral("当前库存表(货架号)"), 4, parent),
+      m_byType(new QCheckBox(QStringLiteral("货品类别"), this)), m_typeCode(new QLineEdit(this)), m_typeName(new QLineEdit(this)),
+      m_byName(new QCheckBox(QStringLiteral("货品名称"), this)), m_goodsName(new QLineEdit(this)), m_clientName(new QLineEdit(this))
 {
     addGoodsColumns(list());
-    list()->addCalcField(s("ClientName"), Field::String);
-    list()->addCalcField(s("STORENAME"), Field::String);
+    list()->addCalcField(QStringLiteral("ClientName"), Field::String);
+    list()->addCalcField(QStringLiteral("STORENAME"), Field::String);
     list()->onCalcFields = [](Dataset& ds) {
         fillGoodsColumns(ds);
         fillClientName(ds);
         fillShelfName(ds);
     };
-    setColumns({{s("STORENAME"), s("仓库名称--货架号"), 26}, {s("GoodsCode"), s("货品编码"), 10},
-                {s("GOODSNAME"), s("货品名称"), 26}, {s("UNIT"), s("单位"), 4},
-                {s("ZhongLiangDanWei"), s("重量单位"), 10}, {s("danzhong"), s("单重"), 10},
-                {s("EQTY"), s("件数"), 10}, {s("EBanShu"), s("板数"), 10}, {s("GoodsDate"), s("存放日期"), 12},
-                {s("ClientName"), s("客户名称"), 26}, {s("JiJiaShuLiang"), s("计价数量属性"), 10},
-                {s("TiJiDanWei"), s("体积(或面积)单位"), 10}, {s("DanTiJi"), s("单体积(或单面积)"), 10}});
+    setColumns({{QStringLiteral("STORENAME"), QStringLiteral("仓库名称--货架号"), 26}, {QStringLiteral("GoodsCode"), QStringLiteral("货品编码"), 10},
+                {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称"), 26}, {QStringLiteral("UNIT"), QStringLiteral("单位"), 4},
+                {QStringLiteral("ZhongLiangDanWei"), QStringLiteral("重量单位"), 10}, {QStringLiteral("danzhong"), QStringLiteral("单重"), 10},
+                {QStringLiteral("EQTY"), QStringLiteral("件数"), 10}, {QStringLiteral("EBanShu"), QStringLiteral("板数"), 10}, {QStringLiteral("GoodsDate"), QStringLiteral("存放日期"), 12},
+                {QStringLiteral("ClientName"), QStringLiteral("客户名称"), 26}, {QStringLiteral("JiJiaShuLiang"), QStringLiteral("计价数量属性"), 10},
+                {QStringLiteral("TiJiDanWei"), QStringLiteral("体积(或面积)单位"), 10}, {QStringLiteral("DanTiJi"), QStringLiteral("单体积(或单面积)"), 10}});
     mainLayout()->insertWidget(2, grid()->footerBar());
     grid()->setFooterVisible(true);
 
     auto* second = new QHBoxLayout;
-    m_clientName->setObjectName(s("EditClientName"));
+    m_clientName->setObjectName(QStringLiteral("EditClientName"));
     m_clientName->setEnabled(false);
-    m_byType->setObjectName(s("CheckBoxGoodsType"));
-    m_typeCode->setObjectName(s("EditGoodsTypeCode"));
+    m_byType->setObjectName(QStringLiteral("CheckBoxGoodsType"));
+    m_typeCode->setObjectName(QStringLiteral("EditGoodsTypeCode"));
     m_typeCode->setVisible(false);
-    m_typeName->setObjectName(s("EditGoodsTypeName"));
+    m_typeName->setObjectName(QStringLiteral("EditGoodsTypeName"));
     m_typeName->setEnabled(false);
-    QPushButton* pick = new QPushButton(s(":::"), this);
-    pick->setObjectName(s("ButtonGoodsType"));
+    QPushButton* pick = new QPushButton(QStringLiteral(":::"), this);
+    pick->setObjectName(QStringLiteral("ButtonGoodsType"));
     pick->setAutoDefault(false);
     pick->setMaximumWidth(32);
     connect(pick, &QPushButton::clicked, this, guarded([this] { pickGoodsType(); }));
-    m_byName->setObjectName(s("CheckBoxGoodsName"));
-    m_goodsName->setObjectName(s("EditGoodsName"));
-    second->addWidget(new QLabel(s("客户名称"), this));
+    m_byName->setObjectName(QStringLiteral("CheckBoxGoodsName"));
+    m_goodsName->setObjectName(QStringLiteral("EditGoodsName"));
+    second->addWidget(new QLabel(QStringLiteral("客户名称"), this));
     second->addWidget(m_clientName);
     second->addWidget(m_byType);
     second->addWidget(pick);
@@ -287,15 +283,15 @@ void TDLGFormSTORELEDGERHUOJIA::pickGoodsType()
 {
     // The goods-type picker writes into a scratch row that is dropped again.
     Dataset scratch;
-    scratch.setSql(s("SELECT CAST(NULL AS varchar(50)) AS vendorid WHERE false"));
+    scratch.setSql(QStringLiteral("SELECT CAST(NULL AS varchar(50)) AS vendorid WHERE false"));
     scratch.open();
     scratch.append();
-    if (SelectGoodsType(&scratch, s("VENDORID"))) {
-        const QString code = scratch.fieldByName(s("VENDORID")).asString();
+    if (SelectGoodsType(&scratch, QStringLiteral("VENDORID"))) {
+        const QString code = scratch.fieldByName(QStringLiteral("VENDORID")).asString();
         m_typeCode->setText(code);
         QString name;
         if (DmData && DmData->LOOK_GoodsTypeDJ && DmData->LOOK_GoodsTypeDJ->isOpen())
-            name = DmData->LOOK_GoodsTypeDJ->lookupValue({s("CODE")}, {code}, s("NAME")).toString();
+            name = DmData->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("NAME")).toString();
         m_typeName->setText(name);
     }
     if (scratch.isEditing())
@@ -304,18 +300,18 @@ void TDLGFormSTORELEDGERHUOJIA::pickGoodsType()
 
 ListQuery TDLGFormSTORELEDGERHUOJIA::listQuery() const
 {
-    const QString type = m_byType->isChecked() && !trimmedText(m_typeCode).isEmpty() ? trimmedText(m_typeCode) : s("GGGG");
-    const QString name = m_byName->isChecked() && !trimmedText(m_goodsName).isEmpty() ? m_goodsName->text() : s("GGGG");
-    return {s("SELECT * FROM storeledgerhuojia(:storeid, :yyyymm, :lcode, :goodscode, :goodsname, :clientid, :huajiacode)"),
-            {{s("storeid"), storeValue()}, {s("yyyymm"), SysInfo.StockPeriod}, {s("lcode"), type},
-             {s("goodscode"), s("GGGG")}, {s("goodsname"), name}, {s("clientid"), clientId()},
-             {s("huajiacode"), slotFilter()}}};
+    const QString type = m_byType->isChecked() && !trimmedText(m_typeCode).isEmpty() ? trimmedText(m_typeCode) : QStringLiteral("GGGG");
+    const QString name = m_byName->isChecked() && !trimmedText(m_goodsName).isEmpty() ? m_goodsName->text() : QStringLiteral("GGGG");
+    return {QStringLiteral("SELECT * FROM storeledgerhuojia(:storeid, :yyyymm, :lcode, :goodscode, :goodsname, :clientid, :huajiacode)"),
+            {{QStringLiteral("storeid"), storeValue()}, {QStringLiteral("yyyymm"), SysInfo.StockPeriod}, {QStringLiteral("lcode"), type},
+             {QStringLiteral("goodscode"), QStringLiteral("GGGG")}, {QStringLiteral("goodsname"), name}, {QStringLiteral("clientid"), clientId()},
+             {QStringLiteral("huajiacode"), slotFilter()}}};
 }
 
 void TDLGFormSTORELEDGERHUOJIA::afterQuery()
 {
-    grid()->setFooter(s("Goodsname"), s("     合       计"));
-    grid()->setFooter(s("eQty"), SumFieldValues(*list(), s("EQTY")).toGroupedString(4));
+    grid()->setFooter(QStringLiteral("Goodsname"), QStringLiteral("     合       计"));
+    grid()->setFooter(QStringLiteral("eQty"), SumFieldValues(*list(), QStringLiteral("EQTY")).toGroupedString(4));
 }
 
 void TDLGFormSTORELEDGERHUOJIA::firstShow()
@@ -327,19 +323,19 @@ void TDLGFormSTORELEDGERHUOJIA::firstShow()
 // ---------------------------------------------------------------- free slots
 
 TDLGFormLEDGERHUOJIA2000::TDLGFormLEDGERHUOJIA2000(QWidget* parent)
-    : TShelfListDialog(s("DLGFormLEDGERHUOJIA2000"), s("当前空闲货架号"), 2, parent)
+    : TShelfListDialog(QStringLiteral("DLGFormLEDGERHUOJIA2000"), QStringLiteral("当前空闲货架号"), 2, parent)
 {
     addGoodsColumns(list());
     list()->onCalcFields = fillGoodsColumns;
-    setColumns({{s("STORENAME"), s("仓库名称"), 12}, {s("HUOJIACODE"), s("货架号"), 20},
-                {s("GoodsCode"), s("货品编码"), 12}, {s("GOODSNAME"), s("货品名称"), 20}, {s("SPECNAME"), s("规格"), 16},
-                {s("UNIT"), s("单位"), 10}, {s("EQTY"), s("当前数量"), 12}, {s("XianEQty"), s("存放上限"), 10},
-                {s("Danzhong"), s("单重"), 10}});
+    setColumns({{QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 12}, {QStringLiteral("HUOJIACODE"), QStringLiteral("货架号"), 20},
+                {QStringLiteral("GoodsCode"), QStringLiteral("货品编码"), 12}, {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称"), 20}, {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 16},
+                {QStringLiteral("UNIT"), QStringLiteral("单位"), 10}, {QStringLiteral("EQTY"), QStringLiteral("当前数量"), 12}, {QStringLiteral("XianEQty"), QStringLiteral("存放上限"), 10},
+                {QStringLiteral("Danzhong"), QStringLiteral("单重"), 10}});
     mainLayout()->insertWidget(2, grid()->footerBar());
     grid()->setFooterVisible(true);
-    QPushButton* exportButton = addButton(s("ButtonExport"), s("导出数据"));
+    QPushButton* exportButton = addButton(QStringLiteral("ButtonExport"), QStringLiteral("导出数据"));
     connect(exportButton, &QPushButton::clicked, this, guarded([this] {
-                GridExportDialog::exportGrid(this, grid(), s("当前空闲货架号"), GridExportDialog::Format::Sylk,
+                GridExportDialog::exportGrid(this, grid(), QStringLiteral("当前空闲货架号"), GridExportDialog::Format::Sylk,
                                              QString::fromUtf8(GridExport::SaveFilter));
             }));
     addOkButton();
@@ -347,12 +343,12 @@ TDLGFormLEDGERHUOJIA2000::TDLGFormLEDGERHUOJIA2000(QWidget* parent)
 
 ListQuery TDLGFormLEDGERHUOJIA2000::listQuery() const
 {
-    return {s("SELECT * FROM storeledgerhuojia_2013(:storeid, :huajiacode)"),
-            {{s("storeid"), storeValue()}, {s("huajiacode"), slotFilter()}}};
+    return {QStringLiteral("SELECT * FROM storeledgerhuojia_2013(:storeid, :huajiacode)"),
+            {{QStringLiteral("storeid"), storeValue()}, {QStringLiteral("huajiacode"), slotFilter()}}};
 }
 
 void TDLGFormLEDGERHUOJIA2000::afterQuery()
 {
-    grid()->setFooter(s("eQty"), SumFieldValues(*list(), s("EQTY")).toGroupedString(4));
-    grid()->setFooter(s("HUOJIACODE"), Decimal(list()->recordCount()).toGroupedString(2));
+    grid()->setFooter(QStringLiteral("eQty"), SumFieldValues(*list(), QStringLiteral("EQTY")).toGroupedString(4));
+    grid()->setFooter(QStringLiteral("HUOJIACODE"), Decimal(list()->recordCount()).toGroupedString(2));
 }

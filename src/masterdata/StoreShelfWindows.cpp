@@ -13,10 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 QPushButton* button(QWidget* parent, QLayout* row, const char* name, const char* text)
 {
@@ -40,7 +36,7 @@ DBGrid* readOnlyGrid(QWidget* parent, const char* name)
 TFormSTOREHUOJIA::TFormSTOREHUOJIA(QWidget* parent) : TFormRoot(parent)
 {
     setObjectName(QStringLiteral("FormSTOREHUOJIA"));
-    setWindowTitle(u("仓库与货架号对应关系"));
+    setWindowTitle(QStringLiteral("仓库与货架号对应关系"));
 
     MasterQuery = new Dataset(this);
     MasterQuery->setObjectName(QStringLiteral("MasterQuery"));
@@ -77,10 +73,10 @@ TFormSTOREHUOJIA::TFormSTOREHUOJIA(QWidget* parent) : TFormRoot(parent)
     auto* split = new QSplitter(this);
     MasterGrid = readOnlyGrid(split, "MasterGrid");
     MasterGrid->setDataset(MasterQuery);
-    MasterGrid->setColumns({{QStringLiteral("CODE"), u("仓库编码"), 10}, {QStringLiteral("STORENAME"), u("仓库名称"), 20}});
+    MasterGrid->setColumns({{QStringLiteral("CODE"), QStringLiteral("仓库编码"), 10}, {QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 20}});
     DetailGrid = readOnlyGrid(split, "DetailGrid");
     DetailGrid->setDataset(DetailQuery);
-    DetailGrid->setColumns({{QStringLiteral("STORENAME"), u("仓库名称"), 20}, {QStringLiteral("HUOJIACODE"), u("货架号"), 20}});
+    DetailGrid->setColumns({{QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 20}, {QStringLiteral("HUOJIACODE"), QStringLiteral("货架号"), 20}});
     split->addWidget(MasterGrid);
     split->addWidget(DetailGrid);
     main->addWidget(split);

@@ -14,69 +14,65 @@
 #include <QPushButton>
 
 namespace {
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 const QString kNoFilter = QStringLiteral("GGGG");
 const QString kAllStores = QStringLiteral("0000");
 } // namespace
 
-TDLGFormGOODSDR::TDLGFormGOODSDR(QWidget* parent) : TPickDialog(s("DLGFormGOODSDR"), s("选择钢材和仓库"), parent)
+TDLGFormGOODSDR::TDLGFormGOODSDR(QWidget* parent) : TPickDialog(QStringLiteral("DLGFormGOODSDR"), QStringLiteral("选择钢材和仓库"), parent)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     hideBorderIcons();
-    ownList()->addCalcField(s("LNAME"), Field::String);
-    list()->addCalcField(s("INF_COSTINGTYPENAME"), Field::String);
+    ownList()->addCalcField(QStringLiteral("LNAME"), Field::String);
+    list()->addCalcField(QStringLiteral("INF_COSTINGTYPENAME"), Field::String);
     list()->onCalcFields = [](Dataset& ds) {
         if (DmData)
-            ds.setValue(s("LNAME"), DmData->GetGoodsTypeFullName(ds.value(s("LCODE")).toString()));
+            ds.setValue(QStringLiteral("LNAME"), DmData->GetGoodsTypeFullName(ds.value(QStringLiteral("LCODE")).toString()));
         static const char* const kinds[] = {"", "移动加权平均法", "个别计价法", "全月一次加权平均法"};
-        const int k = ds.value(s("INF_COSTINGTYPEID")).toInt();
-        ds.setValue(s("INF_COSTINGTYPENAME"), k >= 1 && k <= 3 ? s(kinds[k]) : QString());
+        const int k = ds.value(QStringLiteral("INF_COSTINGTYPEID")).toInt();
+        ds.setValue(QStringLiteral("INF_COSTINGTYPENAME"), k >= 1 && k <= 3 ? QString::fromUtf8(kinds[k]) : QString());
     };
-    setColumns({{s("CODE"), s("钢材编号"), 12}, {s("NAME"), s("钢材名称"), 20}, {s("SPECNAME"), s("规格"), 12},
-                {s("MODELNAME"), s("材质"), 10}, {s("MAKEAREA"), s("产地"), 10}, {s("UNIT"), s("单位"), 6},
-                {s("LNAME"), s("钢材类别"), 16}});
+    setColumns({{QStringLiteral("CODE"), QStringLiteral("钢材编号"), 12}, {QStringLiteral("NAME"), QStringLiteral("钢材名称"), 20}, {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 12},
+                {QStringLiteral("MODELNAME"), QStringLiteral("材质"), 10}, {QStringLiteral("MAKEAREA"), QStringLiteral("产地"), 10}, {QStringLiteral("UNIT"), QStringLiteral("单位"), 6},
+                {QStringLiteral("LNAME"), QStringLiteral("钢材类别"), 16}});
 
     auto* filters = new QGridLayout;
-    filters->addWidget(new QLabel(s("仓库："), this), 0, 0);
+    filters->addWidget(new QLabel(QStringLiteral("仓库："), this), 0, 0);
     ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(s("ComboBox1"));
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     filters->addWidget(ComboBox1, 0, 1, 1, 2);
-    CheckBox3 = new QCheckBox(s("钢材类别"), this);
-    CheckBox3->setObjectName(s("CheckBox3"));
+    CheckBox3 = new QCheckBox(QStringLiteral("钢材类别"), this);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
     Edit5 = new QLineEdit(this);
-    Edit5->setObjectName(s("Edit5"));
+    Edit5->setObjectName(QStringLiteral("Edit5"));
     Edit5->setVisible(false);
     Edit7 = new QLineEdit(this);
-    Edit7->setObjectName(s("Edit7"));
+    Edit7->setObjectName(QStringLiteral("Edit7"));
     Edit7->setReadOnly(true);
-    Button2 = new QPushButton(s(":::"), this);
-    Button2->setObjectName(s("Button2"));
+    Button2 = new QPushButton(QStringLiteral(":::"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
     filters->addWidget(CheckBox3, 1, 0);
     filters->addWidget(Edit7, 1, 1);
     filters->addWidget(Button2, 1, 2);
-    CheckBox1 = new QCheckBox(s("钢材编号"), this);
-    CheckBox1->setObjectName(s("CheckBox1"));
+    CheckBox1 = new QCheckBox(QStringLiteral("钢材编号"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(s("Edit1"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
     filters->addWidget(CheckBox1, 2, 0);
     filters->addWidget(Edit1, 2, 1);
-    CheckBox4 = new QCheckBox(s("钢材名称"), this);
-    CheckBox4->setObjectName(s("CheckBox4"));
+    CheckBox4 = new QCheckBox(QStringLiteral("钢材名称"), this);
+    CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
     Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(s("Edit2"));
+    Edit2->setObjectName(QStringLiteral("Edit2"));
     filters->addWidget(CheckBox4, 3, 0);
     filters->addWidget(Edit2, 3, 1);
-    Button1 = new QPushButton(s("过滤"), this);
-    Button1->setObjectName(s("Button1"));
+    Button1 = new QPushButton(QStringLiteral("过滤"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
     filters->addWidget(Button1, 3, 2);
     topRow()->addLayout(filters);
     topRow()->addStretch();
 
-    Button3 = addButton(s("Button3"), s("全部添加到单据"));
-    Button4 = addButton(s("Button4"), s("取消"));
+    Button3 = addButton(QStringLiteral("Button3"), QStringLiteral("全部添加到单据"));
+    Button4 = addButton(QStringLiteral("Button4"), QStringLiteral("取消"));
     connect(Button1, &QPushButton::clicked, this, guarded([this] { FilterGoods(); }));
     connect(Button2, &QPushButton::clicked, this, guarded([this] { PickGoodsType(); }));
     connect(Button3, &QPushButton::clicked, this, &QDialog::accept);

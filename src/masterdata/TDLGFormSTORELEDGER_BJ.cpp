@@ -4,34 +4,27 @@
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QPushButton>
 
-namespace {
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-} // namespace
-
 TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget* parent)
-    : TPickDialog(s("DLGFormSTORELEDGER_BJ"), s("库存报警"), parent)
+    : TPickDialog(QStringLiteral("DLGFormSTORELEDGER_BJ"), QStringLiteral("库存报警"), parent)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     hideBorderIcons();
     Dataset* list = ownList();
     for (const char* f : {"GoodsCode", "GOODSNAME", "SPECNAME", "UNIT"})
-        list->addCalcField(s(f), Field::String);
+        list->addCalcField(QString::fromUtf8(f), Field::String);
     list->onCalcFields = [](Dataset& ds) {
         if (DmData)
             DmData->FillGoodsBasicFields(ds);
     };
-    setColumns({{s("GoodsCode"), s("钢材编号"), 16}, {s("GOODSNAME"), s("钢材名称"), 20}, {s("SPECNAME"), s("规格"), 16},
-                {s("UNIT"), s("单位"), 4}, {s("MEQTY"), s("当前库存数量"), 16}, {s("EQTY"), s("当前库存重量(吨)"), 20},
-                {s("DOWNQTY"), s("最低库存"), 16}, {s("TOPQTY"), s("最高库存"), 16}});
+    setColumns({{QStringLiteral("GoodsCode"), QStringLiteral("钢材编号"), 16}, {QStringLiteral("GOODSNAME"), QStringLiteral("钢材名称"), 20}, {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 16},
+                {QStringLiteral("UNIT"), QStringLiteral("单位"), 4}, {QStringLiteral("MEQTY"), QStringLiteral("当前库存数量"), 16}, {QStringLiteral("EQTY"), QStringLiteral("当前库存重量(吨)"), 20},
+                {QStringLiteral("DOWNQTY"), QStringLiteral("最低库存"), 16}, {QStringLiteral("TOPQTY"), QStringLiteral("最高库存"), 16}});
 
     struct Button
     {
@@ -45,14 +38,14 @@ TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget* parent)
         {"ButtonAll", "全部报警", [this] { showAlarm(Both); }},
         {"ButtonExport", "导出数据",
          [this] {
-             GridExportDialog::exportGrid(this, grid(), s("库存报警"), GridExportDialog::Format::Sylk,
+             GridExportDialog::exportGrid(this, grid(), QStringLiteral("库存报警"), GridExportDialog::Format::Sylk,
                                           QString::fromUtf8(GridExport::SaveFilter));
          }},
         {"ButtonCreateOrder", "生成采购订单", [this] { createPurchaseOrder(); }},
         {"ButtonClose", "关闭", [this] { accept(); }},
     };
     for (const Button& b : buttons)
-        connect(addButton(s(b.name), s(b.text)), &QPushButton::clicked, this, guarded(b.action));
+        connect(addButton(QString::fromUtf8(b.name), QString::fromUtf8(b.text)), &QPushButton::clicked, this, guarded(b.action));
     resize(900, 520);
 }
 
@@ -67,17 +60,17 @@ int TDLGFormSTORELEDGER_BJ::exec()
 
 void TDLGFormSTORELEDGER_BJ::showAlarm(Alarm alarm)
 {
-    runListQuery({s("SELECT * FROM storeledger_bj(:yyyymm, :flag)"),
-                  {{s("yyyymm"), SysInfo.StockPeriod}, {s("flag"), int(alarm)}}});
+    runListQuery({QStringLiteral("SELECT * FROM storeledger_bj(:yyyymm, :flag)"),
+                  {{QStringLiteral("yyyymm"), SysInfo.StockPeriod}, {QStringLiteral("flag"), int(alarm)}}});
     if (list()->isEmpty() && isVisible())
         accept();
 }
 
 void TDLGFormSTORELEDGER_BJ::createPurchaseOrder()
 {
-    const ProcResult r = callProc(s("STORELEDGER_BJ_Creat_CGDD"),
-                                  {SysInfo.StockPeriod, SysInfo.SysDate.toString(s("yyyy-MM-dd")), SysInfo.UserName});
+    const ProcResult r = callProc(QStringLiteral("STORELEDGER_BJ_Creat_CGDD"),
+                                  {SysInfo.StockPeriod, SysInfo.SysDate.toString(QStringLiteral("yyyy-MM-dd")), SysInfo.UserName});
     if (!r.ok)
         throw SqlError(r.error);
-    TAccessDialog::InfoBox(r.text(s("RETURNSTRING")));
+    TAccessDialog::InfoBox(r.text(QStringLiteral("RETURNSTRING")));
 }

@@ -1,7 +1,7 @@
 #include "masterdata/TFormSingleTable.h"
 
-#include "billengine/BillEngineTexts.h"
-#include "billengine/GridExportDialog.h"
+#include "foundation/BillTexts.h"
+#include "foundation/GridExportDialog.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"

@@ -11,10 +11,6 @@
 #include <QLineEdit>
 
 namespace {
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 const CodeTableDef kGoodsTypeDJ{"FormGoodsTypeDJ", "货品类别与定价", "goodstypedj",
                                  "SELECT * FROM GOODSTYPEDJ ORDER BY CODE", "GOODSTYPEDJID",
@@ -47,9 +43,9 @@ TFormGoodsTypeDJ::TFormGoodsTypeDJ(QWidget* parent) : TFormCodeTable(kGoodsTypeD
     ds->addCalcField(QStringLiteral("JifeiSuanFaName"), Field::String);
     ds->onCalcFields = TDmData::SetFeeMethodName;
 
-    wwDBComboBox1 = choice(this, "wwDBComboBox1", {u("按重量"), u("按体积(面积)"), u("按件数"), u("按板数")});
-    wwDBComboBox2 = choice(this, "wwDBComboBox2", {u("公斤"), u("吨")});
-    wwDBComboBox4 = choice(this, "wwDBComboBox4", {u("立方米"), u("平方米")});
+    wwDBComboBox1 = choice(this, "wwDBComboBox1", {QStringLiteral("按重量"), QStringLiteral("按体积(面积)"), QStringLiteral("按件数"), QStringLiteral("按板数")});
+    wwDBComboBox2 = choice(this, "wwDBComboBox2", {QStringLiteral("公斤"), QStringLiteral("吨")});
+    wwDBComboBox4 = choice(this, "wwDBComboBox4", {QStringLiteral("立方米"), QStringLiteral("平方米")});
     wwDBComboBox3 = new QComboBox(this);
     wwDBComboBox3->setObjectName(QStringLiteral("wwDBComboBox3"));
     for (int m = 1; m <= 7; ++m)
@@ -58,14 +54,14 @@ TFormGoodsTypeDJ::TFormGoodsTypeDJ(QWidget* parent) : TFormCodeTable(kGoodsTypeD
     auto* overdue = edit(this, "EditChaoQiPrice");
     auto* nDays = edit(this, "EditNDays");
     auto* fixedDays = edit(this, "EditGuDingDayS");
-    addField(new QLabel(u("计价数量属性"), this), wwDBComboBox1);
-    addField(new QLabel(u("计价重量单位"), this), wwDBComboBox2);
-    addField(new QLabel(u("计价体积(面积)单位"), this), wwDBComboBox4);
-    addField(new QLabel(u("计费单价"), this), price);
-    addField(new QLabel(u("计费算法"), this), wwDBComboBox3);
-    addField(new QLabel(u("超期计费单价"), this), overdue);
-    addField(new QLabel(u("不足N天"), this), nDays);
-    addField(new QLabel(u("固定周期(天数)"), this), fixedDays);
+    addField(new QLabel(QStringLiteral("计价数量属性"), this), wwDBComboBox1);
+    addField(new QLabel(QStringLiteral("计价重量单位"), this), wwDBComboBox2);
+    addField(new QLabel(QStringLiteral("计价体积(面积)单位"), this), wwDBComboBox4);
+    addField(new QLabel(QStringLiteral("计费单价"), this), price);
+    addField(new QLabel(QStringLiteral("计费算法"), this), wwDBComboBox3);
+    addField(new QLabel(QStringLiteral("超期计费单价"), this), overdue);
+    addField(new QLabel(QStringLiteral("不足N天"), this), nDays);
+    addField(new QLabel(QStringLiteral("固定周期(天数)"), this), fixedDays);
     FieldLink::bind(wwDBComboBox1, ds, QStringLiteral("JiJiaShuLiang"));
     FieldLink::bind(wwDBComboBox2, ds, QStringLiteral("ZhongLiangDanWei"));
     FieldLink::bind(wwDBComboBox4, ds, QStringLiteral("TiJiDanWei"));
@@ -83,20 +79,20 @@ TFormGoodsTypeDJ::TFormGoodsTypeDJ(QWidget* parent) : TFormCodeTable(kGoodsTypeD
             ADQrySingle->setValue(QStringLiteral("JifeiSuanFa"), wwDBComboBox3->itemData(i));
     }));
 
-    const QString overdueTitle = u("超期计费单价");
-    setListColumns({{QStringLiteral("CODE"), u("类别编码"), 10},
-                    {QStringLiteral("NAME"), u("类别名称"), 16},
-                    {QStringLiteral("JifeiSuanFaName"), u("计费算法"), 24},
-                    {QStringLiteral("JiJiaShuLiang"), u("计价数量属性"), 12},
-                    {QStringLiteral("ZhongLiangDanWei"), u("计价重量单位"), 8},
-                    {QStringLiteral("TiJiDanWei"), u("计价体积(面积)单位"), 8},
-                    {QStringLiteral("UNITPrice"), u("计费单价"), 10},
+    const QString overdueTitle = QStringLiteral("超期计费单价");
+    setListColumns({{QStringLiteral("CODE"), QStringLiteral("类别编码"), 10},
+                    {QStringLiteral("NAME"), QStringLiteral("类别名称"), 16},
+                    {QStringLiteral("JifeiSuanFaName"), QStringLiteral("计费算法"), 24},
+                    {QStringLiteral("JiJiaShuLiang"), QStringLiteral("计价数量属性"), 12},
+                    {QStringLiteral("ZhongLiangDanWei"), QStringLiteral("计价重量单位"), 8},
+                    {QStringLiteral("TiJiDanWei"), QStringLiteral("计价体积(面积)单位"), 8},
+                    {QStringLiteral("UNITPrice"), QStringLiteral("计费单价"), 10},
                     {QStringLiteral("ChaoQiPrice"), overdueTitle, 10},
-                    {QStringLiteral("REMARK"), u("备注"), 16},
+                    {QStringLiteral("REMARK"), QStringLiteral("备注"), 16},
                     {QStringLiteral("ChaoQiPrice"), overdueTitle, 10}},
-                   {{QStringLiteral("CODE"), u("类别编码"), 10},
-                    {QStringLiteral("NAME"), u("类别名称"), 16},
-                    {QStringLiteral("REMARK"), u("备注"), 16}});
+                   {{QStringLiteral("CODE"), QStringLiteral("类别编码"), 10},
+                    {QStringLiteral("NAME"), QStringLiteral("类别名称"), 16},
+                    {QStringLiteral("REMARK"), QStringLiteral("备注"), 16}});
 }
 
 void TFormGoodsTypeDJ::showMethod()
@@ -110,37 +106,37 @@ void TFormGoodsTypeDJ::showMethod()
 void TFormGoodsTypeDJ::AfterInsert(Dataset& ds)
 {
     TFormCodeTable::AfterInsert(ds);
-    ds.setValue(QStringLiteral("JiJiaShuLiang"), u("按重量"));
-    ds.setValue(QStringLiteral("ZhongLiangDanWei"), u("公斤"));
-    ds.setValue(QStringLiteral("TiJiDanWei"), u("立方米"));
+    ds.setValue(QStringLiteral("JiJiaShuLiang"), QStringLiteral("按重量"));
+    ds.setValue(QStringLiteral("ZhongLiangDanWei"), QStringLiteral("公斤"));
+    ds.setValue(QStringLiteral("TiJiDanWei"), QStringLiteral("立方米"));
 }
 
 TFormZaFeiDJ::TFormZaFeiDJ(QWidget* parent) : TFormCodeTable(kZaFeiDJ, parent)
 {
-    fcLabel3->setText(u("备  注"));
+    fcLabel3->setText(QStringLiteral("备  注"));
     ComboUNIT = new QComboBox(this);
     ComboUNIT->setObjectName(QStringLiteral("ComboUNIT"));
     auto* price = edit(this, "EditUNITPrice");
-    addField(new QLabel(u("计费单位"), this), ComboUNIT);
-    addField(new QLabel(u("计费单价"), this), price);
+    addField(new QLabel(QStringLiteral("计费单位"), this), ComboUNIT);
+    addField(new QLabel(QStringLiteral("计费单价"), this), price);
     // the unit is kept as its name: renaming a unit later leaves the fee item as it was
     if (DmData)
         FieldLink::bindLookup(ComboUNIT, ADQrySingle, QStringLiteral("UNIT"), DmData->AQryUNIT,
                               QStringLiteral("UNITNAME"), QStringLiteral("UNITNAME"));
     FieldLink::bind(price, ADQrySingle, QStringLiteral("UNITPrice"));
-    setListColumns({{QStringLiteral("CODE"), u("杂费编码"), 10},
-                    {QStringLiteral("NAME"), u("杂费名称"), 16},
-                    {QStringLiteral("UNIT"), u("计费单位"), 8},
-                    {QStringLiteral("UNITPrice"), u("计费单价"), 10},
-                    {QStringLiteral("REMARK"), u("备注"), 16}},
-                   {{QStringLiteral("CODE"), u("杂费编码"), 10},
-                    {QStringLiteral("NAME"), u("杂费名称"), 16},
-                    {QStringLiteral("REMARK"), u("备注"), 16}});
+    setListColumns({{QStringLiteral("CODE"), QStringLiteral("杂费编码"), 10},
+                    {QStringLiteral("NAME"), QStringLiteral("杂费名称"), 16},
+                    {QStringLiteral("UNIT"), QStringLiteral("计费单位"), 8},
+                    {QStringLiteral("UNITPrice"), QStringLiteral("计费单价"), 10},
+                    {QStringLiteral("REMARK"), QStringLiteral("备注"), 16}},
+                   {{QStringLiteral("CODE"), QStringLiteral("杂费编码"), 10},
+                    {QStringLiteral("NAME"), QStringLiteral("杂费名称"), 16},
+                    {QStringLiteral("REMARK"), QStringLiteral("备注"), 16}});
 }
 
 void TFormZaFeiDJ::AfterInsert(Dataset& ds)
 {
     TFormCodeTable::AfterInsert(ds);
-    ds.setValue(QStringLiteral("JiJiaShuLiang"), u("按重量"));
-    ds.setValue(QStringLiteral("TiJiDanWei"), u("立方米"));
+    ds.setValue(QStringLiteral("JiJiaShuLiang"), QStringLiteral("按重量"));
+    ds.setValue(QStringLiteral("TiJiDanWei"), QStringLiteral("立方米"));
 }

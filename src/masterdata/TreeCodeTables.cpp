@@ -25,10 +25,6 @@
 #include <QTreeView>
 
 namespace {
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 const QString kTop = QStringLiteral("0000");
 
@@ -110,7 +106,7 @@ void RebuildTree(Dataset& rows, const QString& table, const QString& procedure)
         sqlExec(write, {parent != kTop ? GetTreePathCode(t, parent) + code : code, code});
     }
     rows.refresh();
-    TAccessDialog::InfoBox(u("树型结构维护成功"));
+    TAccessDialog::InfoBox(QStringLiteral("树型结构维护成功"));
 }
 
 TFormGoodsType::TFormGoodsType(QWidget* parent) : TFormGoodsType(kGoodsType, parent) {}
@@ -118,10 +114,10 @@ TFormGoodsType::TFormGoodsType(QWidget* parent) : TFormGoodsType(kGoodsType, par
 TFormGoodsType::TFormGoodsType(const TreeTableDef& def, QWidget* parent) : TFormSingleTable(parent), m_def(def)
 {
     setObjectName(QString::fromLatin1(def.formName));
-    setWindowTitle(u(def.title));
-    fcLabel7->setText(u(def.title));
-    fcLabel1->setText(u(def.codeLabel));
-    fcLabel2->setText(u(def.nameLabel));
+    setWindowTitle(QString::fromUtf8(def.title));
+    fcLabel7->setText(QString::fromUtf8(def.title));
+    fcLabel1->setText(QString::fromUtf8(def.codeLabel));
+    fcLabel2->setText(QString::fromUtf8(def.nameLabel));
     ToolButtonPRINT->hide();
     ToolButtonPrintStyle->hide();
     ToolButtonSearch->hide();
@@ -132,7 +128,7 @@ TFormGoodsType::TFormGoodsType(const TreeTableDef& def, QWidget* parent) : TForm
     // the top level heads the chooser, so that a node can be moved back to the top
     ADOTable1->setSql(QStringLiteral("select '0000' as lcode, '%2' as name, '' as prevno union all "
                                      "select lcode, name, prevno from %1 order by 1")
-                          .arg(checkedTable(QString::fromLatin1(def.table)), u("（顶层）")));
+                          .arg(checkedTable(QString::fromLatin1(def.table)), QStringLiteral("（顶层）")));
 
     const QString lcode = QStringLiteral("LCODE");
     AQryGoodsType = new Dataset(this);
@@ -169,17 +165,17 @@ TFormGoodsType::TFormGoodsType(const TreeTableDef& def, QWidget* parent) : TForm
 
     wwDBLookupCombo1 = new QComboBox(this);
     wwDBLookupCombo1->setObjectName(QStringLiteral("wwDBLookupCombo1"));
-    addField(new QLabel(u(def.parentLabel), this), wwDBLookupCombo1);
+    addField(new QLabel(QString::fromUtf8(def.parentLabel), this), wwDBLookupCombo1);
     FieldLink::bindLookup(wwDBLookupCombo1, AQryGoodsType, QStringLiteral("PREVNO"), ADOTable1, lcode,
                           QStringLiteral("NAME"));
-    ButtonMakeTree = new QPushButton(u("树型结构维护"), this);
+    ButtonMakeTree = new QPushButton(QStringLiteral("树型结构维护"), this);
     ButtonMakeTree->setObjectName(QStringLiteral("ButtonMakeTree"));
     addField(nullptr, ButtonMakeTree);
     connect(ButtonMakeTree, &QPushButton::clicked, this, [this] { runGuarded([this] { ButtonMakeTreeClick(); }); });
 
     const QString name = QStringLiteral("NAME");
-    cxDBTreeList->setColumns({{lcode, u(def.codeLabel), 10}, {name, u(def.nameLabel), 20}});
-    wwDBGrid1->setColumns({{lcode, u("类别编码"), 10}, {name, u("类别名称"), 20}});
+    cxDBTreeList->setColumns({{lcode, QString::fromUtf8(def.codeLabel), 10}, {name, QString::fromUtf8(def.nameLabel), 20}});
+    wwDBGrid1->setColumns({{lcode, QStringLiteral("类别编码"), 10}, {name, QStringLiteral("类别名称"), 20}});
 
     // the tree takes the flat list's place
     TreeModel = new QStandardItemModel(this);
@@ -208,7 +204,7 @@ TFormGoodsType::TFormGoodsType(const TreeTableDef& def, QWidget* parent) : TForm
 void TFormGoodsType::fillTree()
 {
     TreeModel->clear();
-    TreeModel->setHorizontalHeaderLabels({u(m_def.codeLabel), u(m_def.nameLabel)});
+    TreeModel->setHorizontalHeaderLabels({QString::fromUtf8(m_def.codeLabel), QString::fromUtf8(m_def.nameLabel)});
     Dataset* ds = AQryGoodsType;
     if (!ds->isOpen())
         return;
@@ -306,7 +302,7 @@ void TFormGoodsType::checkParent(Dataset& ds)
     QSet<QString> seen;
     while (p != kTop && !seen.contains(p) && parents.contains(p)) {
         if (p == self) {
-            TAccessDialog::WarningBox(u("上级类别不能是本类别的下级类别"));
+            TAccessDialog::WarningBox(QStringLiteral("上级类别不能是本类别的下级类别"));
             Abort();
         }
         seen.insert(p);

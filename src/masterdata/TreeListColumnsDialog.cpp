@@ -11,14 +11,10 @@
 #include <QVBoxLayout>
 
 namespace {
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 QPushButton* button(QWidget* parent, const char* name, const char* text)
 {
-    auto* b = new QPushButton(u(text), parent);
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
 }
@@ -31,7 +27,7 @@ constexpr int kParked = 999;
 TDlgFrmSETDBTreeCol::TDlgFrmSETDBTreeCol(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DlgFrmSETDBTreeCol"));
-    setWindowTitle(u("自定义列"));
+    setWindowTitle(QStringLiteral("自定义列"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
 
     ADOQuerySETCOL = new Dataset(this);
@@ -48,11 +44,11 @@ TDlgFrmSETDBTreeCol::TDlgFrmSETDBTreeCol(QWidget* parent) : QDialog(parent)
     wwDBGrid1 = new DBGrid(this);
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
     wwDBGrid1->setDataset(ADOQuerySETCOL);
-    wwDBGrid1->setColumns({{QStringLiteral("DBIndex"), u("序号"), 4},
-                           {QStringLiteral("QSDBCaption"), u("缺省名称"), 14},
-                           {QStringLiteral("DBCaption"), u("列名称"), 14},
-                           {QStringLiteral("DBWidth"), u("列宽"), 6},
-                           {QStringLiteral("DBVisible"), u("是否显示"), 6}});
+    wwDBGrid1->setColumns({{QStringLiteral("DBIndex"), QStringLiteral("序号"), 4},
+                           {QStringLiteral("QSDBCaption"), QStringLiteral("缺省名称"), 14},
+                           {QStringLiteral("DBCaption"), QStringLiteral("列名称"), 14},
+                           {QStringLiteral("DBWidth"), QStringLiteral("列宽"), 6},
+                           {QStringLiteral("DBVisible"), QStringLiteral("是否显示"), 6}});
     main->addWidget(wwDBGrid1);
     auto* buttons = new QHBoxLayout;
     BitBtnUp = button(this, "BitBtnUp", "向上移动");

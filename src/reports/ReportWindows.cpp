@@ -1,6 +1,6 @@
 #include "reports/ReportWindows.h"
 
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "reports/TFormPostingLists.h"
 #include "reports/TFormSTORELEDGER.h"
 

@@ -1,6 +1,6 @@
 #include "reports/TFormReportRoot.h"
 
-#include "billengine/BillEngineTexts.h"
+#include "foundation/BillTexts.h"
 #include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBGrid.h"

@@ -3,7 +3,7 @@
 // result dataset with a totals footer, printing through the window's template, the grid's
 // export, column settings and sums through the bill engine, and opening the source bill of a
 // row. A window adds its filters, its source and its footer.
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "data/DatasetModel.h"
 #include "data/Decimal.h"
 #include "foundation/TFormRoot.h"

@@ -18,7 +18,6 @@
 #include <QToolButton>
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 // The name of a picked storage tariff or goods type code: the goods type's full name, else the
 // tariff's name.
@@ -66,43 +65,47 @@ TFormStockReport::TFormStockReport(const Setup& setup, StoreList stores, const Q
                                    const std::function<QString(const QString&)>& typeName, QWidget* parent)
     : TFormReportRoot(setup, parent)
 {
-    filterLayout()->addWidget(new QLabel(u("仓库"), Panel1), 0, 0);
+    filterLayout()->addWidget(new QLabel(QStringLiteral("仓库"), Panel1), 0, 0);
     addStoreList(stores, 0, 1);
-    CheckBox3 = addCheck("CheckBox3", word + u("类别"), 0, 2);
+    CheckBox3 = addCheck("CheckBox3", word + QStringLiteral("类别"), 0, 2);
     Edit5 = addEdit("Edit5", 0, 0, false);
     Edit7 = addEdit("Edit7", 0, 3);
     Edit7->setEnabled(false);
     Button2 = addPicker("Button2", 0, 4);
-    CheckBox1 = addCheck("CheckBox1", word + u("编码"), 0, 5);
+    CheckBox1 = addCheck("CheckBox1", word + QStringLiteral("编码"), 0, 5);
     Edit1 = addEdit("Edit1", 0, 6);
-    CheckBox4 = addCheck("CheckBox4", word + u("名称"), 0, 7);
+    CheckBox4 = addCheck("CheckBox4", word + QStringLiteral("名称"), 0, 7);
     Edit2 = addEdit("Edit2", 0, 8);
     connect(Button2, &QToolButton::clicked, this, [this, typeName] {
-        runGuarded([this, typeName] { Pick(&SelectGoodsType, u("VENDORID"), Edit5, Edit7, typeName); });
+        runGuarded([this, typeName] { Pick(&SelectGoodsType, QStringLiteral("VENDORID"), Edit5, Edit7, typeName); });
     });
     ADOStoredProc1 = new Dataset(this);
-    ADOStoredProc1->setObjectName(u("ADOStoredProc1"));
+    ADOStoredProc1->setObjectName(QStringLiteral("ADOStoredProc1"));
 }
 
 // ---------------------------------------------------------------- stock by goods
 
 TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, QWidget* parent)
-    : TFormStockReport(Setup{withMoney ? u("当前库存表---（数量与金额样式）") : u("当前库存表"), u("汇总"),
-                             withMoney ? u("FormSTORELEDGER") : u("FormSTORELEDGER_QTY"), true, u("FormSTORELEDGER"),
-                             u("当前库存表"), u("当前库存余额")},
-                       StoreList::AllStoresFirst, u("钢材"), &typeName, parent),
+    : TFormStockReport(Setup{.caption = withMoney ? QStringLiteral("当前库存表---（数量与金额样式）") : QStringLiteral("当前库存表"),
+                             .queryCaption = QStringLiteral("汇总"),
+                             .settingsKey = withMoney ? QStringLiteral("FormSTORELEDGER") : QStringLiteral("FormSTORELEDGER_QTY"),
+                             .applyColumnSettings = true,
+                             .templateName = QStringLiteral("FormSTORELEDGER"),
+                             .datasetName = QStringLiteral("当前库存表"),
+                             .exportWord = QStringLiteral("当前库存余额")},
+                       StoreList::AllStoresFirst, QStringLiteral("钢材"), &typeName, parent),
       m_money(withMoney)
 {
     auto* grid = filterLayout();
-    CheckBoxGCCZ = addCheck("CheckBoxGCCZ", u("钢材材质"), 1, 0);
+    CheckBoxGCCZ = addCheck("CheckBoxGCCZ", QStringLiteral("钢材材质"), 1, 0);
     EditGCCZ = addEdit("EditGCCZ", 1, 1);
-    CheckBoxGCGG = addCheck("CheckBoxGCGG", u("钢材规格"), 1, 2);
+    CheckBoxGCGG = addCheck("CheckBoxGCGG", QStringLiteral("钢材规格"), 1, 2);
     EditGCGG = addEdit("EditGCGG", 1, 3);
-    CheckBoxMAKEAREA = addCheck("CheckBoxMAKEAREA", u("钢材产地"), 1, 5);
+    CheckBoxMAKEAREA = addCheck("CheckBoxMAKEAREA", QStringLiteral("钢材产地"), 1, 5);
     EditMAKEAREA = addEdit("EditMAKEAREA", 1, 6);
-    CheckBox2 = addCheck("CheckBox2", u("显示库存重量为0的货品"), 2, 0);
+    CheckBox2 = addCheck("CheckBox2", QStringLiteral("显示库存重量为0的货品"), 2, 0);
     grid->addWidget(CheckBox2, 2, 0, 1, 3);
-    CheckBoxStoreIDFlag = addCheck("CheckBoxStoreIDFlag", u("按全部仓库查询--剔除留货仓库与预售仓库"), 2, 3);
+    CheckBoxStoreIDFlag = addCheck("CheckBoxStoreIDFlag", QStringLiteral("按全部仓库查询--剔除留货仓库与预售仓库"), 2, 3);
     grid->addWidget(CheckBoxStoreIDFlag, 2, 3, 1, 4);
 
     Dataset& ds = *ADOStoredProc1;
@@ -120,36 +123,36 @@ TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, QWidget* parent)
     if (m_money) {
         calcFields(ds, {{"ChangDuMi", Field::Float}, {"MiZhong", Field::Float}, {"EPRICE", Field::Float},
                         {"EAMOUNT", Field::Float}, {"ZongLen", Field::Float}, {"MEPRICE", Field::Float}});
-        ds.fieldByName(u("EPRICE")).setDecimals(3);
-        ds.fieldByName(u("EAMOUNT")).setDecimals(2);
+        ds.fieldByName(QStringLiteral("EPRICE")).setDecimals(3);
+        ds.fieldByName(QStringLiteral("EAMOUNT")).setDecimals(2);
     } else {
         calcFields(ds, {{"ChangDu", Field::Float}});
     }
-    ds.fieldByName(u("FuZhuQTY")).setReadOnly(true);
+    ds.fieldByName(QStringLiteral("FuZhuQTY")).setReadOnly(true);
     ds.onCalcFields = [this](Dataset& d) { CalcRow(d); };
 
-    QList<GridColumn> columns = {{u("GoodsCode"), u("钢材编号"), 16},
-                                 {u("GOODSNAME"), u("钢材名称"), 20},
-                                 {u("SPECNAME"), u("规格"), 16},
-                                 m_money ? GridColumn{u("ChangDuMi"), u("长度(米)"), 10} : GridColumn{u("ChangDu"), u("长度"), 10},
-                                 {u("MODELNAME"), u("材质"), 10},
-                                 {u("MAKEAREA"), u("产地"), 10},
-                                 {u("ZaiTuUNITQTY"), u("在途数量"), 10},
-                                 {u("KeYongUnitQty"), u("可用库存数量"), 15},
-                                 {u("UNITQTY"), u("库存数量"), 10},
-                                 {u("UNIT"), u("单位"), 4},
-                                 {u("FuZhuQTY"), u("辅助数量"), 16},
-                                 {u("ZaiTuQuanTity"), u("在途重量(吨)"), 10},
-                                 {u("KeYongQuanTity"), u("可用库存重量(吨)"), 10},
-                                 {u("EQTY"), u("库存重量(吨)"), 10}};
+    QList<GridColumn> columns = {{QStringLiteral("GoodsCode"), QStringLiteral("钢材编号"), 16},
+                                 {QStringLiteral("GOODSNAME"), QStringLiteral("钢材名称"), 20},
+                                 {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 16},
+                                 m_money ? GridColumn{QStringLiteral("ChangDuMi"), QStringLiteral("长度(米)"), 10} : GridColumn{QStringLiteral("ChangDu"), QStringLiteral("长度"), 10},
+                                 {QStringLiteral("MODELNAME"), QStringLiteral("材质"), 10},
+                                 {QStringLiteral("MAKEAREA"), QStringLiteral("产地"), 10},
+                                 {QStringLiteral("ZaiTuUNITQTY"), QStringLiteral("在途数量"), 10},
+                                 {QStringLiteral("KeYongUnitQty"), QStringLiteral("可用库存数量"), 15},
+                                 {QStringLiteral("UNITQTY"), QStringLiteral("库存数量"), 10},
+                                 {QStringLiteral("UNIT"), QStringLiteral("单位"), 4},
+                                 {QStringLiteral("FuZhuQTY"), QStringLiteral("辅助数量"), 16},
+                                 {QStringLiteral("ZaiTuQuanTity"), QStringLiteral("在途重量(吨)"), 10},
+                                 {QStringLiteral("KeYongQuanTity"), QStringLiteral("可用库存重量(吨)"), 10},
+                                 {QStringLiteral("EQTY"), QStringLiteral("库存重量(吨)"), 10}};
     if (m_money)
-        columns += {{u("EPRICE"), u("成本价"), 10}, {u("EAMOUNT"), u("库存金额"), 10}};
-    columns += {{u("DSPRICE"), u("销售报价(吨)"), 10},     {u("LLZhongLiang"), u("理论重量"), 10},
-                {u("DSPRICETax"), u("销售报价(吨)含税"), 10}, {u("LSRATE"), u("理论系数"), 10},
-                {u("MQTYSPRICE"), u("销售报价(每数量单位)"), 10}, {u("USERNAME1"), u("自定义列1"), 20},
-                {u("USERNAME2"), u("自定义列2"), 20}};
+        columns += {{QStringLiteral("EPRICE"), QStringLiteral("成本价"), 10}, {QStringLiteral("EAMOUNT"), QStringLiteral("库存金额"), 10}};
+    columns += {{QStringLiteral("DSPRICE"), QStringLiteral("销售报价(吨)"), 10},     {QStringLiteral("LLZhongLiang"), QStringLiteral("理论重量"), 10},
+                {QStringLiteral("DSPRICETax"), QStringLiteral("销售报价(吨)含税"), 10}, {QStringLiteral("LSRATE"), QStringLiteral("理论系数"), 10},
+                {QStringLiteral("MQTYSPRICE"), QStringLiteral("销售报价(每数量单位)"), 10}, {QStringLiteral("USERNAME1"), QStringLiteral("自定义列1"), 20},
+                {QStringLiteral("USERNAME2"), QStringLiteral("自定义列2"), 20}};
     if (m_money)
-        columns += {{u("MiZhong"), u("米重(公斤)"), 10}, {u("ZongLen"), u("总长度(米)"), 10}, {u("MEPRICE"), u("数量成本价"), 10}};
+        columns += {{QStringLiteral("MiZhong"), QStringLiteral("米重(公斤)"), 10}, {QStringLiteral("ZongLen"), QStringLiteral("总长度(米)"), 10}, {QStringLiteral("MEPRICE"), QStringLiteral("数量成本价"), 10}};
     setResult(ADOStoredProc1, columns);
 }
 
@@ -166,7 +169,7 @@ void TFormSTORELEDGER::CalcRow(Dataset& ds)
     const Decimal pieces = dec(ds, "UNITQTY");
     if (m_money) {
         // one cost look-up per row calculation; a failing call gives 0
-        const Decimal price = GetEPrice(ds.fieldByName(u("GOODSID")).asString(), m_storeCode);
+        const Decimal price = GetEPrice(ds.fieldByName(QStringLiteral("GOODSID")).asString(), m_storeCode);
         setDec(ds, "EPRICE", price);
         const Decimal amount = (eqty * price).rounded(4);
         setDec(ds, "EAMOUNT", amount);
@@ -176,23 +179,23 @@ void TFormSTORELEDGER::CalcRow(Dataset& ds)
         if (!pieces.isZero())
             setDec(ds, "MEPRICE", Decimal(RoundMoney(amount * Decimal(100) / pieces)) / Decimal(100));
     }
-    setDec(ds, "LLZhongLiang", dec(ds, "LSRATE") * Decimal::fromString(u("0.001")) * pieces);
+    setDec(ds, "LLZhongLiang", dec(ds, "LSRATE") * Decimal::fromString(QStringLiteral("0.001")) * pieces);
     setDec(ds, "KeYongQuanTity", dec(ds, "ZaiTuQuanTity") + eqty);
     setDec(ds, "KeYongUnitQty", dec(ds, "ZaiTuUNITQTY") + pieces);
 }
 
 void TFormSTORELEDGER::SetFilterVariables()
 {
-    AcReport1.setVariable(u("仓库"), ComboBox1->currentText());
-    AcReport1.setVariable(u("钢材名称"), QString());
-    AcReport1.setVariable(u("钢材编码"), QString());
-    AcReport1.setVariable(u("钢材类别"), QString());
+    AcReport1.setVariable(QStringLiteral("仓库"), ComboBox1->currentText());
+    AcReport1.setVariable(QStringLiteral("钢材名称"), QString());
+    AcReport1.setVariable(QStringLiteral("钢材编码"), QString());
+    AcReport1.setVariable(QStringLiteral("钢材类别"), QString());
     if (CheckBox3->isChecked())
-        AcReport1.setVariable(u("钢材类别"), Edit7->text());
+        AcReport1.setVariable(QStringLiteral("钢材类别"), Edit7->text());
     if (CheckBox1->isChecked())
-        AcReport1.setVariable(u("钢材编码"), Edit1->text());
+        AcReport1.setVariable(QStringLiteral("钢材编码"), Edit1->text());
     if (CheckBox4->isChecked())
-        AcReport1.setVariable(u("钢材名称"), Edit2->text());
+        AcReport1.setVariable(QStringLiteral("钢材名称"), Edit2->text());
 }
 
 void TFormSTORELEDGER::Query()
@@ -200,32 +203,36 @@ void TFormSTORELEDGER::Query()
     SetFilterVariables();
     // these three are set when ticked and otherwise keep their last text
     if (CheckBoxGCCZ->isChecked())
-        AcReport1.setVariable(u("钢材材质"), EditGCCZ->text());
+        AcReport1.setVariable(QStringLiteral("钢材材质"), EditGCCZ->text());
     if (CheckBoxGCGG->isChecked())
-        AcReport1.setVariable(u("钢材规格"), EditGCGG->text());
+        AcReport1.setVariable(QStringLiteral("钢材规格"), EditGCGG->text());
     if (CheckBoxMAKEAREA->isChecked())
-        AcReport1.setVariable(u("钢材产地"), EditMAKEAREA->text());
+        AcReport1.setVariable(QStringLiteral("钢材产地"), EditMAKEAREA->text());
     m_storeCode = StoreCode();
-    OpenProc(u("STORELEDGER"), {m_storeCode, SysInfo.StockPeriod, ProcFilter(CheckBox3, Edit5), ProcFilter(CheckBox1, Edit1),
+    OpenProc(QStringLiteral("STORELEDGER"), {m_storeCode, SysInfo.StockPeriod, ProcFilter(CheckBox3, Edit5), ProcFilter(CheckBox1, Edit1),
                                 ProcFilter(CheckBox4, Edit2), 0, ProcFilter(CheckBoxGCCZ, EditGCCZ),
                                 CheckBox2->isChecked() ? 1 : 0, ProcFilter(CheckBoxGCGG, EditGCGG),
                                 ProcFilter(CheckBoxMAKEAREA, EditMAKEAREA), CheckBoxStoreIDFlag->isChecked() ? 1 : 0});
-    QList<FooterSum> sums = {{u("EQTY"), Sum::FourPlaces, 3, u("数量合计")}};
+    QList<FooterSum> sums = {{.field = QStringLiteral("EQTY"), .sum = Sum::FourPlaces, .decimals = 3, .variable = QStringLiteral("数量合计")}};
     if (m_money)
-        sums << FooterSum{u("EAMOUNT"), Sum::Values, 2, u("金额合计")};
-    sums << FooterSum{u("LLZhongLiang"), Sum::FourPlaces, 3, u("理论重量合计")};
+        sums << FooterSum{.field = QStringLiteral("EAMOUNT"), .sum = Sum::Values, .decimals = 2, .variable = QStringLiteral("金额合计")};
+    sums << FooterSum{.field = QStringLiteral("LLZhongLiang"), .sum = Sum::FourPlaces, .decimals = 3, .variable = QStringLiteral("理论重量合计")};
     WriteFooter(sums);
 }
 
 // ---------------------------------------------------------------- stock by shelf slot
 
 TFormSTORELEDGERHUOJIA::TFormSTORELEDGERHUOJIA(QWidget* parent)
-    : TFormStockReport(Setup{u("当前库存表(货架号)"), u("汇总"), QString(), false, u("FormSTORELEDGERHUOJIA"), u("单据主表"),
-                             u("当前库存余额")},
-                       StoreList::StoresOnly, u("货品"), &tariffName, parent)
+    : TFormStockReport(Setup{.caption = QStringLiteral("当前库存表(货架号)"),
+                             .queryCaption = QStringLiteral("汇总"),
+                             .applyColumnSettings = false,
+                             .templateName = QStringLiteral("FormSTORELEDGERHUOJIA"),
+                             .datasetName = QStringLiteral("单据主表"),
+                             .exportWord = QStringLiteral("当前库存余额")},
+                       StoreList::StoresOnly, QStringLiteral("货品"), &tariffName, parent)
 {
     auto* grid = filterLayout();
-    CheckBoxClient = addCheck("CheckBoxClient", u("客 户"), 1, 0);
+    CheckBoxClient = addCheck("CheckBoxClient", QStringLiteral("客 户"), 1, 0);
     EditClientID = addEdit("EditClientID", 0, 0, false);
     EditClientName = addEdit("EditClientName", 1, 1);
     EditClientName->setEnabled(false);
@@ -235,11 +242,11 @@ TFormSTORELEDGERHUOJIA::TFormSTORELEDGERHUOJIA(QWidget* parent)
                                     std::tuple{&EditC, "EditC", "层"}, std::tuple{&EditQ, "EditQ", "区"},
                                     std::tuple{&EditHao, "EditHao", "号"}}) {
         *edit = addEdit(name, 1, column++);
-        grid->addWidget(new QLabel(u(word), Panel1), 1, column++);
+        grid->addWidget(new QLabel(QString::fromUtf8(word), Panel1), 1, column++);
     }
     connect(ButtonClient, &QToolButton::clicked, this, [this] {
         runGuarded([this] {
-            Pick(&SelectClientForReport, u("VENDORID"), EditClientID, EditClientName,
+            Pick(&SelectClientForReport, QStringLiteral("VENDORID"), EditClientID, EditClientName,
                  [](const QString& id) { return DmData ? DmData->GetClientName(id) : QString(); });
         });
     });
@@ -253,15 +260,15 @@ TFormSTORELEDGERHUOJIA::TFormSTORELEDGERHUOJIA(QWidget* parent)
                     {"UNIT", Field::String}, {"ClientName", Field::String}, {"STORENAME", Field::String},
                     {"DunWei", Field::Float}});
     ds.onCalcFields = [this](Dataset& d) { CalcRow(d); };
-    setResult(ADOStoredProc1, {{u("STORENAME"), u("仓库名称--货架号"), 26}, {u("GoodsCode"), u("货品编码"), 10},
-                               {u("GOODSNAME"), u("货品名称"), 22},       {u("UNIT"), u("单位"), 4},
-                               {u("Danzhong"), u("单重"), 8},             {u("ZhongLiangDanWei"), u("重量单位"), 10},
-                               {u("EQTY"), u("件数"), 8},                 {u("EZongZhong"), u("总重"), 10},
-                               {u("GoodsDate"), u("存放日期"), 12},       {u("ClientName"), u("客户名称"), 26},
-                               {u("GoodsEndDate"), u("冷藏收费截止日期"), 20}, {u("EBanShu"), u("板数"), 10},
-                               {u("DanTiJi"), u("单体积(或面积)"), 16},   {u("EZongTiJi"), u("体积(或面积)"), 16}});
-    AcReport1.setVariable(u("edit1"), QString());
-    AcReport1.setVariable(u("edit2"), QString());
+    setResult(ADOStoredProc1, {{QStringLiteral("STORENAME"), QStringLiteral("仓库名称--货架号"), 26}, {QStringLiteral("GoodsCode"), QStringLiteral("货品编码"), 10},
+                               {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称"), 22},       {QStringLiteral("UNIT"), QStringLiteral("单位"), 4},
+                               {QStringLiteral("Danzhong"), QStringLiteral("单重"), 8},             {QStringLiteral("ZhongLiangDanWei"), QStringLiteral("重量单位"), 10},
+                               {QStringLiteral("EQTY"), QStringLiteral("件数"), 8},                 {QStringLiteral("EZongZhong"), QStringLiteral("总重"), 10},
+                               {QStringLiteral("GoodsDate"), QStringLiteral("存放日期"), 12},       {QStringLiteral("ClientName"), QStringLiteral("客户名称"), 26},
+                               {QStringLiteral("GoodsEndDate"), QStringLiteral("冷藏收费截止日期"), 20}, {QStringLiteral("EBanShu"), QStringLiteral("板数"), 10},
+                               {QStringLiteral("DanTiJi"), QStringLiteral("单体积(或面积)"), 16},   {QStringLiteral("EZongTiJi"), QStringLiteral("体积(或面积)"), 16}});
+    AcReport1.setVariable(QStringLiteral("edit1"), QString());
+    AcReport1.setVariable(QStringLiteral("edit2"), QString());
 }
 
 QString TFormSTORELEDGERHUOJIA::ShelfCode() const
@@ -269,18 +276,18 @@ QString TFormSTORELEDGERHUOJIA::ShelfCode() const
     const QString h = EditH->text().trimmed(), l = EditL->text().trimmed(), c = EditC->text().trimmed(),
                   q = EditQ->text().trimmed(), n = EditHao->text().trimmed();
     if ((h + l + c + q + n).isEmpty())
-        return u("GGGG");
+        return QStringLiteral("GGGG");
     QString code;
     if (!h.isEmpty())
-        code += h + u("行");
+        code += h + QStringLiteral("行");
     if (!l.isEmpty())
-        code += u("-") + l + u("列");
+        code += QStringLiteral("-") + l + QStringLiteral("列");
     if (!c.isEmpty())
-        code += u("-") + c + u("层");
+        code += QStringLiteral("-") + c + QStringLiteral("层");
     if (!q.isEmpty())
-        code += q + u("区");
+        code += q + QStringLiteral("区");
     if (!n.isEmpty())
-        code += u("-") + n + u("号");
+        code += QStringLiteral("-") + n + QStringLiteral("号");
     return code;
 }
 
@@ -288,8 +295,8 @@ void TFormSTORELEDGERHUOJIA::CalcRow(Dataset& ds)
 {
     if (DmData) {
         DmData->FillGoodsBasicFields(ds);
-        ds.setValue(u("ClientName"), DmData->GetClientName(ds.fieldByName(u("ClientID")).asString()));
-        ds.setValue(u("STORENAME"), DmData->GetShelfName(ds.fieldByName(u("STOREIDHUOJIAID")).asString()));
+        ds.setValue(QStringLiteral("ClientName"), DmData->GetClientName(ds.fieldByName(QStringLiteral("ClientID")).asString()));
+        ds.setValue(QStringLiteral("STORENAME"), DmData->GetShelfName(ds.fieldByName(QStringLiteral("STOREIDHUOJIAID")).asString()));
     }
     // two places, halves to even
     const double tons = (dec(ds, "Danzhong") * dec(ds, "EQTY")).toDouble();
@@ -298,22 +305,22 @@ void TFormSTORELEDGERHUOJIA::CalcRow(Dataset& ds)
 
 void TFormSTORELEDGERHUOJIA::SetFilterVariables()
 {
-    AcReport1.setVariable(u("仓库名称"), ComboBox1->currentText());
+    AcReport1.setVariable(QStringLiteral("仓库名称"), ComboBox1->currentText());
     if (CheckBox3->isChecked())
-        AcReport1.setVariable(u("货品类别"), Edit7->text());
+        AcReport1.setVariable(QStringLiteral("货品类别"), Edit7->text());
     if (CheckBox1->isChecked())
-        AcReport1.setVariable(u("货品编码"), Edit1->text());
+        AcReport1.setVariable(QStringLiteral("货品编码"), Edit1->text());
     if (CheckBox4->isChecked())
-        AcReport1.setVariable(u("货品名称"), Edit2->text());
+        AcReport1.setVariable(QStringLiteral("货品名称"), Edit2->text());
     // the footer totals of the last query
-    AcReport1.setVariable(u("件数合计"), DetailGrid->footer(u("EQTY")));
-    AcReport1.setVariable(u("总重合计"), DetailGrid->footer(u("DunWei")));
+    AcReport1.setVariable(QStringLiteral("件数合计"), DetailGrid->footer(QStringLiteral("EQTY")));
+    AcReport1.setVariable(QStringLiteral("总重合计"), DetailGrid->footer(QStringLiteral("DunWei")));
 }
 
 void TFormSTORELEDGERHUOJIA::Query()
 {
-    OpenProc(u("STORELEDGERHUOJIA"), {StoreCode(), SysInfo.StockPeriod, ProcFilter(CheckBox3, Edit5),
+    OpenProc(QStringLiteral("STORELEDGERHUOJIA"), {StoreCode(), SysInfo.StockPeriod, ProcFilter(CheckBox3, Edit5),
                                       ProcFilter(CheckBox1, Edit1), ProcFilter(CheckBox4, Edit2),
                                       ProcFilter(CheckBoxClient, EditClientID), ShelfCode()});
-    WriteFooter({{u("EQTY"), Sum::Rounded4, 3, QString()}, {u("DunWei"), Sum::Rounded4, 3, QString()}});
+    WriteFooter({{.field = QStringLiteral("EQTY"), .sum = Sum::Rounded4, .decimals = 3}, {.field = QStringLiteral("DunWei"), .sum = Sum::Rounded4, .decimals = 3}});
 }

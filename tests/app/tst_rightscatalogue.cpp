@@ -2,7 +2,7 @@
 // and every guarded component of every window registered by name has its row, so each right
 // can be withdrawn in the rights editor.
 #include "app/ProgramWindows.h"
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
 #include "support/MainWindowFixture.h"

@@ -7,7 +7,6 @@
 #include "data/DatasetModel.h"
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
-#include "data/TGlobal.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/TSystemInfo.h"
 #include "support/TestDatabase.h"
@@ -71,7 +70,7 @@ inline void createSchema(TestDatabase& db)
             "  INSERT INTO kvtest.tally_calls VALUES (p_billid, p_tablename, p_undo); "
             "  IF upper(p_tablename) <> 'TSTBILLM' THEN RAISE EXCEPTION 'unknown bill table %', p_tablename; END IF; "
             "  SELECT * INTO a FROM kvtest.tally_answer WHERE billid = p_billid; "
-            "  IF a.fail THEN RAISE EXCEPTION 'posting failed on the server'; END IF; "
+            "  IF a.fail THEN RAISE EXCEPTION '服务器记帐出错'; END IF; "
             "  IF a.code IS NOT NULL THEN r_text := a.text; r_code := a.code; RETURN; END IF; "
             "  SELECT flagpost INTO fp FROM dbo.tstbillm WHERE billid = p_billid FOR UPDATE; "
             "  IF NOT FOUND THEN r_text := '单据不存在'; r_code := 0; "
@@ -165,13 +164,7 @@ public:
         engine->ProgName = QStringLiteral("KELVORA");
 
         const QSqlDatabase db = engine->connection();
-        // the window opened by name on one bill binds its key
-        if (Global().HasOpenBill()) {
-            qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm WHERE billid = :billid"));
-            qryMaster->setParam(QStringLiteral("billid"), Global().OpenBillId());
-        } else {
-            qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm ORDER BY billid"));
-        }
+        qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm ORDER BY billid"));
         qryMaster->setUpdateTable(QStringLiteral("tstbillm"));
         qryMaster->setKeyFields({QStringLiteral("BILLID")});
         qryMaster->afterInsert = [db, this](Dataset& ds) {

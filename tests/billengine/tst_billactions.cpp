@@ -62,7 +62,6 @@ private slots:
     void init()
     {
         db->exec(QStringLiteral("TRUNCATE dbo.tstbills, dbo.tstbilld, dbo.tstbillm, kvtest.head_writes"));
-        Global().ClearOpenBill();
     }
 
     void newBillSavesHeadLinesAndFeeLinesTogether()

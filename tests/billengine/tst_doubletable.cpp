@@ -77,9 +77,9 @@ public:
         qryDetail->open();
         qryMaster->last();
     }
-    void qryDetailCalcFields(Dataset& lines) override
+    void CalcLineFields(Dataset& lines) override
     {
-        TFormDoubleTable::qryDetailCalcFields(lines);
+        TFormDoubleTable::CalcLineFields(lines);
         lines.setValue(QStringLiteral("AMT"), (lines.fieldByName(QStringLiteral("PRICE")).asDecimal()
                                                * lines.fieldByName(QStringLiteral("QUANTITY")).asDecimal())
                                                   .rounded(2)
@@ -91,10 +91,10 @@ public:
             Refuse(QStringLiteral("此单据不能修改"));
     }
     void BeforeDeleteLine() override { ++lineHooks; }
-    void dsMasterStateChange() override
+    void OnHeadStateChanged() override
     {
         ++stateChanges;
-        TFormDoubleTable::dsMasterStateChange();
+        TFormDoubleTable::OnHeadStateChanged();
     }
 };
 
@@ -340,7 +340,7 @@ private slots:
         QVERIFY(w->qryDetail->value(QStringLiteral("QUANTITY")).isNull());
         // the unit cell's dialog toggles the price type
         QCOMPARE(w->qryDetail->value(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("重量"));
-        w->wwDBComboDlgGOODSUNITCustomDlg();
+        w->TogglePricing();
         QCOMPARE(w->qryDetail->value(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("数量"));
         // the line hook runs before a line is deleted
         click(w, QStringLiteral("ButtonDEL"));
@@ -515,7 +515,7 @@ private slots:
         // without the right: refused where the command runs, whatever reached it
         sec->UserID = QStringLiteral("0002");
         QPointer<GoodsBillWindow> w = openWindow();
-        runGuarded([&] { w->ToolButtonPrintStyleClick(); });
+        runGuarded([&] { w->DesignPrintLayout(); });
         QCOMPARE(boxes.last(), QStringLiteral("您无此操作权限，请对本用户进行授权"));
         delete w;
 

@@ -44,7 +44,6 @@ private slots:
     {
         db->exec(QStringLiteral("TRUNCATE dbo.tstbills, dbo.tstbilld, dbo.tstbillm, kvtest.head_writes, "
                                 "kvtest.tally_calls, kvtest.tally_answer"));
-        Global().ClearOpenBill();
     }
 
     void postAndUnPost()
@@ -95,12 +94,15 @@ private slots:
             << false << QVariant(0) << QStringLiteral("本期已结帐") << false << QStringList{QStringLiteral("本期已结帐")};
         QTest::newRow("post already done") << false << QVariant(1) << QString() << false << QStringList{kPostedTwice};
         QTest::newRow("post answered 3") << false << QVariant(3) << QString() << false << QStringList{};
-        QTest::newRow("post fails on the server") << false << none << QString() << true << QStringList{};
+        // an unexpected server error is no success: the server's own text is shown
+        QTest::newRow("post fails on the server") << false << none << QString() << true
+                                                  << QStringList{QStringLiteral("记帐没有完成，服务器返回：\n服务器记帐出错")};
         QTest::newRow("un-post refused with the server's text")
             << true << QVariant(0) << QStringLiteral("不是本期单据") << false << QStringList{QStringLiteral("不是本期单据")};
         QTest::newRow("un-post not possible") << true << QVariant(1) << QString() << false
                                               << QStringList{QStringLiteral("已经取消记帐（或者不是本会计期间的单据，不能取消记帐） ")};
-        QTest::newRow("un-post fails on the server") << true << none << QString() << true << QStringList{};
+        QTest::newRow("un-post fails on the server") << true << none << QString() << true
+                                                     << QStringList{QStringLiteral("取消记帐没有完成，服务器返回：\n服务器记帐出错")};
     }
 
     void serverAnswers()
@@ -121,7 +123,7 @@ private slots:
         QCOMPARE(calls(), fail ? 0 : 1);
         QCOMPARE(boxes.texts(), shown);
         for (const auto& b : boxes.boxes())
-            QCOMPARE(b.icon, QMessageBox::Information);
+            QCOMPARE(b.icon, fail ? QMessageBox::Critical : QMessageBox::Information);
         // nothing changed, on the server or on screen
         QCOMPARE(headWrites(), 0);
         QCOMPARE(w.qryMaster->value(QStringLiteral("FLAGPOST")).toInt(), undo ? 1 : 0);

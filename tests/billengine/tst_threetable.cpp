@@ -73,16 +73,16 @@ public:
         qrySDetail->open();
         qryMaster->last();
     }
-    void qryDetailCalcFields(Dataset& lines) override
+    void CalcLineFields(Dataset& lines) override
     {
-        TFormThreeTableMB::qryDetailCalcFields(lines);
+        TFormThreeTableMB::CalcLineFields(lines);
         lines.setValue(QStringLiteral("GOODSNAME"),
                        DmData->Look_goods->lookupValue({QStringLiteral("GOODSID")}, {lines.value(QStringLiteral("GOODSID"))},
                                                        QStringLiteral("NAME")));
     }
-    void qrySDetailCalcFields(Dataset& fees) override
+    void CalcFeeLineFields(Dataset& fees) override
     {
-        TFormThreeTableMB::qrySDetailCalcFields(fees);
+        TFormThreeTableMB::CalcFeeLineFields(fees);
         fees.setValue(QStringLiteral("ZaFeiDJName"), fees.value(QStringLiteral("FeeItemName")));
         fees.setValue(QStringLiteral("AMT"), (fees.fieldByName(QStringLiteral("UNITPRICE")).asDecimal()
                                               * fees.fieldByName(QStringLiteral("UNITQTY")).asDecimal())

@@ -1,7 +1,6 @@
 // The registry of windows opened by name, and the engine opening them in the MDI area.
 #include "billengine/TDBOperation.h"
-#include "billengine/WindowFactory.h"
-#include "data/TGlobal.h"
+#include "foundation/WindowFactory.h"
 #include "support/MessageRecorder.h"
 
 #include <QCloseEvent>
@@ -49,7 +48,7 @@ public:
 class ProbeWindow : public QWidget
 {
 public:
-    ProbeWindow() : openedOn(Global().OpenBillId())
+    explicit ProbeWindow(const WindowArgs& args) : openedOn(args.billId)
     {
         setObjectName(QStringLiteral("FormProbe"));
         setWindowTitle(QStringLiteral("探针单"));
@@ -80,7 +79,6 @@ private slots:
     void cleanup()
     {
         WindowFactory::clear();
-        Global().ClearOpenBill();
         ProbeWindow::refuseClose = false;
     }
 

@@ -1,6 +1,7 @@
 // Guarded dataset steps, transactions and the duplicate-key handling of a save.
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
+#include "data/SqlUtil.h"
 #include "data/TAccessDB.h"
 #include "data/TGlobal.h"
 #include "data/Tdlgbox.h"
@@ -100,8 +101,7 @@ private slots:
         QVERIFY(!a.BeginTransaction(c));
         // an apply while a transaction is open answers false without a box
         newBill(QStringLiteral("T"), QStringLiteral("N-T"));
-        a.PrepareMasterDetail(m.get(), d.get(), c);
-        QVERIFY(!a.ApplyMasterDetail());
+        QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, c));
         QVERIFY(a.RollbackTransaction(c));
         QVERIFY(!a.CommitTransaction(c));
         QCOMPARE(boxes.count(), 0);
@@ -126,8 +126,7 @@ private slots:
             ds.setValue(QStringLiteral("code"), QStringLiteral("XS-0002"));
             ds.post();
         };
-        a.PrepareMasterDetail(m.get(), d.get(), QSqlDatabase::database());
-        QVERIFY(a.ApplyMasterDetail());
+        QVERIFY(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
         QCOMPARE(drawn, 1);
         QCOMPARE(boxes.count(), 1);   // the failed attempt, then the repeat went through
         QVERIFY(boxes.last().contains(QStringLiteral("duplicate key")));
@@ -198,8 +197,7 @@ private slots:
         boxes.answer(QMessageBox::Ok);
         boxes.answer(QMessageBox::Cancel);  // then give up
         TAccessDB a;
-        a.PrepareMasterDetail(m.get(), d.get(), QSqlDatabase::database());
-        QVERIFY(!a.ApplyMasterDetail());
+        QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
         QCOMPARE(boxes.count(), 7);
         QCOMPARE(boxes.boxes()[4].text, QStringLiteral("此单据号已被其他用户站用，是否继续存盘"));
         QCOMPARE(boxes.boxes()[4].caption, QStringLiteral("多用户操作"));
@@ -208,6 +206,71 @@ private slots:
         QVERIFY(m->hasPendingUpdates());
         QVERIFY(!Tx::active(QSqlDatabase::database()));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm")).toInt(), 1);
+    }
+
+    // A save the server aborts for a deadlock runs again as a whole transaction; only when it
+    // keeps failing is the server's text shown, with the edits still pending.
+    void deadlockedSaveIsRepeated_data()
+    {
+        QTest::addColumn<int>("deadlocks");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("once") << 1 << true;
+        QTest::newRow("every time") << 99 << false;
+    }
+    void deadlockedSaveIsRepeated()
+    {
+        QFETCH(int, deadlocks);
+        QFETCH(bool, saved);
+        newBill(QStringLiteral("D"), QStringLiteral("N-D"));
+        MessageRecorder boxes;
+        TAccessDB a;
+        int attempts = 0;
+        const TAccessDB::BeforeApply deadlocking = [&](const QSqlDatabase& c) {
+            if (++attempts <= deadlocks)
+                sqlExec(QStringLiteral("DO $$BEGIN RAISE EXCEPTION '检测到死锁' USING ERRCODE = '40P01'; END$$"), {}, c);
+        };
+        QCOMPARE(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database(), deadlocking), saved);
+        QCOMPARE(attempts, saved ? 2 : 4);
+        QCOMPARE(boxes.count(), saved ? 0 : 1);
+        if (!saved) {
+            QVERIFY(boxes.last().contains(QStringLiteral("检测到死锁")));
+            QVERIFY(m->hasPendingUpdates());
+        }
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'D'")).toInt(), saved ? 1 : 0);
+    }
+
+    // The server drops the connection in the middle of a save: nothing is stored, the edits
+    // stay, the connection is regained and the next save stores the bill once.
+    void lostConnectionIsRegainedAndTheNextSaveStoresOnce()
+    {
+        newBill(QStringLiteral("L"), QStringLiteral("N-L"));
+        QSqlDatabase ws2 = db->open(QStringLiteral("killer"));
+        MessageRecorder boxes;
+        TAccessDB a;
+        const TAccessDB::BeforeApply killing = [&](const QSqlDatabase& c) {
+            const int pid = sqlScalar(QStringLiteral("SELECT pg_backend_pid()"), {}, c).toInt();
+            QSqlQuery kill(ws2);
+            kill.prepare(QStringLiteral("SELECT pg_terminate_backend(?)"));
+            kill.addBindValue(pid);
+            QVERIFY(kill.exec());
+            for (int i = 0; i < 200; ++i) {
+                QSqlQuery gone(ws2);
+                gone.prepare(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"));
+                gone.addBindValue(pid);
+                if (gone.exec() && gone.next() && gone.value(0).toInt() == 0)
+                    break;
+                QTest::qWait(20);
+            }
+        };
+        QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database(), killing));
+        QVERIFY(m->hasPendingUpdates());
+        QVERIFY(d->hasPendingUpdates());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().contains(QStringLiteral("请再保存一次")), qPrintable(boxes.last()));
+        QVERIFY(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm WHERE billid = 'L'")).toInt(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'L'")).toInt(), 1);
     }
 
     void deleteWithDetailStopsAtALineThatCannotGo()
@@ -222,12 +285,8 @@ private slots:
         QCOMPARE(m->recordCount(), 0);
     }
 
-    void openPresetAndStrings()
+    void strings()
     {
-        QVERIFY(!Global().HasOpenBill());
-        Global().SetOpenBill(QStringLiteral("00000042"));
-        QCOMPARE(Global().OpenBillId(), QStringLiteral("00000042"));
-        Global().ClearOpenBill();
         QCOMPARE(TGlobal::PadNumber(7, 4, QStringLiteral("0")), QStringLiteral("0007"));
         QCOMPARE(TGlobal::PadNumber(123456, 4, QStringLiteral("0")), QStringLiteral("1234"));
         QCOMPARE(TGlobal::RightPart(QStringLiteral("12345678"), 4), QStringLiteral("5678"));

@@ -280,8 +280,7 @@ private slots:
 
         MessageRecorder boxes;
         TAccessDB access;
-        access.PrepareMasterDetail(m.get(), d.get(), QSqlDatabase::database());
-        QVERIFY(access.ApplyMasterDetail());
+        QVERIFY(access.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(serverLines(QStringLiteral("A")), (QStringList{"A1:G1:1.500", "A2:G2:2.000", "A3:G3"}));
         QCOMPARE(serverLines(QStringLiteral("B")), QStringList());
@@ -308,8 +307,7 @@ private slots:
 
         MessageRecorder boxes;
         TAccessDB access;
-        access.PrepareMasterDetail(m.get(), d.get(), QSqlDatabase::database());
-        QVERIFY(!access.ApplyMasterDetail());
+        QVERIFY(!access.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
         QCOMPARE(boxes.count(), 1);
         QVERIFY(boxes.last().contains(QStringLiteral("goodsid")));
         QVERIFY(!access.FLastErrorMessage.isEmpty());
@@ -321,7 +319,7 @@ private slots:
         d->edit();
         d->setValue(QStringLiteral("goodsid"), QStringLiteral("G9"));
         d->post();
-        QVERIFY(access.ApplyMasterDetail());
+        QVERIFY(access.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
         QCOMPARE(serverLines(QStringLiteral("NEW")), QStringList{QStringLiteral("N1:G9")});
         QCOMPARE(db->scalar(QStringLiteral("SELECT amt FROM tbm WHERE billid = 'NEW'")).toString(), QStringLiteral("0.10"));
         QVERIFY(access.FLastErrorMessage.isEmpty());
@@ -397,9 +395,9 @@ private slots:
         TAccessDB access;
         QVERIFY(access.DeleteWithDetail(m.get(), d.get()));
         QCOMPARE(m->recordCount(), 2);
-        access.PrepareMasterDetail(m.get(), d.get(), QSqlDatabase::database());
         MessageRecorder boxes;
-        QVERIFY(access.ApplyMasterDetail());   // the lines went with their head already
+        // the lines went with their head already
+        QVERIFY(access.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm WHERE billid = 'A'")).toInt(), 0);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'A'")).toInt(), 0);

@@ -6,7 +6,6 @@
 #include "billengine/TemplateFixture.h"
 #include "data/DBComboDlg.h"
 #include "data/SilentAbort.h"
-#include "data/TGlobal.h"
 #include "documents/DocumentWindows.h"
 #include "documents/TFormCKPDBILL.h"
 #include "documents/TFormCSHBILL.h"
@@ -44,9 +43,9 @@ class TestStocktaking : public QObject
     }
 
     template<class W>
-    W* openWindow()
+    W* openWindow(const WindowArgs& args = {})
     {
-        auto* w = new W;
+        auto* w = new W(args);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->resize(1200, 760);
         w->show();
@@ -124,9 +123,7 @@ private slots:
         db->exec(QStringLiteral("UPDATE accinfo SET status = 0"));
         head(*db, QStringLiteral("storecshm"), QStringLiteral("CS0"), {{QStringLiteral("yyyymm"), QStringLiteral("202001")}});
         // opened on one bill, the window still lists every opening bill
-        Global().SetOpenBill(QStringLiteral("NOSUCH"));
-        auto* w = openWindow<TFormCSHBILL>();
-        Global().SetOpenBill(QString());
+        auto* w = openWindow<TFormCSHBILL>({.billId = QStringLiteral("NOSUCH")});
         QCOMPARE(w->qryMaster->recordCount(), 1);
         QVERIFY(!w->wwDBDateTimePicker1->isEnabled());
 
@@ -179,8 +176,8 @@ private slots:
         // once the account set is started: new, post and un-post are refused alike
         db->exec(QStringLiteral("UPDATE accinfo SET status = 1"));
         const QString refusal = QStringLiteral("帐套已经启用，不能再输入仓库库存初始化单据");
-        const std::function<void()> actions[] = {[w] { w->ActionNewExecute(); }, [w] { w->ToolButton2Click(); },
-                                                 [w] { w->ActionAccountExecute(); }};
+        const std::function<void()> actions[] = {[w] { w->NewBill(); }, [w] { w->UnpostBill(); },
+                                                 [w] { w->PostBill(); }};
         for (const auto& action : actions) {
             boxes.clear();
             QVERIFY(!runGuarded(action));

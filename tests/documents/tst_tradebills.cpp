@@ -2,7 +2,7 @@
 // through their named widgets: goods bought onto shelf slots, sold from them at their cost,
 // moved to another slot, each saved, posted, printed and opened again; the menu opens them.
 #include "billengine/TDBOperation.h"
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "documents/ColdStorageDriver.h"
 #include "documents/TFormCGRKBILL.h"
 #include "documents/TFormCKDBBILL.h"

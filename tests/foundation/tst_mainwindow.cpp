@@ -1,10 +1,9 @@
 // The main window: the administrator gate, the one authorisation check of menu, map and
 // dispatcher, the account-set checks, run dialogs, Enter as Tab, the window bar, the status
 // bar, the start-of-day calls, the navigation map and the closing questions.
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"
-#include "data/TGlobal.h"
 #include "foundation/BillTypes.h"
 #include "foundation/TDMSystem.h"
 #include "foundation/TDmData.h"
@@ -42,11 +41,11 @@ public:
     bool saveWorks = true;
     int saved = 0;
     QString openBill;
-    TestWindow(const QString& name, const QString& caption)
+    TestWindow(const QString& name, const QString& caption, const WindowArgs& args = {})
     {
         setObjectName(name);
         setWindowTitle(caption);
-        openBill = Global().OpenBillId();
+        openBill = args.billId;
     }
     bool HasUnsavedEdits() const override { return unsaved; }
     bool SaveUnsavedEdits() override
@@ -58,7 +57,9 @@ public:
 
 void registerTestWindow(const QString& name, const QString& caption)
 {
-    WindowFactory::registerWindow(name, [name, caption] { return new TestWindow(name, caption); });
+    WindowFactory::registerWindow(name, [name, caption](const WindowArgs& args) -> QWidget* {
+        return new TestWindow(name, caption, args);
+    });
 }
 
 QStringList openChildren(TFrmMain* w)
@@ -105,6 +106,9 @@ private slots:
             "('M3', 'KELVORA', 'FrmMain', 'N112', 'H'), ('M4', 'KELVORA', 'FormRights', 'ToolButtonNEW', 'E')"));
         db->exec(QStringLiteral("INSERT INTO security (userid, function_id, canaccess) VALUES "
                                 "('0002', 'M1', 0), ('0002', 'M2', 0), ('0002', 'M3', 0), ('0002', 'M4', 0)"));
+        // the two bill kinds the dispatcher opens here (the documents fill them in the program)
+        RegisterBillTypeWindow(1, QStringLiteral("FormCGRKBILL"), QStringLiteral("STORECGRKM"));
+        RegisterBillTypeWindow(888, QStringLiteral("FormCWPingZBILL"), QStringLiteral("CW_PingZhengM"));
     }
     void init()
     {
@@ -464,40 +468,6 @@ private slots:
             QCOMPARE(bill->saved, 2);
             main.release();  // freed by its close
         }
-    }
-
-    void billTypes_data()
-    {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("window");
-        QTest::newRow("-1") << -1 << "库存初始" << "";
-        QTest::newRow("0") << 0 << "" << "";
-        QTest::newRow("1") << 1 << "采购入库" << "FormCGRKBILL";
-        QTest::newRow("4 named receipt, opens freight") << 4 << "销售收款" << "FormYunFeiFKBILL";
-        QTest::newRow("12 named return, opens receipt") << 12 << "销售退货" << "FormXSSKBILL";
-        QTest::newRow("14") << 14 << "" << "";
-        QTest::newRow("34") << 34 << "" << "";
-        QTest::newRow("103") << 103 << "" << "";
-        QTest::newRow("201") << 201 << "" << "FormQGDBILL";
-        QTest::newRow("702") << 702 << "销售订单" << "";
-        QTest::newRow("711") << 711 << "" << "";
-        QTest::newRow("888") << 888 << "" << "FormCWPingZBILL";
-    }
-    void billTypes()
-    {
-        QFETCH(int, type);
-        QFETCH(QString, name);
-        QFETCH(QString, window);
-        QCOMPARE(BillTypeWindow(type), window);
-        Dataset rows;
-        rows.setSql(QStringLiteral("SELECT :t::integer AS billtype, 'old'::text AS billtypename"));
-        rows.setParam(QStringLiteral("t"), type);
-        rows.open();
-        rows.edit();
-        SetBillTypeName(rows, QStringLiteral("BILLTYPE"), QStringLiteral("BillTypeName"));
-        QCOMPARE(rows.value(QStringLiteral("billtypename")).toString(), name.isEmpty() ? QStringLiteral("old") : name);
-        rows.cancel();
     }
 };
 

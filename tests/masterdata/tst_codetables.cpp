@@ -2,9 +2,9 @@
 // through its toolbar; keys come from the server; saves reach the server at once, reopen the
 // shared lookups and are seen by a second workstation; the template's state rules; store and
 // shelf saves pair the shelf slots; the list export.
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "billengine/TDBOperation.h"
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "foundation/MessageRoutines.h"

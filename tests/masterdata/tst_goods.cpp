@@ -25,10 +25,6 @@
 #include <memory>
 
 namespace {
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // A choice made in the combo, as a user makes it.
 void setCombo(QComboBox* c, const QString& text)
@@ -132,14 +128,14 @@ private slots:
         auto w = openGoods();
         QCOMPARE(w->PageControl1->currentIndex(), 1);
         withDialog(w.get(), "ToolButtonNEW", [](TDLGFormGOODSEDIT& d) {
-            QCOMPARE(d.windowTitle(), u("货品档案资料"));
-            fill(d, QStringLiteral("N01"), u("羊肉"), u("冻肉"));
-            setCombo(d.ComboUNIT, u("箱"));
+            QCOMPARE(d.windowTitle(), QStringLiteral("货品档案资料"));
+            fill(d, QStringLiteral("N01"), QStringLiteral("羊肉"), QStringLiteral("冻肉"));
+            setCombo(d.ComboUNIT, QStringLiteral("箱"));
             enter(d.EditDanZhong, QStringLiteral("12.5"));
             QTest::mouseClick(d.ToolButtonPOST, Qt::LeftButton);
             QVERIFY(!d.isVisible());
         });
-        QCOMPARE(serverName(QStringLiteral("N01")), u("羊肉"));
+        QCOMPARE(serverName(QStringLiteral("N01")), QStringLiteral("羊肉"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT goodstypedjid || unit || danzhong || inf_costingtypeid FROM goods "
                                            "WHERE code = 'N01'")).toString(),
                  QStringLiteral("T1箱12.50001"));
@@ -149,19 +145,19 @@ private slots:
 
         QVERIFY(dm->AQryGOODS->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
         withDialog(w.get(), "ToolButtonEDIT", [](TDLGFormGOODSEDIT& d) {
-            QCOMPARE(d.EditNAME->text(), u("羊肉"));
-            enter(d.EditNAME, u("羔羊肉"));
+            QCOMPARE(d.EditNAME->text(), QStringLiteral("羊肉"));
+            enter(d.EditNAME, QStringLiteral("羔羊肉"));
             QTest::mouseClick(d.ToolButtonPOST, Qt::LeftButton);
         });
-        QCOMPARE(serverName(QStringLiteral("N01")), u("羔羊肉"));
+        QCOMPARE(serverName(QStringLiteral("N01")), QStringLiteral("羔羊肉"));
 
         QVERIFY(dm->AQryGOODS->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
         boxes.answer(QMessageBox::No);
         click(w.get(), "ToolButtonDELETE");
-        QCOMPARE(serverName(QStringLiteral("N01")), u("羔羊肉"));
+        QCOMPARE(serverName(QStringLiteral("N01")), QStringLiteral("羔羊肉"));
         boxes.answer(QMessageBox::Yes);
         click(w.get(), "ToolButtonDELETE");
-        QCOMPARE(boxes.texts(), QStringList(2, u("如果删除, 记录不能恢复,  是否继续?")));
+        QCOMPARE(boxes.texts(), QStringList(2, QStringLiteral("如果删除, 记录不能恢复,  是否继续?")));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM goods WHERE code = 'N01'")).toInt(), 0);
         QVERIFY(!codes(dm->AQryGOODS).contains(QStringLiteral("N01")));
     }
@@ -173,9 +169,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("tariff");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("blank code") << "  " << u("鸡肉") << u("冻肉") << u("货品编码不能为空");
-        QTest::newRow("blank name") << "N02" << " " << u("冻肉") << u("货品名称不能为空");
-        QTest::newRow("no tariff") << "N02" << u("鸡肉") << QString() << u("货品类别不能为空");
+        QTest::newRow("blank code") << "  " << QStringLiteral("鸡肉") << QStringLiteral("冻肉") << QStringLiteral("货品编码不能为空");
+        QTest::newRow("blank name") << "N02" << " " << QStringLiteral("冻肉") << QStringLiteral("货品名称不能为空");
+        QTest::newRow("no tariff") << "N02" << QStringLiteral("鸡肉") << QString() << QStringLiteral("货品类别不能为空");
     }
     void saveRefusals()
     {
@@ -205,13 +201,13 @@ private slots:
         MessageRecorder boxes;
         auto w = openGoods();
         withDialog(w.get(), "ToolButtonNEW", [&](TDLGFormGOODSEDIT& d) {
-            fill(d, QStringLiteral("C01"), u("鸭肉"), u("冻肉"));
+            fill(d, QStringLiteral("C01"), QStringLiteral("鸭肉"), QStringLiteral("冻肉"));
             enter(d.EditSPECNAME, QStringLiteral("1kg"));
             Dataset* ds = dm->AQryGOODS;
             ds->setValue(QStringLiteral("TOPQTY"), 5);
             ds->setValue(QStringLiteral("DOWNQty"), 8);
             QTest::mouseClick(d.ToolButtonEDIT, Qt::LeftButton);
-            QCOMPARE(boxes.texts(), QStringList{u("最高库存不能小于最低库存")});
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("最高库存不能小于最低库存")});
             ds->setValue(QStringLiteral("DOWNQty"), 2);
             d.CheckBox1->setChecked(true);
             QTest::mouseClick(d.ToolButtonEDIT, Qt::LeftButton);
@@ -221,11 +217,11 @@ private slots:
             QCOMPARE(d.EditSPECNAME->text(), QStringLiteral("1kg"));
             QCOMPARE(ds->fieldByName(QStringLiteral("DOWNQty")).asDecimal(), Decimal(2));
             enter(d.EditCODE, QStringLiteral("C02"));
-            setCombo(d.ComboGoodsTypeDJID, u("水果"));
+            setCombo(d.ComboGoodsTypeDJID, QStringLiteral("水果"));
             QTest::mouseClick(d.ToolButtonPOST, Qt::LeftButton);
         });
-        QCOMPARE(serverName(QStringLiteral("C01")), u("鸭肉"));
-        QCOMPARE(serverName(QStringLiteral("C02")), u("鸭肉"));
+        QCOMPARE(serverName(QStringLiteral("C01")), QStringLiteral("鸭肉"));
+        QCOMPARE(serverName(QStringLiteral("C02")), QStringLiteral("鸭肉"));
         db->exec(QStringLiteral("DELETE FROM goods WHERE code IN ('C01', 'C02')"));
     }
 
@@ -235,19 +231,19 @@ private slots:
         auto w = openGoods();
         dm->AQryGOODS->first();
         withDialog(w.get(), "ToolButtonEDIT", [&](TDLGFormGOODSEDIT& d) {
-            enter(d.EditNAME, u("改一"));
+            enter(d.EditNAME, QStringLiteral("改一"));
             QTest::mouseClick(d.ToolButtonNEW, Qt::LeftButton);
             QCOMPARE(d.EditCODE->text(), QStringLiteral("A02"));
-            enter(d.EditNAME, u("改二"));
+            enter(d.EditNAME, QStringLiteral("改二"));
             QTest::mouseClick(d.ToolButtonDataTo, Qt::LeftButton);
-            QCOMPARE(d.EditNAME->text(), u("改一"));
+            QCOMPARE(d.EditNAME->text(), QStringLiteral("改一"));
             QTest::mouseClick(d.ToolButtonCANCEL, Qt::LeftButton);
             QVERIFY(!d.isVisible());
         });
         QVERIFY(!dm->AQryGOODS->hasPendingUpdates());
-        QCOMPARE(dm->AQryGOODS->valueAt(0, QStringLiteral("NAME")).toString(), u("牛肉"));
-        QCOMPARE(dm->AQryGOODS->valueAt(1, QStringLiteral("NAME")).toString(), u("苹果"));
-        QCOMPARE(serverName(QStringLiteral("A01")), u("牛肉"));
+        QCOMPARE(dm->AQryGOODS->valueAt(0, QStringLiteral("NAME")).toString(), QStringLiteral("牛肉"));
+        QCOMPARE(dm->AQryGOODS->valueAt(1, QStringLiteral("NAME")).toString(), QStringLiteral("苹果"));
+        QCOMPARE(serverName(QStringLiteral("A01")), QStringLiteral("牛肉"));
     }
 
     // A tariff lists its goods (none for an unused one); "全部货品" lists them all again, and
@@ -287,7 +283,7 @@ private slots:
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         Dataset* ds = w->AQrySum;
         w->CheckBox3->setChecked(true);
-        w->EditNAME->setText(u("肉"));
+        w->EditNAME->setText(QStringLiteral("肉"));
         click(w.get(), "ToolButtonQuery");
         QCOMPARE(codes(ds), (QStringList{QStringLiteral("A01"), QStringLiteral("A03")}));
 
@@ -310,7 +306,7 @@ private slots:
         w->EditAmount->setText(QStringLiteral("120"));
         boxes.answer(QMessageBox::Yes);
         QTest::mouseClick(w->ButtonBatch, Qt::LeftButton);
-        QCOMPARE(boxes.texts().last(), u("批量更新完毕"));
+        QCOMPARE(boxes.texts().last(), QStringLiteral("批量更新完毕"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(code || ':' || dsprice::numeric(18,0) || ':' || "
                                            "coalesce(mqtysprice, 0)::numeric(18,1), ',' ORDER BY code) FROM goods"))
                      .toString(),
@@ -342,7 +338,7 @@ private slots:
             qobject_cast<TFormGoodsPrice*>(engine.OpenFormByName(QStringLiteral("FormGoodsPriceBATCH"))));
         QVERIFY(w);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
-        QCOMPARE(w->windowTitle(), u("钢材产品定价-按采购批次"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("钢材产品定价-按采购批次"));
         Dataset* ds = w->AQrySum;
         click(w.get(), "ToolButtonQuery");
         QCOMPARE(ds->recordCount(), 1);
@@ -359,7 +355,7 @@ private slots:
         w->EditAmount->setText(QStringLiteral("2000"));
         boxes.answer(QMessageBox::Yes);
         QTest::mouseClick(w->ButtonBatch, Qt::LeftButton);
-        QCOMPARE(boxes.texts().last(), u("批量更新完毕"));
+        QCOMPARE(boxes.texts().last(), QStringLiteral("批量更新完毕"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT concat_ws('/', dsprice::numeric(18,0), msprice::numeric(18,0), "
                                            "dspricetax::numeric(18,0), mspricetax::numeric(18,0)) FROM cgrkgoodsprice "
                                            "WHERE goodsid = 'G1'")).toString(),
@@ -392,7 +388,7 @@ private slots:
             QTest::mouseClick(d.Button4, Qt::LeftButton);
         });
         QVERIFY(!ShowGoodsTypeEdit(1));
-        QCOMPARE(shown, u("货品类别--新增|") + start);
+        QCOMPARE(shown, QStringLiteral("货品类别--新增|") + start);
         QCOMPARE(types->state(), Dataset::Browse);
         QVERIFY(!types->hasPendingUpdates());
     }
@@ -427,24 +423,24 @@ private slots:
             // a caption edited and left with another row stays written after "取消"
             ds->moveTo(1);
             ds->edit();
-            ds->setValue(QStringLiteral("DBCaption"), u("编号"));
+            ds->setValue(QStringLiteral("DBCaption"), QStringLiteral("编号"));
             ds->next();
             QTest::mouseClick(d.Button2, Qt::LeftButton);
         });
         click(w.get(), "ToolButton6");
         QCOMPARE(db->scalar(QStringLiteral("SELECT dbcaption FROM setcoldbtree WHERE billname = 'FormGOODS' AND "
                                            "feildname = 'CODE'")).toString(),
-                 u("编号"));
+                 QStringLiteral("编号"));
         QList<GridColumn> shown = w->columns();
         QCOMPARE(shown.at(0).field, QStringLiteral("SPECNAME"));
-        QCOMPARE(shown.at(1).title, u("编号"));
+        QCOMPARE(shown.at(1).title, QStringLiteral("编号"));
         // a window opened again shows its designed columns
         auto again = openGoods();
         QCOMPARE(again->columns().at(0).field, QStringLiteral("CODE"));
 
         whenModal<TDlgFrmSETDBTreeCol>([&](TDlgFrmSETDBTreeCol& d) {
             QTest::mouseClick(d.Button3, Qt::LeftButton);
-            QCOMPARE(d.ADOQuerySETCOL->value(QStringLiteral("DBCaption")).toString(), u("货品编码"));
+            QCOMPARE(d.ADOQuerySETCOL->value(QStringLiteral("DBCaption")).toString(), QStringLiteral("货品编码"));
             QTest::mouseClick(d.Button1, Qt::LeftButton);
         });
         ShowTreeColumnSettings(QStringLiteral("FormGOODS"));

@@ -1,7 +1,8 @@
 // The code-table windows from the main window's menu, with the user's rights on their
 // toolbars: a denied action is refused where it runs, whatever way it is reached.
+#include "billengine/BillEngineWindows.h"
 #include "billengine/TDlgFrmTxtInToDBSETCOL.h"
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "data/Dataset.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
@@ -52,6 +53,7 @@ private slots:
         db = std::make_unique<TestDatabase>();
         dm = std::make_unique<TDmData>();
         WindowFactory::clear();
+        RegisterBillEngineWindows();
         RegisterMasterDataWindows();
         db->exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '仓管员')"));
         // 0002 may not add departments

@@ -2,7 +2,7 @@
 // dialogs of the master lists: records are added, checked, saved, found and deleted through
 // the toolbars; the filter dialogs' conditions select the records on the server with what the
 // user typed matched literally.
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "data/Dataset.h"
 #include "foundation/TDmData.h"
 #include "masterdata/EmployeeWindows.h"

@@ -1,7 +1,7 @@
 // The shelf-slot lists and the stock alarm as the storage pickers and the main menu open them:
 // what each lists for its filters, what a chosen row writes into the bill line, an empty list
 // cancelling the line, "填加到单据", the footers and the export, and the alarm's purchase order.
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "foundation/PriceRoutines.h"

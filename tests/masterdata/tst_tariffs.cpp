@@ -1,7 +1,7 @@
 // The tariff and fee-item windows: the defaults of a new row, the charging method shown by name
 // and stored as its number, the unit kept by name, the lookups of the storage bills reopened
 // after a save, and the list export.
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "foundation/TDmData.h"

@@ -14,7 +14,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "WindowDriver.h"
 
 #include <QComboBox>
@@ -27,10 +27,6 @@
 #include <memory>
 
 namespace {
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 void chooseParent(TFormGoodsType* w, const QString& code)
 {
@@ -119,12 +115,12 @@ private slots:
         QCOMPARE(ds->value(QStringLiteral("PREVNO")).toString(), QStringLiteral("0000"));
         QVERIFY(!w->wwDBEdit1->isEnabled());
         QVERIFY(w->wwDBLookupCombo1->isEnabled() && !w->ButtonMakeTree->isEnabled());
-        type(w.get(), "wwDBEdit8", s("北方"));
+        type(w.get(), "wwDBEdit8", QStringLiteral("北方"));
         click(w.get(), "ToolButtonPOST");
         QCOMPARE(ds->state(), Dataset::Browse);
-        QCOMPARE(server(QStringLiteral("0001"), "name").toString(), s("北方"));
+        QCOMPARE(server(QStringLiteral("0001"), "name").toString(), QStringLiteral("北方"));
         if (!lookup.isEmpty())
-            QVERIFY(lookupHas(lookupName.constData(), QStringLiteral("0001"), s("北方")));
+            QVERIFY(lookupHas(lookupName.constData(), QStringLiteral("0001"), QStringLiteral("北方")));
 
         // codes run across the whole table: a child drawn after 0007 gets 0008
         db->exec(QStringLiteral("INSERT INTO %1 (lcode, name, prevno) VALUES ('0007', 'x', '0001')").arg(table));
@@ -132,7 +128,7 @@ private slots:
         QCOMPARE(ds->recordCount(), 2);
         click(w.get(), "ToolButtonNEW");
         QCOMPARE(ds->value(QStringLiteral("LCODE")).toString(), QStringLiteral("0008"));
-        type(w.get(), "wwDBEdit8", s("华北"));
+        type(w.get(), "wwDBEdit8", QStringLiteral("华北"));
         chooseParent(w.get(), QStringLiteral("0007"));
         click(w.get(), "ToolButtonPOST");
         QCOMPARE(server(QStringLiteral("0008"), "prevno").toString(), QStringLiteral("0007"));
@@ -155,7 +151,7 @@ private slots:
         chooseParent(w.get(), QStringLiteral("0008"));
         boxes.clear();
         click(w.get(), "ToolButtonPOST");
-        QCOMPARE(boxes.texts(), QStringList{s("上级类别不能是本类别的下级类别")});
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("上级类别不能是本类别的下级类别")});
         QCOMPARE(ds->state(), Dataset::Edit);
         QCOMPARE(server(QStringLiteral("0001"), "prevno").toString(), QStringLiteral("0000"));
         click(w.get(), "ToolButtonCANCEL");
@@ -163,13 +159,13 @@ private slots:
         // renaming, and moving a node back to the top
         QVERIFY(ds->locate(QStringLiteral("LCODE"), QStringLiteral("0008")));
         click(w.get(), "ToolButtonEDIT");
-        type(w.get(), "wwDBEdit8", s("东北"));
+        type(w.get(), "wwDBEdit8", QStringLiteral("东北"));
         chooseParent(w.get(), QStringLiteral("0000"));
         click(w.get(), "ToolButtonPOST");
         QCOMPARE(server(QStringLiteral("0008"), "prevno").toString(), QStringLiteral("0000"));
-        QCOMPARE(server(QStringLiteral("0008"), "name").toString(), s("东北"));
+        QCOMPARE(server(QStringLiteral("0008"), "name").toString(), QStringLiteral("东北"));
         if (!lookup.isEmpty())
-            QVERIFY(lookupHas(lookupName.constData(), QStringLiteral("0008"), s("东北")));
+            QVERIFY(lookupHas(lookupName.constData(), QStringLiteral("0008"), QStringLiteral("东北")));
 
         // the maintenance run: path codes, and a node naming itself becomes a top node
         db->exec(QStringLiteral("INSERT INTO %1 (lcode, name, prevno) VALUES ('0009', 'self', '0009'), "
@@ -177,7 +173,7 @@ private slots:
         click(w.get(), "ToolButtonRefresh");
         boxes.clear();
         QTest::mouseClick(w->ButtonMakeTree, Qt::LeftButton);
-        QCOMPARE(boxes.texts(), QStringList{s("树型结构维护成功")});
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("树型结构维护成功")});
         const QStringList codes{"0001", "0007", "0008", "0009", "0010"};
         const QStringList paths{"0001", "00010007", "0008", "0009", "000100070010"};
         for (int i = 0; i < codes.size(); ++i)
@@ -205,25 +201,25 @@ private slots:
         w->show();
         click(w.get(), "ToolButtonNEW");
         const QString code = w->AQryGoodsType->value(QStringLiteral("LCODE")).toString();
-        type(w.get(), "wwDBEdit8", s("西南"));
+        type(w.get(), "wwDBEdit8", QStringLiteral("西南"));
         click(w.get(), "ToolButtonPOST");
-        QCOMPARE(DmData->GetAreaName(code), s("西南"));
+        QCOMPARE(DmData->GetAreaName(code), QStringLiteral("西南"));
     }
 
     void theAssignmentListsRemovesAndOrdersPlaces()
     {
         MessageRecorder boxes;
-        db->exec(s("INSERT INTO store (storeid, code, storename) VALUES ('01', '01', '冷藏库'), ('02', '02', '空库')"));
-        db->exec(s("INSERT INTO huojia (huojiaid, code, huojianame) VALUES ('00000001', 'B1', 'b'), ('00000002', 'A1', 'a'), "
+        db->exec(QStringLiteral("INSERT INTO store (storeid, code, storename) VALUES ('01', '01', '冷藏库'), ('02', '02', '空库')"));
+        db->exec(QStringLiteral("INSERT INTO huojia (huojiaid, code, huojianame) VALUES ('00000001', 'B1', 'b'), ('00000002', 'A1', 'a'), "
                    "('00000003', 'C1', 'c')"));
         db->exec(QStringLiteral("SELECT * FROM pro_store_ins_storehuojia('01')"));
         dm->RefreshLookups();
         auto w = openAssignment();
-        QCOMPARE(w->windowTitle(), s("仓库与货架号对应关系"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("仓库与货架号对应关系"));
         QCOMPARE(w->MasterQuery->recordCount(), 2);
         QCOMPARE(w->MasterQuery->value(QStringLiteral("STOREID")).toString(), QStringLiteral("01"));
         QCOMPARE(shelfCodes(w.get()), (QStringList{"A1", "B1", "C1"}));
-        QCOMPARE(w->DetailQuery->value(QStringLiteral("STORENAME")).toString(), s("冷藏库"));
+        QCOMPARE(w->DetailQuery->value(QStringLiteral("STORENAME")).toString(), QStringLiteral("冷藏库"));
 
         // after the shelves are renumbered, the sort refresh orders the places by the new codes
         db->exec(QStringLiteral("UPDATE huojia SET code = 'Z1' WHERE huojiaid = '00000002'"));

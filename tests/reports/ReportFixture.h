@@ -3,7 +3,7 @@
 // test posts, the data module with its lookups, the windows registered by name, and a main
 // window logged in as a user.
 #include "billengine/TemplateFixture.h"
-#include "billengine/WindowFactory.h"
+#include "foundation/WindowFactory.h"
 #include "documents/ColdStorageDriver.h"
 #include "documents/DocumentWindows.h"
 #include "foundation/TDmData.h"

@@ -1,7 +1,7 @@
 // The current stock reports on the report window pattern, against posted bills: the stock the
 // posted inbound and outbound bills left, with the filters, the footer totals, printing,
 // export and opening from the main menu.
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"

@@ -2,6 +2,8 @@
 // however often it runs.
 #include "ServerFixture.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QtTest>
 #include <thread>
 
@@ -226,6 +228,99 @@ private slots:
             t.join();
         QCOMPARE(charged(db), 2000.0);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt(), 2);
+    }
+
+    // A fee run and a posting that meet on one batch, either of them first holding it in an open
+    // transaction while the other waits: afterwards (and after one more run) exactly what is due
+    // is charged, and no charge outlives its batch.
+    void feeRunBesidePosting_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("runFirst");
+        QTest::addColumn<double>("expected");
+        // 10 pieces stored 10 days ago at 1 a piece and day
+        QTest::newRow("un-posting waits for the run") << QStringLiteral("unpost") << true << 0.0;
+        QTest::newRow("run waits for the un-posting") << QStringLiteral("unpost") << false << 0.0;
+        // 4 pieces left 5 days ago: 10 × 5 + 6 × 5
+        QTest::newRow("back-dated outbound waits for the run") << QStringLiteral("outbound") << true << 80.0;
+        QTest::newRow("run waits for a back-dated outbound") << QStringLiteral("outbound") << false << 80.0;
+    }
+    void feeRunBesidePosting()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, runFirst);
+        QFETCH(double, expected);
+        TestDatabase db;
+        seedColdStore(db);
+        const QVariantMap daily{{QStringLiteral("jifeisuanfa"), 1}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
+                                {QStringLiteral("unitprice"), 1}};
+        store(db, QStringLiteral("B1"), 10, daily);
+        if (step == QLatin1String("outbound")) {
+            run();   // charged through yesterday before the goods turn out to have left
+            coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 4, batchOf(db, QStringLiteral("B1-L1"))}}, daysAgo(5));
+        }
+        const auto posting = [&](const QSqlDatabase& c) {
+            return step == QLatin1String("unpost") ? unpost(QStringLiteral("storeqgdm"), QStringLiteral("B1"), c).code
+                                                   : post(QStringLiteral("storeqtckm"), QStringLiteral("O1"), c).code;
+        };
+        const auto feeRun = [](const QSqlDatabase& c) { return callProc(QStringLiteral("LengCangJieSuanRoot"), {}, c).ok ? 2 : -1; };
+        QSqlDatabase first = db.open(QStringLiteral("holder"));
+        QSqlQuery(first).exec(QStringLiteral("BEGIN"));
+        QCOMPARE(runFirst ? feeRun(first) : posting(first), 2);
+        int other = -1;
+        std::thread waiter([&] {
+            {
+                QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("waiter"), db.name());
+                if (c.open())
+                    other = runFirst ? posting(c) : feeRun(c);
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("waiter"));
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                        "AND wait_event_type = 'Lock'")).toInt() == 0 && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        QSqlQuery(first).exec(QStringLiteral("COMMIT"));
+        waiter.join();
+        QCOMPARE(other, 2);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM clientbillflow c WHERE c.batchid IS NOT NULL "
+                                          "AND NOT EXISTS (SELECT 1 FROM detailbillflow f WHERE f.id = c.batchid)")).toInt(), 0);
+        run();
+        QCOMPARE(charged(db), expected);
+        if (step == QLatin1String("unpost")) {
+            // posted again, the same days are charged once
+            QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+            run();
+            QCOMPARE(charged(db), 100.0);
+        }
+    }
+
+    // Run day by day, a per-day batch adds only the new days; the steps add up to the whole.
+    void dailyStepsAddUpToTheWhole()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        store(db, QStringLiteral("B1"), 30, {{QStringLiteral("jifeisuanfa"), 1}, {QStringLiteral("jijiashuliang"), QStringLiteral("按重量")},
+                                            {QStringLiteral("unitprice"), 0.0333}});
+        const QString batch = batchOf(db, QStringLiteral("B1-L1"));
+        coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 3, batch}}, daysAgo(12));
+        coldOut(db, QStringLiteral("O2"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 2, batch}}, daysAgo(-3));
+        QCOMPARE(post(QStringLiteral("storeqtckm"), QStringLiteral("O1")).code, 2);
+        QCOMPARE(post(QStringLiteral("storeqtckm"), QStringLiteral("O2")).code, 2);
+        // one-day steps add up to the whole
+        QCOMPARE(db.scalar(QStringLiteral("SELECT round(sum(kv_fee_step(jsonb_populate_record(f, jsonb_build_object('goodsenddate', d::date)), d::date + 1)), 6) "
+                                          "FROM detailbillflow f, generate_series(f.goodsdate::date - 1, current_date - 2, interval '1 day') d "
+                                          "WHERE f.id = ?::bigint"), {batch}).toDouble(),
+                 db.scalar(QStringLiteral("SELECT round(kv_fee_raw(f, current_date - 1), 6) FROM detailbillflow f WHERE f.id = ?::bigint"), {batch}).toDouble());
+        // as if the last run was six days ago: the run adds the five days since
+        db.exec(QStringLiteral("UPDATE detailbillflow f SET goodsenddate = current_date - 6, feeraw = kv_fee_raw(f, current_date - 6), "
+                               "jifeiamt = round(kv_fee_raw(f, current_date - 6), 2) WHERE id = ?::bigint"), {batch});
+        run();
+        // 10 pieces × 20 kg from 30 days ago, 3 pieces left 12 days ago: 18 days whole, then 7 pieces
+        QCOMPARE(charged(db), 23.31);   // 175.82 for the whole stay less 152.51 through six days ago
+        QCOMPARE(db.scalar(QStringLiteral("SELECT jifeiamt::float8 FROM detailbillflow WHERE id = ?::bigint"), {batch}).toDouble(), 175.82);
     }
 
     void anAccountSetNotStartedIsNotCharged()

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
+#include <mutex>
 #include <thread>
 
 using namespace kvtest;
@@ -349,6 +350,74 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(o.billid || '<' || i.billid, ',' ORDER BY o.billid) FROM detailbillflow o "
                                           "JOIN detailbillflow i ON i.id::text = o.batchrefid WHERE o.inoutflag = -1")).toString(),
                  QStringLiteral("O1<OLD,O2<NEW"));
+    }
+
+    // Bills of many lines on the same goods and slots, posted from two workstations at once
+    // with their lines in opposite orders: they wait for each other but never deadlock.
+    void oppositeLineOrdersNeverDeadlock_data()
+    {
+        QTest::addColumn<QString>("master");
+        QTest::newRow("inbound") << QStringLiteral("storeqgdm");
+        QTest::newRow("outbound") << QStringLiteral("storeqtckm");
+    }
+    void oppositeLineOrdersNeverDeadlock()
+    {
+        QFETCH(QString, master);
+        TestDatabase db;
+        seedColdStore(db);
+        const QStringList places{QStringLiteral("01H1"), QStringLiteral("01H2"), QStringLiteral("02H1"), QStringLiteral("02H2")};
+        const QStringList goods{QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3")};
+        QList<std::tuple<QString, QString, int>> in;
+        for (const QString& s : places)
+            for (const QString& g : goods)
+                in.append({s, g, 1000});
+        coldIn(db, QStringLiteral("STOCK"), in);
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("STOCK")).code, 2);
+        const int bills = 15;
+        for (int w = 0; w < 2; ++w)
+            for (int b = 0; b < bills; ++b) {
+                const QString id = QStringLiteral("W%1B%2").arg(w).arg(b);
+                QList<std::tuple<QString, QString, int>> lines;
+                for (const auto& l : in)
+                    lines.append({std::get<0>(l), std::get<1>(l), 1});
+                if (w == 1)
+                    std::reverse(lines.begin(), lines.end());
+                if (master == QLatin1String("storeqgdm")) {
+                    coldIn(db, id, lines);
+                } else {
+                    QList<std::tuple<QString, QString, int, QString>> out;
+                    for (const auto& [s, g, n] : lines)
+                        out.append({s, g, n, QString()});
+                    coldOut(db, id, out);
+                }
+            }
+        QStringList errors;
+        std::mutex guard;
+        std::vector<std::thread> ws;
+        for (int w = 0; w < 2; ++w)
+            ws.emplace_back([&, w] {
+                const QString name = QStringLiteral("ws%1").arg(w);
+                {
+                    QSqlDatabase c = TestDatabase::addConnection(name, db.name());
+                    c.open();
+                    for (int b = 0; b < bills; ++b) {
+                        const ProcResult r = callProc(QStringLiteral("STORE_Tally"), {QStringLiteral("W%1B%2").arg(w).arg(b), master}, c);
+                        if (!r.ok || r.toInt(QStringLiteral("flagreturn00")) != 2) {
+                            std::lock_guard lock(guard);
+                            errors << (r.ok ? r.text(QStringLiteral("returnstring00")) : r.error);
+                        }
+                    }
+                    c.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        for (auto& t : ws)
+            t.join();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        // balances still equal the batches
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT storeid, goodsid, clientid, sum(eqty) AS q FROM detailbillflow "
+                                          "WHERE inoutflag = 1 GROUP BY 1, 2, 3) f FULL JOIN storebalance b USING (storeid, goodsid, clientid) "
+                                          "WHERE b.meqty IS DISTINCT FROM f.q")).toInt(), 0);
     }
 
 private:

@@ -1,11 +1,13 @@
 #pragma once
 // Function windows opened by name. One registry maps a window name (the window's class name
 // without its leading "T", which is also the window's object name) to a function that creates
-// the window; names are compared without regard to case. The main window fills the registry
-// when it is first shown and places the windows through the MdiHost it implements.
+// the window; names are compared without regard to case. The windows register themselves at
+// start-up, the main window places them through the MdiHost it implements, and a window opened
+// on one bill gets that bill as a creation argument.
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <type_traits>
 
 class QWidget;
 
@@ -27,16 +29,32 @@ public:
     virtual void setChildCaption(QWidget* window, const QString& caption) = 0;
 };
 
+// What a window is created with.
+struct WindowArgs
+{
+    // The bill (its key) the window shows instead of its own list; empty: its list.
+    QString billId;
+};
+
 namespace WindowFactory {
 // Creates a new window without a parent.
-using Creator = std::function<QWidget*()>;
+using Creator = std::function<QWidget*(const WindowArgs&)>;
 
 // Registers the creator under the name, replacing an earlier one of the same name.
 void registerWindow(const QString& name, Creator creator);
+// The same for a window that needs no creation arguments.
+void registerWindow(const QString& name, std::function<QWidget*()> creator);
+// A window class that takes WindowArgs gets them; any other is created with its default
+// constructor.
 template<class W>
 void registerWindow(const QString& name)
 {
-    registerWindow(name, [] { return new W; });
+    registerWindow(name, [](const WindowArgs& args) -> QWidget* {
+        if constexpr (std::is_constructible_v<W, const WindowArgs&>)
+            return new W(args);
+        else
+            return new W;
+    });
 }
 void unregisterWindow(const QString& name);
 void clear();
@@ -45,5 +63,14 @@ bool contains(const QString& name);
 QStringList names();
 // A new window of that name, nullptr when the name is not registered. A window that left its
 // object name empty gets the registered name.
-QWidget* create(const QString& name);
+QWidget* create(const QString& name, const WindowArgs& args = {});
+
+// Opens the window of that name (on args.billId when set) as the host's child: an open window
+// of that name is asked to close first (it may refuse and stay), the new one is shown maximized
+// and its window-bar button carries its caption. Without a host the window is shown maximized
+// on its own. A name that is not registered gets the warning "此版本暂不提供此功能!" and
+// nullptr.
+QWidget* open(MdiHost* host, const QString& name, const WindowArgs& args = {});
+// The caption of a window and, with a host, of its window-bar button.
+void setCaption(MdiHost* host, QWidget* window, const QString& caption);
 } // namespace WindowFactory

@@ -1,5 +1,5 @@
 #pragma once
-// The bill engine's own message texts.
+// Message texts of the bill actions and of what the main window and the templates refuse.
 #include <QString>
 
 namespace BillTexts {
@@ -20,6 +20,11 @@ inline QString posted() { return QStringLiteral("本次记帐成功"); }
 inline QString unPosted() { return QStringLiteral("本次取消记帐成功"); }
 // ends with one blank
 inline QString notUnPosted() { return QStringLiteral("已经取消记帐（或者不是本会计期间的单据，不能取消记帐） "); }
+// A post or un-post the server failed: the server's own text follows.
+inline QString postFailed() { return QStringLiteral("记帐没有完成，服务器返回：\n"); }
+inline QString unPostFailed() { return QStringLiteral("取消记帐没有完成，服务器返回：\n"); }
+inline QString postLost() { return QStringLiteral("与数据库服务器的连接中断，单据没有记帐。连接已经恢复，请再记帐一次。"); }
+inline QString unPostLost() { return QStringLiteral("与数据库服务器的连接中断，没有取消记帐。连接已经恢复，请再取消记帐一次。"); }
 inline QString noRight() { return QStringLiteral("您无此操作权限，请对本用户进行授权"); }
 // a window that is not part of this version
 inline QString notAvailable() { return QStringLiteral("此版本暂不提供此功能!"); }

@@ -1,4 +1,4 @@
-#include "billengine/GridExportDialog.h"
+#include "foundation/GridExportDialog.h"
 
 #include "data/DatasetRows.h"
 #include "data/TAccessDialog.h"

@@ -1,0 +1,247 @@
+// Many workstations at once: each is a connection that sends what the client sends for a bill
+// (key draws, the bill-number draw, head and lines saved in one transaction, STORE_Tally, the
+// POSTMAN write) for loose-storage inbound and outbound bills of 1 to 20 lines on shared
+// clients, goods and slots, while the fee run runs beside them. A transaction the server
+// aborts for a deadlock or a serialization failure is repeated, as the client does.
+// Prints bills per second, deadlocks, repeats, failures left to the user, p50/p99 per bill.
+#include "support/BenchDb.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kDatabase = QStringLiteral("bench_concurrency");
+constexpr int kBillsPerWorkstation = 60;
+constexpr int kRepeats = 3;   // what the client repeats before it shows the server's text
+
+struct Tally
+{
+    std::atomic<int> bills{0}, deadlocks{0}, repeats{0}, failed{0}, refused{0};
+    std::mutex guard;
+    std::vector<double> latencies;
+};
+
+bool retryable(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("40P01") || code == QLatin1String("40001");
+}
+
+// One statement with bound values; false with the error on failure.
+bool run(QSqlQuery& q, const QString& sql, const QVariantList& args, QSqlError& err)
+{
+    q.prepare(sql);
+    for (const QVariant& a : args)
+        q.addBindValue(a);
+    if (q.exec())
+        return true;
+    err = q.lastError();
+    return false;
+}
+
+// Runs a step (one transaction or one call) with the client's repeats; false when it failed
+// for good.
+template<typename F>
+bool withRepeats(Tally& t, F step)
+{
+    for (int attempt = 0;; ++attempt) {
+        QSqlError err;
+        if (step(err))
+            return true;
+        if (!retryable(err) || attempt == kRepeats) {
+            if (retryable(err))
+                ++t.deadlocks;
+            else
+                std::fprintf(stderr, "%s\n", qPrintable(err.text()));
+            ++t.failed;
+            return false;
+        }
+        ++t.deadlocks;
+        ++t.repeats;
+    }
+}
+
+QString key(QSqlQuery& q, const QString& table)
+{
+    QSqlError err;
+    if (!run(q, QStringLiteral("SELECT * FROM getkeyvalue(?)"), {table}, err) || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+void workstation(int ws, int bills, Tally& t)
+{
+    const QString name = QStringLiteral("ws%1").arg(ws);
+    {
+        QSqlDatabase db = bench::connect(name, kDatabase);
+        QSqlQuery q(db);
+        std::mt19937 rnd(1000 + ws);
+        for (int b = 0; b < bills; ++b) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool inbound = b % 2 == 0;
+            const QString master = inbound ? QStringLiteral("STOREQGDM") : QStringLiteral("STOREQTCKM");
+            const QString client = QStringLiteral("C%1").arg(rnd() % 4);
+            const QDate day = QDate::currentDate().addDays(-int(rnd() % 5));
+            const int n = 1 + int(rnd() % 20);
+            struct Line { QString item, slot, goods; int pieces; };
+            std::vector<Line> ls;
+            const QString billid = key(q, master);
+            QSqlError err;
+            QString code;
+            if (run(q, QStringLiteral("SELECT * FROM get_bill_no(?, ?, ?)"),
+                    {master, day.toString(Qt::ISODate), inbound ? QStringLiteral("QG") : QStringLiteral("CK")}, err) && q.next())
+                code = q.value(0).toString();
+            for (int i = 0; i < n; ++i)
+                ls.push_back({key(q, inbound ? QStringLiteral("STOREQGDD") : QStringLiteral("STOREQTCKD")), QStringLiteral("0%1H%2").arg(rnd() % 2 + 1).arg(rnd() % 4 + 1),
+                              QStringLiteral("G%1").arg(rnd() % 6), 1 + int(rnd() % 3)});
+            const bool saved = withRepeats(t, [&](QSqlError& e) {
+                if (!db.transaction()) {
+                    e = db.lastError();
+                    return false;
+                }
+                bool ok = run(q, QStringLiteral("INSERT INTO %1 (billid, code, billdate, yyyymm, clientid, invoicedate, makeman) "
+                                                "VALUES (?, ?, ?, kv_period(), ?, ?, ?)").arg(master.toLower()),
+                              {billid, code, day, client, day, name}, e);
+                for (const Line& l : ls) {
+                    if (!ok)
+                        break;
+                    ok = inbound ? run(q, QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty, goodsdate, "
+                                                         "danzhong, jijiashuliang, zhongliangdanwei, jifeisuanfa, unitprice) "
+                                                         "VALUES (?, ?, ?, ?, ?, ?, 20, '按重量', '公斤', 1, 0.02)"),
+                                       {billid, l.item, l.slot, l.goods, l.pieces, day}, e)
+                                 : run(q, QStringLiteral("INSERT INTO storeqtckd (billid, itemno, storeid, goodsid, unitqty) "
+                                                         "VALUES (?, ?, ?, ?, ?)"),
+                                       {billid, l.item, l.slot, l.goods, 1}, e);
+                }
+                if (ok && db.commit())
+                    return true;
+                if (ok)
+                    e = db.lastError();
+                db.rollback();
+                return false;
+            });
+            bool posted = false;
+            if (saved)
+                posted = withRepeats(t, [&](QSqlError& e) {
+                    if (!run(q, QStringLiteral("SELECT * FROM store_tally(?, ?)"), {billid, master}, e))
+                        return false;
+                    if (q.next() && q.value(1).toInt() != 2) {
+                        ++t.refused;   // a shortfall and the like: answered, not an error
+                        std::fprintf(stderr, "%s\n", qPrintable(q.value(0).toString()));
+                    }
+                    return true;
+                });
+            if (posted)
+                withRepeats(t, [&](QSqlError& e) {
+                    return run(q, QStringLiteral("UPDATE %1 SET postman = ? WHERE billid = ?").arg(master.toLower()), {name, billid}, e);
+                });
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ++t.bills;
+            std::lock_guard lock(t.guard);
+            t.latencies.push_back(ms);
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The fee run, again and again until the workstations are done.
+void feeRuns(std::atomic<bool>& stop, std::atomic<int>& runs, Tally& t)
+{
+    {
+        QSqlDatabase db = bench::connect(QStringLiteral("feerun"), kDatabase);
+        QSqlQuery q(db);
+        while (!stop) {
+            withRepeats(t, [&](QSqlError& e) { return run(q, QStringLiteral("SELECT lengcangjiesuanroot()"), {}, e); });
+            ++runs;   // back-dated bills keep giving it batches to charge
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("feerun"));
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+void setUp()
+{
+    bench::createDatabase(kDatabase);
+    bench::exec(QStringLiteral("UPDATE accinfo SET status = 1"));
+    bench::exec(QStringLiteral("INSERT INTO store (storeid, code, storename) VALUES ('01', '01', '冷冻库'), ('02', '02', '冷藏库')"));
+    bench::exec(QStringLiteral("INSERT INTO huojia (huojiaid, code) SELECT 'H' || h, h || '行-1列' FROM generate_series(1, 4) h"));
+    bench::exec(QStringLiteral("SELECT kv_pair_slots(NULL, NULL)"));
+    bench::exec(QStringLiteral("INSERT INTO client (clientid, code, name) SELECT 'C' || c, 'C' || c, '客户' || c FROM generate_series(0, 3) c"));
+    bench::exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, danzhong) SELECT 'G' || g, 'G' || g, '货品' || g, 20 "
+                               "FROM generate_series(0, 5) g"));
+    // opening stock: every client holds plenty of every goods on every slot, stored a week ago
+    bench::exec(QStringLiteral("INSERT INTO storeqgdm (billid, code, billdate, yyyymm, clientid) "
+                               "SELECT 'OPEN' || c, 'OPEN' || c, current_date - 7, kv_period(), 'C' || c FROM generate_series(0, 3) c"));
+    bench::exec(QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty, goodsdate, danzhong, jijiashuliang, "
+                               "zhongliangdanwei, jifeisuanfa, unitprice) "
+                               "SELECT 'OPEN' || c, 'OPEN' || c || '-' || s.storeidhuojiaid || g, s.storeidhuojiaid, 'G' || g, 100000, "
+                               "current_date - 7, 20, '按重量', '公斤', 1, 0.02 "
+                               "FROM generate_series(0, 3) c, generate_series(0, 5) g, storehuojia s"));
+    for (int c = 0; c < 4; ++c)
+        bench::exec(QStringLiteral("SELECT * FROM store_tally('OPEN%1', 'storeqgdm')").arg(c));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    setUp();
+    std::printf("%-14s %8s %8s %10s %8s %8s %9s %9s\n", "workstations", "bills", "bills/s", "deadlocks", "repeats", "failed",
+                "p50 ms", "p99 ms");
+    double one = 0;
+    for (int n : {1, 4, 16}) {
+        Tally t;
+        std::atomic<bool> stop{false};
+        std::atomic<int> runs{0};
+        const auto start = std::chrono::steady_clock::now();
+        std::thread fee(feeRuns, std::ref(stop), std::ref(runs), std::ref(t));
+        std::vector<std::thread> ws;
+        for (int w = 0; w < n; ++w)
+            ws.emplace_back(workstation, w, kBillsPerWorkstation, std::ref(t));
+        for (auto& w : ws)
+            w.join();
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        stop = true;
+        fee.join();
+        const double rate = t.bills / secs;
+        if (n == 1)
+            one = rate;
+        std::printf("%-14d %8d %8.1f %10d %8d %8d %9.1f %9.1f   (%d fee runs beside, %d refused)\n", n, t.bills.load(), rate,
+                    t.deadlocks.load(), t.repeats.load(), t.failed.load(), percentile(t.latencies, 0.5),
+                    percentile(t.latencies, 0.99), runs.load(), t.refused.load());
+        if (n == 16 && one > 0)
+            std::printf("16:1 throughput ratio %.2f (goal at least 8)\n", rate / one);
+        std::fflush(stdout);
+    }
+    // nothing lost or doubled: balances equal the batches, no negative batch
+    QSqlQuery q;
+    q.exec(QStringLiteral("SELECT (SELECT count(*) FROM (SELECT storeid, goodsid, clientid, sum(eqty) AS e FROM detailbillflow "
+                          "WHERE inoutflag = 1 GROUP BY 1, 2, 3) f FULL JOIN storebalance b USING (storeid, goodsid, clientid) "
+                          "WHERE b.meqty IS DISTINCT FROM f.e), (SELECT count(*) FROM detailbillflow WHERE eqty < 0)"));
+    if (q.next())
+        std::printf("balances differing from batches: %d, negative batches: %d\n", q.value(0).toInt(), q.value(1).toInt());
+    return 0;
+}

@@ -1,0 +1,231 @@
+-- Vouchers: voucher words (credtype), voucher heads (cw_pingzhengm) and lines (cw_pingzhengd),
+-- made by the bill generator like every bill kind (bill type 888), with the voucher's own rules:
+--   * a voucher balances: its debits equal its credits to the cent, checked when the
+--     transaction commits (heads and lines may be written in any order before);
+--   * a line carries an amount on one side only, and only on a detail subject;
+--   * an audited voucher (flagcheck 1) keeps its head and lines; only un-audit changes it;
+--     a voucher posted to the ledger (flagpost 1) is not even un-audited;
+--   * the sequence number (credno) is unique within the period, the voucher number (credcode)
+--     within the period and voucher word; a workstation saving a number another one saved
+--     meanwhile waits for it and is refused with "凭证号已经存在" / "凭证序号已经存在".
+
+CREATE TABLE credtype (
+    credtypeid integer PRIMARY KEY,
+    name       varchar(10) NOT NULL,
+    typeid     integer NOT NULL,      -- the word set: 1 记; 2 收、付、转; 3 现收、现付、银收、银付、转
+    currset    integer NOT NULL DEFAULT 0
+);
+INSERT INTO credtype (credtypeid, name, typeid) VALUES
+    (1, '记', 1),
+    (2, '收', 2), (3, '付', 2), (4, '转', 2),
+    (5, '现收', 3), (6, '现付', 3), (7, '银收', 3), (8, '银付', 3), (9, '转', 3);
+UPDATE credtype SET currset = CASE WHEN typeid = (SELECT cw_credtype FROM accinfo WHERE guid = '0001') THEN 1 ELSE 0 END;
+
+CREATE TABLE kv_billm_voucher (
+    credtypeid integer NOT NULL DEFAULT 1 REFERENCES credtype,
+    credcode   bigint NOT NULL CHECK (credcode > 0),
+    credno     bigint NOT NULL CHECK (credno > 0),
+    flagcheck  smallint NOT NULL DEFAULT 0,
+    billnumber integer DEFAULT 0,
+    billmaker  varchar(50),
+    billcheck  varchar(50),
+    billpost   varchar(50),
+    cashflag   integer DEFAULT 0
+);
+
+CREATE TABLE kv_billd_voucher (
+    itemno  varchar(20) PRIMARY KEY,
+    billid  varchar(20) NOT NULL,
+    storeid varchar(40),
+    brief   varchar(200),
+    itembm  varchar(30) NOT NULL REFERENCES iteminfo (itembm) ON UPDATE CASCADE,
+    debit   numeric(18,2) NOT NULL DEFAULT 0,
+    credit  numeric(18,2) NOT NULL DEFAULT 0,
+    moneyid varchar(10),
+    memo    varchar(200),
+    CHECK (debit = 0 OR credit = 0)
+);
+
+SELECT kv_create_bill('cw_pingzhengm', 'cw_pingzhengd', NULL, 'kv_billd_voucher', ARRAY['kv_billm_voucher'],
+                      888, 'XK', -1, '记账凭证', NULL, false);
+ALTER TABLE cw_pingzhengm ALTER COLUMN yyyymm SET NOT NULL;
+CREATE UNIQUE INDEX cw_pingzhengm_credno ON cw_pingzhengm (yyyymm, credno);
+CREATE UNIQUE INDEX cw_pingzhengm_credcode ON cw_pingzhengm (yyyymm, credtypeid, credcode);
+CREATE INDEX cw_pingzhengd_itembm ON cw_pingzhengd (itembm);
+
+-- Voucher numbers handed out but not saved yet, each held by the session that drew it: two
+-- workstations drawing at once get different numbers, a session asking again (leaving the
+-- word again, saving) gets the number it holds, and a number comes free again when it is
+-- saved or its session ends. credtypeid 0 holds the sequence numbers of the period.
+CREATE TABLE cw_credreserve (
+    yyyymm     char(6) NOT NULL,
+    credtypeid integer NOT NULL,
+    num        bigint NOT NULL,
+    pid        integer NOT NULL,
+    started    timestamptz,
+    PRIMARY KEY (yyyymm, credtypeid, num)
+);
+
+CREATE OR REPLACE FUNCTION kv_finance_period() RETURNS char(6) LANGUAGE sql STABLE AS $$
+    SELECT coalesce((SELECT optionvalue FROM accoptions WHERE optionname = 'CW_YYYYMM'), to_char(current_date, 'YYYYMM'))::char(6)
+$$;
+
+-- Serialises the savers and drawers of one period's numbers until their transactions end.
+CREATE OR REPLACE FUNCTION kv_voucher_number_lock(p_yyyymm text) RETURNS void LANGUAGE sql AS $$
+    SELECT pg_advisory_xact_lock(hashtext('cw_pingzhengm:' || p_yyyymm))
+$$;
+
+-- The number the session holds for the counter, or the next one after every saved and held.
+CREATE OR REPLACE FUNCTION kv_voucher_next(p_yyyymm char(6), p_credtypeid integer) RETURNS bigint LANGUAGE plpgsql AS $$
+DECLARE
+    me_started timestamptz := (SELECT backend_start FROM pg_stat_activity WHERE pid = pg_backend_pid());
+    n bigint;
+BEGIN
+    DELETE FROM cw_credreserve r
+     WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a
+                        WHERE a.pid = r.pid AND (a.backend_start IS NULL OR r.started IS NULL OR a.backend_start = r.started))
+        OR (r.yyyymm = p_yyyymm AND r.credtypeid = 0
+            AND EXISTS (SELECT 1 FROM cw_pingzhengm m WHERE m.yyyymm = r.yyyymm AND m.credno = r.num))
+        OR (r.yyyymm = p_yyyymm AND r.credtypeid > 0
+            AND EXISTS (SELECT 1 FROM cw_pingzhengm m WHERE m.yyyymm = r.yyyymm AND m.credtypeid = r.credtypeid
+                           AND m.credcode = r.num));
+    SELECT num INTO n FROM cw_credreserve
+     WHERE yyyymm = p_yyyymm AND credtypeid = p_credtypeid AND pid = pg_backend_pid()
+       AND started IS NOT DISTINCT FROM me_started
+     ORDER BY num LIMIT 1;
+    IF n IS NOT NULL THEN
+        RETURN n;
+    END IF;
+    IF p_credtypeid = 0 THEN
+        SELECT max(credno) INTO n FROM cw_pingzhengm WHERE yyyymm = p_yyyymm;
+    ELSE
+        SELECT max(credcode) INTO n FROM cw_pingzhengm WHERE yyyymm = p_yyyymm AND credtypeid = p_credtypeid;
+    END IF;
+    n := greatest(coalesce(n, 0), coalesce((SELECT max(num) FROM cw_credreserve
+                                             WHERE yyyymm = p_yyyymm AND credtypeid = p_credtypeid), 0)) + 1;
+    INSERT INTO cw_credreserve (yyyymm, credtypeid, num, pid, started) VALUES (p_yyyymm, p_credtypeid, n, pg_backend_pid(), me_started);
+    RETURN n;
+END $$;
+
+-- Next sequence number and voucher number of the finance period for a voucher word.
+CREATE OR REPLACE FUNCTION get_cred_code_no(p_credtypeid integer)
+RETURNS TABLE (credno bigint, credcode bigint) LANGUAGE plpgsql AS $$
+DECLARE
+    p char(6) := kv_finance_period();
+BEGIN
+    PERFORM kv_voucher_number_lock(p);
+    credno := kv_voucher_next(p, 0);
+    credcode := kv_voucher_next(p, coalesce(p_credtypeid, 1));
+    RETURN NEXT;
+END $$;
+
+-- Whether another voucher of the finance period already has the numbers (1) or not (0).
+CREATE OR REPLACE FUNCTION check_cred_code_no(p_billid text, p_credtypeid integer, p_credno bigint, p_credcode bigint)
+RETURNS TABLE (crednocf integer, credcodecf integer) LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN EXISTS (SELECT 1 FROM cw_pingzhengm m WHERE m.yyyymm = kv_finance_period() AND m.credno = p_credno
+                                AND m.billid IS DISTINCT FROM p_billid) THEN 1 ELSE 0 END,
+           CASE WHEN EXISTS (SELECT 1 FROM cw_pingzhengm m WHERE m.yyyymm = kv_finance_period()
+                                AND m.credtypeid = p_credtypeid AND m.credcode = p_credcode
+                                AND m.billid IS DISTINCT FROM p_billid) THEN 1 ELSE 0 END
+$$;
+
+-- A new voucher key.
+CREATE OR REPLACE FUNCTION get_cwpz_billid() RETURNS TABLE (r_keyvalue varchar) LANGUAGE sql AS $$
+    SELECT kv_pad(kv_next('CW_PINGZHENGM'), 8)::varchar
+$$;
+
+-- Head guard: numbers unique (with the clear message), audit rules.
+CREATE OR REPLACE FUNCTION kv_voucher_guard_head() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF kv_in_posting() THEN
+        RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
+    END IF;
+    IF TG_OP = 'DELETE' THEN
+        IF old.flagcheck = 1 THEN
+            RAISE EXCEPTION '此凭证已经审核，不能删除！' USING ERRCODE = 'P0001';
+        END IF;
+        RETURN old;
+    END IF;
+    IF coalesce(new.credno, 0) <= 0 OR coalesce(new.credcode, 0) <= 0 THEN
+        RAISE EXCEPTION '凭证号与凭证序号必须大于0' USING ERRCODE = 'P0001';
+    END IF;
+    IF TG_OP = 'INSERT' THEN
+        new.flagcheck := 0;
+        new.billcheck := NULL;
+    ELSIF old.flagcheck = 1 THEN
+        -- only un-audit (flagcheck back to 0) and a new auditor's name, nothing else
+        IF new.flagcheck = 1 AND (to_jsonb(new) - 'billcheck') <> (to_jsonb(old) - 'billcheck') THEN
+            RAISE EXCEPTION '此凭证已经审核，不能修改！' USING ERRCODE = 'P0001';
+        END IF;
+        IF new.flagcheck <> 1 AND (to_jsonb(new) - '{flagcheck,billcheck}'::text[]) <> (to_jsonb(old) - '{flagcheck,billcheck}'::text[]) THEN
+            RAISE EXCEPTION '此凭证已经审核，不能修改！' USING ERRCODE = 'P0001';
+        END IF;
+    END IF;
+    IF TG_OP = 'UPDATE' AND old.flagpost = 1 AND new.flagcheck IS DISTINCT FROM old.flagcheck THEN
+        RAISE EXCEPTION '此凭证已经登帐，不能反审核' USING ERRCODE = 'P0001';
+    END IF;
+    IF TG_OP = 'INSERT' OR new.credno <> old.credno OR new.credcode <> old.credcode
+       OR new.credtypeid <> old.credtypeid OR new.yyyymm <> old.yyyymm THEN
+        PERFORM kv_voucher_number_lock(new.yyyymm);
+        IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE yyyymm = new.yyyymm AND credno = new.credno AND billid <> new.billid) THEN
+            RAISE EXCEPTION '凭证序号已经存在' USING ERRCODE = 'P0001';
+        END IF;
+        IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE yyyymm = new.yyyymm AND credtypeid = new.credtypeid
+                      AND credcode = new.credcode AND billid <> new.billid) THEN
+            RAISE EXCEPTION '凭证号已经存在' USING ERRCODE = 'P0001';
+        END IF;
+    END IF;
+    RETURN new;
+END $$;
+-- (named to run before the bill guard, so that un-audit gets its own message)
+CREATE TRIGGER kv_check_voucher BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengm
+    FOR EACH ROW EXECUTE FUNCTION kv_voucher_guard_head();
+
+-- Line guard: no line of an audited voucher changes; lines use detail subjects.
+CREATE OR REPLACE FUNCTION kv_voucher_guard_lines() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    id text;
+BEGIN
+    IF kv_in_posting() THEN
+        RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
+    END IF;
+    FOR id IN SELECT DISTINCT x FROM unnest(CASE TG_OP WHEN 'INSERT' THEN ARRAY[new.billid]
+                                                      WHEN 'DELETE' THEN ARRAY[old.billid]
+                                                      ELSE ARRAY[old.billid, new.billid] END) x LOOP
+        IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE billid = id AND flagcheck = 1) THEN
+            RAISE EXCEPTION '%', CASE TG_OP WHEN 'DELETE' THEN '此凭证已经审核，不能删除！'
+                                            ELSE '此凭证已经审核，不能修改！' END USING ERRCODE = 'P0001';
+        END IF;
+    END LOOP;
+    IF TG_OP <> 'DELETE' AND coalesce(new.debit, 0) <> 0 AND coalesce(new.credit, 0) <> 0 THEN
+        RAISE EXCEPTION '一条分录只能有借方或贷方金额' USING ERRCODE = 'P0001';
+    END IF;
+    IF TG_OP <> 'DELETE' AND NOT EXISTS (SELECT 1 FROM iteminfo WHERE itembm = new.itembm AND detailflag = 1) THEN
+        RAISE EXCEPTION '必须是明细科目: %', new.itembm USING ERRCODE = 'P0001';
+    END IF;
+    RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
+END $$;
+CREATE TRIGGER kv_check_voucher BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengd
+    FOR EACH ROW EXECUTE FUNCTION kv_voucher_guard_lines();
+
+-- The balance, checked at commit for every voucher a statement touched.
+CREATE OR REPLACE FUNCTION kv_voucher_balance() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    id text := CASE WHEN TG_OP = 'DELETE' THEN old.billid ELSE new.billid END;
+    d  numeric;
+    c  numeric;
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM cw_pingzhengm WHERE billid = id) THEN
+        RETURN NULL;   -- the voucher is gone with its lines
+    END IF;
+    SELECT coalesce(sum(debit), 0), coalesce(sum(credit), 0) INTO d, c FROM cw_pingzhengd WHERE billid = id;
+    IF d <> c THEN
+        RAISE EXCEPTION '借方与贷方金额不等，不能保存！' USING ERRCODE = 'P0001',
+              DETAIL = format('voucher %s: debit %s, credit %s', id, d, c);
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE CONSTRAINT TRIGGER kv_voucher_balance AFTER INSERT OR UPDATE OR DELETE ON cw_pingzhengd
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION kv_voucher_balance();
+CREATE CONSTRAINT TRIGGER kv_voucher_balance AFTER INSERT ON cw_pingzhengm
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION kv_voucher_balance();

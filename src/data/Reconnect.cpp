@@ -1,0 +1,62 @@
+#include "data/Reconnect.h"
+
+#include "data/TAccessDialog.h"
+#include "data/Tdlgbox.h"
+#include "data/Transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace Reconnect {
+
+bool isTransient(const QString& sqlState)
+{
+    return sqlState == QLatin1String("40P01") || sqlState == QLatin1String("40001");
+}
+
+void pauseBeforeRepeat(int attempt)
+{
+    QThread::msleep(20 + 40 * attempt);
+}
+
+bool isLost(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return true;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT 1")))
+        return false;
+    // an aborted transaction of ours still has its connection
+    return q.lastError().nativeErrorCode() != QLatin1String("25P02");
+}
+
+bool regain(const QSqlDatabase& db)
+{
+    QSqlDatabase d = db;
+    {
+        WaitScope wait(QStringLiteral("与数据库服务器的连接已中断，正在重新连接，请稍候......"));
+        Tx::rollback(d);   // whatever was open went with the old connection
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0)
+                QThread::msleep(1000);
+            d.close();
+            if (d.open() && !isLost(d))
+                return true;
+        }
+    }
+    const QString server = d.hostName().isEmpty() ? QStringLiteral("本机") : d.hostName();
+    TAccessDialog::WarningBox(QStringLiteral("无法连接数据库服务器“%1”（帐套“%2”），请检查网络和服务器后再试；窗口中的修改仍然保留。")
+                                  .arg(server, d.databaseName()));
+    return false;
+}
+
+bool regainIfLost(const QSqlDatabase& db)
+{
+    if (!isLost(db))
+        return false;
+    regain(db);
+    return true;
+}
+
+} // namespace Reconnect

@@ -1,0 +1,50 @@
+#pragma once
+// The finance routines the books' windows share: subject codes and voucher keys and numbers
+// from the server (never throwing; a failed call gives the fallback named), whether a code is a
+// detail subject, and the pickers of a subject and a summary phrase.
+#include <QSqlDatabase>
+#include <QString>
+
+class Dataset;
+class QWidget;
+
+// Next free own code part below the parent ("0000": the first level); "00000001" on failure.
+QString GetNextSubjectCode(const QString& parent, const QSqlDatabase& db = QSqlDatabase::database());
+// Length of the code part of the level below the parent; 4 on failure.
+int GetNextSubjectCodeLength(const QString& parent, const QSqlDatabase& db = QSqlDatabase::database());
+// A new voucher key; "00000001" on failure.
+QString GetVoucherBillId(const QSqlDatabase& db = QSqlDatabase::database());
+struct VoucherNumbers
+{
+    qint64 credNo = 0;     // sequence number within the finance period
+    qint64 credCode = 0;   // voucher number within the period and voucher word
+};
+// The next numbers of the finance period for the voucher word (0 and 0 when the call fails).
+// The server keeps the numbers it handed to this workstation until they are saved.
+VoucherNumbers NextVoucherNumbers(int credTypeId, const QSqlDatabase& db = QSqlDatabase::database());
+// The next numbers for the row's CredTypeID written into its CredNO and CredCode; a failure
+// changes nothing.
+void FillVoucherNumber(Dataset& voucher, const QSqlDatabase& db = QSqlDatabase::database());
+struct VoucherNumberCheck
+{
+    bool credNoTaken = false;
+    bool credCodeTaken = false;
+};
+// Whether another voucher of the period holds the row's numbers (false, false on failure).
+VoucherNumberCheck CheckVoucherNumber(Dataset& voucher, const QSqlDatabase& db = QSqlDatabase::database());
+// True when the code names an existing detail subject (one voucher lines may use).
+bool LookupSubject(const QString& code, const QSqlDatabase& db = QSqlDatabase::database());
+
+struct ChosenSubject
+{
+    QString code;   // empty when the chart was cancelled
+    QString name;
+};
+// The chart of accounts, modal, in the mode given (1 from the main menu, 3 to pick a subject).
+ChosenSubject ShowChartOfAccounts(int mode, QWidget* parent = nullptr);
+// The subject edit dialog: 1 add beside the current subject, 2 add below it, 3 change it; class
+// is the subject class 1 to 5; `current` is the chart's current subject row.
+void ShowSubjectEdit(int mode, int subjectClass, Dataset& subjects, QWidget* parent = nullptr);
+// The summary phrase list; on OK the phrase's text goes into the field of the rows (which are
+// being edited), and an empty phrase cancels their edit.
+void SelectVoucherSummary(Dataset& rows, const QString& field, QWidget* parent = nullptr);

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the books' windows and dialogs by name.
+void RegisterFinanceWindows();

@@ -1,0 +1,63 @@
+#include "finance/SummaryPhrases.h"
+
+#include "data/Dataset.h"
+#include "finance/FinanceRoutines.h"
+#include "masterdata/CodeTableWindows.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+
+namespace {
+const CodeTableDef kZhaiYao{.formName = "FormZhaiYao", .title = "凭证摘要", .table = "cw_zhaiyao",
+                            .sql = "SELECT * FROM CW_ZhaiYao ORDER BY CODE", .keyField = "CW_ZhaiYaoID",
+                            .keySource = CodeTableDef::EightCharacterKey, .keyTable = "CW_ZhaiYao",
+                            .nameField = "CW_ZhaiYaoNAME", .codeLabel = "助 记 码", .nameLabel = "凭证摘要",
+                            .lookups = {}, .exportWord = "凭证摘要", .hidePrint = true, .hideSearch = true};
+
+const QString kList = QStringLiteral("SELECT * FROM CW_ZhaiYao ORDER BY CODE");
+} // namespace
+
+QWidget* CreateSummaryPhraseWindow()
+{
+    auto* w = new TFormCodeTable(kZhaiYao);
+    // the phrase is the remark: its edit and label are not shown
+    w->wwDBEdit2->hide();
+    w->fcLabel3->hide();
+    return w;
+}
+
+TDlgFrmCW_ZhaiYao::TDlgFrmCW_ZhaiYao(QWidget* parent)
+    : TPickDialog(QStringLiteral("DlgFrmCW_ZhaiYao"), QStringLiteral("请选择摘要"), parent)
+{
+    ownList()->setObjectName(QStringLiteral("ADQryCW_ZhaiYao"));
+    setColumns({{QStringLiteral("CODE"), QStringLiteral("助记码"), 16}, {QStringLiteral("CW_ZhaiYaoNAME"), QStringLiteral("凭证摘要"), 50}});
+    addFilterEdits(QStringLiteral("助记码"), QStringLiteral("凭证摘要"));
+    codeEdit()->setObjectName(QStringLiteral("Edit1"));
+    nameEdit()->setObjectName(QStringLiteral("Edit2"));
+    addCancelButton();
+    runListQuery({.sql = kList, .params = {}});
+}
+
+ListQuery TDlgFrmCW_ZhaiYao::codeFilter(const QString& code) const
+{
+    return {.sql = QStringLiteral("select * from CW_ZhaiYao where CODE like :text AND NOT (CODE = 'ZGRKCODE') order by CODE"),
+            .params = {{QStringLiteral("text"), QLatin1Char('%') + code + QLatin1Char('%')}}};
+}
+
+ListQuery TDlgFrmCW_ZhaiYao::nameFilter(const QString& name) const
+{
+    return {.sql = QStringLiteral("select * from CW_ZhaiYao where CW_ZhaiYaoNAME like :text AND NOT (CODE = 'ZGRKCODE') order by CODE"),
+            .params = {{QStringLiteral("text"), QLatin1Char('%') + name + QLatin1Char('%')}}};
+}
+
+void SelectVoucherSummary(Dataset& rows, const QString& field, QWidget* parent)
+{
+    TDlgFrmCW_ZhaiYao dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QVariant phrase = dialog.currentValue(QStringLiteral("CW_ZhaiYaoNAME"));
+    rows.setValue(field, phrase);
+    if (phrase.isNull())
+        rows.cancel();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// "会计科目初始化": the opening data of every subject when the books start (balance at the start
+// of the first period, the year's debits and credits before it, profit and loss so far), each
+// row written when it is posted. The server prepares the rows, sums a subject with
+// sub-subjects from them, checks the balance (试算平衡) and builds the trial table.
+#include "foundation/TFormRoot.h"
+
+class Dataset;
+class DBGrid;
+class QCheckBox;
+class QLabel;
+class QStackedWidget;
+
+class TCW_FormCSH : public TFormRoot
+{
+    Q_OBJECT
+public:
+    explicit TCW_FormCSH(QWidget* parent = nullptr);
+
+    QStackedWidget* PageControl1;
+    Dataset* ADOQuery1;          // cw_initbala
+    Dataset* ADOStoredProc2;     // the trial table
+    DBGrid* wwDBGrid1;
+    DBGrid* wwDBGrid2;
+    QLabel* Label1;
+    QLabel* LabelNianJie;
+    QLabel* LabelNianDai;
+    QLabel* LabelLeiJie;
+    QLabel* LabelleiDai;
+    QLabel* LabelQiJie;
+    QLabel* LabelQiDai;
+    QCheckBox* CheckBox1;
+
+    // 试算平衡: true when the openings balance.
+    virtual bool Button1Click();
+    virtual void Button3Click();   // 查看试算平衡表
+    virtual void Button2Click();   // 返回会计科目初始化
+    virtual void Button4Click();   // 导出Excel
+    virtual void Button6Click();   // 试算平衡 on the trial page
+
+protected:
+    void FormShow() override;
+
+private:
+    void reloadTrial();
+};

@@ -1,0 +1,20 @@
+#pragma once
+// "启用财务帐套": starts the books with a chosen period. The server refuses a second start and
+// a start whose openings do not balance.
+#include <QWidget>
+
+class QSpinBox;
+
+class TFORMCW_START : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFORMCW_START(QWidget* parent = nullptr);
+
+    QSpinBox* SpinYear;
+    QSpinBox* SpinMonth;
+
+    // The start period from the two spin edits: year and two-digit month.
+    QString StartPeriod() const;
+    virtual void ButtonStartClick();
+};

@@ -1,0 +1,213 @@
+#include "finance/TFormDoublePing.h"
+
+#include "foundation/BillTexts.h"
+#include "billengine/ColumnSettings.h"
+#include "billengine/TDBOperation.h"
+#include "data/SilentAbort.h"
+#include "finance/DigitCellAmount.h"
+#include "finance/FinanceRoutines.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+constexpr auto C = BillField::Calc;
+constexpr auto S = Field::String;
+constexpr auto I = Field::Integer;
+} // namespace
+
+TFormDoublePingROOT::TFormDoublePingROOT(QWidget* parent)
+    : TFormBillROOT({.caption = "凭证根模板"}, parent), sncDBCurrencyInplaceEdit(new DigitCellAmount(this))
+{
+    setWindowTitle(QStringLiteral("凭证根模板"));
+    sncDBCurrencyInplaceEdit->setObjectName(QStringLiteral("sncDBCurrencyInplaceEdit"));
+    toolButton(QStringLiteral("ToolButton1"))->setText(QStringLiteral("审核"));
+    toolButton(QStringLiteral("ToolButton2"))->setText(QStringLiteral("反审核"));
+    AddToolButton(QStringLiteral("ToolButtonJieDai"), QStringLiteral("借贷"), QStringLiteral("ToolButtonPOST"));
+    AddToolButton(QStringLiteral("ToolButtonZhaoPing"), QStringLiteral("找平"), QStringLiteral("ToolButtonJieDai"));
+    SetToolButtonVisible(QStringLiteral("ToolButtonSearch"), false);
+    AddLineButton(QStringLiteral("ButtonADD"), QStringLiteral("增加明细"));
+    AddLineButton(QStringLiteral("ButtonDEL"), QStringLiteral("删除明细"));
+    // a voucher window shows one voucher at a time: no bill list under the lines
+    PanelBILLM->hide();
+    Label3->setText(QStringLiteral("凭证模板"));
+}
+
+bool TFormDoublePingROOT::IsMoneyColumn(const QString& field)
+{
+    return field == QLatin1String("credit") || field == QLatin1String("debit") || field == QLatin1String("AmountPaid");
+}
+
+TFormDoublePing::TFormDoublePing(QWidget* parent) : TFormDoublePingROOT(parent)
+{
+    setWindowTitle(QStringLiteral("凭证模板"));
+    CreateActionList({{"ActionFirst", "ToolButton6"}, {"ActionPrior", "ToolButton4"}, {"ActionNext", "ToolButton5"},
+                      {"ActionLast", "ToolButton8"}, {"ActionNew", "ToolButtonNEW"}, {"ActionEdit", "ToolButtonEDIT"},
+                      {"ActionDelete", "ToolButtonDELETE"}, {"ActionCancel", "ToolButtonCANCEL"},
+                      {"ActionPost", "ToolButtonPOST"}, {"ActionPrint", "ToolButtonPRINT"}});
+    connect(toolButton(QStringLiteral("ToolButtonSETCOL")), &QToolButton::clicked, this,
+            guarded([this] { DBOperation1->ShowColumnSettings(); }));
+    connect(N1, &QAction::triggered, this, guarded([this] { N1Click(); }));
+    connect(N2, &QAction::triggered, this, guarded([this] { DBOperation1->ShowColumnSettings(); }));
+    connect(findChild<QPushButton*>(QStringLiteral("ButtonADD")), &QPushButton::clicked, this, guarded([this] { ButtonADDClick(); }));
+    connect(findChild<QPushButton*>(QStringLiteral("ButtonDEL")), &QPushButton::clicked, this, guarded([this] { ButtonDELClick(); }));
+    wwDBGrid1->setColumns({{QStringLiteral("brief"), QStringLiteral("摘要"), 36}, {QStringLiteral("ItemBM"), QStringLiteral("科目代码"), 18},
+                           {QStringLiteral("ItemMC"), QStringLiteral("科目名称"), 36}, {QStringLiteral("debit"), QStringLiteral("借方金额"), 20},
+                           {QStringLiteral("credit"), QStringLiteral("贷方金额"), 20}});
+    // the money columns keep their delegate when the columns are laid out again
+    auto placeAmountCells = [this] {
+        for (int c = 0; c < wwDBGrid1->model()->columnCount(); ++c)
+            wwDBGrid1->setItemDelegateForColumn(c, IsMoneyColumn(wwDBGrid1->fieldOf(c)) ? sncDBCurrencyInplaceEdit : nullptr);
+    };
+    connect(wwDBGrid1->model(), &QAbstractItemModel::modelReset, this, placeAmountCells);
+    connect(wwDBGrid1->model(), &QAbstractItemModel::layoutChanged, this, placeAmountCells);
+    placeAmountCells();
+    for (Dataset* ds : {qryDetail})
+        connect(ds, &Dataset::rowsReset, this, guarded([this] { WriteFooters(); }));
+    connect(qryDetail, &Dataset::rowChanged, this, guarded([this] { WriteFooters(); }));
+    connect(qryDetail, &Dataset::rowRemoved, this, guarded([this] { WriteFooters(); }));
+}
+
+void TFormDoublePing::FormCreate()
+{
+    defineBillFields(*qryMaster, {{"BILLID"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}, {"BILLDATE", "单据日期"},
+                                  {"CODE", "单据号"}, {"MEMO", "备注"}, {"FLAGPOST"}, {"FLAGPOSTNAME", nullptr, S, C},
+                                  {"YYYYMM"}, {"BILLTYPE"}, {"FLAGCheck"}, {"BillNumber"}, {"BillMaker"}, {"BillCheck"},
+                                  {"BillPost"}, {"CredCode"}, {"CredNO"}, {"CredTypeID"}});
+    defineBillFields(*qryDetail, {{"BILLID"}, {"ITEMNO"}, {"STOREID"}, {"MEMO", "备注"}, {"ItemBM", "科目代码"},
+                                  {"ItemMC", "科目名称", S, C}, {"debit", "借方金额"}, {"credit", "贷方金额"},
+                                  {"JHD", nullptr, I, C}, {"STORENAME", nullptr, S, C}, {"INF_COSTINGTYPEID", nullptr, I, C}});
+    TFormDoublePingROOT::FormCreate();
+    BindEngine(TDBOperation::bkVoucher);
+    DBOperation1->INOUTFLAG = 0;
+    // the line grid as the column settings of the voucher table lay it out
+    runGuarded([this] {
+        ApplyColumnSettings(wwDBGrid1, qryDetail, DBOperation1->MasterTableName, DBOperation1->ProgName,
+                            DBOperation1->connection());
+    });
+}
+
+void TFormDoublePing::FormShow()
+{
+    TFormDoublePingROOT::FormShow();
+    WriteFooters();
+    DBOperation1->CURRYYYYMM = SysInfo.FinancePeriod;
+    DBOperation1->SetControlsState();
+}
+
+void TFormDoublePing::GoFirstBill() { DBOperation1->FirstBill(); }
+void TFormDoublePing::GoPriorBill() { DBOperation1->PriorBill(); }
+void TFormDoublePing::GoNextBill() { DBOperation1->NextBill(); }
+void TFormDoublePing::GoLastBill() { DBOperation1->LastBill(); }
+void TFormDoublePing::NewBill() { DBOperation1->NewBill(); }
+
+void TFormDoublePing::EditBill()
+{
+    BeforeEditBill();
+    if (MasterEmpty())
+        Refuse(BillTexts::noBillToEdit());
+    DBOperation1->EditBill();
+}
+
+void TFormDoublePing::DeleteBill()
+{
+    BeforeDeleteBill();
+    DBOperation1->DeleteBill();
+}
+
+void TFormDoublePing::CancelEdits() { DBOperation1->CancelBill(); }
+
+void TFormDoublePing::SaveBill()
+{
+    CommitEditors();
+    BeforeSaveBill();
+    DBOperation1->SaveVoucherBill();
+    DBOperation1->RefreshBill();
+}
+
+void TFormDoublePing::PostBill()
+{
+    if (MasterEmpty())
+        Refuse(QStringLiteral("没有单据可以记帐"));
+    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
+        Refuse(QStringLiteral("此单据已经记帐，不能重复记帐"));
+    DBOperation1->PostBill();
+}
+
+void TFormDoublePing::UnpostBill()
+{
+    if (MasterEmpty())
+        Refuse(QStringLiteral("没有单据可以取消记帐"));
+    DBOperation1->UnPostBill();
+}
+
+void TFormDoublePing::ButtonADDClick() { DBOperation1->AppendDetailLine(); }
+
+void TFormDoublePing::ButtonDELClick()
+{
+    BeforeDeleteLine();
+    DBOperation1->DeleteDetailLine();
+    WriteFooters();
+}
+
+void TFormDoublePing::OnNewBill(Dataset& head)
+{
+    head.setValue(QStringLiteral("BILLID"), GetVoucherBillId(DBOperation1->connection()));
+    head.setValue(QStringLiteral("YYYYMM"), SysInfo.FinancePeriod);
+    head.setValue(QStringLiteral("BILLDATE"), SysInfo.SysDate);
+    head.setValue(QStringLiteral("BillMaker"), SysInfo.UserName);
+}
+
+void TFormDoublePing::OnNewLine(Dataset& lines)
+{
+    NewLineDefaults(lines, DBOperation1->DetailTableName);
+}
+
+void TFormDoublePing::CalcHeadFields(Dataset& head)
+{
+    head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
+}
+
+void TFormDoublePing::CalcLineFields(Dataset& lines)
+{
+    lines.setValue(QStringLiteral("INF_COSTINGTYPEID"), 1);
+    if (DmData)
+        DmData->FillSubjectFields(lines);
+}
+
+void TFormDoublePing::OnHeadDataChanged()
+{
+    if (!qryMaster->isEditing() && !qryDetail->isEditing())
+        WriteFooters();
+}
+
+void TFormDoublePing::WriteFooters()
+{
+    wwDBGrid1->setFooter(QStringLiteral("brief"), QStringLiteral("           合     计:"));
+    for (const char* f : {"debit", "credit"}) {
+        const QString field = QString::fromLatin1(f);
+        SetFooterSum(wwDBGrid1, field, LineSum(field), 2);
+    }
+}
+
+Decimal TFormDoublePing::LineSum(const QString& field) const
+{
+    Decimal sum;
+    if (!qryDetail->isOpen())
+        return sum;
+    for (int r = 0; r < qryDetail->recordCount(); ++r)
+        sum += Decimal::fromVariant(qryDetail->valueAt(r, field));
+    return sum.rounded(2);
+}
+
+QMap<QString, QString> TFormDoublePing::PrintVariables()
+{
+    return {{QStringLiteral("借方合计"), FooterText(wwDBGrid1, QStringLiteral("debit"))},
+            {QStringLiteral("贷方合计"), FooterText(wwDBGrid1, QStringLiteral("credit"))}};
+}
+
+void TFormDoublePing::PrintCurrentBill() { PrintBill(PrintVariables(), qryDetail, false); }
+void TFormDoublePing::N1Click() { PrintBill(PrintVariables(), qryDetail, true); }

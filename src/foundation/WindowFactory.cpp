@@ -1,0 +1,103 @@
+#include "foundation/WindowFactory.h"
+
+#include "data/TAccessDialog.h"
+#include "foundation/BillTexts.h"
+
+#include <QHash>
+#include <QWidget>
+
+namespace {
+struct Entry
+{
+    QString name;
+    WindowFactory::Creator creator;
+};
+
+QHash<QString, Entry>& registry()
+{
+    static QHash<QString, Entry> r;
+    return r;
+}
+} // namespace
+
+namespace WindowFactory {
+
+void registerWindow(const QString& name, Creator creator)
+{
+    registry().insert(name.toLower(), Entry{.name = name, .creator = std::move(creator)});
+}
+
+void registerWindow(const QString& name, std::function<QWidget*()> creator)
+{
+    registerWindow(name, [creator = std::move(creator)](const WindowArgs&) { return creator(); });
+}
+
+void unregisterWindow(const QString& name)
+{
+    registry().remove(name.toLower());
+}
+
+void clear()
+{
+    registry().clear();
+}
+
+bool contains(const QString& name)
+{
+    return registry().contains(name.toLower());
+}
+
+QStringList names()
+{
+    QStringList out;
+    for (const Entry& e : std::as_const(registry()))
+        out << e.name;
+    out.sort(Qt::CaseInsensitive);
+    return out;
+}
+
+QWidget* create(const QString& name, const WindowArgs& args)
+{
+    const auto it = registry().constFind(name.toLower());
+    if (it == registry().constEnd() || !it->creator)
+        return nullptr;
+    QWidget* w = it->creator(args);
+    if (w && w->objectName().isEmpty())
+        w->setObjectName(it->name);
+    return w;
+}
+
+QWidget* open(MdiHost* host, const QString& name, const WindowArgs& args)
+{
+    if (!contains(name)) {
+        TAccessDialog::WarningBox(BillTexts::notAvailable());
+        return nullptr;
+    }
+    // One window per name: the open one is asked to close (it may refuse and stay).
+    if (host)
+        if (QWidget* open = host->findChild(name))
+            host->closeChild(open);
+    QWidget* w = create(name, args);
+    if (!w)
+        return nullptr;
+    if (host) {
+        host->showChild(w);
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->showMaximized();
+    }
+    setCaption(host, w, w->windowTitle());
+    return w;
+}
+
+void setCaption(MdiHost* host, QWidget* window, const QString& caption)
+{
+    if (!window)
+        return;
+    if (host)
+        host->setChildCaption(window, caption);
+    else
+        window->setWindowTitle(caption);
+}
+
+} // namespace WindowFactory

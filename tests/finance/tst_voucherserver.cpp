@@ -1,0 +1,321 @@
+// What the server keeps true of vouchers whoever writes them: a voucher balances, an audited one
+// stays as it is, voucher numbers stay unique per word and period also when two workstations
+// number and save at once; and what it answers about subjects and openings.
+#include "data/ServerProc.h"
+#include "data/SqlError.h"
+#include "support/TestDatabase.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+#include <thread>
+
+namespace {
+// The server's message without its severity and context lines.
+QString serverText(const QSqlError& e)
+{
+    QString text = SqlError::message(e);
+    text = text.section(QLatin1Char('\n'), 0, 0);
+    if (text.startsWith(QLatin1String("ERROR:")))
+        text = text.mid(6);
+    return text.trimmed();
+}
+
+// Runs the statements in one transaction on the connection; the server's text of a failure,
+// empty when it committed.
+QString runTx(const QSqlDatabase& db, const QStringList& statements)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("BEGIN"));
+    for (const QString& s : statements) {
+        if (!q.exec(s)) {
+            const QString error = serverText(q.lastError());
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            return error;
+        }
+    }
+    if (!q.exec(QStringLiteral("COMMIT")))
+        return serverText(q.lastError());
+    return {};
+}
+
+QString head(const QString& billid, int credNo, int credCode, int credType = 1)
+{
+    return QStringLiteral("INSERT INTO cw_pingzhengm (billid, yyyymm, billdate, credtypeid, credno, credcode) "
+                          "VALUES ('%1', kv_finance_period(), current_date, %4, %2, %3)")
+        .arg(billid).arg(credNo).arg(credCode).arg(credType);
+}
+
+QString line(const QString& billid, const QString& itemno, const QString& subject, const QString& debit, const QString& credit)
+{
+    return QStringLiteral("INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit) VALUES ('%1', '%2', '测试', '%3', %4, %5)")
+        .arg(itemno, billid, subject, debit, credit);
+}
+} // namespace
+
+class TestVoucherServer : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+
+private slots:
+    void init() { db = std::make_unique<TestDatabase>(TestDatabase::Demo); }
+    void cleanup() { db.reset(); }
+
+    // Every route that would leave a voucher out of balance is refused at commit; the balanced
+    // ones are stored. The demo's voucher PZ000002 debits 31800 to 100201 and credits 30000 to
+    // 600101 and 1800 to 22210102; PZ000003 is 8600 either side.
+    void balanceKept_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("refusal");
+        const QString unbalanced = QStringLiteral("借方与贷方金额不等，不能保存！");
+        QTest::newRow("new voucher, one side only") << QStringList{head("T1", 10, 10), line("T1", "T1A", "1001", "100", "0")} << unbalanced;
+        QTest::newRow("new voucher off by a cent")
+            << QStringList{head("T1", 10, 10), line("T1", "T1A", "1001", "100.01", "0"), line("T1", "T1B", "100201", "0", "100")} << unbalanced;
+        QTest::newRow("new voucher balanced")
+            << QStringList{head("T1", 10, 10), line("T1", "T1A", "1001", "100.01", "0"), line("T1", "T1B", "100201", "0", "100.01")} << QString();
+        QTest::newRow("lines first, head after")
+            << QStringList{line("T1", "T1A", "1001", "5", "0"), line("T1", "T1B", "100201", "0", "5"), head("T1", 10, 10)} << QString();
+        QTest::newRow("amount of a stored line changed")
+            << QStringList{QStringLiteral("UPDATE cw_pingzhengd SET credit = 1799.99 WHERE itemno = 'PZD00005'")} << unbalanced;
+        QTest::newRow("stored line removed")
+            << QStringList{QStringLiteral("DELETE FROM cw_pingzhengd WHERE itemno = 'PZD00005'")} << unbalanced;
+        QTest::newRow("line moved to another voucher")
+            << QStringList{QStringLiteral("UPDATE cw_pingzhengd SET billid = 'PZ000003' WHERE itemno = 'PZD00005'")} << unbalanced;
+        QTest::newRow("both sides changed together")
+            << QStringList{QStringLiteral("UPDATE cw_pingzhengd SET debit = 9000 WHERE itemno = 'PZD00006'"),
+                           QStringLiteral("UPDATE cw_pingzhengd SET credit = 9000 WHERE itemno = 'PZD00007'")} << QString();
+        QTest::newRow("whole voucher deleted")
+            << QStringList{QStringLiteral("DELETE FROM cw_pingzhengm WHERE billid = 'PZ000003'")} << QString();
+        QTest::newRow("a line with both sides") << QStringList{head("T1", 10, 10), line("T1", "T1A", "1001", "5", "5")}
+                                                << QStringLiteral("一条分录只能有借方或贷方金额");
+        QTest::newRow("a line on a parent subject")
+            << QStringList{head("T1", 10, 10), line("T1", "T1A", "1002", "5", "0"), line("T1", "T1B", "1001", "0", "5")}
+            << QStringLiteral("必须是明细科目");
+    }
+    void balanceKept()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, refusal);
+        // a second workstation writing plain SQL
+        const QString error = runTx(db->open(QStringLiteral("ws")), statements);
+        if (refusal.isEmpty())
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        else
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+        // whatever happened, every stored voucher balances
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM cw_pingzhengm m WHERE (SELECT coalesce(sum(debit - credit), 0) "
+                                           "FROM cw_pingzhengd d WHERE d.billid = m.billid) <> 0")).toInt(), 0);
+    }
+
+    // An audited voucher keeps its head and lines; un-audit is the one change, and not after
+    // it was posted to the ledger.
+    void auditedVoucherStays_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("line amount") << QStringLiteral("UPDATE cw_pingzhengd SET debit = 2000, credit = 0 WHERE itemno = 'PZD00001'")
+                                     << QStringLiteral("此凭证已经审核，不能修改！");
+        QTest::newRow("new line") << line("PZ000001", "X1", "1001", "0", "0") << QStringLiteral("此凭证已经审核，不能修改！");
+        QTest::newRow("head date") << QStringLiteral("UPDATE cw_pingzhengm SET billdate = billdate + 1 WHERE billid = 'PZ000001'")
+                                   << QStringLiteral("此凭证已经审核，不能修改！");
+        QTest::newRow("delete") << QStringLiteral("DELETE FROM cw_pingzhengm WHERE billid = 'PZ000001'")
+                                << QStringLiteral("此凭证已经审核，不能删除！");
+        QTest::newRow("audited again by another") << QStringLiteral("UPDATE cw_pingzhengm SET billcheck = '张会计' WHERE billid = 'PZ000001'")
+                                                  << QString();
+        QTest::newRow("un-audit") << QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 0, billcheck = NULL WHERE billid = 'PZ000001'")
+                                  << QString();
+    }
+    void auditedVoucherStays()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, refusal);
+        const QString error = runTx(db->open(QStringLiteral("ws")), {statement});
+        if (refusal.isEmpty())
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        else
+            QCOMPARE(error, refusal);
+    }
+
+    void postedVoucherIsNotUnaudited()
+    {
+        db->exec(QStringLiteral("SELECT set_config('kv.posting', 'on', false)"));
+        db->exec(QStringLiteral("UPDATE cw_pingzhengm SET flagpost = 1 WHERE billid = 'PZ000001'"));
+        db->exec(QStringLiteral("SELECT set_config('kv.posting', 'off', false)"));
+        QCOMPARE(runTx(db->open(QStringLiteral("ws")), {QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 0 WHERE billid = 'PZ000001'")}),
+                 QStringLiteral("此凭证已经登帐，不能反审核"));
+    }
+
+    // A number another voucher of the period holds is refused, with either route.
+    void duplicateNumberRefused_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("same sequence number") << head("T1", 2, 10) << QStringLiteral("凭证序号已经存在");
+        QTest::newRow("same number and word") << head("T1", 10, 3) << QStringLiteral("凭证号已经存在");
+        QTest::newRow("same number, other word") << head("T1", 10, 3, 2) << QString();
+        QTest::newRow("renumbered onto another") << QStringLiteral("UPDATE cw_pingzhengm SET credcode = 2 WHERE billid = 'PZ000003'")
+                                                 << QStringLiteral("凭证号已经存在");
+        QTest::newRow("no number") << head("T1", 0, 0) << QStringLiteral("凭证号与凭证序号必须大于0");
+    }
+    void duplicateNumberRefused()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, refusal);
+        const QString error = runTx(db->open(QStringLiteral("ws")), {statement});
+        QCOMPARE(error, refusal);
+    }
+
+    // Two workstations saving the same new number at once: the second waits for the first and
+    // is then refused; the first keeps it.
+    void concurrentSaveOfOneNumber()
+    {
+        QSqlDatabase first = db->open(QStringLiteral("ws1"));
+        QSqlQuery(first).exec(QStringLiteral("BEGIN"));
+        QVERIFY(QSqlQuery(first).exec(head("A", 4, 4)));
+        QVERIFY(QSqlQuery(first).exec(line("A", "A1", "1001", "10", "0")));
+        QVERIFY(QSqlQuery(first).exec(line("A", "A2", "100201", "0", "10")));
+        QString second;
+        std::thread other([&] {
+            {
+                QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("ws2"), db->name());
+                if (c.open())
+                    second = runTx(c, {head("B", 4, 4), line("B", "B1", "1001", "10", "0"), line("B", "B2", "100201", "0", "10")});
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("ws2"));
+        });
+        waitForLockWaiter();
+        QVERIFY(QSqlQuery(first).exec(QStringLiteral("COMMIT")));
+        other.join();
+        QCOMPARE(second, QStringLiteral("凭证序号已经存在"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(billid, ',') FROM cw_pingzhengm WHERE credno = 4")).toString(), QStringLiteral("A"));
+    }
+
+    // Two workstations drawing numbers at once get different ones; one asking again keeps its
+    // own; a number comes free again when its workstation is gone.
+    void concurrentNumbering()
+    {
+        QSqlDatabase ws1 = db->open(QStringLiteral("ws1"));
+        QSqlDatabase ws2 = db->open(QStringLiteral("ws2"));
+        auto draw = [](const QSqlDatabase& c) {
+            const ProcResult r = callProc(QStringLiteral("GET_Cred_Code_NO"), {1}, c);
+            return QStringLiteral("%1/%2").arg(r.text(QStringLiteral("credno")), r.text(QStringLiteral("credcode")));
+        };
+        // the demo's period holds vouchers 1 to 3; a workstation that drew 4 and left frees it
+        QString pid;
+        std::thread gone([&] {
+            {
+                QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("gone"), db->name());
+                if (c.open()) {
+                    QCOMPARE(draw(c), QStringLiteral("4/4"));
+                    QSqlQuery q(QStringLiteral("SELECT pg_backend_pid()"), c);
+                    pid = q.next() ? q.value(0).toString() : QString();
+                }
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("gone"));
+        });
+        gone.join();
+        QElapsedTimer waited;
+        waited.start();
+        while (db->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"), {pid}).toInt() > 0 && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        QCOMPARE(draw(ws1), QStringLiteral("4/4"));
+        QCOMPARE(draw(ws2), QStringLiteral("5/5"));
+        QCOMPARE(draw(ws1), QStringLiteral("4/4"));
+        // another word numbers on its own
+        QCOMPARE(callProc(QStringLiteral("GET_Cred_Code_NO"), {2}, ws2).text(QStringLiteral("credcode")), QStringLiteral("1"));
+        // ws1 saves 4; its next voucher gets 6
+        QVERIFY(runTx(ws1, {head("A", 4, 4), line("A", "A1", "1001", "10", "0"), line("A", "A2", "100201", "0", "10")}).isEmpty());
+        QCOMPARE(draw(ws1), QStringLiteral("6/6"));
+    }
+
+    // Subjects: the next code part and the level length follow the level lengths (4, 2, 2, …).
+    void subjectCodes_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("nextCode");
+        QTest::addColumn<int>("length");
+        QTest::newRow("first level") << QStringLiteral("0000") << QStringLiteral("6902") << 4;
+        QTest::newRow("below a detail subject") << QStringLiteral("1001") << QStringLiteral("01") << 2;
+        QTest::newRow("below one with children") << QStringLiteral("1002") << QStringLiteral("03") << 2;
+        QTest::newRow("third level") << QStringLiteral("222101") << QStringLiteral("04") << 2;
+    }
+    void subjectCodes()
+    {
+        QFETCH(QString, parent);
+        QFETCH(QString, nextCode);
+        QFETCH(int, length);
+        QCOMPARE(callProc(QStringLiteral("GET_ItemInfo_ItemBM"), {parent}).text(QStringLiteral("bill_no_selfd")), nextCode);
+        QCOMPARE(callProc(QStringLiteral("CW_GET_Next_Item_len"), {parent}).toInt(QStringLiteral("nextitembmlen")), length);
+    }
+
+    // A new subject below a detail subject makes the parent a summary subject with its full
+    // name passed down; a code that does not fit the levels or lacks its parent is refused.
+    void subjectTree()
+    {
+        db->exec(QStringLiteral("INSERT INTO iteminfo (itembm, itemmc, zl, jhd) VALUES ('112201', '上海海鲜批发', 1, 1)"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT detailflag || ' ' || kmjc FROM iteminfo WHERE itembm = '1122'")).toString(), QStringLiteral("0 1"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT fullname || ' ' || kmjc || ' ' || detailflag || ' ' || prevno FROM iteminfo WHERE itembm = '112201'")).toString(),
+                 QStringLiteral("应收账款-上海海鲜批发 2 1 1122"));
+        db->exec(QStringLiteral("UPDATE iteminfo SET itemmc = '应收帐款' WHERE itembm = '1122'"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT fullname FROM iteminfo WHERE itembm = '112201'")).toString(), QStringLiteral("应收帐款-上海海鲜批发"));
+        for (const char* bad : {"INSERT INTO iteminfo (itembm, itemmc, zl) VALUES ('11220', 'x', 1)",
+                                "INSERT INTO iteminfo (itembm, itemmc, zl) VALUES ('998801', 'x', 1)"})
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, db->exec(QString::fromUtf8(bad)));
+        db->exec(QStringLiteral("DELETE FROM iteminfo WHERE itembm = '112201'"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT detailflag FROM iteminfo WHERE itembm = '1122'")).toInt(), 1);
+    }
+
+    // Openings: a parent's amounts are its children's, and the trial checks all three pairs.
+    void openingsTrial()
+    {
+        db.reset();
+        TestDatabase fresh;   // books not started
+        fresh.exec(QStringLiteral("SELECT initialcw_initbala()"));
+        auto set = [&](const char* code, const char* balance, const char* debit, const char* credit) {
+            fresh.exec(QStringLiteral("UPDATE cw_initbala SET balance = ?, debit = ?, credit = ? WHERE itembm = ?"),
+                       {QString::fromLatin1(balance), QString::fromLatin1(debit), QString::fromLatin1(credit), QString::fromLatin1(code)});
+        };
+        auto flag = [&] { return fresh.scalar(QStringLiteral("SELECT pinghengflag FROM get_cw_initbala_pingheng()")).toInt(); };
+        set("100201", "500", "200", "50");
+        set("100202", "100", "0", "0");
+        QCOMPARE(fresh.scalar(QStringLiteral("SELECT balance || '/' || debit || '/' || credit FROM cw_initbala WHERE itembm = '1002'")).toString(),
+                 QStringLiteral("600.00/200.00/50.00"));
+        QCOMPARE(fresh.scalar(QStringLiteral("SELECT rawdebit FROM cw_updatecw_initbalatotal() WHERE itembm = '100201'")).toString(),
+                 QStringLiteral("350.00"));
+        QCOMPARE(flag(), 0);
+        set("4001", "600", "0", "0");   // balances, but the year's debits and credits differ
+        QCOMPARE(fresh.scalar(QStringLiteral("SELECT balance_jie || '/' || balance_dai || '/' || debit_leiji || '/' || credit_leiji "
+                                             "FROM get_cw_initbala_pingheng()")).toString(),
+                 QStringLiteral("600.00/600.00/200.00/50.00"));
+        QCOMPARE(flag(), 0);
+        set("4001", "600", "0", "150");   // and so do the year-opening balances: 450 either side
+        QCOMPARE(flag(), 1);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, set("1002", "1", "0", "0"));
+        // started once; then the openings stay
+        QCOMPARE(callProc(QStringLiteral("CW_Data_START"), {QStringLiteral("202401"), QDateTime(QDate(2024, 1, 1), QTime())}).toInt(QStringLiteral("issuccess")), 1);
+        QCOMPARE(callProc(QStringLiteral("CW_Data_START"), {QStringLiteral("202402"), QDateTime(QDate(2024, 2, 1), QTime())}).text(QStringLiteral("returnstring")),
+                 QStringLiteral("财务帐套已经启用"));
+        QCOMPARE(fresh.scalar(QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = 'CW_YYYYMM'")).toString(), QStringLiteral("202401"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, set("100201", "1", "0", "0"));
+    }
+
+private:
+    void waitForLockWaiter()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (db->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                         "AND wait_event_type = 'Lock'")).toInt() == 0 && waited.elapsed() < 10000)
+            QThread::msleep(20);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVoucherServer)
+#include "tst_voucherserver.moc"
