@@ -225,6 +225,10 @@ PERFORM kv_catalogue_window(w.win, w.item, w.kind)
     ('FormSTORELEDGER', 'N4', 'bill'),
     ('FormSTORELEDGERHUOJIA', 'N162', 'bill'),
     ('FormSTORELEDGER_QTY', 'N4', 'bill'),
-    ('FormYYYYMMBILLCX', NULL, 'bill')
+    ('FormYYYYMMBILLCX', NULL, 'bill'),
+    ('FormCWPingZBILL', 'N175', 'bill'),
+    ('FormCW_PingZhengCZ', 'N176', 'bill'),
+    ('FormCW_PingZhengSH', 'N177', 'bill'),
+    ('FormZhaiYao', NULL, 'codes')
   ) w (win, item, kind);
 END $$;

@@ -21,12 +21,13 @@ END $$;
 GRANT kv_workstation TO kv_owner;
 
 -- Tables whose rows only server functions write: stock and money flows, balances, closed
--- periods, the fee-run log, the posting order, keys and bill-number counters, bill kinds, and
+-- periods, the fee-run log, the posting order, keys and bill-number counters, bill kinds, the
+-- voucher numbers held by drawing sessions, and
 -- passwords and sessions (not even readable).
 CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
                  'yunshudwbillflow', 'kv_postdelta', 'stockperiod', 'lengcangjifeilog', 'keyvalue',
-                 'billno_counter', 'billkind']
+                 'billno_counter', 'billkind', 'cw_credreserve']
 $$;
 CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['userpasswords', 'kv_session']

@@ -4,11 +4,20 @@
 #include "data/Tdlgbox.h"
 #include "data/Transaction.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
 namespace Reconnect {
+
+namespace {
+QHash<QString, std::function<void(const QSqlDatabase&)>>& reopenSteps()
+{
+    static QHash<QString, std::function<void(const QSqlDatabase&)>> steps;
+    return steps;
+}
+} // namespace
 
 bool isTransient(const QString& sqlState)
 {
@@ -31,6 +40,14 @@ bool isLost(const QSqlDatabase& db)
     return q.lastError().nativeErrorCode() != QLatin1String("25P02");
 }
 
+void setReopenStep(const QString& connectionName, std::function<void(const QSqlDatabase&)> step)
+{
+    if (step)
+        reopenSteps().insert(connectionName, std::move(step));
+    else
+        reopenSteps().remove(connectionName);
+}
+
 bool regain(const QSqlDatabase& db)
 {
     QSqlDatabase d = db;
@@ -41,8 +58,11 @@ bool regain(const QSqlDatabase& db)
             if (attempt > 0)
                 QThread::msleep(1000);
             d.close();
-            if (d.open() && !isLost(d))
+            if (d.open() && !isLost(d)) {
+                if (const auto step = reopenSteps().value(d.connectionName()))
+                    step(d);
                 return true;
+            }
         }
     }
     const QString server = d.hostName().isEmpty() ? QStringLiteral("本机") : d.hostName();

@@ -82,8 +82,10 @@ ProcResult callProcPrivately(const QString& name, const QStringList& args, const
         return r;
     }
     const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
-    PGconn* conn = handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0 ? *static_cast<PGconn* const*>(handle.data())
-                                                                                   : nullptr;
+    // The driver's handle names its type by the typedef or by the struct behind it.
+    const bool pgconn = handle.isValid()
+                        && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0);
+    PGconn* conn = pgconn ? *static_cast<PGconn* const*>(handle.data()) : nullptr;
     if (!conn) {
         r.error = QStringLiteral("数据库连接没有打开");
         return r;

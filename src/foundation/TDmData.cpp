@@ -1,6 +1,7 @@
 #include "foundation/TDmData.h"
 
 #include "data/Dataset.h"
+#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
@@ -109,6 +110,7 @@ TDmData::~TDmData()
 {
     if (DmData == this)
         DmData = nullptr;
+    Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), {});
 }
 
 Dataset* TDmData::lookup(const QString& name) const
@@ -140,6 +142,12 @@ void TDmData::SignIn()
                                            {sec.UserID, sec.PassWordOption.DecryptPassWord}, cntRemote());
     if (!r.ok)
         throw SqlError(r.error);
+    // A regained connection is a new server session: sign in on it again. Should that fail,
+    // the session counts as nobody's, which only takes rights away.
+    Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), [this](const QSqlDatabase& db) {
+        const TZentakADOSecurity& s = *ZentakADOSecurity1;
+        callProcPrivately(QStringLiteral("login_user"), {s.UserID, s.PassWordOption.DecryptPassWord}, db);
+    });
 }
 
 void TDmData::RefreshLookups()

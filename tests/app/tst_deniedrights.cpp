@@ -99,10 +99,10 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QKeySequence, keys);
         TFrmMain* w = openMain(QStringLiteral("0002"));
-        w->OpenFormByName(QStringLiteral("FormCKDBBILL"));
+        w->OpenFormByName(QStringLiteral("FormCKPDBILL"));
         QWidget* bill = w->MdiArea()->activeSubWindow() ? w->MdiArea()->activeSubWindow()->widget() : nullptr;
         QVERIFY(bill);
-        QCOMPARE(bill->objectName(), QStringLiteral("FormCKDBBILL"));
+        QCOMPARE(bill->objectName(), QStringLiteral("FormCKPDBILL"));
         auto* b = bill->findChild<QToolButton*>(button);
         QVERIFY(b);
         QVERIFY(!b->isVisible());

@@ -167,8 +167,7 @@ private slots:
                 ds.setValue(QStringLiteral("code"), r.text(QStringLiteral("bill_no_selfd")));
                 ds.post();
             };
-            a.PrepareMasterDetail(&head, nullptr, conn);
-            return a.ApplyMasterDetail();
+            return a.ApplyInTransaction({&head}, conn);
         };
         MessageRecorder boxes;
         int drawnFirst = 0, drawnSecond = 0;

@@ -24,7 +24,7 @@ public:
         db.exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '演示用户')"));
         db.exec(QStringLiteral("SELECT * FROM set_user_password('0001', 'admin')"));
         db.exec(QStringLiteral("SELECT * FROM set_user_password('0002', 'demo')"));
-        QSqlDatabase master = TestDatabase::addConnection(kMaster, QStringLiteral("zentakdb"));
+        QSqlDatabase master = TestDatabase::addConnection(kMaster, QStringLiteral("zentakdb"), TestDatabase::ownerUser());
         if (!master.open())
             qFatal("zentakdb cannot be opened");
         QSqlQuery q(master);

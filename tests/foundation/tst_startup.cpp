@@ -3,6 +3,7 @@
 #include "LoginFixture.h"
 
 #include "data/Dataset.h"
+#include "data/Reconnect.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
@@ -251,6 +252,29 @@ private slots:
         QCOMPARE(text("Panel9"), QStringLiteral("会计期间：2024年06月"));
         QCOMPARE(text("Panel11"), QStringLiteral("进销存期间：2024年07月"));
         QCOMPARE(text("Panel5"), QStringLiteral("业务日期：2024年07月09日"));
+    }
+
+    // The server knows the operator on the shared connection, and again after the connection
+    // was lost and regained (a new server session).
+    void signedInAgainAfterTheConnectionIsRegained()
+    {
+        LoginFixture fx;
+        QSqlDatabase::database().close();
+        TDmData dm;
+        TZentakADOSecurity& sec = *dm.ZentakADOSecurity1;
+        sec.UserID = QStringLiteral("0002");
+        sec.PassWordOption.DecryptPassWord = QStringLiteral("demo");
+        sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), fx.db.name()};
+        dm.ConnectDatabase();
+        const QSqlDatabase shared = TDmData::cntRemote();
+        QCOMPARE(sqlScalar(QStringLiteral("SELECT kv_session_user()"), {}, shared).toString(), QStringLiteral("0002"));
+
+        const QVariant pid = sqlScalar(QStringLiteral("SELECT pg_backend_pid()"), {}, shared);
+        fx.db.exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+        QTRY_VERIFY(Reconnect::isLost(shared));
+        QVERIFY(Reconnect::regain(shared));
+        QVERIFY(sqlScalar(QStringLiteral("SELECT pg_backend_pid()"), {}, shared) != pid);
+        QCOMPARE(sqlScalar(QStringLiteral("SELECT kv_session_user()"), {}, shared).toString(), QStringLiteral("0002"));
     }
 
     // The lookups reopen at login with the SQL they hold: a search filter on the shared goods

@@ -25,6 +25,8 @@ class TestWorkstation : public QObject
                               "(SELECT pwhash FROM userpasswords WHERE userid = '0001'), "
                               "(SELECT count(*) || '/' || sum(canaccess) FROM security), (SELECT count(*) FROM functionm), "
                               "(SELECT optionvalue FROM accoptions WHERE optionname = 'YYYYMM'), "
+                              "(SELECT cw_status FROM accinfo), (SELECT string_agg(itembm || ':' || balance, ',' ORDER BY itembm) FROM cw_initbala WHERE balance <> 0), "
+                              "(SELECT count(*) FROM cw_credreserve), "
                               "(SELECT count(*) FROM pg_trigger WHERE tgenabled = 'D'))"))
             .toString();
     }
@@ -41,6 +43,10 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO storebalance (yyyymm, storeid, goodsid, clientid, meqty, eqty) "
                                 "VALUES ('202402', '01', 'G1', 'C1', 3, 60)"));
         db->exec(QStringLiteral("INSERT INTO stockperiod (yyyymm) VALUES ('202402')"));
+        // the books' openings, a detail subject's amount rolled up into its summary subject
+        db->exec(QStringLiteral("SELECT initialcw_initbala()"));
+        db->exec(QStringLiteral("UPDATE cw_initbala SET balance = 50 WHERE itembm = '100201'"));
+        db->exec(QStringLiteral("SELECT * FROM get_cred_code_no(1)"));
         // a prompt with the workstation's login, nobody logged in through the program
         db->open(QStringLiteral("psql"));
         db->signIn(QStringLiteral("psql"), {});
@@ -80,6 +86,10 @@ private slots:
         row("change a closed period's balance", {"UPDATE storebalance SET eqty = 0 WHERE yyyymm = '202402'"});
         row("move the open period", {"UPDATE accoptions SET optionvalue = '202401' WHERE optionname = 'YYYYMM'"});
         row("reopen a month by hand", {"DELETE FROM stockperiod"});
+        row("a summary subject's opening with the roll-up switch",
+            {"SET kv.initbala = 'on'", "UPDATE cw_initbala SET balance = 999 WHERE itembm = '1002'"});
+        row("start the books by hand", {"UPDATE accinfo SET cw_status = 1"});
+        row("free the voucher numbers others hold", {"DELETE FROM cw_credreserve"});
         row("call a booking helper directly",
             {"SELECT kv_post_coldin((SELECT to_jsonb(m) FROM storeqgdm m WHERE billid = 'Q1'), "
              "(SELECT k FROM billkind k WHERE mastertable = 'storeqgdm'))"});
@@ -124,8 +134,8 @@ private slots:
         db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0002"));
         QVERIFY(!q.exec(QStringLiteral("UPDATE security SET canaccess = 1 WHERE userid = '0001'")));
         // logging in anew as the administrator is what restores the right
-        QVERIFY(callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), QStringLiteral("admin")})
-                    .value(QStringLiteral("ok")).toBool());
+        const ProcResult login = callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), QStringLiteral("admin")});
+        QVERIFY2(login.value(QStringLiteral("ok")).toBool(), qPrintable(login.error));
         QVERIFY2(q.exec(QStringLiteral("UPDATE security SET canaccess = 1 WHERE userid = '0001'")), qPrintable(q.lastError().text()));
     }
 
