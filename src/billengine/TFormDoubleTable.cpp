@@ -195,6 +195,8 @@ void TFormDoubleTable::SaveBill()
 
 void TFormDoubleTable::PostBill()
 {
+    // the right first: a denied operator learns nothing of the bill
+    DBOperation1->CheckRight(TDBOperation::rtPost);
     if (MasterEmpty())
         Refuse(BillTexts::noBillToPost());
     if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
@@ -239,6 +241,7 @@ void TFormDoubleTable::CheckStockBeforePosting()
 
 void TFormDoubleTable::UnpostBill()
 {
+    DBOperation1->CheckRight(TDBOperation::rtUnPost);
     if (MasterEmpty())
         Refuse(BillTexts::noBillToUnPost());
     DBOperation1->UnPostBill();
