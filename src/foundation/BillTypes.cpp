@@ -3,6 +3,8 @@
 #include "data/Dataset.h"
 #include "foundation/TFrmMain.h"
 
+#include <QSqlQuery>
+
 namespace {
 struct Name
 {
@@ -27,7 +29,18 @@ const Window kWindows[] = {
     {9, "FormQTRKBILL"},     {10, "FormQTCKBILL"},      {11, "FormMOVEBILL"},       {12, "FormXSSKBILL"},
     {13, "FormStoreFYKZBILL"}, {31, "FormBCHYBILL"},    {32, "FormBCRKBILL"},       {33, "FormBCCKBILL"},
     {35, "FormZCHYBILL"},    {102, "FormXSDDBILL"},     {106, "FormZFDBILL"},       {201, "FormQGDBILL"},
+    {202, "FormQTCKBILL"},   {-1, "FormCSHBILL"},       {203, "FormQGADBILL"},      {103, "FormCGDDBILL"},
     {888, "FormCWPingZBILL"},
+};
+
+// Bill types that two bill kinds write: the master table holding the bill names the window.
+const struct
+{
+    const char* table;
+    const char* window;
+} kSharedTypes[] = {
+    {"storezchym", "FormZCHYBILL"}, {"storebchym", "FormBCHYBILL"},       {"storeqgdm", "FormQGDBILL"},
+    {"storejgdm", "FormJGDBILL"},   {"storexsskm", "FormXSSKBILL"},       {"storeyunfeifkm", "FormYunFeiFKBILL"},
 };
 } // namespace
 
@@ -56,7 +69,15 @@ QString BillTypeWindow(int billType)
 
 void OpenBillByType(int billType, const QString& billId)
 {
-    const QString window = BillTypeWindow(billType);
+    QString window = BillTypeWindow(billType);
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT kv_bill_table(:type, :id)"));
+    q.bindValue(QStringLiteral(":type"), billType);
+    q.bindValue(QStringLiteral(":id"), billId);
+    if (q.exec() && q.next())
+        for (const auto& shared : kSharedTypes)
+            if (q.value(0).toString() == QLatin1String(shared.table))
+                window = QString::fromLatin1(shared.window);
     if (window.isEmpty() || !FrmMain)
         return;
     FrmMain->OpenBill(window, billId);
