@@ -12,9 +12,15 @@ DECLARE
     parts text[];
     k record;
     -- the line's weight and goods amount as posting books them (kv_line_weight, kv_line_amount)
-    weight constant text := 'coalesce(nullif(l.quantity, 0), coalesce(l.unitqty, 0) * coalesce(l.danzhong, 0))';
+    booked constant text := 'coalesce(nullif(l.quantity, 0), coalesce(l.unitqty, 0) * coalesce(l.danzhong, 0))';
     basis text := 'coalesce(l.disc, 100) * 0.01 * coalesce(%s, 0) * CASE WHEN coalesce(l.pricetype, 1) = 0 '
-                  'THEN coalesce(l.unitqty, 0) ELSE ' || weight || ' END';
+                  'THEN coalesce(l.unitqty, 0) ELSE ' || booked || ' END';
+    -- a line that does not repeat the weight per piece (transfers, loose-storage outbound) weighs
+    -- by the batch it took from, else by the goods' own
+    weight constant text := 'coalesce(nullif(l.quantity, 0), coalesce(l.unitqty, 0) * coalesce(nullif(l.danzhong, 0), '
+                            '(SELECT f.inquantity / nullif(f.inqty, 0) FROM detailbillflow f '
+                            '  WHERE f.id = CASE WHEN l.batchrefid ~ ''^[0-9]+$'' THEN l.batchrefid::bigint END), '
+                            '(SELECT g.danzhong FROM goods g WHERE g.goodsid = l.goodsid), 0))';
     amt text;
     taxamt text;
     cost text;

@@ -336,7 +336,7 @@ QString TFormReportRoot::GenericLayout() const
             filters << esc(it.key()) + QStringLiteral("：") + esc(it.value());
     if (!filters.isEmpty())
         html += QStringLiteral("<p>") + filters.join(QStringLiteral("　")) + QStringLiteral("</p>");
-    QStringList heads, cells, totals;
+    QStringList heads, cells, totals, totalLines;
     bool anyTotal = false;
     for (int c = 0; c < DetailGrid->model()->columnCount(); ++c) {
         if (DetailGrid->isColumnHidden(c))
@@ -346,6 +346,8 @@ QString TFormReportRoot::GenericLayout() const
         cells << QStringLiteral("<td>{{%1}}</td>").arg(field);
         const QString total = DetailGrid->footer(field);
         anyTotal = anyTotal || !total.isEmpty();
+        if (!total.isEmpty() && total != TotalCaption())
+            totalLines << esc(DetailGrid->model()->headerData(c, Qt::Horizontal).toString()) + QStringLiteral("：") + esc(total);
         totals << QStringLiteral("<td>%1</td>").arg(esc(total));
     }
     html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>")
@@ -353,7 +355,11 @@ QString TFormReportRoot::GenericLayout() const
             + cells.join(QString()) + QStringLiteral("</tr>{{/%1}}").arg(m_setup.datasetName);
     if (anyTotal)
         html += QStringLiteral("<tr>") + totals.join(QString()) + QStringLiteral("</tr>");
-    return html + QStringLiteral("</tbody></table></body></html>");
+    html += QStringLiteral("</tbody></table>");
+    // the totals once more as lines, readable however narrow the columns get
+    if (anyTotal)
+        html += QStringLiteral("<p>") + totalLines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
+    return html + QStringLiteral("</body></html>");
 }
 
 void TFormReportRoot::Print()

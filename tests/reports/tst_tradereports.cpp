@@ -23,6 +23,15 @@ using namespace kvtest;
 using ColdStorageDriver::rows;
 
 namespace {
+// Numbers without trailing zeros ("2.000" gives "2", "0.040" gives "0.04").
+void plain(QStringList& rows)
+{
+    static const QRegularExpression zeros(QStringLiteral("(\\.\\d*?)0+(?=\\||$)"));
+    static const QRegularExpression dot(QStringLiteral("\\.(?=\\||$)"));
+    for (QString& r : rows)
+        r.replace(zeros, QStringLiteral("\\1")).replace(dot, QString());
+}
+
 using Ticks = QList<std::pair<QString, QString>>;   // check box or edit name -> text ("" ticks a box)
 }
 
@@ -134,12 +143,12 @@ private slots:
                                                       std::tuple{"XD3", 0, 4, 1}}) {
             const QString bill = QString::fromLatin1(id);
             head(*db, QStringLiteral("storexsddm"), bill,
-                 {{QStringLiteral("clientid"), QStringLiteral("C1")}, {QStringLiteral("flagpost"), 1},
-                  {QStringLiteral("sflag"), sflag}, {QStringLiteral("billdate"), QStringLiteral("2024-03-03")}});
+                 {{QStringLiteral("clientid"), QStringLiteral("C1")}, {QStringLiteral("sflag"), sflag}, {QStringLiteral("billdate"), QStringLiteral("2024-03-03")}});
             line(*db, QStringLiteral("storexsddd"), bill, bill + QStringLiteral("-L1"),
                  {{QStringLiteral("storeid"), QStringLiteral("01")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
                   {QStringLiteral("unitqty"), pieces}, {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 10},
                   {QStringLiteral("pricetype"), 0}, {QStringLiteral("wcunitqty"), done}});
+            QCOMPARE(post(QStringLiteral("storexsddm"), bill).code, 2);
         }
         head(*db, QStringLiteral("storezchym"), QStringLiteral("ZC1"), {{QStringLiteral("billtype"), 31}});
         head(*db, QStringLiteral("storebchym"), QStringLiteral("BY1"), {{QStringLiteral("billtype"), 31}});
@@ -228,8 +237,7 @@ private slots:
         auto w = query(window, rest, from);
         QVERIFY(w->result()->isOpen());
         QStringList got = rows(w->result(), fields);
-        for (QString& r : got)
-            r.replace(QRegularExpression(QStringLiteral("\\.?0+(?=\\||$)")), QString());
+        plain(got);
         QCOMPARE(got, expected);
         if (!footerField.isEmpty())
             QCOMPARE(w->DetailGrid->footer(footerField), footer);
@@ -253,8 +261,7 @@ private slots:
         auto w = query(QStringLiteral("FormSTOREHZB"), {{QStringLiteral("CheckBox2"), transfers ? QString() : QStringLiteral("off")}});
         Dataset* ds = w->result();
         QStringList got = rows(ds, {"GOODSCODE", "MBQTY", "MINQTY", "MOUTQTY", "MEQTY"});
-        for (QString& r : got)
-            r.replace(QRegularExpression(QStringLiteral("\\.?0+(?=\\||$)")), QString());
+        plain(got);
         QCOMPARE(got, expected);
         for (int r = 0; r < ds->recordCount(); ++r) {
             const auto d = [&](const char* f) { return ds->valueAt(r, QString::fromLatin1(f)).toDouble(); };
