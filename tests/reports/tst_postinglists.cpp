@@ -3,6 +3,7 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "documents/TFormQGDBILL.h"
+#include "foundation/BillTypes.h"
 #include "reports/ReportFixture.h"
 #include "reports/TFormPostingLists.h"
 #include "support/MessageRecorder.h"
@@ -92,9 +93,11 @@ private slots:
         QCOMPARE(boxes.texts().size(), 1);   // the closed list's error
         click(w, "ToolButton5");
         const int before = m->MdiArea()->subWindowList().size();
-        w->ADOStoredProc1->moveTo(2);   // OUT1, type 202: no window for it
-        click(w, "ToolButton4");
+        OpenBillByType(999, QStringLiteral("OUT1"));   // a type without a window opens nothing
         QCOMPARE(m->MdiArea()->subWindowList().size(), before);
+        w->ADOStoredProc1->moveTo(2);   // OUT1, type 202: the loose-storage outbound bill
+        click(w, "ToolButton4");
+        QCOMPARE(m->MdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FormQTCKBILL"));
         w->ADOStoredProc1->moveTo(1);   // IN1
         click(w, "ToolButton4");
         QWidget* opened = m->MdiArea()->activeSubWindow()->widget();
