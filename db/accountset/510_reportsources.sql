@@ -180,16 +180,18 @@ LANGUAGE sql STABLE AS $$
      ORDER BY r.vendorname, r.billdate, r.code, r.itemno
 $$;
 
+CREATE TYPE kv_orderline AS (id varchar, billid varchar, billtype integer, billcode varchar, billdate date,
+    clientname varchar, goodscode varchar, goodsname varchar, specname varchar, modelname varchar, unit varchar,
+    unitqty numeric, quantity numeric, taxamt numeric, wcunitqty numeric, wcquantity numeric, wctaxamt numeric,
+    zzunitqty numeric, zzquantity numeric, zhongzhitaxamt numeric, weiunitqty numeric, weiquantity numeric,
+    weitaxamt numeric);
+
 -- Sales order lines: ordered, executed, stopped and not executed, in pieces, weight (tons) and
 -- amount with tax; the executed and stopped amounts are the ordered amount in proportion.
 CREATE OR REPLACE FUNCTION clientxsddmxb(p_from date, p_to date, p_storeid text, p_clientid text, p_vendorid text,
                                          p_empid text, p_bumenid text, p_goodscode text, p_lcode text,
                                          p_modelname text, p_hidedone integer, p_hidestopped integer)
-RETURNS TABLE (id varchar, billid varchar, billtype integer, billcode varchar, billdate date, clientname varchar,
-               goodscode varchar, goodsname varchar, specname varchar, modelname varchar, unit varchar,
-               unitqty numeric, quantity numeric, taxamt numeric, wcunitqty numeric, wcquantity numeric,
-               wctaxamt numeric, zzunitqty numeric, zzquantity numeric, zhongzhitaxamt numeric,
-               weiunitqty numeric, weiquantity numeric, weitaxamt numeric)
+RETURNS SETOF kv_orderline
 LANGUAGE sql STABLE AS $$
     SELECT r.itemno, r.billid, r.billtype, r.code, r.billdate, r.clientname, r.goodscode, r.goodsname, r.specname,
            r.modelname, r.unit, r.unitqty, r.quantity, r.taxamt, r.wcunitqty, kv_tons(r.wcquantity), x.wc, r.zzunitqty,
@@ -208,11 +210,7 @@ $$;
 CREATE OR REPLACE FUNCTION goodsxsddmxb(p_from date, p_to date, p_storeid text, p_clientid text, p_vendorid text,
                                         p_empid text, p_bumenid text, p_goodscode text, p_lcode text,
                                         p_modelname text, p_hidedone integer, p_hidestopped integer)
-RETURNS TABLE (id varchar, billid varchar, billtype integer, billcode varchar, billdate date, clientname varchar,
-               goodscode varchar, goodsname varchar, specname varchar, modelname varchar, unit varchar,
-               unitqty numeric, quantity numeric, taxamt numeric, wcunitqty numeric, wcquantity numeric,
-               wctaxamt numeric, zzunitqty numeric, zzquantity numeric, zhongzhitaxamt numeric,
-               weiunitqty numeric, weiquantity numeric, weitaxamt numeric)
+RETURNS SETOF kv_orderline
 LANGUAGE sql STABLE AS $$
     SELECT o.* FROM clientxsddmxb(p_from, p_to, p_storeid, p_clientid, p_vendorid, p_empid, p_bumenid, p_goodscode,
                                   p_lcode, p_modelname, p_hidedone, p_hidestopped) o
