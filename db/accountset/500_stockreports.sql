@@ -5,12 +5,15 @@
 -- Current stock by goods: what the posted bills left in the batches of the stock flow (every
 -- owner's goods in the stores), with the goods still in transit on posted purchase orders and
 -- the goods' sales quotes. Zero flag 1 lists goods whose stock weight is 0 as well; store flag 1
--- leaves out the reserved-goods stores (liuhflag 1) when all stores are asked for.
+-- leaves out the reserved-goods stores (liuhflag 1) when all stores are asked for. Each row
+-- carries the company's average cost per weight at the store asked for (as get_eprice answers
+-- it), so the amount view needs no call per row.
+DROP FUNCTION IF EXISTS storeledger(text, text, text, text, text, integer, text, integer, text, text, integer);
 CREATE OR REPLACE FUNCTION storeledger(p_storeid text, p_yyyymm text, p_lcode text, p_goodscode text, p_goodsname text,
                                        p_inf_costingtypeid integer, p_modelname text, p_zeroflag integer,
                                        p_specname text, p_makearea text, p_storeidflag integer)
 RETURNS TABLE (goodsid varchar, unitqty numeric, eqty numeric, zaituunitqty numeric, zaituquantity numeric,
-               dsprice numeric, dspricetax numeric, mqtysprice numeric)
+               dsprice numeric, dspricetax numeric, mqtysprice numeric, costprice numeric)
 LANGUAGE sql STABLE AS $$
     WITH stores AS (
         SELECT s.storeid FROM store s
@@ -30,12 +33,20 @@ LANGUAGE sql STABLE AS $$
           JOIN storecgddm m ON m.billid = l.billid
          WHERE m.flagpost = 1 AND coalesce(m.sflag, 0) = 0
            AND coalesce(nullif(l.storeid, ''), m.storeid) IN (SELECT storeid FROM stores)
-         GROUP BY l.goodsid)
+         GROUP BY l.goodsid),
+    cost AS (
+        SELECT b.goodsid, CASE WHEN sum(b.eqty) <> 0 THEN round(sum(b.eamount) / sum(b.eqty), 6)
+                               WHEN sum(b.meqty) <> 0 THEN round(sum(b.eamount) / sum(b.meqty), 6) END AS price
+          FROM storebalance b
+         WHERE b.yyyymm = kv_period() AND b.clientid = '9999'
+           AND (kv_unset(p_storeid) OR trim(p_storeid) = '0000' OR b.storeid = trim(p_storeid))
+         GROUP BY b.goodsid)
     SELECT g.goodsid, coalesce(s.pieces, 0), coalesce(s.weight, 0), coalesce(t.pieces, 0), coalesce(t.weight, 0),
-           g.dsprice, g.dspricetax, g.mqtysprice
+           g.dsprice, g.dspricetax, g.mqtysprice, coalesce(c.price, 0)
       FROM goods g
       LEFT JOIN stock s ON s.goodsid = g.goodsid
       LEFT JOIN transit t ON t.goodsid = g.goodsid
+      LEFT JOIN cost c ON c.goodsid = g.goodsid
      WHERE (s.goodsid IS NOT NULL OR t.goodsid IS NOT NULL OR coalesce(p_zeroflag, 0) = 1)
        AND (coalesce(p_zeroflag, 0) = 1 OR coalesce(s.weight, 0) <> 0)
        AND (kv_unset(p_lcode) OR g.lcode LIKE trim(p_lcode) || '%'
@@ -47,6 +58,17 @@ LANGUAGE sql STABLE AS $$
        AND (kv_unset(p_makearea) OR g.makearea LIKE '%' || p_makearea || '%')
        AND (coalesce(p_inf_costingtypeid, 0) = 0 OR g.inf_costingtypeid = p_inf_costingtypeid)
      ORDER BY g.code
+$$;
+
+-- The periods with stock movements, newest first: a walk down the flow's period index, one
+-- step per period, instead of reading every flow row.
+CREATE OR REPLACE FUNCTION kv_flow_periods() RETURNS TABLE (yyyymm char(6)) LANGUAGE sql STABLE AS $$
+    WITH RECURSIVE p(m) AS (
+        (SELECT d.yyyymm FROM detailbillflow d WHERE d.yyyymm IS NOT NULL ORDER BY d.yyyymm DESC LIMIT 1)
+        UNION ALL
+        SELECT (SELECT d.yyyymm FROM detailbillflow d WHERE d.yyyymm < p.m ORDER BY d.yyyymm DESC LIMIT 1)
+          FROM p WHERE p.m IS NOT NULL)
+    SELECT m FROM p WHERE m IS NOT NULL
 $$;
 
 -- The bills posted in a stock period, in the order they were posted (every bill kind).
@@ -61,7 +83,7 @@ DECLARE
 BEGIN
     FOR k IN SELECT mastertable FROM billkind ORDER BY mastertable LOOP
         parts := parts || format('SELECT postseq, billid, billtype, code, billdate, vendorid, clientid, empid, bumenid, '
-                                 'oldbillcode, makeman, postman, memo FROM %I WHERE flagpost = 1 AND postyyyymm = $1',
+                                 'oldbillcode, makeman, postman, memo FROM %I WHERE flagpost = 1 AND postyyyymm = $1::bpchar',
                                  k.mastertable);
     END LOOP;
     IF parts IS NULL THEN

@@ -5,7 +5,6 @@
 #include "data/SilentAbort.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
-#include "foundation/PriceRoutines.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -108,7 +107,7 @@ TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, QWidget* parent)
     Dataset& ds = *ADOStoredProc1;
     dataFields(ds, {{"GOODSID", Field::String}, {"UNITQTY", Field::Float}, {"EQTY", Field::Float},
                     {"ZaiTuUNITQTY", Field::Float}, {"ZaiTuQuanTity", Field::Float}, {"DSPRICE", Field::Float},
-                    {"DSPRICETax", Field::Float}, {"MQTYSPRICE", Field::Float}});
+                    {"DSPRICETax", Field::Float}, {"MQTYSPRICE", Field::Float}, {"COSTPRICE", Field::Money}});
     calcFields(ds, {{"GoodsCode", Field::String}, {"GOODSNAME", Field::String}, {"SPECNAME", Field::String},
                     {"UNIT", Field::String}, {"INF_COSTINGTYPEID", Field::Integer}, {"DMAXPPRICE", Field::Float},
                     {"DMINSPRICE", Field::Float}, {"MQTYMAXPPRICE", Field::Float}, {"MQTYMINSPRICE", Field::Float},
@@ -165,8 +164,8 @@ void TFormSTORELEDGER::CalcRow(Dataset& ds)
     const Decimal eqty = dec(ds, "EQTY");
     const Decimal pieces = dec(ds, "UNITQTY");
     if (m_money) {
-        // one cost look-up per row calculation; a failing call gives 0
-        const Decimal price = GetEPrice(ds.fieldByName(u("GOODSID")).asString(), m_storeCode);
+        // the company's average cost at the chosen store comes with the row
+        const Decimal price = dec(ds, "COSTPRICE");
         setDec(ds, "EPRICE", price);
         const Decimal amount = (eqty * price).rounded(4);
         setDec(ds, "EAMOUNT", amount);
