@@ -137,7 +137,7 @@ std::unique_ptr<TDmData> dataModule(const QString& database)
     dm->ConnectDatabase();
     SysInfo.UserID = SysInfo.LoginUserID = QStringLiteral("0001");
     SysInfo.UserName = QStringLiteral("系统管理员");
-    SysInfo.SysDate = QDateTime::currentDateTime();
+    SysInfo.SysDate = QDate::currentDate();
     SysInfo.StockPeriod = scalar(QStringLiteral("SELECT kv_period()")).toString();
     return dm;
 }
