@@ -8,9 +8,6 @@
 -- bench/run loads it into a fresh copy of the schema template and keeps the result.
 \set ON_ERROR_STOP on
 SET search_path = dbo, public;
--- rows are written as posting leaves them: the guards of open bills do not apply
-SET session_replication_role = replica;
-
 UPDATE accinfo SET status = 1;
 INSERT INTO store (storeid, code, storename) SELECT lpad(s::text, 2, '0'), lpad(s::text, 2, '0'), '冷库' || s
   FROM generate_series(0, 4) s;
@@ -34,16 +31,18 @@ SELECT 'G' || lpad(g::text, 6, '0'), 'G' || lpad(g::text, 6, '0'), '货品' || g
        lpad((g % 20 + 1)::text, 2, '0'), 20, 'T' || (g % 7 + 1), 8 + g % 50, 160 + g % 50, '冷冻货品，批号' || g
   FROM generate_series(0, :goods - 1) g;
 
+-- flows and bills are written as posting leaves them: the guards of open bills do not apply
+SET session_replication_role = replica;
+
 CREATE FUNCTION pg_temp.owner(g integer, clients integer) RETURNS text LANGUAGE sql IMMUTABLE AS
 $$ SELECT CASE WHEN g % 5 = 0 THEN '9999' ELSE 'C' || lpad((g % clients)::text, 5, '0') END $$;
 
 -- batches: i = 1 .. 55% of the flows; the first (flows - batches) of them were taken out in full
 SELECT (:flows * 55 / 100) AS batches, :flows - (:flows * 55 / 100) AS taken \gset
 CREATE TEMP TABLE bin AS
-SELECT i, date_trunc('month', current_date)::date - 700 + (i::bigint * 690 / :batches)::integer AS d,
+SELECT i, current_date - 691 + (i::bigint * 690 / :batches)::integer AS d,
        i % :stocked AS g, 10 + i % 20 AS q, (i * 7) % 200 AS h, (i - 1) / 11 AS head
   FROM generate_series(1, :batches) i;
-UPDATE bin SET d = current_date - 1 - i % 25 WHERE i > :taken AND d > current_date - 1;
 
 INSERT INTO detailbillflow (id, goodsid, inf_costingtypeid, yyyymm, yyyymmbill, billdate, storeid, huojiaid, storeidhuojiaid,
         billtype, billid, billcode, billtable, itemno, inqty, inquantity, inamount, eqty, equantity, inoutflag, batchrefid,
