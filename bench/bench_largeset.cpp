@@ -152,7 +152,7 @@ void stockReports()
         QString statement, total;
         int rows = 0;
         const double client = bench::bestOf(3, [&] {
-            TFormSTORELEDGER w(money);
+            TFormSTORELEDGER w(money, nullptr);
             paint(&w);
             click(&w, "ToolButton5");
             w.grab();
