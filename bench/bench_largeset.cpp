@@ -152,13 +152,13 @@ void stockReports()
         QString statement, total;
         int rows = 0;
         const double client = bench::bestOf(3, [&] {
-            TFormSTORELEDGER w(money, nullptr);
-            paint(&w);
-            click(&w, "ToolButton5");
-            w.grab();
-            rows = w.ADOStoredProc1->recordCount();
-            total = w.DetailGrid->footer(money ? QStringLiteral("EAMOUNT") : QStringLiteral("EQTY"));
-            statement = statementOf(*w.ADOStoredProc1);
+            std::unique_ptr<TFormSTORELEDGER> w(money ? new TFormSTORELEDGER : new TFormSTORELEDGER_QTY);
+            paint(w.get());
+            click(w.get(), "ToolButton5");
+            w->grab();
+            rows = w->ADOStoredProc1->recordCount();
+            total = w->DetailGrid->footer(money ? QStringLiteral("EAMOUNT") : QStringLiteral("EQTY"));
+            statement = statementOf(*w->ADOStoredProc1);
         });
         const double psql = psqlMs(QStringLiteral("bench_large"), {statement});
         std::printf("    %d goods in stock, total %s\n", rows, qPrintable(total));
