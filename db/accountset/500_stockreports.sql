@@ -8,6 +8,7 @@
 -- (owner 9999) at the company's cost: the open period's balance amount, its weight and pieces,
 -- and the cost per ton. Zero flag 1 lists goods whose stock weight is 0 as well; store flag 1
 -- leaves out the reserved-goods stores (liuhflag 1) when all stores are asked for.
+DROP FUNCTION IF EXISTS storeledger(text, text, text, text, text, integer, text, integer, text, text, integer);
 CREATE OR REPLACE FUNCTION storeledger(p_storeid text, p_yyyymm text, p_lcode text, p_goodscode text, p_goodsname text,
                                        p_inf_costingtypeid integer, p_modelname text, p_zeroflag integer,
                                        p_specname text, p_makearea text, p_storeidflag integer)
@@ -58,6 +59,17 @@ LANGUAGE sql STABLE AS $$
      ORDER BY g.code
 $$;
 
+-- The periods with stock movements, newest first: a walk down the flow's period index, one
+-- step per period, instead of reading every flow row.
+CREATE OR REPLACE FUNCTION kv_flow_periods() RETURNS TABLE (yyyymm char(6)) LANGUAGE sql STABLE AS $$
+    WITH RECURSIVE p(m) AS (
+        (SELECT d.yyyymm FROM detailbillflow d WHERE d.yyyymm IS NOT NULL ORDER BY d.yyyymm DESC LIMIT 1)
+        UNION ALL
+        SELECT (SELECT d.yyyymm FROM detailbillflow d WHERE d.yyyymm < p.m ORDER BY d.yyyymm DESC LIMIT 1)
+          FROM p WHERE p.m IS NOT NULL)
+    SELECT m FROM p WHERE m IS NOT NULL
+$$;
+
 -- The bills posted in a stock period, in the order they were posted (every bill kind).
 CREATE OR REPLACE FUNCTION yyyymmpostbill(p_yyyymm text)
 RETURNS TABLE (id bigint, billid varchar, billtype integer, billcode varchar, billdate date, vendorid varchar,
@@ -70,7 +82,7 @@ DECLARE
 BEGIN
     FOR k IN SELECT mastertable FROM billkind ORDER BY mastertable LOOP
         parts := parts || format('SELECT postseq, billid, billtype, code, billdate, vendorid, clientid, empid, bumenid, '
-                                 'oldbillcode, makeman, postman, memo FROM %I WHERE flagpost = 1 AND postyyyymm = $1',
+                                 'oldbillcode, makeman, postman, memo FROM %I WHERE flagpost = 1 AND postyyyymm = $1::bpchar',
                                  k.mastertable);
     END LOOP;
     IF parts IS NULL THEN
