@@ -279,6 +279,9 @@ BEGIN
     -- One number, one bill: a second workstation saving the same number draws a fresh one.
     EXECUTE format('CREATE UNIQUE INDEX %I ON %I (code) WHERE code <> ''''', p_master || '_code_unique', p_master);
     EXECUTE format('CREATE INDEX %I ON %I (yyyymm, flagpost)', p_master || '_period', p_master);
+    -- the open bills the month closing looks for, and the bills of a posting period in order
+    EXECUTE format('CREATE INDEX %I ON %I (yyyymm) WHERE flagpost = 0', p_master || '_open', p_master);
+    EXECUTE format('CREATE INDEX %I ON %I (postyyyymm, postseq) WHERE flagpost = 1', p_master || '_posted', p_master);
     EXECUTE format('CREATE TRIGGER kv_guard BEFORE INSERT OR UPDATE OR DELETE ON %I
                     FOR EACH ROW EXECUTE FUNCTION kv_bill_guard_master()', p_master);
     FOREACH t IN ARRAY ARRAY[p_lines, p_fees] LOOP

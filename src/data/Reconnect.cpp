@@ -1,5 +1,6 @@
 #include "data/Reconnect.h"
 
+#include "data/Dataset.h"
 #include "data/TAccessDialog.h"
 #include "data/Tdlgbox.h"
 #include "data/Transaction.h"
@@ -59,8 +60,10 @@ bool regain(const QSqlDatabase& db)
                 QThread::msleep(1000);
             d.close();
             if (d.open() && !isLost(d)) {
+                // signed in again first: the lists re-read as the same operator
                 if (const auto step = reopenSteps().value(d.connectionName()))
                     step(d);
+                Dataset::reopenUnchanged(d);
                 return true;
             }
         }

@@ -97,13 +97,15 @@ void RebuildTree(Dataset& rows, const QString& table, const QString& procedure)
     // the server step changes the row under the dataset, so the path code is written by
     // statement and the rows are read again at the end
     const QString write = QStringLiteral("update %1 set goodsnojs = ? where lcode = ?").arg(t);
+    // the server step writes path codes only, so the parents are read once for the whole walk
+    const QHash<QString, QString> parents = parentsOf(t);
     for (rows.first(); !rows.eof(); rows.next()) {
         const QString code = rows.value(lcode).toString();
         const ProcResult r = callProc(procedure, {code});
         if (!r.ok)
             throw SqlError(r.error);
         const QString parent = rows.value(prevno).toString();
-        sqlExec(write, {parent != kTop ? GetTreePathCode(t, parent) + code : code, code});
+        sqlExec(write, {parent != kTop ? pathFrom(parents, parent) + code : code, code});
     }
     rows.refresh();
     TAccessDialog::InfoBox(QStringLiteral("树型结构维护成功"));
@@ -171,7 +173,7 @@ TFormGoodsType::TFormGoodsType(const TreeTableDef& def, QWidget* parent) : TForm
     ButtonMakeTree = new QPushButton(QStringLiteral("树型结构维护"), this);
     ButtonMakeTree->setObjectName(QStringLiteral("ButtonMakeTree"));
     addField(nullptr, ButtonMakeTree);
-    connect(ButtonMakeTree, &QPushButton::clicked, this, [this] { runGuarded([this] { ButtonMakeTreeClick(); }); });
+    connect(ButtonMakeTree, &QPushButton::clicked, this, [this] { runGuarded([this] { RebuildCodeTree(); }); });
 
     const QString name = QStringLiteral("NAME");
     cxDBTreeList->setColumns({{lcode, QString::fromUtf8(def.codeLabel), 10}, {name, QString::fromUtf8(def.nameLabel), 20}});
@@ -310,22 +312,22 @@ void TFormGoodsType::checkParent(Dataset& ds)
     }
 }
 
-void TFormGoodsType::ActionPostExecute()
+void TFormGoodsType::SaveRecord()
 {
-    TFormSingleTable::ActionPostExecute();
+    TFormSingleTable::SaveRecord();
     reopenLookup();
 }
 
-void TFormGoodsType::ActionRefreshExecute()
+void TFormGoodsType::RefreshList()
 {
-    TFormSingleTable::ActionRefreshExecute();
+    TFormSingleTable::RefreshList();
     reopenParents();
     reopenLookup();
 }
 
-void TFormGoodsType::dsSingleStateChange()
+void TFormGoodsType::OnRecordStateChanged()
 {
-    TFormSingleTable::dsSingleStateChange();
+    TFormSingleTable::OnRecordStateChanged();
     const bool editing = AQryGoodsType->isEditing();
     // the code is drawn, never typed
     wwDBEdit1->setEnabled(false);
@@ -334,12 +336,12 @@ void TFormGoodsType::dsSingleStateChange()
     ButtonMakeTree->setEnabled(!editing);
 }
 
-void TFormGoodsType::ToolButtonDataToClick()
+void TFormGoodsType::ExportRows()
 {
     exportList(fcLabel7->text());
 }
 
-void TFormGoodsType::ButtonMakeTreeClick()
+void TFormGoodsType::RebuildCodeTree()
 {
     if (AQryGoodsType->isEditing() || !AQryGoodsType->isOpen())
         return;

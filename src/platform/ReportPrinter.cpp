@@ -28,7 +28,9 @@ QString ReportPrinter::templatePath() const
 
 bool ReportPrinter::render(QString* html, QString* error) const
 {
-    const RenderResult result = renderTemplate(m_name, m_data);
+    const RenderResult result = !m_fallback.isEmpty() && !templateExists()
+                                    ? renderTemplateText(m_fallback, m_data, m_name)
+                                    : renderTemplate(m_name, m_data);
     if (!result.ok) {
         if (error)
             *error = result.error;
@@ -95,7 +97,10 @@ QPrintPreviewDialog* ReportPrinter::createPreview(QWidget* parent, QString* erro
         return nullptr;
     auto* dialog = new QPrintPreviewDialog(parent);
     dialog->setObjectName(QStringLiteral("PrintPreviewDialog"));
-    dialog->setWindowTitle(QStringLiteral("打印预览 - %1").arg(QFileInfo(templatePath()).fileName()));
+    // named after the window that prints (the bill's or the report's name), not the file
+    const QString what = parent && !parent->windowTitle().isEmpty() ? parent->windowTitle()
+                                                                     : QFileInfo(templatePath()).completeBaseName();
+    dialog->setWindowTitle(QStringLiteral("打印预览 - %1").arg(what));
     dialog->printer()->setPageSize(QPageSize(QPageSize::A4));
     dialog->printer()->setDocName(m_name);
     QTextDocument* document = layout(html).release();
