@@ -243,13 +243,14 @@ private:
     void salesReceipt()
     {
         MessageRecorder boxes;
-        db->exec(QStringLiteral("UPDATE client SET beginamount = 200 WHERE clientid = ?"), {kCustomer});
-        postedBill("storecgrkm", "storecgrkd", QStringLiteral("00000001"), 45, 20, 100);
-        const QString old = postedBill("storexsckm", "storexsckd", kCustomer, 40, 5, 130);    // 650
-        const QString recent = postedBill("storexsckm", "storexsckd", kCustomer, 2, 5, 70);   // 350
+        // a credit of 500 (the reminder days are the server test's: bills of a closed month cannot be posted here)
+        db->exec(QStringLiteral("UPDATE client SET beginamount = 200, credit = 500, qixiandays = NULL WHERE clientid = ?"), {kCustomer});
+        postedBill("storecgrkm", "storecgrkd", QStringLiteral("00000001"), 0, 20, 100);
+        const QString old = postedBill("storexsckm", "storexsckd", kCustomer, 0, 5, 130);    // 650
+        const QString recent = postedBill("storexsckm", "storexsckd", kCustomer, 0, 5, 70);   // 350
 
         {
-            // reminder days 30, nothing paid since 40 days: listed once
+            // owing 1200 beyond the credit of 500: listed once
             TDLGFormCLIENTYYYYMMDD_BJ alarm;
             alarm.show();
             QCOMPARE(rows(alarm.list(), {"CODE", "NAME", "EAMOUNT"}), (QStringList{"00000001|上海海鲜批发有限公司|1200"}));
@@ -311,7 +312,7 @@ private:
         QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
         // exactly what was allocated: the opening balance, the old sale; the recent one untouched
         QCOMPARE(sql(*db, QStringLiteral("SELECT suramt FROM client WHERE clientid = ?"), {kCustomer}), QStringLiteral("200.00"));
-        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(billid || ':' || discamt, ',' ORDER BY billdate) FROM storexsckm "
+        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(billid || ':' || discamt, ',' ORDER BY billid) FROM storexsckm "
                                          "WHERE newclientid = ?"), {kCustomer}),
                  old + QStringLiteral(":500.00,") + recent + QStringLiteral(":0.00"));
         QCOMPARE(sql(*db, QStringLiteral("SELECT sum(outamount) FROM clientbillflow WHERE billid = ? AND billtable = 'storexsskm'"), {receipt}), QStringLiteral("700.00"));
@@ -322,7 +323,7 @@ private:
             QVERIFY2(text.contains(QString::fromUtf8(e)), e);
 
         {
-            // paid today: no longer listed, and an empty alarm closes itself
+            // 700 paid leaves 500, within the credit: no longer listed, and an empty alarm closes itself
             TDLGFormCLIENTYYYYMMDD_BJ alarm;
             alarm.setAttribute(Qt::WA_DeleteOnClose, false);
             alarm.show();
@@ -396,7 +397,7 @@ private:
     void purchasePayment()
     {
         MessageRecorder boxes;
-        const QString bought = postedBill("storecgrkm", "storecgrkd", kVendor, 3, 10, 80);   // 800
+        const QString bought = postedBill("storecgrkm", "storecgrkd", kVendor, 0, 10, 80);   // 800
         auto w = openWindow<TFormCGFKBILL>(QStringLiteral("FormCGFKBILL"));
         QCOMPARE(w->ButtonSelectMB->text(), QStringLiteral("自动付款"));
         click(w.get(), QStringLiteral("ToolButtonNEW"));
