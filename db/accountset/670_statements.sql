@@ -417,3 +417,7 @@ BEGIN
     END LOOP;
     EXECUTE format('UPDATE %I SET flagpost = 1 WHERE billid = $1', k.tmplmaster) USING id;
 END $$;
+
+-- The find dialog of the statement windows offers the head's criteria.
+SELECT kv_offer_find_criteria(t, ARRAY['单号', '开单日期', '单据状态', '开单人', '备注'])
+  FROM unnest(ARRAY['storecw_lrbmbm', 'storecw_lrbm', 'storecw_zcfzbmbm', 'storecw_zcfzbm', 'storecw_xjllbmbm', 'storecw_xjllbm']) t;
