@@ -321,8 +321,8 @@ void TFormLedgerReport::calcDirections(Dataset& d) const
     if (m_row.direction == Direction::Closing) {
         const int side = d.fieldByName(QString::fromLatin1(m_row.sideField)).asInteger();
         setBalance("FangXiang", "NewEAMOUNT", d.fieldByName(QStringLiteral("EAMOUNT")).asDecimal(), side);
-        if (d.fieldByName(QStringLiteral("zhaiyao")).asString() == QLatin1String("本年累计"))
-            d.setValue(QStringLiteral("FangXiang"), QString());
+        if (d.fieldByName(QStringLiteral("zhaiyao")).asString() == QStringLiteral("本年累计"))
+            d.setValue(QStringLiteral("FangXiang"), QStringLiteral(""));
     } else if (m_row.direction == Direction::OpeningClosing) {
         const int side = d.fieldByName(QStringLiteral("JHD")).asInteger();
         setBalance("BFangXiang", "NewBAMOUNT", d.fieldByName(QStringLiteral("Bamount")).asDecimal(), side);

@@ -314,6 +314,8 @@ void TFormStatement::SetEnabled(bool enabled)
         qryMaster->refresh();
         throw;
     }
+    // the row as the server keeps it, for the next change
+    qryMaster->refresh();
     DBOperation1->SetControlsState();
 }
 
