@@ -1,6 +1,7 @@
 #include "finance/FinanceWindows.h"
 
 #include "foundation/WindowFactory.h"
+#include "finance/CashFlowWindows.h"
 #include "finance/ChartOfAccounts.h"
 #include "finance/LedgerReports.h"
 #include "finance/PeriodEndDialogs.h"
@@ -23,4 +24,5 @@ void RegisterFinanceWindows()
     RegisterPeriodEndDialogs();
     Ledger::RegisterLedgerReports();
     Statements::RegisterStatementWindows();
+    CashFlow::RegisterCashFlowWindows();
 }

@@ -7,11 +7,13 @@
 // and the period reopened.
 #include "BooksDriver.h"
 #include "data/DBGrid.h"
+#include "finance/CashFlowWindows.h"
 #include "finance/LedgerReports.h"
 #include "finance/PeriodEndDialogs.h"
 #include "finance/StatementWindows.h"
 #include "foundation/TFrmMain.h"
 #include "support/MainWindowFixture.h"
+#include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 
 #include <QCheckBox>
@@ -264,6 +266,54 @@ private slots:
         QCOMPARE(boxes.last(), QStringLiteral("反登帐完毕"));
         runGuarded([&] { main->RunCommand(QStringLiteral("N182")); });
         QCOMPARE(boxes.last(), QStringLiteral("本会计期间有未登帐的凭证，不能进行期末结账！"));
+    }
+
+    // A voucher's cash allocated in the list window's dialog: refused while it does not come
+    // to the voucher's cash difference, stored when it does; the opening data keeps only
+    // items with an amount.
+    void cashFlow()
+    {
+        Books books(TestDatabase::Demo);
+        TestDatabase& db = *books.db;
+        MessageRecorder boxes;
+        auto list = open<CashFlow::TFormCW_XianJIN>(QStringLiteral("FormCW_XianJIN"));
+        click(list.get(), QStringLiteral("ToolButton5"));
+        Dataset& rows = *list->AQryMaster;
+        QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE cashmustflag = 1")), QStringLiteral("3"));
+        rows.moveTo(rowOf(rows, QStringLiteral("BILLID"), QStringLiteral("PZ000003")));
+        auto allocate = [&](const QString& amount, bool closes) {
+            whenModal([&, amount, closes](QWidget* d) {
+                auto* dlg = qobject_cast<CashFlow::TDLGFormCW_XianJinLLFP*>(d);
+                QVERIFY(dlg);
+                QCOMPARE(dlg->Label3->text(), QStringLiteral("-8600.00"));
+                const int r = rowOf(*dlg->ADOQuery1, QStringLiteral("CW_CASHID"), QStringLiteral("0107"));
+                QVERIFY(typeCell(dlg->wwDBGrid1, r, QStringLiteral("CREDIT"), amount));
+                click(d, QStringLiteral("Button3"));
+                QCOMPARE(d->isVisible(), !closes);
+            });
+            click(list.get(), QStringLiteral("ToolButton4"));
+        };
+        allocate(QStringLiteral("8000"), false);
+        QVERIFY2(boxes.last().contains(QStringLiteral("不等")), qPrintable(boxes.last()));
+        allocate(QStringLiteral("8600"), true);
+        QCOMPARE(sql(db, QStringLiteral("SELECT string_agg(cw_cashid || ':' || credit, ',') FROM cw_cashitem WHERE billid = 'PZ000003'")),
+                 QStringLiteral("0107:8600.00"));
+        QCOMPARE(list->AQryItems->recordCount(), 1);
+        QVERIFY(rows.fieldByName(QStringLiteral("CashFlag")).asBoolean());
+        // the opening data
+        QVERIFY(callProc(QStringLiteral("kv_cashflow_prepare"), {QStringLiteral("11111111")}).ok);
+        std::unique_ptr<QWidget> opening(WindowFactory::create(QStringLiteral("DLGFormCW_XianJinLLCSSJ")));
+        opening->setProperty("PeriodText", QStringLiteral("2026年12月"));
+        whenModal([](QWidget* d) {
+            auto* dlg = qobject_cast<CashFlow::TDLGFormCW_XianJinLLFP*>(d);
+            QCOMPARE(dlg->Label3->text(), QStringLiteral("启用财务帐套的会计期间：2026年12月"));
+            QVERIFY(typeCell(dlg->wwDBGrid1, rowOf(*dlg->ADOQuery1, QStringLiteral("CW_CASHID"), QStringLiteral("0101")),
+                             QStringLiteral("DEBIT"), QStringLiteral("1200")));
+            click(d, QStringLiteral("Button3"));
+        });
+        qobject_cast<QDialog*>(opening.get())->exec();
+        QCOMPARE(sql(db, QStringLiteral("SELECT string_agg(cw_cashid || ':' || debit, ',') FROM cw_cashitem WHERE billid = '11111111'")),
+                 QStringLiteral("0101:1200.00"));
     }
 };
 
