@@ -68,7 +68,7 @@ CREATE CONSTRAINT TRIGGER kv_voucher_cashmust AFTER INSERT ON cw_pingzhengm
 -- Fills the session's scratch rows for a voucher (or '11111111', the opening data): its saved
 -- amounts, and a zero row for every other detail item; allocations to items that stopped being
 -- detail items go first. Scratch rows of ended sessions are cleared on the way.
-CREATE OR REPLACE FUNCTION kv_cashflow_prepare(p_billid text) RETURNS void LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION cw_cashflow_prepare(p_billid text) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
     DELETE FROM cw_cashitemtmp t WHERE t.pid = pg_backend_pid()
         OR NOT EXISTS (SELECT 1 FROM pg_stat_activity a WHERE a.pid = t.pid);
@@ -83,7 +83,7 @@ END $$;
 
 -- The difference of the voucher's cash-flow subjects, debit less credit: what its allocation
 -- must come to (inflow less outflow).
-CREATE OR REPLACE FUNCTION kv_cashflow_difference(p_billid text) RETURNS numeric LANGUAGE sql STABLE AS $$
+CREATE OR REPLACE FUNCTION cw_cashflow_difference(p_billid text) RETURNS numeric LANGUAGE sql STABLE AS $$
     SELECT coalesce(sum(d.debit), 0) - coalesce(sum(d.credit), 0)
       FROM cw_pingzhengd d WHERE d.billid = p_billid AND d.itembm IN (SELECT itembm FROM iteminfo WHERE xjll = 1)
 $$;
@@ -110,7 +110,7 @@ BEGIN
         RETURN NEXT;
         RETURN;
     END IF;
-    want := kv_cashflow_difference(p_billid);
+    want := cw_cashflow_difference(p_billid);
     got := (SELECT coalesce(sum(debit - credit), 0) FROM cw_cashitemtmp t WHERE t.pid = pg_backend_pid() AND t.billid = p_billid);
     IF want <> got THEN
         returnstring := format('分配的流入减流出（%s）与凭证中现金流量科目借贷差额（%s）不等，请重新分配', got, want);
@@ -132,7 +132,7 @@ BEGIN
 END $$;
 
 -- 现金流量初始数据: the session's opening scratch rows with an amount become the opening data.
-CREATE OR REPLACE FUNCTION kv_cashflow_opening_save() RETURNS void LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION cw_cashflow_opening_save() RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
     IF EXISTS (SELECT 1 FROM cw_cashitemtmp WHERE pid = pg_backend_pid() AND billid = '11111111'
                   AND (debit < 0 OR credit < 0)) THEN

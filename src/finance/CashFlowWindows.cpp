@@ -87,7 +87,7 @@ TFormCW_XianJINLXM::TFormCW_XianJINLXM(QWidget* parent) : TFormSingleTable(paren
                            {QStringLiteral("Remark"), QStringLiteral("备注"), 20}});
 }
 
-void TFormCW_XianJINLXM::ToolButtonDataToClick()
+void TFormCW_XianJINLXM::ExportRows()
 {
     exportList(QStringLiteral("现金流量代码资料"));
 }
@@ -160,7 +160,7 @@ void TDLGFormCW_XianJinLLFP::showEvent(QShowEvent* e)
             Label3->setText(QStringLiteral("启用财务帐套的会计期间：") + m_periodText);
         } else if (!ADOQuery1->isEmpty()) {
             const QString billId = ADOQuery1->valueAt(0, QStringLiteral("BILLID")).toString();
-            const ProcResult r = callProc(QStringLiteral("kv_cashflow_difference"), {billId});
+            const ProcResult r = callProc(QStringLiteral("cw_cashflow_difference"), {billId});
             Label3->setText(r.ok ? r.row.value(0).toString() : QString());
         }
     });
@@ -173,7 +173,7 @@ void TDLGFormCW_XianJinLLFP::Confirm()
     if (ADOQuery1->isEditing())
         ADOQuery1->post();
     if (m_mode == Mode::Opening) {
-        runProc(QStringLiteral("kv_cashflow_opening_save"), {});
+        runProc(QStringLiteral("cw_cashflow_opening_save"), {});
         accept();
         return;
     }
@@ -293,7 +293,7 @@ void TFormCW_XianJIN::Allocate()
     if (!AQryMaster->isOpen() || AQryMaster->isEmpty())
         return;
     const QString billId = AQryMaster->fieldByName(QStringLiteral("BILLID")).asString();
-    runProc(QStringLiteral("kv_cashflow_prepare"), {billId});
+    runProc(QStringLiteral("cw_cashflow_prepare"), {billId});
     TDLGFormCW_XianJinLLFP dialog(TDLGFormCW_XianJinLLFP::Mode::Allocation, this);
     dialog.exec();
     AQryMaster->refresh();

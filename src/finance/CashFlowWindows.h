@@ -21,7 +21,7 @@ public:
     QComboBox* DCFlagBox = nullptr;   // 流动方向
 
 protected:
-    void ToolButtonDataToClick() override;
+    void ExportRows() override;
     void closeEvent(QCloseEvent* e) override;
 };
 

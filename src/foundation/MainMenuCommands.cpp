@@ -440,7 +440,7 @@ void TFrmMain::runFinancePeriodCommand(const QString& item, const QString& dialo
     };
     if (is("N201")) {
         // The opening data: this session's scratch rows of every detail item.
-        const ProcResult r = callProc(QStringLiteral("kv_cashflow_prepare"), {QStringLiteral("11111111")});
+        const ProcResult r = callProc(QStringLiteral("cw_cashflow_prepare"), {QStringLiteral("11111111")});
         if (!r.ok)
             throw SqlError(r.error);
         const QString p = SysInfo.FinancePeriod;

@@ -336,8 +336,8 @@ private slots:
         QSqlDatabase ws1 = db->open(QStringLiteral("ws1"));
         QSqlDatabase ws2 = db->open(QStringLiteral("ws2"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT cashmustflag FROM cw_pingzhengm WHERE billid = 'PZ000003'")).toInt(), 1);
-        QVERIFY(callProc(QStringLiteral("kv_cashflow_prepare"), {QStringLiteral("PZ000003")}, ws1).ok);
-        QVERIFY(callProc(QStringLiteral("kv_cashflow_prepare"), {QStringLiteral("PZ000002")}, ws2).ok);
+        QVERIFY(callProc(QStringLiteral("cw_cashflow_prepare"), {QStringLiteral("PZ000003")}, ws1).ok);
+        QVERIFY(callProc(QStringLiteral("cw_cashflow_prepare"), {QStringLiteral("PZ000002")}, ws2).ok);
         QVERIFY(QSqlQuery(ws1).exec(QStringLiteral("UPDATE cw_cashitemtmp SET credit = 8000 WHERE pid = pg_backend_pid() AND cw_cashid = '0107'")));
         ProcResult r = callProc(QStringLiteral("cw_xianjinllfp"), {QStringLiteral("PZ000003")}, ws1);
         QCOMPARE(r.toInt(QStringLiteral("flagreturn")), 0);

@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(list->AQryItems->recordCount(), 1);
         QVERIFY(rows.fieldByName(QStringLiteral("CashFlag")).asBoolean());
         // the opening data
-        QVERIFY(callProc(QStringLiteral("kv_cashflow_prepare"), {QStringLiteral("11111111")}).ok);
+        QVERIFY(callProc(QStringLiteral("cw_cashflow_prepare"), {QStringLiteral("11111111")}).ok);
         std::unique_ptr<QWidget> opening(WindowFactory::create(QStringLiteral("DLGFormCW_XianJinLLCSSJ")));
         opening->setProperty("PeriodText", QStringLiteral("2026年12月"));
         whenModal([](QWidget* d) {
