@@ -15,7 +15,7 @@
 
 namespace {
 constexpr int kPeriods = 24;
-constexpr int kVouchersPerPeriod = 500000 / kPeriods;
+constexpr int kVouchersPerPeriod = 500000 / kPeriods + 1;   // 1,000,032 lines
 
 QVariant scalar(const QString& sql)
 {
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     bench::exec(QStringLiteral("ANALYZE cw_balance"));
     std::printf("%d booked voucher lines in %d periods\n",
                 scalar(QStringLiteral("SELECT count(*) FROM cw_pingzhengd")).toInt(), kPeriods);
-    bench::report("booking one period (41,666 lines), average", bookMs / kPeriods);
+    bench::report("booking one period (41,668 lines), average", bookMs / kPeriods);
     bench::report("closing one period, average", closeMs / (kPeriods - 1));
 
     const QString last = first.addMonths(kPeriods - 1).toString(QStringLiteral("yyyyMM"));

@@ -52,8 +52,8 @@ CREATE TABLE kv_statementd (
     a varchar(500), b varchar(500), c varchar(500), d varchar(500), e varchar(500), f varchar(500)
 );
 
--- An enabled template or statement (flagpost 1) keeps its head and lines; only disabling it and
--- the server's own generation and recalculation change it.
+-- An enabled template or statement (flagpost 1) keeps its head and lines (the bill guard of
+-- the lines); only disabling it and the server's own generation and recalculation change it.
 CREATE OR REPLACE FUNCTION kv_statement_guard_head() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF kv_in_posting() THEN
@@ -68,26 +68,6 @@ BEGIN
     END IF;
     RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
 END $$;
-CREATE OR REPLACE FUNCTION kv_statement_guard_lines() RETURNS trigger LANGUAGE plpgsql AS $$
-DECLARE
-    id text;
-    enabled integer;
-BEGIN
-    IF kv_in_posting() THEN
-        RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
-    END IF;
-    FOR id IN SELECT DISTINCT x FROM unnest(CASE TG_OP WHEN 'INSERT' THEN ARRAY[new.billid]
-                                                      WHEN 'DELETE' THEN ARRAY[old.billid]
-                                                      ELSE ARRAY[old.billid, new.billid] END) x LOOP
-        EXECUTE format('SELECT flagpost FROM %I WHERE billid = $1', TG_ARGV[0]) INTO enabled USING id;
-        IF enabled = 1 THEN
-            RAISE EXCEPTION '%', CASE TG_OP WHEN 'DELETE' THEN '此单据已经记帐不能删除！'
-                                            ELSE '此单据已经记帐不能修改！' END USING ERRCODE = 'P0001';
-        END IF;
-    END LOOP;
-    RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
-END $$;
-
 -- Makes one table pair of a statement kind with the extra cells given.
 CREATE OR REPLACE FUNCTION kv_create_statement(p_master text, p_lines text, p_cells text[]) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
@@ -104,7 +84,7 @@ BEGIN
     EXECUTE format('CREATE TRIGGER kv_guard BEFORE INSERT OR UPDATE OR DELETE ON %I
                     FOR EACH ROW EXECUTE FUNCTION kv_statement_guard_head()', p_master);
     EXECUTE format('CREATE TRIGGER kv_guard BEFORE INSERT OR UPDATE OR DELETE ON %I
-                    FOR EACH ROW EXECUTE FUNCTION kv_statement_guard_lines(%L)', p_lines, p_master);
+                    FOR EACH ROW EXECUTE FUNCTION kv_bill_guard_lines(%L)', p_lines, p_master);
 END $$;
 
 SELECT kv_create_statement('storecw_lrbmbm', 'storecw_lrbmbd', '{}');
@@ -421,3 +401,44 @@ END $$;
 -- The find dialog of the statement windows offers the head's criteria.
 SELECT kv_offer_find_criteria(t, ARRAY['单号', '开单日期', '单据状态', '开单人', '备注'])
   FROM unnest(ARRAY['storecw_lrbmbm', 'storecw_lrbm', 'storecw_zcfzbmbm', 'storecw_zcfzbm', 'storecw_xjllbmbm', 'storecw_xjllbm']) t;
+
+-- The cash-flow statement's template, the same for every standard but for its cash subjects.
+CREATE OR REPLACE FUNCTION kv_seed_cashflow_template(p_cash text) RETURNS void LANGUAGE sql AS $$
+    SELECT kv_seed_statement_template(3, ARRAY[
+    ARRAY['项目', '行次', '金额'],
+    ARRAY['一、经营活动产生的现金流量：', '', ''],
+    ARRAY['销售商品、提供劳务收到的现金', '1', '=XJ(0101)'],
+    ARRAY['收到的税费返还', '2', '=XJ(0102)'],
+    ARRAY['收到其他与经营活动有关的现金', '3', '=XJ(0103)'],
+    ARRAY['经营活动现金流入小计', '4', '=C1+C2+C3'],
+    ARRAY['购买商品、接受劳务支付的现金', '5', '=XJ(0104)'],
+    ARRAY['支付给职工以及为职工支付的现金', '6', '=XJ(0105)'],
+    ARRAY['支付的各项税费', '7', '=XJ(0106)'],
+    ARRAY['支付其他与经营活动有关的现金', '8', '=XJ(0107)'],
+    ARRAY['经营活动现金流出小计', '9', '=C5+C6+C7+C8'],
+    ARRAY['经营活动产生的现金流量净额', '10', '=C4-C9'],
+    ARRAY['二、投资活动产生的现金流量：', '', ''],
+    ARRAY['收回投资收到的现金', '11', '=XJ(0201)'],
+    ARRAY['取得投资收益收到的现金', '12', '=XJ(0202)'],
+    ARRAY['处置固定资产、无形资产和其他长期资产收回的现金净额', '13', '=XJ(0203)'],
+    ARRAY['收到其他与投资活动有关的现金', '14', '=XJ(0204)'],
+    ARRAY['投资活动现金流入小计', '15', '=C11+C12+C13+C14'],
+    ARRAY['购建固定资产、无形资产和其他长期资产支付的现金', '16', '=XJ(0205)'],
+    ARRAY['投资支付的现金', '17', '=XJ(0206)'],
+    ARRAY['支付其他与投资活动有关的现金', '18', '=XJ(0207)'],
+    ARRAY['投资活动现金流出小计', '19', '=C16+C17+C18'],
+    ARRAY['投资活动产生的现金流量净额', '20', '=C15-C19'],
+    ARRAY['三、筹资活动产生的现金流量：', '', ''],
+    ARRAY['吸收投资收到的现金', '21', '=XJ(0301)'],
+    ARRAY['取得借款收到的现金', '22', '=XJ(0302)'],
+    ARRAY['收到其他与筹资活动有关的现金', '23', '=XJ(0303)'],
+    ARRAY['筹资活动现金流入小计', '24', '=C21+C22+C23'],
+    ARRAY['偿还债务支付的现金', '25', '=XJ(0304)'],
+    ARRAY['分配股利、利润或偿付利息支付的现金', '26', '=XJ(0305)'],
+    ARRAY['支付其他与筹资活动有关的现金', '27', '=XJ(0306)'],
+    ARRAY['筹资活动现金流出小计', '28', '=C25+C26+C27'],
+    ARRAY['筹资活动产生的现金流量净额', '29', '=C24-C28'],
+    ARRAY['四、现金及现金等价物净增加额', '30', '=C10+C20+C29'],
+    ARRAY['加：期初现金及现金等价物余额', '31', '=QC(' || p_cash || ')'],
+    ARRAY['五、期末现金及现金等价物余额', '32', '=C30+C31']])
+$$;
