@@ -266,6 +266,12 @@ private slots:
         QCOMPARE(boxes.last(), QStringLiteral("反登帐完毕"));
         runGuarded([&] { main->RunCommand(QStringLiteral("N182")); });
         QCOMPARE(boxes.last(), QStringLiteral("本会计期间有未登帐的凭证，不能进行期末结账！"));
+        // 反审核 with its preset range takes the audit off every unbooked voucher of the period
+        runConfirmed(main, "N212", [p](QWidget* d) {
+            QCOMPARE(d->findChild<QSpinBox*>(QStringLiteral("wwDBSpinBeginMM"))->value(), p.mid(4, 2).toInt());
+        });
+        QCOMPARE(boxes.last(), QStringLiteral("反审核完毕"));
+        QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE flagcheck = 1")), QStringLiteral("0"));
     }
 
     // A voucher's cash allocated in the list window's dialog: refused while it does not come
