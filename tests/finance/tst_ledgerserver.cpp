@@ -7,6 +7,7 @@
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "support/TestDatabase.h"
+#include "ServerTx.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -15,31 +16,9 @@
 #include <QtTest>
 #include <thread>
 
+using namespace ServerTx;
+
 namespace {
-QString serverText(const QString& error)
-{
-    QString text = error.section(QLatin1Char('\n'), 0, 0);
-    if (text.startsWith(QLatin1String("ERROR:")))
-        text = text.mid(6);
-    return text.trimmed();
-}
-
-QString runTx(const QSqlDatabase& db, const QStringList& statements)
-{
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("BEGIN"));
-    for (const QString& s : statements) {
-        if (!q.exec(s)) {
-            const QString error = serverText(SqlError::message(q.lastError()));
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            return error;
-        }
-    }
-    if (!q.exec(QStringLiteral("COMMIT")))
-        return serverText(SqlError::message(q.lastError()));
-    return {};
-}
-
 // A balanced voucher of the finance period: debit on the first subject, credit on the second.
 QStringList voucher(const QString& id, int no, const QString& debitSubject, const QString& creditSubject, const QString& amount)
 {
