@@ -272,6 +272,23 @@ private slots:
         });
         QCOMPARE(boxes.last(), QStringLiteral("反审核完毕"));
         QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE flagcheck = 1")), QStringLiteral("0"));
+
+        // the cash-flow menu: the items, and the opening data of the period
+        auto items = open<CashFlow::TFormCW_XianJINLXM>(QStringLiteral("FormCW_XianJINLXM"));
+        QCOMPARE(items->ADQrySingle->recordCount(), 23);
+        QCOMPARE(sql(db, QStringLiteral("SELECT string_agg(cw_cashid, ',' ORDER BY cw_cashid) FROM cw_cash WHERE detailflag = 0")),
+                 QStringLiteral("01,02,03"));
+        bool shown = false;
+        whenModal([&](QWidget* d) {
+            auto* dlg = qobject_cast<CashFlow::TDLGFormCW_XianJinLLFP*>(d);
+            QVERIFY(dlg);
+            QCOMPARE(dlg->Label3->text(), QStringLiteral("启用财务帐套的会计期间：%1年%2月").arg(p.left(4), p.mid(4, 2)));
+            QCOMPARE(dlg->ADOQuery1->recordCount(), 20);
+            shown = true;
+            click(d, QStringLiteral("Button4"));
+        });
+        runGuarded([&] { main->RunCommand(QStringLiteral("N201")); });
+        QVERIFY(shown);
     }
 
     // A voucher's cash allocated in the list window's dialog: refused while it does not come
