@@ -74,7 +74,7 @@ const MenuCommand kCommands[] = {
     {"N92", "N90", "升级补丁", R | E, W, "FormUpgradeDB"},
     {"N19", "N90", "系统数据重建", E, Kind::NotBuilt, nullptr},
     {"N12", "N49", "基础资料导入", E, Kind::NotBuilt, nullptr},
-    {"N95", "N49", "权限功能编码", 0, Kind::NotBuilt, nullptr, true},
+    {"N95", "N49", "权限功能编码", E, Kind::ModalDialog, "FORMSETFunctionM", true},
     {"N60", "N49", "列设置参数导入", 0, Kind::ModalDialog, "DlgFrmTxtInToDBSETCOL", true},
 
     {"N1", "", "【 基 础 资 料 】", 0, Kind::Submenu, nullptr},
@@ -300,6 +300,14 @@ void TFrmMain::buildMenu()
     }
     // The navigation map is opened at start; its item waits until the map is closed.
     MenuItem(QStringLiteral("N110"))->setEnabled(false);
+}
+
+QString TFrmMain::MenuItemOpening(const QString& window)
+{
+    for (const MenuCommand& c : kCommands)
+        if (c.parent && c.kind == Kind::Window && window.compare(QLatin1String(c.target), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(c.item);
+    return {};
 }
 
 QAction* TFrmMain::MenuItem(const QString& item) const
