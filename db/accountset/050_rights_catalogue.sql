@@ -29,7 +29,7 @@ END $$;
 -- The guarded components of a window by its kind of template:
 --   bill    new, edit, delete (E), post (J), cancel posting (C), print (P), print layout (X), export (D)
 --   codes   new, edit, delete (E), print (P), print layout (X), export (D)
---   report  print (P), print layout (X), export (D)
+--   report  the report toolbar: print (P), print layout and column settings (X), export (D)
 --   plain   the window only (its menu item)
 CREATE OR REPLACE FUNCTION kv_catalogue_window(p_window text, p_menu_item text, p_kind text)
 RETURNS void LANGUAGE plpgsql AS $$
@@ -41,8 +41,11 @@ BEGIN
             ('ToolButtonNEW', 'E', '新增', 'bill,codes'), ('ToolButtonEDIT', 'E', '修改', 'bill,codes'),
             ('ToolButtonDELETE', 'E', '删除', 'bill,codes'), ('ToolButton1', 'J', '记帐', 'bill'),
             ('ActionAccount', 'J', '记帐', 'bill'), ('ToolButton2', 'C', '取消记帐', 'bill'),
-            ('ToolButtonPRINT', 'P', '打印', 'bill,codes,report'), ('ToolButtonPrintStyle', 'X', '打印格式', 'bill,codes,report'),
-            ('ToolButtonDataTo', 'D', '导出数据', 'bill,codes,report')) v (name, kind, descr, templates)
+            ('ToolButtonPRINT', 'P', '打印', 'bill,codes'), ('ToolButtonPrintStyle', 'X', '打印格式', 'bill,codes'),
+            ('ToolButtonDataTo', 'D', '导出数据', 'bill,codes'),
+            -- the report windows' toolbar: print, print layout, export, column settings
+            ('ToolButton8', 'P', '打印', 'report'), ('ToolButton2', 'X', '打印格式', 'report'),
+            ('ToolButton3', 'D', '导出数据', 'report'), ('TBsetbillcol', 'X', '设置列', 'report')) v (name, kind, descr, templates)
         WHERE p_kind = ANY (string_to_array(v.templates, ','))
     LOOP
         PERFORM kv_catalogue(p_window, c.name, c.kind, c.descr, 'FrmMain', p_menu_item);
@@ -221,11 +224,36 @@ PERFORM kv_catalogue_window(w.win, w.item, w.kind)
     ('FormYunShuDW', NULL, 'codes'),
     ('FormZaFeiDJ', 'N30', 'codes'),
     ('FormUSERSSecurity', 'N97', 'codes'),
-    ('FormLengCangJiFeiLog', 'N115', 'bill'),
-    ('FormSTORELEDGER', 'N4', 'bill'),
-    ('FormSTORELEDGERHUOJIA', 'N162', 'bill'),
-    ('FormSTORELEDGER_QTY', 'N4', 'bill'),
-    ('FormYYYYMMBILLCX', NULL, 'bill'),
+    ('FormLengCangJiFeiLog', 'N115', 'report'),
+    ('FormSTORELEDGER', 'N4', 'report'),
+    ('FormSTORELEDGERHUOJIA', 'N162', 'report'),
+    ('FormSTORELEDGER_QTY', 'N4', 'report'),
+    ('FormYYYYMMBILLCX', NULL, 'report'),
+    ('FormCGHZB', 'N73', 'report'),
+    ('FormCGMXB', 'N71', 'report'),
+    ('FormCKHZTJB', NULL, 'report'),
+    ('FormCLIENTXSCKHZTJB', NULL, 'report'),
+    ('FormCLIENTXSCKMLR', NULL, 'report'),
+    ('FormCLIENTXSCKMXB', NULL, 'report'),
+    ('FormCLIENTXSDDMXB', NULL, 'report'),
+    ('FormCRKMXB', 'N129', 'report'),
+    ('FormDBHZTJB', NULL, 'report'),
+    ('FormDBMXB', NULL, 'report'),
+    ('FormGOODSXSDDMXB', NULL, 'report'),
+    ('FormPDHZTJB', NULL, 'report'),
+    ('FormPDMXB', NULL, 'report'),
+    ('FormRKHZTJB', NULL, 'report'),
+    ('FormRKMXB', NULL, 'report'),
+    ('FormStoreDoubleHZTJB', NULL, 'report'),
+    ('FormStoreDoubleMXB', NULL, 'report'),
+    ('FormSTOREHZB', 'N83', 'report'),
+    ('FormSTOREMXB', 'N84', 'report'),
+    ('FormVENDORCGRKMXB', NULL, 'report'),
+    ('FormXSCKBILLHZTJB', NULL, 'report'),
+    ('FormXSCKBILLMXB', NULL, 'report'),
+    ('FormXSCKMonthBB', NULL, 'report'),
+    ('FormXSHZB', 'N74', 'report'),
+    ('FormXSMXB', 'N69', 'report'),
     ('FormCWPingZBILL', 'N175', 'bill'),
     ('FormCW_PingZhengCZ', 'N176', 'bill'),
     ('FormCW_PingZhengSH', 'N177', 'bill'),

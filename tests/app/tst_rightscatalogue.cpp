@@ -5,6 +5,7 @@
 #include "foundation/WindowFactory.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
+#include "reports/TFormReportRoot.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestDatabase.h"
 
@@ -23,6 +24,12 @@ const QList<QPair<QString, QString>> kGuarded = {
     {QStringLiteral("ActionAccount"), QStringLiteral("J")},    {QStringLiteral("ToolButton2"), QStringLiteral("C")},
     {QStringLiteral("ToolButtonPRINT"), QStringLiteral("P")},  {QStringLiteral("ToolButtonPrintStyle"), QStringLiteral("X")},
     {QStringLiteral("ToolButtonDataTo"), QStringLiteral("D")},
+};
+// The report windows' toolbar reuses some of those names for other buttons (ToolButton1 closes,
+// ToolButton2 designs the print layout), so theirs are a list of its own.
+const QList<QPair<QString, QString>> kGuardedReport = {
+    {QStringLiteral("ToolButton8"), QStringLiteral("P")}, {QStringLiteral("ToolButton2"), QStringLiteral("X")},
+    {QStringLiteral("ToolButton3"), QStringLiteral("D")}, {QStringLiteral("TBsetbillcol"), QStringLiteral("X")},
 };
 
 // The template kind whose component set covers what the window has.
@@ -115,7 +122,8 @@ private slots:
             const QString owner = w->objectName();
             QSet<QString> present;
             QStringList lacking;
-            for (const auto& [component, type] : kGuarded) {
+            const bool report = qobject_cast<TFormReportRoot*>(w.get()) != nullptr;
+            for (const auto& [component, type] : report ? kGuardedReport : kGuarded) {
                 if (!w->findChild<QObject*>(component))
                     continue;
                 present << component;
@@ -126,7 +134,7 @@ private slots:
                 const QString item = TFrmMain::MenuItemOpening(owner);
                 missing << QStringLiteral("    ('%1', %2, '%3'),   -- lacks %4")
                                .arg(owner, item.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + item + QLatin1Char('\''),
-                                    kindOf(present), lacking.join(QStringLiteral(", ")));
+                                    report ? QStringLiteral("report") : kindOf(present), lacking.join(QStringLiteral(", ")));
             }
         }
         if (!missing.isEmpty())
