@@ -266,6 +266,20 @@ PERFORM kv_catalogue_window(w.win, w.item, w.kind)
     ('FormCWPingZBILL', 'N175', 'bill'),
     ('FormCW_PingZhengCZ', 'N176', 'bill'),
     ('FormCW_PingZhengSH', 'N177', 'bill'),
-    ('FormZhaiYao', NULL, 'codes')
+    ('FormZhaiYao', NULL, 'codes'),
+    ('FormCW_RJZINOUTMXB', 'N184', 'report'),
+    ('FormCW_INOUTMXB', 'N185', 'report'),
+    ('FormCW_ZongFenLeiZhang', 'N187', 'report'),
+    ('FormCW_KeMuHZB', 'N188', 'report'),
+    ('FormCW_KeMuYuEHZB', 'N190', 'report'),
+    ('FormCW_ShiSuanPHB', 'N191', 'report'),
+    ('FormCW_LiRunBiaoMBBILL', 'N193', 'bill'),
+    ('FormCW_LiRunBiaoBILL', 'N194', 'bill'),
+    ('FormCW_ZiChanFZBMBBILL', 'N196', 'bill'),
+    ('FormCW_ZiChanFZBBILL', 'N197', 'bill'),
+    ('FormCW_XianJINLXM', 'N200', 'codes'),
+    ('FormCW_XianJIN', 'N202', 'report'),
+    ('FormCW_XianJinLLBiaoMBBILL', 'N204', 'bill'),
+    ('FormCW_XianJinLLBiaoBILL', 'N205', 'bill')
   ) w (win, item, kind);
 END $$;

@@ -89,6 +89,7 @@ private:
     void check(const MenuCommand& c) const;
     void showRunDialog(const QString& name);
     void showModalDialog(const QString& name, const char* property = nullptr, const QVariant& value = {});
+    void runFinancePeriodCommand(const QString& item, const QString& dialog);
     QMdiSubWindow* subWindowOf(const QWidget* w) const;
     [[noreturn]] static void notAvailable();
 
