@@ -60,6 +60,22 @@ TDlgFrmBUMEN::TDlgFrmBUMEN(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrm
     resize(360, 420);
 }
 
+TDlgFrmYunShuDW::TDlgFrmYunShuDW(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmYunShuDW"), QStringLiteral("请选择运输单位"), parent)
+{
+    ownList();
+    setColumns({{QStringLiteral("YunShuDWNAME"), QStringLiteral("单位名称"), 30}, {QStringLiteral("CarNO"), QStringLiteral("默认车号"), 14}});
+    runListQuery({QStringLiteral("SELECT * FROM YunShuDW ORDER BY CODE"), {}});
+    resize(420, 420);
+}
+
+TDlgFrmGoodsKind::TDlgFrmGoodsKind(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmGoodsKind"), QStringLiteral("请选择钢材类别"), parent)
+{
+    ownList();
+    setColumns({{QStringLiteral("LCODE"), QStringLiteral("类别编码"), 12}, {QStringLiteral("FullName"), QStringLiteral("类别名称"), 36}});
+    runListQuery({QStringLiteral("SELECT * FROM GoodsTypeNew WHERE lcode <> '00' ORDER BY LCODE"), {}});
+    resize(420, 480);
+}
+
 // ---- storage tariffs
 
 TDlgFrmGoodsType::TDlgFrmGoodsType(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmGoodsType"), QStringLiteral("请选择货品类别"), parent)

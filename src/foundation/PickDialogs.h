@@ -31,6 +31,22 @@ public:
     explicit TDlgFrmBUMEN(QWidget* parent = nullptr);
 };
 
+// "请选择运输单位": the carriers with their default car numbers.
+class TDlgFrmYunShuDW : public TPickDialog
+{
+    Q_OBJECT
+public:
+    explicit TDlgFrmYunShuDW(QWidget* parent = nullptr);
+};
+
+// "请选择钢材类别": the goods-type tree that goods carry (GOODS.LCODE).
+class TDlgFrmGoodsKind : public TPickDialog
+{
+    Q_OBJECT
+public:
+    explicit TDlgFrmGoodsKind(QWidget* parent = nullptr);
+};
+
 // "请选择货品类别": the storage tariffs of the shared data module; "确定" also confirms.
 class TDlgFrmGoodsType : public TPickDialog
 {

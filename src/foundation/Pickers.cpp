@@ -69,6 +69,19 @@ bool SelectGoodsType(Dataset* ds, const QString& fieldName)
     return pick(dialog, ds, fieldName, {{nullptr, "CODE"}});
 }
 
+bool SelectGoodsCategory(Dataset* ds, const QString& fieldName)
+{
+    TDlgFrmGoodsKind dialog(owner());
+    return pick(dialog, ds, fieldName, {{nullptr, "LCODE"}});
+}
+
+bool SelectTransportUnit(Dataset* ds, const QString& idField, const QString& carNoField)
+{
+    TDlgFrmYunShuDW dialog(owner());
+    const QByteArray carNo = carNoField.toLatin1();
+    return pick(dialog, ds, idField, {{nullptr, "YunShuDWID"}, {carNo.constData(), "CARNO"}});
+}
+
 bool SelectVendor(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmVENDOR dialog(owner());

@@ -12,6 +12,10 @@ class Dataset;
 bool SelectStore(Dataset* ds, const QString& fieldName);
 // A storage tariff of the shared data module's tariff list.
 bool SelectGoodsType(Dataset* ds, const QString& fieldName);
+// A goods type of the tree goods carry (GOODS.LCODE); writes its LCODE.
+bool SelectGoodsCategory(Dataset* ds, const QString& fieldName);
+// A carrier: its id into IdField and its default car number into CarNoField.
+bool SelectTransportUnit(Dataset* ds, const QString& idField, const QString& carNoField);
 // Vendors with the area tree; puts the dataset into edit state when it is browsing.
 bool SelectVendor(Dataset* ds, const QString& fieldName);
 // The vendors recorded for the goods item in the dataset's GOODSID.
