@@ -11,6 +11,7 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/SettingsReaders.h"
+#include "foundation/TDLGFormGOODSPRICE.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "platform/AppInfo.h"
@@ -209,9 +210,9 @@ void TFormDoubleTable::CheckStockBeforePosting()
     if (option != QLatin1String("1") && option != QLatin1String("0"))
         return;
     const int billType = qryMaster->fieldByName(QStringLiteral("BILLTYPE")).asInteger();
-    if (DBOperation1->INOUTFLAG == 1 || billType == 6 || billType == 12)
-        return;
     const bool byPieces = option == QLatin1String("1");
+    if (DBOperation1->INOUTFLAG == 1 || SkipsStockCheck(billType, byPieces))
+        return;
     const QString proc = byPieces ? QStringLiteral("GETGOODSIDMEQTY") : QStringLiteral("GETGOODSIDEQTY");
     const QString output = byPieces ? QStringLiteral("MEQTY") : QStringLiteral("EQTY");
     const QString quantity = byPieces ? QStringLiteral("UnitQty") : QStringLiteral("QUANTITY");
@@ -230,11 +231,19 @@ void TFormDoubleTable::CheckStockBeforePosting()
                 stock = d;
         }
         if (qryDetail->fieldByName(quantity).asDecimal() > stock
-            && !TAccessDialog::AskYesNo(QStringLiteral("货品:") + qryDetail->value(QStringLiteral("GOODSNAME")).toString()
-                                        + QStringLiteral("不够出库的！是否继续记帐?"),
-                                        AppInfo::title()))
+            && !TAccessDialog::AskYesNo(StockQuestion(), AppInfo::title()))
             Abort();
     }
+}
+
+bool TFormDoubleTable::SkipsStockCheck(int billType, bool) const
+{
+    return billType == 6 || billType == 12;
+}
+
+QString TFormDoubleTable::StockQuestion() const
+{
+    return QStringLiteral("货品:") + qryDetail->value(QStringLiteral("GOODSNAME")).toString() + QStringLiteral("不够出库的！是否继续记帐?");
 }
 
 void TFormDoubleTable::UnpostBill()
@@ -444,7 +453,7 @@ void TFormDoubleTable::PickGoods()
 
 void TFormDoubleTable::ShowStockAndPrices()
 {
-    // the stock and price dialog of the line's goods item plugs in here once it exists
+    ShowGoodsPriceInfo(*qryDetail);
 }
 
 void TFormDoubleTable::PickSalesman()

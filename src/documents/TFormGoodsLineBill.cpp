@@ -5,9 +5,53 @@
 
 #include <QLabel>
 
+void SetUpGoodsLineEngine(TFormDoubleTable& w, const BillKind& kind)
+{
+    w.DBOperation1->MasterTableName = QString::fromLatin1(kind.master);
+    w.DBOperation1->DetailTableName = QString::fromLatin1(kind.lines);
+    w.DBOperation1->StrFlagDH = QString::fromLatin1(kind.prefix);
+    w.DBOperation1->INOUTFLAG = kind.inOut;
+    w.DBOperation1->GetMaxKeyVSql.clear();
+    w.qryMaster->disableControls();
+    w.qryDetail->disableControls();
+}
+
+void OpenGoodsLineBills(TFormDoubleTable& w, const BillKind& kind, const QString& openBillId)
+{
+    w.Label3->setText(QString::fromUtf8(kind.caption));
+    Dataset* head = w.qryMaster;
+    Dataset* lines = w.qryDetail;
+    const QString master = QString::fromLatin1(kind.master).toLower();
+    const QString linesTable = QString::fromLatin1(kind.lines).toLower();
+    if (!openBillId.isEmpty()) {
+        head->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY code").arg(master));
+        head->setParam(QStringLiteral("billid"), openBillId);
+    } else if (kind.list == BillList::Period) {
+        head->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= :yyyymm ORDER BY code").arg(master));
+        head->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
+    } else {
+        head->setSql(QStringLiteral("SELECT * FROM %1 ORDER BY code").arg(master));
+    }
+    head->setUpdateTable(master);
+    lines->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(linesTable));
+    lines->setUpdateTable(linesTable);
+    head->open();
+    lines->open();
+    lines->enableControls();
+    head->enableControls();
+    w.DBOperation1->SetControlsState();
+    w.OnHeadStateChanged();
+}
+
+namespace {
+QString openedOn(const BillKind& kind, const WindowArgs& args)
+{
+    return kind.list == BillList::AllNeverOne ? QString() : args.billId;
+}
+} // namespace
+
 TFormGoodsLineBill::TFormGoodsLineBill(const BillKind& kind, const WindowArgs& args, QWidget* parent)
-    : TFormDoubleTable(parent), m_kind(kind),
-      m_openBillId(kind.list == BillList::AllNeverOne ? QString() : args.billId)
+    : TFormDoubleTable(parent), m_kind(kind), m_openBillId(openedOn(kind, args))
 {
     setObjectName(QString::fromLatin1(kind.window));
     PrintTemplateName = QString::fromLatin1(kind.print);
@@ -16,36 +60,26 @@ TFormGoodsLineBill::TFormGoodsLineBill(const BillKind& kind, const WindowArgs& a
 
 void TFormGoodsLineBill::FormCreate()
 {
-    DBOperation1->MasterTableName = QString::fromLatin1(m_kind.master);
-    DBOperation1->DetailTableName = QString::fromLatin1(m_kind.lines);
-    DBOperation1->StrFlagDH = QString::fromLatin1(m_kind.prefix);
-    DBOperation1->INOUTFLAG = m_kind.inOut;
-    DBOperation1->GetMaxKeyVSql.clear();
-    qryMaster->disableControls();
-    qryDetail->disableControls();
+    SetUpGoodsLineEngine(*this, m_kind);
     DefineWindowFields();
     TFormDoubleTable::FormCreate();
-    Label3->setText(QString::fromUtf8(m_kind.caption));
     SetUpWindow();
+    OpenGoodsLineBills(*this, m_kind, m_openBillId);
+}
 
-    const QString master = QString::fromLatin1(m_kind.master).toLower();
-    const QString lines = QString::fromLatin1(m_kind.lines).toLower();
-    if (!m_openBillId.isEmpty()) {
-        qryMaster->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY code").arg(master));
-        qryMaster->setParam(QStringLiteral("billid"), m_openBillId);
-    } else if (m_kind.list == BillList::Period) {
-        qryMaster->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= :yyyymm ORDER BY code").arg(master));
-        qryMaster->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
-    } else {
-        qryMaster->setSql(QStringLiteral("SELECT * FROM %1 ORDER BY code").arg(master));
-    }
-    qryMaster->setUpdateTable(master);
-    qryDetail->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(lines));
-    qryDetail->setUpdateTable(lines);
-    qryMaster->open();
-    qryDetail->open();
-    qryDetail->enableControls();
-    qryMaster->enableControls();
-    DBOperation1->SetControlsState();
-    OnHeadStateChanged();
+TFormGoodsLineBill2011::TFormGoodsLineBill2011(const BillKind& kind, const WindowArgs& args, QWidget* parent)
+    : TFormDoubleTable2011(parent), m_kind(kind), m_openBillId(openedOn(kind, args))
+{
+    setObjectName(QString::fromLatin1(kind.window));
+    PrintTemplateName = QString::fromLatin1(kind.print);
+    setWindowTitle(QString::fromUtf8(kind.caption));
+}
+
+void TFormGoodsLineBill2011::FormCreate()
+{
+    SetUpGoodsLineEngine(*this, m_kind);
+    DefineWindowFields();
+    TFormDoubleTable2011::FormCreate();
+    SetUpWindow();
+    OpenGoodsLineBills(*this, m_kind, m_openBillId);
 }
