@@ -96,7 +96,7 @@ private slots:
         // the rest and a little more is refused; the rest exactly completes the order
         pull(QStringLiteral("B2"), 7, 1.2);
         QCOMPARE(post(billTable, QStringLiteral("B2")),
-                 (Result{0, QStringLiteral("货品G3 冻鱼超过订单O1未执行的数量：未执行6件、1.2吨，本单7件、1.2吨，不能记帐")}));
+                 (Result{0, QStringLiteral("货品【G3 冻鱼】超过订单O1未执行的数量：未执行6件、1.2吨，本单7件、1.2吨，不能记帐")}));
         db.exec(QStringLiteral("UPDATE %1 SET unitqty = 6 WHERE billid = 'B2'").arg(billTable.chopped(1) + QLatin1Char('d')));
         QCOMPARE(post(billTable, QStringLiteral("B2")).code, 2);
         QCOMPARE(executed(db, lines, QStringLiteral("O1-L1")), QStringLiteral("10/2"));
