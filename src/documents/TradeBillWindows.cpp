@@ -390,6 +390,16 @@ void TFormStoreDouble::OnHeadDataChanged()
             w->setVisible(cash);
 }
 
+void TFormStoreDouble::PrintCurrentBill()
+{
+    PrintBill(PrintVariables(false), nullptr, false, qryDetail);
+}
+
+void TFormStoreDouble::DesignPrintLayout()
+{
+    PrintBill(PrintVariables(true), nullptr, true, qryDetail);
+}
+
 void TFormStoreDouble::PullOrderLines()
 {
     const QString vendor = qryMaster->value(QStringLiteral("VENDORID")).toString().trimmed();

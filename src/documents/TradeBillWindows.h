@@ -85,6 +85,10 @@ class TFormStoreDouble : public TFormTradeBill
 public:
     explicit TFormStoreDouble(const WindowArgs& args = {}, QWidget* parent = nullptr);
     virtual void PullOrderLines();
+    // The template it shares with the purchase inbound bill on fee lines takes the goods lines
+    // as "货品明细"; it has no fee lines.
+    void PrintCurrentBill() override;
+    void DesignPrintLayout() override;
 
 protected:
     void AddOwnHeadEditors() override;
