@@ -9,14 +9,18 @@
 #include "documents/TradeBillWindows.h"
 #include "foundation/OrderLineDialogs.h"
 #include "foundation/TDLGFormGOODSPRICE.h"
+#include "foundation/TFrmMain.h"
 #include "masterdata/TDLGFormGOODSDR.h"
 #include "masterdata/WindowDriver.h"
+#include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
@@ -70,6 +74,17 @@ void expectPrinted(const QString& text, std::initializer_list<const char*> expec
 }
 
 // Saves and posts the bill in the window; answers the bill's key.
+// The freight shares of the lines with goods (the new bill's first, empty line is dropped by
+// the save).
+QStringList weighed(Dataset* lines)
+{
+    QStringList out;
+    for (const QString& r : rows(lines, {"GOODSID", "YunFeiFT"}))
+        if (!r.startsWith(QLatin1Char('|')))
+            out << r.section(QLatin1Char('|'), 1);
+    return out;
+}
+
 QString saveAndPost(TFormDoubleTable* w, MessageRecorder& boxes)
 {
     click(w, QStringLiteral("ToolButtonPOST"));
@@ -85,6 +100,7 @@ QString saveAndPost(TFormDoubleTable* w, MessageRecorder& boxes)
 class TestOrderBills : public QObject, DemoAccountSet
 {
     Q_OBJECT
+    std::unique_ptr<TFrmMain> main;
 
     QString executed(const QString& lines, const QString& billid)
     {
@@ -98,7 +114,11 @@ class TestOrderBills : public QObject, DemoAccountSet
 
 private slots:
     void initTestCase() { openDemo(); }
-    void cleanupTestCase() { closeDemo(); }
+    void cleanupTestCase()
+    {
+        main.reset();
+        closeDemo();
+    }
 
     // Ordered 10 boxes (0.1 t) of shrimp; the first inbound bill takes 4 of the open line, the
     // order shows 4 executed and 6 open; the second takes the rest and the order is complete.
@@ -382,6 +402,146 @@ private slots:
         QStringList names = rows(dialog.findChild<DBGrid*>(QStringLiteral("wwDBGrid1"))->dataset(), {"NAME"});
         names.sort();
         QCOMPARE(names, (QStringList{"冻南美白虾", "冻带鱼"}));
+    }
+
+    // The freight spread by weight: shares rounded to the cent, the last weighed line taking
+    // what rounding left, so that they always sum to the freight.
+    void freightSharesSumToTheCent_data()
+    {
+        QTest::addColumn<QList<double>>("weights");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QStringList>("shares");
+        QTest::newRow("100.00 over three equal tons") << QList<double>{1, 1, 1} << "33.3333" << QStringList{"33.33", "33.33", "33.34"};
+        QTest::newRow("10.00 over 9.99 and 0.01 t") << QList<double>{9.99, 0.01} << "1" << QStringList{"9.99", "0.01"};
+        QTest::newRow("a line without weight takes none") << QList<double>{2, 0, 1} << "3.3333" << QStringList{"6.67", "0", "3.33"};
+        QTest::newRow("no freight leaves the shares") << QList<double>{1, 2} << "0" << QStringList{"", ""};
+    }
+    void freightSharesSumToTheCent()
+    {
+        QFETCH(QList<double>, weights);
+        QFETCH(QString, price);
+        QFETCH(QStringList, shares);
+        MessageRecorder boxes;
+        auto w = openWindow<TFormCGDDBILL>(QStringLiteral("FormCGDDBILL"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        pickWith(w.get(), "wwDBComboDlg1", QStringLiteral("CODE"), kVendor);
+        for (double t : weights)
+            typeLine(w.get(), kShrimp, kFreezer, 1, t, 100);
+        auto* editor = w->findChild<QLineEdit*>(QStringLiteral("wwDBEditChaChePrice"));
+        editor->setText(price);
+        emit editor->editingFinished();
+        click(w.get(), QStringLiteral("ButtonFenTan"));
+        QCOMPARE(weighed(w->qryDetail), shares);
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY2(!w->qryMaster->isEditing(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+    }
+
+    // The save compares the shares with the freight to 0.003; on the sales side freight the
+    // company only advances is not spread and is added to the client's goods total.
+    void freightSaveChecks()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow<TFormCGDDBILL>(QStringLiteral("FormCGDDBILL"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        pickWith(w.get(), "wwDBComboDlg1", QStringLiteral("CODE"), kVendor);
+        typeLine(w.get(), kShrimp, kFreezer, 1, 1, 100);
+        auto* editor = w->findChild<QLineEdit*>(QStringLiteral("wwDBEditChaChePrice"));
+        editor->setText(QStringLiteral("10"));
+        emit editor->editingFinished();
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("YunFeiFT"), 9.99));
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.last(), QStringLiteral("运费总额和分摊明细项总金额不相等。不能保存单据"));
+        QVERIFY(w->qryMaster->isEditing());
+        click(w.get(), QStringLiteral("ButtonFenTan"));
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY(!w->qryMaster->isEditing());
+
+        auto order = openWindow<TFormXSDDBILL>(QStringLiteral("FormXSDDBILL"));
+        click(order.get(), QStringLiteral("ToolButtonNEW"));
+        pickWith(order.get(), "wwDBComboDlg1", QStringLiteral("CODE"), kClient);
+        typeLine(order.get(), kHairtail, kFreezer, 1, 2, 100);
+        auto* price = order->findChild<QLineEdit*>(QStringLiteral("wwDBEditPanYunPrice"));
+        price->setText(QStringLiteral("5"));
+        emit price->editingFinished();
+        order->wwRadioGroup1->setCurrentIndex(order->wwRadioGroup1->findText(QStringLiteral("我方垫付运费")));
+        emit order->wwRadioGroup1->activated(order->wwRadioGroup1->currentIndex());
+        QCoreApplication::processEvents();
+        QCOMPARE(order->qryMaster->value(QStringLiteral("YunFeiZhiFuFX")).toString(), QStringLiteral("我方垫付运费"));
+        // 2 t at 100 with tax, and 10.00 of freight advanced for the client
+        const Decimal goods = order->qryMaster->fieldByName(QStringLiteral("VendorHKSum")).asDecimal();
+        QCOMPARE(goods, order->qryMaster->fieldByName(QStringLiteral("GeXiangFYSum")).asDecimal());
+        QCOMPARE((goods - order->qryDetail->fieldByName(QStringLiteral("TAXAMT")).asDecimal()).toString(2), QStringLiteral("10.00"));
+        QVERIFY(typeCell(order->wwDBGrid1, 0, QStringLiteral("YunFeiFT"), 10));
+        click(order.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.last(), QStringLiteral("当我方垫付运费的时候，不能分摊运费。不能保存单据"));
+        click(order.get(), QStringLiteral("ButtonFenTan"));
+        QCOMPARE(weighed(order->qryDetail), QStringList{"0"});
+        click(order.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY(!order->qryMaster->isEditing());
+    }
+
+    // Metres and weight: 6 m of a goods item weighing 7.5 kg a metre are 0.045 t and back; an
+    // item without metre weight only warns.
+    void metresAndWeight()
+    {
+        MessageRecorder boxes;
+        db->exec(QStringLiteral("UPDATE goods SET mizhong = 7.5 WHERE goodsid = ?"), {kHairtail});
+        dm->RefreshLookups();
+        auto w = openWindow<TFormCGDDBILL>(QStringLiteral("FormCGDDBILL"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        typeLine(w.get(), kShrimp, kFreezer, 1, 0.5, 100);
+        click(w.get(), QStringLiteral("ButtonMiZhong"));
+        QCOMPARE(boxes.last(), QStringLiteral("钢材:【冻南美白虾】没有定义米重，不可以进行从总米数→重量的换算"));
+        QCOMPARE(w->qryDetail->fieldByName(QStringLiteral("QUANTITY")).asDecimal().toString(3), QStringLiteral("0.500"));
+        typeLine(w.get(), kHairtail, kFreezer, 1, 0, 100);
+        const int r = w->qryDetail->recNo();
+        QVERIFY(typeCell(w->wwDBGrid1, r, QStringLiteral("ZongLen"), 6));
+        click(w.get(), QStringLiteral("ButtonMiZhong"));
+        QCOMPARE(w->qryDetail->fieldByName(QStringLiteral("QUANTITY")).asDecimal().toString(3), QStringLiteral("0.045"));
+        QVERIFY(typeCell(w->wwDBGrid1, r, QStringLiteral("ZongLen"), 0));
+        click(w.get(), QStringLiteral("ButtonMiChang"));
+        QCOMPARE(w->qryDetail->fieldByName(QStringLiteral("ZongLen")).asDecimal().toString(3), QStringLiteral("6.000"));
+        click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+        db->exec(QStringLiteral("UPDATE goods SET mizhong = NULL WHERE goodsid = ?"), {kHairtail});
+        dm->RefreshLookups();
+    }
+
+    // The main menu opens each window by its name.
+    void theMenuOpensThem_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("purchase order") << "N114" << "FormCGDDBILL" << "采购订单";
+        QTest::newRow("direct shipment") << "N230" << "FormZFDBILL" << "直发单";
+        QTest::newRow("processing") << "N164" << "FormJGDBILL" << "加工单";
+        QTest::newRow("purchase return") << "N168" << "FormCGTHBILL" << "采购退货";
+        QTest::newRow("cutting") << "A1" << "FormQGADBILL" << "A型切割单";
+    }
+    void theMenuOpensThem()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        QFETCH(QString, caption);
+        MessageRecorder boxes;
+        if (!main) {
+            TSystemInfo login = SysInfo;
+            login.UserID = QStringLiteral("0001");
+            showMainWindow(main, *dm, *db, login);
+        }
+        // handlers without an item of their own are run by name, as the navigation map does
+        if (QAction* a = main->MenuItem(item))
+            a->trigger();
+        else
+            main->RunCommand(item);
+        QWidget* form = nullptr;
+        for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
+            if (sub->widget() && sub->widget()->objectName() == window)
+                form = sub->widget();
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), caption);
+        QVERIFY(qobject_cast<TFormDoubleTable*>(form)->qryMaster->isOpen());
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
     }
 };
 
