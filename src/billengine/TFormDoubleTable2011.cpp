@@ -51,28 +51,32 @@ namespace {
 const Decimal kKilo = Decimal::fromString(QStringLiteral("0.001"));
 }
 
-void TFormDoubleTable2011::WeighByMetres()
+// Weight from the total metres, or the total metres from the weight, by the metre weight.
+void TFormDoubleTable2011::ConvertByMetreWeight(bool toWeight)
 {
     const Decimal perMetre = qryDetail->fieldByName(QStringLiteral("MiZhong")).asDecimal();
     if (perMetre.isZero())
         Refuse(QStringLiteral("钢材:【") + qryDetail->value(QStringLiteral("goodsname")).toString()
-               + QStringLiteral("】没有定义米重，不可以进行从总米数→重量的换算"));
+               + (toWeight ? QStringLiteral("】没有定义米重，不可以进行从总米数→重量的换算")
+                           : QStringLiteral("】没有定义米重，不可以进行从重量→总米数的换算")));
     if (MasterEditing() && !qryDetail->isEditing())
         qryDetail->edit();
-    qryDetail->setValue(QStringLiteral("quantity"),
-                        (qryDetail->fieldByName(QStringLiteral("Zonglen")).asDecimal() * perMetre * kKilo).toVariant());
+    if (toWeight)
+        qryDetail->setValue(QStringLiteral("quantity"),
+                            (qryDetail->fieldByName(QStringLiteral("Zonglen")).asDecimal() * perMetre * kKilo).toVariant());
+    else
+        qryDetail->setValue(QStringLiteral("Zonglen"),
+                            (qryDetail->fieldByName(QStringLiteral("quantity")).asDecimal() * Decimal(1000) / perMetre).toVariant());
+}
+
+void TFormDoubleTable2011::WeighByMetres()
+{
+    ConvertByMetreWeight(true);
 }
 
 void TFormDoubleTable2011::MeasureByWeight()
 {
-    const Decimal perMetre = qryDetail->fieldByName(QStringLiteral("MiZhong")).asDecimal();
-    if (perMetre.isZero())
-        Refuse(QStringLiteral("钢材:【") + qryDetail->value(QStringLiteral("goodsname")).toString()
-               + QStringLiteral("】没有定义米重，不可以进行从重量→总米数的换算"));
-    if (MasterEditing() && !qryDetail->isEditing())
-        qryDetail->edit();
-    qryDetail->setValue(QStringLiteral("Zonglen"),
-                        (qryDetail->fieldByName(QStringLiteral("quantity")).asDecimal() * Decimal(1000) / perMetre).toVariant());
+    ConvertByMetreWeight(false);
 }
 
 bool TFormDoubleTable2011::IsDirectShipment() const

@@ -28,4 +28,7 @@ protected:
     bool SkipsStockCheck(int billType, bool byPieces) const override;
     QString StockQuestion() const override;
     bool IsDirectShipment() const;
+
+private:
+    void ConvertByMetreWeight(bool toWeight);
 };

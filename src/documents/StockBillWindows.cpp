@@ -15,14 +15,6 @@ constexpr auto C = BillField::Calc;
 constexpr auto S = Field::String;
 constexpr auto F = Field::Float;
 
-QList<GridColumn> columnsOf(std::initializer_list<std::pair<const char*, const char*>> columns)
-{
-    QList<GridColumn> out;
-    for (const auto& [field, title] : columns)
-        out.append({QString::fromLatin1(field), QString::fromUtf8(title)});
-    return out;
-}
-
 void bindChoice(QWidget* window, const char* editor, Dataset* head, const char* field, Dataset* list, const char* key,
                 const char* shown)
 {
@@ -75,16 +67,6 @@ void TFormStockBill::AddDepartmentEditor(const char* name, const char* caption)
     connect(editor, &DBComboDlg::clicked, this, guarded([this] { PickDepartment(); }));
 }
 
-void TFormStockBill::SetLineColumns(std::initializer_list<std::pair<const char*, const char*>> columns)
-{
-    wwDBGrid1->setColumns(columnsOf(columns));
-}
-
-void TFormStockBill::SetListColumns(std::initializer_list<std::pair<const char*, const char*>> columns)
-{
-    DetailGrid->setColumns(columnsOf(columns));
-}
-
 // ---------------------------------------------------------------- purchase return
 
 TFormCGTHBILL::TFormCGTHBILL(const WindowArgs& args, QWidget* parent) : TFormStockBill(BillKindOf<TFormCGTHBILL>(), false, args, parent) {}
@@ -119,15 +101,15 @@ void TFormCGTHBILL::SetUpWindow()
         bindChoice(this, "wwDBLookupComboPAYTYPE", qryMaster, "PAYTYPEID", DmData->LOOK_PAYTYPE, "PAYTYPEID", "PAYTYPEName");
         bindChoice(this, "wwDBLookupComboBANK", qryMaster, "BANKID", DmData->LOOK_BANK, "BANKID", "BANKName");
     }
-    SetLineColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
                     {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"},
                     {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"},
                     {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"},
-                    {"TAXAMT", "价税合计"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"}, {"USERNAME2", "自定义列2"}});
-    SetListColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORNAME", "供应商"}, {"SFLAG", "退还现款"}, {"YaoPiaoFlag", "要票"},
+                    {"TAXAMT", "价税合计"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"}, {"USERNAME2", "自定义列2"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORNAME", "供应商"}, {"SFLAG", "退还现款"}, {"YaoPiaoFlag", "要票"},
                     {"FLAGPOSTNAME", "单据状态"}, {"INVOICECODE", "发票号"}, {"INVOICEDATE", "发票日期"}, {"INVOICENAME", "发票类型"},
-                    {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}});
+                    {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
 }
 
 void TFormCGTHBILL::OnNewBill(Dataset& head)
@@ -172,13 +154,13 @@ void TFormQTRKBILL::SetUpWindow()
     AddDepartmentEditor("wwDBComboDlg1", "部  门：");
     if (DmData)
         bindChoice(this, "wwDBLookupCombo3", qryMaster, "CLIENTID", DmData->Look_RUKUTYPE, "RUKUTYPEID", "NAME");
-    SetLineColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
                     {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"QUANTITY", "重量(吨)"},
                     {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"PRICETYPENAME", "计价类别"}, {"UNITPRICE", "单价"},
-                    {"AMT", "金额"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"}, {"USERNAME2", "自定义列2"}});
-    SetListColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"CLIENTNAME", "入库类别"}, {"BUMENNAME", "部门"},
-                    {"FLAGPOSTNAME", "单据状态"}, {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}});
+                    {"AMT", "金额"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"}, {"USERNAME2", "自定义列2"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"CLIENTNAME", "入库类别"}, {"BUMENNAME", "部门"},
+                    {"FLAGPOSTNAME", "单据状态"}, {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
 }
 
 void TFormQTRKBILL::CalcHeadFields(Dataset& head)
@@ -205,13 +187,13 @@ void TFormJGDBILL::SetUpWindow()
     };
     connect(client, &DBComboDlg::customDlg, this, guarded(pickClient));
     connect(client, &DBComboDlg::clicked, this, guarded(pickClient));
-    SetLineColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"UNITQTY", "数量"},
                     {"UNIT", "单位"}, {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"},
                     {"PRICETYPENAME", "计价类别"}, {"UNITPRICE", "单价"}, {"AMT", "金额"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"},
-                    {"USERNAME2", "自定义列2"}});
-    SetListColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"CLIENTNAME", "客户"}, {"INVOICEAMT", "加工费用"},
-                    {"INVOICEDATE", "交货日期"}, {"FLAGPOSTNAME", "单据状态"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}});
+                    {"USERNAME2", "自定义列2"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"CLIENTNAME", "客户"}, {"INVOICEAMT", "加工费用"},
+                    {"INVOICEDATE", "交货日期"}, {"FLAGPOSTNAME", "单据状态"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
 }
 
 void TFormJGDBILL::OnNewBill(Dataset& head)
@@ -256,14 +238,14 @@ void TFormQGADBILL::SetUpWindow()
     connect(goods, &DBComboDlg::clicked, this, guarded([this] { PickSourceGoods(); }));
     auto* pricing = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg2"));
     connect(pricing, &DBComboDlg::customDlg, this, guarded([this] { ToggleSourcePricing(); }));
-    SetLineColumns({{"STOREID", "完工仓库编码"}, {"STORENAME", "完工仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "完工仓库编码"}, {"STORENAME", "完工仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"UNITQTY", "数量"},
                     {"UNIT", "单位"}, {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"},
                     {"PRICETYPENAME", "计价类别"}, {"UNITPRICE", "单价"}, {"AMT", "金额"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"},
-                    {"USERNAME2", "自定义列2"}});
-    SetListColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"StoreName", "领料仓库"}, {"GoodsCode", "钢材编码"},
+                    {"USERNAME2", "自定义列2"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"StoreName", "领料仓库"}, {"GoodsCode", "钢材编码"},
                     {"GOODSNAME", "钢材名称"}, {"SumQTY", "数量"}, {"INVOICEAMT", "重量(吨)"}, {"FLAGPOSTNAME", "单据状态"},
-                    {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}});
+                    {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
 }
 
 void TFormQGADBILL::OnNewBill(Dataset& head)

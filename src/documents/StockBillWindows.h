@@ -19,8 +19,6 @@ protected:
     void DefineWindowFields() override;
     // The department editor of the head, with its picker.
     void AddDepartmentEditor(const char* name, const char* caption);
-    void SetLineColumns(std::initializer_list<std::pair<const char*, const char*>> columns);
-    void SetListColumns(std::initializer_list<std::pair<const char*, const char*>> columns);
 
     const bool m_plainAmount;
 };

@@ -5,6 +5,14 @@
 
 #include <QLabel>
 
+QList<GridColumn> GridColumns(std::initializer_list<std::pair<const char*, const char*>> columns)
+{
+    QList<GridColumn> out;
+    for (const auto& [field, title] : columns)
+        out.append({QString::fromLatin1(field), QString::fromUtf8(title)});
+    return out;
+}
+
 void SetUpGoodsLineEngine(TFormDoubleTable& w, const BillKind& kind)
 {
     w.DBOperation1->MasterTableName = QString::fromLatin1(kind.master);

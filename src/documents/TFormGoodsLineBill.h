@@ -6,6 +6,12 @@
 #include "billengine/TFormDoubleTable2011.h"
 #include "documents/BillKinds.h"
 
+#include <initializer_list>
+#include <utility>
+
+// Grid columns from (field, title) pairs, as the windows list them.
+QList<GridColumn> GridColumns(std::initializer_list<std::pair<const char*, const char*>> columns);
+
 // The engine of a goods-line window set to the kind's tables; the datasets held back.
 void SetUpGoodsLineEngine(TFormDoubleTable& window, const BillKind& kind);
 // The kind's bills (or the one bill) listed and opened, the toolbar set.

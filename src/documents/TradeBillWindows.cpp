@@ -25,14 +25,6 @@ namespace {
 constexpr auto C = BillField::Calc;
 constexpr auto S = Field::String;
 
-QList<GridColumn> columnsOf(std::initializer_list<std::pair<const char*, const char*>> columns)
-{
-    QList<GridColumn> out;
-    for (const auto& [field, title] : columns)
-        out.append({QString::fromLatin1(field), QString::fromUtf8(title)});
-    return out;
-}
-
 Decimal dec(Dataset& ds, const char* field)
 {
     return ds.fieldByName(QString::fromLatin1(field)).asDecimal();
@@ -103,16 +95,6 @@ void TFormTradeBill::SetUpWindow()
         if (totalsOn.contains(f.name().toLower()))
             ApplyFreightTotals(*qryMaster, *qryDetail);
     };
-}
-
-void TFormTradeBill::SetLineColumns(std::initializer_list<std::pair<const char*, const char*>> columns)
-{
-    wwDBGrid1->setColumns(columnsOf(columns));
-}
-
-void TFormTradeBill::SetListColumns(std::initializer_list<std::pair<const char*, const char*>> columns)
-{
-    DetailGrid->setColumns(columnsOf(columns));
 }
 
 void TFormTradeBill::AddStopButton(const char* name)
@@ -279,16 +261,16 @@ void TFormCGDDBILL::AddOwnHeadEditors()
                     {"wwCheckBoxSFLAG", "终止执行：", "SFLAG", HeadEditor::CheckBox}});
     BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag");
     AddStopButton("ButtonKJFP");
-    SetLineColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
                     {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"},
                     {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"},
                     {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"},
                     {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"WCunitqty", "完成数量"}, {"WCquantity", "完成重量"},
-                    {"MEMO", "备注"}, {"REGJRKCODE", "估价入库单号"}, {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长度(米)"}});
-    SetListColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"SFLAG", "终止执行"}, {"YaoPiaoFlag", "要票"},
+                    {"MEMO", "备注"}, {"REGJRKCODE", "估价入库单号"}, {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长度(米)"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"SFLAG", "终止执行"}, {"YaoPiaoFlag", "要票"},
                     {"FLAGPOSTNAME", "单据状态"}, {"INVOICENAME", "发票类型"}, {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"},
-                    {"POSTMAN", "记帐人"}});
+                    {"POSTMAN", "记帐人"}}));
 }
 
 // ---------------------------------------------------------------- sales order
@@ -308,17 +290,17 @@ void TFormXSDDBILL::AddOwnHeadEditors()
     findChild<QWidget*>(QStringLiteral("wwCheckBoxSFLAG"))->setEnabled(false);
     BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag");
     AddStopButton("Buttonzhongz");
-    SetLineColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"SpecNameD", "规格D"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"},
                     {"JianShu", "件数"}, {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"},
                     {"FuZhuQTY", "辅助数量"}, {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"},
                     {"UNITPRICE", "单价"}, {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"},
                     {"AMT", "货款金额"}, {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"WCunitqty", "完成数量"},
                     {"WCquantity", "完成重量"}, {"MEMO", "备注"}, {"DXSPrice", "销售价(吨)"}, {"MXSPrice", "销售价(数量)"},
-                    {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长度(米)"}});
-    SetListColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"CLIENTNAME", "客户"}, {"SFLAG", "终止执行"}, {"FLAGPOSTNAME", "单据状态"},
+                    {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长度(米)"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"CLIENTNAME", "客户"}, {"SFLAG", "终止执行"}, {"FLAGPOSTNAME", "单据状态"},
                     {"YaoPiaoFlag", "要票"}, {"INVOICENAME", "发票类型"}, {"OLDBILLCODE", "原始单号"}, {"BUMENNAME", "部门名称"},
-                    {"EMPNAME", "业务员"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}});
+                    {"EMPNAME", "业务员"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
 }
 
 void TFormXSDDBILL::OnNewBill(Dataset& head)
@@ -362,16 +344,16 @@ void TFormStoreDouble::AddOwnHeadEditors()
     BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag");
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
-    SetLineColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
                     {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"},
                     {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"},
                     {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"},
                     {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"RECODE", "订单号"}, {"MEMO", "备注"}, {"MiZhong", "米重(公斤)"},
-                    {"ZongLen", "总长度(米)"}});
-    SetListColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"SFLAG", "现款采购"}, {"YaoPiaoFlag", "要票"},
+                    {"ZongLen", "总长度(米)"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"SFLAG", "现款采购"}, {"YaoPiaoFlag", "要票"},
                     {"FLAGPOSTNAME", "单据状态"}, {"INVOICECODE", "发票号"}, {"INVOICEDATE", "发票日期"}, {"INVOICENAME", "发票类型"},
-                    {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}});
+                    {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
     if (DmData) {
         FieldLink::bindLookup(findChild<QComboBox*>(QStringLiteral("wwDBLookupComboPAYTYPE")), qryMaster, QStringLiteral("PAYTYPEID"),
                               DmData->LOOK_PAYTYPE, QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPEName"));
@@ -435,16 +417,16 @@ void TFormZFDBILL::AddOwnHeadEditors()
     BindPartyPicker("wwDBComboDlg2", &SelectVendor2011, "VENDORID", "VendorFlag");
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
-    SetLineColumns({{"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"}, {"SPECNAME", "规格"}, {"SpecNameD", "规格D"},
+    wwDBGrid1->setColumns(GridColumns({{"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"}, {"SPECNAME", "规格"}, {"SpecNameD", "规格D"},
                     {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"}, {"Rate1", "每件数量"},
                     {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"}, {"QUANTITY", "重量(吨)"},
                     {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"PRICETYPENAME", "计价类别"}, {"CGUNITPRICE", "采购单价"},
                     {"CGAMT", "采购金额"}, {"UNITPRICE", "销售单价"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"},
                     {"AMT", "货款金额"}, {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"MEMO", "备注"}, {"DXSPrice", "销售价(吨)"},
-                    {"MXSPrice", "销售价(数量)"}, {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长(米)"}});
-    SetListColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"CLIENTNAME", "客户"}, {"FLAGPOSTNAME", "单据状态"},
+                    {"MXSPrice", "销售价(数量)"}, {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长(米)"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"CLIENTNAME", "客户"}, {"FLAGPOSTNAME", "单据状态"},
                     {"YaoPiaoFlag", "要票"}, {"STATUS", "已开发票"}, {"INVOICECODE", "发票号"}, {"INVOICEDATE", "发票日期"},
-                    {"INVOICENAME", "发票类型"}, {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}});
+                    {"INVOICENAME", "发票类型"}, {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
 }
 
 void TFormZFDBILL::CalcLineFields(Dataset& lines)

@@ -44,8 +44,6 @@ protected:
     void OnHeadStateChanged() override;
     // The goods items named in the sales-side posting questions.
     virtual QString GoodsInQuestion() const;
-    void SetLineColumns(std::initializer_list<std::pair<const char*, const char*>> columns);
-    void SetListColumns(std::initializer_list<std::pair<const char*, const char*>> columns);
     // A button "终止执行" under the lines, usable only while the head is not edited.
     void AddStopButton(const char* name);
     // The party's picker on a head editor, its flag set to a client or vendor of the list.

@@ -524,20 +524,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, caption);
         MessageRecorder boxes;
-        if (!main) {
-            TSystemInfo login = SysInfo;
-            login.UserID = QStringLiteral("0001");
-            showMainWindow(main, *dm, *db, login);
-        }
-        // handlers without an item of their own are run by name, as the navigation map does
-        if (QAction* a = main->MenuItem(item))
-            a->trigger();
-        else
-            main->RunCommand(item);
-        QWidget* form = nullptr;
-        for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
-            if (sub->widget() && sub->widget()->objectName() == window)
-                form = sub->widget();
+        QWidget* form = openFromMenu(main, *dm, *db, item, window);
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), caption);
         QVERIFY(qobject_cast<TFormDoubleTable*>(form)->qryMaster->isOpen());
