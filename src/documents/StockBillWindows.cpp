@@ -89,6 +89,7 @@ void TFormCGTHBILL::SetUpWindow()
                     {"wwDBLookupComboPAYTYPE", "收款方式：", "PAYTYPEID", HeadEditor::Choice},
                     {"wwDBLookupComboBANK", "收款帐户：", "BANKID", HeadEditor::Choice},
                     {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox}});
+    AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     AddDepartmentEditor("wwDBComboDlgBuMen", "部门：");
     auto* vendor = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"));
     auto pickVendor = [this] {
@@ -179,6 +180,7 @@ void TFormJGDBILL::SetUpWindow()
     AddHeadEditors({{"wwDBComboDlg2", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
                     {"wwDBEditINVOICEAMT", "加工费用：", "INVOICEAMT"},
                     {"wwDBDateINVOICEDATE", "交货日期：", "INVOICEDATE", HeadEditor::Date}});
+    AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     AddDepartmentEditor("wwDBComboDlg1", "部  门：");
     auto* client = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg2"));
     auto pickClient = [this] {

@@ -3,6 +3,7 @@
 #include "billengine/TDBOperation.h"
 #include "foundation/TSystemInfo.h"
 
+#include <QDateEdit>
 #include <QLabel>
 
 QList<GridColumn> GridColumns(std::initializer_list<std::pair<const char*, const char*>> columns)
@@ -11,6 +12,12 @@ QList<GridColumn> GridColumns(std::initializer_list<std::pair<const char*, const
     for (const auto& [field, title] : columns)
         out.append({QString::fromLatin1(field), QString::fromUtf8(title)});
     return out;
+}
+
+void AllowEmptyDate(QWidget* window, const char* editor)
+{
+    if (auto* e = window->findChild<QDateEdit*>(QString::fromLatin1(editor)))
+        e->setSpecialValueText(QStringLiteral(" "));
 }
 
 void SetUpGoodsLineEngine(TFormDoubleTable& w, const BillKind& kind)

@@ -12,6 +12,9 @@
 // Grid columns from (field, title) pairs, as the windows list them.
 QList<GridColumn> GridColumns(std::initializer_list<std::pair<const char*, const char*>> columns);
 
+// A head date editor that may stay empty (it shows a blank for a missing date).
+void AllowEmptyDate(QWidget* window, const char* editor);
+
 // The engine of a goods-line window set to the kind's tables; the datasets held back.
 void SetUpGoodsLineEngine(TFormDoubleTable& window, const BillKind& kind);
 // The kind's bills (or the one bill) listed and opened, the toolbar set.

@@ -341,6 +341,7 @@ void TFormStoreDouble::AddOwnHeadEditors()
                     {"wwDBLookupComboPAYTYPE", "付款方式：", "PAYTYPEID", HeadEditor::Choice},
                     {"wwDBLookupComboBANK", "付款来源：", "BANKID", HeadEditor::Choice},
                     {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox}});
+    AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag");
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
@@ -413,6 +414,7 @@ void TFormZFDBILL::AddOwnHeadEditors()
                     {"wwDBEditINVOICECODE", "发票号：", "INVOICECODE"},
                     {"wwDBDateINVOICEDATE", "发票日期：", "INVOICEDATE", HeadEditor::Date},
                     {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox}});
+    AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag");
     BindPartyPicker("wwDBComboDlg2", &SelectVendor2011, "VENDORID", "VendorFlag");
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));

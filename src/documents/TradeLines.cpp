@@ -106,7 +106,9 @@ void DefineFreightFields(Dataset& head)
     constexpr auto S = Field::String;
     constexpr auto F = Field::Float;
     defineBillFields(head, {{"ChaCheSName", "叉车商", S, C}, {"PanYunSName", "盘运商", S, C}, {"ChaCheSum", "叉车总计", F, C, 2},
-                            {"PanYunSum", "盘运总计", F, C, 2}, {"YunFeiSum", "运费总计", F, C, 2}});
+                            {"PanYunSum", "盘运总计", F, C, 2}, {"YunFeiSum", "运费总计", F, C, 2},
+                            {"VendorHKSum", nullptr, Field::Unknown, BillField::Data, 2},
+                            {"GeXiangFYSum", nullptr, Field::Unknown, BillField::Data, 2}});
 }
 
 Decimal FreightAt(Dataset& head, const Decimal& weight)
