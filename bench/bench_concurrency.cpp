@@ -152,8 +152,7 @@ void workstation(int ws, int bills, Tally& t)
             std::lock_guard lock(t.guard);
             t.latencies.push_back(ms);
         }
-        q.finish();
-        db.close();
+        // the query's prepared statements are freed before the connection closes
     }
     QSqlDatabase::removeDatabase(name);
 }
@@ -169,7 +168,6 @@ void feeRuns(std::atomic<bool>& stop, std::atomic<int>& runs, Tally& t)
             ++runs;   // back-dated bills keep giving it batches to charge
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("feerun"));
 }

@@ -135,3 +135,10 @@ SELECT g.goodsid, g.code, g.name, g.specname, g.unit, g.danzhong, g.goodstypedji
        t.jifeisuanfa, t.ndays, t.gudingdays, t.mianshoudays
   FROM goods g
   JOIN goodstypedj t ON t.goodstypedjid = g.goodstypedjid;
+
+-- Vendors recorded for a goods item (the goods vendor picker lists them).
+CREATE TABLE goodsinitvendor (
+    goodsid  varchar(25) NOT NULL,
+    vendorid varchar(20) NOT NULL
+);
+CREATE INDEX goodsinitvendor_goods ON goodsinitvendor (goodsid);

@@ -228,7 +228,9 @@ QbeTextPage* FindBillDialogBase::addSharedPages(const QString& page0Caption, con
              "D where goodsid in (select goodsid from goods where name ", "))");                              // 1
     textPage(QStringLiteral("开单人"), QStringLiteral("开单人"), "makeman", "");                             // 2
     textPage(QStringLiteral("货品类别"), QStringLiteral("货品类别"),
-             "D where goodsid in (select goodsid from goods where lcode in(select lcode from goodstype where name ",
+             // goods carry codes of the goods-type tree; a type takes in the types under it
+             "D where goodsid in (select goodsid from goods where lcode in(select n.lcode from goodstypenew n join "
+             "goodstypenew t on (n.lcode = t.lcode or n.lcode like t.lcode || '.%') where t.name ",
              ")))");                                                                                          // 3
     textPage(QStringLiteral("货品规格"), QStringLiteral("货品规格"),
              "D where goodsid in (select goodsid from goods where specname ", "))");                          // 4

@@ -76,7 +76,8 @@ QString QbePredicate::sql(const QString& placeholder) const
 {
     QString s;
     switch (op) {
-    case Like: s = QStringLiteral("LIKE %1 ESCAPE '\\'").arg(placeholder); break;
+    // typed codes and names match without regard to case
+    case Like: s = QStringLiteral("ILIKE %1 ESCAPE '\\'").arg(placeholder); break;
     case Equal: s = QStringLiteral("= %1").arg(placeholder); break;
     case Less: s = QStringLiteral("< %1").arg(placeholder); break;
     case Greater: s = QStringLiteral("> %1").arg(placeholder); break;

@@ -11,6 +11,7 @@
 #include "data/ToolButtons.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/PublicRoutines.h"
+#include "foundation/SettingsReaders.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/TZentakADOSecurity.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -536,6 +538,41 @@ void TFormBillROOT::FormCreate()
     DBOperation1->USERNAME = SysInfo.UserName;
     // the number and the state label show the head
     FieldLink::bind(fcLabel4, qryMaster, QString::fromLatin1(m_shape.stateField));
+    runGuarded([this] {
+        const QSqlDatabase db = DBOperation1->connection();
+        PiecesDecimals = GetAccBillPiecesDecimals(db);
+        WeightDecimals = GetAccBillWeightDecimals(db);
+    });
+}
+
+void TFormBillROOT::FollowLineEdits(Dataset* lines, const std::function<void()>& write)
+{
+    if (!lines)
+        return;
+    auto* pending = new QTimer(this);
+    pending->setSingleShot(true);
+    pending->setInterval(0);
+    connect(pending, &QTimer::timeout, this, guarded(write));
+    auto later = [pending] { pending->start(); };
+    connect(lines, &Dataset::rowChanged, pending, later);
+    connect(lines, &Dataset::rowInserted, pending, later);
+    connect(lines, &Dataset::rowRemoved, pending, later);
+    connect(lines, &Dataset::rowsReset, pending, later);
+    connect(lines, &Dataset::valuesChanged, pending, later);
+}
+
+void TFormBillROOT::ApplyBillDecimals(Dataset& lines) const
+{
+    struct Places
+    {
+        const char* field;
+        bool weight;
+    };
+    static const Places places[] = {{"UNITQTY", false}, {"ZongZhong", true}, {"QUANTITY", true},
+                                    {"LLZhongLiang", true}, {"DanZhong", true}};
+    for (const Places& p : places)
+        if (Field* f = lines.findField(QString::fromLatin1(p.field)))
+            f->setDecimals(p.weight ? WeightDecimals : PiecesDecimals);
 }
 
 void TFormBillROOT::CloseWindow()

@@ -196,6 +196,14 @@ protected:
     static void SetFooterSum(DBGrid* grid, const QString& field, const Decimal& sum, int decimals);
     // The footer text shown under the field's column; empty when the grid does not show it.
     static QString FooterText(DBGrid* grid, const QString& field);
+    // Footers follow the lines as they are typed, added or removed: `write` runs once after
+    // each burst of changes.
+    void FollowLineEdits(Dataset* lines, const std::function<void()>& write);
+    // Places of pieces and of weights on bills, as the account set's options define them
+    // (read when the window is created); the lines' quantity and weight fields show them.
+    int PiecesDecimals = 2;
+    int WeightDecimals = 3;
+    void ApplyBillDecimals(Dataset& lines) const;
     // The engine's find dialog; on OK the head (and the lines) reopen on what was found.
     void FindBills(bool withLines = true);
     // Writes what is still in an open grid cell or in the focused head editor into its field.

@@ -53,6 +53,7 @@ TFormDoubleTable::TFormDoubleTable(QWidget* parent)
             guarded([this] { EditColumnSettings(); }));
     connect(N1, &QAction::triggered, this, guarded([this] { DesignPrintLayout(); }));
     connect(N2, &QAction::triggered, this, guarded([this] { EditColumnSettings(); }));
+    FollowLineEdits(qryDetail, [this] { WriteFooters(); });
 
     struct LineButton
     {
@@ -140,6 +141,7 @@ void TFormDoubleTable::FormShow()
     for (Dataset* ds : {AQryChanDi, AQryCaiZhi})
         if (!ds->isOpen())
             ds->open();
+    ApplyBillDecimals(*qryDetail);
     WriteFooters();
     DBOperation1->CURRYYYYMM = SysInfo.StockPeriod;
     DBOperation1->SetControlsState();
@@ -335,13 +337,15 @@ void TFormDoubleTable::WriteFooters()
         int decimals;
         bool rounded4;
     };
-    for (const Total t : {Total{"Amt", 2, false}, Total{"UNITQTY", 2, false}, Total{"LLZhongLiang", 3, true},
-                          Total{"TAXJIN", 2, false}, Total{"QUANTITY", 3, false}, Total{"TAXAMT", 2, false}}) {
+    // as the rows stand, a line being typed included
+    for (const Total t : {Total{"Amt", 2, false}, Total{"UNITQTY", PiecesDecimals, false},
+                          Total{"LLZhongLiang", WeightDecimals, true}, Total{"TAXJIN", 2, false},
+                          Total{"QUANTITY", WeightDecimals, false}, Total{"TAXAMT", 2, false}}) {
         const QString field = QString::fromLatin1(t.field);
         if (!wwDBGrid1->showsField(field))
             continue;   // a column the grid does not show is skipped
-        SetFooterSum(wwDBGrid1, field, t.rounded4 ? SumFieldRounded4(*qryDetail, field) : SumFieldValues(*qryDetail, field),
-                     t.decimals);
+        const Decimal sum = SumShownValues(*qryDetail, field);
+        SetFooterSum(wwDBGrid1, field, t.rounded4 ? RoundMoneyPlaces(sum, 4) : sum, t.decimals);
     }
 }
 

@@ -40,6 +40,8 @@ TFormThreeTableMB::TFormThreeTableMB(QWidget* parent) : TFormThreeTableROOT(pare
     FeeLinesPage()->insertWidget(1, wwDBGrid2->footerBar());
     wwDBGrid2->setFooterVisible(true);
     connect(wwDBGrid2, &DBGrid::fieldChanged, this, guarded([this](const QString& f) { OnLineFieldChanged(f); }));
+    for (Dataset* lines : {qryDetail, qrySDetail})
+        FollowLineEdits(lines, [this] { WriteFooters(); });
 
     AddToolButton(QStringLiteral("ToolButton10"), QStringLiteral("刷新"), QStringLiteral("ToolButtonSearch"));
     SetToolButtonVisible(QStringLiteral("ToolButtonTxtInToBill"), false);
@@ -98,6 +100,7 @@ void TFormThreeTableMB::FormShow()
     TFormThreeTableROOT::FormShow();
     PageControl1->setCurrentIndex(0);
     PageControl2->setCurrentIndex(0);
+    ApplyBillDecimals(*qryDetail);
     WriteFooters();
     DBOperation1->SetControlsState();
 }
@@ -195,8 +198,19 @@ void TFormThreeTableMB::WriteFooters()
     if (!qryDetail->isOpen())
         return;
     wwDBGrid1->setFooter(QStringLiteral("GoodsNAME"), FooterCaption());
-    if (wwDBGrid1->showsField(QStringLiteral("UNITQTY")))
-        SetFooterSum(wwDBGrid1, QStringLiteral("UNITQTY"), SumUnitQty(*qryDetail), 2);
+    // pieces, weight and volume of the goods lines, the fee lines' amount; as the rows stand
+    struct Total
+    {
+        DBGrid* grid;
+        Dataset* lines;
+        const char* field;
+        int decimals;
+    };
+    for (const Total& t : {Total{wwDBGrid1, qryDetail, "UNITQTY", PiecesDecimals},
+                           Total{wwDBGrid1, qryDetail, "ZongZhong", WeightDecimals},
+                           Total{wwDBGrid1, qryDetail, "ZongTiJi", 4}, Total{wwDBGrid2, qrySDetail, "AMT", 2}})
+        SetFooterSum(t.grid, QString::fromLatin1(t.field), SumShownValues(*t.lines, QString::fromLatin1(t.field)),
+                     t.decimals);
 }
 
 void TFormThreeTableMB::OnHeadScrolled(Dataset&)

@@ -236,6 +236,9 @@ void DBGrid::setDataset(Dataset* ds)
 {
     QAbstractItemModel* old = model();
     m_model = new DatasetModel(ds, this);
+    for (auto it = m_delegate->lookups.cbegin(); it != m_delegate->lookups.cend(); ++it)
+        if (!it->shownFields.isEmpty())
+            m_model->setDisplayLookup(it.key(), it->dataset, it->keyField, it->shownFields.first());
     m_model->linkView(this);
     connect(m_model, &DatasetModel::fieldEdited, this, &DBGrid::fieldChanged);
     // a new column list may add or drop the group tier: lay the header out at once
@@ -287,6 +290,8 @@ void DBGrid::setLookupColumn(const QString& field, Dataset* lookup, const QStrin
                              const QStringList& shownFields, const QString& editorName)
 {
     m_delegate->lookups.insert(field.toLower(), {lookup, keyField, shownFields, editorName});
+    if (m_model && !shownFields.isEmpty())
+        m_model->setDisplayLookup(field, lookup, keyField, shownFields.first());
 }
 
 QList<GridGroupSpan> DBGrid::groupSpans() const

@@ -290,7 +290,7 @@ QVariant Dataset::convert(const Field& f, const QVariant& v) const
         if (!ok) {
             if (v.toString().trimmed().isEmpty())
                 return {};
-            throw DatasetError(QStringLiteral("'%1' is not a valid number for field '%2'").arg(v.toString(), f.m_name));
+            throw BadValueError(v.toString(), BadValueError::Number, f.displayLabel());
         }
         return QVariant::fromValue(d);
     }
@@ -303,7 +303,7 @@ QVariant Dataset::convert(const Field& f, const QVariant& v) const
             bool ok = false;
             const double d = v.toString().trimmed().toDouble(&ok);
             if (!ok)
-                throw DatasetError(QStringLiteral("'%1' is not a valid number for field '%2'").arg(v.toString(), f.m_name));
+                throw BadValueError(v.toString(), BadValueError::Number, f.displayLabel());
             return d;
         }
         return v.toDouble();
@@ -317,7 +317,7 @@ QVariant Dataset::convert(const Field& f, const QVariant& v) const
             bool ok = false;
             const qlonglong n = v.toString().trimmed().toLongLong(&ok);
             if (!ok)
-                throw DatasetError(QStringLiteral("'%1' is not a valid integer for field '%2'").arg(v.toString(), f.m_name));
+                throw BadValueError(v.toString(), BadValueError::Integer, f.displayLabel());
             return n;
         }
         return v.toLongLong();
@@ -332,7 +332,7 @@ QVariant Dataset::convert(const Field& f, const QVariant& v) const
         if (v.metaType().id() == QMetaType::QString) {
             const QDate d = QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
             if (!d.isValid())
-                throw DatasetError(QStringLiteral("'%1' is not a valid date for field '%2'").arg(v.toString(), f.m_name));
+                throw BadValueError(v.toString(), BadValueError::Date, f.displayLabel());
             return d;
         }
         return v.toDate();

@@ -1,5 +1,6 @@
 #include "data/DatasetModel.h"
 
+#include "data/DatasetError.h"
 #include "data/SilentAbort.h"
 
 #include <QAbstractItemView>
@@ -84,6 +85,17 @@ int DatasetModel::columnOf(const QString& field) const
     return it == m_map.end() ? -1 : static_cast<int>(it - m_map.begin());
 }
 
+void DatasetModel::setDisplayLookup(const QString& field, Dataset* lookup, const QString& keyField,
+                                    const QString& shownField)
+{
+    m_lookups.insert(field.toLower(), {lookup, keyField, shownField});
+    if (lookup)
+        connect(lookup, &Dataset::rowsReset, this, [this] {
+            if (rowCount() > 0 && m_columns > 0)
+                emit dataChanged(index(0, 0), index(rowCount() - 1, m_columns - 1));
+        });
+}
+
 void DatasetModel::setColumns(const QList<GridColumn>& columns)
 {
     beginResetModel();
@@ -118,15 +130,31 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         }
         if (f->type() == Field::Date)
             return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-        if (f->type() == Field::DateTime)
-            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (f->type() == Field::DateTime) {
+            // most date-time columns hold days; a time is shown only where there is one
+            const QDateTime dt = v.toDateTime();
+            return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        }
         if (f->type() == Field::Boolean)
             return QVariant();
+        if (const auto it = m_lookups.constFind(f->name().toLower()); it != m_lookups.constEnd() && it->dataset) {
+            try {
+                const QVariant shown = it->dataset->lookupValue({it->keyField}, {v}, it->shownField);
+                if (!shown.isNull())
+                    return shown.toString();
+            } catch (const DatasetError&) {
+                // a list without that column shows the value itself
+            }
+        }
         return v.toString();
     }
     case Qt::EditRole:
-        if (v.metaType() == QMetaType::fromType<Decimal>())
-            return v.value<Decimal>().toString(f->decimals());
+        if (v.metaType() == QMetaType::fromType<Decimal>()) {
+            // the editor gets the shown places unless they would drop digits it then writes back
+            const Decimal d = v.value<Decimal>();
+            const QString shown = d.toString(f->decimals());
+            return Decimal::fromString(shown) == d ? shown : d.toString();
+        }
         return v;
     case Qt::CheckStateRole:
         if (f->type() == Field::Boolean)
@@ -158,7 +186,11 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
                 Abort();
             m_ds->edit();
         }
-        m_ds->fieldByName(name).setValue(v);
+        try {
+            m_ds->fieldByName(name).setValue(v);
+        } catch (const BadValueError& e) {
+            throw e.forCaption(headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString());
+        }
     });
     if (ok)
         emit fieldEdited(name);
@@ -207,7 +239,10 @@ void DatasetModel::linkView(QAbstractItemView* view)
                 if (const int w = m_columnList[m_listIndex[c]].width; w > 0)
                     width = w;
             }
-            table->setColumnWidth(c, std::max(4, width) * cw + 8);
+            // never narrower than the caption (Chinese captions are wider than their length says)
+            const int caption = table->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                    headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 16;
+            table->setColumnWidth(c, std::max(std::max(4, width) * cw + 8, caption));
         }
     };
     applyColumns();

@@ -6,6 +6,7 @@
 #include "data/Dataset.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 
 class QAbstractItemView;
@@ -35,6 +36,9 @@ public:
     // has it); an empty list shows every field again.
     void setColumns(const QList<GridColumn>& columns);
     const QList<GridColumn>& columns() const { return m_columnList; }
+    // The field's cells show the lookup's shownField of the row whose keyField holds the value
+    // (a goods code in place of the goods' key); a value the lookup lacks is shown as it is.
+    void setDisplayLookup(const QString& field, Dataset* lookup, const QString& keyField, const QString& shownField);
     // Group caption of a column, empty when it has none or no column list is set.
     QString groupOf(int column) const;
 
@@ -63,4 +67,11 @@ private:
     std::vector<int> m_map;         // column -> field index, when a column list is set
     std::vector<int> m_listIndex;   // column -> entry of the column list
     bool m_syncing = false;
+    struct DisplayLookup
+    {
+        QPointer<Dataset> dataset;
+        QString keyField;
+        QString shownField;
+    };
+    QHash<QString, DisplayLookup> m_lookups;   // by lower-case field name
 };

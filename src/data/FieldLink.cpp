@@ -2,6 +2,7 @@
 
 #include "data/SilentAbort.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,6 +16,12 @@
 FieldLink::FieldLink(QWidget* editor, Dataset* ds, const QString& field)
     : QObject(editor), m_editor(editor), m_ds(ds), m_field(field)
 {
+    if (auto* e = qobject_cast<QLineEdit*>(editor))
+        m_readOnlyEditor = e->isReadOnly();
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(editor))
+        m_readOnlyEditor = e->isReadOnly();
+    else if (auto* e = qobject_cast<QAbstractSpinBox*>(editor))
+        m_readOnlyEditor = e->isReadOnly();
     connect(ds, &Dataset::currentRowChanged, this, &FieldLink::refresh);
     connect(ds, &Dataset::rowChanged, this, [this](int row) { if (row == m_ds->recNo()) refresh(); });
     connect(ds, &Dataset::rowsReset, this, &FieldLink::refresh);
@@ -44,6 +51,10 @@ FieldLink::FieldLink(QWidget* editor, Dataset* ds, const QString& field)
 FieldLink* FieldLink::bind(QWidget* editor, Dataset* ds, const QString& field)
 {
     auto* link = new FieldLink(editor, ds, field);
+    // a bound date shows blank while the field is empty (no bill, or no date yet), not the
+    // picker's minimum
+    if (auto* e = qobject_cast<QDateTimeEdit*>(editor); e && e->specialValueText().isEmpty())
+        e->setSpecialValueText(QStringLiteral(" "));
     link->updateReadOnly();
     link->refresh();
     return link;
@@ -88,8 +99,11 @@ QVariant FieldLink::editorValue() const
             return QVariant(QDate());
         return e->date();
     }
-    if (auto* e = qobject_cast<QDateTimeEdit*>(w))
+    if (auto* e = qobject_cast<QDateTimeEdit*>(w)) {
+        if (!e->specialValueText().isEmpty() && e->dateTime() == e->minimumDateTime())
+            return QVariant(QDateTime());
         return e->dateTime();
+    }
     if (auto* e = qobject_cast<QCheckBox*>(w))
         return e->isChecked();
     if (auto* e = qobject_cast<QSpinBox*>(w))
@@ -118,7 +132,7 @@ void FieldLink::setEditorValue(const QVariant& v)
     } else if (auto* e = qobject_cast<QDateEdit*>(w)) {
         e->setDate(v.toDate().isValid() ? v.toDate() : e->minimumDate());
     } else if (auto* e = qobject_cast<QDateTimeEdit*>(w)) {
-        e->setDateTime(v.toDateTime());
+        e->setDateTime(v.toDateTime().isValid() ? v.toDateTime() : e->minimumDateTime());
     } else if (auto* e = qobject_cast<QCheckBox*>(w)) {
         e->setChecked(f && f->asBoolean());
     } else if (auto* e = qobject_cast<QSpinBox*>(w)) {
@@ -153,9 +167,16 @@ void FieldLink::updateReadOnly()
     if (!m_editor || !m_ds)
         return;
     Field* f = m_ds->findField(m_field);
-    const bool writable = m_ds->isOpen() && !m_ds->isReadOnly() && (!f || !f->isReadOnly())
+    const bool writable = !m_readOnlyEditor && m_ds->isOpen() && !m_ds->isReadOnly() && (!f || !f->isReadOnly())
                           && (m_ds->isEditing() || m_ds->autoEdit());
     QWidget* w = m_editor;
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
+        // a field that cannot be typed into is drawn on the window's colour, not as an edit
+        QPalette p = w->palette();
+        const QPalette app = QApplication::palette(w);
+        p.setColor(QPalette::Base, writable ? app.color(QPalette::Base) : app.color(QPalette::Window));
+        w->setPalette(p);
+    }
     if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setReadOnly(!writable);
     else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
@@ -179,7 +200,8 @@ bool FieldLink::commit()
     if (f->displayText() == (v.metaType().id() == QMetaType::QString ? v.toString() : QString()) && !cur.isNull())
         return true;
     if (cur.isNull() && ((v.metaType().id() == QMetaType::QString && v.toString().isEmpty()) || v.isNull()
-                          || (v.metaType().id() == QMetaType::QDate && !v.toDate().isValid())))
+                          || (v.metaType().id() == QMetaType::QDate && !v.toDate().isValid())
+                          || (v.metaType().id() == QMetaType::QDateTime && !v.toDateTime().isValid())))
         return true;
     if (v.metaType() == cur.metaType() && v == cur)
         return true;

@@ -43,4 +43,5 @@ private:
     QPointer<Dataset> m_lookup;
     QString m_keyField, m_displayField;
     bool m_updating = false;
+    bool m_readOnlyEditor = false;   // made read-only by the window: never opened for typing
 };

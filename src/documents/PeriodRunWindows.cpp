@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -100,6 +101,11 @@ void TFrmPeriodRun::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     Label5->setText(periodCaption(SysInfo.StockPeriod));
+    // over the middle of the main window, not at the screen's corner over its menu
+    if (!e->spontaneous() && FrmMain) {
+        const QRect main = FrmMain->frameGeometry();
+        move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
 }
 
 void TFrmPeriodRun::PeriodRunDone(const QString& message)

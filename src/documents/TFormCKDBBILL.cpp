@@ -31,7 +31,8 @@ void TFormCKDBBILL::SetUpWindow()
         FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"), DmData->LOOK_VIEWCLIENT,
                               QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
         wwDBLookupComboCLIENT->setMaxVisibleItems(12);
-        connect(wwDBLookupComboCLIENT, &QComboBox::activated, this,
+        // every change of the choice while the head is edited copies the client's flag
+        connect(wwDBLookupComboCLIENT, &QComboBox::currentIndexChanged, this,
                 guarded([this](int row) { OnClientChosenInList(row); }));
     }
 
@@ -50,8 +51,7 @@ void TFormCKDBBILL::SetUpWindow()
                           {"TiJiDanWei", "体积(或面积)单位", 10}, {"danTiji", "单体积(或单面积)", 10},
                           {"ZongTiJi", "总体积(或总面积)", 10}});
     SetFeeAndListColumns("杂费单价", "计算数量");
-    // the material list's server run (CREAT_QGD) is not there yet
-    SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), false);
+    OfferMaterialList();
 }
 
 QStringList TFormCKDBBILL::EditOnlyControls() const
@@ -68,7 +68,13 @@ void TFormCKDBBILL::OnClientChosenInList(int row)
 {
     if (!MasterEditing() || !DmData || row < 0 || row >= DmData->LOOK_VIEWCLIENT->recordCount())
         return;
-    qryMaster->setValue(QStringLiteral("CLIENTFLAG"), DmData->LOOK_VIEWCLIENT->valueAt(row, QStringLiteral("CLIENTFLAG")));
+    // the client goes in with its flag: writing the flag alone redraws the drop-down from the
+    // head, which would drop the choice before it is stored
+    Dataset* clients = DmData->LOOK_VIEWCLIENT;
+    const QVariant client = clients->valueAt(row, QStringLiteral("CLIENTID"));
+    if (qryMaster->value(QStringLiteral("CLIENTID")) != client)
+        qryMaster->setValue(QStringLiteral("CLIENTID"), client);
+    qryMaster->setValue(QStringLiteral("CLIENTFLAG"), clients->valueAt(row, QStringLiteral("CLIENTFLAG")));
 }
 
 void TFormCKDBBILL::PickTargetSlot()

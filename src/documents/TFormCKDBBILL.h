@@ -14,7 +14,7 @@ public:
 
     // The client (CLIENTID) from the client list.
     void PickParty() override;
-    // A client chosen in the drop-down while the head is edited brings its flag along.
+    // A client chosen in the drop-down while the head is edited goes into the head with its flag.
     virtual void OnClientChosenInList(int row);
     // The target slot (INSTOREID) among the client's slots; "先选择客户" without a client.
     virtual void PickTargetSlot();

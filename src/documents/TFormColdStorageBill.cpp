@@ -4,7 +4,9 @@
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
+#include "data/ServerProc.h"
 #include "data/SilentAbort.h"
+#include "data/TAccessDialog.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
@@ -149,7 +151,7 @@ void TFormColdStorageBill::SetFeeAndListColumns(const char* priceTitle, const ch
                            {QStringLiteral("UNITQTY"), QString::fromUtf8(quantityTitle), 10},
                            {QStringLiteral("AMT"), QStringLiteral("杂费金额"), 12},
                            {QStringLiteral("MEMO"), QStringLiteral("备注"), 30}});
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
+    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 12}, {QStringLiteral("CODE"), QStringLiteral("单据号"), 20},
                             {QStringLiteral("CLIENTNAME"), QStringLiteral("客户")}, {QStringLiteral("FLAGPOSTNAME"), QStringLiteral("单据状态")},
                             {QStringLiteral("MAKEMAN"), QStringLiteral("制单人")}, {QStringLiteral("POSTMAN"), QStringLiteral("审核人")}});
 }
@@ -225,6 +227,31 @@ void TFormColdStorageBill::PickParty()
 void TFormColdStorageBill::RefuseWithoutClient()
 {
     Refuse(QStringLiteral("先选择客户"));
+}
+
+void TFormColdStorageBill::OfferMaterialList()
+{
+    SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), true);
+    connect(toolButton(QStringLiteral("ToolButtonDataTo")), &QToolButton::clicked, this,
+            guarded([this] { MakeMaterialList(); }));
+}
+
+void TFormColdStorageBill::MakeMaterialList()
+{
+    if (MasterEmpty())
+        Refuse(QStringLiteral("没有单据可以生成"));
+    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
+        Refuse(QStringLiteral("此单据已经记账，不能生成"));
+    if (!TAccessDialog::AskYesNo(QStringLiteral("生成此") + headText("CODE") + QStringLiteral("单据的材料表吗？")))
+        return;
+    const ProcResult r = callProc(QStringLiteral("CREAT_QGD"), {headText("BILLID")}, DBOperation1->connection());
+    if (!r.ok) {
+        TAccessDialog::InfoBox(QStringLiteral("生成失败！"));
+        return;
+    }
+    TAccessDialog::InfoBox(QStringLiteral("生成完毕！"));
+    qrySDetail->close();
+    qrySDetail->open();
 }
 
 void TFormColdStorageBill::PickSlot()

@@ -109,6 +109,10 @@ protected:
     // date and the pieces.
     void SetUpStockOut();
     [[noreturn]] static void RefuseWithoutClient();
+    // "生成材料表" shown and bound: the server completes the bill's fee lines (CREAT_QGD), which
+    // are then read again; a failed call says so and leaves the bill as it was.
+    void OfferMaterialList();
+    void MakeMaterialList();
     QString headText(const char* field) const;
 
 private:

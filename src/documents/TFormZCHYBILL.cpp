@@ -10,9 +10,7 @@
 
 TFormZCHYBILL::TFormZCHYBILL(const WindowArgs& args, QWidget* parent) : TFormStorageContract(BillKindOf<TFormZCHYBILL>(), args, parent)
 {
-    QToolButton* dataTo = toolButton(QStringLiteral("ToolButtonDataTo"));
-    SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), true);
-    connect(dataTo, &QToolButton::clicked, this, guarded([this] { MakeMaterialList(); }));
+    OfferMaterialList();
 }
 
 void TFormZCHYBILL::SetUpWindow()
@@ -59,23 +57,4 @@ void TFormZCHYBILL::CalcLineFields(Dataset& lines)
     if (DmData)
         DmData->FillTariffFields(lines);
     TDmData::SetFeeMethodName(lines);
-}
-
-void TFormZCHYBILL::MakeMaterialList()
-{
-    if (MasterEmpty())
-        Refuse(QStringLiteral("没有单据可以生成"));
-    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
-        Refuse(QStringLiteral("此单据已经记账，不能生成"));
-    if (!TAccessDialog::AskYesNo(QStringLiteral("生成此") + headText("CODE") + QStringLiteral("单据的材料表吗？")))
-        return;
-    try {
-        callProc(QStringLiteral("CREAT_QGD"), {headText("BILLID")});
-    } catch (const std::exception&) {
-        TAccessDialog::InfoBox(QStringLiteral("生成失败！"));
-        return;
-    }
-    TAccessDialog::InfoBox(QStringLiteral("生成完毕！"));
-    qrySDetail->close();
-    qrySDetail->open();
 }

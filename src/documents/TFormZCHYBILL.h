@@ -13,8 +13,6 @@ public:
 
     // The tariff category's terms shown on each line.
     void CalcLineFields(Dataset& lines) override;
-    // "生成材料表": the server writes the contract's material list, the fee lines are reread.
-    virtual void MakeMaterialList();
 
 protected:
     void SetUpWindow() override;

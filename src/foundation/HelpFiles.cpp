@@ -12,11 +12,11 @@ bool OpenHelpFile(const QString& fileName)
 {
     const QString path = QDir(AppInfo::programDir()).filePath(fileName);
     if (!QFileInfo::exists(path)) {
-        TAccessDialog::WarningBox(QStringLiteral("找不到帮助文件：%1").arg(QDir::toNativeSeparators(path)));
+        TAccessDialog::WarningBox(QStringLiteral("帮助文件没有安装。"));
         return false;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        TAccessDialog::WarningBox(QStringLiteral("无法打开帮助文件：%1").arg(QDir::toNativeSeparators(path)));
+        TAccessDialog::WarningBox(QStringLiteral("无法打开帮助文件。"));
         return false;
     }
     return true;

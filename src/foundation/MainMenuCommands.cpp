@@ -137,7 +137,7 @@ const MenuCommand kCommands[] = {
     {"N182", "N112", "期末结账", R, Kind::NotBuilt, nullptr},
     {"N184", "N112", "日记账", R, W, "FormCW_RJZINOUTMXB"},
     {"N185", "N112", "明细分类账", R, W, "FormCW_INOUTMXB"},
-    {"N186", "N112", "多栏账", 0, Kind::Nothing, nullptr},
+    {"N186", "N112", "多栏账", 0, Kind::NotBuilt, nullptr},
     {"N187", "N112", "总分类账", R, W, "FormCW_ZongFenLeiZhang"},
     {"N188", "N112", "科目汇总表", R, W, "FormCW_KeMuHZB"},
     {"N190", "N112", "科目余额汇总表", R, W, "FormCW_KeMuYuEHZB"},

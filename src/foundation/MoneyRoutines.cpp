@@ -96,6 +96,17 @@ QString AmountToChineseCapital(const Decimal& amount)
     return result;
 }
 
+Decimal SumShownValues(const Dataset& ds, const QString& field)
+{
+    Decimal sum;
+    const int index = ds.fieldIndex(field);
+    if (!ds.isOpen() || index < 0)
+        return sum;
+    for (int row = 0; row < ds.recordCount(); ++row)
+        sum += Decimal::fromVariant(ds.valueAt(row, index));
+    return sum;
+}
+
 Decimal SumFieldValues(Dataset& ds, const QString& field)
 {
     if (!ds.isOpen())

@@ -24,6 +24,9 @@ QString AmountToChineseCapital(const Decimal& amount);
 // Sums of one field over all rows of the dataset (a null counts as 0). A closed dataset gives
 // 0; a pending edit is posted first (a failing post throws); the current row stays.
 Decimal SumFieldValues(Dataset& ds, const QString& field);
+// The same sum read as the rows stand, a row being edited included, with nothing posted:
+// for totals shown while lines are typed.
+Decimal SumShownValues(const Dataset& ds, const QString& field);
 // SumFieldValues rounded to four places by RoundMoney.
 Decimal SumFieldRounded4(Dataset& ds, const QString& field);
 inline Decimal SumAmt(Dataset& ds) { return SumFieldValues(ds, QStringLiteral("Amt")); }

@@ -106,13 +106,13 @@ void TDlgFrmVENDOR_2011::build(const ListQuery& query)
 
 ListQuery TDlgFrmVENDOR_2011::codeFilter(const QString& code) const
 {
-    return {QStringLiteral("SELECT * FROM VENDOR WHERE CODE LIKE :code") + QString::fromUtf8(kNotInternalVendor) + QStringLiteral("ORDER BY CODE"),
+    return {QStringLiteral("SELECT * FROM VENDOR WHERE CODE ILIKE :code") + QString::fromUtf8(kNotInternalVendor) + QStringLiteral("ORDER BY CODE"),
             {{QStringLiteral("code"), likeContains(code)}}};
 }
 
 ListQuery TDlgFrmVENDOR_2011::nameFilter(const QString& name) const
 {
-    return {QStringLiteral("SELECT * FROM VENDOR WHERE NAME LIKE :name") + QString::fromUtf8(kNotInternalVendor) + QStringLiteral("ORDER BY CODE"),
+    return {QStringLiteral("SELECT * FROM VENDOR WHERE NAME ILIKE :name") + QString::fromUtf8(kNotInternalVendor) + QStringLiteral("ORDER BY CODE"),
             {{QStringLiteral("name"), likeContains(name)}}};
 }
 
@@ -194,12 +194,12 @@ TDlgFrmCLIENT_2011::TDlgFrmCLIENT_2011(QWidget* parent) : TPickDialog(QStringLit
 
 ListQuery TDlgFrmCLIENT_2011::codeFilter(const QString& code) const
 {
-    return {QStringLiteral("SELECT * FROM CLIENT WHERE CODE LIKE :code ORDER BY CODE"), {{QStringLiteral("code"), likeContains(code)}}};
+    return {QStringLiteral("SELECT * FROM CLIENT WHERE CODE ILIKE :code ORDER BY CODE"), {{QStringLiteral("code"), likeContains(code)}}};
 }
 
 ListQuery TDlgFrmCLIENT_2011::nameFilter(const QString& name) const
 {
-    return {QStringLiteral("SELECT * FROM CLIENT WHERE NAME LIKE :name ORDER BY CODE"), {{QStringLiteral("name"), likeContains(name)}}};
+    return {QStringLiteral("SELECT * FROM CLIENT WHERE NAME ILIKE :name ORDER BY CODE"), {{QStringLiteral("name"), likeContains(name)}}};
 }
 
 namespace {
@@ -229,12 +229,12 @@ TDlgFrmBaoCangCLIENT::TDlgFrmBaoCangCLIENT(QWidget* parent)
 
 ListQuery TDlgFrmBaoCangCLIENT::codeFilter(const QString& code) const
 {
-    return {QString::fromUtf8(kOpenContracts) + QStringLiteral("AND CLIENTCODE LIKE :code ORDER BY CODE"), {{QStringLiteral("code"), likeContains(code)}}};
+    return {QString::fromUtf8(kOpenContracts) + QStringLiteral("AND CLIENTCODE ILIKE :code ORDER BY CODE"), {{QStringLiteral("code"), likeContains(code)}}};
 }
 
 ListQuery TDlgFrmBaoCangCLIENT::nameFilter(const QString& name) const
 {
-    return {QString::fromUtf8(kOpenContracts) + QStringLiteral("AND CLIENTNAME LIKE :name ORDER BY CODE"), {{QStringLiteral("name"), likeContains(name)}}};
+    return {QString::fromUtf8(kOpenContracts) + QStringLiteral("AND CLIENTNAME ILIKE :name ORDER BY CODE"), {{QStringLiteral("name"), likeContains(name)}}};
 }
 
 // ---- goods
@@ -287,7 +287,7 @@ void TDLGFormSTOREGOODS::filterGoods()
         if (!c.check->isChecked() || c.edit->text().trimmed().isEmpty())
             continue;
         const QString param = QString::fromUtf8(c.column).toLower();
-        where += QStringLiteral(" AND %1 LIKE :%2").arg(QString::fromUtf8(c.column), param);
+        where += QStringLiteral(" AND %1 ILIKE :%2").arg(QString::fromUtf8(c.column), param);
         params.insert(param, likeContains(c.edit->text()));
     }
     runListQuery({QStringLiteral("SELECT * FROM GOODS") + where + QStringLiteral(" ORDER BY CODE, NAME, SPECNAME"), params});

@@ -31,6 +31,8 @@ QString GetOptionCWYYYYMM(const QSqlDatabase& db) { return option("CW_YYYYMM", d
 double GetAccCGTaxRate(const QSqlDatabase& db) { return toDouble(accinfo("cg_taxrate", db)); }
 double GetAccXSPriceN(const QSqlDatabase& db) { return toDouble(accinfo("xspricen", db)); }
 int GetAccCWStatus(const QSqlDatabase& db) { return toInt(accinfo("coalesce(cw_status, 0)", db)); }
+int GetAccBillPiecesDecimals(const QSqlDatabase& db) { return toInt(accinfo("danjuunitqty_xs", db)); }
+int GetAccBillWeightDecimals(const QSqlDatabase& db) { return toInt(accinfo("danjuquantity_xs", db)); }
 
 QString GetAccVersion(const QSqlDatabase& db)
 {

@@ -23,5 +23,8 @@ QString GetOptionXSPriceXZ(const QSqlDatabase& db = QSqlDatabase::database());
 QString GetOptionFuKuCunOUTQty(const QSqlDatabase& db = QSqlDatabase::database());
 QString GetOptionCWYYYYMM(const QSqlDatabase& db = QSqlDatabase::database());
 int GetAccCWStatus(const QSqlDatabase& db = QSqlDatabase::database());
+// Places of pieces and of weights shown on bills (ACCINFO.DanJuUNITQTY_XS, DanJuQUANTITY_XS).
+int GetAccBillPiecesDecimals(const QSqlDatabase& db = QSqlDatabase::database());
+int GetAccBillWeightDecimals(const QSqlDatabase& db = QSqlDatabase::database());
 // Users.CBPriceQX of the user: 1 may see cost prices.
 int GetCostPriceRight(const QString& userId, const QSqlDatabase& db = QSqlDatabase::database());

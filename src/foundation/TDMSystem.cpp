@@ -2,9 +2,20 @@
 
 #include "data/SilentAbort.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 TDMSystem* DMSystem = nullptr;
 
-KelvoraApplication::KelvoraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+KelvoraApplication::KelvoraApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Qt's own texts (the buttons of message boxes, the standard dialogs) in Chinese
+    auto* qt = new QTranslator(this);
+    if (qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qt);
+}
 
 bool KelvoraApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -347,8 +347,8 @@ const std::vector<LinkPage>& linkPages()
     static const std::vector<LinkPage> p = {
         {"TabSheet1",
          {{"供应商供货汇总表", "N116"}, {"供应商供货明细表", "N117"}, {"商品采购汇总表", "N102"}, {"商品采购明细表", "N104"},
-          {"当前库存余额表", "N4"}, {"库存汇总表", "N83"}, {"库存明细表", "N84"}, {"应付帐款汇总表", "N47"},
-          {"应付帐款明细表", "N57"}, {"采购发票统计表", "N111"}}},
+          {"当前库存余额表", "N4"}, {"库存汇总表", "N83"}, {"库存明细表", "N84"}, {"应付帐款汇总表", "N57"},
+          {"应付帐款明细表", "N58"}, {"采购发票统计表", "N111"}}},
         {"TabSheet2",
          {{"采购明细表", "N71"}, {"采购汇总表", "N73"}, {"销售未收款单报表", "N67"}, {"采购未付款单据报表", "N62"},
           {"应付帐款明细表", "N58"}, {"应付帐款汇总表", "N57"}, {"销售明细表", "N69"}, {"销售汇总表", "N74"},
@@ -464,6 +464,8 @@ TFrmJieMian::TFrmJieMian(QWidget* parent) : TFormRoot(parent)
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         group->addButton(b);
         ll->addWidget(b);
+        // the picture buttons without an area lead nowhere: they are not offered
+        b->setVisible(a.page >= 0);
         if (a.page >= 0) {
             const QString name = QString::fromLatin1(a.button);
             connect(b, &QToolButton::clicked, this, [this, name] { SelectArea(name); });

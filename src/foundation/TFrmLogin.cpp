@@ -11,6 +11,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -305,6 +306,11 @@ void TFrmLogin::chooseAccountSet()
     const int found = m_edtUserId->findText(last);
     m_edtUserId->setCurrentIndex(found);
     m_edtUserId->setEditText(last);
+    // the remembered user is selected, so typing another code replaces it
+    if (QLineEdit* e = m_edtUserId->lineEdit()) {
+        e->selectAll();
+        QTimer::singleShot(0, e, &QLineEdit::selectAll);
+    }
     m_attempts = 3;
 }
 

@@ -1,11 +1,15 @@
 #include "foundation/TWindowBar.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QToolButton>
 
 namespace {
-constexpr int kMaxButtonWidth = 120;
+// wide enough for a caption in bold (the active window's), e.g. "租仓合约(零仓)"
+constexpr int kMaxButtonWidth = 200;
 }
 
 TWindowBar::TWindowBar(QWidget* parent) : QWidget(parent), m_group(new QButtonGroup(this)), m_layout(new QHBoxLayout(this))
@@ -82,6 +86,10 @@ void TWindowBar::SetCaption(const QWidget* window, const QString& caption)
     if (QToolButton* b = ItemOf(window)) {
         b->setText(caption);
         b->setToolTip(caption);
+        // the active window's caption is bold: leave room for that
+        QFont bold = b->font();
+        bold.setBold(true);
+        b->setMinimumWidth(std::min(kMaxButtonWidth, QFontMetrics(bold).horizontalAdvance(caption) + 16));
     }
 }
 

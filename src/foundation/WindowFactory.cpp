@@ -73,10 +73,14 @@ QWidget* open(MdiHost* host, const QString& name, const WindowArgs& args)
         TAccessDialog::WarningBox(BillTexts::notAvailable());
         return nullptr;
     }
-    // One window per name: the open one is asked to close (it may refuse and stay).
+    // One window per name: the open one is asked to close; when it refuses (the user kept
+    // its edits) it stays the one window of that name and no second one opens.
     if (host)
-        if (QWidget* open = host->findChild(name))
-            host->closeChild(open);
+        if (QWidget* open = host->findChild(name); open && !host->closeChild(open)) {
+            open->activateWindow();
+            open->setFocus();
+            return nullptr;
+        }
     QWidget* w = create(name, args);
     if (!w)
         return nullptr;

@@ -66,7 +66,7 @@ QStringList names();
 QWidget* create(const QString& name, const WindowArgs& args = {});
 
 // Opens the window of that name (on args.billId when set) as the host's child: an open window
-// of that name is asked to close first (it may refuse and stay), the new one is shown maximized
+// of that name is asked to close first (when it refuses it stays, and nullptr comes back), the new one is shown maximized
 // and its window-bar button carries its caption. Without a host the window is shown maximized
 // on its own. A name that is not registered gets the warning "此版本暂不提供此功能!" and
 // nullptr.

@@ -92,19 +92,19 @@ void TFormCodeTable::AfterSave()
     ReopenLookups();
 }
 
-void TFormCodeTable::ActionPostExecute()
+void TFormCodeTable::SaveRecord()
 {
-    TFormSingleTable::ActionPostExecute();
+    TFormSingleTable::SaveRecord();
     AfterSave();
 }
 
-void TFormCodeTable::ActionRefreshExecute()
+void TFormCodeTable::RefreshList()
 {
-    TFormSingleTable::ActionRefreshExecute();
+    TFormSingleTable::RefreshList();
     ReopenLookups();
 }
 
-void TFormCodeTable::ToolButtonDataToClick()
+void TFormCodeTable::ExportRows()
 {
     if (m_def.exportWord)
         exportList(QString::fromUtf8(m_def.exportWord));
@@ -125,9 +125,9 @@ TFormYunShuDW::TFormYunShuDW(QWidget* parent) : TFormCodeTable(kYunShuDW, parent
     FieldLink::bind(EditCarNO, ADQrySingle, QStringLiteral("CarNO"));
 }
 
-void TFormYunShuDW::dsSingleStateChange()
+void TFormYunShuDW::OnRecordStateChanged()
 {
-    TFormCodeTable::dsSingleStateChange();
+    TFormCodeTable::OnRecordStateChanged();
     EditCarNO->setEnabled(ADQrySingle->isEditing());
 }
 
@@ -156,9 +156,9 @@ TFormBANK::TFormBANK(QWidget* parent) : TFormCodeTable(kBank, parent)
     FieldLink::bind(EditBEGINAMOUNT, ADQrySingle, QStringLiteral("BEGINAMOUNT"));
 }
 
-void TFormBANK::dsSingleStateChange()
+void TFormBANK::OnRecordStateChanged()
 {
-    TFormCodeTable::dsSingleStateChange();
+    TFormCodeTable::OnRecordStateChanged();
     // once the stock account set is enabled the opening balances are fixed
     EditBEGINAMOUNT->setEnabled(ADQrySingle->isEditing() && GetAccStatus() == 0);
 }

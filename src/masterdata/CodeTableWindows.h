@@ -45,9 +45,9 @@ protected:
     virtual void AfterInsert(Dataset& ds);
     // The member's step after a save, run whatever the save's outcome.
     virtual void AfterSave();
-    void ActionPostExecute() override;
-    void ActionRefreshExecute() override;
-    void ToolButtonDataToClick() override;
+    void SaveRecord() override;
+    void RefreshList() override;
+    void ExportRows() override;
     // Reopens the member's shared lookups.
     void ReopenLookups();
     // Columns of the list and of the export grid.
@@ -93,7 +93,7 @@ public:
     QLineEdit* EditCarNO;
 
 protected:
-    void dsSingleStateChange() override;
+    void OnRecordStateChanged() override;
 };
 
 // Pay types: the default account is chosen from the window's own account list.
@@ -116,5 +116,5 @@ public:
     QLineEdit* EditBEGINAMOUNT;
 
 protected:
-    void dsSingleStateChange() override;
+    void OnRecordStateChanged() override;
 };

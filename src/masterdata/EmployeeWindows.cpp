@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -148,10 +149,10 @@ TFormEMPLOY::TFormEMPLOY(QWidget* parent) : TFormSingleTable(parent)
     chooseImageToSave = [this] {
         return QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("JPEG (*.jpg *.jpeg)"));
     };
-    connect(ToolButtonSearch, &QToolButton::clicked, this, [this] { runGuarded([this] { ToolButtonSearchClick(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { runGuarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { runGuarded([this] { Button3Click(); }); });
+    connect(ToolButtonSearch, &QToolButton::clicked, this, [this] { runGuarded([this] { SearchRecords(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { runGuarded([this] { LoadPhoto(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { DeletePhoto(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { runGuarded([this] { SavePhotoToFile(); }); });
     for (auto signal : {&Dataset::currentRowChanged, &Dataset::rowChanged})
         connect(AQryEMPLOY, signal, this, [this] { showImage(); });
     connect(AQryEMPLOY, &Dataset::rowsReset, this, [this] { showImage(); });
@@ -190,28 +191,28 @@ void TFormEMPLOY::FormShow()
     runGuarded([this] { AQryEMPTYPE->open(); });
 }
 
-void TFormEMPLOY::ActionPostExecute()
+void TFormEMPLOY::SaveRecord()
 {
-    TFormSingleTable::ActionPostExecute();
+    TFormSingleTable::SaveRecord();
     reopenLookups({QStringLiteral("Look_YEWUYUAN")});
 }
 
-void TFormEMPLOY::ActionRefreshExecute()
+void TFormEMPLOY::RefreshList()
 {
-    TFormSingleTable::ActionRefreshExecute();
+    TFormSingleTable::RefreshList();
     reopenLookups({QStringLiteral("Look_YEWUYUAN")});
 }
 
-void TFormEMPLOY::dsSingleStateChange()
+void TFormEMPLOY::OnRecordStateChanged()
 {
-    TFormSingleTable::dsSingleStateChange();
+    TFormSingleTable::OnRecordStateChanged();
     const bool editing = AQryEMPLOY->isEditing();
     wwDBEdit8->setEnabled(editing);
     for (QWidget* e : std::as_const(m_editors))
         e->setEnabled(editing);
 }
 
-void TFormEMPLOY::ToolButtonDataToClick()
+void TFormEMPLOY::ExportRows()
 {
     exportList(QStringLiteral("员工资料"));
 }
@@ -226,18 +227,18 @@ ReportPrinter employeeReport(Dataset* ds)
 }
 } // namespace
 
-void TFormEMPLOY::ToolButtonPRINTClick()
+void TFormEMPLOY::PrintList()
 {
     DBOperation1->CheckRight(TDBOperation::rtPrint);
     PreviewListReport(this, employeeReport(AQryEMPLOY));
 }
 
-void TFormEMPLOY::ToolButtonPrintStyleClick()
+void TFormEMPLOY::DesignPrintLayout()
 {
     DesignListReport(this, employeeReport(AQryEMPLOY));
 }
 
-void TFormEMPLOY::ToolButtonSearchClick()
+void TFormEMPLOY::SearchRecords()
 {
     if (!AQryEMPLOY->isEditing())
         OpenFilteredList(*AQryEMPLOY, kSelect, GetEmployFilter());
@@ -260,17 +261,19 @@ void TFormEMPLOY::storeImage(const QVariant& bytes)
     showImage();
 }
 
-void TFormEMPLOY::Button1Click()
+void TFormEMPLOY::LoadPhoto()
 {
     if (!AQryEMPLOY->isOpen() || AQryEMPLOY->recNo() < 0)
         return;
+    // the photo is saved with the row: the save right
+    requireRight({QStringLiteral("ToolButtonPOST"), QStringLiteral("ActionPost")});
     const QString fileName = chooseImageToLoad();
     if (fileName.isEmpty())
         return;
     QFile file(fileName);
     QPixmap check;
     if (!file.open(QIODevice::ReadOnly)) {
-        TAccessDialog::ErrorBox(file.errorString());
+        TAccessDialog::ErrorBox(QStringLiteral("不能打开文件：%1\n%2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -281,16 +284,18 @@ void TFormEMPLOY::Button1Click()
     storeImage(bytes);
 }
 
-void TFormEMPLOY::Button2Click()
+void TFormEMPLOY::DeletePhoto()
 {
     if (!AQryEMPLOY->isOpen() || AQryEMPLOY->recNo() < 0)
         return;
+    // the photo is saved with the row: the save right
+    requireRight({QStringLiteral("ToolButtonPOST"), QStringLiteral("ActionPost")});
     if (!TAccessDialog::AskYesNo(QStringLiteral("确定要删除图象？")))
         return;
     storeImage(QVariant(QMetaType::fromType<QByteArray>()));
 }
 
-void TFormEMPLOY::Button3Click()
+void TFormEMPLOY::SavePhotoToFile()
 {
     if (!AQryEMPLOY->isOpen() || AQryEMPLOY->recNo() < 0)
         return;
@@ -302,5 +307,5 @@ void TFormEMPLOY::Button3Click()
         return;
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        TAccessDialog::ErrorBox(file.errorString());
+        TAccessDialog::ErrorBox(QStringLiteral("不能写入文件：%1\n%2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
 }

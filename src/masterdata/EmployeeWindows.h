@@ -39,16 +39,16 @@ public:
 
 protected:
     void FormShow() override;
-    void ActionPostExecute() override;
-    void ActionRefreshExecute() override;
-    void dsSingleStateChange() override;
-    void ToolButtonDataToClick() override;
-    void ToolButtonPRINTClick() override;
-    void ToolButtonPrintStyleClick() override;
-    virtual void ToolButtonSearchClick();
-    virtual void Button1Click();
-    virtual void Button2Click();
-    virtual void Button3Click();
+    void SaveRecord() override;
+    void RefreshList() override;
+    void OnRecordStateChanged() override;
+    void ExportRows() override;
+    void PrintList() override;
+    void DesignPrintLayout() override;
+    virtual void SearchRecords();
+    virtual void LoadPhoto();
+    virtual void DeletePhoto();
+    virtual void SavePhotoToFile();
 
 private:
     template<class E>

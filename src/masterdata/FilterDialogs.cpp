@@ -87,7 +87,10 @@ const QList<FilterCriterion>& goodsCriteria()
         {"材质", "钢材材质", "MODELNAME", ""},
         {"产地", nullptr, "MAKEAREA", ""},
         {"单位", "基本单位", "unit", ""},
-        {"钢材类别", nullptr, "LCODE  IN (SELECT LCODE FROM GOODSTYPE WHERE NAME", ")"},
+        // goods carry codes of the goods-type tree; a type takes in the types under it
+        {"钢材类别", nullptr,
+         "LCODE  IN (SELECT N.LCODE FROM GOODSTYPENEW N JOIN GOODSTYPENEW T ON (N.LCODE = T.LCODE OR N.LCODE LIKE T.LCODE || '.%') WHERE T.NAME",
+         ")"},
         {"成本核算方法", nullptr, "INF_COSTINGTYPEID IN (SELECT INF_COSTINGTYPEID FROM INF_COSTINGTYPE WHERE NAME", ")"},
         {"备注", nullptr, "MEMO", ""},
         // pages no list item shows: the shelf page shows when the dialog opens

@@ -216,14 +216,14 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
     split->setStretchFactor(1, 4);
     main->addWidget(split);
 
-    connect(ToolButtonQuery, &QToolButton::clicked, this, guarded([this] { ToolButtonQueryClick(); }));
-    connect(ToolButtonEDIT, &QToolButton::clicked, this, guarded([this] { ToolButtonEDITClick(); }));
-    connect(ToolButtonPOST, &QToolButton::clicked, this, guarded([this] { ToolButtonPOSTClick(); }));
-    connect(ButtonPickType, &QPushButton::clicked, this, guarded([this] { ButtonPickTypeClick(); }));
-    connect(ButtonBatch, &QPushButton::clicked, this, guarded([this] { ButtonBatchClick(); }));
-    connect(cxDBTreeList1, &QAbstractItemView::clicked, this, guarded([this] { TreeClick(); }));
-    connect(ToolButtonPRINT, &QToolButton::clicked, this, guarded([this] { ToolButtonPRINTClick(); }));
-    connect(ToolButtonPrintStyle, &QToolButton::clicked, this, guarded([this] { ToolButtonPrintStyleClick(); }));
+    connect(ToolButtonQuery, &QToolButton::clicked, this, guarded([this] { QueryPrices(); }));
+    connect(ToolButtonEDIT, &QToolButton::clicked, this, guarded([this] { EditPrices(); }));
+    connect(ToolButtonPOST, &QToolButton::clicked, this, guarded([this] { SavePrices(); }));
+    connect(ButtonPickType, &QPushButton::clicked, this, guarded([this] { PickGoodsType(); }));
+    connect(ButtonBatch, &QPushButton::clicked, this, guarded([this] { UpdatePriceTable(); }));
+    connect(cxDBTreeList1, &QAbstractItemView::clicked, this, guarded([this] { ShowGoodsOfType(); }));
+    connect(ToolButtonPRINT, &QToolButton::clicked, this, guarded([this] { PrintList(); }));
+    connect(ToolButtonPrintStyle, &QToolButton::clicked, this, guarded([this] { DesignPrintLayout(); }));
     connect(ToolButtonDataTo, &QToolButton::clicked, this, guarded([this] {
                 DBOperation1->CheckRight(TDBOperation::rtExport);
                 GridExportDialog::exportGrid(this, DetailGrid, QStringLiteral("钢材产品定价"), GridExportDialog::Format::Sylk);
@@ -257,7 +257,7 @@ void TFormGoodsPrice::setEditing(bool on)
         e->setEnabled(on);
 }
 
-void TFormGoodsPrice::ToolButtonQueryClick()
+void TFormGoodsPrice::QueryPrices()
 {
     if (m_batches) {
         // the batches and what is left of them, as posted so far
@@ -274,15 +274,15 @@ void TFormGoodsPrice::ToolButtonQueryClick()
         params.insert(QStringLiteral("lcode"), likeLiteral(EditLCODE->text().trimmed()) + QLatin1Char('%'));
     }
     if (checked(CheckBox2, EditCODE)) {
-        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  CODE LIKE :code  )");
+        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  CODE ILIKE :code  )");
         params.insert(QStringLiteral("code"), QLatin1Char('%') + likeLiteral(EditCODE->text().trimmed()) + QLatin1Char('%'));
     }
     if (checked(CheckBox3, EditNAME)) {
-        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  name LIKE :name  )");
+        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  name ILIKE :name  )");
         params.insert(QStringLiteral("name"), QLatin1Char('%') + likeLiteral(EditNAME->text().trimmed()) + QLatin1Char('%'));
     }
     if (m_batches && checked(CheckBox4, EditSPECNAME)) {
-        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  specname LIKE :specname  )");
+        sql += QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods   where  specname ILIKE :specname  )");
         params.insert(QStringLiteral("specname"),
                       QLatin1Char('%') + likeLiteral(EditSPECNAME->text().trimmed()) + QLatin1Char('%'));
     }
@@ -290,7 +290,7 @@ void TFormGoodsPrice::ToolButtonQueryClick()
     setEditing(false);
 }
 
-void TFormGoodsPrice::TreeClick()
+void TFormGoodsPrice::ShowGoodsOfType()
 {
     Dataset* types = DmData->Look_GoodsType;
     if (AQrySum->isEditing() || !types->isOpen() || types->isEmpty())
@@ -304,7 +304,7 @@ void TFormGoodsPrice::TreeClick()
                {{QStringLiteral("lcode"), likeLiteral(code) + QLatin1Char('%')}});
 }
 
-void TFormGoodsPrice::ButtonPickTypeClick()
+void TFormGoodsPrice::PickGoodsType()
 {
     Dataset scratch;
     scratch.setSql(QStringLiteral("SELECT * from SYSTEM WHERE 1=0"));
@@ -318,7 +318,7 @@ void TFormGoodsPrice::ButtonPickTypeClick()
     scratch.cancel();
 }
 
-void TFormGoodsPrice::ToolButtonEDITClick()
+void TFormGoodsPrice::EditPrices()
 {
     if (!AQrySum->isOpen() || AQrySum->isEmpty())
         return;
@@ -327,7 +327,7 @@ void TFormGoodsPrice::ToolButtonEDITClick()
     DetailGrid->setFocus();
 }
 
-void TFormGoodsPrice::ToolButtonPOSTClick()
+void TFormGoodsPrice::SavePrices()
 {
     DetailGrid->commitEdit();
     for (FieldLink* link : findChildren<FieldLink*>())
@@ -345,7 +345,7 @@ void TFormGoodsPrice::ToolButtonPOSTClick()
     setEditing(false);
 }
 
-void TFormGoodsPrice::ButtonBatchClick()
+void TFormGoodsPrice::UpdatePriceTable()
 {
     if (!AQrySum->isOpen())
         return;
@@ -403,7 +403,7 @@ ReportPrinter priceReport(TFormGoodsPrice* w, const QString& type, const QString
 }
 } // namespace
 
-void TFormGoodsPrice::ToolButtonPRINTClick()
+void TFormGoodsPrice::PrintList()
 {
     DBOperation1->CheckRight(TDBOperation::rtPrint);
     ReportPrinter printer = priceReport(this, reportVariable(CheckBox1, EditLCODEName), reportVariable(CheckBox2, EditCODE),
@@ -412,7 +412,7 @@ void TFormGoodsPrice::ToolButtonPRINTClick()
         PreviewListReport(this, printer);
 }
 
-void TFormGoodsPrice::ToolButtonPrintStyleClick()
+void TFormGoodsPrice::DesignPrintLayout()
 {
     DesignListReport(this, priceReport(this, reportVariable(CheckBox1, EditLCODEName), reportVariable(CheckBox2, EditCODE),
                                        reportVariable(CheckBox3, EditNAME)));

@@ -52,14 +52,14 @@ protected:
     // The batch window lists CGRKGoodsPrice instead of the goods.
     TFormGoodsPrice(bool batches, QWidget* parent);
 
-    virtual void ToolButtonQueryClick();
-    virtual void ToolButtonEDITClick();
-    virtual void ToolButtonPOSTClick();
-    virtual void ButtonPickTypeClick();
-    virtual void ButtonBatchClick();
-    virtual void TreeClick();
-    virtual void ToolButtonPRINTClick();
-    virtual void ToolButtonPrintStyleClick();
+    virtual void QueryPrices();
+    virtual void EditPrices();
+    virtual void SavePrices();
+    virtual void PickGoodsType();
+    virtual void UpdatePriceTable();
+    virtual void ShowGoodsOfType();
+    virtual void PrintList();
+    virtual void DesignPrintLayout();
 
 private:
     void reopen(const QString& sql, const QVariantMap& params);

@@ -95,15 +95,25 @@ TFormGOODS::TFormGOODS(QWidget* parent) : TFormSingleTable(parent)
     cxDBTreeListDJ->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxDBTreeListDJ->setSelectionMode(QAbstractItemView::SingleSelection);
     cxDBTreeListDJ->setDataset(LOOK_GoodsTypeDJ);
+    // the tariff window's own captions
+    struct Caption
+    {
+        const char* field;
+        const char* title;
+    };
+    static const Caption tariffCaptions[] = {
+        {"CODE", "类别编码"}, {"NAME", "类别名称"}, {"JifeiSuanFaName", "计费算法"},
+        {"ZhongLiangDanWei", "计价重量单位"}, {"JiJiaShuLiang", "计价数量属性"}, {"UNITPrice", "计费单价"},
+        {"ChaoQiPrice", "超期计费单价"}, {"NDays", "不足N天"}, {"TiJiDanWei", "计价体积(面积)单位"},
+        {"MianShouDays", "免收天数"}, {"GuDingDayS", "固定周期(天数)"}, {"REMARK", "备注"}};
     QList<GridColumn> tariffColumns;
-    for (const char* f : {"CODE", "NAME", "JifeiSuanFaName", "ZhongLiangDanWei", "JiJiaShuLiang", "UNITPrice",
-                          "ChaoQiPrice", "NDays", "TiJiDanWei", "MianShouDays", "GuDingDayS", "REMARK"})
-        tariffColumns.append({QString::fromLatin1(f), QString::fromLatin1(f), 0});
+    for (const Caption& c : tariffCaptions)
+        tariffColumns.append({QString::fromLatin1(c.field), QString::fromUtf8(c.title), 0});
     cxDBTreeListDJ->setColumns(tariffColumns);
     (new QVBoxLayout(tariffs))->addWidget(cxDBTreeListDJ);
     addField(nullptr, PageControl1);
-    connect(cxDBTreeListDJ, &QAbstractItemView::clicked, this, guarded([this] { cxDBTreeListDblClick(); }));
-    connect(cxDBTreeListDJ, &QAbstractItemView::doubleClicked, this, guarded([this] { cxDBTreeListDblClick(); }));
+    connect(cxDBTreeListDJ, &QAbstractItemView::clicked, this, guarded([this] { OnListRowClicked(); }));
+    connect(cxDBTreeListDJ, &QAbstractItemView::doubleClicked, this, guarded([this] { OnListRowClicked(); }));
 
     m_columns = {treeColumn("CODE", "货品编码", 90, 0),      treeColumn("NAME", "货品名称", 180, 1),
                  treeColumn("SPECNAME", "规格", 100, 2),     treeColumn("UNIT", "单位", 50, 3),
@@ -122,11 +132,11 @@ TFormGOODS::TFormGOODS(QWidget* parent) : TFormSingleTable(parent)
     ToolButtonDataTo->setMenu(MenuExport);
     ToolButtonDataTo->setPopupMode(QToolButton::InstantPopup);
 
-    connect(ToolButtonSearch, &QToolButton::clicked, this, guarded([this] { ToolButtonSearchClick(); }));
-    connect(ToolButton2, &QToolButton::clicked, this, guarded([this] { ToolButton2Click(); }));
-    connect(ToolButton6, &QToolButton::clicked, this, guarded([this] { ToolButton6Click(); }));
-    connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ToolButton3Click(); }));
-    connect(ToolButton4, &QToolButton::clicked, this, guarded([this] { ToolButton4Click(); }));
+    connect(ToolButtonSearch, &QToolButton::clicked, this, guarded([this] { SearchRecords(); }));
+    connect(ToolButton2, &QToolButton::clicked, this, guarded([this] { ShowAllGoods(); }));
+    connect(ToolButton6, &QToolButton::clicked, this, guarded([this] { EditColumnSettings(); }));
+    connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { EditGoodsType(); }));
+    connect(ToolButton4, &QToolButton::clicked, this, guarded([this] { DeleteGoodsType(); }));
 }
 
 QList<GridColumn> TFormGOODS::columns() const
@@ -160,7 +170,7 @@ void TFormGOODS::FormShow()
     PageControl1->setCurrentIndex(1);
 }
 
-void TFormGOODS::ActionNewExecute()
+void TFormGOODS::AddRecord()
 {
     requireRight({QStringLiteral("ToolButtonNEW"), QStringLiteral("ActionNew")});
     if (!AQryGOODS->isOpen()) {
@@ -170,7 +180,7 @@ void TFormGOODS::ActionNewExecute()
     ShowGoodsEdit(1, this);
 }
 
-void TFormGOODS::ActionEditExecute()
+void TFormGOODS::EditRecord()
 {
     requireRight({QStringLiteral("ToolButtonEDIT"), QStringLiteral("ActionEdit")});
     if (!AQryGOODS->isOpen()) {
@@ -182,7 +192,7 @@ void TFormGOODS::ActionEditExecute()
     ShowGoodsEdit(2, this);
 }
 
-void TFormGOODS::ActionDeleteExecute()
+void TFormGOODS::DeleteRecord()
 {
     requireRight({QStringLiteral("ToolButtonDELETE"), QStringLiteral("ActionDelete")});
     if (!AQryGOODS->isOpen()) {
@@ -200,15 +210,15 @@ void TFormGOODS::ActionDeleteExecute()
         AQryGOODS->cancelUpdates();   // the list shows again what the server holds
 }
 
-void TFormGOODS::ActionRefreshExecute()
+void TFormGOODS::RefreshList()
 {
-    TFormSingleTable::ActionRefreshExecute();
+    TFormSingleTable::RefreshList();
     reopenLookups({QStringLiteral("LOOK_GOODSDanJu")});
 }
 
-void TFormGOODS::dsSingleStateChange()
+void TFormGOODS::OnRecordStateChanged()
 {
-    TFormSingleTable::dsSingleStateChange();
+    TFormSingleTable::OnRecordStateChanged();
     const bool editing = AQryGOODS->isEditing();
     cxDBTreeListDJ->setEnabled(!editing);
     PageControl1->setTabVisible(2, !editing);
@@ -240,7 +250,7 @@ void TFormGOODS::reopenGoods(const QString& sql, const QVariantMap& params)
     }
 }
 
-void TFormGOODS::cxDBTreeListDblClick()
+void TFormGOODS::OnListRowClicked()
 {
     if (AQryGOODS->isEditing() || !LOOK_GoodsTypeDJ->isOpen() || LOOK_GoodsTypeDJ->isEmpty())
         return;
@@ -249,19 +259,19 @@ void TFormGOODS::cxDBTreeListDblClick()
                 {{QStringLiteral("goodstypedjid"), LOOK_GoodsTypeDJ->value(QStringLiteral("GOODSTYPEDJID"))}});
 }
 
-void TFormGOODS::ToolButton2Click()
+void TFormGOODS::ShowAllGoods()
 {
     if (!AQryGOODS->isEditing())
         reopenGoods(QString::fromUtf8(kAllGoods));
 }
 
-void TFormGOODS::ToolButtonSearchClick()
+void TFormGOODS::SearchRecords()
 {
     if (!AQryGOODS->isEditing())
         OpenFilteredList(*AQryGOODS, QStringLiteral("select * from Goods"), GetGoodsFilter());
 }
 
-void TFormGOODS::ToolButton6Click()
+void TFormGOODS::EditColumnSettings()
 {
     ShowTreeColumnSettings(QStringLiteral("FormGOODS"), this);
     DmData->LoadTreeColumns(m_columns, QStringLiteral("FormGOODS"));
@@ -286,20 +296,20 @@ ReportPrinter goodsReport(Dataset* ds)
 }
 } // namespace
 
-void TFormGOODS::ToolButtonPRINTClick()
+void TFormGOODS::PrintList()
 {
     DBOperation1->CheckRight(TDBOperation::rtPrint);
     PreviewListReport(this, goodsReport(AQryGOODS));
 }
 
-void TFormGOODS::ToolButtonPrintStyleClick()
+void TFormGOODS::DesignPrintLayout()
 {
     DesignListReport(this, goodsReport(AQryGOODS));
 }
 
 // ---- the goods types, on buttons that are not shown
 
-void TFormGOODS::ToolButton3Click()
+void TFormGOODS::EditGoodsType()
 {
     Dataset* types = DmData->Look_GoodsType;
     if (!types->isOpen() || types->isEmpty())
@@ -321,7 +331,7 @@ void TFormGOODS::ToolButton3Click()
     types->refresh();
 }
 
-void TFormGOODS::ToolButton4Click()
+void TFormGOODS::DeleteGoodsType()
 {
     Dataset* types = DmData->Look_GoodsType;
     if (!types->isOpen() || types->isEmpty())

@@ -32,21 +32,21 @@ public:
 
 protected:
     void FormShow() override;
-    void ActionNewExecute() override;
-    void ActionEditExecute() override;
-    void ActionDeleteExecute() override;
-    void ActionRefreshExecute() override;
-    void dsSingleStateChange() override;
+    void AddRecord() override;
+    void EditRecord() override;
+    void DeleteRecord() override;
+    void RefreshList() override;
+    void OnRecordStateChanged() override;
     void UpdateToolButtons() override;
     // Click and double-click of the tariff list: the goods of that tariff.
-    void cxDBTreeListDblClick() override;
-    void ToolButtonPRINTClick() override;
-    void ToolButtonPrintStyleClick() override;
-    virtual void ToolButtonSearchClick();
-    virtual void ToolButton2Click();
-    virtual void ToolButton6Click();
-    virtual void ToolButton3Click();
-    virtual void ToolButton4Click();
+    void OnListRowClicked() override;
+    void PrintList() override;
+    void DesignPrintLayout() override;
+    virtual void SearchRecords();
+    virtual void ShowAllGoods();
+    virtual void EditColumnSettings();
+    virtual void EditGoodsType();
+    virtual void DeleteGoodsType();
 
 private:
     // Reopens the shared list on the query (values bound); a query that fails lists every

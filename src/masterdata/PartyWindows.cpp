@@ -92,7 +92,7 @@ TFormClientGong::TFormClientGong(const Texts& texts, QWidget* parent) : TFormSin
     }
     ToolButtonDataTo->setMenu(MenuExport);
     ToolButtonDataTo->setPopupMode(QToolButton::InstantPopup);
-    connect(ToolButtonSearch, &QToolButton::clicked, this, [this] { runGuarded([this] { ToolButtonSearchClick(); }); });
+    connect(ToolButtonSearch, &QToolButton::clicked, this, [this] { runGuarded([this] { SearchRecords(); }); });
 }
 
 QWidget* TFormClientGong::addTab(const QString& caption)
@@ -139,21 +139,21 @@ void TFormClientGong::AfterInsert(Dataset& ds)
         ds.setValue(QStringLiteral("AREAID"), AQryTREE->value(QStringLiteral("LCODE")));
 }
 
-void TFormClientGong::ActionNewExecute()
+void TFormClientGong::AddRecord()
 {
     if (AQrySingle->isOpen() && !AQrySingle->isEditing())
         PageControl1->setCurrentIndex(0);
-    TFormSingleTable::ActionNewExecute();
+    TFormSingleTable::AddRecord();
 }
 
-void TFormClientGong::ActionEditExecute()
+void TFormClientGong::EditRecord()
 {
     if (AQrySingle->isOpen() && !AQrySingle->isEmpty() && !AQrySingle->isEditing())
         PageControl1->setCurrentIndex(0);
-    TFormSingleTable::ActionEditExecute();
+    TFormSingleTable::EditRecord();
 }
 
-void TFormClientGong::ActionPostExecute()
+void TFormClientGong::SaveRecord()
 {
     if (AQrySingle->isEditing()) {
         // what is typed in an edit that still has the focus belongs to the checks
@@ -170,19 +170,19 @@ void TFormClientGong::ActionPostExecute()
         if (!required("CODE", "编号不能为空") || !required("NAME", "名称不能为空") || !required("AREAID", "所属区域不能为空"))
             return;
     }
-    TFormSingleTable::ActionPostExecute();
+    TFormSingleTable::SaveRecord();
     reopenLookups(m_texts.lookups);
 }
 
-void TFormClientGong::ActionRefreshExecute()
+void TFormClientGong::RefreshList()
 {
-    TFormSingleTable::ActionRefreshExecute();
+    TFormSingleTable::RefreshList();
     reopenLookups(m_texts.lookups);
 }
 
-void TFormClientGong::dsSingleStateChange()
+void TFormClientGong::OnRecordStateChanged()
 {
-    TFormSingleTable::dsSingleStateChange();
+    TFormSingleTable::OnRecordStateChanged();
     const bool editing = AQrySingle->isEditing();
     for (QWidget* e : m_stateEditors)
         e->setEnabled(editing);
@@ -191,7 +191,7 @@ void TFormClientGong::dsSingleStateChange()
         EditBEGINAMOUNT->setEnabled(editing && GetAccStatus() == 0);
 }
 
-void TFormClientGong::ToolButtonSearchClick()
+void TFormClientGong::SearchRecords()
 {
     if (!AQrySingle->isEditing())
         OpenFilteredList(*AQrySingle, QString::fromLatin1(m_texts.select), m_texts.filter());
@@ -215,13 +215,13 @@ ReportPrinter listReport(const TFormClientGong::Texts& t, Dataset* ds)
 }
 } // namespace
 
-void TFormClientGong::ToolButtonPRINTClick()
+void TFormClientGong::PrintList()
 {
     DBOperation1->CheckRight(TDBOperation::rtPrint);
     PreviewListReport(this, listReport(m_texts, AQrySingle));
 }
 
-void TFormClientGong::ToolButtonPrintStyleClick()
+void TFormClientGong::DesignPrintLayout()
 {
     DesignListReport(this, listReport(m_texts, AQrySingle));
 }

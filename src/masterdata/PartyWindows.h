@@ -56,16 +56,16 @@ protected:
     void setColumns(const QList<GridColumn>& columns);
 
     void FormShow() override;
-    void ActionNewExecute() override;
-    void ActionEditExecute() override;
-    void ActionPostExecute() override;
-    void ActionRefreshExecute() override;
-    void dsSingleStateChange() override;
+    void AddRecord() override;
+    void EditRecord() override;
+    void SaveRecord() override;
+    void RefreshList() override;
+    void OnRecordStateChanged() override;
     // A click on the list only moves to the row.
-    void cxDBTreeListDblClick() override {}
-    void ToolButtonPRINTClick() override;
-    void ToolButtonPrintStyleClick() override;
-    virtual void ToolButtonSearchClick();
+    void OnListRowClicked() override {}
+    void PrintList() override;
+    void DesignPrintLayout() override;
+    virtual void SearchRecords();
 
     const Texts& m_texts;
 

@@ -81,18 +81,18 @@ TFormSTOREHUOJIA::TFormSTOREHUOJIA(QWidget* parent) : TFormRoot(parent)
     split->addWidget(DetailGrid);
     main->addWidget(split);
 
-    connect(ButtonDELETE, &QPushButton::clicked, this, guarded([this] { ButtonDELETEClick(); }));
-    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
+    connect(ButtonDELETE, &QPushButton::clicked, this, guarded([this] { DeleteSlot(); }));
+    connect(Button3, &QPushButton::clicked, this, guarded([this] { RefreshSlotCodes(); }));
     connect(Button2, &QPushButton::clicked, this, [this] { close(); });
 }
 
 void TFormSTOREHUOJIA::FormShow()
 {
     TFormRoot::FormShow();
-    runGuarded([this] { OpenQueryExecute(); });
+    runGuarded([this] { OpenStoresAndSlots(); });
 }
 
-void TFormSTOREHUOJIA::OpenQueryExecute()
+void TFormSTOREHUOJIA::OpenStoresAndSlots()
 {
     DetailQuery->close();
     MasterQuery->close();
@@ -104,15 +104,15 @@ void TFormSTOREHUOJIA::OpenQueryExecute()
         DetailQuery->open();
 }
 
-void TFormSTOREHUOJIA::ButtonDELETEClick()
+void TFormSTOREHUOJIA::DeleteSlot()
 {
     if (!DetailQuery->isOpen() || DetailQuery->isEmpty())
         return;
     Global().FAccessDB.SafeDelete(DetailQuery);
 }
 
-void TFormSTOREHUOJIA::Button3Click()
+void TFormSTOREHUOJIA::RefreshSlotCodes()
 {
     sqlExec(QStringLiteral("update STOREHUOJIA set remark = b.code from HUOJIA b where STOREHUOJIA.huojiaid = b.huojiaid"));
-    OpenQueryExecute();
+    OpenStoresAndSlots();
 }

@@ -25,7 +25,7 @@ public:
 
 protected:
     void FormShow() override;
-    virtual void OpenQueryExecute();
-    virtual void ButtonDELETEClick();
-    virtual void Button3Click();
+    virtual void OpenStoresAndSlots();
+    virtual void DeleteSlot();
+    virtual void RefreshSlotCodes();
 };

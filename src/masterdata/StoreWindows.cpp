@@ -52,7 +52,7 @@ void TFormSTORE::AfterSave()
     pairSlots("PRO_STORE_ins_StoreHUOJIA", ADQrySingle, "STOREID");
 }
 
-void TFormSTORE::ToolButtonPrintStyleClick()
+void TFormSTORE::DesignPrintLayout()
 {
     designListTemplate(this, QStringLiteral("FrmSTORE"), ADQrySingle);
 }
@@ -71,7 +71,7 @@ void TFormHUOJIA::AfterSave()
     pairSlots("PRO_HUOJIA_ins_StoreHUOJIA", ADQrySingle, "HUOJIAID");
 }
 
-void TFormHUOJIA::ToolButtonPrintStyleClick()
+void TFormHUOJIA::DesignPrintLayout()
 {
     designListTemplate(this, QStringLiteral("FrmHUOJIA"), ADQrySingle);
 }

@@ -11,7 +11,7 @@ public:
 
 protected:
     void AfterSave() override;
-    void ToolButtonPrintStyleClick() override;
+    void DesignPrintLayout() override;
 };
 
 class TFormHUOJIA : public TFormCodeTable
@@ -22,5 +22,5 @@ public:
 
 protected:
     void AfterSave() override;
-    void ToolButtonPrintStyleClick() override;
+    void DesignPrintLayout() override;
 };

@@ -7,6 +7,7 @@
 #include "foundation/GridExportDialog.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
+#include "foundation/TZentakADOSecurity.h"
 
 #include <QPushButton>
 
@@ -53,8 +54,10 @@ int TDLGFormSTORELEDGER_BJ::exec()
 {
     if (!runGuarded([this] { showAlarm(Both); }))
         return Rejected;
-    if (list()->isEmpty())
+    if (list()->isEmpty()) {
+        TAccessDialog::InfoBox(QStringLiteral("没有需要报警的货品。"));
         return Accepted;
+    }
     return TPickDialog::exec();
 }
 
@@ -68,6 +71,16 @@ void TDLGFormSTORELEDGER_BJ::showAlarm(Alarm alarm)
 
 void TDLGFormSTORELEDGER_BJ::createPurchaseOrder()
 {
+    // the order is a new purchase order: the user needs that right (and this button's)
+    if (TZentakADOSecurity* security = DmData ? DmData->ZentakADOSecurity1 : nullptr) {
+        if (security->DeniedComponents(QStringLiteral("FormCGDDBILL")).contains(QStringLiteral("ToolButtonNEW"))
+            || security->DeniedComponents(objectName()).contains(QStringLiteral("ButtonCreateOrder"))) {
+            TAccessDialog::WarningBox(QStringLiteral("您无此操作权限，请对本用户进行授权"));
+            return;
+        }
+    }
+    if (!TAccessDialog::AskYesNo(QStringLiteral("按缺货货品生成采购订单吗？")))
+        return;
     const ProcResult r = callProc(QStringLiteral("STORELEDGER_BJ_Creat_CGDD"),
                                   {SysInfo.StockPeriod, SysInfo.SysDate.toString(QStringLiteral("yyyy-MM-dd")), SysInfo.UserName});
     if (!r.ok)

@@ -151,20 +151,20 @@ TFormSingleTable::TFormSingleTable(QWidget* parent) : TFormRoot(parent)
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
     wwDBGrid1->hide();
 
-    connect(ActionNew, &QAction::triggered, this, [this] { run(&TFormSingleTable::ActionNewExecute); });
-    connect(ActionEdit, &QAction::triggered, this, [this] { run(&TFormSingleTable::ActionEditExecute); });
-    connect(ActionDelete, &QAction::triggered, this, [this] { run(&TFormSingleTable::ActionDeleteExecute); });
-    connect(ActionCancel, &QAction::triggered, this, [this] { run(&TFormSingleTable::ActionCancelExecute); });
-    connect(ActionPost, &QAction::triggered, this, [this] { run(&TFormSingleTable::ActionPostExecute); });
-    connect(ToolButtonRefresh, &QToolButton::clicked, this, [this] { run(&TFormSingleTable::ActionRefreshExecute); });
-    connect(ToolButtonClose, &QToolButton::clicked, this, [this] { run(&TFormSingleTable::ToolButtonCloseClick); });
-    connect(ToolButtonDataTo, &QToolButton::clicked, this, [this] { run(&TFormSingleTable::ToolButtonDataToClick); });
+    connect(ActionNew, &QAction::triggered, this, [this] { run(&TFormSingleTable::AddRecord); });
+    connect(ActionEdit, &QAction::triggered, this, [this] { run(&TFormSingleTable::EditRecord); });
+    connect(ActionDelete, &QAction::triggered, this, [this] { run(&TFormSingleTable::DeleteRecord); });
+    connect(ActionCancel, &QAction::triggered, this, [this] { run(&TFormSingleTable::CancelEdits); });
+    connect(ActionPost, &QAction::triggered, this, [this] { run(&TFormSingleTable::SaveRecord); });
+    connect(ToolButtonRefresh, &QToolButton::clicked, this, [this] { run(&TFormSingleTable::RefreshList); });
+    connect(ToolButtonClose, &QToolButton::clicked, this, [this] { run(&TFormSingleTable::CloseWindow); });
+    connect(ToolButtonDataTo, &QToolButton::clicked, this, [this] { run(&TFormSingleTable::ExportRows); });
     connect(ToolButtonPrintStyle, &QToolButton::clicked, this,
-            [this] { run(&TFormSingleTable::ToolButtonPrintStyleClick); });
-    connect(ToolButtonPRINT, &QToolButton::clicked, this, [this] { run(&TFormSingleTable::ToolButtonPRINTClick); });
-    connect(cxDBTreeList, &QAbstractItemView::clicked, this, [this] { run(&TFormSingleTable::cxDBTreeListDblClick); });
+            [this] { run(&TFormSingleTable::DesignPrintLayout); });
+    connect(ToolButtonPRINT, &QToolButton::clicked, this, [this] { run(&TFormSingleTable::PrintList); });
+    connect(cxDBTreeList, &QAbstractItemView::clicked, this, [this] { run(&TFormSingleTable::OnListRowClicked); });
     connect(cxDBTreeList, &QAbstractItemView::doubleClicked, this,
-            [this] { run(&TFormSingleTable::cxDBTreeListDblClick); });
+            [this] { run(&TFormSingleTable::OnListRowClicked); });
 }
 
 TFormSingleTable::~TFormSingleTable() = default;
@@ -185,7 +185,7 @@ void TFormSingleTable::setSingleDataset(Dataset* ds, const QString& nameField, c
     FieldLink::bind(wwDBEdit2, ds, QStringLiteral("REMARK"));
     FieldLink::bind(DBCheckBox1, ds, QStringLiteral("flag_modify"));
     FieldLink::bind(DBCheckBox2, ds, QStringLiteral("flag_active"));
-    connect(ds, &Dataset::stateChanged, this, [this] { run(&TFormSingleTable::dsSingleStateChange); });
+    connect(ds, &Dataset::stateChanged, this, [this] { run(&TFormSingleTable::OnRecordStateChanged); });
 }
 
 void TFormSingleTable::addField(QLabel* l, QWidget* control)
@@ -216,7 +216,7 @@ bool TFormSingleTable::HasUnsavedEdits() const
 
 bool TFormSingleTable::SaveUnsavedEdits()
 {
-    run(&TFormSingleTable::ActionPostExecute);
+    run(&TFormSingleTable::SaveRecord);
     return !HasUnsavedEdits();
 }
 
@@ -230,7 +230,7 @@ void TFormSingleTable::FormShow()
             return;
         }
         openShown(m_ds);
-        dsSingleStateChange();
+        OnRecordStateChanged();
     });
 }
 
@@ -245,7 +245,7 @@ void TFormSingleTable::openShown(Dataset* ds)
     }
 }
 
-void TFormSingleTable::ActionNewExecute()
+void TFormSingleTable::AddRecord()
 {
     requireRight({QStringLiteral("ToolButtonNEW"), QStringLiteral("ActionNew")});
     if (!m_ds || !m_ds->isOpen()) {
@@ -258,7 +258,7 @@ void TFormSingleTable::ActionNewExecute()
     (wwDBEdit1->isEnabled() ? wwDBEdit1 : wwDBEdit8)->setFocus();
 }
 
-void TFormSingleTable::ActionEditExecute()
+void TFormSingleTable::EditRecord()
 {
     requireRight({QStringLiteral("ToolButtonEDIT"), QStringLiteral("ActionEdit")});
     if (!m_ds || !m_ds->isOpen()) {
@@ -271,7 +271,7 @@ void TFormSingleTable::ActionEditExecute()
     (wwDBEdit1->isEnabled() ? wwDBEdit1 : wwDBEdit8)->setFocus();
 }
 
-void TFormSingleTable::ActionDeleteExecute()
+void TFormSingleTable::DeleteRecord()
 {
     requireRight({QStringLiteral("ToolButtonDELETE"), QStringLiteral("ActionDelete")});
     if (!m_ds || !m_ds->isOpen()) {
@@ -285,13 +285,13 @@ void TFormSingleTable::ActionDeleteExecute()
     DBOperation1->DataSetDelete(m_ds);
 }
 
-void TFormSingleTable::ActionCancelExecute()
+void TFormSingleTable::CancelEdits()
 {
     if (m_ds && m_ds->isEditing())
         DBOperation1->DataSetCancel(m_ds);
 }
 
-void TFormSingleTable::ActionPostExecute()
+void TFormSingleTable::SaveRecord()
 {
     if (!m_ds)
         return;
@@ -303,7 +303,7 @@ void TFormSingleTable::ActionPostExecute()
     DBOperation1->DataSetPost(m_ds);
 }
 
-void TFormSingleTable::ActionRefreshExecute()
+void TFormSingleTable::RefreshList()
 {
     if (!m_ds || m_ds->isEditing())
         return;
@@ -313,7 +313,7 @@ void TFormSingleTable::ActionRefreshExecute()
     }
 }
 
-void TFormSingleTable::dsSingleStateChange()
+void TFormSingleTable::OnRecordStateChanged()
 {
     UpdateToolButtons();
     const bool editing = m_ds && m_ds->isEditing();
@@ -336,7 +336,7 @@ void TFormSingleTable::UpdateToolButtons()
     cxDBTreeList->setEnabled(!editing);
 }
 
-void TFormSingleTable::cxDBTreeListDblClick()
+void TFormSingleTable::OnListRowClicked()
 {
     if (!m_ds || !m_ds->isOpen() || m_ds->isEmpty() || m_ds->isEditing())
         return;
@@ -344,7 +344,7 @@ void TFormSingleTable::cxDBTreeListDblClick()
         DBOperation1->DataSetPost(m_ds);
 }
 
-void TFormSingleTable::ToolButtonCloseClick()
+void TFormSingleTable::CloseWindow()
 {
     close();
 }

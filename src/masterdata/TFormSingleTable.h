@@ -76,22 +76,22 @@ protected:
     void FormShow() override;
     // Opens a dataset the window shows; a failure gets the error box and a line in the error log.
     void openShown(Dataset* ds);
-    virtual void ActionNewExecute();
-    virtual void ActionEditExecute();
-    virtual void ActionDeleteExecute();
-    virtual void ActionCancelExecute();
+    virtual void AddRecord();
+    virtual void EditRecord();
+    virtual void DeleteRecord();
+    virtual void CancelEdits();
     // The template's save; members add their after-save step.
-    virtual void ActionPostExecute();
-    virtual void ActionRefreshExecute();
-    virtual void dsSingleStateChange();
+    virtual void SaveRecord();
+    virtual void RefreshList();
+    virtual void OnRecordStateChanged();
     virtual void UpdateToolButtons();
     // A click on the list while browsing: the current row is put into edit and posted at once.
-    virtual void cxDBTreeListDblClick();
-    virtual void ToolButtonCloseClick();
+    virtual void OnListRowClicked();
+    virtual void CloseWindow();
     // "导出", "打印格式" and "打印": nothing unless a window binds them.
-    virtual void ToolButtonDataToClick() {}
-    virtual void ToolButtonPrintStyleClick() {}
-    virtual void ToolButtonPRINTClick() {}
+    virtual void ExportRows() {}
+    virtual void DesignPrintLayout() {}
+    virtual void PrintList() {}
     // Closing: the shared lookups are reopened so that other windows see the changes.
     virtual void FormClose();
 

@@ -90,19 +90,19 @@ void TFormUSERS::clearPasswords()
     EditPasswordConfirm->clear();
 }
 
-void TFormUSERS::ActionNewExecute()
+void TFormUSERS::AddRecord()
 {
     requireAdministrator();
-    TFormSingleTable::ActionNewExecute();
+    TFormSingleTable::AddRecord();
 }
 
-void TFormUSERS::ActionEditExecute()
+void TFormUSERS::EditRecord()
 {
     requireAdministrator();
-    TFormSingleTable::ActionEditExecute();
+    TFormSingleTable::EditRecord();
 }
 
-void TFormUSERS::ActionDeleteExecute()
+void TFormUSERS::DeleteRecord()
 {
     requireAdministrator();
     Dataset* ds = AQryGoodsType;
@@ -111,21 +111,21 @@ void TFormUSERS::ActionDeleteExecute()
         TAccessDialog::WarningBox(QStringLiteral("0001超级用户不能删除"));
         return;
     }
-    TFormSingleTable::ActionDeleteExecute();
+    TFormSingleTable::DeleteRecord();
     if (ds->hasPendingUpdates() && !store({}, {}))
         ds->cancelUpdates();   // the operator stays, as the server has it
 }
 
-void TFormUSERS::ActionCancelExecute()
+void TFormUSERS::CancelEdits()
 {
-    TFormSingleTable::ActionCancelExecute();
+    TFormSingleTable::CancelEdits();
     // a row whose store failed is dropped with the cancel
     if (AQryGoodsType->hasPendingUpdates())
         AQryGoodsType->cancelUpdates();
     clearPasswords();
 }
 
-void TFormUSERS::ActionPostExecute()
+void TFormUSERS::SaveRecord()
 {
     Dataset* ds = AQryGoodsType;
     if (!ds->isEditing() && !ds->hasPendingUpdates())
@@ -142,7 +142,7 @@ void TFormUSERS::ActionPostExecute()
         TAccessDialog::WarningBox(QStringLiteral("请为新操作员设置登录密码"));
         return;
     }
-    TFormSingleTable::ActionPostExecute();
+    TFormSingleTable::SaveRecord();
     if (ds->isEditing())
         return;   // the row could not be posted; the box said why
     if (store(ds->value(QStringLiteral("USERID")).toString(), password))
@@ -166,9 +166,9 @@ bool TFormUSERS::store(const QString& userId, const QString& password)
     });
 }
 
-void TFormUSERS::dsSingleStateChange()
+void TFormUSERS::OnRecordStateChanged()
 {
-    TFormSingleTable::dsSingleStateChange();
+    TFormSingleTable::OnRecordStateChanged();
     // the code is drawn, never typed
     wwDBEdit1->setEnabled(false);
     const bool editing = AQryGoodsType->isEditing();

@@ -18,12 +18,12 @@ public:
     bool HasUnsavedEdits() const override;
 
 protected:
-    void ActionNewExecute() override;
-    void ActionEditExecute() override;
-    void ActionDeleteExecute() override;
-    void ActionCancelExecute() override;
-    void ActionPostExecute() override;
-    void dsSingleStateChange() override;
+    void AddRecord() override;
+    void EditRecord() override;
+    void DeleteRecord() override;
+    void CancelEdits() override;
+    void SaveRecord() override;
+    void OnRecordStateChanged() override;
 
 private:
     // Refuses every change by anybody but the administrator.

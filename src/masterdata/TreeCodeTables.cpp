@@ -171,7 +171,7 @@ TFormGoodsType::TFormGoodsType(const TreeTableDef& def, QWidget* parent) : TForm
     ButtonMakeTree = new QPushButton(QStringLiteral("树型结构维护"), this);
     ButtonMakeTree->setObjectName(QStringLiteral("ButtonMakeTree"));
     addField(nullptr, ButtonMakeTree);
-    connect(ButtonMakeTree, &QPushButton::clicked, this, [this] { runGuarded([this] { ButtonMakeTreeClick(); }); });
+    connect(ButtonMakeTree, &QPushButton::clicked, this, [this] { runGuarded([this] { RebuildCodeTree(); }); });
 
     const QString name = QStringLiteral("NAME");
     cxDBTreeList->setColumns({{lcode, QString::fromUtf8(def.codeLabel), 10}, {name, QString::fromUtf8(def.nameLabel), 20}});
@@ -310,22 +310,22 @@ void TFormGoodsType::checkParent(Dataset& ds)
     }
 }
 
-void TFormGoodsType::ActionPostExecute()
+void TFormGoodsType::SaveRecord()
 {
-    TFormSingleTable::ActionPostExecute();
+    TFormSingleTable::SaveRecord();
     reopenLookup();
 }
 
-void TFormGoodsType::ActionRefreshExecute()
+void TFormGoodsType::RefreshList()
 {
-    TFormSingleTable::ActionRefreshExecute();
+    TFormSingleTable::RefreshList();
     reopenParents();
     reopenLookup();
 }
 
-void TFormGoodsType::dsSingleStateChange()
+void TFormGoodsType::OnRecordStateChanged()
 {
-    TFormSingleTable::dsSingleStateChange();
+    TFormSingleTable::OnRecordStateChanged();
     const bool editing = AQryGoodsType->isEditing();
     // the code is drawn, never typed
     wwDBEdit1->setEnabled(false);
@@ -334,12 +334,12 @@ void TFormGoodsType::dsSingleStateChange()
     ButtonMakeTree->setEnabled(!editing);
 }
 
-void TFormGoodsType::ToolButtonDataToClick()
+void TFormGoodsType::ExportRows()
 {
     exportList(fcLabel7->text());
 }
 
-void TFormGoodsType::ButtonMakeTreeClick()
+void TFormGoodsType::RebuildCodeTree()
 {
     if (AQryGoodsType->isEditing() || !AQryGoodsType->isOpen())
         return;

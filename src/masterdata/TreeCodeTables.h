@@ -51,11 +51,11 @@ protected:
     TFormGoodsType(const TreeTableDef& def, QWidget* parent);
 
     void FormShow() override;
-    void ActionPostExecute() override;
-    void ActionRefreshExecute() override;
-    void dsSingleStateChange() override;
-    void ToolButtonDataToClick() override;
-    virtual void ButtonMakeTreeClick();
+    void SaveRecord() override;
+    void RefreshList() override;
+    void OnRecordStateChanged() override;
+    void ExportRows() override;
+    virtual void RebuildCodeTree();
 
 private:
     void reopenParents();

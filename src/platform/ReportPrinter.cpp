@@ -95,7 +95,10 @@ QPrintPreviewDialog* ReportPrinter::createPreview(QWidget* parent, QString* erro
         return nullptr;
     auto* dialog = new QPrintPreviewDialog(parent);
     dialog->setObjectName(QStringLiteral("PrintPreviewDialog"));
-    dialog->setWindowTitle(QStringLiteral("打印预览 - %1").arg(QFileInfo(templatePath()).fileName()));
+    // named after the window that prints (the bill's or the report's name), not the file
+    const QString what = parent && !parent->windowTitle().isEmpty() ? parent->windowTitle()
+                                                                     : QFileInfo(templatePath()).completeBaseName();
+    dialog->setWindowTitle(QStringLiteral("打印预览 - %1").arg(what));
     dialog->printer()->setPageSize(QPageSize(QPageSize::A4));
     dialog->printer()->setDocName(m_name);
     QTextDocument* document = layout(html).release();

@@ -150,6 +150,7 @@ private slots:
         db->exec(QStringLiteral("DELETE FROM tstbillm"));
         db->exec(QStringLiteral("DELETE FROM kvtest.stock"));
         db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '0' WHERE optionname = 'FuKuCunOUTQty'"));
+        db->exec(QStringLiteral("UPDATE accinfo SET danjuunitqty_xs = 0"));
     }
 
     void lifeOfABill()
@@ -209,7 +210,8 @@ private slots:
                             {code}).toInt(), 2);
         QCOMPARE(db->scalar(QStringLiteral("SELECT makeman FROM tstbillm WHERE code = ?"), {code}).toString(), kUser);
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("GOODSNAME")), TFormBillROOT::FooterCaption());
-        QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("UNITQTY")), QStringLiteral("25.00"));
+        // pieces and weights with the account set's places (by default none and three)
+        QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("UNITQTY")), QStringLiteral("25"));
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("1,244.750"));
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("AMT")), QStringLiteral("3,127.25"));
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("LLZhongLiang")), QStringLiteral("0.157"));
@@ -470,6 +472,8 @@ private slots:
 
     void foundBillsAreShown()
     {
+        // an account set that keeps pieces to two places
+        db->exec(QStringLiteral("UPDATE accinfo SET danjuunitqty_xs = 2"));
         db->exec(QStringLiteral("INSERT INTO tstbillm (billid, code) VALUES ('B1', 'TP-1'), ('B2', 'TP-2')"));
         db->exec(QStringLiteral("INSERT INTO tstbilld (itemno, billid, goodsid, storeid, unitqty) VALUES "
                                 "('L1', 'B1', 'G1', 'S1', 1), ('L2', 'B2', 'G2', 'S1', 4), ('L3', 'B2', 'G1', 'S1', 6)"));

@@ -23,7 +23,7 @@
 namespace {
 const QStringList kOffered{QStringLiteral("单号"), QStringLiteral("开单日期"), QStringLiteral("单据状态"),
                            QStringLiteral("开单人"), QStringLiteral("总金额"), QStringLiteral("备注"),
-                           QStringLiteral("数量"), QStringLiteral("明细金额"), QStringLiteral("发票类型"),
+                           QStringLiteral("货品类别"), QStringLiteral("数量"), QStringLiteral("明细金额"), QStringLiteral("发票类型"),
                            QStringLiteral("发票状态")};
 
 template<class D>
@@ -56,7 +56,7 @@ void type(QbeDialog& d, const QString& text)
 {
     auto* e = on<QLineEdit>(d, "Edit");
     e->clear();
-    QTest::keyClicks(e, text);
+    e->insert(text);   // as typed, Chinese included
 }
 
 QStringList rowTexts(const QbeConditionList& list)
@@ -94,7 +94,7 @@ private slots:
             "sumamt numeric(18,2), memo varchar(50), makeman varchar(20), flagpost integer, clientid varchar(20), "
             "vendor_client_id varchar(20), invoiceflag integer, status integer)"));
         db->exec(QStringLiteral("CREATE TABLE testbilld (billid varchar(20), itemno integer, quantity numeric(18,3), "
-                                "price numeric(18,4))"));
+                                "price numeric(18,4), goodsid varchar(25))"));
         db->exec(QStringLiteral(
             "INSERT INTO testbillm VALUES "
             "('B1', 'XK-0001', '2013-07-15', 100, '50%_off', '张三', 1, 'C1', 'C1', 1, 1),"
@@ -102,7 +102,13 @@ private slots:
             "('B3', 'AXK-0003', '2013-08-20', 12, 'O''Brien', 'O''Brien', 1, 'C1', 'C1', 3, 1),"
             "('B4', 'X_K-0004', '2013-09-01', 0, '50X_off', '张三', 0, 'C2', 'C2', 1, 0),"
             "('B5', 'XAK-0005', '2013-10-01', 50, '50 percent off', '李四', 0, 'C1', 'C1', 1, 0)"));
-        db->exec(QStringLiteral("INSERT INTO testbilld VALUES ('B1', 1, 2, 10), ('B2', 1, 10, 30), ('B3', 1, 1, 12)"));
+        db->exec(QStringLiteral("INSERT INTO testbilld VALUES ('B1', 1, 2, 10, 'G1'), ('B2', 1, 10, 30, 'G2'), "
+                                "('B3', 1, 1, 12, 'G1')"));
+        // goods carry codes of the goods-type tree
+        db->exec(QStringLiteral("INSERT INTO goodstypenew (lcode, name) VALUES ('01', '水产品'), ('01.01', '虾类'), "
+                                "('02', '肉类')"));
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, lcode) VALUES ('G1', '01.010001', '冻虾', '01.01'), "
+                                "('G2', '02.0001', '冻猪肉', '02')"));
         db->exec(QStringLiteral("SELECT kv_offer_find_criteria('TESTBILLM', ?)"),
                  {QStringLiteral("{") + kOffered.join(QLatin1Char(',')) + QStringLiteral("}")});
         db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS store (storeid varchar(20) PRIMARY KEY, code varchar(20), "
@@ -141,6 +147,9 @@ private slots:
             return s;
         };
         QTest::newRow("code begins with") << "单号" << "XK" << false << L({"XK-0001", "XK-0002"});
+        QTest::newRow("code in another case") << "单号" << "xk-" << true << L({"AXK-0003", "XK-0001", "XK-0002"});
+        QTest::newRow("goods type") << "货品类别" << "虾类" << false << L({"AXK-0003", "XK-0001"});
+        QTest::newRow("goods type above the goods'") << "货品类别" << "水产品" << false << L({"AXK-0003", "XK-0001"});
         QTest::newRow("code contains") << "单号" << "XK-" << true << L({"AXK-0003", "XK-0001", "XK-0002"});
         QTest::newRow("underscore literal") << "单号" << "X_K" << false << L({"X_K-0004"});
         QTest::newRow("percent and underscore literal") << "备注" << "50%_" << true << L({"XK-0001"});
@@ -206,7 +215,7 @@ private slots:
         on<QRadioButton>(*d, "Option1")->click();
         QTest::mouseClick(d->ButtonFind, Qt::LeftButton);
         QCOMPARE(d->EditRETURNSTR->text(),
-                 QStringLiteral("select *  from  TESTBILLM where 1=1  and code LIKE :qbe1 ESCAPE '\\' and flagpost = :qbe2 "
+                 QStringLiteral("select *  from  TESTBILLM where 1=1  and code ILIKE :qbe1 ESCAPE '\\' and flagpost = :qbe2 "
                                 "ORDER BY CODE"));
         QCOMPARE(d->query().params.value(QStringLiteral("qbe1")).toString(), QStringLiteral("XK'; drop table testbillm; --%"));
         QVERIFY(found(d->query()).isEmpty());

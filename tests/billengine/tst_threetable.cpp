@@ -104,6 +104,8 @@ private slots:
     {
         env = std::make_unique<Environment>();
         db = env->db.get();
+        // an account set that keeps pieces to two places: the footer and the print show them
+        db->exec(QStringLiteral("UPDATE accinfo SET danjuunitqty_xs = 2"));
         // a layout with the goods lines and the fee lines
         QFile t(Environment::templatePath());
         QVERIFY(t.open(QIODevice::WriteOnly));

@@ -147,7 +147,9 @@ private slots:
         QCOMPARE(host.bar.value(second), QStringLiteral("探针单 B2"));
     }
 
-    void windowThatRefusesToCloseStaysBesideTheNewOne()
+    // The user answered Cancel to the open window's save question: it stays the one window
+    // of its name, and no second one opens beside it.
+    void windowThatRefusesToCloseStaysTheOnlyOne()
     {
         WindowFactory::registerWindow<ProbeWindow>(QStringLiteral("FormProbe"));
         MdiAreaHost host;
@@ -157,8 +159,9 @@ private slots:
         QPointer<QWidget> first = engine.OpenFormByName(QStringLiteral("FormProbe"));
         QPointer<QWidget> second = engine.OpenFormByName(QStringLiteral("FormProbe"));
         flushDeletes();
-        QVERIFY(first && second && first != second);
-        QCOMPARE(host.area.subWindowList().size(), 2);
+        QVERIFY(first);
+        QVERIFY(!second);
+        QCOMPARE(host.area.subWindowList().size(), 1);
         ProbeWindow::refuseClose = false;
     }
 

@@ -12,6 +12,7 @@
 #include "support/MessageRecorder.h"
 
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -34,6 +35,55 @@ class TestColdStorage : public QObject, DemoAccountSet
 private slots:
     void initTestCase() { openDemo(); }
     void cleanupTestCase() { closeDemo(); }
+
+    // What a new user meets first, before any bill is saved: a window without a bill shows
+    // no dates; a goods line shows the goods' code and its storage day; the footers follow
+    // the cells as they are typed (pieces and weight with the account set's places, the fee
+    // amounts in cents); a word typed as a number is refused in Chinese, naming the column,
+    // and the line keeps its value.
+    void firstImpressions()
+    {
+        MessageRecorder boxes;
+        auto empty = openWindow<TFormQTCKBILL>(QStringLiteral("FormQTCKBILL"));
+        QVERIFY(empty->qryMaster->isEmpty());   // the demo has no outbound bill
+        for (const char* name : {"wwDBDateTimePicker1", "wwDBDateTimePickerVOICEDATE"})
+            QCOMPARE(child<QDateTimeEdit>(empty.get(), name)->text().trimmed(), QString());
+        empty->resize(1280, 760);
+        screenshot(empty.get(), QStringLiteral("empty-bill"));
+
+        auto in = openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"));
+        click(in.get(), QStringLiteral("ToolButtonNEW"));
+        QCOMPARE(child<QDateTimeEdit>(in.get(), "wwDBDateTimePicker1")->date(), SysInfo.SysDate);
+        pickClient(in.get(), kClient);
+        pickGoods(in.get(), QStringLiteral("01.010001"));
+        const int line = in->qryDetail->recNo();
+        QCOMPARE(cell(in->wwDBGrid1, line, QStringLiteral("GOODSID")), QStringLiteral("01.010001"));
+        QCOMPARE(cell(in->wwDBGrid1, line, QStringLiteral("GoodsDate")), SysInfo.SysDate.toString(Qt::ISODate));
+
+        struct Typed
+        {
+            DBGrid* grid;
+            int row;
+            const char* field;
+            QVariant value;
+            const char* footerField;
+            const char* footer;
+        };
+        const int loading = rowOf(in->qrySDetail, QStringLiteral("ZaFeiDJID"), QStringLiteral("00000001"));   // 0.4 each
+        for (const Typed& t : {Typed{in->wwDBGrid1, line, "UNITQTY", 50, "UNITQTY", "50"},
+                               Typed{in->wwDBGrid1, line, "UNITQTY", 1200, "ZongZhong", "12,000.000"},
+                               Typed{in->wwDBGrid2, loading, "UNITQTY", 80, "AMT", "32.00"}}) {
+            QVERIFY(typeCell(t.grid, t.row, QString::fromLatin1(t.field), t.value));
+            QTRY_COMPARE(t.grid->footer(QString::fromLatin1(t.footerField)), QString::fromUtf8(t.footer));
+        }
+
+        in->resize(1280, 760);
+        screenshot(in.get(), QStringLiteral("bill-mid-entry"));
+        QVERIFY(!typeCell(in->wwDBGrid1, line, QStringLiteral("UNITQTY"), QStringLiteral("abc")));
+        QCOMPARE(boxes.last(), QStringLiteral("“abc”不是有效的数字，请重新输入“件数”。"));
+        QCOMPARE(in->qryDetail->valueAt(line, QStringLiteral("UNITQTY")).value<Decimal>().toString(), QStringLiteral("1200"));
+        click(in.get(), QStringLiteral("ToolButtonCANCEL"));
+    }
 
     // Inbound bill with two goods on two slots and the contract's fee lines, saved, posted and
     // printed; the stock-by-slot list shows them; an outbound bill takes one batch with the

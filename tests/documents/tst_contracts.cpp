@@ -354,6 +354,44 @@ private slots:
         main.reset();
         settle();
     }
+
+    // "生成材料表" on a saved contract: the server adds the fee items the contract lacks at
+    // their list prices and the fee lines show them; a second run adds nothing; when the
+    // server call fails the window says so and the lines stay as they were.
+    void materialList()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow<TFormZCHYBILL>(QStringLiteral("FormZCHYBILL"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        chooseInCombo(w.get(), "wwDBLookupClient", QStringLiteral("江苏肉联厂"));
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        const QString feeItems = sql(*db, QStringLiteral("SELECT count(*) FROM zafeidj"));
+        const QString stored = QStringLiteral("SELECT count(*) FROM storezchys WHERE billid = ?");
+        QVERIFY(feeItems.toInt() > 0);
+
+        const struct
+        {
+            const char* step;
+            const char* sqlBefore;
+            const char* answer;
+        } runs[] = {{"first run", nullptr, "生成完毕！"},
+                    {"second run", nullptr, "生成完毕！"},
+                    {"server fails", "ALTER FUNCTION creat_qgd(text) RENAME TO creat_qgd_gone", "生成失败！"}};
+        for (const auto& run : runs) {
+            if (run.sqlBefore)
+                db->exec(QString::fromLatin1(run.sqlBefore));
+            boxes.answer(QMessageBox::Yes);
+            click(w.get(), QStringLiteral("ToolButtonDataTo"));
+            QVERIFY2(boxes.last() == QString::fromUtf8(run.answer), run.step);
+            QCOMPARE(sql(*db, stored, {id}), feeItems);
+            QCOMPARE(QString::number(w->qrySDetail->recordCount()), feeItems);
+        }
+        db->exec(QStringLiteral("ALTER FUNCTION creat_qgd_gone(text) RENAME TO creat_qgd"));
+        QCOMPARE(boxes.boxes().at(0).text, QStringLiteral("生成此") + w->qryMaster->value(QStringLiteral("CODE")).toString()
+                                                + QStringLiteral("单据的材料表吗？"));
+    }
 };
 
 QTEST_MAIN(TestContracts)

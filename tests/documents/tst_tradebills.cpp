@@ -238,8 +238,8 @@ private slots:
                 && list->valueAt(r, QStringLiteral("CLIENTFLAG")).toInt() == 1)
                 row = r;
         QVERIFY(row >= 0);
+        // a change of the choice alone (as the arrow keys make it) brings the client and its flag
         clients->setCurrentIndex(row);
-        emit clients->activated(row);
         QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), kMeatClient);
         QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTFLAG")).toInt(), 1);
         QCOMPARE(comboDlg(w.get(), "wwDBComboDlg1")->text(), QStringLiteral("江苏肉联厂"));

@@ -108,7 +108,6 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, specname, unit) VALUES "
                                 "('G1', 'A001', '带鱼', '10kg', '箱'), ('G2', 'A002', '鲳鱼', '5kg', '箱'), "
                                 "('G3', 'B001', '鱿鱼''s', '5kg', '箱')"));
-        db->exec(QStringLiteral("CREATE TABLE goodsinitvendor (goodsid varchar(25), vendorid varchar(20))"));
         db->exec(QStringLiteral("INSERT INTO goodsinitvendor VALUES ('G1', 'V1'), ('G1', 'V3'), ('G1', 'V1')"));
         db->exec(QStringLiteral("CREATE TABLE pickcase (id int PRIMARY KEY, storeid varchar(20), empid varchar(20), "
                                 "vendorid varchar(20), clientid varchar(20), hetongbh varchar(100), "

@@ -18,6 +18,8 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -140,6 +142,18 @@ class TestStartUp : public QObject
     Q_OBJECT
 
 private slots:
+    // The program's application object speaks Qt's own texts in Chinese: the buttons of a
+    // real message box read 确定, 是, 否.
+    void qtTextsAreChinese()
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("岚舟"), QStringLiteral("保存吗？"),
+                        QMessageBox::Ok | QMessageBox::Yes | QMessageBox::No);
+        QStringList texts;
+        for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No})
+            texts << box.button(b)->text().remove(QLatin1Char('&')).section(QLatin1Char('('), 0, 0);
+        QCOMPARE(texts, (QStringList{QStringLiteral("确定"), QStringLiteral("是"), QStringLiteral("否")}));
+    }
+
     void unexpectedExceptionsShowTheirMessageOnly()
     {
         MessageRecorder boxes;

@@ -152,8 +152,8 @@ private slots:
         QTest::mouseClick(d.ButtonFind, Qt::LeftButton);
         QCOMPARE(d.VLE1->rows().at(2).text, QStringLiteral("='1'"));
         const QbeQuery q = d.condition();
-        QCOMPARE(q.sql, QStringLiteral("(CODE LIKE :qbe1 ESCAPE '\\') and (name LIKE :qbe2 ESCAPE '\\') and (lev = :qbe3) "
-                                       "and (areaid in(select lcode from area where name LIKE :qbe4 ESCAPE '\\'))"));
+        QCOMPARE(q.sql, QStringLiteral("(CODE ILIKE :qbe1 ESCAPE '\\') and (name ILIKE :qbe2 ESCAPE '\\') and (lev = :qbe3) "
+                                       "and (areaid in(select lcode from area where name ILIKE :qbe4 ESCAPE '\\'))"));
         QCOMPARE(q.params.value(QStringLiteral("qbe2")).toString(), QStringLiteral("%华%"));
     }
 

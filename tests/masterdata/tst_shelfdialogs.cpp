@@ -266,28 +266,35 @@ private slots:
     void stockAlarm()
     {
         MessageRecorder boxes;
-        // nothing to report: the alarm ends before it is seen
+        // nothing to report: the alarm says so and ends before it is seen
         {
             TDLGFormSTORELEDGER_BJ d;
             QCOMPARE(d.exec(), int(QDialog::Accepted));
             QVERIFY(!d.isVisible());
+            QCOMPARE(boxes.last(), QStringLiteral("没有需要报警的货品。"));
         }
+        boxes.clear();
         db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, danzhong, downqty, topqty) VALUES "
                                 "('G9', 'G9', '冻鸡翅', 2, 30, 50), ('G8', 'G8', '冻鸭', 2, 0, 0)"));
         dm->RefreshLookups();
-        whenShown<TDLGFormSTORELEDGER_BJ>([](TDLGFormSTORELEDGER_BJ* d) {
+        whenShown<TDLGFormSTORELEDGER_BJ>([&boxes](TDLGFormSTORELEDGER_BJ* d) {
             QCOMPARE(texts(d->list(), "GOODSNAME"), (QStringList{"冻鸡翅"}));
+            // the order is asked for: No creates nothing
+            boxes.answer(QMessageBox::No);
+            click(d, "ButtonCreateOrder");
+            boxes.answer(QMessageBox::Yes);
             click(d, "ButtonCreateOrder");
             // none above its maximum: the dialog ends
             click(d, "ButtonHigh");
             QVERIFY(!d->isVisible());
         });
         ShowStockAlarm();
-        QCOMPARE(boxes.texts().size(), 1);
+        QCOMPARE(boxes.texts().size(), 3);
         QVERIFY2(boxes.last().startsWith(QStringLiteral("已生成采购订单")), qPrintable(boxes.last()));
         QCOMPARE(db->scalar(QStringLiteral("SELECT d.unitqty::text || ' ' || m.makeman FROM storecgddd d "
                                            "JOIN storecgddm m ON m.billid = d.billid WHERE d.goodsid = 'G9'")).toString(),
                  QStringLiteral("50.000 测试员"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storecgddm")).toInt(), 1);
     }
 };
 

@@ -256,7 +256,13 @@ private slots:
         std::unique_ptr<QPrintPreviewDialog> dialog(printer.createPreview(nullptr, &error));
         QVERIFY2(dialog, qPrintable(error));
         QCOMPARE(dialog->objectName(), QStringLiteral("PrintPreviewDialog"));
-        QVERIFY(dialog->windowTitle().contains(QStringLiteral("BillDefault.html")));
+        // named after the layout without its file's extension, or after the window that prints
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("打印预览 - BillDefault"));
+        QWidget bill;
+        bill.setWindowTitle(QStringLiteral("入库单(零仓)"));
+        std::unique_ptr<QPrintPreviewDialog> billPreview(printer.createPreview(&bill, &error));
+        QVERIFY2(billPreview, qPrintable(error));
+        QCOMPARE(billPreview->windowTitle(), QStringLiteral("打印预览 - 入库单(零仓)"));
         dialog->show();
         auto* pages = dialog->findChild<QPrintPreviewWidget*>();
         QVERIFY(pages);
