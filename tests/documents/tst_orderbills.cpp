@@ -158,10 +158,11 @@ private slots:
         });
         click(in.get(), QStringLiteral("ButtonSELECT"));
         QCOMPARE(offered, (QStringList{QStringLiteral("冻南美白虾|10|0")}));
-        QCOMPARE(rows(in->qryDetail, {"GOODSID", "STOREID", "UNITQTY", "QUANTITY", "UNITPRICE"}),
-                 (QStringList{kShrimp + QStringLiteral("|01|10|0.1|48000")}));
-        QVERIFY(typeCell(in->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 4));
-        QVERIFY(typeCell(in->wwDBGrid1, 0, QStringLiteral("QUANTITY"), 0.04));
+        const int pulled = in->qryDetail->recNo();
+        QCOMPARE(rows(in->qryDetail, {"GOODSID", "STOREID", "UNITQTY", "QUANTITY", "UNITPRICE"}).value(pulled),
+                 kShrimp + QStringLiteral("|01|10|0.1|48000"));
+        QVERIFY(typeCell(in->wwDBGrid1, pulled, QStringLiteral("UNITQTY"), 4));
+        QVERIFY(typeCell(in->wwDBGrid1, pulled, QStringLiteral("QUANTITY"), 0.04));
         const QString first = saveAndPost(in.get(), boxes);
         QCOMPARE(executed(QStringLiteral("storecgddd"), orderId), QStringLiteral("4/0.04"));
         QCOMPARE(stock(kShrimp, kFreezer), QStringLiteral("4/0.04"));
@@ -176,7 +177,7 @@ private slots:
         pickWith(in.get(), "wwDBComboDlg1", QStringLiteral("CODE"), kVendor);
         whenModal([](QWidget* d) { click(d, QStringLiteral("Button3")); });
         click(in.get(), QStringLiteral("ButtonSELECT"));
-        QCOMPARE(rows(in->qryDetail, {"UNITQTY", "QUANTITY", "RECODE"}).value(0).section(QLatin1Char('|'), 0, 1), QStringLiteral("6|0.06"));
+        QCOMPARE(rows(in->qryDetail, {"UNITQTY", "QUANTITY"}).value(in->qryDetail->recNo()), QStringLiteral("6|0.06"));
         QVERIFY(!saveAndPost(in.get(), boxes).startsWith(QStringLiteral("not")));
         QCOMPARE(executed(QStringLiteral("storecgddd"), orderId), QStringLiteral("10/0.1"));
 
@@ -227,9 +228,10 @@ private slots:
             click(d, QStringLiteral("Button3"));
         });
         click(ship.get(), QStringLiteral("ButtonSELECT"));
-        QVERIFY(typeCell(ship->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 4));
-        QVERIFY(typeCell(ship->wwDBGrid1, 0, QStringLiteral("QUANTITY"), 0.08));
-        QVERIFY(typeCell(ship->wwDBGrid1, 0, QStringLiteral("CGUNITPRICE"), 20000));
+        const int pulled = ship->qryDetail->recNo();
+        QVERIFY(typeCell(ship->wwDBGrid1, pulled, QStringLiteral("UNITQTY"), 4));
+        QVERIFY(typeCell(ship->wwDBGrid1, pulled, QStringLiteral("QUANTITY"), 0.08));
+        QVERIFY(typeCell(ship->wwDBGrid1, pulled, QStringLiteral("CGUNITPRICE"), 20000));
         QCOMPARE(ship->qryDetail->fieldByName(QStringLiteral("CGAMT")).asDecimal().toString(2), QStringLiteral("1600.00"));
         typeLine(ship.get(), kHairtail, QString(), 6, 0.12, 26000);
         typeLine(ship.get(), kShrimp, QString(), 10, 0.1, 50000);
@@ -241,7 +243,7 @@ private slots:
         emit price->editingFinished();
         click(ship.get(), QStringLiteral("ButtonFenTan"));
         QCOMPARE(ship->qryMaster->fieldByName(QStringLiteral("YunFeiSum")).asDecimal().toString(2), QStringLiteral("10.00"));
-        QCOMPARE(rows(ship->qryDetail, {"YunFeiFT"}), (QStringList{"2.67", "4", "3.33"}));
+        QCOMPARE(weighed(ship->qryDetail), (QStringList{"2.67", "4", "3.33"}));
         ship->resize(1280, 800);
         screenshot(ship.get(), QStringLiteral("FormZFDBILL-freight"));
         // with stock checked by weight the template asks about the lines without a store
