@@ -357,6 +357,28 @@ private slots:
         expectPrinted(printed(cut.get(), dataDir.path(), QStringLiteral("STOREQGADM")), {"A型切割单"});
     }
 
+    // Other inbound: the company's goods come in at their line amount under an inbound category.
+    void otherInbound()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow<TFormQTRKBILL>(QStringLiteral("FormQTRKBILL"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("入库单"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        auto* kind = w->findChild<QComboBox*>(QStringLiteral("wwDBLookupCombo3"));
+        kind->setCurrentIndex(kind->findText(QStringLiteral("退货入库")));
+        emit kind->activated(kind->currentIndex());
+        QCoreApplication::processEvents();
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), QStringLiteral("02"));
+        typeLine(w.get(), kBeef, kCoolRoom, 4, 2.5, 100);
+        QCOMPARE(w->qryDetail->fieldByName(QStringLiteral("AMT")).asDecimal().toString(2), QStringLiteral("250.00"));
+        const QString id = saveAndPost(w.get(), boxes);
+        QVERIFY2(!id.startsWith(QStringLiteral("not")), qPrintable(id));
+        QCOMPARE(stock(kBeef, kCoolRoom), QStringLiteral("4/2.5"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT inamount FROM detailbillflow WHERE billid = ? AND billtable = 'storeqtrkm'"), {id}),
+                 QStringLiteral("250.00"));
+        expectPrinted(printed(w.get(), dataDir.path(), QStringLiteral("STOREQTRKM")), {"入库单", "退货入库", "250.00"});
+    }
+
     // The price reference of shrimp: its purchases, sales and stock per store.
     void priceReference()
     {
