@@ -19,6 +19,8 @@
 #include "platform/AppInfo.h"
 
 #include <QComboBox>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 
 namespace {
@@ -419,6 +421,33 @@ void TFormZFDBILL::AddOwnHeadEditors()
     BindPartyPicker("wwDBComboDlg2", &SelectVendor2011, "VENDORID", "VendorFlag");
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
+    // the print button's drop-down: two more formats; the settings menu: their layouts
+    auto* formats = new QMenu(this);
+    formats->setObjectName(QStringLiteral("PopupMenu2"));
+    N1->setText(QStringLiteral("设置打印格式一"));
+    QAction* layoutTwo = new QAction(QStringLiteral("设置打印格式二"), this);
+    layoutTwo->setObjectName(QStringLiteral("N3"));
+    PopupMenu1->insertAction(N2, layoutTwo);
+    disconnect(N1, &QAction::triggered, nullptr, nullptr);
+    const struct
+    {
+        QAction* action;
+        int format;
+        bool design;
+    } uses[] = {{formats->addAction(QStringLiteral("打印格式一")), 1, false},
+                {formats->addAction(QStringLiteral("打印格式二")), 2, false},
+                {N1, 1, true},
+                {layoutTwo, 2, true}};
+    for (const auto& u : uses) {
+        const int format = u.format;
+        const bool design = u.design;
+        connect(u.action, &QAction::triggered, this, guarded([this, format, design] { PrintFormat(format, design); }));
+    }
+    formats->actions().at(0)->setObjectName(QStringLiteral("MenuItem1"));
+    formats->actions().at(1)->setObjectName(QStringLiteral("MenuItem2"));
+    QToolButton* print = toolButton(QStringLiteral("ToolButtonPRINT"));
+    print->setMenu(formats);
+    print->setPopupMode(QToolButton::MenuButtonPopup);
     wwDBGrid1->setColumns(GridColumns({{"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"}, {"SPECNAME", "规格"}, {"SpecNameD", "规格D"},
                     {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"}, {"Rate1", "每件数量"},
                     {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"}, {"QUANTITY", "重量(吨)"},
@@ -429,6 +458,19 @@ void TFormZFDBILL::AddOwnHeadEditors()
     DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"CLIENTNAME", "客户"}, {"FLAGPOSTNAME", "单据状态"},
                     {"YaoPiaoFlag", "要票"}, {"STATUS", "已开发票"}, {"INVOICECODE", "发票号"}, {"INVOICEDATE", "发票日期"},
                     {"INVOICENAME", "发票类型"}, {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
+}
+
+void TFormZFDBILL::PrintFormat(int format, bool design)
+{
+    const QString kept = PrintTemplateName;
+    PrintTemplateName = QStringLiteral("STOREZFDM%1").arg(format, 2, 10, QLatin1Char('0'));
+    try {
+        PrintBill(PrintVariables(design), qryDetail, design);
+    } catch (...) {
+        PrintTemplateName = kept;
+        throw;
+    }
+    PrintTemplateName = kept;
 }
 
 void TFormZFDBILL::CalcLineFields(Dataset& lines)

@@ -102,6 +102,8 @@ public:
     void CalcLineFields(Dataset& lines) override;
     void OnLineFieldChanged(const QString& field) override;
     virtual void PullOrderLines();
+    // "打印格式一", "打印格式二" and their layouts: the templates STOREZFDM01 and STOREZFDM02.
+    virtual void PrintFormat(int format, bool design);
 
 protected:
     void DefineWindowFields() override;

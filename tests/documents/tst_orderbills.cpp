@@ -15,6 +15,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -256,6 +257,12 @@ private slots:
         QCOMPARE(sql(*db, QStringLiteral("SELECT sumquantity || ' ' || vendorhksum FROM storezfdm WHERE billid = ?"), {shipId}),
                  QStringLiteral("0.300 11526.00"));
         expectPrinted(printed(ship.get(), dataDir.path(), QStringLiteral("STOREZFDM")), {"直发单", "冻带鱼", "上海海鲜批发有限公司"});
+        // the two further formats: the client's delivery note and the purchase side
+        const QString pdf = QDir(dataDir.path()).filePath(QStringLiteral("STOREZFDM02.pdf"));
+        previewToPdf(pdf);
+        ship->findChild<QAction*>(QStringLiteral("MenuItem2"))->trigger();
+        keepPdf(pdf, QStringLiteral("STOREZFDM02"));
+        expectPrinted(pdfText(pdf), {"直发单（采购）", "1,600.00"});
 
         // the stop: disabled while editing, then the rest is recorded as stopped
         click(order.get(), QStringLiteral("ToolButton10"));
