@@ -511,6 +511,33 @@ private slots:
         QVERIFY(!order->qryMaster->isEditing());
     }
 
+    // With the price check on, a sales line priced per weight below the goods' lowest sales
+    // price is refused for any user but the administrator; priced per piece it saves.
+    void salesPriceFloor()
+    {
+        MessageRecorder boxes;
+        db->exec(QStringLiteral("UPDATE goods SET dminsprice = 30000 WHERE goodsid = ?"), {kHairtail});
+        db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '1' WHERE optionname = 'XSPriceXZ'"));
+        dm->RefreshLookups();
+        const QString user = SysInfo.UserID;
+        SysInfo.UserID = QStringLiteral("0002");
+        auto w = openWindow<TFormXSDDBILL>(QStringLiteral("FormXSDDBILL"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        pickWith(w.get(), "wwDBComboDlg1", QStringLiteral("CODE"), kClient);
+        typeLine(w.get(), kHairtail, kFreezer, 10, 0.2, 26000);
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.last(), QStringLiteral("此冻带鱼 销售单价不能小于最低销售价,不能保存单据"));
+        QVERIFY(w->qryMaster->isEditing());
+        w->TogglePricing();
+        QCOMPARE(w->qryDetail->fieldByName(QStringLiteral("PRICETYPE")).asInteger(), 0);
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY2(!w->qryMaster->isEditing(), qPrintable(boxes.last()));
+        SysInfo.UserID = user;
+        db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '0' WHERE optionname = 'XSPriceXZ'"));
+        db->exec(QStringLiteral("UPDATE goods SET dminsprice = NULL WHERE goodsid = ?"), {kHairtail});
+        dm->RefreshLookups();
+    }
+
     // Metres and weight: 6 m of a goods item weighing 7.5 kg a metre are 0.045 t and back; an
     // item without metre weight only warns.
     void metresAndWeight()
