@@ -30,6 +30,12 @@ Field::Type typeOf(const QSqlField& f)
     default: return Field::String;
     }
 }
+// Every dataset alive, for re-reading after a regained connection.
+QList<Dataset*>& liveDatasets()
+{
+    static QList<Dataset*> all;
+    return all;
+}
 } // namespace
 
 
@@ -48,10 +54,12 @@ bool Dataset::Page::pending() const
 Dataset::Dataset(QObject* parent, const QString& connectionName)
     : QObject(parent), m_connection(connectionName)
 {
+    liveDatasets().append(this);
 }
 
 Dataset::~Dataset()
 {
+    liveDatasets().removeOne(this);
     if (m_master) {
         auto& d = m_master->m_details;
         d.erase(std::remove(d.begin(), d.end(), this), d.end());
@@ -1032,4 +1040,30 @@ void Dataset::masterChanged()
     if (afterScroll)
         afterScroll(*this);
     syncDetails();
+}
+
+bool Dataset::hasChangesBelow() const
+{
+    if (isEditing() || hasPendingUpdates())
+        return true;
+    return std::any_of(m_details.begin(), m_details.end(), [](const Dataset* d) { return d->hasChangesBelow(); });
+}
+
+int Dataset::reopenUnchanged(const QSqlDatabase& db)
+{
+    int reread = 0;
+    // a refresh runs handlers that may create or free datasets
+    const QList<Dataset*> all = liveDatasets();
+    for (Dataset* ds : all) {
+        if (!liveDatasets().contains(ds) || ds->m_master || !ds->isOpen() || ds->hasChangesBelow()
+            || ds->database().connectionName() != db.connectionName())
+            continue;
+        try {
+            ds->refresh();
+            ++reread;
+        } catch (const std::exception&) {
+            // it keeps the rows it showed; the user's next action reports what is wrong
+        }
+    }
+    return reread;
 }

@@ -135,6 +135,10 @@ public:
     void commitUpdates();
     // Drops every pending change and re-reads the rows.
     void cancelUpdates();
+    // After a lost connection was regained: every open dataset on it that heads no master-detail
+    // chain with edits or pending changes re-reads its rows; the others keep theirs. A dataset
+    // that fails to re-read keeps the rows it has. Answers how many re-read.
+    static int reopenUnchanged(const QSqlDatabase& db);
 
     // ---- master-detail
     // The dataset re-reads with the master's field values as parameters whenever the master's
@@ -204,6 +208,8 @@ private:
     void masterChanged();
     QString masterKey() const;
     bool hasMasterKey() const;
+    // Edits or pending changes here or in a detail below.
+    bool hasChangesBelow() const;
     void dropDetailPages(const QString& key);
     void dropPage(const QString& key);
     void invalidateIndex() { m_index.clear(); }

@@ -1,5 +1,6 @@
 #include "data/Reconnect.h"
 
+#include "data/Dataset.h"
 #include "data/TAccessDialog.h"
 #include "data/Tdlgbox.h"
 #include "data/Transaction.h"
@@ -41,8 +42,10 @@ bool regain(const QSqlDatabase& db)
             if (attempt > 0)
                 QThread::msleep(1000);
             d.close();
-            if (d.open() && !isLost(d))
+            if (d.open() && !isLost(d)) {
+                Dataset::reopenUnchanged(d);
                 return true;
+            }
         }
     }
     const QString server = d.hostName().isEmpty() ? QStringLiteral("本机") : d.hostName();

@@ -195,6 +195,12 @@ private slots:
     {
         newBill(QStringLiteral("L"), QStringLiteral("N-L"));
         QSqlDatabase ws2 = db->open(QStringLiteral("killer"));
+        // a list without edits on the same connection reads again once the connection is back
+        Dataset list;
+        list.setSql(QStringLiteral("SELECT * FROM tbm ORDER BY billid"));
+        list.open();
+        const int listed = list.recordCount();
+        QVERIFY(QSqlQuery(ws2).exec(QStringLiteral("INSERT INTO tbm VALUES ('OTHER', 'XS-0009')")));
         MessageRecorder boxes;
         TAccessDB a;
         const TAccessDB::BeforeApply killing = [&](const QSqlDatabase& c) {
@@ -217,6 +223,7 @@ private slots:
         QVERIFY(d->hasPendingUpdates());
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().contains(QStringLiteral("请再保存一次")), qPrintable(boxes.last()));
+        QCOMPARE(list.recordCount(), listed + 1);
         QVERIFY(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm WHERE billid = 'L'")).toInt(), 1);
