@@ -189,6 +189,8 @@ QString TFormTradeBill::GoodsInQuestion() const
 
 void TFormTradeBill::PostBill()
 {
+    // the right first: a denied operator is asked nothing about the bill
+    DBOperation1->CheckRight(TDBOperation::rtPost);
     if (side == TradeSide::Sales && !MasterEmpty() && qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() != 1) {
         const bool byWeight = GetOptionZhongLiangXZ(DBOperation1->connection()) == QLatin1String("1");
         const bool byPrice = GetOptionXSPriceXZ(DBOperation1->connection()) == QLatin1String("1");
@@ -232,6 +234,8 @@ void TFormTradeBill::PickHaulageContractor()
 
 void TFormTradeBill::StopOrder()
 {
+    // stopping changes a posted order as its posting does
+    DBOperation1->CheckRight(TDBOperation::rtPost);
     if (MasterEmpty())
         Refuse(QStringLiteral("没有订单单据可以终止"));
     const QString code = qryMaster->value(QStringLiteral("CODE")).toString();
