@@ -14,16 +14,6 @@
 
 namespace {
 
-QVariant scalar(const QString& sql)
-{
-    QSqlQuery q;
-    if (!q.exec(sql) || !q.next()) {
-        std::fprintf(stderr, "%s failed\n", qPrintable(sql));
-        std::exit(2);
-    }
-    return q.value(0);
-}
-
 void mustPost(const char* proc, const QString& billid, const QString& table, int expected)
 {
     const ProcResult r = callProc(QString::fromLatin1(proc), {billid, table});
@@ -168,9 +158,9 @@ int main(int argc, char* argv[])
     masterData();
     history();
     std::printf("history: %lld flow rows, %lld balance rows, %lld batches in store (filled in %.1f s)\n",
-                scalar(QStringLiteral("SELECT count(*) FROM detailbillflow")).toLongLong(),
-                scalar(QStringLiteral("SELECT count(*) FROM storebalance")).toLongLong(),
-                scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE inoutflag = 1 AND eqty > 0")).toLongLong(),
+                bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow")).toLongLong(),
+                bench::scalar(QStringLiteral("SELECT count(*) FROM storebalance")).toLongLong(),
+                bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE inoutflag = 1 AND eqty > 0")).toLongLong(),
                 fill.nsecsElapsed() / 1e9);
     const PostTimes full = postBills(rounds);
     bench::report("post a 10-line inbound bill, empty account set", empty.in);
@@ -189,13 +179,13 @@ int main(int argc, char* argv[])
     const double feeFirst = bench::bestOf(1, [&] { run("LengCangJieSuanRoot", {}); });
     bench::report("fee run over 100,000 batches in store, first run", feeFirst);
     std::printf("    charged: %lld batches\n",
-                scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE runid IS NOT NULL")).toLongLong());
+                bench::scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE runid IS NOT NULL")).toLongLong());
     const double feeAgain = bench::bestOf(1, [&] { run("LengCangJieSuanRoot", {}); });
     bench::report("fee run again the same day", feeAgain, feeFirst);
 
     const QString period = QDate::currentDate().toString(QStringLiteral("yyyyMM"));
     std::printf("    flow rows of the open month: %lld\n",
-                scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE yyyymm = kv_period()")).toLongLong());
+                bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE yyyymm = kv_period()")).toLongLong());
     const double recalc = bench::bestOf(1, [&] {
         if (run("STORE_Calculate_Aprice", {period}).toInt(QStringLiteral("flagreturn")) != 2)
             std::exit(2);

@@ -52,4 +52,14 @@ QSqlDatabase createDatabase(const QString& name, bool demo)
     QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
     return connect({}, name);
 }
+
+QVariant scalar(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql) || !q.next()) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(sql));
+        std::exit(2);
+    }
+    return q.value(0);
+}
 } // namespace bench

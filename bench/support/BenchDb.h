@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <cstdio>
 
 namespace bench {
@@ -13,6 +14,8 @@ QSqlDatabase createDatabase(const QString& name, bool demo = false);
 QSqlDatabase connect(const QString& connectionName, const QString& database);
 // Runs a statement; exits with a message on failure.
 void exec(const QString& sql, const QSqlDatabase& db = QSqlDatabase::database());
+// The first value a statement answers; exits with a message on failure.
+QVariant scalar(const QString& sql);
 
 // Milliseconds of the best of n runs of f.
 template<typename F>

@@ -274,6 +274,9 @@ BEGIN
     EXECUTE format('ALTER TABLE %I ALTER COLUMN billtype SET DEFAULT %s', p_master, coalesce(p_billtype::text, 'NULL'));
     EXECUTE format('CREATE INDEX %I ON %I (code)', p_master || '_code', p_master);
     EXECUTE format('CREATE INDEX %I ON %I (yyyymm, flagpost)', p_master || '_period', p_master);
+    -- the open bills the month closing looks for, and the bills of a posting period in order
+    EXECUTE format('CREATE INDEX %I ON %I (yyyymm) WHERE flagpost = 0', p_master || '_open', p_master);
+    EXECUTE format('CREATE INDEX %I ON %I (postyyyymm, postseq) WHERE flagpost = 1', p_master || '_posted', p_master);
     EXECUTE format('CREATE TRIGGER kv_guard BEFORE INSERT OR UPDATE OR DELETE ON %I
                     FOR EACH ROW EXECUTE FUNCTION kv_bill_guard_master()', p_master);
     FOREACH t IN ARRAY ARRAY[p_lines, p_fees] LOOP

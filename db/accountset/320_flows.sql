@@ -84,6 +84,9 @@ CREATE INDEX detailbillflow_period ON detailbillflow (yyyymm, storeid, goodsid, 
 CREATE INDEX detailbillflow_stock ON detailbillflow (storeidhuojiaid, clientid, goodsid) WHERE inoutflag = 1 AND eqty > 0;
 CREATE INDEX detailbillflow_moved ON detailbillflow (srcflowid) WHERE srcflowid IS NOT NULL;
 CREATE INDEX detailbillflow_goodsstock ON detailbillflow (goodsid, storeid, clientid) WHERE inoutflag = 1 AND eqty > 0;
+-- what the stock report sums: every batch with pieces or weight left
+CREATE INDEX detailbillflow_inhand ON detailbillflow (storeid, goodsid) INCLUDE (eqty, equantity)
+    WHERE inoutflag = 1 AND (eqty <> 0 OR equantity <> 0);
 CREATE INDEX detailbillflow_uncharged ON detailbillflow (goodsenddate) WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone;
 
 -- Stock balance per period, store, goods and owner: opening (b), receipts (in), issues (out)

@@ -1,10 +1,6 @@
 -- Prices and stock as the bill windows and their pick dialogs ask for them. Text filters of the
 -- dialogs pass "GGGG" (or nothing) for "no filter"; store "0000" means all stores.
 
-CREATE OR REPLACE FUNCTION kv_unset(p text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
-    SELECT coalesce(trim(p), '') IN ('', 'GGGG')
-$$;
-
 -- Does a shelf code match the slot filter of the dialogs (e.g. "3行-2层", "1行A区")? Every part
 -- (a value followed by 行, 列, 层, 区 or 号) must be a part of the code.
 CREATE OR REPLACE FUNCTION kv_slot_match(p_code text, p_filter text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $$
@@ -83,10 +79,9 @@ LANGUAGE sql STABLE AS $$
      WHERE d.inoutflag = 1 AND d.eqty > 0
        AND (kv_unset(p_storeid) OR trim(p_storeid) = '0000' OR d.storeid = trim(p_storeid))
        AND (kv_unset(p_clientid) OR d.clientid = trim(p_clientid))
-       AND (kv_unset(p_lcode) OR g.lcode LIKE trim(p_lcode) || '%'
+       AND (kv_text_starts(g.lcode, p_lcode)
             OR g.goodstypedjid IN (SELECT t.goodstypedjid FROM goodstypedj t WHERE t.code = trim(p_lcode)))
-       AND (kv_unset(p_goodscode) OR g.code LIKE '%' || trim(p_goodscode) || '%')
-       AND (kv_unset(p_goodsname) OR g.name LIKE '%' || trim(p_goodsname) || '%')
+       AND kv_text_has(g.code, trim(p_goodscode)) AND kv_text_has(g.name, trim(p_goodsname))
        AND kv_slot_match(h.code, p_huajiacode)
      ORDER BY d.storeidhuojiaid, d.goodsdate, d.id
 $$;

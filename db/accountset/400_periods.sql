@@ -23,7 +23,7 @@ BEGIN
     FOR k IN SELECT * FROM billkind WHERE closecheck ORDER BY mastertable LOOP
         RETURN QUERY EXECUTE format(
             'SELECT code, billdate, billid, billtype, %L::varchar, %L::varchar FROM %I
-              WHERE coalesce(flagpost, 0) = 0 AND yyyymm <= $1 ORDER BY billdate, code',
+              WHERE flagpost = 0 AND yyyymm <= $1 ORDER BY billdate, code',
             k.mastertable, k.name, k.mastertable) USING kv_period();
     END LOOP;
 END $$;

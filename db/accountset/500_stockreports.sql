@@ -4,13 +4,17 @@
 
 -- Current stock by goods: what the posted bills left in the batches of the stock flow (every
 -- owner's goods in the stores), with the goods still in transit on posted purchase orders and
--- the goods' sales quotes. Zero flag 1 lists goods whose stock weight is 0 as well; store flag 1
+-- the goods' sales quotes. Weights in tons. The money columns value only the company's own goods
+-- (owner 9999) at the company's cost: the open period's balance amount, its weight and pieces,
+-- and the cost per ton. Zero flag 1 lists goods whose stock weight is 0 as well; store flag 1
 -- leaves out the reserved-goods stores (liuhflag 1) when all stores are asked for.
+DROP FUNCTION IF EXISTS storeledger(text, text, text, text, text, integer, text, integer, text, text, integer);
 CREATE OR REPLACE FUNCTION storeledger(p_storeid text, p_yyyymm text, p_lcode text, p_goodscode text, p_goodsname text,
                                        p_inf_costingtypeid integer, p_modelname text, p_zeroflag integer,
                                        p_specname text, p_makearea text, p_storeidflag integer)
 RETURNS TABLE (goodsid varchar, unitqty numeric, eqty numeric, zaituunitqty numeric, zaituquantity numeric,
-               dsprice numeric, dspricetax numeric, mqtysprice numeric)
+               dsprice numeric, dspricetax numeric, mqtysprice numeric, ownunitqty numeric, ownqty numeric,
+               eprice numeric, eamount numeric)
 LANGUAGE sql STABLE AS $$
     WITH stores AS (
         SELECT s.storeid FROM store s
@@ -22,6 +26,11 @@ LANGUAGE sql STABLE AS $$
           FROM detailbillflow d
          WHERE d.inoutflag = 1 AND (d.eqty <> 0 OR d.equantity <> 0) AND d.storeid IN (SELECT storeid FROM stores)
          GROUP BY d.goodsid),
+    own AS (
+        SELECT b.goodsid, sum(b.meqty) AS pieces, sum(b.eqty) AS weight, sum(b.eamount) AS amount
+          FROM storebalance b
+         WHERE b.yyyymm = kv_period() AND b.clientid = '9999' AND b.storeid IN (SELECT storeid FROM stores)
+         GROUP BY b.goodsid),
     transit AS (
         SELECT l.goodsid,
                sum(greatest(coalesce(l.unitqty, 0) - coalesce(l.wcunitqty, 0) - coalesce(l.zzunitqty, 0), 0)) AS pieces,
@@ -31,22 +40,34 @@ LANGUAGE sql STABLE AS $$
          WHERE m.flagpost = 1 AND coalesce(m.sflag, 0) = 0
            AND coalesce(nullif(l.storeid, ''), m.storeid) IN (SELECT storeid FROM stores)
          GROUP BY l.goodsid)
-    SELECT g.goodsid, coalesce(s.pieces, 0), coalesce(s.weight, 0), coalesce(t.pieces, 0), coalesce(t.weight, 0),
-           g.dsprice, g.dspricetax, g.mqtysprice
+    SELECT g.goodsid, coalesce(s.pieces, 0), kv_tons(s.weight), coalesce(t.pieces, 0), kv_tons(t.weight),
+           g.dsprice, g.dspricetax, g.mqtysprice, coalesce(o.pieces, 0), kv_tons(o.weight),
+           CASE WHEN kv_tons(o.weight) <> 0 THEN round(o.amount / kv_tons(o.weight), 6) ELSE 0 END,
+           coalesce(o.amount, 0)
       FROM goods g
       LEFT JOIN stock s ON s.goodsid = g.goodsid
       LEFT JOIN transit t ON t.goodsid = g.goodsid
+      LEFT JOIN own o ON o.goodsid = g.goodsid
      WHERE (s.goodsid IS NOT NULL OR t.goodsid IS NOT NULL OR coalesce(p_zeroflag, 0) = 1)
        AND (coalesce(p_zeroflag, 0) = 1 OR coalesce(s.weight, 0) <> 0)
-       AND (kv_unset(p_lcode) OR g.lcode LIKE trim(p_lcode) || '%'
+       AND (kv_text_starts(g.lcode, p_lcode)
             OR g.goodstypedjid IN (SELECT t.goodstypedjid FROM goodstypedj t WHERE t.code = trim(p_lcode)))
-       AND (kv_unset(p_goodscode) OR g.code LIKE '%' || p_goodscode || '%')
-       AND (kv_unset(p_goodsname) OR g.name LIKE '%' || p_goodsname || '%')
-       AND (kv_unset(p_modelname) OR g.modelname LIKE '%' || p_modelname || '%')
-       AND (kv_unset(p_specname) OR g.specname LIKE '%' || p_specname || '%')
-       AND (kv_unset(p_makearea) OR g.makearea LIKE '%' || p_makearea || '%')
+       AND kv_text_has(g.code, p_goodscode) AND kv_text_has(g.name, p_goodsname)
+       AND kv_text_has(g.modelname, p_modelname) AND kv_text_has(g.specname, p_specname)
+       AND kv_text_has(g.makearea, p_makearea)
        AND (coalesce(p_inf_costingtypeid, 0) = 0 OR g.inf_costingtypeid = p_inf_costingtypeid)
      ORDER BY g.code
+$$;
+
+-- The periods with stock movements, newest first: a walk down the flow's period index, one
+-- step per period, instead of reading every flow row.
+CREATE OR REPLACE FUNCTION kv_flow_periods() RETURNS TABLE (yyyymm char(6)) LANGUAGE sql STABLE AS $$
+    WITH RECURSIVE p(m) AS (
+        (SELECT d.yyyymm FROM detailbillflow d WHERE d.yyyymm IS NOT NULL ORDER BY d.yyyymm DESC LIMIT 1)
+        UNION ALL
+        SELECT (SELECT d.yyyymm FROM detailbillflow d WHERE d.yyyymm < p.m ORDER BY d.yyyymm DESC LIMIT 1)
+          FROM p WHERE p.m IS NOT NULL)
+    SELECT m FROM p WHERE m IS NOT NULL
 $$;
 
 -- The bills posted in a stock period, in the order they were posted (every bill kind).
@@ -61,7 +82,7 @@ DECLARE
 BEGIN
     FOR k IN SELECT mastertable FROM billkind ORDER BY mastertable LOOP
         parts := parts || format('SELECT postseq, billid, billtype, code, billdate, vendorid, clientid, empid, bumenid, '
-                                 'oldbillcode, makeman, postman, memo FROM %I WHERE flagpost = 1 AND postyyyymm = $1',
+                                 'oldbillcode, makeman, postman, memo FROM %I WHERE flagpost = 1 AND postyyyymm = $1::bpchar',
                                  k.mastertable);
     END LOOP;
     IF parts IS NULL THEN

@@ -297,7 +297,11 @@ void TDBOperation::recordPostman(const QString& billId, bool single)
 {
     // The server has just written the head (flag, period, maybe POSTMAN itself): read it again
     // so that the write below changes POSTMAN alone, against the values now on the server.
-    if (!DataSetRefresh(mDataSet) || !mDataSet->locate(QStringLiteral("BILLID"), billId))
+    // only the posted head is read again, not the whole list
+    const bool current = mDataSet && mDataSet->isOpen() && mDataSet->recNo() >= 0
+                         && mDataSet->value(QStringLiteral("BILLID")).toString() == billId;
+    if (current ? !m_db.SafeRefreshRow(mDataSet)
+                : !DataSetRefresh(mDataSet) || !mDataSet->locate(QStringLiteral("BILLID"), billId))
         return;
     Field* postman = mDataSet->findField(QStringLiteral("POSTMAN"));
     if (!postman || postman->asString() == USERNAME)

@@ -17,6 +17,10 @@
 #include "platform/AppInfo.h"
 
 #include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -215,24 +219,35 @@ void TFormDoubleTable::CheckStockBeforePosting()
     const bool byPieces = option == QLatin1String("1");
     if (DBOperation1->INOUTFLAG == 1 || SkipsStockCheck(billType, byPieces))
         return;
-    const QString proc = byPieces ? QStringLiteral("GETGOODSIDMEQTY") : QStringLiteral("GETGOODSIDEQTY");
-    const QString output = byPieces ? QStringLiteral("MEQTY") : QStringLiteral("EQTY");
     const QString quantity = byPieces ? QStringLiteral("UnitQty") : QStringLiteral("QUANTITY");
-    for (qryDetail->first(); !qryDetail->eof(); qryDetail->next()) {
+    // the stock of every line in one statement; a line whose stock cannot be read counts as
+    // having none, so that the question is asked
+    QJsonArray wanted;
+    for (int r = 0; r < qryDetail->recordCount(); ++r) {
         const QString store = billType == 5 ? qryMaster->value(QStringLiteral("CLIENTID")).toString()
-                                            : qryDetail->value(QStringLiteral("STOREID")).toString();
-        const ProcResult r = callProc(proc, {store, qryDetail->value(QStringLiteral("GOODSID")).toString(),
-                                             SysInfo.StockPeriod},
-                                      DBOperation1->connection());
-        // a failed call counts as no stock, so that the question is asked
-        Decimal stock(-99999999);
-        if (r.ok && r.hasRow() && !r.value(output).isNull()) {
+                                            : qryDetail->valueAt(r, QStringLiteral("STOREID")).toString();
+        wanted.append(QJsonObject{{QStringLiteral("n"), r}, {QStringLiteral("s"), store},
+                                  {QStringLiteral("g"), qryDetail->valueAt(r, QStringLiteral("GOODSID")).toString()}});
+    }
+    std::vector<Decimal> stock(static_cast<size_t>(qryDetail->recordCount()), Decimal(-99999999));
+    QSqlQuery q(DBOperation1->connection());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.prepare(byPieces ? QStringLiteral("SELECT x.n, (SELECT p.meqty FROM getgoodsidmeqty(x.s, x.g, ?) p LIMIT 1) "
+                                        "FROM json_to_recordset(?::json) AS x(n integer, s text, g text)")
+                       : QStringLiteral("SELECT x.n, (SELECT p.eqty FROM getgoodsideqty(x.s, x.g, ?) p LIMIT 1) "
+                                        "FROM json_to_recordset(?::json) AS x(n integer, s text, g text)"));
+    q.addBindValue(SysInfo.StockPeriod);
+    q.addBindValue(QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact)));
+    if (q.exec())
+        while (q.next()) {
+            const size_t n = static_cast<size_t>(q.value(0).toInt());
             bool ok = false;
-            const Decimal d = Decimal::fromVariant(r.value(output), &ok);
-            if (ok)
-                stock = d;
+            const Decimal d = Decimal::fromVariant(q.value(1), &ok);
+            if (n < stock.size() && !q.value(1).isNull() && ok)
+                stock[n] = d;
         }
-        if (qryDetail->fieldByName(quantity).asDecimal() > stock
+    for (qryDetail->first(); !qryDetail->eof(); qryDetail->next()) {
+        if (qryDetail->fieldByName(quantity).asDecimal() > stock[static_cast<size_t>(qryDetail->recNo())]
             && !TAccessDialog::AskYesNo(StockQuestion(), AppInfo::title()))
             Abort();
     }

@@ -229,6 +229,9 @@ int Dataset::activeRecNo() const
 {
     if (!m_calcRow)
         return m_cur;
+    // the caller of the calculation knows the row's place; a search is the fallback
+    if (m_page && m_calcIndex >= 0 && m_calcIndex < recordCount() && m_page->rows[m_calcIndex].get() == m_calcRow)
+        return m_calcIndex;
     if (m_page)
         for (int i = 0; i < static_cast<int>(m_page->rows.size()); ++i)
             if (m_page->rows[i].get() == m_calcRow)
@@ -236,7 +239,7 @@ int Dataset::activeRecNo() const
     return -1;
 }
 
-void Dataset::ensureCalc(Row* row) const
+void Dataset::ensureCalc(Row* row, int index) const
 {
     if (row->calcValid)
         return;
@@ -251,8 +254,10 @@ void Dataset::ensureCalc(Row* row) const
         return;
     auto* self = const_cast<Dataset*>(this);
     Row* previousRow = m_calcRow;
+    const int previousIndex = m_calcIndex;
     const State previousState = m_state;
     m_calcRow = row;
+    m_calcIndex = index;
     self->m_state = CalcFields;
     try {
         for (Field* f : m_fieldList) {
@@ -270,10 +275,12 @@ void Dataset::ensureCalc(Row* row) const
             onCalcFields(*self);
     } catch (...) {
         m_calcRow = previousRow;
+        m_calcIndex = previousIndex;
         self->m_state = previousState;
         throw;
     }
     m_calcRow = previousRow;
+    m_calcIndex = previousIndex;
     self->m_state = previousState;
 }
 
@@ -283,7 +290,7 @@ QVariant Dataset::fieldValue(const Field& f) const
     if (!r || f.m_index < 0)
         return {};
     if (f.m_kind != Field::Data && !m_calcRow)
-        ensureCalc(r);
+        ensureCalc(r, m_cur);
     return r->v[f.m_index];
 }
 
@@ -373,7 +380,8 @@ void Dataset::setFieldValue(Field& f, const QVariant& v)
     r->v[f.m_index] = convert(f, v);
     r->calcValid = false;
     m_modified = true;
-    invalidateIndex();
+    if (m_indexedSlots.contains(f.m_index))
+        invalidateIndex();
     if (notify())
         emit rowChanged(m_cur);
     if (f.onChange)
@@ -439,6 +447,16 @@ std::unique_ptr<Dataset::Page> Dataset::fetch()
     const int cols = rec.count();
     const Field::Type* types = m_colType.data();
     const int* colSlots = m_colSlot.data();
+    // Texts that repeat down a column (codes, units, numbers read as text) share one copy; a
+    // column whose first rows hardly repeat is left alone.
+    struct Shared
+    {
+        QSet<QString> seen;
+        bool off = false;
+    };
+    std::vector<Shared> shared(static_cast<size_t>(cols));
+    constexpr int kProbeRows = 2000;
+    int rowsRead = 0;
     while (q.next()) {
         auto row = std::make_unique<Row>();
         row->v.resize(m_slots);
@@ -446,11 +464,26 @@ std::unique_ptr<Dataset::Page> Dataset::fetch()
             if (colSlots[i] < 0)
                 continue;
             QVariant val = q.value(i);
-            if (types[i] == Field::Money && !val.isNull())
+            if (types[i] == Field::Money && !val.isNull()) {
                 val = QVariant::fromValue(Decimal::fromString(val.toString()));
+            } else if (!shared[i].off && val.typeId() == QMetaType::QString && !val.isNull()) {
+                Shared& sh = shared[i];
+                const QString text = val.toString();
+                const auto it = sh.seen.constFind(text);
+                if (it != sh.seen.constEnd())
+                    val = QVariant(*it);
+                else
+                    sh.seen.insert(text);
+            }
             row->v[colSlots[i]] = std::move(val);
         }
         page->rows.push_back(std::move(row));
+        if (++rowsRead == kProbeRows)
+            for (Shared& sh : shared)
+                if (sh.seen.size() > kProbeRows / 2) {
+                    sh.off = true;
+                    sh.seen = {};
+                }
     }
     return page;
 }
@@ -575,6 +608,60 @@ void Dataset::refresh()
     settleAfterReload();
 }
 
+void Dataset::refreshRow()
+{
+    requireOpen("refresh");
+    if (isEditing())
+        throw DatasetError(QStringLiteral("%1: cannot refresh while editing").arg(what()));
+    Row* r = activeRow();
+    bool single = r && r->status == Unchanged && !m_master && !m_keyFields.isEmpty() && isSqlIdentifier(m_updateTable);
+    QStringList where;
+    for (const QString& k : std::as_const(m_keyFields)) {
+        single = single && isSqlIdentifier(k) && findField(k);
+        where << QStringLiteral("%1 = :k%2").arg(k).arg(where.size());
+    }
+    if (!single) {
+        refresh();
+        return;
+    }
+    QSqlQuery q(database());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(m_updateTable, where.join(QStringLiteral(" AND "))));
+    for (int i = 0; i < m_keyFields.size(); ++i)
+        q.bindValue(QStringLiteral(":k%1").arg(i), r->v[findField(m_keyFields[i])->m_index]);
+    if (!q.exec())
+        throw DatasetError(QStringLiteral("%1: %2").arg(what(), q.lastError().databaseText().isEmpty()
+                                                                     ? q.lastError().text() : q.lastError().databaseText()));
+    if (!q.next()) {   // gone on the server: the whole list tells what is left
+        refresh();
+        return;
+    }
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        Field* f = findField(rec.fieldName(i));
+        if (!f || f->m_kind != Field::Data)
+            continue;
+        // stored as the full read stores it: by the type of the query column behind the field
+        const auto col = std::find(m_colSlot.begin(), m_colSlot.end(), f->m_index);
+        if (col == m_colSlot.end())
+            continue;
+        QVariant val = q.value(i);
+        if (m_colType[static_cast<size_t>(col - m_colSlot.begin())] == Field::Money && !val.isNull())
+            val = QVariant::fromValue(Decimal::fromString(val.toString()));
+        if (m_indexedSlots.contains(f->m_index) && keyText(val) != keyText(r->v[f->m_index]))
+            invalidateIndex();
+        r->v[f->m_index] = std::move(val);
+    }
+    r->calcValid = false;
+    if (notify()) {
+        emit rowChanged(m_cur);
+        emit currentRowChanged(m_cur);
+    }
+    if (afterScroll)
+        afterScroll(*this);
+    syncDetails();
+}
+
 // The rows were read again with m_cur already placed: tell the views, then scroll as usual.
 void Dataset::settleAfterReload()
 {
@@ -673,15 +760,27 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, int 
 {
     requireOpen("search in");
     std::vector<Field*> fs;
-    for (const QString& n : fields)
+    bool plain = options == 0;
+    for (const QString& n : fields) {
         fs.push_back(&fieldByName(n));
+        plain = plain && fs.back()->m_kind == Field::Data;
+    }
+    // an exact match on stored fields goes through the hash index; a calculated key or a
+    // partial or case-blind match has to look at every row
+    if (plain) {
+        const int row = indexedRow(fs, values);
+        if (row < 0)
+            return false;
+        moveTo(row);
+        return true;
+    }
     const int n = recordCount();
     for (int i = 0; i < n; ++i) {
         Row* r = m_page->rows[i].get();
         bool match = true;
         for (size_t j = 0; j < fs.size() && match; ++j) {
             if (fs[j]->m_kind != Field::Data)
-                ensureCalc(r);
+                ensureCalc(r, i);
             const QVariant& v = r->v[fs[j]->m_index];
             const QVariant& w = values.value(static_cast<int>(j));
             if (options == 0) {
@@ -700,6 +799,28 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, int 
     return false;
 }
 
+int Dataset::indexedRow(const std::vector<Field*>& keyFields, const QVariantList& values) const
+{
+    QString sig;
+    for (Field* f : keyFields)
+        sig += QString::number(f->m_index) + QChar(0x1f);
+    auto it = m_index.find(sig);
+    if (it == m_index.end()) {
+        QHash<QString, int> idx;
+        idx.reserve(recordCount());
+        for (int i = recordCount() - 1; i >= 0; --i) {   // first row wins
+            QVariantList vals;
+            for (Field* f : keyFields)
+                vals << m_page->rows[i]->v[f->m_index];
+            idx.insert(keyOf(vals), i);
+        }
+        for (Field* f : keyFields)
+            m_indexedSlots.insert(f->m_index);
+        it = m_index.insert(sig, idx);
+    }
+    return it->value(keyOf(values), -1);
+}
+
 QVariant Dataset::lookupValue(const QStringList& keyFields, const QVariantList& values, const QString& resultField) const
 {
     if (m_state == Inactive || !m_page)
@@ -707,32 +828,19 @@ QVariant Dataset::lookupValue(const QStringList& keyFields, const QVariantList& 
     Field* result = findField(resultField);
     if (!result)
         throw DatasetError(QStringLiteral("%1: field '%2' not found").arg(what(), resultField));
-    const QString sig = keyFields.join(QChar(0x1f)).toLower();
-    auto it = m_index.find(sig);
-    if (it == m_index.end()) {
-        std::vector<Field*> fs;
-        for (const QString& k : keyFields) {
-            Field* f = findField(k);
-            if (!f)
-                throw DatasetError(QStringLiteral("%1: field '%2' not found").arg(what(), k));
-            fs.push_back(f);
-        }
-        QHash<QString, int> idx;
-        idx.reserve(recordCount());
-        for (int i = recordCount() - 1; i >= 0; --i) {   // first row wins
-            QVariantList vals;
-            for (Field* f : fs)
-                vals << m_page->rows[i]->v[f->m_index];
-            idx.insert(keyOf(vals), i);
-        }
-        it = m_index.insert(sig, idx);
+    std::vector<Field*> fs;
+    for (const QString& k : keyFields) {
+        Field* f = findField(k);
+        if (!f)
+            throw DatasetError(QStringLiteral("%1: field '%2' not found").arg(what(), k));
+        fs.push_back(f);
     }
-    const int row = it->value(keyOf(values), -1);
+    const int row = indexedRow(fs, values);
     if (row < 0)
         return {};
     Row* r = m_page->rows[row].get();
     if (result->m_kind != Field::Data)
-        ensureCalc(r);
+        ensureCalc(r, row);
     return r->v[result->m_index];
 }
 
@@ -743,7 +851,7 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const
     Row* r = m_page->rows[row].get();
     Field* f = m_fieldList[fieldIndex];
     if (f->m_kind != Field::Data && !m_calcRow)
-        ensureCalc(r);
+        ensureCalc(r, row);
     return r->v[f->m_index];
 }
 
@@ -891,6 +999,7 @@ void Dataset::cancel()
         Row* r = activeRow();
         r->v = m_editBackup;
         r->calcValid = false;
+        invalidateIndex();
         if (notify())
             emit rowChanged(m_cur);
     }

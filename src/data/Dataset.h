@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantMap>
@@ -62,6 +63,9 @@ public:
     // Re-reads the rows from the server and keeps the current row by its key where it can.
     // Pending edits of the shown rows are dropped.
     void refresh();
+    // Re-reads the current row alone from the update table by its key (the other rows stay as
+    // read); a dataset without such a key, a detail or a row with pending edits refreshes whole.
+    void refreshRow();
 
     // ---- navigation
     int recordCount() const;
@@ -193,7 +197,9 @@ private:
     Row* activeRow() const;
     QVariant fieldValue(const Field& f) const;
     void setFieldValue(Field& f, const QVariant& v);
-    void ensureCalc(Row* row) const;
+    // Computes the row's calculated and lookup fields unless they are current; index is the
+    // row's place in the page when the caller knows it.
+    void ensureCalc(Row* row, int index = -1) const;
     QVariant convert(const Field& f, const QVariant& v) const;
     Field* makeField(const QString& name, Field::Kind kind, Field::Type type);
     void bindFields(const class QSqlRecord& rec);
@@ -212,7 +218,10 @@ private:
     bool hasChangesBelow() const;
     void dropDetailPages(const QString& key);
     void dropPage(const QString& key);
-    void invalidateIndex() { m_index.clear(); }
+    void invalidateIndex() { m_index.clear(); m_indexedSlots.clear(); }
+    // Row of the first row whose fields equal the values, through a hash index built on first
+    // use and dropped whenever rows come, go or change one of the indexed fields; -1 for none.
+    int indexedRow(const std::vector<Field*>& keyFields, const QVariantList& values) const;
     QString keyOf(const QVariantList& values) const;
     bool notify() { if (m_disabled > 0) { m_resetWhileDisabled = true; return false; } return true; }
     struct Writer;
@@ -243,7 +252,9 @@ private:
     bool m_modified = false;
     std::vector<QVariant> m_editBackup;
     mutable Row* m_calcRow = nullptr;   // row being calculated, the active row meanwhile
+    mutable int m_calcIndex = -1;       // its place in the page, -1 when not known
     mutable QHash<QString, QHash<QString, int>> m_index;  // locate/lookup index per key fields
+    mutable QSet<int> m_indexedSlots;                     // row slots some index is built on
     bool m_autoEdit = true;
     int m_disabled = 0;
     bool m_resetWhileDisabled = false;

@@ -81,6 +81,13 @@ bool TAccessDB::SafeRefresh(Dataset* ds)
     return guarded([&] { ds->refresh(); });
 }
 
+bool TAccessDB::SafeRefreshRow(Dataset* ds)
+{
+    if (!ds->isOpen() || ds->isEditing())
+        return false;
+    return guarded([&] { ds->refreshRow(); });
+}
+
 bool TAccessDB::SafePost(Dataset* ds)
 {
     if (!ds->isEditing())

@@ -41,6 +41,7 @@ public:
     bool SafeInsert(Dataset* ds);
     bool SafeEdit(Dataset* ds);
     bool SafeRefresh(Dataset* ds);
+    bool SafeRefreshRow(Dataset* ds);
     bool SafePost(Dataset* ds);
     bool SafeCancel(Dataset* ds);
     bool SafeOpen(Dataset* ds);

@@ -61,7 +61,8 @@ const QList<BillKind> kKinds = {
      .inOut = -1, .billType = 6, .writesType = false, .typeName = "仓库盘点", .opensFor = {6}, .print = "STORECKPDM",
      .list = Period, .create = &makeBillWindow<TFormCKPDBILL>},
     {.window = "FormCSHBILL", .caption = "库存初始化", .master = "STORECSHM", .lines = "STORECSHD", .prefix = "CS",
-     .inOut = 1, .billType = -1, .writesType = false, .typeName = "库存初始", .print = "STORECSHM", .list = AllNeverOne,
+     .inOut = 1, .billType = -1, .writesType = false, .typeName = "库存初始", .opensFor = {-1}, .print = "STORECSHM",
+     .list = AllNeverOne,
      .create = &makeBillWindow<TFormCSHBILL>},
 
     // the purchase inbound bill on goods lines: a second window on the purchase inbound tables

@@ -97,13 +97,15 @@ void RebuildTree(Dataset& rows, const QString& table, const QString& procedure)
     // the server step changes the row under the dataset, so the path code is written by
     // statement and the rows are read again at the end
     const QString write = QStringLiteral("update %1 set goodsnojs = ? where lcode = ?").arg(t);
+    // the server step writes path codes only, so the parents are read once for the whole walk
+    const QHash<QString, QString> parents = parentsOf(t);
     for (rows.first(); !rows.eof(); rows.next()) {
         const QString code = rows.value(lcode).toString();
         const ProcResult r = callProc(procedure, {code});
         if (!r.ok)
             throw SqlError(r.error);
         const QString parent = rows.value(prevno).toString();
-        sqlExec(write, {parent != kTop ? GetTreePathCode(t, parent) + code : code, code});
+        sqlExec(write, {parent != kTop ? pathFrom(parents, parent) + code : code, code});
     }
     rows.refresh();
     TAccessDialog::InfoBox(QStringLiteral("树型结构维护成功"));

@@ -28,7 +28,9 @@ QString ReportPrinter::templatePath() const
 
 bool ReportPrinter::render(QString* html, QString* error) const
 {
-    const RenderResult result = renderTemplate(m_name, m_data);
+    const RenderResult result = !m_fallback.isEmpty() && !templateExists()
+                                    ? renderTemplateText(m_fallback, m_data, m_name)
+                                    : renderTemplate(m_name, m_data);
     if (!result.ok) {
         if (error)
             *error = result.error;

@@ -39,6 +39,10 @@ public:
     ReportData& data() { return m_data; }
     const ReportData& data() const { return m_data; }
 
+    // Template text used when the template file does not exist (empty: none, the missing
+    // file is an error).
+    void setFallbackSource(const QString& source) { m_fallback = source; }
+
     // Whether the template file exists (the user's copy or the shipped file).
     bool templateExists() const;
     // The file the template is read from; the expected shipped path when it is missing.
@@ -65,5 +69,6 @@ public:
 
 private:
     QString m_name;
+    QString m_fallback;
     ReportData m_data;
 };

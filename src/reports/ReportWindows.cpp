@@ -1,11 +1,13 @@
 #include "reports/ReportWindows.h"
 
 #include "foundation/WindowFactory.h"
+#include "reports/TFormDescribedReport.h"
 #include "reports/TFormPostingLists.h"
 #include "reports/TFormSTORELEDGER.h"
 
 void RegisterReportWindows()
 {
+    RegisterDescribedReports();
     WindowFactory::registerWindow<TFormSTORELEDGER>(QStringLiteral("FormSTORELEDGER"));
     WindowFactory::registerWindow<TFormSTORELEDGER_QTY>(QStringLiteral("FormSTORELEDGER_QTY"));
     WindowFactory::registerWindow<TFormSTORELEDGERHUOJIA>(QStringLiteral("FormSTORELEDGERHUOJIA"));

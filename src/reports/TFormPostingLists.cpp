@@ -28,7 +28,7 @@ TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(QWidget* parent)
     filterLayout()->addWidget(ComboBox1Periods, 0, 1);
     filterLayout()->setColumnStretch(2, 1);
     // every period with stock movements, newest first
-    ADOQBumen->setSql(QStringLiteral("SELECT distinct yyyymm from DETAILBILLFLOW\norder by  yyyymm DESC"));
+    ADOQBumen->setSql(QStringLiteral("SELECT yyyymm FROM kv_flow_periods()"));
     ADOQBumen->open();
 
     ADOStoredProc1 = new Dataset(this);

@@ -12,6 +12,7 @@
 #include "data/ToolButtons.h"
 #include "foundation/BillTypes.h"
 #include "foundation/MoneyRoutines.h"
+#include "foundation/SettingsReaders.h"
 #include "foundation/TDmData.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "platform/GridExport.h"
@@ -198,11 +199,18 @@ void TFormReportRoot::FormShow()
     if (!ADOQBumen->isOpen())
         ADOQBumen->open();
     ComboBox1->clear();
-    if (kind == StoreList::AllStoresFirst)
-        ComboBox1->addItem(QStringLiteral("0000  全部仓库"));
-    for (int r = 0; r < ADOQBumen->recordCount(); ++r)
-        ComboBox1->addItem(ADOQBumen->valueAt(r, QStringLiteral("STOREID")).toString() + QStringLiteral("    ")
-                           + ADOQBumen->valueAt(r, QStringLiteral("STOREname")).toString());
+    const bool apart = kind == StoreList::AllStoresFirstLocked || kind == StoreList::PerStoreCosting
+                           ? GetAccStoreHSFS() == 1 : true;
+    if (kind == StoreList::PerStoreCosting && !apart) {
+        ComboBox1->addItem(QStringLiteral("全部仓库"));
+    } else {
+        if (kind != StoreList::StoresOnly && kind != StoreList::PerStoreCosting)
+            ComboBox1->addItem(QStringLiteral("0000  全部仓库"));
+        for (int r = 0; r < ADOQBumen->recordCount(); ++r)
+            ComboBox1->addItem(ADOQBumen->valueAt(r, QStringLiteral("STOREID")).toString() + QStringLiteral("    ")
+                               + ADOQBumen->valueAt(r, QStringLiteral("STOREname")).toString());
+    }
+    ComboBox1->setEnabled(apart);
     if (ComboBox1->count() > 0)
         ComboBox1->setCurrentIndex(0);
 }
@@ -307,6 +315,53 @@ void TFormReportRoot::CheckComponentRight(const QString& component) const
     }
 }
 
+void TFormReportRoot::PreparePrint()
+{
+    SetFilterVariables();
+    AcReport1.setTemplateName(m_setup.templateName);
+    AcReport1.setFallbackSource(AcReport1.templateExists() ? QString() : GenericLayout());
+    AcReport1.setDataset(m_setup.datasetName, datasetRows(*m_result));
+}
+
+QString TFormReportRoot::GenericLayout() const
+{
+    const auto esc = [](const QString& t) { return t.toHtmlEscaped(); };
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><h2 align=\"center\">%1</h2>")
+                       .arg(esc(m_setup.caption));
+    // the filters as the print step set them
+    QStringList filters;
+    const auto& vars = AcReport1.data().variables;
+    for (auto it = vars.cbegin(); it != vars.cend(); ++it)
+        if (!it.value().isEmpty() && !DetailGrid->footers().values().contains(it.value()))
+            filters << esc(it.key()) + QStringLiteral("：") + esc(it.value());
+    if (!filters.isEmpty())
+        html += QStringLiteral("<p>") + filters.join(QStringLiteral("　")) + QStringLiteral("</p>");
+    QStringList heads, cells, totals, totalLines;
+    bool anyTotal = false;
+    for (int c = 0; c < DetailGrid->model()->columnCount(); ++c) {
+        if (DetailGrid->isColumnHidden(c))
+            continue;
+        const QString field = DetailGrid->fieldOf(c);
+        heads << QStringLiteral("<th>%1</th>").arg(esc(DetailGrid->model()->headerData(c, Qt::Horizontal).toString()));
+        cells << QStringLiteral("<td>{{%1}}</td>").arg(field);
+        const QString total = DetailGrid->footer(field);
+        anyTotal = anyTotal || !total.isEmpty();
+        if (!total.isEmpty() && total != TotalCaption())
+            totalLines << esc(DetailGrid->model()->headerData(c, Qt::Horizontal).toString()) + QStringLiteral("：") + esc(total);
+        totals << QStringLiteral("<td>%1</td>").arg(esc(total));
+    }
+    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>")
+            + heads.join(QString()) + QStringLiteral("</tr></thead><tbody>{{#%1}}<tr>").arg(m_setup.datasetName)
+            + cells.join(QString()) + QStringLiteral("</tr>{{/%1}}").arg(m_setup.datasetName);
+    if (anyTotal)
+        html += QStringLiteral("<tr>") + totals.join(QString()) + QStringLiteral("</tr>");
+    html += QStringLiteral("</tbody></table>");
+    // the totals once more as lines, readable however narrow the columns get
+    if (anyTotal)
+        html += QStringLiteral("<p>") + totalLines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
+    return html + QStringLiteral("</body></html>");
+}
+
 void TFormReportRoot::Print()
 {
     if (!ToolButton8)
@@ -316,15 +371,20 @@ void TFormReportRoot::Print()
         TAccessDialog::PlainBox(m_setup.printGuard);
         return;
     }
-    SetFilterVariables();
-    AcReport1.setTemplateName(m_setup.templateName);
-    // a missing template prints nothing, without a message
-    if (!AcReport1.templateExists())
-        return;
-    AcReport1.setDataset(m_setup.datasetName, datasetRows(*m_result));
+    PreparePrint();
     QString error;
     if (!AcReport1.preview(this, &error))
         TAccessDialog::ErrorBox(error);
+}
+
+bool TFormReportRoot::PrintToPdf(const QString& path, QString* error)
+{
+    if (!m_setup.printGuard.isEmpty() && !m_result->isOpen()) {
+        *error = m_setup.printGuard;
+        return false;
+    }
+    PreparePrint();
+    return AcReport1.printToPdf(path, error);
 }
 
 void TFormReportRoot::PrintLayout()

@@ -56,7 +56,9 @@ public:
         QString variable;  // the report variable that gets the footer text; empty: none
     };
 
-    enum class StoreList { AllStoresFirst, StoresOnly };
+    // All stores first (optionally locked unless stores are costed apart), one item "全部仓库"
+    // unless stores are costed apart, or the stores alone.
+    enum class StoreList { AllStoresFirst, AllStoresFirstLocked, PerStoreCosting, StoresOnly };
 
     explicit TFormReportRoot(const Setup& setup, QWidget* parent = nullptr);
     ~TFormReportRoot() override;
@@ -92,6 +94,9 @@ public:
     // ---- steps of the tool bar (public so callers and tests run them as a click does)
     virtual void Query() = 0;
     void Print();
+    // The print step writing the report to a PDF file instead of the preview (no guard message:
+    // false with the reason in *error).
+    bool PrintToPdf(const QString& path, QString* error);
     void PrintLayout();
     void Export();
     void ColumnSettings();
@@ -139,6 +144,10 @@ protected:
 
 private:
     Decimal sum(const FooterSum& s);
+    // Sets the variables and the rows for printing; a window without a template of its own gets
+    // the generic layout of its visible columns, captions, filters and totals.
+    void PreparePrint();
+    QString GenericLayout() const;
 
     Dataset* m_result = nullptr;
     QGridLayout* m_filters = nullptr;

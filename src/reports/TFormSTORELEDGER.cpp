@@ -5,7 +5,6 @@
 #include "data/SilentAbort.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
-#include "foundation/PriceRoutines.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -111,7 +110,10 @@ TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, QWidget* parent)
     Dataset& ds = *ADOStoredProc1;
     dataFields(ds, {{"GOODSID", Field::String}, {"UNITQTY", Field::Float}, {"EQTY", Field::Float},
                     {"ZaiTuUNITQTY", Field::Float}, {"ZaiTuQuanTity", Field::Float}, {"DSPRICE", Field::Float},
-                    {"DSPRICETax", Field::Float}, {"MQTYSPRICE", Field::Float}});
+                    {"DSPRICETax", Field::Float}, {"MQTYSPRICE", Field::Float}, {"OWNUNITQTY", Field::Float},
+                    {"OWNQTY", Field::Float}});
+    if (m_money)
+        dataFields(ds, {{"EPRICE", Field::Float}, {"EAMOUNT", Field::Float}});
     calcFields(ds, {{"GoodsCode", Field::String}, {"GOODSNAME", Field::String}, {"SPECNAME", Field::String},
                     {"UNIT", Field::String}, {"INF_COSTINGTYPEID", Field::Integer}, {"DMAXPPRICE", Field::Float},
                     {"DMINSPRICE", Field::Float}, {"MQTYMAXPPRICE", Field::Float}, {"MQTYMINSPRICE", Field::Float},
@@ -121,8 +123,8 @@ TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, QWidget* parent)
                     {"FuZhuQTY", Field::String}, {"LLZhongLiang", Field::Float}, {"KeYongQuanTity", Field::Float},
                     {"KeYongUnitQty", Field::Float}});
     if (m_money) {
-        calcFields(ds, {{"ChangDuMi", Field::Float}, {"MiZhong", Field::Float}, {"EPRICE", Field::Float},
-                        {"EAMOUNT", Field::Float}, {"ZongLen", Field::Float}, {"MEPRICE", Field::Float}});
+        calcFields(ds, {{"ChangDuMi", Field::Float}, {"MiZhong", Field::Float}, {"ZongLen", Field::Float},
+                        {"MEPRICE", Field::Float}});
         ds.fieldByName(QStringLiteral("EPRICE")).setDecimals(3);
         ds.fieldByName(QStringLiteral("EAMOUNT")).setDecimals(2);
     } else {
@@ -168,16 +170,14 @@ void TFormSTORELEDGER::CalcRow(Dataset& ds)
     const Decimal eqty = dec(ds, "EQTY");
     const Decimal pieces = dec(ds, "UNITQTY");
     if (m_money) {
-        // one cost look-up per row calculation; a failing call gives 0
-        const Decimal price = GetEPrice(ds.fieldByName(QStringLiteral("GOODSID")).asString(), m_storeCode);
-        setDec(ds, "EPRICE", price);
-        const Decimal amount = (eqty * price).rounded(4);
-        setDec(ds, "EAMOUNT", amount);
+        // the server values the company's own goods at its cost; clients' goods carry none
+        const Decimal amount = dec(ds, "EAMOUNT");
         const Decimal perMetre = dec(ds, "MiZhong");
         if (!perMetre.isZero())
             setDec(ds, "ZongLen", eqty / perMetre * Decimal(1000));
-        if (!pieces.isZero())
-            setDec(ds, "MEPRICE", Decimal(RoundMoney(amount * Decimal(100) / pieces)) / Decimal(100));
+        const Decimal own = dec(ds, "OWNUNITQTY");
+        if (!own.isZero())
+            setDec(ds, "MEPRICE", Decimal(RoundMoney(amount * Decimal(100) / own)) / Decimal(100));
     }
     setDec(ds, "LLZhongLiang", dec(ds, "LSRATE") * Decimal::fromString(QStringLiteral("0.001")) * pieces);
     setDec(ds, "KeYongQuanTity", dec(ds, "ZaiTuQuanTity") + eqty);
@@ -208,8 +208,7 @@ void TFormSTORELEDGER::Query()
         AcReport1.setVariable(QStringLiteral("钢材规格"), EditGCGG->text());
     if (CheckBoxMAKEAREA->isChecked())
         AcReport1.setVariable(QStringLiteral("钢材产地"), EditMAKEAREA->text());
-    m_storeCode = StoreCode();
-    OpenProc(QStringLiteral("STORELEDGER"), {m_storeCode, SysInfo.StockPeriod, ProcFilter(CheckBox3, Edit5), ProcFilter(CheckBox1, Edit1),
+    OpenProc(QStringLiteral("STORELEDGER"), {StoreCode(), SysInfo.StockPeriod, ProcFilter(CheckBox3, Edit5), ProcFilter(CheckBox1, Edit1),
                                 ProcFilter(CheckBox4, Edit2), 0, ProcFilter(CheckBoxGCCZ, EditGCCZ),
                                 CheckBox2->isChecked() ? 1 : 0, ProcFilter(CheckBoxGCGG, EditGCGG),
                                 ProcFilter(CheckBoxMAKEAREA, EditMAKEAREA), CheckBoxStoreIDFlag->isChecked() ? 1 : 0});

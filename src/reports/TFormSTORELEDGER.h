@@ -51,7 +51,6 @@ private:
     void CalcRow(Dataset& ds);
 
     bool m_money;
-    QString m_storeCode;  // the store passed by the last query, for the cost price
 };
 
 class TFormSTORELEDGER_QTY : public TFormSTORELEDGER

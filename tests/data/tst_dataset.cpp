@@ -146,6 +146,55 @@ private slots:
         QCOMPARE(m->recNo(), 1);
     }
 
+    // The keyed search is answered from an index; it must follow every change of the rows.
+    void locateFollowsChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("billid");   // empty: not found
+        QTest::newRow("unchanged") << "" << "N-B" << "B";
+        QTest::newRow("key edited") << "edit" << "N-X" << "B";
+        QTest::newRow("old key gone after edit") << "edit" << "N-B" << "";
+        QTest::newRow("edit cancelled") << "cancel" << "N-B" << "B";
+        QTest::newRow("inserted row") << "insert" << "N-D" << "D";
+        QTest::newRow("deleted row") << "delete" << "N-B" << "";
+        QTest::newRow("duplicate: first row wins") << "duplicate" << "N-A" << "A";
+    }
+    void locateFollowsChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, code);
+        QFETCH(QString, billid);
+        auto m = master();
+        m->open();
+        QVERIFY(m->locate(QStringLiteral("code"), QStringLiteral("N-B")));   // builds the index
+        if (change == QLatin1String("edit") || change == QLatin1String("cancel")) {
+            m->edit();
+            m->setValue(QStringLiteral("code"), QStringLiteral("N-X"));
+            if (change == QLatin1String("edit"))
+                m->post();
+            else
+                m->cancel();
+        } else if (change == QLatin1String("insert")) {
+            m->append();
+            m->setValue(QStringLiteral("billid"), QStringLiteral("D"));
+            m->setValue(QStringLiteral("code"), QStringLiteral("N-D"));
+            m->post();
+        } else if (change == QLatin1String("delete")) {
+            m->remove();
+        } else if (change == QLatin1String("duplicate")) {
+            m->last();
+            m->edit();
+            m->setValue(QStringLiteral("code"), QStringLiteral("N-A"));
+            m->post();
+        }
+        m->first();
+        QCOMPARE(m->locate(QStringLiteral("CODE"), code), !billid.isEmpty());
+        if (!billid.isEmpty())
+            QCOMPARE(m->value(QStringLiteral("billid")).toString(), billid);
+        QCOMPARE(m->lookupValue({QStringLiteral("code")}, {code}, QStringLiteral("billid")).toString(), billid);
+    }
+
     void hooksRunInOrder()
     {
         auto m = master();

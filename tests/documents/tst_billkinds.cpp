@@ -59,7 +59,7 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("window");
-        QTest::newRow("-1") << -1 << "库存初始" << "";
+        QTest::newRow("-1 opening stock") << -1 << "库存初始" << "FormCSHBILL";
         QTest::newRow("0") << 0 << "" << "";
         QTest::newRow("1") << 1 << "采购入库" << "FormCGRKBILL";
         QTest::newRow("4 named receipt, opens freight") << 4 << "销售收款" << "FormYunFeiFKBILL";

@@ -68,17 +68,18 @@ private slots:
         QVERIFY(!w->ADOStoredProc1->isOpen());
         click(w.get(), "ToolButton5");
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
-        // pieces, weight, cost price, amount (weight × price to four places), cost per piece,
-        // theoretical weight (25 kg × 0.001 × pieces), the pieces in packs of 12
+        // pieces, weight in tons, and only the company's own goods valued: G1's 3 kg of its own
+        // cost 10 (3,333.33 a ton, 10 a piece for its one piece); the clients' 800 kg carry no
+        // amount. Theoretical weight (25 kg × 0.001 × pieces), the pieces in packs of 12
         QCOMPARE(rows(w->ADOStoredProc1, {"GoodsCode", "GOODSNAME", "UNITQTY", "EQTY", "EPRICE", "EAMOUNT", "MEPRICE",
                                           "LLZhongLiang", "KeYongUnitQty", "FuZhuQTY"}),
-                 (QStringList{"G1|冻虾|40|800|3.333333|2666.6664|66.67|1|40|3箱4件", "G2|冻肉|30|750|0|0|0|0|30|30",
-                              "G3|冻鱼|5|50|0|0|0|0|5|5"}));
+                 (QStringList{"G1|冻虾|40|0.8|3333.333333|10|10|1|40|3箱4件", "G2|冻肉|30|0.75|0|0||0|30|30",
+                              "G3|冻鱼|5|0.05|0|0||0|5|5"}));
         QCOMPARE(w->DetailGrid->footer(QStringLiteral("GOODSNAME")), TFormReportRoot::TotalCaption());
-        QCOMPARE(w->DetailGrid->footer(QStringLiteral("EQTY")), QStringLiteral("1,600.000"));
-        QCOMPARE(w->DetailGrid->footer(QStringLiteral("EAMOUNT")), QStringLiteral("2,666.67"));
-        QCOMPARE(w->AcReport1.variable(QStringLiteral("数量合计")), QStringLiteral("1,600.000"));
-        QCOMPARE(w->AcReport1.variable(QStringLiteral("金额合计")), QStringLiteral("2,666.67"));
+        QCOMPARE(w->DetailGrid->footer(QStringLiteral("EQTY")), QStringLiteral("1.600"));
+        QCOMPARE(w->DetailGrid->footer(QStringLiteral("EAMOUNT")), QStringLiteral("10.00"));
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("数量合计")), QStringLiteral("1.600"));
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("金额合计")), QStringLiteral("10.00"));
         QCOMPARE(w->AcReport1.variable(QStringLiteral("理论重量合计")), QStringLiteral("1.000"));
         QCOMPARE(w->AcReport1.variable(QStringLiteral("仓库")), QStringLiteral("0000  全部仓库"));
         w->resize(1280, 760);
@@ -147,7 +148,7 @@ private slots:
         TemplateFixture::previewToPdf(pdf);
         click(w.get(), "ToolButton8");
         const QString text = TemplateFixture::pdfText(pdf);
-        QVERIFY2(text.contains(QStringLiteral("冻虾")) && text.contains(QStringLiteral("1,600.000")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("冻虾")) && text.contains(QStringLiteral("1.600")), qPrintable(text));
 
         const QString file = dataDir.filePath(QStringLiteral("stock.xls"));
         QString proposed;

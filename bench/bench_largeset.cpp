@@ -1,0 +1,302 @@
+// A cold store at real size (bench/run generates kv_large: 100,000 goods, 20,000 of them in
+// stock, 10,000 clients, 1,000,000 flow rows over 24 months, 55,000 inbound bills; and kv_tenth,
+// one tenth of it): the real windows driven offscreen beside the same statements in psql.
+//   bench_largeset [stock] [postlist] [startup] [recalc] [memory]     (none: all)
+// Start-up and memory run in a child process each, so their peak memory is their own.
+#include "data/Dataset.h"
+#include "data/DBGrid.h"
+#include "data/ServerProc.h"
+#include "foundation/TDmData.h"
+#include "foundation/TFrmMain.h"
+#include "foundation/TSystemInfo.h"
+#include "foundation/TZentakADOSecurity.h"
+#include "reports/TFormPostingLists.h"
+#include "reports/TFormSTORELEDGER.h"
+#include "support/BenchDb.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <cstdlib>
+
+namespace {
+QString pgDir() { return qEnvironmentVariable("KV_BENCH_PGDIR"); }
+
+// Peak resident memory of this process so far, in MB.
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    const QString s = QString::fromLatin1(f.readAll());
+    const auto m = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+)")).match(s);
+    return m.hasMatch() ? m.captured(1).toDouble() / 1024 : 0;
+}
+
+// A working copy of a generated set, opened as the default connection.
+void openCopy(const QString& name, const QString& from)
+{
+    {
+        QSqlDatabase admin = bench::connect(QStringLiteral("bench_admin"), QStringLiteral("postgres"));
+        bench::exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name), admin);
+        bench::exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, from), admin);
+        bench::exec(QStringLiteral("ALTER DATABASE %1 SET search_path = dbo, public").arg(name), admin);
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
+    if (QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)))
+        QSqlDatabase::database().close();
+    bench::connect({}, name);
+}
+
+// The dataset's statement with its parameters written in, as psql gets it.
+QString statementOf(const Dataset& ds)
+{
+    QString sql = ds.sql();
+    static const QRegularExpression mark(QStringLiteral(":([A-Za-z_]\\w*)"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = mark.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        out += sql.mid(at, m.capturedStart() - at);
+        const QVariant v = ds.param(m.captured(1));
+        out += v.typeId() == QMetaType::Int ? v.toString() : QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        at = m.capturedEnd();
+    }
+    return out + sql.mid(at);
+}
+
+// Milliseconds psql reports for the statements (best of three), their rows sent to /dev/null.
+double psqlMs(const QString& database, const QStringList& statements)
+{
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        QProcess p;
+        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), pgDir(),
+                                         QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), database});
+        p.waitForStarted();
+        QString script = QStringLiteral("SET search_path = dbo, public;\n\\timing on\n\\o /dev/null\n");
+        for (const QString& s : statements)
+            script += s + QStringLiteral(";\n");
+        p.write(script.toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(-1);
+        double ms = 0;
+        static const QRegularExpression time(QStringLiteral("Time: ([0-9.]+) ms"));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        int n = 0;
+        for (auto it = time.globalMatch(out); it.hasNext(); ++n)
+            ms += it.next().captured(1).toDouble();
+        if (n != statements.size()) {
+            std::fprintf(stderr, "psql: %s%s\n", qPrintable(out), qPrintable(QString::fromUtf8(p.readAllStandardError())));
+            std::exit(2);
+        }
+        best = std::min(best, ms);
+    }
+    return best;
+}
+
+void side(const char* what, double client, double psql, const char* goal)
+{
+    std::printf("%-46s client %9.1f ms   psql %9.1f ms   ratio %5.2f  (goal %s)\n", what, client, psql, client / psql, goal);
+    std::fflush(stdout);
+}
+
+void click(QWidget* w, const char* name)
+{
+    w->findChild<QToolButton*>(QString::fromLatin1(name))->click();
+}
+
+// Shows the window at a screen's size and waits until it has painted.
+void paint(QWidget* w)
+{
+    w->resize(1280, 760);
+    w->show();
+    w->grab();
+    QApplication::processEvents();
+}
+
+std::unique_ptr<TDmData> dataModule(const QString& database)
+{
+    auto dm = std::make_unique<TDmData>();
+    dm->ZentakADOSecurity1->LinkStr = ConnectionLink{pgDir(), QStringLiteral("postgres"), QString(), database};
+    dm->ConnectDatabase();
+    SysInfo.UserID = SysInfo.LoginUserID = QStringLiteral("0001");
+    SysInfo.UserName = QStringLiteral("系统管理员");
+    SysInfo.SysDate = QDate::currentDate();
+    SysInfo.StockPeriod = bench::scalar(QStringLiteral("SELECT kv_period()")).toString();
+    return dm;
+}
+
+// ---------------------------------------------------------------- cases
+
+void stockReports()
+{
+    openCopy(QStringLiteral("bench_large"), QStringLiteral("kv_large"));
+    auto dm = dataModule(QStringLiteral("bench_large"));
+    for (bool money : {false, true}) {
+        QString statement, total;
+        int rows = 0;
+        const double client = bench::bestOf(3, [&] {
+            std::unique_ptr<TFormSTORELEDGER> w(money ? new TFormSTORELEDGER : new TFormSTORELEDGER_QTY);
+            paint(w.get());
+            click(w.get(), "ToolButton5");
+            w->grab();
+            rows = w->ADOStoredProc1->recordCount();
+            total = w->DetailGrid->footer(money ? QStringLiteral("EAMOUNT") : QStringLiteral("EQTY"));
+            statement = statementOf(*w->ADOStoredProc1);
+        });
+        const double psql = psqlMs(QStringLiteral("bench_large"), {statement});
+        std::printf("    %d goods in stock, total %s\n", rows, qPrintable(total));
+        side(money ? "current stock, amount view" : "current stock, quantity view", client, psql, "<= 1.2");
+    }
+
+    QString periods, list;
+    int rows = 0;
+    const double client = bench::bestOf(3, [&] {
+        TFormYYYYMMBILLCX w;
+        paint(&w);
+        w.ComboBox1Periods->setCurrentIndex(1);   // last month, complete
+        click(&w, "ToolButton5");
+        w.grab();
+        rows = w.ADOStoredProc1->recordCount();
+        list = statementOf(*w.ADOStoredProc1);
+    });
+    const double psql = psqlMs(QStringLiteral("bench_large"), {QStringLiteral("SELECT yyyymm FROM kv_flow_periods()"), list});
+    std::printf("    %d bills posted last month\n", rows);
+    side("posting-order list (open, last month)", client, psql, "<= 1.2");
+    std::printf("    psql, the periods as read before: %.1f ms; the list with a text period: %.1f ms\n",
+                psqlMs(QStringLiteral("bench_large"), {QStringLiteral("SELECT distinct yyyymm from DETAILBILLFLOW order by yyyymm DESC")}),
+                psqlMs(QStringLiteral("bench_large"),
+                       {QStringLiteral("SELECT count(*) FROM storeqgdm WHERE flagpost = 1 AND postyyyymm::text = to_char(current_date - 31, 'YYYYMM')")}));
+}
+
+void recalc()
+{
+    double ms[2] = {0, 0};
+    long long flows[2] = {0, 0};
+    int i = 0;
+    for (const char* set : {"kv_tenth", "kv_large"}) {
+        openCopy(QStringLiteral("bench_recalc"), QString::fromLatin1(set));
+        flows[i] = bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE yyyymm = kv_period()")).toLongLong();
+        const QString period = bench::scalar(QStringLiteral("SELECT kv_period()")).toString();
+        ms[i++] = bench::bestOf(1, [&] {
+            const ProcResult r = callProc(QStringLiteral("STORE_Calculate_Aprice"), {period});
+            if (!r.ok || r.toInt(QStringLiteral("flagreturn")) != 2) {
+                std::fprintf(stderr, "recalculation failed: %s\n", qPrintable(r.error));
+                std::exit(2);
+            }
+        });
+    }
+    std::printf("cost recalculation of the open month: one tenth %.1f ms (%lld rows), large %.1f ms (%lld rows), %.2fx\n",
+                ms[0], flows[0], ms[1], flows[1], ms[1] / ms[0]);
+}
+
+// Child: start-up to the painted main window on one set.
+int startupChild(const QString& from)
+{
+    openCopy(QStringLiteral("bench_startup"), from);
+    QElapsedTimer t;
+    t.start();
+    auto dm = dataModule(QStringLiteral("bench_startup"));
+    TZentakADOSecurity& sec = *dm->ZentakADOSecurity1;
+    sec.UserID = SysInfo.UserID;
+    sec.DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
+    const double lookups = t.nsecsElapsed() / 1e6;
+    auto main = std::make_unique<TFrmMain>();
+    QSignalSpy done(main.get(), &TFrmMain::FormShowDone);
+    paint(main.get());
+    const double shown = t.nsecsElapsed() / 1e6;
+    done.wait(600000);
+    const double day = t.nsecsElapsed() / 1e6;
+    std::printf("%.1f %.1f %.1f %.1f\n", lookups, shown, day, peakMb());
+    return 0;
+}
+
+void startup(const char* self)
+{
+    double v[2][4] = {};
+    int i = 0;
+    for (const char* set : {"kv_template", "kv_large"}) {
+        QProcess p;
+        p.start(QString::fromLocal8Bit(self), {QStringLiteral("--child-startup"), QString::fromLatin1(set)});
+        p.waitForFinished(-1);
+        const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        if (f.size() != 4) {
+            std::fprintf(stderr, "start-up child failed: %s\n", qPrintable(QString::fromUtf8(p.readAllStandardError())));
+            std::exit(2);
+        }
+        for (int k = 0; k < 4; ++k)
+            v[i][k] = f[k].toDouble();
+        ++i;
+    }
+    std::printf("start-up, lookups loaded: empty %.1f ms, large %.1f ms\n", v[0][0], v[1][0]);
+    std::printf("start-up to the painted main window: empty %.1f ms, large %.1f ms, %.2fx (goal <= 1.5)\n", v[0][1], v[1][1],
+                v[1][1] / v[0][1]);
+    std::printf("    with the start-of-day server calls: empty %.1f ms, large %.1f ms\n", v[0][2], v[1][2]);
+    std::printf("    peak memory: empty %.0f MB, large %.0f MB (goal < 200 MB)\n", v[0][3], v[1][3]);
+}
+
+// Child: a report of 1,000,000 rows read into a dataset.
+int memoryChild()
+{
+    QSqlDatabase::database().close();
+    bench::connect({}, QStringLiteral("kv_large"));
+    const double before = peakMb();
+    const QString sql = QStringLiteral("SELECT id, goodsid, billdate, clientid, storeidhuojiaid, billcode, inqty, inquantity, "
+                                       "inamount, outqty, outquantity, outamount FROM detailbillflow ORDER BY id");
+    const double bytes = bench::scalar(QStringLiteral("SELECT sum(pg_column_size(t)) FROM (%1) t").arg(sql)).toDouble();
+    QElapsedTimer t;
+    t.start();
+    Dataset ds;
+    ds.setSql(sql);
+    ds.open();
+    const double ms = t.nsecsElapsed() / 1e6;
+    const double peak = peakMb();
+    std::printf("%d %.1f %.1f %.1f %.1f\n", ds.recordCount(), ms, before, peak, bytes / 1024 / 1024);
+    return 0;
+}
+
+void memory(const char* self)
+{
+    QProcess p;
+    p.start(QString::fromLocal8Bit(self), {QStringLiteral("--child-memory")});
+    p.waitForFinished(-1);
+    const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    if (f.size() != 5) {
+        std::fprintf(stderr, "memory child failed: %s\n", qPrintable(QString::fromUtf8(p.readAllStandardError())));
+        std::exit(2);
+    }
+    const double rows = f[0].toDouble(), grown = f[3].toDouble() - f[2].toDouble();
+    std::printf("report of %.0f rows (12 columns, %.0f MB as stored): read in %.0f ms, peak memory %.0f MB "
+                "(+%.0f MB, %.0f bytes a row)\n",
+                rows, f[4].toDouble(), f[1].toDouble(), f[3].toDouble(), grown, grown * 1024 * 1024 / rows);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--child-startup"))
+        return startupChild(args.value(1));
+    if (args.value(0) == QLatin1String("--child-memory")) {
+        bench::connect({}, QStringLiteral("postgres"));
+        return memoryChild();
+    }
+    bench::connect({}, QStringLiteral("postgres"));
+    const auto want = [&](const char* c) { return args.isEmpty() || args.contains(QString::fromLatin1(c)); };
+    if (want("stock") || want("postlist"))
+        stockReports();
+    if (want("startup"))
+        startup(argv[0]);
+    if (want("recalc"))
+        recalc();
+    if (want("memory"))
+        memory(argv[0]);
+    return 0;
+}

@@ -1,0 +1,381 @@
+#include "reports/TFormDescribedReport.h"
+
+#include "foundation/WindowFactory.h"
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "data/SilentAbort.h"
+#include "foundation/Pickers.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QToolButton>
+
+using namespace Reports;
+
+namespace {
+QString u(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+// What each filter kind brings when its descriptor row does not say otherwise.
+struct Kind
+{
+    Filter kind;
+    const char* caption;
+    const char* column;
+    const char* variable;
+    const char* box;
+    const char* code;
+    const char* name;    // nullptr: a typed filter
+    const char* button;
+    bool (*picker)(Dataset*, const QString&);
+    QString (TDmData::*lookup)(const QString&);
+    const char* condition;  // %1 the column, %2 the placeholder
+};
+
+const Kind kKinds[] = {
+    {.kind = Filter::Store, .caption = "仓  库", .column = "STOREID", .variable = "仓库", .box = "CheckBox2",
+     .code = "Edit2", .name = "Edit6", .button = "Button3", .picker = &SelectStore, .lookup = &TDmData::GetStoreName,
+     .condition = "%1 = %2"},
+    {.kind = Filter::OutStore, .caption = "调出仓库", .column = "OUTSTOREID", .variable = "调出仓库", .box = "CheckBox2",
+     .code = "Edit2", .name = "Edit6", .button = "Button3", .picker = &SelectStore, .lookup = &TDmData::GetStoreName,
+     .condition = "%1 = %2"},
+    {.kind = Filter::InStore, .caption = "调入仓库", .column = "INSTOREID", .variable = "调入仓库", .box = "CheckBox4",
+     .code = "Edit4", .name = "Edit8", .button = "Button5", .picker = &SelectStore, .lookup = &TDmData::GetStoreName,
+     .condition = "%1 = %2"},
+    {.kind = Filter::Client, .caption = "客 户", .column = "NEWCLIENTID", .variable = "客户", .box = "CheckBox4",
+     .code = "Edit4", .name = "Edit8", .button = "Button5", .picker = &SelectClientForReport,
+     .lookup = &TDmData::GetClientName, .condition = "%1 = %2"},
+    {.kind = Filter::Vendor, .caption = "供应商", .column = "VENDORID", .variable = "供应商", .box = "CheckBox4",
+     .code = "Edit4", .name = "Edit8", .button = "Button5", .picker = &SelectVendor, .lookup = &TDmData::GetVendorName,
+     .condition = "%1 = %2"},
+    {.kind = Filter::Employee, .caption = "业务员", .column = "EMPID", .variable = "业务员", .box = "CheckBox1",
+     .code = "Edit1", .name = "Edit3", .button = "Button1", .picker = &SelectSalesman,
+     .lookup = &TDmData::GetEmployeeName, .condition = "%1 = %2"},
+    {.kind = Filter::Department, .caption = "部  门", .column = "BUMENID", .variable = "部门", .box = "CheckBoxBUMEN",
+     .code = "EditBUMENID", .name = "EditBUMENNAME", .button = "ButtonBUMEN", .picker = &SelectDepartment,
+     .lookup = &TDmData::GetDepartmentName, .condition = "%1 = %2"},
+    {.kind = Filter::GoodsCode, .caption = "钢材编号", .column = "GOODSID", .variable = "钢材编码",
+     .box = "CheckBoxGOODSCODE", .code = "EditGOODSCODE", .name = nullptr, .button = nullptr, .picker = nullptr,
+     .lookup = nullptr, .condition = "%1 IN (SELECT m.goodsid FROM kv_goods_matching(%2, NULL, NULL, NULL) m)"},
+    {.kind = Filter::GoodsName, .caption = "货品名称", .column = "GOODSID", .variable = "货品名称",
+     .box = "CheckBoxGOODSNAME", .code = "EditGOODSNAME", .name = nullptr, .button = nullptr, .picker = nullptr,
+     .lookup = nullptr, .condition = "%1 IN (SELECT m.goodsid FROM kv_goods_matching(NULL, NULL, NULL, %2) m)"},
+    {.kind = Filter::GoodsType, .caption = "钢材类别", .column = "GOODSID", .variable = "钢材类别",
+     .box = "CheckBoxGOODSTYPE", .code = "EditGOODSTYPECODE", .name = "EditGOODSTYPENAME", .button = "Button4",
+     .picker = &SelectGoodsType, .lookup = &TDmData::GetGoodsTypeFullName,
+     .condition = "%1 IN (SELECT m.goodsid FROM kv_goods_matching(NULL, %2, NULL, NULL) m)"},
+    {.kind = Filter::Material, .caption = "钢材材质", .column = "GOODSID", .variable = "钢材材质", .box = "CheckBoxGCCZ",
+     .code = "EditGCCZ", .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr,
+     .condition = "%1 IN (SELECT m.goodsid FROM kv_goods_matching(NULL, NULL, %2, NULL) m)"},
+    {.kind = Filter::ReceiptType, .caption = "入库类别", .column = "CLIENTID", .variable = nullptr,
+     .box = "CheckBoxchukutype", .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr,
+     .lookup = nullptr, .condition = "%1 IN (SELECT t.rukutypeid FROM rukutype t WHERE t.name = %2)"},
+    {.kind = Filter::OutboundType, .caption = "出库类别", .column = "CLIENTID", .variable = nullptr,
+     .box = "CheckBoxchukutype", .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr,
+     .lookup = nullptr, .condition = "%1 IN (SELECT t.chukutypeid FROM chukutype t WHERE t.name = %2)"},
+    {.kind = Filter::HideDone, .caption = "不显示订单已经完成的", .column = nullptr, .variable = nullptr,
+     .box = "CheckBoxFlag", .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr,
+     .condition = "UNITQTY <> WCUNITQTY"},
+    {.kind = Filter::HideStopped, .caption = "不显示终止执行的订单", .column = nullptr, .variable = nullptr,
+     .box = "CheckBoxSFLAG", .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr,
+     .condition = "SFLAG <> 1"},
+    {.kind = Filter::Transfers, .caption = "含同价调拨", .column = nullptr, .variable = nullptr, .box = "CheckBox2",
+     .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
+};
+
+const Kind& kindOf(Filter f)
+{
+    for (const Kind& k : kKinds)
+        if (k.kind == f)
+            return k;
+    return kKinds[0];
+}
+
+bool isFlag(Filter f) { return f == Filter::HideDone || f == Filter::HideStopped || f == Filter::Transfers; }
+bool isChoice(Filter f) { return f == Filter::ReceiptType || f == Filter::OutboundType; }
+
+TFormReportRoot::Setup setupOf(const ReportDescriptor& d)
+{
+    return {.caption = u(d.caption),
+            .queryCaption = u(d.queryCaption),
+            .settingsKey = u(d.settingsKey),
+            .applyColumnSettings = d.applySettings,
+            .templateName = d.templateName ? u(d.templateName) : u(d.window),
+            .datasetName = u(d.datasetName),
+            .exportWord = u(d.exportWord),
+            .printGuard = u(d.printGuard),
+            .drillDown = d.drill == Drill::Button,
+            .dateRange = true,
+            .dateCaption = d.dateBox ? QStringLiteral("制单日期") : QStringLiteral("起止日期")};
+}
+
+TFormReportRoot::StoreList storeListOf(Stores s)
+{
+    switch (s) {
+    case Stores::AllFirstLocked: return TFormReportRoot::StoreList::AllStoresFirstLocked;
+    case Stores::PerStoreCosting: return TFormReportRoot::StoreList::PerStoreCosting;
+    default: return TFormReportRoot::StoreList::AllStoresFirst;
+    }
+}
+} // namespace
+
+TFormDescribedReport::TFormDescribedReport(const ReportDescriptor& d, QWidget* parent)
+    : TFormReportRoot(setupOf(d), parent), m_d(d)
+{
+    setObjectName(u(d.window));
+    if (!d.dateBox) {
+        // the range always applies: the box stays ticked and hidden
+        CheckBox20->setChecked(true);
+        CheckBox20->hide();
+    }
+    int column = 3;
+    if (d.stores != Stores::None) {
+        filterLayout()->addWidget(new QLabel(QStringLiteral("仓库"), Panel1), 0, column++);
+        addStoreList(storeListOf(d.stores), 0, column++);
+    }
+    if (d.costing) {
+        filterLayout()->addWidget(new QLabel(QStringLiteral("成本价核算方式"), Panel1), 0, column++);
+        ComboBox2 = new QComboBox(Panel1);
+        ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+        ComboBox2->addItems({QStringLiteral("0   全部核算方式"), QStringLiteral("1   移动加权法"),
+                             QStringLiteral("3   全月一次加权平均法")});
+        filterLayout()->addWidget(ComboBox2, 0, column++);
+    }
+    int row = 1;
+    column = 0;
+    for (const FilterSpec& f : d.filters) {
+        if (column >= 12) {
+            ++row;
+            column = 0;
+        }
+        addFilter(f, row, column);
+    }
+    if (!d.orderChoices.empty()) {
+        auto* frame = new QFrame(Panel1);
+        frame->setObjectName(QStringLiteral("RadioGroup1"));
+        auto* l = new QHBoxLayout(frame);
+        RadioGroup1 = new QButtonGroup(this);
+        int i = 0;
+        for (const OrderChoice& c : d.orderChoices) {
+            auto* b = new QRadioButton(u(c.caption), frame);
+            b->setObjectName(QStringLiteral("RadioGroup1_%1").arg(i));
+            RadioGroup1->addButton(b, i++);
+            l->addWidget(b);
+        }
+        RadioGroup1->button(0)->setChecked(true);
+        filterLayout()->addWidget(frame, row + 1, 0, 1, 6);
+    }
+
+    m_data = new Dataset(this);
+    m_data->setObjectName(d.function ? QStringLiteral("ADOStoredProc1") : QStringLiteral("AQrySum"));
+    QList<GridColumn> columns;
+    for (const Column& c : d.columns)
+        columns << GridColumn{u(c.field), u(c.title), c.width, u(c.group)};
+    setResult(m_data, columns);
+}
+
+void TFormDescribedReport::addFilter(const FilterSpec& spec, int row, int& column)
+{
+    const Kind& k = kindOf(spec.kind);
+    Controls c{.spec = spec};
+    auto name = [](const char* own, const char* fallback) { return own ? own : fallback; };
+    c.box = addCheck(name(spec.box, k.box), u(name(spec.caption, k.caption)), row, column++);
+    if (isFlag(spec.kind)) {
+        c.box->setChecked(true);
+    } else if (isChoice(spec.kind)) {
+        c.choice = new QComboBox(Panel1);
+        c.choice->setObjectName(QStringLiteral("wwDBLookupCombo3"));
+        QSqlQuery q;
+        q.exec(spec.kind == Filter::ReceiptType ? QStringLiteral("SELECT name FROM rukutype ORDER BY code")
+                                                : QStringLiteral("SELECT name FROM chukutype ORDER BY code"));
+        c.choice->addItem(QString());
+        while (q.next())
+            c.choice->addItem(q.value(0).toString());
+        filterLayout()->addWidget(c.choice, row, column++);
+    } else if (!k.name) {
+        c.code = addEdit(name(spec.code, k.code), row, column++);
+    } else {
+        c.code = addEdit(name(spec.code, k.code), row, column, false);
+        c.name = addEdit(name(spec.name, k.name), row, column++);
+        c.name->setEnabled(false);
+        QToolButton* button = addPicker(name(spec.button, k.button), row, column++);
+        QLineEdit* code = c.code;
+        QLineEdit* shown = c.name;
+        connect(button, &QToolButton::clicked, this, [this, &k, code, shown] {
+            runGuarded([this, &k, code, shown] {
+                Pick(k.picker, QStringLiteral("VENDORID"), code, shown,
+                     [&k](const QString& id) { return DmData ? (DmData->*k.lookup)(id) : QString(); });
+            });
+        });
+    }
+    m_controls.push_back(c);
+}
+
+const TFormDescribedReport::Controls* TFormDescribedReport::controls(Filter kind) const
+{
+    for (const Controls& c : m_controls)
+        if (c.spec.kind == kind)
+            return &c;
+    return nullptr;
+}
+
+bool TFormDescribedReport::ticked(Filter kind) const
+{
+    const Controls* c = controls(kind);
+    return c && c->box->isChecked();
+}
+
+QVariant TFormDescribedReport::value(Filter kind) const
+{
+    const Controls* c = controls(kind);
+    if (!c || !c->box->isChecked())
+        return {};
+    if (c->choice)
+        return c->choice->currentText();  // compared even when nothing is chosen
+    if (!c->code || c->code->text().trimmed().isEmpty())
+        return {};
+    return c->code->text();
+}
+
+QVariant TFormDescribedReport::param(Param p) const
+{
+    const auto text = [this](Filter f) {
+        const QVariant v = value(f);
+        return v.isNull() ? QVariant(QStringLiteral("GGGG")) : v;
+    };
+    const bool dates = CheckBox20->isChecked();
+    switch (p) {
+    case Param::From: return dates ? QVariant(DateTimePicker21->date()) : QVariant(QMetaType::fromType<QDate>());
+    case Param::To: return dates ? QVariant(DateTimePicker22->date()) : QVariant(QMetaType::fromType<QDate>());
+    case Param::FromText: return DateTimePicker21->date().toString(QStringLiteral("yyyy-MM-dd"));
+    case Param::ToText: return DateTimePicker22->date().toString(QStringLiteral("yyyy-MM-dd"));
+    case Param::StoreCode: {
+        // "0000" all stores; the single item "全部仓库" (stores not costed apart) passes "全部"
+        const QString code = StoreCode();
+        return code.isEmpty() ? QStringLiteral("0000") : code.startsWith(QStringLiteral("全部")) ? QStringLiteral("全部") : code;
+    }
+    case Param::Period: return SysInfo.StockPeriod;
+    case Param::Costing: return ComboBox2 ? ComboBox2->currentText().left(1).toInt() : 0;
+    case Param::Store: return controls(Filter::OutStore) ? text(Filter::OutStore) : text(Filter::Store);
+    case Param::Client: return text(Filter::Client);
+    case Param::Vendor: return text(Filter::Vendor);
+    case Param::Employee: return text(Filter::Employee);
+    case Param::Department: return text(Filter::Department);
+    case Param::GoodsCode: return text(Filter::GoodsCode);
+    case Param::GoodsType: return text(Filter::GoodsType);
+    case Param::Material: return text(Filter::Material);
+    case Param::GoodsName: return text(Filter::GoodsName);
+    case Param::HideDone: return ticked(Filter::HideDone) ? 1 : 0;
+    case Param::HideStopped: return ticked(Filter::HideStopped) ? 1 : 0;
+    case Param::Transfers: return ticked(Filter::Transfers) ? 1 : 0;
+    }
+    return {};
+}
+
+QString TFormDescribedReport::Statement(QVariantMap* params) const
+{
+    if (m_d.function) {
+        QStringList marks;
+        for (size_t i = 0; i < m_d.params.size(); ++i) {
+            marks << QStringLiteral(":p%1").arg(i + 1);
+            params->insert(QStringLiteral("p%1").arg(i + 1), param(m_d.params[i]));
+        }
+        return QStringLiteral("SELECT * FROM %1(%2)").arg(u(m_d.function), marks.join(QStringLiteral(", ")));
+    }
+    QStringList where{m_d.head ? u(m_d.head) : QStringLiteral("1 = 1")};
+    if (CheckBox20->isChecked()) {
+        where << QStringLiteral("BILLDATE >= :d1 AND BILLDATE <= :d2");
+        params->insert(QStringLiteral("d1"), DateTimePicker21->date());
+        params->insert(QStringLiteral("d2"), DateTimePicker22->date());
+    }
+    int n = 0;
+    for (const Controls& c : m_controls) {
+        const Kind& k = kindOf(c.spec.kind);
+        if (!k.condition)
+            continue;
+        if (isFlag(c.spec.kind)) {
+            if (c.box->isChecked())
+                where << u(k.condition);
+            continue;
+        }
+        const QVariant v = value(c.spec.kind);
+        if (v.isNull())
+            continue;
+        const QString mark = QStringLiteral("f%1").arg(++n);
+        params->insert(mark, v);
+        where << u(k.condition).arg(c.spec.column ? u(c.spec.column) : u(k.column), QLatin1Char(':') + mark);
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(u(m_d.select), u(m_d.view), where.join(QStringLiteral(" AND ")));
+    if (m_d.groupBy)
+        sql += QStringLiteral(" GROUP BY ") + u(m_d.groupBy);
+    const char* order = m_d.orderBy;
+    if (RadioGroup1 && RadioGroup1->checkedId() >= 0)
+        order = m_d.orderChoices[RadioGroup1->checkedId()].orderBy;
+    if (order)
+        sql += QStringLiteral(" ORDER BY ") + u(order);
+    return sql;
+}
+
+void TFormDescribedReport::SetFilterVariables()
+{
+    // empty first, then each ticked filter's name or typed text
+    AcReport1.setVariable(QStringLiteral("开始日期"), QString());
+    AcReport1.setVariable(QStringLiteral("截止日期"), QString());
+    if (CheckBox20->isChecked()) {
+        AcReport1.setVariable(QStringLiteral("开始日期"), DateTimePicker21->date().toString(QStringLiteral("yyyy-MM-dd")));
+        AcReport1.setVariable(QStringLiteral("截止日期"), DateTimePicker22->date().toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    if (ComboBox1)
+        AcReport1.setVariable(QStringLiteral("仓库"), ComboBox1->currentText());
+    if (ComboBox2)
+        AcReport1.setVariable(QStringLiteral("成本价核算方式"), ComboBox2->currentText());
+    for (const Controls& c : m_controls) {
+        const Kind& k = kindOf(c.spec.kind);
+        if (c.spec.kind == Filter::Transfers)
+            AcReport1.setVariable(u(k.caption), c.box->isChecked() ? QStringLiteral("√") : QString());
+        const char* variable = c.spec.variable ? c.spec.variable : k.variable;
+        if (!variable)
+            continue;
+        AcReport1.setVariable(u(variable), QString());
+        if (c.box->isChecked())
+            AcReport1.setVariable(u(variable), c.name ? c.name->text() : c.code ? c.code->text() : QString());
+    }
+}
+
+void TFormDescribedReport::Query()
+{
+    if (ToolButton8)
+        ToolButton8->setEnabled(true);
+    SetFilterVariables();
+    QVariantMap params;
+    const QString sql = Statement(&params);
+    if (m_d.function) {
+        QVariantList args;
+        for (size_t i = 0; i < m_d.params.size(); ++i)
+            args << params.value(QStringLiteral("p%1").arg(i + 1));
+        OpenProc(u(m_d.function), args);
+    } else {
+        OpenSql(sql, params);
+    }
+    QList<FooterSum> sums;
+    for (const SumSpec& s : m_d.sums)
+        sums << FooterSum{u(s.field), s.sum, s.decimals, u(s.variable)};
+    WriteFooter(sums);
+    if (m_d.totalField && DetailGrid->showsField(u(m_d.totalField)))
+        DetailGrid->setFooter(u(m_d.totalField), TotalCaption());
+}
+
+void RegisterDescribedReports()
+{
+    for (const ReportDescriptor& d : Catalogue())
+        WindowFactory::registerWindow(u(d.window), [&d] { return new TFormDescribedReport(d); });
+}

@@ -1,0 +1,383 @@
+// The report windows built from descriptor rows, against bills posted through the server's
+// functions: each report's rows and totals equal what the bills add up to, each filter kind
+// narrows them once, stock reconciles (closing = opening + in - out, and the posted balance),
+// gross profit = sales - cost of sales, every row's bill opens in its own window, and every
+// report prints.
+#include "billengine/TemplateFixture.h"
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "foundation/BillTypes.h"
+#include "reports/ReportFixture.h"
+#include "reports/TFormDescribedReport.h"
+#include "support/MessageRecorder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QtTest>
+
+using namespace kvtest;
+using ColdStorageDriver::rows;
+
+namespace {
+// Numbers without trailing zeros ("2.000" gives "2", "0.040" gives "0.04").
+void plain(QStringList& rows)
+{
+    static const QRegularExpression zeros(QStringLiteral("(\\.\\d*?)0+(?=\\||$)"));
+    static const QRegularExpression dot(QStringLiteral("\\.(?=\\||$)"));
+    for (QString& r : rows)
+        r.replace(zeros, QStringLiteral("\\1")).replace(dot, QString());
+}
+
+using Ticks = QList<std::pair<QString, QString>>;   // check box or edit name -> text ("" ticks a box)
+}
+
+class TestTradeReports : public QObject, ReportAccountSet
+{
+    Q_OBJECT
+
+    double cost(const QString& itemno) const
+    {
+        return num(*db, QStringLiteral("SELECT cbamt FROM storexsckd WHERE itemno = ?"), {itemno});
+    }
+
+    // Opens the window, sets the dates to March 2024 (ticked), applies the ticks, queries.
+    std::unique_ptr<TFormDescribedReport> query(const QString& window, const Ticks& ticks = {},
+                                                QDate from = QDate(2024, 3, 1))
+    {
+        auto w = openWindow<TFormDescribedReport>(window);
+        w->show();
+        child<QCheckBox>(w.get(), "CheckBox20")->setChecked(true);
+        child<QDateTimeEdit>(w.get(), "DateTimePicker21")->setDate(from);
+        child<QDateTimeEdit>(w.get(), "DateTimePicker22")->setDate(QDate(2024, 3, 31));
+        for (const auto& [name, text] : ticks) {
+            if (auto* box = w->findChild<QCheckBox*>(name))
+                box->setChecked(text != QLatin1String("off"));
+            else if (auto* edit = w->findChild<QLineEdit*>(name))
+                edit->setText(text);
+            else if (auto* list = w->findChild<QComboBox*>(name))
+                list->setCurrentText(text);
+            else
+                qFatal("no %s", qPrintable(name));
+        }
+        MessageRecorder boxes;
+        click(w.get(), "ToolButton5");
+        if (!boxes.texts().isEmpty())
+            qWarning("%s", qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        return w;
+    }
+
+private slots:
+    // Opening stock of 10 shrimp-free goods G3 (200 kg for 800), a purchase of G3 and G1, two
+    // sales, a transfer of one G3 piece, a client's loose-storage inbound and outbound of G1,
+    // three sales orders (done, stopped, open) and the two kinds of storage contract.
+    void initTestCase()
+    {
+        seed();
+        db->exec(QStringLiteral("INSERT INTO employ (empid, code, name) VALUES ('E1', 'E1', '张三')"));
+        db->exec(QStringLiteral("INSERT INTO bumen (bumenid, code, bumenname) VALUES ('D1', 'D1', '销售部')"));
+        db->exec(QStringLiteral("INSERT INTO rukutype (rukutypeid, code, name) VALUES ('R1', 'R1', '采购')"));
+        db->exec(QStringLiteral("UPDATE goods SET lcode = '0102' WHERE goodsid = 'G3'"));
+        db->exec(QStringLiteral("UPDATE goods SET lcode = '0201', modelname = 'A_1' WHERE goodsid = 'G1'"));
+        db->exec(QStringLiteral("UPDATE goods SET modelname = 'AB1' WHERE goodsid = 'G3'"));
+
+        db->exec(QStringLiteral("UPDATE accinfo SET status = 0"));
+        head(*db, QStringLiteral("storecshm"), QStringLiteral("CS1"), {{QStringLiteral("billdate"), QStringLiteral("2024-02-20")}});
+        line(*db, QStringLiteral("storecshd"), QStringLiteral("CS1"), QStringLiteral("CS1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("goodsid"), QStringLiteral("G3")},
+              {QStringLiteral("unitqty"), 10}, {QStringLiteral("quantity"), 200}, {QStringLiteral("unitprice"), 4},
+              {QStringLiteral("pricetype"), 1}});
+        QCOMPARE(post(QStringLiteral("storecshm"), QStringLiteral("CS1")).code, 2);
+        db->exec(QStringLiteral("UPDATE accinfo SET status = 1"));
+
+        head(*db, QStringLiteral("storecgrkm"), QStringLiteral("P1"),
+             {{QStringLiteral("vendorid"), QStringLiteral("V1")}, {QStringLiteral("clientid"), QStringLiteral("9999")},
+              {QStringLiteral("empid"), QStringLiteral("E1")}});
+        line(*db, QStringLiteral("storecgrkd"), QStringLiteral("P1"), QStringLiteral("P1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("goodsid"), QStringLiteral("G3")},
+              {QStringLiteral("unitqty"), 10}, {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 5},
+              {QStringLiteral("pricetype"), 1}});
+        line(*db, QStringLiteral("storecgrkd"), QStringLiteral("P1"), QStringLiteral("P1-L2"),
+             {{QStringLiteral("storeid"), QStringLiteral("02H2")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
+              {QStringLiteral("unitqty"), 5}, {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 130},
+              {QStringLiteral("pricetype"), 0}, {QStringLiteral("taxrate"), 13}});
+        QCOMPARE(post(QStringLiteral("storecgrkm"), QStringLiteral("P1")).code, 2);
+
+        head(*db, QStringLiteral("storexsckm"), QStringLiteral("S1"),
+             {{QStringLiteral("clientid"), QStringLiteral("9999")}, {QStringLiteral("newclientid"), QStringLiteral("C2")},
+              {QStringLiteral("empid"), QStringLiteral("E1")}, {QStringLiteral("bumenid"), QStringLiteral("D1")},
+              {QStringLiteral("billdate"), QStringLiteral("2024-03-05")}});
+        line(*db, QStringLiteral("storexsckd"), QStringLiteral("S1"), QStringLiteral("S1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("goodsid"), QStringLiteral("G3")},
+              {QStringLiteral("unitqty"), 5}, {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 130},
+              {QStringLiteral("pricetype"), 0}, {QStringLiteral("batchrefid"), batchOf(*db, QStringLiteral("P1-L1"))}});
+        QCOMPARE(post(QStringLiteral("storexsckm"), QStringLiteral("S1")).code, 2);
+        head(*db, QStringLiteral("storexsckm"), QStringLiteral("S2"),
+             {{QStringLiteral("clientid"), QStringLiteral("9999")}, {QStringLiteral("newclientid"), QStringLiteral("C1")},
+              {QStringLiteral("billdate"), QStringLiteral("2024-03-12")}});
+        line(*db, QStringLiteral("storexsckd"), QStringLiteral("S2"), QStringLiteral("S2-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("02H2")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
+              {QStringLiteral("unitqty"), 2}, {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 8},
+              {QStringLiteral("pricetype"), 1}, {QStringLiteral("taxrate"), 13},
+              {QStringLiteral("batchrefid"), batchOf(*db, QStringLiteral("P1-L2"))}});
+        QCOMPARE(post(QStringLiteral("storexsckm"), QStringLiteral("S2")).code, 2);
+
+        head(*db, QStringLiteral("storeckdbm"), QStringLiteral("T1"),
+             {{QStringLiteral("clientid"), QStringLiteral("9999")}, {QStringLiteral("billdate"), QStringLiteral("2024-03-06")}});
+        line(*db, QStringLiteral("storeckdbd"), QStringLiteral("T1"), QStringLiteral("T1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("instoreid"), QStringLiteral("02H3")},
+              {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), 1},
+              {QStringLiteral("batchrefid"), batchOf(*db, QStringLiteral("CS1-L1"))}});
+        QCOMPARE(post(QStringLiteral("storeckdbm"), QStringLiteral("T1")).code, 2);
+
+        coldIn(*db, QStringLiteral("IN1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 50}}, QStringLiteral("2024-03-02"));
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("IN1")).code, 2);
+        coldOut(*db, QStringLiteral("OUT1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 10, QString()}});
+        QCOMPARE(post(QStringLiteral("storeqtckm"), QStringLiteral("OUT1")).code, 2);
+
+        // orders are kept by the order window and the bills that take them over
+        for (const auto& [id, sflag, pieces, done] : {std::tuple{"XD1", 0, 10, 10}, std::tuple{"XD2", 1, 5, 0},
+                                                      std::tuple{"XD3", 0, 4, 1}}) {
+            const QString bill = QString::fromLatin1(id);
+            head(*db, QStringLiteral("storexsddm"), bill,
+                 {{QStringLiteral("clientid"), QStringLiteral("C1")}, {QStringLiteral("sflag"), sflag}, {QStringLiteral("billdate"), QStringLiteral("2024-03-03")}});
+            line(*db, QStringLiteral("storexsddd"), bill, bill + QStringLiteral("-L1"),
+                 {{QStringLiteral("storeid"), QStringLiteral("01")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
+                  {QStringLiteral("unitqty"), pieces}, {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 10},
+                  {QStringLiteral("pricetype"), 0}, {QStringLiteral("wcunitqty"), done}});
+            QCOMPARE(post(QStringLiteral("storexsddm"), bill).code, 2);
+        }
+        head(*db, QStringLiteral("storezchym"), QStringLiteral("ZC1"), {{QStringLiteral("billtype"), 31}});
+        head(*db, QStringLiteral("storebchym"), QStringLiteral("BY1"), {{QStringLiteral("billtype"), 31}});
+        open();
+    }
+    void cleanupTestCase() { close(); }
+
+    // Each report's rows and totals; each filter kind narrows them once. Typed texts match
+    // literally and without regard to case.
+    void rowsAndTotals_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<Ticks>("ticks");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("footerField");
+        QTest::addColumn<QString>("footer");
+        const QStringList goods{"GOODSCODE", "UNITQTY", "AMT", "TAXAMT"};
+        // S1: 5 G3 at 130 a piece = 650; S2: 2 G1 x 20 kg at 8 = 320, with 13% tax 361.60
+        QTest::newRow("sales by goods") << "FormXSCKBILLHZTJB" << Ticks{} << goods
+                                        << QStringList{"G1|2|320|361.6", "G3|5|650|650"} << "AMT" << "970.00";
+        QTest::newRow("dates") << "FormXSCKBILLHZTJB" << Ticks{{"DateTimePicker21", ""}} << goods
+                               << QStringList{"G1|2|320|361.6", "G3|5|650|650"} << "TAXAMT" << "1,011.60";
+        QTest::newRow("store") << "FormXSCKBILLHZTJB" << Ticks{{"CheckBox2", ""}, {"Edit2", "02"}} << goods
+                               << QStringList{"G1|2|320|361.6"} << "QUANTITY" << "0.040";
+        QTest::newRow("client") << "FormXSCKBILLHZTJB" << Ticks{{"CheckBox4", ""}, {"Edit4", "C2"}} << goods
+                                << QStringList{"G3|5|650|650"} << "AMT" << "650.00";
+        QTest::newRow("employee") << "FormXSCKBILLHZTJB" << Ticks{{"CheckBox1", ""}, {"Edit1", "E1"}} << goods
+                                  << QStringList{"G3|5|650|650"} << "AMT" << "650.00";
+        QTest::newRow("code, any case") << "FormXSCKBILLHZTJB" << Ticks{{"CheckBoxGOODSCODE", ""}, {"EditGOODSCODE", "g3"}}
+                                        << goods << QStringList{"G3|5|650|650"} << "AMT" << "650.00";
+        QTest::newRow("code, % is a character") << "FormXSCKBILLHZTJB"
+                                                << Ticks{{"CheckBoxGOODSCODE", ""}, {"EditGOODSCODE", "%"}} << goods
+                                                << QStringList{} << "AMT" << "0.00";
+        QTest::newRow("goods type") << "FormXSCKBILLHZTJB"
+                                    << Ticks{{"CheckBoxGOODSTYPE", ""}, {"EditGOODSTYPECODE", "01"}} << goods
+                                    << QStringList{"G3|5|650|650"} << "AMT" << "650.00";
+        QTest::newRow("material, _ is a character") << "FormXSCKBILLHZTJB" << Ticks{{"CheckBoxGCCZ", ""}, {"EditGCCZ", "a_"}}
+                                                    << goods << QStringList{"G1|2|320|361.6"} << "AMT" << "320.00";
+        QTest::newRow("department") << "FormCLIENTXSCKMXB" << Ticks{{"CheckBoxBUMEN", ""}, {"EditBUMENID", "D1"}}
+                                    << QStringList{"BILLCODE", "CLIENTNAME", "AMT"} << QStringList{"S1|肉联厂|650"}
+                                    << "AMT" << "650.00";
+        QTest::newRow("goods name") << "FormXSMXB" << Ticks{{"CheckBoxGCCZ", ""}, {"EditGCCZ", "虾"}}
+                                    << QStringList{"CODE", "CLIENTNAME", "UNITQTY", "AMT"} << QStringList{"S2|海鲜公司|2|320"}
+                                    << "AMT" << "320.00";
+        QTest::newRow("sales by client") << "FormCLIENTXSCKHZTJB" << Ticks{} << QStringList{"CLIENTNAME", "AMT", "TAXAMT"}
+                                         << QStringList{"海鲜公司|320|361.6", "肉联厂|650|650"} << "VendorHKSum" << "1,011.60";
+        QTest::newRow("months") << "FormXSCKMonthBB" << Ticks{} << QStringList{"BILLDATE", "UNITQTY", "AMT"}
+                                << QStringList{"2024-03|7|970"} << "AMT" << "970.00";
+        // P1: 10 G3 x 20 kg at 5 = 1000; 5 G1 at 130 = 650
+        QTest::newRow("vendor") << "FormStoreDoubleHZTJB" << Ticks{{"CheckBox4", ""}, {"Edit4", "V1"}} << goods
+                                << QStringList{"G1|5|650|734.5", "G3|10|1000|1000"} << "AMT" << "1,650.00";
+        QTest::newRow("purchase lines") << "FormVENDORCGRKMXB" << Ticks{} << QStringList{"BILLCODE", "GOODSCODE", "QUANTITY", "AMT"}
+                                        << QStringList{"P1|G3|0.2|1000", "P1|G1|0.1|650"} << "QUANTITY" << "0.300";
+        QTest::newRow("purchase by goods") << "FormCGHZB" << Ticks{} << QStringList{"GOODSCODE", "UNITQTY", "ZONGZHONG", "AMT"}
+                                           << QStringList{"G1|5|100|650", "G3|10|200|1000"} << "AMT" << "1,650.00";
+        QTest::newRow("out-store and in-store") << "FormDBHZTJB"
+                                                << Ticks{{"CheckBox2", ""}, {"Edit2", "01"}, {"CheckBox4", ""}, {"Edit4", "02"}}
+                                                << QStringList{"GOODSCODE", "UNITQTY", "QUANTITY"} << QStringList{"G3|1|0.02"}
+                                                << "QUANTITY" << "0.020";
+        QTest::newRow("inbound bills") << "FormRKHZTJB" << Ticks{} << QStringList{"GOODSCODE", "UNITQTY", "QUANTITY"}
+                                       << QStringList{"G1|50|1"} << "QUANTITY" << "1.000";
+        QTest::newRow("receipt type") << "FormRKHZTJB" << Ticks{{"CheckBoxchukutype", ""}, {"wwDBLookupCombo3", "采购"}}
+                                      << QStringList{"GOODSCODE"} << QStringList{} << "QUANTITY" << "0.000";
+        QTest::newRow("outbound bills") << "FormCKHZTJB" << Ticks{} << QStringList{"GOODSCODE", "UNITQTY", "QUANTITY"}
+                                        << QStringList{"G1|10|0.2"} << "QUANTITY" << "0.200";
+        // XD1 fully executed, XD2 stopped, XD3 open: 4 ordered at 10, 1 executed
+        QTest::newRow("open orders") << "FormCLIENTXSDDMXB" << Ticks{}
+                                     << QStringList{"BILLCODE", "UNITQTY", "WCUNITQTY", "WEIUNITQTY", "TAXAMT", "WCTAXAMT", "WEITAXAMT", "ZHONGZHITAXAMT"}
+                                     << QStringList{"XD3|4|1|3|40|10|30|0"} << "" << "";
+        QTest::newRow("all orders") << "FormGOODSXSDDMXB" << Ticks{{"CheckBoxFlag", "off"}, {"CheckBoxSFLAG", "off"}}
+                                    << QStringList{"BILLCODE", "WEIUNITQTY"} << QStringList{"XD1|0", "XD2|5", "XD3|3"} << "" << "";
+    }
+    void rowsAndTotals()
+    {
+        QFETCH(QString, window);
+        QFETCH(Ticks, ticks);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, footerField);
+        QFETCH(QString, footer);
+        // the "dates" row narrows to the days of the two sales
+        const QDate from = ticks.contains({QStringLiteral("DateTimePicker21"), QString()}) ? QDate(2024, 3, 5) : QDate(2024, 3, 1);
+        Ticks rest = ticks;
+        rest.removeAll({QStringLiteral("DateTimePicker21"), QString()});
+        auto w = query(window, rest, from);
+        QVERIFY(w->result()->isOpen());
+        QStringList got = rows(w->result(), fields);
+        plain(got);
+        QCOMPARE(got, expected);
+        if (!footerField.isEmpty())
+            QCOMPARE(w->DetailGrid->footer(footerField), footer);
+    }
+
+    // Stock summary: per goods, closing = opening + receipts - issues in pieces, tons and cost,
+    // the closing pieces are what the batches hold and the closing cost is the posted balance;
+    // without the transfer flag the transfer between stores drops out of both sides.
+    void stockSummaryAddsUp_data()
+    {
+        QTest::addColumn<bool>("transfers");
+        QTest::addColumn<QStringList>("expected");
+        // G3: 10 opening; in 10 (P1) + 1 (T1); out 5 (S1) + 1 (T1). G1: in 5 (P1) + 50 (IN1); out 2 (S2) + 10 (OUT1)
+        QTest::newRow("with transfers") << true << QStringList{"G1|0|55|12|43", "G3|10|11|6|15"};
+        QTest::newRow("without") << false << QStringList{"G1|0|55|12|43", "G3|10|10|5|15"};
+    }
+    void stockSummaryAddsUp()
+    {
+        QFETCH(bool, transfers);
+        QFETCH(QStringList, expected);
+        auto w = query(QStringLiteral("FormSTOREHZB"), {{QStringLiteral("CheckBox2"), transfers ? QString() : QStringLiteral("off")}});
+        Dataset* ds = w->result();
+        QStringList got = rows(ds, {"GOODSCODE", "MBQTY", "MINQTY", "MOUTQTY", "MEQTY"});
+        plain(got);
+        QCOMPARE(got, expected);
+        for (int r = 0; r < ds->recordCount(); ++r) {
+            const auto d = [&](const char* f) { return ds->valueAt(r, QString::fromLatin1(f)).toDouble(); };
+            QCOMPARE(d("EQTY"), d("BQTY") + d("INQTY") - d("OUTQTY"));
+            QCOMPARE(d("EAMOUNT"), d("BAMOUNT") + d("INAMOUNT") - d("OUTAMOUNT"));
+            const QString goods = ds->valueAt(r, QStringLiteral("GOODSID")).toString();
+            QCOMPARE(d("MEQTY"), num(*db, QStringLiteral("SELECT sum(eqty) FROM detailbillflow WHERE inoutflag = 1 AND goodsid = ?"), {goods}));
+            QCOMPARE(d("EAMOUNT"), num(*db, QStringLiteral("SELECT coalesce(sum(eamount), 0) FROM storebalance WHERE goodsid = ?"), {goods}));
+        }
+        // G3 opening: 200 kg for 800
+        QCOMPARE(ds->valueAt(1, QStringLiteral("BQTY")).toDouble(), 0.2);
+        QCOMPARE(ds->valueAt(1, QStringLiteral("BAMOUNT")).toDouble(), 800.0);
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("本期结存数量")), w->DetailGrid->footer(QStringLiteral("EQTY")));
+    }
+
+    // Gross profit per client: sales without tax, their cost as posting booked it, and the
+    // difference; the margin in percent.
+    void grossProfit()
+    {
+        auto w = query(QStringLiteral("FormCLIENTXSCKMLR"));
+        Dataset* ds = w->result();
+        QCOMPARE(ds->recordCount(), 2);
+        const double costC1 = cost(QStringLiteral("S2-L1")), costC2 = cost(QStringLiteral("S1-L1"));
+        QVERIFY(costC1 > 0 && costC2 > 0);
+        const QList<std::tuple<QString, double, double>> want{{"海鲜公司", 320, costC1}, {"肉联厂", 650, costC2}};
+        for (int r = 0; r < 2; ++r) {
+            const auto& [name, sales, cogs] = want[r];
+            QCOMPARE(ds->valueAt(r, QStringLiteral("CLIENTNAME")).toString(), name);
+            QCOMPARE(ds->valueAt(r, QStringLiteral("XSAMT")).toDouble(), sales);
+            QCOMPARE(ds->valueAt(r, QStringLiteral("XSCBAMT")).toDouble(), cogs);
+            QCOMPARE(ds->valueAt(r, QStringLiteral("MLRAMT")).toDouble(), sales - cogs);
+        }
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("销售金额合计")), QStringLiteral("970.00"));
+        QCOMPARE(w->DetailGrid->footer(QStringLiteral("MLRAMT")),
+                 TFormReportRoot::FooterText(Decimal::fromDouble(970 - costC1 - costC2), 2));
+    }
+
+    // 单据 on a stock detail row opens the row's bill in the window of its kind, for every kind
+    // of bill the fixture posted; the two storage contracts share one bill type and still open
+    // their own windows.
+    void drillDown()
+    {
+        std::unique_ptr<TFrmMain> main;
+        TFrmMain* m = login(main, QStringLiteral("0001"));
+        MessageRecorder boxes;
+        auto* w = qobject_cast<TFormDescribedReport*>(TDBOperation().OpenFormByName(QStringLiteral("FormSTOREMXB")));
+        QVERIFY(w);
+        w->DateTimePicker21->setDate(QDate(2024, 1, 1));
+        w->DateTimePicker22->setDate(QDate(2024, 3, 31));
+        click(w, "ToolButton5");
+        const QMap<int, QString> windows{{-1, "FormCSHBILL"}, {1, "FormCGRKBILL"}, {2, "FormXSCKBILL"},
+                                         {5, "FormCKDBBILL"}, {201, "FormQGDBILL"}, {202, "FormQTCKBILL"}};
+        QSet<int> seen;
+        for (int r = 0; r < w->result()->recordCount(); ++r) {
+            const int type = w->result()->valueAt(r, QStringLiteral("BILLTYPE")).toInt();
+            if (seen.contains(type))
+                continue;
+            seen.insert(type);
+            w->result()->moveTo(r);
+            click(w, "ToolButton4");
+            QWidget* opened = m->MdiArea()->activeSubWindow()->widget();
+            QCOMPARE(opened->objectName(), windows.value(type));
+            auto* master = opened->findChild<Dataset*>(QStringLiteral("qryMaster"));
+            QVERIFY(master);
+            QCOMPARE(master->value(QStringLiteral("BILLID")).toString(), w->result()->valueAt(r, QStringLiteral("BILLID")).toString());
+            m->MdiArea()->setActiveSubWindow(m->MdiArea()->subWindowList().first());
+        }
+        QCOMPARE(seen, QSet<int>(windows.keyBegin(), windows.keyEnd()));
+        for (const auto& [id, window] : {std::pair{"ZC1", "FormZCHYBILL"}, std::pair{"BY1", "FormBCHYBILL"}}) {
+            OpenBillByType(31, QString::fromLatin1(id));
+            QCOMPARE(m->MdiArea()->activeSubWindow()->widget()->objectName(), QString::fromLatin1(window));
+        }
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        main.reset();
+        TemplateFixture::settle();
+    }
+
+    // Every report prints: through its own template where it has one, else through the generic
+    // layout of its columns, captions, filters and totals.
+    void everyReportPrints()
+    {
+        for (const Reports::ReportDescriptor& d : Reports::Catalogue()) {
+            auto w = query(QString::fromUtf8(d.window));
+            const QString pdf = dataDir.filePath(QString::fromUtf8(d.window) + QStringLiteral(".pdf"));
+            QString error;
+            QVERIFY2(w->PrintToPdf(pdf, &error), qPrintable(error));
+            const QString text = TemplateFixture::pdfText(pdf).simplified().remove(QLatin1Char(' '));
+            QVERIFY2(text.contains(QString::fromUtf8(d.caption).remove(QLatin1Char(' '))), d.window);
+            for (const Reports::SumSpec& s : d.sums) {
+                const QString total = w->DetailGrid->footer(QString::fromLatin1(s.field));
+                if (!total.isEmpty() && s.variable)
+                    QVERIFY2(text.contains(total), qPrintable(QString::fromUtf8(d.window) + QLatin1Char(' ') + total + QLatin1Char('\n') + text));
+            }
+        }
+    }
+
+    // The menu items of these reports open their windows.
+    void menuOpensReports()
+    {
+        std::unique_ptr<TFrmMain> main;
+        TFrmMain* m = login(main, QStringLiteral("0001"));
+        MessageRecorder boxes;
+        for (const auto& [item, window] : {std::pair{"N83", "FormSTOREHZB"}, std::pair{"N84", "FormSTOREMXB"},
+                                           std::pair{"N129", "FormCRKMXB"}, std::pair{"N73", "FormCGHZB"},
+                                           std::pair{"N71", "FormCGMXB"}, std::pair{"N74", "FormXSHZB"},
+                                           std::pair{"N69", "FormXSMXB"}}) {
+            m->MenuItem(QString::fromLatin1(item))->trigger();
+            QCOMPARE(m->MdiArea()->activeSubWindow()->widget()->objectName(), QString::fromLatin1(window));
+        }
+        for (const Reports::ReportDescriptor& d : Reports::Catalogue())
+            QVERIFY2(WindowFactory::contains(QString::fromUtf8(d.window)), d.window);
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        main.reset();
+        TemplateFixture::settle();
+    }
+};
+
+QTEST_MAIN(TestTradeReports)
+#include "tst_tradereports.moc"
