@@ -12,19 +12,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
 const char* const kStatistics[] = {"DXSTOPPRICE", "DXSDOWNPRICE", "DXSAVGPRICE", "MXSTOPPRICE", "MXSDOWNPRICE", "MXSAVGPRICE",
                                    "DCGTOPPRICE", "DCGDOWNPRICE", "DCGAVGPRICE", "MCGTOPPRICE", "MCGDOWNPRICE", "MCGAVGPRICE"};
-
-QString pricingName(Dataset& ds)
-{
-    const Field& t = ds.fieldByName(QStringLiteral("PRICETYPE"));
-    if (t.isNull())
-        return {};
-    return t.asInteger() == 1 ? QStringLiteral("重量") : t.asInteger() == 0 ? QStringLiteral("数量") : QString();
-}
 
 // A page of the last ten lines of one side, with that side's price statistics.
 QWidget* tradePage(QWidget* parent, DBGrid* grid, QGridLayout*& stats)
@@ -58,34 +51,14 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString& goodsId, QWidget* parent)
     ADOQueryGOODSM->addCalcField(QStringLiteral("STOREDQTY"), Field::String);
     ADOQueryGOODSM->onCalcFields = [](Dataset& ds) { FillAllPrices(ds); };
 
-    struct Side
-    {
-        Dataset* ds;
-        const char* name;
-        const char* view;
-        const char* party;
-    };
-    for (const Side& s : {Side{ADOQuerySTORED, "ADOQuerySTORED", "viewcgrkgoodscode", "VENDOR"},
-                          Side{ADOQuerySTORED0, "ADOQuerySTORED0", "viewxsckgoodscode", "CLIENT"}}) {
-        s.ds->setObjectName(QString::fromLatin1(s.name));
-        s.ds->setReadOnly(true);
-        s.ds->setSql(QStringLiteral("SELECT * FROM %1 WHERE goodsid = :goodsid ORDER BY billdate DESC, code DESC LIMIT 10")
-                         .arg(QString::fromLatin1(s.view)));
-        s.ds->setParam(QStringLiteral("goodsid"), goodsId);
-        const QString party = QString::fromLatin1(s.party);
-        for (const QString& f : {party + QStringLiteral("NAME"), party + QStringLiteral("CONTATOR"), party + QStringLiteral("PHONE"),
-                                 QStringLiteral("STORENAME"), QStringLiteral("PRICETYPENAME")})
-            s.ds->addCalcField(f, Field::String);
-        s.ds->onCalcFields = [party](Dataset& ds) {
-            ds.setValue(QStringLiteral("PRICETYPENAME"), pricingName(ds));
-            if (!DmData)
-                return;
-            if (party == QLatin1String("VENDOR"))
-                DmData->FillVendorFields(ds);
-            else
-                DmData->FillClientFields(ds);
-            ds.setValue(QStringLiteral("STORENAME"), DmData->GetStoreName(ds.value(QStringLiteral("STOREID")).toString()));
-        };
+    // the report views name the party, the store and the pricing of each line themselves
+    for (const auto& [ds, name, view] : {std::tuple{ADOQuerySTORED, "ADOQuerySTORED", "viewcgrkgoodscode"},
+                                         std::tuple{ADOQuerySTORED0, "ADOQuerySTORED0", "viewxsckgoodscode"}}) {
+        ds->setObjectName(QString::fromLatin1(name));
+        ds->setReadOnly(true);
+        ds->setSql(QStringLiteral("SELECT * FROM %1 WHERE goodsid = :goodsid ORDER BY billdate DESC, code DESC LIMIT 10")
+                       .arg(QString::fromLatin1(view)));
+        ds->setParam(QStringLiteral("goodsid"), goodsId);
     }
     ADOQuerySTOREDxx->setObjectName(QStringLiteral("ADOQuerySTOREDxx"));
     ADOQuerySTOREDxx->setReadOnly(true);

@@ -410,9 +410,12 @@ private slots:
         });
         click(in.get(), QStringLiteral("ButtonPRICE"));
         QCOMPARE(code, QStringLiteral("01.010001"));
-        // the first inbound bill of the first story was un-posted
-        QCOMPARE(bought.size(), 1);
-        QVERIFY2(bought.first().endsWith(QStringLiteral("|48000|舟山水产有限公司")), qPrintable(bought.join(',')));
+        // the second inbound bill of the first story (the first was un-posted) and the direct
+        // shipment's purchase side
+        QCOMPARE(bought.size(), 2);
+        QVERIFY2(std::any_of(bought.cbegin(), bought.cend(),
+                             [](const QString& r) { return r.endsWith(QStringLiteral("|48000|舟山水产有限公司")); }),
+                 qPrintable(bought.join(',')));
         QVERIFY2(stores.contains(QStringLiteral("一号冷冻库(-18℃)|4")), qPrintable(stores.join(',')));
         // all stores: the 4 boxes in the freezer and the cut box in the cool room
         QCOMPARE(stockText.toDouble(), 5.0);
