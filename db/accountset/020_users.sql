@@ -40,6 +40,36 @@ CREATE TABLE security (
     PRIMARY KEY (userid, function_id)
 );
 
+-- Who is logged in on which server session. Only the login function writes it (the
+-- workstation role may not even read it); a row counts only while its backend is the one that
+-- logged in (a reused process id does not inherit it).
+CREATE TABLE kv_session (
+    pid           integer PRIMARY KEY,
+    backend_start timestamptz NOT NULL,
+    userid        varchar(10) NOT NULL,
+    logintime     timestamptz NOT NULL DEFAULT now()
+);
+
+-- The operator logged in on this session, NULL when nobody is.
+CREATE OR REPLACE FUNCTION kv_session_user() RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT s.userid
+      FROM kv_session s
+      JOIN pg_catalog.pg_stat_activity a ON a.pid = s.pid AND a.backend_start = s.backend_start
+     WHERE s.pid = pg_backend_pid()
+$$;
+
+-- True for the account set's owner (and the cluster's superuser), i.e. the set-up scripts and
+-- the administrative commands; session_user, so that no server function lends it.
+CREATE OR REPLACE FUNCTION kv_owner_session() RETURNS boolean LANGUAGE sql STABLE AS $$
+    SELECT pg_has_role(session_user, n.nspowner, 'MEMBER')
+      FROM pg_catalog.pg_namespace n WHERE n.nspname = 'dbo'
+$$;
+
+-- True in the administrator's session: operator 0001 logged in, or the owner.
+CREATE OR REPLACE FUNCTION kv_admin_session() RETURNS boolean LANGUAGE sql STABLE AS $$
+    SELECT coalesce(kv_session_user() = '0001', false) OR kv_owner_session()
+$$;
+
 -- True when the password matches the stored hash. A user without a stored hash has the
 -- empty password.
 CREATE OR REPLACE FUNCTION check_user_password(p_userid text, p_password text)
@@ -49,20 +79,44 @@ DECLARE
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM users WHERE userid = trim(p_userid)) THEN
         ok := false;
-        RETURN NEXT;
-        RETURN;
-    END IF;
-    SELECT pwhash INTO h FROM userpasswords WHERE userid = trim(p_userid);
-    IF h IS NULL THEN
-        ok := coalesce(p_password, '') = '';
     ELSE
-        ok := h = public.crypt(coalesce(p_password, ''), h);
+        SELECT pwhash INTO h FROM userpasswords WHERE userid = trim(p_userid);
+        IF h IS NULL THEN
+            ok := coalesce(p_password, '') = '';
+        ELSE
+            ok := h = public.crypt(coalesce(p_password, ''), h);
+        END IF;
     END IF;
     RETURN NEXT;
 END $$;
 
--- Stores a new salted hash for the user; answers false for an unknown user.
+-- The login: the password check, and on a match the operator is recorded for this server
+-- session; a mismatch forgets whoever was logged in on it.
+CREATE OR REPLACE FUNCTION login_user(p_userid text, p_password text)
+RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
+BEGIN
+    ok := (SELECT c.ok FROM check_user_password(p_userid, p_password) c);
+    DELETE FROM kv_session WHERE pid = pg_backend_pid();
+    IF ok THEN
+        INSERT INTO kv_session (pid, backend_start, userid)
+        SELECT pg_backend_pid(), a.backend_start, trim(p_userid)
+          FROM pg_catalog.pg_stat_activity a WHERE a.pid = pg_backend_pid();
+    END IF;
+    RETURN NEXT;
+END $$;
+
+-- Stores a new salted hash without asking for the old password: only in the administrator's
+-- session. Answers false for an unknown user.
 CREATE OR REPLACE FUNCTION set_user_password(p_userid text, p_password text)
+RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT kv_admin_session() THEN
+        RAISE EXCEPTION '只有系统管理员才能设置操作员密码' USING ERRCODE = '42501';
+    END IF;
+    RETURN QUERY SELECT s.ok FROM kv_store_password(p_userid, p_password) s;
+END $$;
+
+CREATE OR REPLACE FUNCTION kv_store_password(p_userid text, p_password text)
 RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM users WHERE userid = trim(p_userid)) THEN
@@ -77,16 +131,28 @@ BEGIN
     RETURN NEXT;
 END $$;
 
--- Change of one's own password: the old one must match.
+-- Change of a password with the old one, which must match. Checking it does not log the
+-- session in as that operator.
 CREATE OR REPLACE FUNCTION change_user_password(p_userid text, p_old text, p_new text)
 RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
+DECLARE
+    h     text;
+    match boolean;
 BEGIN
-    IF NOT (SELECT c.ok FROM check_user_password(p_userid, p_old) c) THEN
+    IF NOT EXISTS (SELECT 1 FROM users WHERE userid = trim(p_userid)) THEN
         ok := false;
         RETURN NEXT;
         RETURN;
     END IF;
-    RETURN QUERY SELECT s.ok FROM set_user_password(p_userid, p_new) s;
+    SELECT pwhash INTO h FROM userpasswords WHERE userid = trim(p_userid);
+    match := CASE WHEN h IS NULL THEN coalesce(p_old, '') = ''
+                  ELSE h = public.crypt(coalesce(p_old, ''), h) END;
+    IF NOT match THEN
+        ok := false;
+        RETURN NEXT;
+        RETURN;
+    END IF;
+    RETURN QUERY SELECT s.ok FROM kv_store_password(p_userid, p_new) s;
 END $$;
 
 -- Gives a new operator a rights row for every function of the catalogue (allowed).
@@ -113,3 +179,18 @@ BEGIN
     RETURN old;
 END $$;
 CREATE TRIGGER users_keep_admin BEFORE DELETE ON users FOR EACH ROW EXECUTE FUNCTION users_keep_admin();
+
+-- Operators, their rights and the rights catalogue change only in the administrator's session.
+CREATE OR REPLACE FUNCTION kv_rights_guard() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT kv_admin_session() THEN
+        RAISE EXCEPTION '只有系统管理员才能修改操作员和权限' USING ERRCODE = '42501';
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER kv_rights_guard BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON users
+    FOR EACH STATEMENT EXECUTE FUNCTION kv_rights_guard();
+CREATE TRIGGER kv_rights_guard BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON security
+    FOR EACH STATEMENT EXECUTE FUNCTION kv_rights_guard();
+CREATE TRIGGER kv_rights_guard BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON functionm
+    FOR EACH STATEMENT EXECUTE FUNCTION kv_rights_guard();

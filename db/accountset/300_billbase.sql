@@ -193,9 +193,12 @@ CREATE TABLE billkind (
 );
 
 -- True inside the server's own posting, un-posting and period runs, which may change posted
--- bills; everybody else may not.
+-- bills; everybody else may not. The setting alone proves nothing (any session may set it):
+-- the statement must also run with the owner's rights, which a workstation gets only inside
+-- those functions.
 CREATE OR REPLACE FUNCTION kv_in_posting() RETURNS boolean LANGUAGE sql STABLE AS $$
     SELECT coalesce(current_setting('kv.posting', true), '') = 'on'
+       AND pg_has_role(current_user, (SELECT nspowner FROM pg_catalog.pg_namespace WHERE nspname = 'dbo'), 'MEMBER')
 $$;
 
 -- Guard of the master tables: a posted bill is neither changed nor deleted, and FLAGPOST is
@@ -273,6 +276,8 @@ BEGIN
     EXECUTE format('CREATE TABLE %I (%s)', p_master, likes);
     EXECUTE format('ALTER TABLE %I ALTER COLUMN billtype SET DEFAULT %s', p_master, coalesce(p_billtype::text, 'NULL'));
     EXECUTE format('CREATE INDEX %I ON %I (code)', p_master || '_code', p_master);
+    -- One number, one bill: a second workstation saving the same number draws a fresh one.
+    EXECUTE format('CREATE UNIQUE INDEX %I ON %I (code) WHERE code <> ''''', p_master || '_code_unique', p_master);
     EXECUTE format('CREATE INDEX %I ON %I (yyyymm, flagpost)', p_master || '_period', p_master);
     -- the open bills the month closing looks for, and the bills of a posting period in order
     EXECUTE format('CREATE INDEX %I ON %I (yyyymm) WHERE flagpost = 0', p_master || '_open', p_master);

@@ -121,6 +121,10 @@ BEGIN
             IF k.closecheck AND m->>'yyyymm' < kv_period() THEN
                 PERFORM kv_refuse('单据所属期间' || (m->>'yyyymm') || '已经结帐，不能记帐');
             END IF;
+            IF k.closecheck AND EXISTS (SELECT 1 FROM stockperiod
+                                         WHERE closed AND yyyymm = to_char((m->>'billdate')::date, 'YYYYMM')) THEN
+                PERFORM kv_refuse('单据日期所在月份' || to_char((m->>'billdate')::date, 'YYYYMM') || '已经结帐，不能记帐');
+            END IF;
             IF to_regprocedure('kv_post_' || k.handler || '(jsonb,billkind)') IS NULL THEN
                 PERFORM kv_refuse(k.name || '的记帐还没有提供，不能记帐');
             END IF;

@@ -37,29 +37,32 @@ CREATE TABLE xmqc (
     PRIMARY KEY (itembm, xmid)
 );
 
--- Amounts of a subject with sub-subjects: the sums of its children, each turned to the
--- parent's side.
+-- Amounts of a subject with sub-subjects: the sums of its children, each turned to the side
+-- given (the parent's).
+CREATE OR REPLACE FUNCTION kv_initbala_sums(p_itembm text, p_dcflag integer,
+                                            OUT balance numeric, OUT debit numeric, OUT credit numeric, OUT plhavedone numeric)
+LANGUAGE sql STABLE AS $$
+    SELECT coalesce(sum(CASE WHEN c.dcflag = p_dcflag THEN c.balance ELSE -c.balance END), 0),
+           coalesce(sum(c.debit), 0), coalesce(sum(c.credit), 0), coalesce(sum(c.plhavedone), 0)
+      FROM cw_initbala c JOIN iteminfo i ON i.itembm = c.itembm
+     WHERE i.prevno = p_itembm
+$$;
+
+-- Rolls the sums up from a subject to the first level.
 CREATE OR REPLACE FUNCTION kv_initbala_rollup(p_itembm text) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     code text := p_itembm;
 BEGIN
-    PERFORM set_config('kv.initbala', 'on', true);
     WHILE code IS NOT NULL AND code <> '0000' LOOP
         IF EXISTS (SELECT 1 FROM iteminfo WHERE prevno = code) THEN
             UPDATE cw_initbala p
                SET balance = s.balance, debit = s.debit, credit = s.credit, plhavedone = s.plhavedone
-              FROM (SELECT sum(CASE WHEN c.dcflag = par.dcflag THEN c.balance ELSE -c.balance END) AS balance,
-                           sum(c.debit) AS debit, sum(c.credit) AS credit, sum(c.plhavedone) AS plhavedone
-                      FROM cw_initbala c JOIN iteminfo i ON i.itembm = c.itembm
-                      JOIN cw_initbala par ON par.itembm = code
-                     WHERE i.prevno = code) s
+              FROM kv_initbala_sums(code, (SELECT dcflag FROM cw_initbala WHERE itembm = code)) s
              WHERE p.itembm = code
-               AND (p.balance, p.debit, p.credit, p.plhavedone) IS DISTINCT FROM
-                   (coalesce(s.balance, 0), coalesce(s.debit, 0), coalesce(s.credit, 0), coalesce(s.plhavedone, 0));
+               AND (p.balance, p.debit, p.credit, p.plhavedone) IS DISTINCT FROM (s.balance, s.debit, s.credit, s.plhavedone);
         END IF;
         SELECT prevno INTO code FROM iteminfo WHERE itembm = code;
     END LOOP;
-    PERFORM set_config('kv.initbala', 'off', true);
 END $$;
 
 -- Entries are refused once the books have started; a change on a detail subject rolls up.
@@ -78,14 +81,14 @@ END $$;
 CREATE TRIGGER kv_initbala_after AFTER INSERT OR UPDATE OR DELETE ON cw_initbala
     FOR EACH ROW EXECUTE FUNCTION kv_initbala_after();
 
--- Before an entry: a subject with sub-subjects takes no amounts of its own.
+-- Before an entry: a subject with sub-subjects takes no amounts of its own, only its children's
+-- sums (which the roll-up writes); a session setting cannot switch this off.
 CREATE OR REPLACE FUNCTION kv_initbala_before() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    IF current_setting('kv.initbala', true) = 'on' THEN
-        RETURN new;
-    END IF;
     IF EXISTS (SELECT 1 FROM iteminfo WHERE prevno = new.itembm)
-       AND (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (old.balance, old.debit, old.credit, old.plhavedone) THEN
+       AND (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (old.balance, old.debit, old.credit, old.plhavedone)
+       AND (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM
+           (SELECT (s.balance, s.debit, s.credit, s.plhavedone) FROM kv_initbala_sums(new.itembm, new.dcflag) s) THEN
         RAISE EXCEPTION '非明细科目的期初数据由下级科目汇总，不能直接录入' USING ERRCODE = 'P0001';
     END IF;
     RETURN new;

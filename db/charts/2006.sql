@@ -103,3 +103,5 @@ INSERT INTO iteminfo (itembm, itemmc, zl, jhd) VALUES
     ('6801', '所得税费用', 5, 1),
     ('6901', '以前年度损益调整', 5, 1);
 UPDATE accinfo SET cw_kuaijizhidu = '2006', benianlrkemu = '4103' WHERE guid = '0001';
+-- Cash and bank subjects take part in the cash flow.
+UPDATE iteminfo SET xjll = 1 WHERE itembm LIKE '1001%' OR itembm LIKE '1002%' OR itembm LIKE '1012%';

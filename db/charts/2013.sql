@@ -71,3 +71,5 @@ INSERT INTO iteminfo (itembm, itemmc, zl, jhd) VALUES
     ('5711', '营业外支出', 5, 1),
     ('5801', '所得税费用', 5, 1);
 UPDATE accinfo SET cw_kuaijizhidu = '2013', benianlrkemu = '3103' WHERE guid = '0001';
+-- Cash and bank subjects take part in the cash flow.
+UPDATE iteminfo SET xjll = 1 WHERE itembm LIKE '1001%' OR itembm LIKE '1002%' OR itembm LIKE '1012%';

@@ -65,3 +65,5 @@ INSERT INTO iteminfo (itembm, itemmc, zl, jhd) VALUES
     ('5601', '营业外支出', 5, 1),
     ('5701', '所得税', 5, 1);
 UPDATE accinfo SET cw_kuaijizhidu = 'XiaoQiYe', benianlrkemu = '3131' WHERE guid = '0001';
+-- Cash and bank subjects take part in the cash flow.
+UPDATE iteminfo SET xjll = 1 WHERE itembm LIKE '1001%' OR itembm LIKE '1002%' OR itembm LIKE '1009%';

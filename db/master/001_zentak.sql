@@ -5,3 +5,7 @@ CREATE TABLE IF NOT EXISTS zentak (
     softflag    varchar(20) NOT NULL DEFAULT 'KELVORA',
     companycode varchar(20) NOT NULL DEFAULT ''
 );
+
+-- Workstations read the list at login; the owner role (the administrative commands) keeps it.
+GRANT SELECT ON zentak TO kv_workstation;
+GRANT SELECT, INSERT, UPDATE, DELETE ON zentak TO kv_owner;

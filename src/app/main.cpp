@@ -4,10 +4,7 @@
 #include "foundation/ServerSettings.h"
 #include "foundation/StartUp.h"
 #include "foundation/TDMSystem.h"
-#include "documents/DocumentWindows.h"
-#include "finance/FinanceWindows.h"
-#include "reports/ReportWindows.h"
-#include "masterdata/MasterDataWindows.h"
+#include "app/ProgramWindows.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -74,10 +71,6 @@ int main(int argc, char* argv[])
     if (commandLineMode(argc, argv))
         return runCommandLine(argc, argv);
     KelvoraApplication app(argc, argv);
-    RegisterBillEngineWindows();
-    RegisterMasterDataWindows();
-    RegisterDocumentWindows();
-    RegisterReportWindows();
-    RegisterFinanceWindows();
+    RegisterProgramWindows();
     return RunProgram(app);
 }

@@ -1,6 +1,7 @@
 #include "billengine/BillEngineWindows.h"
 
 #include "billengine/TDlgFrmTxtInToDBSETCOL.h"
+#include "billengine/TFORMSETFunctionM.h"
 #include "foundation/WindowFactory.h"
 #include "platform/AppInfo.h"
 
@@ -11,5 +12,9 @@ void RegisterBillEngineWindows()
     // the column settings import of the system menu, under the program's key
     WindowFactory::registerWindow(QStringLiteral("DlgFrmTxtInToDBSETCOL"), []() -> QWidget* {
         return new TDlgFrmTxtInToDBSETCOL(QString::fromLatin1(AppInfo::ProgName), QSqlDatabase::database());
+    });
+    // the administrator's rights catalogue of the program's key, from the system menu
+    WindowFactory::registerWindow(QStringLiteral("FORMSETFunctionM"), []() -> QWidget* {
+        return new TFORMSETFunctionM(QString::fromLatin1(AppInfo::ProgName), QSqlDatabase::database());
     });
 }

@@ -202,6 +202,8 @@ void TFormDoubleTable::SaveBill()
 
 void TFormDoubleTable::PostBill()
 {
+    // the right first: a denied operator learns nothing of the bill
+    DBOperation1->CheckRight(TDBOperation::rtPost);
     if (MasterEmpty())
         Refuse(BillTexts::noBillToPost());
     if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
@@ -265,6 +267,7 @@ QString TFormDoubleTable::StockQuestion() const
 
 void TFormDoubleTable::UnpostBill()
 {
+    DBOperation1->CheckRight(TDBOperation::rtUnPost);
     if (MasterEmpty())
         Refuse(BillTexts::noBillToUnPost());
     DBOperation1->UnPostBill();

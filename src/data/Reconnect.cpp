@@ -5,11 +5,20 @@
 #include "data/Tdlgbox.h"
 #include "data/Transaction.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
 namespace Reconnect {
+
+namespace {
+QHash<QString, std::function<void(const QSqlDatabase&)>>& reopenSteps()
+{
+    static QHash<QString, std::function<void(const QSqlDatabase&)>> steps;
+    return steps;
+}
+} // namespace
 
 bool isTransient(const QString& sqlState)
 {
@@ -32,6 +41,14 @@ bool isLost(const QSqlDatabase& db)
     return q.lastError().nativeErrorCode() != QLatin1String("25P02");
 }
 
+void setReopenStep(const QString& connectionName, std::function<void(const QSqlDatabase&)> step)
+{
+    if (step)
+        reopenSteps().insert(connectionName, std::move(step));
+    else
+        reopenSteps().remove(connectionName);
+}
+
 bool regain(const QSqlDatabase& db)
 {
     QSqlDatabase d = db;
@@ -43,6 +60,9 @@ bool regain(const QSqlDatabase& db)
                 QThread::msleep(1000);
             d.close();
             if (d.open() && !isLost(d)) {
+                // signed in again first: the lists re-read as the same operator
+                if (const auto step = reopenSteps().value(d.connectionName()))
+                    step(d);
                 Dataset::reopenUnchanged(d);
                 return true;
             }

@@ -3,6 +3,7 @@
 // failures a whole transaction is repeated for.
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 namespace Reconnect {
 // A deadlock (40P01) or a serialization failure (40001): the server undid the transaction and
@@ -15,6 +16,10 @@ void pauseBeforeRepeat(int attempt);
 
 // True when the connection no longer reaches the server. Call it outside a transaction.
 bool isLost(const QSqlDatabase& db);
+// A step run on the named connection each time regain() has reopened it, before it is used
+// again: the server forgets with the old session who was signed in on it. An empty step
+// removes it.
+void setReopenStep(const QString& connectionName, std::function<void(const QSqlDatabase&)> step);
 // Reopens the connection while the wait window shows; when the server stays unreachable a
 // warning names it. Answers whether the connection works again.
 bool regain(const QSqlDatabase& db);

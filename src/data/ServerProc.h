@@ -30,3 +30,9 @@ ProcResult callProc(const QString& name, const QVariantList& args = {},
 // True when the text is a plain SQL identifier (letters, digits, underscore; not starting
 // with a digit). Names from outside that go into SQL text are checked with it.
 bool isSqlIdentifier(const QString& name);
+
+// Like callProc, for calls that carry a secret (a password): the values travel apart from the
+// statement text through libpq's parameter protocol on the connection's own handle, so no
+// server log can record them with the statement. Text arguments only.
+ProcResult callProcPrivately(const QString& name, const QStringList& args,
+                             const QSqlDatabase& db = QSqlDatabase::database());

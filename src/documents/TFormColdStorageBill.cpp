@@ -373,6 +373,8 @@ void TFormColdStorageBill::SaveBill()
 
 void TFormColdStorageBill::PostBill()
 {
+    // the right first: a denied operator learns nothing of the bill
+    DBOperation1->CheckRight(TDBOperation::rtPost);
     if (MasterEmpty())
         Refuse(BillTexts::noBillToPost());
     if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
@@ -382,6 +384,7 @@ void TFormColdStorageBill::PostBill()
 
 void TFormColdStorageBill::UnpostBill()
 {
+    DBOperation1->CheckRight(TDBOperation::rtUnPost);
     if (MasterEmpty())
         Refuse(BillTexts::noBillToUnPost());
     DBOperation1->UnPostBill();

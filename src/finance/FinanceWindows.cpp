@@ -1,7 +1,11 @@
 #include "finance/FinanceWindows.h"
 
 #include "foundation/WindowFactory.h"
+#include "finance/CashFlowWindows.h"
 #include "finance/ChartOfAccounts.h"
+#include "finance/LedgerReports.h"
+#include "finance/PeriodEndDialogs.h"
+#include "finance/StatementWindows.h"
 #include "finance/SummaryPhrases.h"
 #include "finance/TCW_FormCSH.h"
 #include "finance/TFORMCW_START.h"
@@ -17,4 +21,8 @@ void RegisterFinanceWindows()
     WindowFactory::registerWindow<TFORMCW_START>(QStringLiteral("FORMCW_START"));
     WindowFactory::registerWindow<TDLGFormZw_km>(QStringLiteral("DLGFormZw_km"));
     WindowFactory::registerWindow(QStringLiteral("FormZhaiYao"), [] { return CreateSummaryPhraseWindow(); });
+    RegisterPeriodEndDialogs();
+    Ledger::RegisterLedgerReports();
+    Statements::RegisterStatementWindows();
+    CashFlow::RegisterCashFlowWindows();
 }

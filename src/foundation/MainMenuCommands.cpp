@@ -2,7 +2,9 @@
 // navigation map and the open-bill dispatcher share.
 #include "foundation/TFrmMain.h"
 
+#include "data/ServerProc.h"
 #include "data/SilentAbort.h"
+#include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "foundation/HelpFiles.h"
 #include "foundation/SettingsReaders.h"
@@ -16,6 +18,9 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <memory>
 
 namespace {
 // Checks, run in the order of the bits.
@@ -69,7 +74,7 @@ const MenuCommand kCommands[] = {
     {"N92", "N90", "升级补丁", R | E, W, "FormUpgradeDB"},
     {"N19", "N90", "系统数据重建", E, Kind::NotBuilt, nullptr},
     {"N12", "N49", "基础资料导入", E, Kind::NotBuilt, nullptr},
-    {"N95", "N49", "权限功能编码", 0, Kind::NotBuilt, nullptr, true},
+    {"N95", "N49", "权限功能编码", E, Kind::ModalDialog, "FORMSETFunctionM", true},
     {"N60", "N49", "列设置参数导入", 0, Kind::ModalDialog, "DlgFrmTxtInToDBSETCOL", true},
 
     {"N1", "", "【 基 础 资 料 】", 0, Kind::Submenu, nullptr},
@@ -132,9 +137,9 @@ const MenuCommand kCommands[] = {
     {"N175", "N112", "凭证录入", R | F1, W, "FormCWPingZBILL"},
     {"N176", "N112", "凭证查找", R, W, "FormCW_PingZhengCZ"},
     {"N177", "N112", "凭证审核", R, W, "FormCW_PingZhengSH"},
-    {"N178", "N112", "凭证登帐", R | F2, Kind::NotBuilt, nullptr},
-    {"N181", "N112", "结转损益", R | F3, Kind::NotBuilt, nullptr},
-    {"N182", "N112", "期末结账", R, Kind::NotBuilt, nullptr},
+    {"N178", "N112", "凭证登帐", R | F2, Kind::Special, "DLGFormCW_DengZhang"},
+    {"N181", "N112", "结转损益", R | F3, Kind::Special, "DLGFormCW_JieZhuanSY"},
+    {"N182", "N112", "期末结账", R, Kind::Special, "DLGFormCW_QiMoJieZhang"},
     {"N184", "N112", "日记账", R, W, "FormCW_RJZINOUTMXB"},
     {"N185", "N112", "明细分类账", R, W, "FormCW_INOUTMXB"},
     {"N186", "N112", "多栏账", 0, Kind::NotBuilt, nullptr},
@@ -148,14 +153,14 @@ const MenuCommand kCommands[] = {
     {"N197", "N112", "资产负债表", R, W, "FormCW_ZiChanFZBBILL"},
     {"N199", "N112", "现金流量表", 0, Kind::Submenu, nullptr},
     {"N200", "N199", "现金流量代码设置", R, W, "FormCW_XianJINLXM"},
-    {"N201", "N199", "现金流量初始数据", R, Kind::NotBuilt, nullptr},
+    {"N201", "N199", "现金流量初始数据", R, Kind::Special, "DLGFormCW_XianJinLLCSSJ"},
     {"N202", "N199", "现金流量金额分配", R, W, "FormCW_XianJIN"},
     {"N204", "N199", "现金流量表模版", R, W, "FormCW_XianJinLLBiaoMBBILL"},
     {"N205", "N199", "现金流量表", R, W, "FormCW_XianJinLLBiaoBILL"},
     {"N211", "N112", "辅助工具", 0, Kind::Submenu, nullptr},
-    {"N212", "N211", "反审核", R, Kind::NotBuilt, nullptr},
-    {"N213", "N211", "反登帐", R | F2, Kind::NotBuilt, nullptr},
-    {"N214", "N211", "反结账", R | F4, Kind::NotBuilt, nullptr},
+    {"N212", "N211", "反审核", R, Kind::Special, "DLGFormCW_FanShenHe"},
+    {"N213", "N211", "反登帐", R | F2, Kind::Special, "DLGFormCW_FanDengZhang"},
+    {"N214", "N211", "反结账", R | F4, Kind::Special, "DLGFormCW_FanQiMoJieZhang"},
 
     {"tuihuochuli", "", "【统计报表查询】", 0, Kind::Submenu, nullptr},
     {"N45", "tuihuochuli", "应收帐款汇总表", R, W, "FormCLIENTYYYYMMDD"},
@@ -297,6 +302,14 @@ void TFrmMain::buildMenu()
     MenuItem(QStringLiteral("N110"))->setEnabled(false);
 }
 
+QString TFrmMain::MenuItemOpening(const QString& window)
+{
+    for (const MenuCommand& c : kCommands)
+        if (c.parent && c.kind == Kind::Window && window.compare(QLatin1String(c.target), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(c.item);
+    return {};
+}
+
 QAction* TFrmMain::MenuItem(const QString& item) const
 {
     return m_items.value(item.toLower());
@@ -410,6 +423,60 @@ void TFrmMain::runAction(const MenuCommand& c)
         close();
     } else if (item == QLatin1String("N110")) {
         ShowNavigationMap();
+    } else if (c.target) {
+        runFinancePeriodCommand(item, QString::fromLatin1(c.target));
+    }
+}
+
+// The finance period commands: the period re-read where the command asks for it, the check of
+// the period's vouchers, the modal dialog with the period, and the period shown again after
+// closing and reopening.
+void TFrmMain::runFinancePeriodCommand(const QString& item, const QString& dialog)
+{
+    auto is = [&](const char* name) { return item == QLatin1String(name); };
+    auto reread = [] { SysInfo.FinancePeriod = GetOptionCWYYYYMM(); };
+    // U: no unposted voucher in the period; P: no posted one.
+    auto vouchersCheck = [](int posted, const QString& refusal) {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("SELECT 1 FROM CW_PingZhengM WHERE COALESCE(FlagPost,0) = :f AND YYYYMM = :p LIMIT 1"));
+        q.bindValue(QStringLiteral(":f"), posted);
+        q.bindValue(QStringLiteral(":p"), SysInfo.FinancePeriod);
+        if (!q.exec())
+            throw SqlError(q.lastError());
+        if (q.next())
+            refuse(refusal);
+    };
+    if (is("N201")) {
+        // The opening data: this session's scratch rows of every detail item.
+        const ProcResult r = callProc(QStringLiteral("cw_cashflow_prepare"), {QStringLiteral("11111111")});
+        if (!r.ok)
+            throw SqlError(r.error);
+        const QString p = SysInfo.FinancePeriod;
+        showModalDialog(dialog, "PeriodText", p.left(4) + QStringLiteral("年") + p.mid(4, 2) + QStringLiteral("月"));
+        return;
+    }
+    if (!is("N181"))
+        reread();
+    if (is("N181"))
+        vouchersCheck(0, QStringLiteral("本会计期间有未登帐的凭证，不能进行结转损益！"));
+    if (is("N182"))
+        vouchersCheck(0, QStringLiteral("本会计期间有未登帐的凭证，不能进行期末结账！"));
+    if (is("N214")) {
+        vouchersCheck(1, QStringLiteral("本会计期间有登帐的凭证，不能反结账！"));
+        reread();
+    }
+    std::unique_ptr<QWidget> w(WindowFactory::create(dialog));
+    auto* dlg = qobject_cast<QDialog*>(w.get());
+    if (!dlg)
+        notAvailable();
+    dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+    dlg->setProperty("Year", SysInfo.FinancePeriod.left(4));
+    dlg->setProperty("Month", SysInfo.FinancePeriod.mid(4, 2));
+    dlg->setProperty("UserName", SysInfo.UserName);
+    dlg->exec();
+    if (is("N182") || is("N214")) {
+        reread();
+        ShowFinancePeriod(SysInfo.FinancePeriod);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "foundation/TDmData.h"
 
 #include "data/Dataset.h"
+#include "data/Reconnect.h"
+#include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
 #include "foundation/TZentakADOSecurity.h"
@@ -108,6 +110,7 @@ TDmData::~TDmData()
 {
     if (DmData == this)
         DmData = nullptr;
+    Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), {});
 }
 
 Dataset* TDmData::lookup(const QString& name) const
@@ -125,7 +128,26 @@ void TDmData::ConnectDatabase()
     if (!ZentakADOSecurity1->LinkStr.open(name, kTimeout, kTimeout)
         && !ZentakADOSecurity1->LinkStr.open(name, kTimeout, kTimeout, &error))
         throw SqlError(error);
+    SignIn();
     RefreshLookups();
+}
+
+void TDmData::SignIn()
+{
+    // The server learns who works on this connection; the administrator's rights depend on it.
+    const TZentakADOSecurity& sec = *ZentakADOSecurity1;
+    if (sec.UserID.isEmpty())
+        return;
+    const ProcResult r = callProcPrivately(QStringLiteral("login_user"),
+                                           {sec.UserID, sec.PassWordOption.DecryptPassWord}, cntRemote());
+    if (!r.ok)
+        throw SqlError(r.error);
+    // A regained connection is a new server session: sign in on it again. Should that fail,
+    // the session counts as nobody's, which only takes rights away.
+    Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), [this](const QSqlDatabase& db) {
+        const TZentakADOSecurity& s = *ZentakADOSecurity1;
+        callProcPrivately(QStringLiteral("login_user"), {s.UserID, s.PassWordOption.DecryptPassWord}, db);
+    });
 }
 
 void TDmData::RefreshLookups()

@@ -25,6 +25,8 @@ public:
     // Opens cntRemote with the login's account set (a first failure is tried once more; the
     // second throws SqlError) and reopens the lookups.
     void ConnectDatabase();
+    // Records the logged-in operator on the shared connection, as the server requires.
+    void SignIn();
     // Closes and reopens the lookups that are refreshed, in their fixed order. Each reopens
     // with the SQL it holds, so a filter set on the goods list survives. Errors propagate.
     void RefreshLookups();

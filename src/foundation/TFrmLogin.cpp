@@ -345,7 +345,7 @@ void TFrmLogin::userConfirm()
     }
 
     const QString password = m_edtPassWord->text();
-    const ProcResult check = callProc(QStringLiteral("check_user_password"), {userId, password},
+    const ProcResult check = callProcPrivately(QStringLiteral("login_user"), {userId, password},
                                       QSqlDatabase::database(connectionName(), false));
     if (!check.ok) {
         // The server could not answer: not the user's fault, so no attempt is spent.

@@ -45,6 +45,8 @@ public:
     void RunCommand(const QString& item);
     // The menu item of that name, or null.
     QAction* MenuItem(const QString& item) const;
+    // The menu item that opens the named window (without regard to case), empty when none does.
+    static QString MenuItemOpening(const QString& window);
     // The one authorisation check: the user's rights deny neither the item nor a menu that
     // holds it.
     bool IsItemAllowed(const QString& item) const;
@@ -87,6 +89,7 @@ private:
     void check(const MenuCommand& c) const;
     void showRunDialog(const QString& name);
     void showModalDialog(const QString& name, const char* property = nullptr, const QVariant& value = {});
+    void runFinancePeriodCommand(const QString& item, const QString& dialog);
     QMdiSubWindow* subWindowOf(const QWidget* w) const;
     [[noreturn]] static void notAvailable();
 

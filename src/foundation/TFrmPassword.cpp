@@ -101,7 +101,7 @@ void TFrmPassword::confirm()
         m_new->setFocus();
         return;
     }
-    const ProcResult r = callProc(QStringLiteral("change_user_password"),
+    const ProcResult r = callProcPrivately(QStringLiteral("change_user_password"),
                                   {m_security->UserID, oldPassword, newPassword},
                                   QSqlDatabase::database(connectionName(), false));
     if (r.ok && r.value(QStringLiteral("ok")).toBool()) {

@@ -19,13 +19,23 @@
 namespace {
 const QString kAdmin = QStringLiteral("0001");
 
-void callOrThrow(const char* proc, const QVariantList& args)
+void throwOnFailure(const char* proc, const ProcResult& r, const QString& userId)
 {
-    const ProcResult r = callProc(QString::fromLatin1(proc), args);
     if (!r.ok)
         throw SqlError(r.error);
     if (r.value(QStringLiteral("ok")).isValid() && !r.value(QStringLiteral("ok")).toBool())
-        throw SqlError(QStringLiteral("%1: %2").arg(QString::fromLatin1(proc), args.value(0).toString()));
+        throw SqlError(QStringLiteral("%1: %2").arg(QString::fromLatin1(proc), userId));
+}
+
+void callOrThrow(const char* proc, const QVariantList& args)
+{
+    const ProcResult r = callProc(QString::fromLatin1(proc), args);
+    throwOnFailure(proc, r, args.value(0).toString());
+}
+
+void callPrivatelyOrThrow(const char* proc, const QStringList& args)
+{
+    throwOnFailure(proc, callProcPrivately(QString::fromLatin1(proc), args), args.value(0));
 }
 } // namespace
 
@@ -159,7 +169,7 @@ bool TFormUSERS::store(const QString& userId, const QString& password)
         if (!userId.isEmpty()) {
             callOrThrow("INSERTTOSecurity", {userId});
             if (!password.isEmpty())
-                callOrThrow("set_user_password", {userId, password});
+                callPrivatelyOrThrow("set_user_password", {userId, password});
         }
         tx.commit();
         AQryGoodsType->commitUpdates();

@@ -10,6 +10,7 @@
 
 #include <kainjow/mustache.hpp>
 
+#include <algorithm>
 #include <sstream>
 
 namespace mstch = kainjow::mustache;
@@ -409,11 +410,60 @@ QString brokenMessage(const QString& path, const std::string& detail)
         .arg(QDir::toNativeSeparators(path), QString::fromStdString(detail));
 }
 
+// The deepest nesting of sections ({{#…}} or {{^…}} up to their {{/…}}), following changes of
+// the tag delimiters ({{=<% %>=}}). Stops counting once past `limit`.
+int sectionDepth(const QString& source, int limit)
+{
+    QString open = QStringLiteral("{{");
+    QString close = QStringLiteral("}}");
+    int depth = 0;
+    int deepest = 0;
+    qsizetype at = 0;
+    while ((at = source.indexOf(open, at)) >= 0) {
+        const qsizetype start = at + open.size();
+        const bool triple = open == QLatin1String("{{") && source.mid(start, 1) == QLatin1String("{");
+        const QString end = triple ? QStringLiteral("}") + close : close;
+        const qsizetype stop = source.indexOf(end, start);
+        if (stop < 0)
+            break;   // an unclosed tag: the template engine reports it
+        const QString tag = source.mid(start, stop - start).trimmed();
+        at = stop + end.size();
+        if (tag.startsWith(QLatin1Char('#')) || tag.startsWith(QLatin1Char('^'))) {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit)
+                return deepest;
+        } else if (tag.startsWith(QLatin1Char('/'))) {
+            depth = std::max(0, depth - 1);
+        } else if (tag.size() > 2 && tag.startsWith(QLatin1Char('=')) && tag.endsWith(QLatin1Char('='))) {
+            const QStringList parts = tag.mid(1, tag.size() - 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (parts.size() == 2) {
+                open = parts[0];
+                close = parts[1];
+            }
+        }
+    }
+    return deepest;
+}
+
 } // namespace
 
 RenderResult renderTemplateText(const QString& source, const ReportData& data, const QString& path)
 {
     RenderResult result;
+    // The template engine recurses per section level and copies per level: a template nested
+    // or sized beyond what a print form needs would exhaust the stack or the memory.
+    if (source.size() > kMaxTemplateChars) {
+        result.error = QStringLiteral("打印模板文件太大（超过%1个字符），不能使用：%2")
+                           .arg(kMaxTemplateChars)
+                           .arg(QDir::toNativeSeparators(path));
+        return result;
+    }
+    if (sectionDepth(source, kMaxSectionDepth) > kMaxSectionDepth) {
+        result.error = QStringLiteral("打印模板文件的区段嵌套超过%1层，不能使用：%2")
+                           .arg(kMaxSectionDepth)
+                           .arg(QDir::toNativeSeparators(path));
+        return result;
+    }
     mstch::mustache tmpl(source.toStdString());
     if (!tmpl.is_valid()) {
         result.error = brokenMessage(path, tmpl.error_message());

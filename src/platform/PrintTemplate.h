@@ -99,6 +99,11 @@ struct RenderResult
     QString error; // a message naming the file when something failed
 };
 
+// Limits of a template: its size in characters and how deep its sections may nest. A template
+// beyond them is refused with a message naming the file.
+constexpr qsizetype kMaxTemplateChars = 4 * 1024 * 1024;
+constexpr int kMaxSectionDepth = 64;
+
 // Fills template source text; `path` names the file in messages.
 RenderResult renderTemplateText(const QString& source, const ReportData& data, const QString& path);
 // Reads and fills a template file.

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMap>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -92,6 +93,8 @@ inline void createSchema(TestDatabase& db)
     };
     for (const QString& s : statements)
         db.exec(s);
+    // the program's connection, open already, takes the test's procedures too
+    QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("SET search_path = kvtest, dbo, public"));
 }
 
 // A stored bill with goods lines ({goodsid, storeid, goodsname, quantity}) and fee lines.

@@ -512,7 +512,7 @@ private slots:
                                 "VALUES ('FX', 'KELVORA', 'FormTPLBILL', 'N1', 'X')"));
         db->exec(QStringLiteral("INSERT INTO security (userid, function_id, canaccess) VALUES ('0002', 'FX', 0)"));
         TZentakADOSecurity* sec = dm->ZentakADOSecurity1;
-        sec->LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), db->name()};
+        sec->LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), db->name()};
         sec->DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
         MessageRecorder boxes;
 

@@ -200,7 +200,7 @@ private slots:
         }
         TDmData dm;
         TZentakADOSecurity* sec = dm.ZentakADOSecurity1;
-        sec->LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), db->name()};
+        sec->LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), db->name()};
         sec->DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
         sec->UserID = QStringLiteral("0002");
 

@@ -1,4 +1,5 @@
 // Guarded dataset steps, transactions and the duplicate-key handling of a save.
+#include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlUtil.h"
 #include "data/TAccessDB.h"
@@ -132,6 +133,54 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT code FROM tbm WHERE billid = 'MINE'")).toString(), QStringLiteral("XS-0002"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'MINE'")).toInt(), 1);
         QCOMPARE(a.FRetriesLeft, 3);
+    }
+
+    void twoWorkstationsSavingOneNumberOnARealBillTable()
+    {
+        // Both workstations drew the same number before either saved (the number a window
+        // shows is drawn when the bill is begun); the server's unique number makes the second
+        // save draw a fresh one.
+        db->exec(QStringLiteral("DELETE FROM storeqgdm"));
+        const QString number = callProc(QStringLiteral("get_bill_no"), {QStringLiteral("STOREQGDM"), QStringLiteral("2024-03-05"),
+                                                                      QStringLiteral("QG")})
+                                   .text(QStringLiteral("bill_no_selfd"));
+        QVERIFY(!number.isEmpty());
+        QSqlDatabase ws2 = db->open(QStringLiteral("ws2"));
+        const auto saveOn = [&](const QSqlDatabase& conn, const QString& billid, int* drawnHere) {
+            Dataset head(nullptr, conn.connectionName());
+            head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = :billid"));
+            head.setParam(QStringLiteral("billid"), billid);
+            head.setUpdateTable(QStringLiteral("storeqgdm"));
+            head.setKeyFields({QStringLiteral("billid")});
+            head.open();
+            head.append();
+            head.setValue(QStringLiteral("billid"), billid);
+            head.setValue(QStringLiteral("code"), number);
+            head.setValue(QStringLiteral("billdate"), QDate(2024, 3, 5));
+            head.post();
+            TAccessDB a;
+            a.onDuplicateKey = [&](Dataset& ds) {
+                ++*drawnHere;
+                const ProcResult r = callProc(QStringLiteral("get_bill_no"),
+                                              {QStringLiteral("STOREQGDM"), QStringLiteral("2024-03-05"), QStringLiteral("QG")}, conn);
+                ds.edit();
+                ds.setValue(QStringLiteral("code"), r.text(QStringLiteral("bill_no_selfd")));
+                ds.post();
+            };
+            return a.ApplyInTransaction({&head}, conn);
+        };
+        MessageRecorder boxes;
+        int drawnFirst = 0, drawnSecond = 0;
+        QVERIFY(saveOn(ws2, QStringLiteral("Q-WS2"), &drawnFirst));
+        QVERIFY(saveOn(QSqlDatabase::database(), QStringLiteral("Q-WS1"), &drawnSecond));
+        QCOMPARE(drawnFirst, 0);
+        QCOMPARE(drawnSecond, 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT code FROM storeqgdm WHERE billid = 'Q-WS2'")).toString(), number);
+        QVERIFY(db->scalar(QStringLiteral("SELECT code FROM storeqgdm WHERE billid = 'Q-WS1'")).toString() != number);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(DISTINCT code) FROM storeqgdm")).toInt(), 2);
+        // and without the client's repeat the server still refuses a second bill of one number
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 db->exec(QStringLiteral("INSERT INTO storeqgdm (billid, code) VALUES ('Q-3', ?)"), {number}));
     }
 
     void duplicateThatPersistsEndsWithTheRetryQuestion()

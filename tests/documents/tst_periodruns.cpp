@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(financePanel(), QStringLiteral("会计期间：2024年02月"));
 
         // undoing refuses with the server's reason while the new month has postings
-        coldIn(*db, QStringLiteral("B2"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 1}});
+        coldIn(*db, QStringLiteral("B2"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 1}}, QStringLiteral("2024-04-02"));
         QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B2")).code, 2);
         QPointer<TFrmYueJieDel> undo = open<TFrmYueJieDel>(QStringLiteral("N89"));
         QVERIFY(undo);

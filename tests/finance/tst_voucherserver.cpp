@@ -4,6 +4,7 @@
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "support/TestDatabase.h"
+#include "ServerTx.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -13,35 +14,9 @@
 #include <QtTest>
 #include <thread>
 
+using namespace ServerTx;
+
 namespace {
-// The server's message without its severity and context lines.
-QString serverText(const QSqlError& e)
-{
-    QString text = SqlError::message(e);
-    text = text.section(QLatin1Char('\n'), 0, 0);
-    if (text.startsWith(QLatin1String("ERROR:")))
-        text = text.mid(6);
-    return text.trimmed();
-}
-
-// Runs the statements in one transaction on the connection; the server's text of a failure,
-// empty when it committed.
-QString runTx(const QSqlDatabase& db, const QStringList& statements)
-{
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("BEGIN"));
-    for (const QString& s : statements) {
-        if (!q.exec(s)) {
-            const QString error = serverText(q.lastError());
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            return error;
-        }
-    }
-    if (!q.exec(QStringLiteral("COMMIT")))
-        return serverText(q.lastError());
-    return {};
-}
-
 QString head(const QString& billid, int credNo, int credCode, int credType = 1)
 {
     return QStringLiteral("INSERT INTO cw_pingzhengm (billid, yyyymm, billdate, credtypeid, credno, credcode) "

@@ -20,11 +20,11 @@ public:
         qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
         qunsetenv("KELVORA_INI_PASSPHRASE");
         company = QStringLiteral("T%1").arg(getpid());
-        writeIni(TestDatabase::socketDir(), TestDatabase::superUser(), QString(), company);
+        writeIni(TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), company);
         db.exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '演示用户')"));
         db.exec(QStringLiteral("SELECT * FROM set_user_password('0001', 'admin')"));
         db.exec(QStringLiteral("SELECT * FROM set_user_password('0002', 'demo')"));
-        QSqlDatabase master = TestDatabase::addConnection(kMaster, QStringLiteral("zentakdb"));
+        QSqlDatabase master = TestDatabase::addConnection(kMaster, QStringLiteral("zentakdb"), TestDatabase::ownerUser());
         if (!master.open())
             qFatal("zentakdb cannot be opened");
         QSqlQuery q(master);

@@ -77,7 +77,9 @@ private slots:
     {
         QFETCH(QStringList, codes);
         QFETCH(QString, next);
-        db->exec(QStringLiteral("CREATE TEMP TABLE codes (lcode varchar(10))"));
+        // a table of the account set, which the program's connection sees
+        db->exec(QStringLiteral("DROP TABLE IF EXISTS codes"));
+        db->exec(QStringLiteral("CREATE TABLE codes (lcode varchar(10))"));
         for (const QString& c : codes)
             db->exec(QStringLiteral("INSERT INTO codes VALUES (?)"), {c});
         QCOMPARE(GetNextCode4(QStringLiteral("codes"), QStringLiteral("lcode")), next);

@@ -78,7 +78,7 @@ private slots:
 
     void init()
     {
-        fx->writeIni(TestDatabase::socketDir(), TestDatabase::superUser(), QString(), fx->company);
+        fx->writeIni(TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), fx->company);
     }
 
     void loginSucceedsAndRemembersTheUser()
@@ -189,7 +189,7 @@ private slots:
 
     void anotherCompanyListsNoAccountSet()
     {
-        fx->writeIni(TestDatabase::socketDir(), TestDatabase::superUser(), QString(), QStringLiteral("nobody"));
+        fx->writeIni(TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), QStringLiteral("nobody"));
         MessageRecorder boxes;
         TZentakADOSecurity sec;
         TFrmLogin w(&sec);
@@ -207,7 +207,7 @@ private slots:
     // System.ini enciphered and used at once.
     void unreachableServerThenNewSettings()
     {
-        fx->writeIni(QStringLiteral("/nonexistent/socket/dir"), TestDatabase::superUser(), QStringLiteral("pw"),
+        fx->writeIni(QStringLiteral("/nonexistent/socket/dir"), TestDatabase::workstationUser(), QStringLiteral("pw"),
                      fx->company);
         MessageRecorder boxes;
         TZentakADOSecurity sec;
@@ -227,13 +227,13 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("连接失败，请重新设置！11")});
         QCOMPARE(boxes.boxes().first().icon, QMessageBox::Information);
         QCOMPARE(shownServer, QStringLiteral("/nonexistent/socket/dir"));
-        QCOMPARE(shownUser, TestDatabase::superUser());
+        QCOMPARE(shownUser, TestDatabase::workstationUser());
         QVERIFY(sqlLogin);
         QCOMPARE(w.currentPage(), int(TFrmLogin::ServerPage));
 
         const ServerSettings stored = ServerSettings::read();
         QCOMPARE(stored.server, TestDatabase::socketDir());
-        QCOMPARE(stored.user, TestDatabase::superUser());
+        QCOMPARE(stored.user, TestDatabase::workstationUser());
         QCOMPARE(stored.companyCode, fx->company);
         const QSettings raw(ServerSettings::defaultPath(), QSettings::IniFormat);
         QVERIFY(!raw.value(QStringLiteral("Net/SqlServerName")).toString().contains(QStringLiteral("kvpg")));
@@ -267,7 +267,7 @@ private slots:
         QVERIFY(!user->isEnabled());
         child<QRadioButton>(&dlg, "RadioButton2")->setChecked(true);
         QVERIFY(user->isEnabled());
-        user->setText(TestDatabase::superUser());
+        user->setText(TestDatabase::workstationUser());
         child<QRadioButton>(&dlg, "RadioButton1")->setChecked(true);
         child<QRadioButton>(&dlg, "RadioButton2")->setChecked(true);
         QCOMPARE(user->text(), QStringLiteral("Sa"));
@@ -281,7 +281,7 @@ private slots:
         QVERIFY(chosen.password.isEmpty());
 
         child<QRadioButton>(&dlg, "RadioButton2")->setChecked(true);
-        user->setText(TestDatabase::superUser());
+        user->setText(TestDatabase::workstationUser());
         click(&dlg, "BtnTest");
         child<QLineEdit>(&dlg, "EditServerName")->setText(QStringLiteral("/nonexistent/socket/dir"));
         click(&dlg, "BtnTest");

@@ -68,7 +68,7 @@ class TestSecurity : public QObject
     {
         sec.UserID = user;
         sec.PassWordOption.DecryptPassWord = password;
-        sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), db->name()};
+        sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), db->name()};
         sec.DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
     }
 

@@ -3,6 +3,7 @@
 #include "LoginFixture.h"
 
 #include "data/Dataset.h"
+#include "data/Reconnect.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
@@ -236,7 +237,7 @@ private slots:
         sec.FullName = QStringLiteral("测试冷库公司");
         sec.SYSDATE = QDate(2024, 7, 9);
         sec.PassWordOption.DecryptPassWord = QStringLiteral("demo");
-        sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), fx.db.name()};
+        sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), fx.db.name()};
         dm.ConnectDatabase();
         QVERIFY(TDmData::cntRemote().isOpen());
         QCOMPARE(TDmData::cntRemote().databaseName(), fx.db.name());
@@ -265,6 +266,29 @@ private slots:
         QCOMPARE(text("Panel9"), QStringLiteral("会计期间：2024年06月"));
         QCOMPARE(text("Panel11"), QStringLiteral("进销存期间：2024年07月"));
         QCOMPARE(text("Panel5"), QStringLiteral("业务日期：2024年07月09日"));
+    }
+
+    // The server knows the operator on the shared connection, and again after the connection
+    // was lost and regained (a new server session).
+    void signedInAgainAfterTheConnectionIsRegained()
+    {
+        LoginFixture fx;
+        QSqlDatabase::database().close();
+        TDmData dm;
+        TZentakADOSecurity& sec = *dm.ZentakADOSecurity1;
+        sec.UserID = QStringLiteral("0002");
+        sec.PassWordOption.DecryptPassWord = QStringLiteral("demo");
+        sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), fx.db.name()};
+        dm.ConnectDatabase();
+        const QSqlDatabase shared = TDmData::cntRemote();
+        QCOMPARE(sqlScalar(QStringLiteral("SELECT kv_session_user()"), {}, shared).toString(), QStringLiteral("0002"));
+
+        const QVariant pid = sqlScalar(QStringLiteral("SELECT pg_backend_pid()"), {}, shared);
+        fx.db.exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+        QTRY_VERIFY(Reconnect::isLost(shared));
+        QVERIFY(Reconnect::regain(shared));
+        QVERIFY(sqlScalar(QStringLiteral("SELECT pg_backend_pid()"), {}, shared) != pid);
+        QCOMPARE(sqlScalar(QStringLiteral("SELECT kv_session_user()"), {}, shared).toString(), QStringLiteral("0002"));
     }
 
     // The lookups reopen at login with the SQL they hold: a search filter on the shared goods
@@ -310,7 +334,7 @@ private slots:
         {
             TDmData dm;
             dm.ZentakADOSecurity1->LinkStr =
-                ConnectionLink{flaky.folder(), TestDatabase::superUser(), QString(), db.name()};
+                ConnectionLink{flaky.folder(), TestDatabase::workstationUser(), QString(), db.name()};
             dm.ConnectDatabase();
             QCOMPARE(sqlScalar(QStringLiteral("SELECT current_database()"), {}, TDmData::cntRemote()).toString(), db.name());
             QCOMPARE(flaky.refused(), 1);
@@ -323,7 +347,7 @@ private slots:
     {
         TDmData dm;
         dm.ZentakADOSecurity1->LinkStr =
-            ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), QStringLiteral("no_such_set")};
+            ConnectionLink{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), QStringLiteral("no_such_set")};
         QVERIFY_THROWS_EXCEPTION(SqlError, dm.ConnectDatabase());
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
     }

@@ -55,6 +55,8 @@ private slots:
         db = std::make_unique<TestDatabase>();
         dm = std::make_unique<TDmData>();
         RegisterMasterDataWindows();
+        // a small catalogue of the test's own in place of the shipped one
+        db->exec(QStringLiteral("DELETE FROM functionm"));
         db->exec(QStringLiteral(
             "INSERT INTO functionm (function_id, parent_function_id, program_name, function_desc, control_type) VALUES "
             "('F1', NULL, 'KELVORA', '部门资料', 'H'), ('F2', 'F1', 'KELVORA', '新增', 'E'), "

@@ -34,6 +34,8 @@ private slots:
         db = std::make_unique<TestDatabase>();
         dm = std::make_unique<TDmData>();
         RegisterMasterDataWindows();
+        // a small catalogue of the test's own in place of the shipped one
+        db->exec(QStringLiteral("DELETE FROM functionm"));
         db->exec(QStringLiteral("INSERT INTO functionm (function_id, program_name, function_desc, control_owner, "
                                 "control_name, control_type) VALUES ('F1', 'KELVORA', '新增', 'FormBUMEN', 'ToolButtonNEW', 'E'), "
                                 "('F2', 'KELVORA', '删除', 'FormBUMEN', 'ToolButtonDELETE', 'E'), "

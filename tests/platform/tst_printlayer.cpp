@@ -35,6 +35,11 @@ QString pdfText(const QString& pdf, int page = 0)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+QByteArray nested(int depth, const char* open, const char* close)
+{
+    return QByteArray(open).repeated(depth) + "x" + QByteArray(close).repeated(depth);
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -225,6 +230,20 @@ private slots:
                                           << QStringLiteral("打印模板文件有错误");
         QTest::newRow("mismatched section") << QStringLiteral("STOREBROKENM") << QByteArray("{{#a}}{{/b}}")
                                             << QStringLiteral("打印模板文件有错误");
+        QTest::newRow("nested 100000 deep") << QStringLiteral("STOREDEEPM") << nested(100000, "{{#a}}", "{{/a}}")
+                                            << QStringLiteral("打印模板文件的区段嵌套超过");
+        QTest::newRow("nested deep behind other delimiters")
+            << QStringLiteral("STOREDEEPM") << QByteArray("{{=<% %>=}}") + nested(5000, "<%^a%>", "<%/a%>")
+            << QStringLiteral("打印模板文件的区段嵌套超过");
+        QTest::newRow("too large") << QStringLiteral("STOREHUGEM") << QByteArray(kMaxTemplateChars + 1, 'x')
+                                   << QStringLiteral("打印模板文件太大");
+    }
+
+    void nestingWithinTheLimitPrints()
+    {
+        const RenderResult r = renderTemplateText(QString::fromLatin1(nested(kMaxSectionDepth, "{{#a}}", "{{/a}}")), ReportData(),
+                                                  QStringLiteral("t.html"));
+        QVERIFY2(r.ok, qPrintable(r.error));
     }
     void failuresNameTheFile()
     {

@@ -64,8 +64,10 @@ inline void head(const TestDatabase& db, const QString& table, const QString& bi
         values.insert(QStringLiteral("code"), billid);
     if (!values.contains(QStringLiteral("yyyymm")))
         values.insert(QStringLiteral("yyyymm"), period(db));
+    // dated on the first day of its period: posting refuses a bill dated in a closed month
     if (!values.contains(QStringLiteral("billdate")))
-        values.insert(QStringLiteral("billdate"), QStringLiteral("2024-03-01"));
+        values.insert(QStringLiteral("billdate"), QDate::fromString(values.value(QStringLiteral("yyyymm")).toString() + QStringLiteral("01"),
+                                                                    QStringLiteral("yyyyMMdd")));
     insertRow(db, table, values);
 }
 

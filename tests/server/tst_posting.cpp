@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storeqgdd WHERE billid = 'B2'")).toInt(), 0);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storeqgds WHERE billid = 'B2'")).toInt(), 0);
         // lines may be written before their head in one transaction, never without one
-        QSqlDatabase c = QSqlDatabase::database();
+        QSqlDatabase c = db.owner();
         QVERIFY(c.transaction());
         line(db, QStringLiteral("storeqgdd"), QStringLiteral("B3"), QStringLiteral("B3-L1"), {{QStringLiteral("goodsid"), QStringLiteral("G1")}});
         head(db, QStringLiteral("storeqgdm"), QStringLiteral("B3"));

@@ -20,7 +20,7 @@ inline TFrmMain* showMainWindow(std::unique_ptr<TFrmMain>& main, TDmData& dm, co
     SysInfo = loginValues;
     TZentakADOSecurity& sec = *dm.ZentakADOSecurity1;
     sec.UserID = loginValues.UserID;
-    sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::superUser(), QString(), db.name()};
+    sec.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), db.name()};
     sec.DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
     main = std::make_unique<TFrmMain>();
     QSignalSpy done(main.get(), &TFrmMain::FormShowDone);

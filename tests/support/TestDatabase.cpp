@@ -15,7 +15,8 @@ QSqlDatabase admin()
 {
     if (QSqlDatabase::contains(QString::fromLatin1(kAdmin)))
         return QSqlDatabase::database(QString::fromLatin1(kAdmin));
-    QSqlDatabase db = TestDatabase::addConnection(QString::fromLatin1(kAdmin), QStringLiteral("postgres"));
+    QSqlDatabase db = TestDatabase::addConnection(QString::fromLatin1(kAdmin), QStringLiteral("postgres"),
+                                                  QStringLiteral("postgres"));
     if (!db.open())
         throw std::runtime_error("cannot reach the test database cluster in " KV_TEST_PGDIR
                                  " (run the tests through ctest so that db_start runs first): "
@@ -50,12 +51,12 @@ QString TestDatabase::socketDir()
     return QStringLiteral(KV_TEST_PGDIR);
 }
 
-QSqlDatabase TestDatabase::addConnection(const QString& connectionName, const QString& database)
+QSqlDatabase TestDatabase::addConnection(const QString& connectionName, const QString& database, const QString& user)
 {
     QSqlDatabase db = connectionName.isEmpty() ? QSqlDatabase::addDatabase(QStringLiteral("QPSQL"))
                                                : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     db.setHostName(socketDir());
-    db.setUserName(superUser());
+    db.setUserName(user);
     db.setDatabaseName(database);
     return db;
 }
@@ -70,14 +71,38 @@ TestDatabase::TestDatabase(Template from)
     run(admin(), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, tmpl), {});
     // The search path is a setting of the database and is not copied with the template.
     run(admin(), QStringLiteral("ALTER DATABASE %1 SET search_path = dbo, public").arg(m_name), {});
+    run(admin(), QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(m_name, ownerUser()), {});
+
+    m_owner = QStringLiteral("kv_test_owner_") + m_name;
+    QSqlDatabase own = addConnection(m_owner, m_name, ownerUser());
+    if (!own.open())
+        throw std::runtime_error(own.lastError().text().toStdString());
 
     QSqlDatabase db = addConnection({}, m_name);
     if (!db.open())
         throw std::runtime_error(db.lastError().text().toStdString());
+    signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+}
+
+QSqlDatabase TestDatabase::owner() const
+{
+    return QSqlDatabase::database(m_owner);
+}
+
+void TestDatabase::signIn(const QString& connectionName, const QString& userId) const
+{
+    QVariant pid;
+    run(QSqlDatabase::database(connectionName), QStringLiteral("SELECT pg_backend_pid()"), {}, &pid);
+    run(owner(), QStringLiteral("DELETE FROM kv_session WHERE pid = ?"), {pid});
+    if (!userId.isEmpty())
+        run(owner(), QStringLiteral("INSERT INTO kv_session (pid, backend_start, userid) "
+                                    "SELECT pid, backend_start, ? FROM pg_stat_activity WHERE pid = ?"),
+            {userId, pid});
 }
 
 TestDatabase::~TestDatabase()
 {
+    m_connections << m_owner;
     for (const QString& c : std::as_const(m_connections)) {
         QSqlDatabase::database(c, false).close();
         QSqlDatabase::removeDatabase(c);
@@ -100,17 +125,18 @@ QSqlDatabase TestDatabase::open(const QString& connectionName)
     if (!db.open())
         throw std::runtime_error(db.lastError().text().toStdString());
     m_connections << connectionName;
+    signIn(connectionName, QStringLiteral("0001"));
     return db;
 }
 
 void TestDatabase::exec(const QString& sql, const QVariantList& args) const
 {
-    run(QSqlDatabase::database(), sql, args);
+    run(owner(), sql, args);
 }
 
 QVariant TestDatabase::scalar(const QString& sql, const QVariantList& args) const
 {
     QVariant v;
-    run(QSqlDatabase::database(), sql, args, &v);
+    run(owner(), sql, args, &v);
     return v;
 }

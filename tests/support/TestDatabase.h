@@ -1,6 +1,9 @@
 #pragma once
 // A database of its own for one test program, copied from the account-set templates that the
-// run's private cluster holds; dropped again when the object goes.
+// run's private cluster holds; dropped again when the object goes. The program's connections
+// log in with the workstation role, as the ini makes them, and are signed in as operator 0001;
+// exec() and scalar() prepare data with the owner role, which may write what a workstation
+// may not.
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -12,7 +15,7 @@ public:
     enum Template { Schema, Demo };
 
     // Creates the database and opens it as the default connection (QSqlDatabase::database()),
-    // which the program uses as its shared connection.
+    // which the program uses as its shared connection, with the workstation role.
     explicit TestDatabase(Template from = Schema);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
@@ -21,20 +24,30 @@ public:
     const QString& name() const { return m_name; }
     // Folder of the cluster's Unix socket: the "server name" of a connection to it.
     static QString socketDir();
-    static QString superUser() { return QStringLiteral("postgres"); }
+    // The login of every workstation, and the account set's owner.
+    static QString workstationUser() { return QStringLiteral("kv_workstation"); }
+    static QString ownerUser() { return QStringLiteral("kv_owner"); }
 
     // A further connection to this database under the given connection name (a second
-    // workstation). Closed and removed by the destructor.
+    // workstation, signed in as 0001). Closed and removed by the destructor.
     QSqlDatabase open(const QString& connectionName);
-    // Connection parameters of a database on the test cluster.
-    static QSqlDatabase addConnection(const QString& connectionName, const QString& database);
+    // Connection parameters of a database on the test cluster, with the workstation role
+    // unless another is named.
+    static QSqlDatabase addConnection(const QString& connectionName, const QString& database,
+                                      const QString& user = workstationUser());
+    // Records operator userId as logged in on the named connection (what the login does),
+    // or nobody when userId is empty.
+    void signIn(const QString& connectionName, const QString& userId) const;
 
-    // Runs a statement (with positional '?' values) on the default connection; a failure
-    // throws std::runtime_error with the server's text.
+    // Runs a statement (with positional '?' values) as the owner; a failure throws
+    // std::runtime_error with the server's text.
     void exec(const QString& sql, const QVariantList& args = {}) const;
     QVariant scalar(const QString& sql, const QVariantList& args = {}) const;
+    // The owner's connection to this database.
+    QSqlDatabase owner() const;
 
 private:
     QString m_name;
+    QString m_owner;
     QStringList m_connections;
 };

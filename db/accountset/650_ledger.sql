@@ -1,0 +1,340 @@
+-- The ledger: vouchers booked to it (flagpost 1) and one balance row per period and subject
+-- (cw_balance), kept by the booking and period functions below and rolled up to every parent
+-- subject, so that ledgers, summaries, the trial balance and the statements read balances and
+-- one period's lines, never the whole history.
+--   * Only the current finance period (option CW_YYYYMM) is open: vouchers are booked and
+--     un-booked there; a period before it is closed and its vouchers no longer change.
+--   * Booking, un-booking, carry-forward, closing and reopening run in one transaction each,
+--     serialised by the period lock, which voucher saves share; a second run finds nothing left
+--     to do.
+--   * Amounts in cw_balance are debit minus credit; the windows get them on the subject's side.
+
+ALTER TABLE cw_pingzhengm ADD COLUMN jzsyflag integer NOT NULL DEFAULT 0;   -- 1: made by the carry-forward
+ALTER TABLE cw_pingzhengm ADD COLUMN postdate2 timestamp;
+CREATE INDEX cw_pingzhengm_book ON cw_pingzhengm (yyyymm, flagpost, flagcheck);
+
+CREATE TABLE cw_balance (
+    yyyymm   char(6) NOT NULL,
+    itembm   varchar(30) NOT NULL REFERENCES iteminfo (itembm) ON UPDATE CASCADE ON DELETE CASCADE,
+    opening  numeric(18,2) NOT NULL DEFAULT 0,   -- at the start of the period
+    debit    numeric(18,2) NOT NULL DEFAULT 0,   -- booked in the period
+    credit   numeric(18,2) NOT NULL DEFAULT 0,
+    cfdebit  numeric(18,2) NOT NULL DEFAULT 0,   -- of which by the carry-forward of profit and loss
+    cfcredit numeric(18,2) NOT NULL DEFAULT 0,
+    ydebit   numeric(18,2) NOT NULL DEFAULT 0,   -- the year's up to the end of the period
+    ycredit  numeric(18,2) NOT NULL DEFAULT 0,
+    ycfdebit numeric(18,2) NOT NULL DEFAULT 0,
+    ycfcredit numeric(18,2) NOT NULL DEFAULT 0,
+    closing  numeric(18,2) GENERATED ALWAYS AS (opening + debit - credit) STORED,
+    PRIMARY KEY (yyyymm, itembm)
+);
+CREATE INDEX cw_balance_subject ON cw_balance (itembm, yyyymm);
+
+CREATE OR REPLACE FUNCTION kv_next_period(p text) RETURNS char(6) LANGUAGE sql IMMUTABLE AS $$
+    SELECT to_char(to_date(p || '01', 'YYYYMMDD') + interval '1 month', 'YYYYMM')::char(6)
+$$;
+CREATE OR REPLACE FUNCTION kv_prior_period(p text) RETURNS char(6) LANGUAGE sql IMMUTABLE AS $$
+    SELECT to_char(to_date(p || '01', 'YYYYMMDD') - interval '1 month', 'YYYYMM')::char(6)
+$$;
+
+-- Serialises the period functions against each other (exclusive) and against voucher saves
+-- (shared), so a voucher never lands in a period while it is being closed.
+CREATE OR REPLACE FUNCTION kv_books_lock(p_shared boolean DEFAULT false) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF p_shared THEN
+        PERFORM pg_advisory_xact_lock_shared(hashtext('cw_period'));
+    ELSE
+        PERFORM pg_advisory_xact_lock(hashtext('cw_period'));
+    END IF;
+END $$;
+
+CREATE OR REPLACE FUNCTION kv_books_started() RETURNS boolean LANGUAGE sql STABLE AS $$
+    SELECT coalesce((SELECT cw_status FROM accinfo WHERE guid = '0001'), 0) = 1
+$$;
+
+-- The first period of the books (their start), NULL before they start.
+CREATE OR REPLACE FUNCTION kv_books_start() RETURNS char(6) LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN cw_status = 1 THEN cw_startyyyymm::char(6) END FROM accinfo WHERE guid = '0001'
+$$;
+
+-- Adds (sign 1) or takes away (sign -1) the lines of the vouchers to the period's balances of
+-- their subjects and every parent subject, in subject order.
+CREATE OR REPLACE FUNCTION kv_ledger_apply(p_yyyymm char(6), p_billids text[], p_sign integer) RETURNS void
+LANGUAGE sql AS $$
+    INSERT INTO cw_balance AS b (yyyymm, itembm, debit, credit, cfdebit, cfcredit, ydebit, ycredit, ycfdebit, ycfcredit)
+    SELECT p_yyyymm, a.itembm, p_sign * sum(m.d), p_sign * sum(m.c), p_sign * sum(m.cd), p_sign * sum(m.cc),
+           p_sign * sum(m.d), p_sign * sum(m.c), p_sign * sum(m.cd), p_sign * sum(m.cc)
+      FROM (SELECT d.itembm, sum(d.debit) AS d, sum(d.credit) AS c,
+                   sum(CASE WHEN h.jzsyflag = 1 THEN d.debit ELSE 0 END) AS cd,
+                   sum(CASE WHEN h.jzsyflag = 1 THEN d.credit ELSE 0 END) AS cc
+              FROM cw_pingzhengd d JOIN cw_pingzhengm h ON h.billid = d.billid
+             WHERE d.billid = ANY (p_billids)
+             GROUP BY d.itembm) m
+      JOIN iteminfo a ON m.itembm LIKE a.itembm || '%'
+     GROUP BY a.itembm
+     ORDER BY a.itembm
+    ON CONFLICT (yyyymm, itembm) DO UPDATE
+       SET debit = b.debit + excluded.debit, credit = b.credit + excluded.credit,
+           cfdebit = b.cfdebit + excluded.cfdebit, cfcredit = b.cfcredit + excluded.cfcredit,
+           ydebit = b.ydebit + excluded.ydebit, ycredit = b.ycredit + excluded.ycredit,
+           ycfdebit = b.ycfdebit + excluded.ycfdebit, ycfcredit = b.ycfcredit + excluded.ycfcredit
+$$;
+
+-- Sets the booked state of the vouchers (the guards let only the ledger functions do it).
+CREATE OR REPLACE FUNCTION kv_ledger_mark(p_billids text[], p_post integer, p_user text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM set_config('kv.posting', 'on', true);
+    UPDATE cw_pingzhengm
+       SET flagpost = p_post, billpost = CASE WHEN p_post = 1 THEN p_user END,
+           postdate2 = CASE WHEN p_post = 1 THEN localtimestamp END
+     WHERE billid = ANY (p_billids);
+    PERFORM set_config('kv.posting', 'off', true);
+END $$;
+
+-- The current finance period after the checks every period function makes.
+CREATE OR REPLACE FUNCTION kv_open_period(p_yyyymm text, p_refusal text) RETURNS char(6) LANGUAGE plpgsql AS $$
+DECLARE
+    p char(6);
+BEGIN
+    PERFORM kv_books_lock();
+    IF NOT kv_books_started() THEN
+        RAISE EXCEPTION '%', p_refusal USING ERRCODE = 'P0001';
+    END IF;
+    p := kv_finance_period();
+    IF nullif(trim(p_yyyymm), '') IS NOT NULL AND trim(p_yyyymm) <> p THEN
+        IF trim(p_yyyymm) < p THEN
+            RAISE EXCEPTION '会计期间%已经结账，不能登帐或反登帐', trim(p_yyyymm) USING ERRCODE = 'P0001';
+        END IF;
+        RAISE EXCEPTION '会计期间%尚未开始，只能处理当前会计期间%', trim(p_yyyymm), p USING ERRCODE = 'P0001';
+    END IF;
+    RETURN p;
+END $$;
+
+-- 凭证登帐: books every audited, unbooked voucher of the current finance period. Answers how
+-- many were booked and how many stay unbooked because nobody audited them.
+CREATE OR REPLACE FUNCTION cw_dengzhang(p_username text DEFAULT NULL, p_yyyymm text DEFAULT NULL)
+RETURNS TABLE (booked integer, unaudited integer) LANGUAGE plpgsql AS $$
+DECLARE
+    p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！');
+    ids text[];
+BEGIN
+    SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
+      FROM (SELECT billid FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 1
+             ORDER BY billid FOR UPDATE) v;
+    PERFORM kv_ledger_apply(p, ids, 1);
+    PERFORM kv_ledger_mark(ids, 1, p_username);
+    booked := cardinality(ids);
+    unaudited := (SELECT count(*) FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 0);
+    RETURN NEXT;
+END $$;
+
+-- 反登帐: takes every booked voucher of the current finance period off the ledger again.
+CREATE OR REPLACE FUNCTION cw_dengzhang_del(p_yyyymm text DEFAULT NULL)
+RETURNS TABLE (unbooked integer) LANGUAGE plpgsql AS $$
+DECLARE
+    p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！');
+    ids text[];
+BEGIN
+    SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
+      FROM (SELECT billid FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 1 ORDER BY billid FOR UPDATE) v;
+    PERFORM kv_ledger_apply(p, ids, -1);
+    PERFORM kv_ledger_mark(ids, 0, NULL);
+    unbooked := cardinality(ids);
+    RETURN NEXT;
+END $$;
+
+-- 结转本期损益: one audited voucher of the current period that brings every profit-and-loss
+-- detail subject's balance to zero against the profit subject (accinfo.benianlrkemu).
+-- Flag 1: every amount positive, on the side opposite the balance; flag 2: each line on the
+-- side opposite the subject's own side (an amount may be negative), the profit subject taking
+-- the revenues and the expenses on two lines. DengZhangFlag 1 books the voucher at once.
+-- flagreturn: 2 carried forward, 1 nothing to carry forward, 0 refused (returnstring says why).
+CREATE OR REPLACE FUNCTION cw_jiezhuansy(p_jiezhuanflag integer, p_dengzhangflag integer, p_username text DEFAULT NULL)
+RETURNS TABLE (returnstring varchar, flagreturn integer) LANGUAGE plpgsql AS $$
+DECLARE
+    p      char(6) := kv_open_period(NULL, '财务帐套未启用，不能进行结转损益');
+    profit text := (SELECT benianlrkemu FROM accinfo WHERE guid = '0001');
+    id     text;
+    word   integer;
+    net    numeric := 0;
+    rev    numeric := 0;
+    exp    numeric := 0;
+    r      record;
+    n      integer := 0;
+BEGIN
+    flagreturn := 0;
+    IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
+        returnstring := '本会计期间有未登帐的凭证，不能进行结转损益！';
+        RETURN NEXT;
+        RETURN;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM iteminfo WHERE itembm = profit AND detailflag = 1) THEN
+        returnstring := '本年利润科目未设置或不是明细科目';
+        RETURN NEXT;
+        RETURN;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM cw_balance b JOIN iteminfo i ON i.itembm = b.itembm
+                    WHERE b.yyyymm = p AND i.zl = 5 AND i.detailflag = 1 AND b.closing <> 0) THEN
+        flagreturn := 1;
+        returnstring := '本期没有需要结转的损益';
+        RETURN NEXT;
+        RETURN;
+    END IF;
+    word := coalesce((SELECT min(credtypeid) FROM credtype WHERE currset = 1 AND name = '转'),
+                     (SELECT min(credtypeid) FROM credtype WHERE currset = 1), 1);
+    id := (SELECT r_keyvalue FROM get_cwpz_billid());
+    PERFORM kv_voucher_number_lock(p);
+    PERFORM set_config('kv.posting', 'on', true);
+    INSERT INTO cw_pingzhengm (billid, code, billtype, billdate, yyyymm, makeman, credtypeid, credno, credcode,
+                               flagcheck, billmaker, billcheck, billnumber, jzsyflag, memo)
+    VALUES (id, id, 888, (to_date(p || '01', 'YYYYMMDD') + interval '1 month - 1 day')::date, p, p_username, word,
+            kv_voucher_next(p, 0), kv_voucher_next(p, word), 1, p_username, p_username, 0, 1, '结转本期损益');
+    FOR r IN SELECT b.itembm, i.jhd, b.closing AS bal
+               FROM cw_balance b JOIN iteminfo i ON i.itembm = b.itembm
+              WHERE b.yyyymm = p AND i.zl = 5 AND i.detailflag = 1 AND b.closing <> 0
+              ORDER BY b.itembm LOOP
+        n := n + 1;
+        net := net + r.bal;
+        IF p_jiezhuanflag = 2 THEN
+            IF r.jhd = 1 THEN
+                exp := exp + r.bal;
+                INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+                VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', r.itembm, 0, r.bal);
+            ELSE
+                rev := rev - r.bal;
+                INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+                VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', r.itembm, -r.bal, 0);
+            END IF;
+        ELSE
+            INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+            VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', r.itembm,
+                    greatest(-r.bal, 0), greatest(r.bal, 0));
+        END IF;
+    END LOOP;
+    IF p_jiezhuanflag = 2 THEN
+        IF exp <> 0 THEN
+            INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+            VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, exp, 0);
+        END IF;
+        IF rev <> 0 THEN
+            INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+            VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, 0, rev);
+        END IF;
+    ELSIF net <> 0 THEN
+        INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+        VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, greatest(net, 0), greatest(-net, 0));
+    END IF;
+    PERFORM set_config('kv.posting', 'off', true);
+    IF p_dengzhangflag = 1 THEN
+        PERFORM kv_ledger_apply(p, ARRAY[id], 1);
+        PERFORM kv_ledger_mark(ARRAY[id], 1, p_username);
+    END IF;
+    flagreturn := 2;
+    returnstring := '成功结转完毕';
+    RETURN NEXT;
+END $$;
+
+-- 期末结账: closes the current finance period once all its vouchers are booked; the next
+-- period opens with this one's closing balances (the year's totals start again in January).
+CREATE OR REPLACE FUNCTION cw_datatonext()
+RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
+DECLARE
+    p char(6) := kv_open_period(NULL, '财务帐套未启用，不能结账！');
+    n char(6) := kv_next_period(p);
+    newyear boolean := substr(n, 1, 4) <> substr(p, 1, 4);
+BEGIN
+    issuccess := 0;
+    IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
+        returnstring := '本会计期间有未登帐的凭证，不能进行期末结账！';
+        RETURN NEXT;
+        RETURN;
+    END IF;
+    DELETE FROM cw_balance WHERE yyyymm = n;
+    INSERT INTO cw_balance (yyyymm, itembm, opening, ydebit, ycredit, ycfdebit, ycfcredit)
+    SELECT n, itembm, closing,
+           CASE WHEN newyear THEN 0 ELSE ydebit END, CASE WHEN newyear THEN 0 ELSE ycredit END,
+           CASE WHEN newyear THEN 0 ELSE ycfdebit END, CASE WHEN newyear THEN 0 ELSE ycfcredit END
+      FROM cw_balance
+     WHERE yyyymm = p AND (closing <> 0 OR (NOT newyear AND (ydebit <> 0 OR ycredit <> 0)))
+     ORDER BY itembm;
+    UPDATE accoptions SET optionvalue = n WHERE optionname = 'CW_YYYYMM';
+    issuccess := 1;
+    returnstring := '成功结账！';
+    RETURN NEXT;
+END $$;
+
+-- 反结账: returns to the period before the current one, which must hold no booked voucher;
+-- FlagDel 1 also takes that period's carry-forward vouchers off the ledger and deletes them.
+CREATE OR REPLACE FUNCTION cw_datatonextdel(p_flagdel integer)
+RETURNS TABLE (returnstring varchar, issuccess integer) LANGUAGE plpgsql AS $$
+DECLARE
+    p    char(6) := kv_open_period(NULL, '财务帐套未启用，不能反结账！');
+    prev char(6) := kv_prior_period(p);
+    ids  text[];
+BEGIN
+    issuccess := 0;
+    IF p <= kv_books_start() THEN
+        returnstring := '当前期间是财务帐套的启用期间，不能反结账！';
+        RETURN NEXT;
+        RETURN;
+    END IF;
+    IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 1) THEN
+        returnstring := '本会计期间有登帐的凭证，不能反结账！';
+        RETURN NEXT;
+        RETURN;
+    END IF;
+    DELETE FROM cw_balance WHERE yyyymm = p;
+    UPDATE accoptions SET optionvalue = prev WHERE optionname = 'CW_YYYYMM';
+    IF p_flagdel = 1 THEN
+        SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
+          FROM (SELECT billid FROM cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1 AND flagpost = 1
+                 ORDER BY billid FOR UPDATE) v;
+        PERFORM kv_ledger_apply(prev, ids, -1);
+        PERFORM set_config('kv.posting', 'on', true);
+        DELETE FROM cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1;
+        PERFORM set_config('kv.posting', 'off', true);
+    END IF;
+    issuccess := 1;
+    returnstring := '反结账成功！';
+    RETURN NEXT;
+END $$;
+
+-- The books start with the openings as the first period's balances, and lose their ledger
+-- when they are un-started.
+CREATE OR REPLACE FUNCTION kv_ledger_start() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    DELETE FROM cw_balance;
+    IF new.cw_status = 1 THEN
+        INSERT INTO cw_balance (yyyymm, itembm, opening, ydebit, ycredit)
+        SELECT new.cw_startyyyymm, b.itembm, CASE WHEN b.dcflag = 1 THEN b.balance ELSE -b.balance END, b.debit, b.credit
+          FROM cw_initbala b
+         WHERE b.balance <> 0 OR b.debit <> 0 OR b.credit <> 0
+         ORDER BY b.itembm;
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER kv_ledger_start AFTER UPDATE OF cw_status ON accinfo
+    FOR EACH ROW WHEN (old.cw_status IS DISTINCT FROM new.cw_status) EXECUTE FUNCTION kv_ledger_start();
+
+-- A voucher of a closed period is neither written nor deleted; saves wait for a running period
+-- function (shared period lock).
+CREATE OR REPLACE FUNCTION kv_voucher_guard_period() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    p char(6);
+BEGIN
+    IF kv_in_posting() THEN
+        RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
+    END IF;
+    PERFORM kv_books_lock(true);
+    IF kv_books_started() THEN
+        p := kv_finance_period();
+        IF (TG_OP <> 'INSERT' AND old.yyyymm < p) OR (TG_OP <> 'DELETE' AND new.yyyymm < p) THEN
+            RAISE EXCEPTION '会计期间%已经结账，不能增加、修改或删除其中的凭证',
+                  CASE WHEN TG_OP <> 'DELETE' AND new.yyyymm < p THEN new.yyyymm ELSE old.yyyymm END
+                  USING ERRCODE = 'P0001';
+        END IF;
+    END IF;
+    RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
+END $$;
+CREATE TRIGGER kv_check_voucher_period BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengm
+    FOR EACH ROW EXECUTE FUNCTION kv_voucher_guard_period();

@@ -1,0 +1,106 @@
+-- The two roles of an account set; runs last, after every table and function exists.
+--
+-- kv_owner owns every object. Only the set-up scripts and the administrative commands use it.
+-- kv_workstation is what workstations log in with: no superuser, owns nothing. It reads and
+-- writes every table by default, except the protected ones below, which change only through
+-- the server's functions. The functions the client calls (every name not starting with kv_)
+-- run with the owner's rights (SECURITY DEFINER, fixed search_path) and check what they must;
+-- the kv_ helpers run with their caller's rights, so calling one directly gains nothing. A new
+-- table is therefore writable for workstations unless it is added to the protected list; a
+-- new procedure the client calls runs as the owner without further ado.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kv_owner') THEN
+        CREATE ROLE kv_owner LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kv_workstation') THEN
+        CREATE ROLE kv_workstation LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE;
+    END IF;
+END $$;
+-- The owner may see the workstations' sessions (the login's record checks the backend's start).
+GRANT kv_workstation TO kv_owner;
+
+-- Tables whose rows only server functions write: stock and money flows, balances, closed
+-- periods, the fee-run log, the posting order, keys and bill-number counters, bill kinds, the
+-- voucher numbers held by drawing sessions, and
+-- passwords and sessions (not even readable).
+CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS $$
+    SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
+                 'yunshudwbillflow', 'kv_postdelta', 'stockperiod', 'lengcangjifeilog', 'keyvalue',
+                 'billno_counter', 'billkind', 'cw_credreserve', 'cw_balance', 'cw_cashitem']
+$$;
+CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
+    SELECT ARRAY['userpasswords', 'kv_session']
+$$;
+-- kv_ helpers that nevertheless run as the owner: they read what workstations may not.
+CREATE OR REPLACE FUNCTION pg_temp.kv_owner_helpers() RETURNS text[] LANGUAGE sql AS $$
+    SELECT ARRAY['kv_session_user']
+$$;
+
+DO $$
+DECLARE
+    r record;
+BEGIN
+    EXECUTE format('ALTER DATABASE %I OWNER TO kv_owner', current_database());
+    ALTER SCHEMA dbo OWNER TO kv_owner;
+    FOR r IN
+        SELECT c.oid::regclass AS obj, c.relkind
+          FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+         WHERE n.nspname = 'dbo' AND c.relkind IN ('r', 'p', 'v', 'm', 'f', 'S', 'c')
+           -- sequences of serial and identity columns follow their table
+           AND NOT (c.relkind = 'S' AND EXISTS (SELECT 1 FROM pg_depend d
+                                                 WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid
+                                                   AND d.deptype IN ('a', 'i')))
+    LOOP
+        EXECUTE format('ALTER %s %s OWNER TO kv_owner',
+                       CASE r.relkind WHEN 'S' THEN 'SEQUENCE' WHEN 'v' THEN 'VIEW'
+                                      WHEN 'm' THEN 'MATERIALIZED VIEW' WHEN 'f' THEN 'FOREIGN TABLE'
+                                      WHEN 'c' THEN 'TYPE' ELSE 'TABLE' END, r.obj);
+    END LOOP;
+    FOR r IN
+        SELECT t.oid::regtype AS typ FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace
+         WHERE n.nspname = 'dbo' AND t.typtype IN ('e', 'd', 'r')
+    LOOP
+        EXECUTE format('ALTER TYPE %s OWNER TO kv_owner', r.typ);
+    END LOOP;
+    FOR r IN
+        SELECT p.oid::regprocedure AS fn, p.prokind, p.provolatile, p.proname,
+               p.prorettype = 'trigger'::regtype OR p.prorettype = 'event_trigger'::regtype AS trig
+          FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+         WHERE n.nspname = 'dbo'
+    LOOP
+        EXECUTE format('ALTER %s %s OWNER TO kv_owner',
+                       CASE r.prokind WHEN 'p' THEN 'PROCEDURE' WHEN 'a' THEN 'AGGREGATE' ELSE 'FUNCTION' END, r.fn);
+        IF r.prokind IN ('f', 'p') AND NOT r.trig AND r.provolatile <> 'i'
+           AND (r.proname NOT LIKE 'kv\_%' OR r.proname = ANY (pg_temp.kv_owner_helpers())) THEN
+            EXECUTE format('ALTER %s %s SECURITY DEFINER SET search_path = dbo, public, pg_temp',
+                           CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.fn);
+        END IF;
+    END LOOP;
+END $$;
+
+REVOKE ALL ON SCHEMA dbo FROM PUBLIC;
+GRANT USAGE ON SCHEMA dbo TO kv_workstation;
+GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA dbo TO kv_workstation;
+GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA dbo TO kv_workstation;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbo TO kv_workstation;
+-- What the owner creates later (an upgrade, a schema of its own) follows the same rule.
+ALTER DEFAULT PRIVILEGES FOR ROLE kv_owner GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO kv_workstation;
+ALTER DEFAULT PRIVILEGES FOR ROLE kv_owner GRANT USAGE, SELECT ON SEQUENCES TO kv_workstation;
+ALTER DEFAULT PRIVILEGES FOR ROLE kv_owner GRANT USAGE ON SCHEMAS TO kv_workstation;
+
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY pg_temp.kv_protected() LOOP
+        IF to_regclass('dbo.' || t) IS NOT NULL THEN
+            EXECUTE format('REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON dbo.%I FROM kv_workstation', t);
+        END IF;
+    END LOOP;
+    FOREACH t IN ARRAY pg_temp.kv_secret() LOOP
+        IF to_regclass('dbo.' || t) IS NOT NULL THEN
+            EXECUTE format('REVOKE ALL ON dbo.%I FROM kv_workstation', t);
+        END IF;
+    END LOOP;
+END $$;

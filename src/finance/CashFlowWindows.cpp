@@ -1,0 +1,313 @@
+#include "finance/CashFlowWindows.h"
+
+#include "data/DBGrid.h"
+#include "data/Dataset.h"
+#include "data/FieldLink.h"
+#include "data/ServerProc.h"
+#include "data/SilentAbort.h"
+#include "data/SqlError.h"
+#include "data/TAccessDialog.h"
+#include "foundation/Pickers.h"
+#include "foundation/TDmData.h"
+#include "foundation/WindowFactory.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace CashFlow {
+namespace {
+const QString kOpening = QStringLiteral("11111111");
+
+void runProc(const QString& proc, const QVariantList& args)
+{
+    const ProcResult r = callProc(proc, args);
+    if (!r.ok)
+        throw SqlError(r.error);
+}
+} // namespace
+
+// ---------------------------------------------------------------- items
+
+TFormCW_XianJINLXM::TFormCW_XianJINLXM(QWidget* parent) : TFormSingleTable(parent)
+{
+    setObjectName(QStringLiteral("FormCW_XianJINLXM"));
+    setWindowTitle(QStringLiteral("现金流量代码设置"));
+    fcLabel7->setText(QStringLiteral("现金流量代码设置"));
+    fcLabel1->setText(QStringLiteral("编码"));
+    fcLabel2->setText(QStringLiteral("名称"));
+    fcLabel8->setText(QStringLiteral("说明：现金流科目编码级数2-2-2-3-3  最多5级编码"));
+    ToolButtonSearch->hide();
+    ToolButtonPRINT->hide();
+    ToolButtonPrintStyle->hide();
+    ADQrySingle = new Dataset(this);
+    ADQrySingle->setObjectName(QStringLiteral("ADQrySingle"));
+    ADQrySingle->setSql(QStringLiteral("SELECT * FROM CW_Cash ORDER BY CW_CashID"));
+    ADQrySingle->setUpdateTable(QStringLiteral("cw_cash"));
+    ADQrySingle->setKeyFields({QStringLiteral("CW_CashID")});
+    ADQrySingle->setImmediateUpdates(true);
+    ADQrySingle->defineField(QStringLiteral("DCFlag"), Field::Integer);
+    ADQrySingle->addCalcField(QStringLiteral("DCFlagName"), Field::String);
+    ADQrySingle->onCalcFields = [](Dataset& d) {
+        const int f = d.fieldByName(QStringLiteral("DCFlag")).asInteger();
+        d.setValue(QStringLiteral("DCFlagName"), f == 1 ? QStringLiteral("流入") : f == -1 ? QStringLiteral("流出") : QStringLiteral(""));
+    };
+    ADQrySingle->afterInsert = [](Dataset& d) { d.setValue(QStringLiteral("DCFlag"), 1); };
+    setSingleDataset(ADQrySingle, QStringLiteral("Name"), QStringLiteral("CW_CashID"));
+    // 流动方向
+    auto* directions = new Dataset(this);
+    directions->setSql(QStringLiteral("SELECT 1 AS dcflag, '流入' AS name UNION ALL SELECT -1, '流出'"));
+    directions->setReadOnly(true);
+    directions->open();
+    DCFlagBox = new QComboBox(this);
+    DCFlagBox->setObjectName(QStringLiteral("RadioGroup1"));
+    FieldLink::bindLookup(DCFlagBox, ADQrySingle, QStringLiteral("DCFlag"), directions, QStringLiteral("dcflag"), QStringLiteral("name"));
+    if (auto* row = qobject_cast<QBoxLayout*>(wwDBEdit8->parentWidget()->layout())) {
+        row->addWidget(new QLabel(QStringLiteral("流动方向"), this));
+        row->addWidget(DCFlagBox);
+    } else if (auto* grid = qobject_cast<QGridLayout*>(wwDBEdit8->parentWidget()->layout())) {
+        const int r = grid->rowCount();
+        grid->addWidget(new QLabel(QStringLiteral("流动方向"), this), r, 0);
+        grid->addWidget(DCFlagBox, r, 1);
+    }
+    cxDBTreeList->setColumns({{QStringLiteral("CW_CashID"), QStringLiteral("编码"), 12},
+                              {QStringLiteral("Name"), QStringLiteral("名称"), 40},
+                              {QStringLiteral("DCFlagName"), QStringLiteral("方向"), 6}});
+    wwDBGrid1->setColumns({{QStringLiteral("CW_CashID"), QStringLiteral("编码"), 12},
+                           {QStringLiteral("Name"), QStringLiteral("名称"), 40},
+                           {QStringLiteral("DCFlagName"), QStringLiteral("方向"), 6},
+                           {QStringLiteral("Remark"), QStringLiteral("备注"), 20}});
+}
+
+void TFormCW_XianJINLXM::ExportRows()
+{
+    exportList(QStringLiteral("现金流量代码资料"));
+}
+
+void TFormCW_XianJINLXM::closeEvent(QCloseEvent* e)
+{
+    // the subjects' full names rebuilt, as every closing of the item list did
+    callProc(QStringLiteral("Update_Iteminfo_fullname_ALL"));
+    TFormSingleTable::closeEvent(e);
+}
+
+// ---------------------------------------------------------------- the two dialogs
+
+TDLGFormCW_XianJinLLFP::TDLGFormCW_XianJinLLFP(Mode mode, QWidget* parent) : QDialog(parent), m_mode(mode)
+{
+    const bool opening = mode == Mode::Opening;
+    setObjectName(opening ? QStringLiteral("DLGFormCW_XianJinLLCSSJ") : QStringLiteral("DLGFormCW_XianJinLLFP"));
+    setWindowTitle(opening ? QStringLiteral("现金流量初始数据") : QStringLiteral("现金流量金额分配"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    resize(700, 500);
+    ADOQuery1 = new Dataset(this);
+    ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
+    ADOQuery1->setSql(QStringLiteral("select c.pid, c.CW_CASHID, c.BILLID, c.DEBIT, c.CREDIT, f.name as CW_CashName "
+                                     "from CW_CashItemTMP c left join CW_Cash f on (c.CW_CashID = f.CW_CashID) "
+                                     "where c.pid = pg_backend_pid() order by c.CW_CASHID"));
+    ADOQuery1->setUpdateTable(QStringLiteral("cw_cashitemtmp"));
+    ADOQuery1->setKeyFields({QStringLiteral("pid"), QStringLiteral("BILLID"), QStringLiteral("CW_CASHID")});
+    ADOQuery1->setImmediateUpdates(true);
+    ADOQuery1->setReadOnly(false);
+    ADOQuery1->defineField(QStringLiteral("DEBIT"), Field::Money).setDecimals(2);
+    ADOQuery1->defineField(QStringLiteral("CREDIT"), Field::Money).setDecimals(2);
+    wwDBGrid1 = new DBGrid(this);
+    wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
+    wwDBGrid1->setDataset(ADOQuery1);
+    wwDBGrid1->setColumns({{QStringLiteral("CW_CASHID"), QStringLiteral("现金流量代码"), 14},
+                           {QStringLiteral("CW_CashName"), QStringLiteral("现金流量名称"), 40},
+                           {QStringLiteral("DEBIT"), QStringLiteral("流入"), 14},
+                           {QStringLiteral("CREDIT"), QStringLiteral("流出"), 14}});
+    Label3 = new QLabel(this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("Button3"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("Button4"));
+    auto* v = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    if (!opening)
+        top->addWidget(new QLabel(QStringLiteral("凭证中现金流量科目借方、贷方差额为："), this));
+    top->addWidget(Label3);
+    top->addStretch();
+    v->addLayout(top);
+    v->addWidget(wwDBGrid1, 1);
+    auto* b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(ok);
+    b->addWidget(cancel);
+    v->addLayout(b);
+    connect(ok, &QPushButton::clicked, this, guarded([this] { Confirm(); }));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TDLGFormCW_XianJinLLFP::showEvent(QShowEvent* e)
+{
+    runGuarded([this] {
+        ADOQuery1->close();
+        ADOQuery1->open();
+        for (const char* ro : {"CW_CASHID", "CW_CashName", "BILLID", "pid"})
+            ADOQuery1->fieldByName(QString::fromLatin1(ro)).setReadOnly(true);
+        if (m_mode == Mode::Opening) {
+            Label3->setText(QStringLiteral("启用财务帐套的会计期间：") + m_periodText);
+        } else if (!ADOQuery1->isEmpty()) {
+            const QString billId = ADOQuery1->valueAt(0, QStringLiteral("BILLID")).toString();
+            const ProcResult r = callProc(QStringLiteral("cw_cashflow_difference"), {billId});
+            Label3->setText(r.ok ? r.row.value(0).toString() : QString());
+        }
+    });
+    QDialog::showEvent(e);
+}
+
+void TDLGFormCW_XianJinLLFP::Confirm()
+{
+    wwDBGrid1->commitEdit();
+    if (ADOQuery1->isEditing())
+        ADOQuery1->post();
+    if (m_mode == Mode::Opening) {
+        runProc(QStringLiteral("cw_cashflow_opening_save"), {});
+        accept();
+        return;
+    }
+    if (ADOQuery1->isEmpty())
+        return reject();
+    const ProcResult r = callProc(QStringLiteral("CW_XianJinLLFP"), {ADOQuery1->fieldByName(QStringLiteral("BILLID")).asString()});
+    if (!r.ok || r.toInt(QStringLiteral("flagreturn")) == 0) {
+        TAccessDialog::WarningBox(r.ok ? r.text(QStringLiteral("returnstring")) : r.error);
+        return;
+    }
+    accept();
+}
+
+// ---------------------------------------------------------------- the voucher list
+
+TFormCW_XianJIN::TFormCW_XianJIN(QWidget* parent)
+    : TFormReportRoot(Setup{.caption = QStringLiteral("现金流量金额分配"),
+                            .queryCaption = QStringLiteral("查询"),
+                            .templateName = QStringLiteral("FormCW_XianJIN"),
+                            .datasetName = QStringLiteral("费用开支明细表"),
+                            .exportWord = QStringLiteral("现金流量金额分配"),
+                            .exportFormat = GridExportDialog::Format::Sylk,
+                            .printGuard = QStringLiteral("请先进行汇总！"),
+                            .dateRange = true},
+                      parent)
+{
+    setObjectName(QStringLiteral("FormCW_XianJIN"));
+    auto* allocate = new QToolButton(ToolBar1);
+    allocate->setObjectName(QStringLiteral("ToolButton4"));
+    allocate->setText(QStringLiteral("现金流量"));
+    static_cast<QHBoxLayout*>(ToolBar1->layout())->insertWidget(1, allocate);
+    connect(allocate, &QToolButton::clicked, this, guarded([this] { Allocate(); }));
+    CheckBox1 = addCheck("CheckBox1", QStringLiteral("经手人"), 0, 3);
+    Edit3 = addEdit("Edit3", 0, 4);
+    Edit3->setReadOnly(true);
+    auto* hidden = addEdit("Edit1", 0, 0, false);
+    QToolButton* pick = addPicker("Button1", 0, 5);
+    connect(pick, &QToolButton::clicked, this, guarded([this, hidden] {
+        Pick(&SelectSalesman, QStringLiteral("VENDORID"), hidden, Edit3,
+             [](const QString& id) { return DmData ? DmData->GetEmployeeName(id) : QString(); });
+    }));
+    filterLayout()->setColumnStretch(6, 1);
+
+    AQryMaster = new Dataset(this);
+    AQryMaster->setObjectName(QStringLiteral("AQryMaster"));
+    AQryMaster->defineField(QStringLiteral("CashFlag"), Field::Boolean);
+    AQryMaster->defineField(QStringLiteral("Debit"), Field::Money).setDecimals(2);
+    AQryMaster->defineField(QStringLiteral("Credit"), Field::Money).setDecimals(2);
+    setResult(AQryMaster, {{QStringLiteral("CredNo"), QStringLiteral("凭证号"), 8}, {QStringLiteral("BILLDATE"), QStringLiteral("凭证日期"), 10},
+                           {QStringLiteral("NewCredCode"), QStringLiteral("凭证字"), 8}, {QStringLiteral("CashFlag"), QStringLiteral("流量处理"), 6},
+                           {QStringLiteral("ItemName"), QStringLiteral("会计科目"), 30}, {QStringLiteral("Brief"), QStringLiteral("摘要"), 30},
+                           {QStringLiteral("Debit"), QStringLiteral("借方"), 14}, {QStringLiteral("Credit"), QStringLiteral("贷方"), 14}});
+    AQryItems = new Dataset(this);
+    AQryItems->setObjectName(QStringLiteral("AQryItems"));
+    AQryItems->setReadOnly(true);
+    AQryItems->defineField(QStringLiteral("Debit"), Field::Money).setDecimals(2);
+    AQryItems->defineField(QStringLiteral("Credit"), Field::Money).setDecimals(2);
+    wwDBGrid1 = new DBGrid(this);
+    wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
+    wwDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    wwDBGrid1->setDataset(AQryItems);
+    wwDBGrid1->setColumns({{QStringLiteral("CW_CashID"), QStringLiteral("现金流量代码"), 14},
+                           {QStringLiteral("CW_CashName"), QStringLiteral("现金流量名称"), 40},
+                           {QStringLiteral("Debit"), QStringLiteral("流入"), 14},
+                           {QStringLiteral("Credit"), QStringLiteral("流出"), 14}});
+    layout()->addWidget(wwDBGrid1);
+    connect(DetailGrid, &QAbstractItemView::pressed, this, guarded([this] { ShowAllocation(); }));
+}
+
+void TFormCW_XianJIN::SetFilterVariables()
+{
+    for (const char* v : {"制单日期", "截止日期", "经手人"})
+        AcReport1.setVariable(QString::fromUtf8(v), QString());
+    if (CheckBox20->isChecked()) {
+        AcReport1.setVariable(QStringLiteral("制单日期"), DateTimePicker21->date().toString(QStringLiteral("yyyy-MM-dd")));
+        AcReport1.setVariable(QStringLiteral("截止日期"), DateTimePicker22->date().toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    if (CheckBox1->isChecked())
+        AcReport1.setVariable(QStringLiteral("经手人"), Edit3->text());
+}
+
+void TFormCW_XianJIN::Query()
+{
+    SetFilterVariables();
+    // the date range when ticked; the vouchers carry no handler, so 经手人 only labels the print
+    QString where;
+    QVariantMap params;
+    if (CheckBox20->isChecked()) {
+        where = QStringLiteral(" M.BILLDATE >= :from And M.BILLDATE <= :to ");
+        params.insert(QStringLiteral("from"), DateTimePicker21->date());
+        params.insert(QStringLiteral("to"), DateTimePicker22->date());
+    } else {
+        where = QStringLiteral(" 1 = 1 ");
+    }
+    OpenSql(QStringLiteral("Select M.BILLID, M.CashFlag, CredNo, BILLDate, s.itembm || '    ' || s.fullname as ItemName, "
+                           "T.Name || CAST(CredCode AS VARCHAR(50)) as NewCredCode, Brief, Debit, Credit "
+                           "From CW_PingZhengM M, CW_PingZhengD D, CredType T, ItemInfo s "
+                           "Where M.BILLID = D.BILLID And d.ItemBM = s.ItemBM and M.CredTypeID = T.CredTypeID And ")
+                + where + QStringLiteral(" And M.CashMustFlag = 1 Order By M.BILLID, ItemNO"),
+            params);
+    ShowAllocation();
+}
+
+void TFormCW_XianJIN::ShowAllocation()
+{
+    AQryItems->close();
+    if (!AQryMaster->isOpen() || AQryMaster->isEmpty())
+        return;
+    AQryItems->setSql(QStringLiteral("SELECT i.*, c.Name as CW_CashName FROM CW_Cash c INNER JOIN CW_CashItem i "
+                                     "ON c.CW_CashID = i.CW_CashID where BILLID = :billid ORDER BY i.CW_CashID"));
+    AQryItems->setParam(QStringLiteral("billid"), AQryMaster->fieldByName(QStringLiteral("BILLID")).asString());
+    AQryItems->open();
+}
+
+void TFormCW_XianJIN::Allocate()
+{
+    if (!AQryMaster->isOpen() || AQryMaster->isEmpty())
+        return;
+    const QString billId = AQryMaster->fieldByName(QStringLiteral("BILLID")).asString();
+    runProc(QStringLiteral("cw_cashflow_prepare"), {billId});
+    TDLGFormCW_XianJinLLFP dialog(TDLGFormCW_XianJinLLFP::Mode::Allocation, this);
+    dialog.exec();
+    AQryMaster->refresh();
+    AQryMaster->locate(QStringLiteral("BILLID"), billId);
+    ShowAllocation();
+}
+
+void RegisterCashFlowWindows()
+{
+    WindowFactory::registerWindow<TFormCW_XianJINLXM>(QStringLiteral("FormCW_XianJINLXM"));
+    WindowFactory::registerWindow<TFormCW_XianJIN>(QStringLiteral("FormCW_XianJIN"));
+    WindowFactory::registerWindow(QStringLiteral("DLGFormCW_XianJinLLCSSJ"), [] {
+        return new TDLGFormCW_XianJinLLFP(TDLGFormCW_XianJinLLFP::Mode::Opening);
+    });
+}
+
+} // namespace CashFlow

@@ -1,0 +1,79 @@
+#pragma once
+// The statement windows as descriptor rows on one template: the profit statement, the balance
+// sheet and the cash-flow statement, each with its template window (lines of letter-named text
+// cells, enabled and disabled, from which the server generates a statement for a year or a
+// month) and its statement window (the generated statements, recalculated by the server).
+#include "billengine/TFormBillROOT.h"
+#include "foundation/WindowFactory.h"
+
+#include <vector>
+
+class QLineEdit;
+
+namespace Statements {
+
+enum class Role { Template, Statement };
+
+struct Descriptor
+{
+    const char* window;
+    const char* caption;
+    const char* master;
+    const char* lines;
+    Role role;
+    const char* procedure;   // generation (templates) or recalculation (statements)
+    std::vector<GridColumn> columns;
+    std::vector<const char*> cells;   // every cell of the lines, shown or not
+};
+
+const std::vector<Descriptor>& Catalogue();
+
+// 生成报表: the year, and a month or the whole year. Answers the period text ('YYYY' or
+// 'YYYYMM'), empty when cancelled.
+QString AskStatementPeriod(QWidget* parent);
+
+class TFormStatement : public TFormBillROOT
+{
+    Q_OBJECT
+public:
+    TFormStatement(const Descriptor& row, const WindowArgs& args, QWidget* parent = nullptr);
+
+    QLineEdit* wwDBEditINVOICECODE = nullptr;   // the current cell (templates) or the company
+    const Descriptor& descriptor() const { return m_row; }
+
+    void FormCreate() override;
+    void GoFirstBill() override;
+    void GoPriorBill() override;
+    void GoNextBill() override;
+    void GoLastBill() override;
+    void NewBill() override;
+    void EditBill() override;
+    void DeleteBill() override;
+    void CancelEdits() override;
+    void SaveBill() override;
+    // ToolButton1: enable a template; recalculate a statement.
+    void PostBill() override;
+    // ToolButton2: disable.
+    void UnpostBill() override;
+    void PrintCurrentBill() override;
+    void OnNewBill(Dataset& head) override;
+    void OnNewLine(Dataset& lines) override;
+    void CalcHeadFields(Dataset& head) override;
+
+    // ToolButtonSearch: generate a statement (templates) for the period given, or asked when
+    // empty; find statements (statements).
+    void Generate(const QString& period = {});
+    void Recalculate();
+    void SetEnabled(bool enabled);
+
+private:
+    void bindCellEdit();
+
+    const Descriptor& m_row;
+    QString m_openBillId;
+    QString m_cellField;
+};
+
+void RegisterStatementWindows();
+
+} // namespace Statements

@@ -1,0 +1,124 @@
+// A fresh demo account set: the administrator withdraws rights of operator 0002 in the shipped
+// catalogue (posting, cancelling posting, export, and the stores window), and 0002 cannot reach
+// any of them by menu, map, toolbar, shortcut or a report's drill-down.
+#include "app/ProgramWindows.h"
+#include "foundation/BillTypes.h"
+#include "foundation/TDmData.h"
+#include "foundation/TFrmJieMian.h"
+#include "foundation/TFrmMain.h"
+#include "support/MainWindowFixture.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+#include "data/SilentAbort.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kNoRight = QStringLiteral("您无此操作权限，请对本用户进行授权");
+}
+
+class TestDeniedRights : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+    std::unique_ptr<TFrmMain> main;
+
+    TFrmMain* openMain(const QString& user)
+    {
+        TSystemInfo login;
+        login.UserID = user;
+        login.SysDate = QDate::currentDate();
+        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), user);
+        return showMainWindow(main, *dm, *db, login);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        dm = std::make_unique<TDmData>();
+        RegisterProgramWindows();
+        // what the rights editor's boxes and ticks write, in the administrator's session
+        QSqlQuery q;
+        QVERIFY2(q.exec(QStringLiteral(
+                     "UPDATE security s SET canaccess = 0 FROM functionm f WHERE s.function_id = f.function_id "
+                     "AND s.userid = '0002' AND (f.control_type IN ('J', 'C', 'D') "
+                     "OR (f.control_owner = 'FrmMain' AND f.control_name IN ('N10', '%1')))")
+                         .arg(TFrmMain::MenuItemOpening(QStringLiteral("FormCGRKBILL")))),
+                 qPrintable(q.lastError().text()));
+        QVERIFY(q.numRowsAffected() > 10);
+    }
+    void cleanupTestCase()
+    {
+        main.reset();
+        dm.reset();
+        db.reset();
+    }
+
+    void theRightsEditorShowsTheCatalogue()
+    {
+        QVERIFY(db->scalar(QStringLiteral("SELECT count(*) FROM security WHERE userid = '0002'")).toInt() > 100);
+        QVERIFY(db->scalar(QStringLiteral("SELECT count(*) FROM functionm WHERE parent_function_id IS NOT NULL")).toInt() > 100);
+    }
+
+    void deniedWindowIsUnreachable()
+    {
+        TFrmMain* w = openMain(QStringLiteral("0002"));
+        QVERIFY(!w->MenuItem(QStringLiteral("N10"))->isVisible());
+        QVERIFY(w->MenuItem(QStringLiteral("N24"))->isVisible());
+        MessageRecorder boxes;
+        runGuarded([&] { w->RunCommand(QStringLiteral("N10")); });   // a shortcut or a stale menu
+        auto* map = w->findChild<TFrmJieMian*>(QStringLiteral("FrmJieMian"));
+        QVERIFY(map);
+        map->SelectArea(QStringLiteral("JCZLBtn"));
+        map->findChild<QToolButton*>(QStringLiteral("SpeedButton10"))->click();   // 仓库资料
+        runGuarded([] { OpenBillByType(1, QStringLiteral("00000001")); });      // a report row's bill
+        QCOMPARE(boxes.texts(), QStringList(3, kNoRight));
+        for (QMdiSubWindow* s : w->MdiArea()->subWindowList())
+            QVERIFY(s->widget()->objectName() != QLatin1String("FormSTORE"));
+    }
+
+    void deniedBillActionsAreUnreachable_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("post") << QStringLiteral("ToolButton1") << QKeySequence(QStringLiteral("Ctrl+J"));
+        QTest::newRow("cancel posting") << QStringLiteral("ToolButton2") << QKeySequence(QStringLiteral("Ctrl+Q"));
+    }
+    void deniedBillActionsAreUnreachable()
+    {
+        QFETCH(QString, button);
+        QFETCH(QKeySequence, keys);
+        TFrmMain* w = openMain(QStringLiteral("0002"));
+        w->OpenFormByName(QStringLiteral("FormCKPDBILL"));
+        QWidget* bill = w->MdiArea()->activeSubWindow() ? w->MdiArea()->activeSubWindow()->widget() : nullptr;
+        QVERIFY(bill);
+        QCOMPARE(bill->objectName(), QStringLiteral("FormCKPDBILL"));
+        auto* b = bill->findChild<QToolButton*>(button);
+        QVERIFY(b);
+        QVERIFY(!b->isVisible());
+        if (auto* exportButton = bill->findChild<QToolButton*>(QStringLiteral("ToolButtonDataTo")))
+            QVERIFY(!exportButton->isVisible());
+        QAction* shortcut = nullptr;
+        for (QAction* a : bill->findChildren<QAction*>())
+            if (a->shortcut() == keys)
+                shortcut = a;
+        QVERIFY(shortcut);
+        MessageRecorder boxes;
+        boxes.answer(QMessageBox::Yes);
+        shortcut->trigger();
+        QVERIFY2(boxes.texts().contains(kNoRight), qPrintable(boxes.texts().join(u'|')));
+    }
+};
+
+QTEST_MAIN(TestDeniedRights)
+#include "tst_deniedrights.moc"

@@ -1,0 +1,161 @@
+// The rights catalogue that ships with an account set covers the program: every main-menu item
+// and every guarded component of every window registered by name has its row, so each right
+// can be withdrawn in the rights editor.
+#include "app/ProgramWindows.h"
+#include "foundation/WindowFactory.h"
+#include "foundation/TDmData.h"
+#include "foundation/TFrmMain.h"
+#include "reports/TFormReportRoot.h"
+#include "support/MainWindowFixture.h"
+#include "support/TestDatabase.h"
+
+#include <QMenuBar>
+#include <QSet>
+#include <QSqlQuery>
+#include <QtTest>
+#include <memory>
+
+namespace {
+// The components whose denial the rights component and the bill engine act on, with the kind
+// of their catalogue row.
+const QList<QPair<QString, QString>> kGuarded = {
+    {QStringLiteral("ToolButtonNEW"), QStringLiteral("E")},   {QStringLiteral("ToolButtonEDIT"), QStringLiteral("E")},
+    {QStringLiteral("ToolButtonDELETE"), QStringLiteral("E")}, {QStringLiteral("ToolButton1"), QStringLiteral("J")},
+    {QStringLiteral("ActionAccount"), QStringLiteral("J")},    {QStringLiteral("ToolButton2"), QStringLiteral("C")},
+    {QStringLiteral("ToolButtonPRINT"), QStringLiteral("P")},  {QStringLiteral("ToolButtonPrintStyle"), QStringLiteral("X")},
+    {QStringLiteral("ToolButtonDataTo"), QStringLiteral("D")},
+};
+// The report windows' toolbar reuses some of those names for other buttons (ToolButton1 closes,
+// ToolButton2 designs the print layout), so theirs are a list of its own.
+const QList<QPair<QString, QString>> kGuardedReport = {
+    {QStringLiteral("ToolButton8"), QStringLiteral("P")}, {QStringLiteral("ToolButton2"), QStringLiteral("X")},
+    {QStringLiteral("ToolButton3"), QStringLiteral("D")}, {QStringLiteral("TBsetbillcol"), QStringLiteral("X")},
+};
+
+// The template kind whose component set covers what the window has.
+QString kindOf(const QSet<QString>& present)
+{
+    if (present.contains(QStringLiteral("ToolButton1")) || present.contains(QStringLiteral("ToolButton2"))
+        || present.contains(QStringLiteral("ActionAccount")))
+        return QStringLiteral("bill");
+    if (present.contains(QStringLiteral("ToolButtonNEW")) || present.contains(QStringLiteral("ToolButtonEDIT"))
+        || present.contains(QStringLiteral("ToolButtonDELETE")))
+        return QStringLiteral("codes");
+    if (!present.isEmpty())
+        return QStringLiteral("report");
+    return QStringLiteral("plain");
+}
+
+void collectMenu(const QList<QAction*>& actions, QStringList& out)
+{
+    for (QAction* a : actions) {
+        if (a->isSeparator() || a->objectName().isEmpty())
+            continue;
+        out << a->objectName();
+        if (a->menu())
+            collectMenu(a->menu()->actions(), out);
+    }
+}
+} // namespace
+
+class TestRightsCatalogue : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+    std::unique_ptr<TFrmMain> main;
+
+    QSet<QString> catalogue(const QString& type = {}) const
+    {
+        QSet<QString> rows;
+        QSqlQuery q(QSqlDatabase::database());
+        q.exec(QStringLiteral("SELECT control_owner, control_name, control_type FROM functionm WHERE program_name = 'KELVORA'"));
+        while (q.next())
+            if (type.isEmpty() || q.value(2).toString() == type)
+                rows << q.value(0).toString().toLower() + QLatin1Char('.') + q.value(1).toString().toLower();
+        return rows;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>();
+        dm = std::make_unique<TDmData>();
+        RegisterProgramWindows();
+        TSystemInfo login;
+        login.UserID = QStringLiteral("0001");
+        login.SysDate = QDate::currentDate();
+        showMainWindow(main, *dm, *db, login);
+    }
+    void cleanupTestCase()
+    {
+        main.reset();
+        dm.reset();
+        db.reset();
+    }
+
+    void everyMenuItemHasItsRow()
+    {
+        QStringList items;
+        collectMenu(main->menuBar()->actions(), items);
+        QVERIFY(items.size() > 50);
+        const QSet<QString> rows = catalogue(QStringLiteral("H"));
+        QStringList missing;
+        for (const QString& item : std::as_const(items))
+            if (!rows.contains(QStringLiteral("frmmain.") + item.toLower()))
+                missing << QStringLiteral("    ('%1', <parent item>, '%2'),").arg(item, main->MenuItem(item)->text());
+        if (!missing.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("Main-menu items without a rights catalogue row; add them to the menu "
+                                            "list of db/accountset/050_rights_catalogue.sql:\n")
+                             + missing.join(QLatin1Char('\n'))));
+    }
+
+    void everyGuardedComponentOfEveryWindowHasItsRow()
+    {
+        const QSet<QString> rows = catalogue();
+        const QStringList names = WindowFactory::names();
+        QVERIFY(names.size() > 20);
+        QStringList missing;
+        for (const QString& name : names) {
+            std::unique_ptr<QWidget> w(WindowFactory::create(name));
+            QVERIFY2(w, qPrintable(name));
+            const QString owner = w->objectName();
+            QSet<QString> present;
+            QStringList lacking;
+            const bool report = qobject_cast<TFormReportRoot*>(w.get()) != nullptr;
+            for (const auto& [component, type] : report ? kGuardedReport : kGuarded) {
+                if (!w->findChild<QObject*>(component))
+                    continue;
+                present << component;
+                if (!rows.contains(owner.toLower() + QLatin1Char('.') + component.toLower()))
+                    lacking << component;
+            }
+            if (!lacking.isEmpty()) {
+                const QString item = TFrmMain::MenuItemOpening(owner);
+                missing << QStringLiteral("    ('%1', %2, '%3'),   -- lacks %4")
+                               .arg(owner, item.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + item + QLatin1Char('\''),
+                                    report ? QStringLiteral("report") : kindOf(present), lacking.join(QStringLiteral(", ")));
+            }
+        }
+        if (!missing.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("Windows whose guarded components have no rights catalogue row; add "
+                                            "these lines to the window list of db/accountset/050_rights_catalogue.sql:\n")
+                             + missing.join(QLatin1Char('\n'))));
+    }
+
+    void operatorsGetTheirRows()
+    {
+        // the administrator, present when the account set was made, has a row for every entry
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM functionm f WHERE NOT EXISTS "
+                                           "(SELECT 1 FROM security s WHERE s.function_id = f.function_id AND s.userid = '0001')"))
+                     .toInt(),
+                 0);
+        db->exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0009', '新人')"));
+        db->exec(QStringLiteral("SELECT inserttosecurity('0009')"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM security WHERE userid = '0009' AND canaccess = 1")).toInt(),
+                 db->scalar(QStringLiteral("SELECT count(*) FROM functionm")).toInt());
+    }
+};
+
+QTEST_MAIN(TestRightsCatalogue)
+#include "tst_rightscatalogue.moc"

@@ -1,0 +1,104 @@
+// The function-codes window keeps the rights catalogue of the program's key: a new row gets a
+// fresh key and the key of the program, rows of other programs stay out of sight, a dragged
+// node takes its new parent, and only the administrator's session may store anything.
+#include "billengine/BillEngineWindows.h"
+#include "billengine/TFORMSETFunctionM.h"
+#include "data/Dataset.h"
+#include "foundation/WindowFactory.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+class TestFunctionCodes : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+
+    std::unique_ptr<TFORMSETFunctionM> open()
+    {
+        std::unique_ptr<QWidget> w(WindowFactory::create(QStringLiteral("FORMSETFunctionM")));
+        auto* codes = qobject_cast<TFORMSETFunctionM*>(w.get());
+        if (!codes)
+            return nullptr;
+        w.release();
+        codes->show();
+        return std::unique_ptr<TFORMSETFunctionM>(codes);
+    }
+    static void click(QWidget* w, const char* name) { w->findChild<QToolButton*>(QString::fromLatin1(name))->click(); }
+    static void type(QWidget* w, const char* name, const QString& text)
+    {
+        auto* edit = w->findChild<QLineEdit*>(QString::fromLatin1(name));
+        edit->setText(text);
+        emit edit->editingFinished();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>();
+        RegisterBillEngineWindows();
+        db->exec(QStringLiteral("INSERT INTO functionm (function_id, program_name, function_desc, control_owner, control_name, "
+                                "control_type) VALUES ('OTHER01', 'OTHERPROG', '别的程序', 'FormX', 'ButtonX', 'E')"));
+    }
+    void cleanupTestCase() { db.reset(); }
+    void init() { db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001")); }
+
+    void newRowGetsAFreshKeyAndTheProgramsKey()
+    {
+        auto w = open();
+        QVERIFY(w);
+        const int shown = w->AQryFunctionM()->recordCount();
+        QCOMPARE(shown, db->scalar(QStringLiteral("SELECT count(*) FROM functionm WHERE program_name = 'KELVORA'")).toInt());
+        QVERIFY(w->Tree()->findItems(QStringLiteral("OTHER01"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+
+        click(w.get(), "NavInsert");
+        const QString id = w->AQryFunctionM()->value(QStringLiteral("function_id")).toString();
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM functionm WHERE function_id = ?"), {id}).toInt(), 0);
+        QCOMPARE(w->AQryFunctionM()->value(QStringLiteral("program_name")).toString(), QStringLiteral("KELVORA"));
+        type(w.get(), "DBEditControlOwner", QStringLiteral("FormNEW"));
+        type(w.get(), "DBEditControlName", QStringLiteral("ToolButtonNEW"));
+        type(w.get(), "DBEditFunctionDesc", QStringLiteral("新增"));
+        click(w.get(), "NavPost");
+        QCOMPARE(db->scalar(QStringLiteral("SELECT program_name || '/' || control_owner || '/' || control_name FROM functionm "
+                                           "WHERE function_id = ?"), {id}).toString(),
+                 QStringLiteral("KELVORA/FormNEW/ToolButtonNEW"));
+        QVERIFY(!w->Tree()->findItems(id, Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+
+        // dropped on a menu entry, the node moves below it
+        const QString parent = db->scalar(QStringLiteral("SELECT function_id FROM functionm WHERE control_owner = 'FrmMain' "
+                                                         "AND control_name = 'N10'")).toString();
+        w->reparent(id, parent);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT parent_function_id FROM functionm WHERE function_id = ?"), {id}).toString(), parent);
+        const auto moved = w->Tree()->findItems(id, Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(moved.size(), 1);
+        QVERIFY(moved.first()->parent());
+        QCOMPARE(moved.first()->parent()->text(0), parent);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT function_desc FROM functionm WHERE function_id = 'OTHER01'")).toString(),
+                 QStringLiteral("别的程序"));
+    }
+
+    // An operator who is not the administrator sees the catalogue but stores nothing.
+    void anOperatorStoresNothing()
+    {
+        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0002"));
+        const int before = db->scalar(QStringLiteral("SELECT count(*) FROM functionm")).toInt();
+        auto w = open();
+        QVERIFY(w);
+        QVERIFY(w->AQryFunctionM()->recordCount() > 100);
+        MessageRecorder boxes;
+        click(w.get(), "NavInsert");
+        type(w.get(), "DBEditFunctionDesc", QStringLiteral("偷偷加的"));
+        click(w.get(), "NavPost");
+        QVERIFY2(boxes.texts().join(u'|').contains(QStringLiteral("只有系统管理员")), qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM functionm")).toInt(), before);
+    }
+};
+
+QTEST_MAIN(TestFunctionCodes)
+#include "tst_functioncodes.moc"

@@ -1,0 +1,339 @@
+// What the server keeps true of the ledger: balances follow booking and un-booking exactly and
+// the trial balance balances; carry-forward empties profit and loss into the profit subject;
+// closing and reopening move the period and refuse what a closed period must not take, also
+// against a workstation saving at the same moment; statements computed from the seeded
+// templates agree with the ledger, follow an edited formula and name a broken one's cell;
+// a cash-flow allocation must come to the voucher's cash amount.
+#include "data/ServerProc.h"
+#include "data/SqlError.h"
+#include "support/TestDatabase.h"
+#include "ServerTx.h"
+
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+#include <thread>
+
+using namespace ServerTx;
+
+namespace {
+// A balanced voucher of the finance period: debit on the first subject, credit on the second.
+QStringList voucher(const QString& id, int no, const QString& debitSubject, const QString& creditSubject, const QString& amount)
+{
+    return {QStringLiteral("INSERT INTO cw_pingzhengm (billid, yyyymm, billdate, credtypeid, credno, credcode) "
+                           "VALUES ('%1', kv_finance_period(), current_date, 1, %2, %2)").arg(id).arg(no),
+            QStringLiteral("INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit) VALUES ('%1A', '%1', '测试', '%2', %3, 0)")
+                .arg(id, debitSubject, amount),
+            QStringLiteral("INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit) VALUES ('%1B', '%1', '测试', '%2', 0, %3)")
+                .arg(id, creditSubject, amount)};
+}
+} // namespace
+
+class TestLedgerServer : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+
+    QString period() const { return db->scalar(QStringLiteral("SELECT kv_finance_period()")).toString(); }
+    void auditAll() { db->exec(QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '审核员' WHERE flagcheck = 0")); }
+    ProcResult call(const QString& proc, const QVariantList& args = {})
+    {
+        ProcResult r = callProc(proc, args);
+        if (!r.ok)
+            qWarning() << r.error;
+        return r;
+    }
+    // Every balance row of the period differs from what the openings and the booked lines give.
+    int ledgerMismatches()
+    {
+        return db->scalar(QStringLiteral(
+            "SELECT count(*) FROM iteminfo i "
+            "LEFT JOIN cw_balance b ON b.itembm = i.itembm AND b.yyyymm = kv_finance_period() "
+            "LEFT JOIN cw_initbala o ON o.itembm = i.itembm "
+            "CROSS JOIN LATERAL (SELECT coalesce(sum(d.debit - d.credit), 0) AS m FROM cw_pingzhengd d "
+            "   JOIN cw_pingzhengm h ON h.billid = d.billid WHERE h.flagpost = 1 AND d.itembm LIKE i.itembm || '%') x "
+            "WHERE coalesce(b.closing, 0) <> coalesce(o.balance * o.dcflag, 0) + x.m")).toInt();
+    }
+    QStringList trialTotals(const QString& level = QStringLiteral("1"))
+    {
+        QSqlQuery q;
+        q.exec(QStringLiteral("SELECT (bdebit - bcredit)::text, (debit - credit)::text, (edebit - ecredit)::text FROM cw_shisuanphb('200001', '299912', %1) "
+                              "WHERE itembm IS NULL").arg(level));
+        q.next();
+        return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    }
+    QString cell(const QString& table, const QString& line, const QString& letter)
+    {
+        return db->scalar(QStringLiteral("SELECT %3 FROM %1 d JOIN (SELECT billid FROM %2 ORDER BY billid DESC LIMIT 1) h "
+                                         "ON h.billid = d.billid WHERE d.b = '%4' OR (d.f = '%4' AND '%3' IN ('g', 'h'))")
+                              .arg(table, table == QLatin1String("storecw_zcfzbd") ? QStringLiteral("storecw_zcfzbm")
+                                                                                     : table.left(table.size() - 1) + QLatin1Char('m'),
+                                   letter, line))
+            .toString();
+    }
+
+private slots:
+    void init() { db = std::make_unique<TestDatabase>(TestDatabase::Demo); }
+    void cleanup() { db.reset(); }
+
+    // Any sequence of booking and un-booking leaves the balances equal to the openings plus
+    // the booked lines, and the trial balance balancing; a second run changes nothing.
+    void bookingKeepsBalances_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("booked");
+        QTest::newRow("book") << QStringList{"book"} << 3;
+        QTest::newRow("book twice") << QStringList{"book", "book"} << 3;
+        QTest::newRow("book, unbook") << QStringList{"book", "unbook"} << 0;
+        QTest::newRow("unbook twice, book") << QStringList{"book", "unbook", "unbook", "book"} << 3;
+        QTest::newRow("more vouchers between") << QStringList{"book", "more", "book", "unbook", "book"} << 4;
+        QTest::newRow("unaudited stays out") << QStringList{"more-unaudited", "book"} << 3;
+    }
+    void bookingKeepsBalances()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, booked);
+        auditAll();
+        for (const QString& s : steps) {
+            if (s == QLatin1String("book"))
+                QVERIFY(call(QStringLiteral("cw_dengzhang"), {QStringLiteral("张三")}).ok);
+            else if (s == QLatin1String("unbook"))
+                QVERIFY(call(QStringLiteral("cw_dengzhang_del")).ok);
+            else {
+                QCOMPARE(runTx(QSqlDatabase::database(), voucher(QStringLiteral("T9"), 9, QStringLiteral("1122"), QStringLiteral("600102"),
+                                                                 QStringLiteral("1234.56"))),
+                         QString());
+                if (s == QLatin1String("more"))
+                    auditAll();
+            }
+            QCOMPARE(ledgerMismatches(), 0);
+            const QStringList t = trialTotals();
+            QCOMPARE(t, (QStringList{"0.00", "0.00", "0.00"}));
+        }
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE flagpost = 1")).toInt(), booked);
+        // all levels: a parent's movement is its children's
+        QCOMPARE(db->scalar(QStringLiteral("SELECT debit::text FROM cw_kemuyuehzb('1002', '1002', '200001', '299912', 0)")).toString(),
+                 db->scalar(QStringLiteral("SELECT debit::text FROM cw_kemuyuehzb('100201', '100201', '200001', '299912', 0)")).toString());
+    }
+
+    // Carry-forward in both directions, booked at once or not: profit and loss come to zero
+    // and the profit subject takes the net profit; a second run finds nothing to do.
+    void carryForward_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<int>("book");
+        QTest::addColumn<QString>("profitLines");
+        QTest::newRow("positive, booked") << 1 << 1 << QStringLiteral("0.00/21400.00");
+        QTest::newRow("opposite side, booked") << 2 << 1 << QStringLiteral("8600.00/0.00,0.00/30000.00");
+        QTest::newRow("positive, unbooked") << 1 << 0 << QStringLiteral("0.00/21400.00");
+    }
+    void carryForward()
+    {
+        QFETCH(int, flag);
+        QFETCH(int, book);
+        QFETCH(QString, profitLines);
+        auditAll();
+        QVERIFY(call(QStringLiteral("cw_dengzhang"), {QStringLiteral("张三")}).ok);
+        const ProcResult r = call(QStringLiteral("cw_jiezhuansy"), {flag, book, QStringLiteral("张三")});
+        QCOMPARE(r.toInt(QStringLiteral("flagreturn")), 2);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(debit || '/' || credit, ',' ORDER BY debit DESC) FROM cw_pingzhengd d "
+                                           "JOIN cw_pingzhengm m ON m.billid = d.billid WHERE m.jzsyflag = 1 AND d.itembm = '4103'"))
+                     .toString(),
+                 profitLines);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM cw_pingzhengm WHERE jzsyflag = 1")).toInt(), book);
+        if (!book) {
+            // an unbooked carry-forward voucher stops a second one
+            QCOMPARE(call(QStringLiteral("cw_jiezhuansy"), {flag, 1}).toInt(QStringLiteral("flagreturn")), 0);
+            QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
+        }
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM cw_balance b JOIN iteminfo i ON i.itembm = b.itembm "
+                                           "WHERE b.yyyymm = kv_finance_period() AND i.zl = 5 AND b.closing <> 0")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT (-closing)::text FROM cw_balance WHERE itembm = '4103' AND yyyymm = kv_finance_period()")).toString(),
+                 QStringLiteral("21400.00"));
+        QCOMPARE(call(QStringLiteral("cw_jiezhuansy"), {flag, 1}).toInt(QStringLiteral("flagreturn")), 1);
+        QCOMPARE(ledgerMismatches(), 0);
+    }
+
+    // Closing opens the next period with the closing balances; what a closed period must not
+    // take is refused; reopening goes back and may take the carry-forward voucher away.
+    void closeAndReopen()
+    {
+        const QString p = period();
+        // refused while a voucher is unbooked
+        QCOMPARE(call(QStringLiteral("cw_datatonext")).toInt(QStringLiteral("issuccess")), 0);
+        auditAll();
+        QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
+        QCOMPARE(call(QStringLiteral("cw_jiezhuansy"), {1, 1}).toInt(QStringLiteral("flagreturn")), 2);
+        QCOMPARE(call(QStringLiteral("cw_datatonext")).toInt(QStringLiteral("issuccess")), 1);
+        const QString next = period();
+        QVERIFY(next > p);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM cw_balance a JOIN cw_balance b ON b.itembm = a.itembm "
+                                           "WHERE a.yyyymm = '%1' AND b.yyyymm = '%2' AND a.closing <> b.opening").arg(p, next)).toInt(), 0);
+        // the closed period takes nothing any more
+        const ProcResult booking = callProc(QStringLiteral("cw_dengzhang"), {QStringLiteral("张三"), p});
+        QVERIFY(!booking.ok);
+        QVERIFY2(booking.error.contains(QStringLiteral("已经结账")), qPrintable(booking.error));
+        QString saved = runTx(QSqlDatabase::database(),
+                              {QStringLiteral("INSERT INTO cw_pingzhengm (billid, yyyymm, billdate, credtypeid, credno, credcode) "
+                                              "VALUES ('OLD', '%1', current_date, 1, 90, 90)").arg(p)});
+        QVERIFY2(saved.contains(QStringLiteral("已经结账")), qPrintable(saved));
+        QVERIFY(!runTx(QSqlDatabase::database(), {QStringLiteral("DELETE FROM cw_pingzhengm WHERE billid = 'PZ000002'")}).isEmpty());
+        // reopening: not past the start, not while the period has booked vouchers
+        QCOMPARE(runTx(QSqlDatabase::database(), voucher(QStringLiteral("N1"), 1, QStringLiteral("1001"), QStringLiteral("100201"),
+                                                         QStringLiteral("10"))),
+                 QString());
+        auditAll();
+        QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
+        QCOMPARE(call(QStringLiteral("cw_datatonextdel"), {1}).toInt(QStringLiteral("issuccess")), 0);
+        QVERIFY(call(QStringLiteral("cw_dengzhang_del")).ok);
+        QCOMPARE(call(QStringLiteral("cw_datatonextdel"), {1}).toInt(QStringLiteral("issuccess")), 1);
+        QCOMPARE(period(), p);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE jzsyflag = 1")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM cw_balance WHERE yyyymm = '%1'").arg(next)).toInt(), 0);
+        QCOMPARE(ledgerMismatches(), 0);
+        QCOMPARE(call(QStringLiteral("cw_datatonextdel"), {1}).text(QStringLiteral("returnstring")),
+                 QStringLiteral("当前期间是财务帐套的启用期间，不能反结账！"));
+    }
+
+    // A workstation saving a voucher while another closes the period: the closing waits for
+    // the save and then finds the new voucher unbooked, so the voucher never lands in a closed
+    // period.
+    void closingWaitsForSave()
+    {
+        auditAll();
+        QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
+        QSqlDatabase saver = db->open(QStringLiteral("ws1"));
+        QSqlQuery(saver).exec(QStringLiteral("BEGIN"));
+        for (const QString& s : voucher(QStringLiteral("R1"), 20, QStringLiteral("1001"), QStringLiteral("100201"), QStringLiteral("5")))
+            QVERIFY(QSqlQuery(saver).exec(s));
+        int closed = -1;
+        std::thread other([&] {
+            {
+                QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("ws2"), db->name());
+                if (c.open())
+                    closed = callProc(QStringLiteral("cw_datatonext"), {}, c).toInt(QStringLiteral("issuccess"));
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("ws2"));
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (db->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                         "AND wait_event_type = 'Lock'")).toInt() == 0 && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        QVERIFY(QSqlQuery(saver).exec(QStringLiteral("COMMIT")));
+        other.join();
+        QCOMPARE(closed, 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT yyyymm FROM cw_pingzhengm WHERE billid = 'R1'")).toString(), period());
+    }
+
+    // The subsidiary ledger: the opening, each booked line with its running balance on the
+    // subject's side, and the period's and the year's totals.
+    void subsidiaryLedger()
+    {
+        auditAll();
+        QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
+        QSqlQuery q;
+        QVERIFY(q.exec(QStringLiteral("SELECT zhaiyao, debit::text, credit::text, eamount::text FROM cw_inoutmxb('1002', '200001', '299912') ORDER BY id")));
+        QStringList rows;
+        while (q.next())
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(QLatin1Char('/'));
+        QCOMPARE(rows, (QStringList{"期初余额///186500.00", "提取现金/0.00/2000.00/184500.00", "收到冷藏费/31800.00/0.00/216300.00",
+                                    "支付电费/0.00/8600.00/207700.00", "本期合计/31800.00/10600.00/207700.00",
+                                    "本年累计/381800.00/330600.00/207700.00"}));
+        // the journal names the counter subject of each line
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(itembm, ',' ORDER BY id) FROM cw_rjzinoutmxb('1002', '200001', '299912') "
+                                           "WHERE billid IS NOT NULL")).toString(),
+                 QStringLiteral("1001,600101,660201"));
+    }
+
+    // Statements from the seeded templates after carry-forward: the balance sheet balances and
+    // the net profit is the profit subject's movement.
+    void statementsAgreeWithLedger()
+    {
+        auditAll();
+        QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
+        QCOMPARE(call(QStringLiteral("cw_jiezhuansy"), {1, 1}).toInt(QStringLiteral("flagreturn")), 2);
+        const QString p = period();
+        QVERIFY(call(QStringLiteral("cw_zcfzbmb_craet_cw_zcfzb"), {db->scalar(QStringLiteral("SELECT billid FROM storecw_zcfzbmbm")), p}).ok);
+        QVERIFY(call(QStringLiteral("cw_lrbmb_craet_cw_lrb"), {db->scalar(QStringLiteral("SELECT billid FROM storecw_lrbmbm")), p}).ok);
+        QCOMPARE(cell(QStringLiteral("storecw_zcfzbd"), QStringLiteral("26"), QStringLiteral("d")), QStringLiteral("722200.00"));
+        QCOMPARE(cell(QStringLiteral("storecw_zcfzbd"), QStringLiteral("57"), QStringLiteral("h")), QStringLiteral("722200.00"));
+        QCOMPARE(cell(QStringLiteral("storecw_zcfzbd"), QStringLiteral("26"), QStringLiteral("c")),
+                 cell(QStringLiteral("storecw_zcfzbd"), QStringLiteral("57"), QStringLiteral("g")));
+        QCOMPARE(cell(QStringLiteral("storecw_lrbd"), QStringLiteral("15"), QStringLiteral("c")),
+                 db->scalar(QStringLiteral("SELECT (credit - debit)::text FROM cw_balance WHERE itembm = '4103' AND yyyymm = kv_finance_period()")).toString());
+    }
+
+    // A changed formula changes the statement on recalculation; a broken one is refused with
+    // the cell it stands in, and the statement stays as it was.
+    void templateFormulas_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("closing of a subject") << QStringLiteral("=QM(1001)") << QStringLiteral("7000.00");
+        QTest::newRow("arithmetic and a line") << QStringLiteral("=(QM(1001) + C2) * 2 / 4") << QStringLiteral("3500.00");
+        QTest::newRow("debit movement") << QStringLiteral("=JF(1002)") << QStringLiteral("31800.00");
+        QTest::newRow("credit side range") << QStringLiteral("=QM(2202:2221)") << QStringLiteral("36800.00");
+        QTest::newRow("unknown subject") << QStringLiteral("=QM(9999)") << QStringLiteral("第2行C列的公式“=QM(9999)”有误：科目9999不存在");
+        QTest::newRow("unknown function") << QStringLiteral("=XX(1001)") << QStringLiteral("第2行C列的公式“=XX(1001)”有误：不认识的函数XX");
+        QTest::newRow("unbalanced") << QStringLiteral("=(QM(1001)") << QStringLiteral("第2行C列的公式“=(QM(1001)”有误：公式不完整或括号不配对");
+        QTest::newRow("division by zero") << QStringLiteral("=QM(1001)/0") << QStringLiteral("第2行C列的公式“=QM(1001)/0”有误：除数为零");
+        QTest::newRow("cycle") << QStringLiteral("=C1") << QStringLiteral("第2行C列的公式循环引用了自己");
+        QTest::newRow("foreign text") << QStringLiteral("=QM(1001);drop") << QStringLiteral("第2行C列的公式“=QM(1001);drop”有误：不认识的内容“;drop”");
+    }
+    void templateFormulas()
+    {
+        QFETCH(QString, formula);
+        QFETCH(QString, result);
+        auditAll();
+        QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
+        const QVariant tmpl = db->scalar(QStringLiteral("SELECT billid FROM storecw_lrbmbm"));
+        QVERIFY(call(QStringLiteral("cw_lrbmb_craet_cw_lrb"), {tmpl, period()}).ok);
+        const QString stmt = db->scalar(QStringLiteral("SELECT billid FROM storecw_lrbm")).toString();
+        // the first amount line (line number 1) of the template, disabled to be edited
+        db->exec(QStringLiteral("UPDATE storecw_lrbmbm SET flagpost = 0"));
+        db->exec(QStringLiteral("UPDATE storecw_lrbmbd SET c = ? WHERE b = '1'"), {formula});
+        const ProcResult r = callProc(QStringLiteral("cw_lrb_jisuan"), {stmt});
+        const QString now = db->scalar(QStringLiteral("SELECT c FROM storecw_lrbd WHERE billid = ? AND b = '1'"), {stmt}).toString();
+        if (result.startsWith(QStringLiteral("第"))) {
+            QVERIFY(!r.ok);
+            QCOMPARE(serverText(r.error), result);
+            QCOMPARE(now, QStringLiteral("30000.00"));
+        } else {
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QCOMPARE(now, result);
+        }
+    }
+
+    // An allocation must come to the voucher's cash difference; each workstation's scratch
+    // rows are its own.
+    void cashFlowAllocation()
+    {
+        QSqlDatabase ws1 = db->open(QStringLiteral("ws1"));
+        QSqlDatabase ws2 = db->open(QStringLiteral("ws2"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT cashmustflag FROM cw_pingzhengm WHERE billid = 'PZ000003'")).toInt(), 1);
+        QVERIFY(callProc(QStringLiteral("cw_cashflow_prepare"), {QStringLiteral("PZ000003")}, ws1).ok);
+        QVERIFY(callProc(QStringLiteral("cw_cashflow_prepare"), {QStringLiteral("PZ000002")}, ws2).ok);
+        QVERIFY(QSqlQuery(ws1).exec(QStringLiteral("UPDATE cw_cashitemtmp SET credit = 8000 WHERE pid = pg_backend_pid() AND cw_cashid = '0107'")));
+        ProcResult r = callProc(QStringLiteral("cw_xianjinllfp"), {QStringLiteral("PZ000003")}, ws1);
+        QCOMPARE(r.toInt(QStringLiteral("flagreturn")), 0);
+        QVERIFY(r.text(QStringLiteral("returnstring")).contains(QStringLiteral("-8600.00")));
+        QVERIFY(QSqlQuery(ws1).exec(QStringLiteral("UPDATE cw_cashitemtmp SET credit = 8600 WHERE pid = pg_backend_pid() AND cw_cashid = '0107'")));
+        QCOMPARE(callProc(QStringLiteral("cw_xianjinllfp"), {QStringLiteral("PZ000003")}, ws1).toInt(QStringLiteral("flagreturn")), 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT cw_cashid || ':' || credit FROM cw_cashitem WHERE billid = 'PZ000003'")).toString(),
+                 QStringLiteral("0107:8600.00"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT cashflag FROM cw_pingzhengm WHERE billid = 'PZ000003'")).toInt(), 1);
+        // the other workstation's rows are untouched and its own voucher's
+        QSqlQuery q(ws2);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*), count(DISTINCT billid), sum(credit)::text FROM cw_cashitemtmp WHERE pid = pg_backend_pid()")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toInt(), 1);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("0.00"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLedgerServer)
+#include "tst_ledgerserver.moc"
