@@ -107,16 +107,14 @@ DECLARE
     total  numeric;
     n      integer := 0;
 BEGIN
+    PERFORM kv_lock_order_lines(k, m->>'billid', 'storecgddd');
     FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
         CONTINUE WHEN coalesce(l.unitqty, 0) = 0 AND kv_line_weight(l) = 0;
         PERFORM kv_stock_in(m, k, l, v_owner, l.storeid, coalesce(l.unitqty, 0), kv_line_weight(l), kv_line_amount(l));
         goods := goods + kv_line_taxamount(l);
         weight := weight + coalesce(l.quantity, 0);
         n := n + 1;
-        IF coalesce(trim(l.reitemno), '') <> '' THEN
-            PERFORM kv_delta(m, k, 'storecgddd', 'itemno', l.reitemno, 'wcunitqty', coalesce(l.unitqty, 0));
-            PERFORM kv_delta(m, k, 'storecgddd', 'itemno', l.reitemno, 'wcquantity', coalesce(l.quantity, 0));
-        END IF;
+        PERFORM kv_execute_order_line(m, k, 'storecgddd', l);
     END LOOP;
     IF n = 0 THEN
         PERFORM kv_refuse('单据没有入库的货品，不能记帐');
@@ -142,14 +140,12 @@ DECLARE
     l        kv_billd;
     total    numeric := 0;
 BEGIN
+    PERFORM kv_lock_order_lines(k, m->>'billid', 'storexsddd');
     PERFORM kv_stock_out(m, k, k.linestable, v_owner,
                          coalesce((m->>'invoicedate')::date, (m->>'billdate')::date, current_date));
     FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1', k.linestable) USING m->>'billid' LOOP
         total := total + kv_line_taxamount(l);
-        IF coalesce(trim(l.reitemno), '') <> '' THEN
-            PERFORM kv_delta(m, k, 'storexsddd', 'itemno', l.reitemno, 'wcunitqty', coalesce(l.unitqty, 0));
-            PERFORM kv_delta(m, k, 'storexsddd', 'itemno', l.reitemno, 'wcquantity', coalesce(l.quantity, 0));
-        END IF;
+        PERFORM kv_execute_order_line(m, k, 'storexsddd', l);
     END LOOP;
     total := total + kv_fee_total(k, m->>'billid');
     PERFORM kv_client_flow(m, k, v_customer, coalesce((m->>'clientflag')::integer, 1), total, 0);

@@ -67,7 +67,7 @@ BEGIN
         CONTINUE WHEN coalesce(l.unitqty, 0) = 0 AND kv_line_weight(l) = 0;
         l.disc := 100;
         PERFORM kv_stock_in(m, k, l, v_owner, l.storeid, coalesce(l.unitqty, 0), kv_line_weight(l),
-                            CASE WHEN owner = '9999' THEN kv_line_amount(l) ELSE 0 END);
+                            CASE WHEN v_owner = '9999' THEN kv_line_amount(l) ELSE 0 END);
     END LOOP;
     PERFORM kv_client_flow(m, k, v_client, flag, coalesce((m->>'invoiceamt')::numeric, 0), 0, '加工费');
 END $$;
@@ -153,15 +153,13 @@ DECLARE
     sell   numeric := 0;
     weight numeric := 0;
 BEGIN
+    PERFORM kv_lock_order_lines(k, m->>'billid', 'storexsddd');
     FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
         buy := buy + kv_money(coalesce(l.cgunitprice, 0)
                               * CASE WHEN coalesce(l.pricetype, 1) = 0 THEN coalesce(l.unitqty, 0) ELSE kv_line_weight(l) END);
         sell := sell + kv_line_taxamount(l);
         weight := weight + coalesce(l.quantity, 0);
-        IF coalesce(trim(l.reitemno), '') <> '' THEN
-            PERFORM kv_delta(m, k, 'storexsddd', 'itemno', l.reitemno, 'wcunitqty', coalesce(l.unitqty, 0));
-            PERFORM kv_delta(m, k, 'storexsddd', 'itemno', l.reitemno, 'wcquantity', coalesce(l.quantity, 0));
-        END IF;
+        PERFORM kv_execute_order_line(m, k, 'storexsddd', l);
     END LOOP;
     sell := sell + coalesce((m->>'qitafeiyong')::numeric, 0) + kv_freight(m, k, weight);
     PERFORM kv_vendor_flow(m, k, v_vendor, coalesce((m->>'vendorflag')::integer, 1), buy, 0, '直发采购');

@@ -11,6 +11,7 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/SettingsReaders.h"
+#include "foundation/TDLGFormGOODSPRICE.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "platform/AppInfo.h"
@@ -217,9 +218,9 @@ void TFormDoubleTable::CheckStockBeforePosting()
     if (option != QLatin1String("1") && option != QLatin1String("0"))
         return;
     const int billType = qryMaster->fieldByName(QStringLiteral("BILLTYPE")).asInteger();
-    if (DBOperation1->INOUTFLAG == 1 || billType == 6 || billType == 12)
-        return;
     const bool byPieces = option == QLatin1String("1");
+    if (DBOperation1->INOUTFLAG == 1 || SkipsStockCheck(billType, byPieces))
+        return;
     const QString quantity = byPieces ? QStringLiteral("UnitQty") : QStringLiteral("QUANTITY");
     // the stock of every line in one statement; a line whose stock cannot be read counts as
     // having none, so that the question is asked
@@ -249,11 +250,19 @@ void TFormDoubleTable::CheckStockBeforePosting()
         }
     for (qryDetail->first(); !qryDetail->eof(); qryDetail->next()) {
         if (qryDetail->fieldByName(quantity).asDecimal() > stock[static_cast<size_t>(qryDetail->recNo())]
-            && !TAccessDialog::AskYesNo(QStringLiteral("货品:") + qryDetail->value(QStringLiteral("GOODSNAME")).toString()
-                                        + QStringLiteral("不够出库的！是否继续记帐?"),
-                                        AppInfo::title()))
+            && !TAccessDialog::AskYesNo(StockQuestion(), AppInfo::title()))
             Abort();
     }
+}
+
+bool TFormDoubleTable::SkipsStockCheck(int billType, bool) const
+{
+    return billType == 6 || billType == 12;
+}
+
+QString TFormDoubleTable::StockQuestion() const
+{
+    return QStringLiteral("货品:") + qryDetail->value(QStringLiteral("GOODSNAME")).toString() + QStringLiteral("不够出库的！是否继续记帐?");
 }
 
 void TFormDoubleTable::UnpostBill()
@@ -466,7 +475,7 @@ void TFormDoubleTable::PickGoods()
 
 void TFormDoubleTable::ShowStockAndPrices()
 {
-    // the stock and price dialog of the line's goods item plugs in here once it exists
+    ShowGoodsPriceInfo(*qryDetail);
 }
 
 void TFormDoubleTable::PickSalesman()

@@ -86,4 +86,8 @@ protected:
     virtual QMap<QString, QString> PrintVariables(bool design);
     // Whether the line's quantity exceeds the stock; the question decides whether to go on.
     virtual void CheckStockBeforePosting();
+    // Bill types whose posting asks no stock question, by pieces or by weight.
+    virtual bool SkipsStockCheck(int billType, bool byPieces) const;
+    // The question when the current line's quantity exceeds the stock.
+    virtual QString StockQuestion() const;
 };

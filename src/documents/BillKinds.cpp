@@ -16,6 +16,8 @@
 #include "documents/TFormReceiptPayment.h"
 #include "documents/TFormXSCKBILL.h"
 #include "documents/TFormZCHYBILL.h"
+#include "documents/StockBillWindows.h"
+#include "documents/TradeBillWindows.h"
 #include "foundation/BillTypes.h"
 
 namespace {
@@ -67,23 +69,28 @@ const QList<BillKind> kKinds = {
      .list = AllNeverOne,
      .create = &makeBillWindow<TFormCSHBILL>},
 
+    // the purchase inbound bill on goods lines: a second window on the purchase inbound tables
+    {.window = "FormStoreDouble", .caption = "采购入库", .master = "STORECGRKM", .lines = "STORECGRKD", .prefix = "RK", .inOut = 1,
+     .billType = 1, .writesType = false, .print = "STORECGRKM", .list = Period, .onServer = false,
+     .create = &makeBillWindow<TFormStoreDouble>},
+
     // ---- kinds the server keeps whose windows are not built yet
     {.window = "FormCGTHBILL", .caption = "采购退货", .master = "STORECGTHM", .lines = "STORECGTHD", .prefix = "CT",
      .inOut = -1, .billType = 7, .writesType = false, .typeName = "采购退货", .opensFor = {7}, .print = "STORECGTHM",
-     .list = Period},
+     .list = Period, .create = &makeBillWindow<TFormCGTHBILL>},
     {.window = "FormQTRKBILL", .caption = "入库单", .master = "STOREQTRKM", .lines = "STOREQTRKD", .prefix = "QR",
      .inOut = 1, .billType = 9, .writesType = false, .typeName = "其它入库", .opensFor = {9}, .print = "STOREQTRKM",
-     .list = Period},
+     .list = Period, .create = &makeBillWindow<TFormQTRKBILL>},
     {.window = "FormJGDBILL", .caption = "加工单", .master = "STOREJGDM", .lines = "STOREJGDD", .prefix = "JG", .inOut = 1,
-     .billType = 201, .print = "STOREJGDM", .list = Period},
+     .billType = 201, .print = "STOREJGDM", .list = Period, .create = &makeBillWindow<TFormJGDBILL>},
     {.window = "FormQGADBILL", .caption = "A型切割单", .master = "STOREQGADM", .lines = "STOREQGADD", .prefix = "QA",
-     .inOut = 1, .billType = 203, .print = "STOREQGADM", .list = Period},
+     .inOut = 1, .billType = 203, .print = "STOREQGADM", .list = Period, .create = &makeBillWindow<TFormQGADBILL>},
     {.window = "FormZFDBILL", .caption = "直发单", .master = "STOREZFDM", .lines = "STOREZFDD", .prefix = "ZF", .inOut = -1,
-     .billType = 106, .typeName = "直发单", .opensFor = {106}, .print = "STOREZFDM", .list = Period},
+     .billType = 106, .typeName = "直发单", .opensFor = {106}, .print = "STOREZFDM", .list = Period, .create = &makeBillWindow<TFormZFDBILL>},
     {.window = "FormXSDDBILL", .caption = "销售订单", .master = "STOREXSDDM", .lines = "STOREXSDDD", .prefix = "XD",
-     .inOut = -1, .billType = 102, .writesType = false, .opensFor = {102}, .print = "STOREXSDDM", .list = Period},
+     .inOut = -1, .billType = 102, .writesType = false, .opensFor = {102}, .print = "STOREXSDDM", .list = Period, .create = &makeBillWindow<TFormXSDDBILL>},
     {.window = "FormCGDDBILL", .caption = "采购订单", .master = "STORECGDDM", .lines = "STORECGDDD", .prefix = "CD",
-     .inOut = 1, .billType = 103, .print = "STORECGDDM", .list = Period},
+     .inOut = 1, .billType = 103, .print = "STORECGDDM", .list = Period, .create = &makeBillWindow<TFormCGDDBILL>},
     {.window = "FormXSSKBILL", .caption = "销售收款", .master = "STOREXSSKM", .lines = "STOREXSSKD", .prefix = "SK",
      .inOut = 0, .billType = 4, .typeName = "销售收款", .opensFor = {12}, .print = "STOREXSSKM", .list = Period, .create = &makeBillWindow<TFormXSSKBILL>},
     {.window = "FormCGFKBILL", .caption = "采购付款", .master = "STORECGFKM", .lines = "STORECGFKD", .prefix = "FK",

@@ -4,11 +4,50 @@
 #include "documents/BillOpening.h"
 #include "foundation/TSystemInfo.h"
 
+#include <QDateEdit>
 #include <QLabel>
 
+QList<GridColumn> GridColumns(std::initializer_list<std::pair<const char*, const char*>> columns)
+{
+    QList<GridColumn> out;
+    for (const auto& [field, title] : columns)
+        out.append({QString::fromLatin1(field), QString::fromUtf8(title)});
+    return out;
+}
+
+void AllowEmptyDate(QWidget* window, const char* editor)
+{
+    if (auto* e = window->findChild<QDateEdit*>(QString::fromLatin1(editor)))
+        e->setSpecialValueText(QStringLiteral(" "));
+}
+
+void SetUpGoodsLineEngine(TFormDoubleTable& w, const BillKind& kind)
+{
+    SetEngineFromKind(*w.DBOperation1, kind);
+    w.DBOperation1->GetMaxKeyVSql.clear();
+    w.qryMaster->disableControls();
+    w.qryDetail->disableControls();
+}
+
+void OpenGoodsLineBills(TFormDoubleTable& w, const BillKind& kind, const QString& openBillId)
+{
+    w.Label3->setText(QString::fromUtf8(kind.caption));
+    OpenBillDatasets(kind, openBillId, w.qryMaster, w.qryDetail);
+    w.qryDetail->enableControls();
+    w.qryMaster->enableControls();
+    w.DBOperation1->SetControlsState();
+    w.OnHeadStateChanged();
+}
+
+namespace {
+QString openedOn(const BillKind& kind, const WindowArgs& args)
+{
+    return kind.list == BillList::AllNeverOne ? QString() : args.billId;
+}
+} // namespace
+
 TFormGoodsLineBill::TFormGoodsLineBill(const BillKind& kind, const WindowArgs& args, QWidget* parent)
-    : TFormDoubleTable(parent), m_kind(kind),
-      m_openBillId(kind.list == BillList::AllNeverOne ? QString() : args.billId)
+    : TFormDoubleTable(parent), m_kind(kind), m_openBillId(openedOn(kind, args))
 {
     setObjectName(QString::fromLatin1(kind.window));
     PrintTemplateName = QString::fromLatin1(kind.print);
@@ -17,21 +56,26 @@ TFormGoodsLineBill::TFormGoodsLineBill(const BillKind& kind, const WindowArgs& a
 
 void TFormGoodsLineBill::FormCreate()
 {
-    DBOperation1->MasterTableName = QString::fromLatin1(m_kind.master);
-    DBOperation1->DetailTableName = QString::fromLatin1(m_kind.lines);
-    DBOperation1->StrFlagDH = QString::fromLatin1(m_kind.prefix);
-    DBOperation1->INOUTFLAG = m_kind.inOut;
-    DBOperation1->GetMaxKeyVSql.clear();
-    qryMaster->disableControls();
-    qryDetail->disableControls();
+    SetUpGoodsLineEngine(*this, m_kind);
     DefineWindowFields();
     TFormDoubleTable::FormCreate();
-    Label3->setText(QString::fromUtf8(m_kind.caption));
     SetUpWindow();
+    OpenGoodsLineBills(*this, m_kind, m_openBillId);
+}
 
-    OpenBillDatasets(m_kind, m_openBillId, qryMaster, qryDetail);
-    qryDetail->enableControls();
-    qryMaster->enableControls();
-    DBOperation1->SetControlsState();
-    OnHeadStateChanged();
+TFormGoodsLineBill2011::TFormGoodsLineBill2011(const BillKind& kind, const WindowArgs& args, QWidget* parent)
+    : TFormDoubleTable2011(parent), m_kind(kind), m_openBillId(openedOn(kind, args))
+{
+    setObjectName(QString::fromLatin1(kind.window));
+    PrintTemplateName = QString::fromLatin1(kind.print);
+    setWindowTitle(QString::fromUtf8(kind.caption));
+}
+
+void TFormGoodsLineBill2011::FormCreate()
+{
+    SetUpGoodsLineEngine(*this, m_kind);
+    DefineWindowFields();
+    TFormDoubleTable2011::FormCreate();
+    SetUpWindow();
+    OpenGoodsLineBills(*this, m_kind, m_openBillId);
 }

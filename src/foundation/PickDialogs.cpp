@@ -70,6 +70,14 @@ TDlgFrmYunShuDW::TDlgFrmYunShuDW(QWidget* parent)
     resize(420, 420);
 }
 
+TDlgFrmGoodsKind::TDlgFrmGoodsKind(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmGoodsKind"), QStringLiteral("请选择钢材类别"), parent)
+{
+    ownList();
+    setColumns({{QStringLiteral("LCODE"), QStringLiteral("类别编码"), 12}, {QStringLiteral("FullName"), QStringLiteral("类别名称"), 36}});
+    runListQuery({QStringLiteral("SELECT * FROM GoodsTypeNew WHERE lcode <> '00' ORDER BY LCODE"), {}});
+    resize(420, 480);
+}
+
 // ---- storage tariffs
 
 TDlgFrmGoodsType::TDlgFrmGoodsType(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmGoodsType"), QStringLiteral("请选择货品类别"), parent)

@@ -39,6 +39,14 @@ public:
     explicit TDlgFrmYunShuDW(QWidget* parent = nullptr);
 };
 
+// "请选择钢材类别": the goods-type tree that goods carry (GOODS.LCODE).
+class TDlgFrmGoodsKind : public TPickDialog
+{
+    Q_OBJECT
+public:
+    explicit TDlgFrmGoodsKind(QWidget* parent = nullptr);
+};
+
 // "请选择货品类别": the storage tariffs of the shared data module; "确定" also confirms.
 class TDlgFrmGoodsType : public TPickDialog
 {

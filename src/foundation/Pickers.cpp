@@ -69,6 +69,19 @@ bool SelectGoodsType(Dataset* ds, const QString& fieldName)
     return pick(dialog, ds, fieldName, {{nullptr, "CODE"}});
 }
 
+bool SelectGoodsCategory(Dataset* ds, const QString& fieldName)
+{
+    TDlgFrmGoodsKind dialog(owner());
+    return pick(dialog, ds, fieldName, {{nullptr, "LCODE"}});
+}
+
+bool SelectTransportUnit(Dataset* ds, const QString& idField, const QString& carNoField)
+{
+    TDlgFrmYunShuDW dialog(owner());
+    const QByteArray carNo = carNoField.toLatin1();
+    return pick(dialog, ds, idField, {{nullptr, "YunShuDWID"}, {carNo.constData(), "CARNO"}});
+}
+
 bool SelectVendor(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmVENDOR dialog(owner());
@@ -93,21 +106,6 @@ bool SelectDepartment(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmBUMEN dialog(owner());
     return pick(dialog, ds, fieldName, {{nullptr, "BUMENID"}});
-}
-
-bool SelectTransportUnit(Dataset* ds, const QString& idField, const QString& carNoField)
-{
-    TDlgFrmYunShuDW dialog(owner());
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const QVariant chosen = dialog.currentValue(QStringLiteral("YunShuDWID"));
-    ds->setValue(idField, chosen.isNull() ? QString() : chosen.toString());
-    ds->setValue(carNoField, dialog.currentValue(QStringLiteral("CARNO")));
-    if (chosen.isNull()) {
-        ds->cancel();
-        return false;
-    }
-    return true;
 }
 
 bool SelectVendor2011(Dataset* ds, const QString& fieldName)

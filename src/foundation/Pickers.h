@@ -12,14 +12,16 @@ class Dataset;
 bool SelectStore(Dataset* ds, const QString& fieldName);
 // A storage tariff of the shared data module's tariff list.
 bool SelectGoodsType(Dataset* ds, const QString& fieldName);
+// A goods type of the tree goods carry (GOODS.LCODE); writes its LCODE.
+bool SelectGoodsCategory(Dataset* ds, const QString& fieldName);
+// A carrier: its id into IdField and its default car number into CarNoField.
+bool SelectTransportUnit(Dataset* ds, const QString& idField, const QString& carNoField);
 // Vendors with the area tree; puts the dataset into edit state when it is browsing.
 bool SelectVendor(Dataset* ds, const QString& fieldName);
 // The vendors recorded for the goods item in the dataset's GOODSID.
 bool SelectGoodsVendor(Dataset* ds, const QString& fieldName);
 bool SelectSalesman(Dataset* ds, const QString& fieldName);
 bool SelectDepartment(Dataset* ds, const QString& fieldName);
-// A carrier: its id into idField and its default car number into carNoField.
-bool SelectTransportUnit(Dataset* ds, const QString& idField, const QString& carNoField);
 bool SelectVendor2011(Dataset* ds, const QString& fieldName);
 bool SelectClient(Dataset* ds, const QString& fieldName);
 // The same list as SelectClient, for report filters, invoices and vouchers.

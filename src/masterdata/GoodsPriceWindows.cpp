@@ -310,7 +310,7 @@ void TFormGoodsPrice::PickGoodsType()
     scratch.setSql(QStringLiteral("SELECT * from SYSTEM WHERE 1=0"));
     scratch.open();
     scratch.insert();
-    if (SelectGoodsType(&scratch, QStringLiteral("VENDORID"))) {
+    if (SelectGoodsCategory(&scratch, QStringLiteral("VENDORID"))) {
         const QString code = scratch.value(QStringLiteral("VENDORID")).toString();
         EditLCODE->setText(code);
         EditLCODEName->setText(DmData->GetGoodsTypeFullName(code));

@@ -130,7 +130,7 @@ void TDLGFormGOODSDR::PickGoodsType()
     scratch.setSql(QStringLiteral("SELECT CAST(NULL AS varchar) AS vendorid WHERE false"));
     scratch.open();
     scratch.append();
-    if (SelectGoodsType(&scratch, QStringLiteral("VENDORID"))) {
+    if (SelectGoodsCategory(&scratch, QStringLiteral("VENDORID"))) {
         const QString code = scratch.value(QStringLiteral("VENDORID")).toString();
         Edit5->setText(code);
         Edit7->setText(DmData ? DmData->GetGoodsTypeFullName(code) : code);

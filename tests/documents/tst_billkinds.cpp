@@ -128,7 +128,7 @@ private slots:
             QVERIFY2(QFile::exists(QStringLiteral(KV_SOURCE_DIR "/templates/%1.html").arg(QString::fromLatin1(k.print))),
                      qPrintable(name));
         }
-        QCOMPARE(built, 20);
+        QCOMPARE(built, 28);
     }
 };
 

@@ -288,16 +288,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, caption);
         MessageRecorder boxes;
-        if (!main) {
-            TSystemInfo login = SysInfo;
-            login.UserID = QStringLiteral("0001");
-            showMainWindow(main, *dm, *db, login);
-        }
-        main->MenuItem(item)->trigger();
-        QWidget* form = nullptr;
-        for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
-            if (sub->widget() && sub->widget()->objectName() == window)
-                form = sub->widget();
+        QWidget* form = openFromMenu(main, *dm, *db, item, window);
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), caption);
         QVERIFY(qobject_cast<TFormColdStorageBill*>(form)->qryMaster->isOpen());

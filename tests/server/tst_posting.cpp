@@ -420,34 +420,6 @@ private slots:
                                           "WHERE b.meqty IS DISTINCT FROM f.q")).toInt(), 0);
     }
 
-private:
-    // The first bill is posted by a workstation inside a transaction that stays open until the
-    // second workstation's call is waiting for it; answers both results in that order.
-    QList<int> racePost(TestDatabase& db, const QList<std::pair<QString, QString>>& bills)
-    {
-        QSqlDatabase first = db.open(QStringLiteral("ws1"));
-        QSqlQuery(first).exec(QStringLiteral("BEGIN"));
-        const int a = post(bills[0].first, bills[0].second, first).code;
-        int b = -1;
-        std::thread other([&] {
-            {
-                QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("ws2"), db.name());
-                if (c.open())
-                    b = post(bills[1].first, bills[1].second, c).code;
-                c.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("ws2"));
-        });
-        // wait until the second call waits on the first one's lock
-        QElapsedTimer waited;
-        waited.start();
-        while (db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                        "AND wait_event_type = 'Lock'")).toInt() == 0 && waited.elapsed() < 10000)
-            QThread::msleep(20);
-        QSqlQuery(first).exec(QStringLiteral("COMMIT"));
-        other.join();
-        return {a, b};
-    }
 };
 
 QTEST_GUILESS_MAIN(TestPosting)

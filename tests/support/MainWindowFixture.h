@@ -7,6 +7,9 @@
 #include "foundation/TZentakADOSecurity.h"
 #include "support/TestDatabase.h"
 
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <memory>
 
@@ -25,4 +28,25 @@ inline TFrmMain* showMainWindow(std::unique_ptr<TFrmMain>& main, TDmData& dm, co
     if (!done.wait(10000))
         qWarning("the main window did not finish its first showing");
     return main.get();
+}
+
+// Runs the menu item (or, for a handler without an item, its command, as the navigation map
+// does) in the main window, shown first for the administrator; answers the child window of
+// that name it opened, or null.
+inline QWidget* openFromMenu(std::unique_ptr<TFrmMain>& main, TDmData& dm, const TestDatabase& db, const QString& item,
+                             const QString& window)
+{
+    if (!main) {
+        TSystemInfo login = SysInfo;
+        login.UserID = QStringLiteral("0001");
+        showMainWindow(main, dm, db, login);
+    }
+    if (QAction* a = main->MenuItem(item))
+        a->trigger();
+    else
+        main->RunCommand(item);
+    for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == window)
+            return sub->widget();
+    return nullptr;
 }

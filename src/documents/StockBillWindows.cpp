@@ -1,0 +1,287 @@
+#include "documents/StockBillWindows.h"
+
+#include "billengine/TDBOperation.h"
+#include "data/DBComboDlg.h"
+#include "data/FieldLink.h"
+#include "data/SilentAbort.h"
+#include "documents/TradeLines.h"
+#include "foundation/Pickers.h"
+#include "foundation/TDmData.h"
+
+#include <QComboBox>
+
+namespace {
+constexpr auto C = BillField::Calc;
+constexpr auto S = Field::String;
+constexpr auto F = Field::Float;
+
+void bindChoice(QWidget* window, const char* editor, Dataset* head, const char* field, Dataset* list, const char* key,
+                const char* shown)
+{
+    if (list)
+        FieldLink::bindLookup(window->findChild<QComboBox*>(QString::fromLatin1(editor)), head, QString::fromLatin1(field), list,
+                              QString::fromLatin1(key), QString::fromLatin1(shown));
+}
+} // namespace
+
+// ---------------------------------------------------------------- the set
+
+TFormStockBill::TFormStockBill(const BillKind& kind, bool plainAmount, const WindowArgs& args, QWidget* parent)
+    : TFormGoodsLineBill(kind, args, parent), m_plainAmount(plainAmount)
+{
+}
+
+void TFormStockBill::DefineWindowFields()
+{
+    if (m_plainAmount)
+        defineBillFields(*qryDetail, {{"Amt", "金额", F, C, 2}});
+    else
+        DefineTradeLineFields(*qryDetail);
+}
+
+void TFormStockBill::OnNewLine(Dataset& lines)
+{
+    TFormGoodsLineBill::OnNewLine(lines);
+    TradeLineDefaults(lines);
+}
+
+void TFormStockBill::CalcLineFields(Dataset& lines)
+{
+    TFormGoodsLineBill::CalcLineFields(lines);
+    if (m_plainAmount)
+        CalcPlainLineAmount(lines);
+    else
+        CalcTradeLineMoney(lines, TradeSide::Purchase);
+}
+
+void TFormStockBill::PickDepartment()
+{
+    if (MasterEditing())
+        SelectDepartment(qryMaster, QStringLiteral("BUMENID"));
+}
+
+void TFormStockBill::AddDepartmentEditor(const char* name, const char* caption)
+{
+    auto* editor = static_cast<DBComboDlg*>(AddHeadEditors({{name, caption, "BUMENNAME", HeadEditor::ComboDlg}}).first());
+    connect(editor, &DBComboDlg::customDlg, this, guarded([this] { PickDepartment(); }));
+    connect(editor, &DBComboDlg::clicked, this, guarded([this] { PickDepartment(); }));
+}
+
+// ---------------------------------------------------------------- purchase return
+
+TFormCGTHBILL::TFormCGTHBILL(const WindowArgs& args, QWidget* parent) : TFormStockBill(BillKindOf<TFormCGTHBILL>(), false, args, parent) {}
+
+void TFormCGTHBILL::DefineWindowFields()
+{
+    TFormStockBill::DefineWindowFields();
+    defineBillFields(*qryMaster, {{"INVOICENAME", "发票类型", S, C}, {"PAYTYPENAME", nullptr, S, C}, {"BANKNAME", nullptr, S, C}});
+}
+
+void TFormCGTHBILL::SetUpWindow()
+{
+    AddHeadEditors({{"wwDBComboDlg1", "供应商：", "VENDORName", HeadEditor::ComboDlg},
+                    {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"},
+                    {"wwDBEditREFERBILLCODE", "运输方式：", "REFERBILLCODE"},
+                    {"wwDBEditCARCODE", "车号：", "CARCODE"},
+                    {"wwDBEditINVOICECODE", "发票号：", "INVOICECODE"},
+                    {"wwDBDateINVOICEDATE", "发票日期：", "INVOICEDATE", HeadEditor::Date},
+                    {"wwCheckBox1", "退还现款", "SFLAG", HeadEditor::CheckBox},
+                    {"wwDBLookupComboPAYTYPE", "收款方式：", "PAYTYPEID", HeadEditor::Choice},
+                    {"wwDBLookupComboBANK", "收款帐户：", "BANKID", HeadEditor::Choice},
+                    {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox}});
+    AllowEmptyDate(this, "wwDBDateINVOICEDATE");
+    AddDepartmentEditor("wwDBComboDlgBuMen", "部门：");
+    auto* vendor = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"));
+    auto pickVendor = [this] {
+        if (MasterEditing())
+            SelectVendor(qryMaster, QStringLiteral("VENDORID"));
+    };
+    connect(vendor, &DBComboDlg::customDlg, this, guarded(pickVendor));
+    connect(vendor, &DBComboDlg::clicked, this, guarded(pickVendor));
+    if (DmData) {
+        bindChoice(this, "wwDBLookupComboPAYTYPE", qryMaster, "PAYTYPEID", DmData->LOOK_PAYTYPE, "PAYTYPEID", "PAYTYPEName");
+        bindChoice(this, "wwDBLookupComboBANK", qryMaster, "BANKID", DmData->LOOK_BANK, "BANKID", "BANKName");
+    }
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+                    {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
+                    {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"},
+                    {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"},
+                    {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"},
+                    {"TAXAMT", "价税合计"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"}, {"USERNAME2", "自定义列2"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORNAME", "供应商"}, {"SFLAG", "退还现款"}, {"YaoPiaoFlag", "要票"},
+                    {"FLAGPOSTNAME", "单据状态"}, {"INVOICECODE", "发票号"}, {"INVOICEDATE", "发票日期"}, {"INVOICENAME", "发票类型"},
+                    {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
+}
+
+void TFormCGTHBILL::OnNewBill(Dataset& head)
+{
+    TFormStockBill::OnNewBill(head);
+    head.setValue(QStringLiteral("VendorFlag"), 1);
+}
+
+void TFormCGTHBILL::CalcHeadFields(Dataset& head)
+{
+    TFormStockBill::CalcHeadFields(head);
+    head.setValue(QStringLiteral("INVOICENAME"), TDmData::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
+    if (DmData) {
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("BANKNAME"), DmData->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+    }
+}
+
+// The refund's pay type and account show only while "退还现款" is ticked; unticking keeps them.
+void TFormCGTHBILL::OnHeadDataChanged()
+{
+    TFormStockBill::OnHeadDataChanged();
+    const bool cash = !MasterEmpty() && qryMaster->fieldByName(QStringLiteral("SFLAG")).asInteger() == 1;
+    for (const char* name : {"wwDBLookupComboPAYTYPE", "wwDBLookupComboBANK"})
+        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name)))
+            w->setVisible(cash);
+}
+
+// ---------------------------------------------------------------- other inbound
+
+TFormQTRKBILL::TFormQTRKBILL(const WindowArgs& args, QWidget* parent) : TFormStockBill(BillKindOf<TFormQTRKBILL>(), true, args, parent) {}
+
+void TFormQTRKBILL::DefineWindowFields()
+{
+    TFormStockBill::DefineWindowFields();
+}
+
+void TFormQTRKBILL::SetUpWindow()
+{
+    AddHeadEditors({{"wwDBLookupCombo3", "入库类别：", "CLIENTID", HeadEditor::Choice},
+                    {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"}});
+    AddDepartmentEditor("wwDBComboDlg1", "部  门：");
+    if (DmData)
+        bindChoice(this, "wwDBLookupCombo3", qryMaster, "CLIENTID", DmData->Look_RUKUTYPE, "RUKUTYPEID", "NAME");
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+                    {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
+                    {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"QUANTITY", "重量(吨)"},
+                    {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"PRICETYPENAME", "计价类别"}, {"UNITPRICE", "单价"},
+                    {"AMT", "金额"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"}, {"USERNAME2", "自定义列2"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"CLIENTNAME", "入库类别"}, {"BUMENNAME", "部门"},
+                    {"FLAGPOSTNAME", "单据状态"}, {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
+}
+
+void TFormQTRKBILL::CalcHeadFields(Dataset& head)
+{
+    TFormStockBill::CalcHeadFields(head);
+    if (DmData)
+        head.setValue(QStringLiteral("CLIENTNAME"), DmData->GetRukuTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
+}
+
+// ---------------------------------------------------------------- processing
+
+TFormJGDBILL::TFormJGDBILL(const WindowArgs& args, QWidget* parent) : TFormStockBill(BillKindOf<TFormJGDBILL>(), true, args, parent) {}
+
+void TFormJGDBILL::SetUpWindow()
+{
+    AddHeadEditors({{"wwDBComboDlg2", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
+                    {"wwDBEditINVOICEAMT", "加工费用：", "INVOICEAMT"},
+                    {"wwDBDateINVOICEDATE", "交货日期：", "INVOICEDATE", HeadEditor::Date}});
+    AllowEmptyDate(this, "wwDBDateINVOICEDATE");
+    AddDepartmentEditor("wwDBComboDlg1", "部  门：");
+    auto* client = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg2"));
+    auto pickClient = [this] {
+        if (MasterEditing() && SelectClient(qryMaster, QStringLiteral("CLIENTID")))
+            qryMaster->setValue(QStringLiteral("ClientFlag"), 1);
+    };
+    connect(client, &DBComboDlg::customDlg, this, guarded(pickClient));
+    connect(client, &DBComboDlg::clicked, this, guarded(pickClient));
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+                    {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"UNITQTY", "数量"},
+                    {"UNIT", "单位"}, {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"},
+                    {"PRICETYPENAME", "计价类别"}, {"UNITPRICE", "单价"}, {"AMT", "金额"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"},
+                    {"USERNAME2", "自定义列2"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"CLIENTNAME", "客户"}, {"INVOICEAMT", "加工费用"},
+                    {"INVOICEDATE", "交货日期"}, {"FLAGPOSTNAME", "单据状态"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
+}
+
+void TFormJGDBILL::OnNewBill(Dataset& head)
+{
+    TFormStockBill::OnNewBill(head);
+    head.setValue(QStringLiteral("BILLTYPE"), 201);
+}
+
+// ---------------------------------------------------------------- cutting
+
+TFormQGADBILL::TFormQGADBILL(const WindowArgs& args, QWidget* parent) : TFormStockBill(BillKindOf<TFormQGADBILL>(), true, args, parent) {}
+
+void TFormQGADBILL::DefineWindowFields()
+{
+    TFormStockBill::DefineWindowFields();
+    defineBillFields(*qryMaster,
+                     {{"StoreName", "领料仓库", S, C}, {"GoodsCode", "配件编码", S, C}, {"GOODSNAME", "钢材名称", S, C}, {"SPECNAME", nullptr, S, C},
+                      {"ChangDu", nullptr, F, C}, {"UNIT", nullptr, S, C}, {"MODELNAME", nullptr, S, C}, {"MAKEAREA", nullptr, S, C},
+                      {"LSRATE", nullptr, F, C}, {"MAXRate", nullptr, F, C}, {"MINRate", nullptr, F, C}, {"DMAXPPRICE", nullptr, F, C},
+                      {"DMINSPRICE", nullptr, F, C}, {"MQTYMAXPPRICE", nullptr, F, C}, {"MQTYMINSPRICE", nullptr, F, C},
+                      {"INF_COSTINGTYPEID", nullptr, Field::Integer, C}, {"USERNAME1", nullptr, S, C}, {"USERNAME2", nullptr, S, C},
+                      {"Unit1", nullptr, S, C}, {"Rate1", nullptr, F, C}, {"PRICETYPENAME", "计价类别", S, C}});
+}
+
+void TFormQGADBILL::SetUpWindow()
+{
+    AddHeadEditors({{"wwDBLookupComboStore", "领料仓库：", "StoreID", HeadEditor::Choice},
+                    {"wwDBComboDlg1", "钢材编码：", "GoodsCode", HeadEditor::ComboDlg},
+                    {"wwDBEditGOODSNAME", "钢材名称：", "GOODSNAME", HeadEditor::ReadOnly},
+                    {"wwDBEditSPECNAME", "钢材规格：", "SPECNAME", HeadEditor::ReadOnly},
+                    {"wwDBEditChangDu", "钢材长度：", "ChangDu", HeadEditor::ReadOnly},
+                    {"wwDBEditUNIT", "单位：", "UNIT", HeadEditor::ReadOnly},
+                    {"wwDBEdit9", "数量：", "SumQTY"},
+                    {"wwDBEditINVOICEAMT", "重量(吨)：", "INVOICEAMT"},
+                    {"wwDBEditSumAMT", "单价：", "SumAMT"},
+                    {"wwDBComboDlg2", "计价类别：", "PRICETYPENAME", HeadEditor::ComboDlg},
+                    {"wwDBEditDISCAMT", "加工费用：", "DISCAMT"}});
+    if (DmData)
+        bindChoice(this, "wwDBLookupComboStore", qryMaster, "StoreID", DmData->Look_stock, "STOREID", "StoreNAME");
+    auto* goods = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"));
+    connect(goods, &DBComboDlg::customDlg, this, guarded([this] { PickSourceGoods(); }));
+    connect(goods, &DBComboDlg::clicked, this, guarded([this] { PickSourceGoods(); }));
+    auto* pricing = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg2"));
+    connect(pricing, &DBComboDlg::customDlg, this, guarded([this] { ToggleSourcePricing(); }));
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "完工仓库编码"}, {"STORENAME", "完工仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+                    {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"UNITQTY", "数量"},
+                    {"UNIT", "单位"}, {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"},
+                    {"PRICETYPENAME", "计价类别"}, {"UNITPRICE", "单价"}, {"AMT", "金额"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"},
+                    {"USERNAME2", "自定义列2"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"StoreName", "领料仓库"}, {"GoodsCode", "钢材编码"},
+                    {"GOODSNAME", "钢材名称"}, {"SumQTY", "数量"}, {"INVOICEAMT", "重量(吨)"}, {"FLAGPOSTNAME", "单据状态"},
+                    {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
+}
+
+void TFormQGADBILL::OnNewBill(Dataset& head)
+{
+    TFormStockBill::OnNewBill(head);
+    head.setValue(QStringLiteral("BILLTYPE"), 203);
+    head.setValue(QStringLiteral("PRICETYPE"), 1);
+}
+
+void TFormQGADBILL::CalcHeadFields(Dataset& head)
+{
+    TFormStockBill::CalcHeadFields(head);
+    const Field& type = head.fieldByName(QStringLiteral("PRICETYPE"));
+    head.setValue(QStringLiteral("PRICETYPENAME"), type.isNull() ? QString()
+                                                   : type.asInteger() == 1 ? QStringLiteral("重量")
+                                                   : type.asInteger() == 0 ? QStringLiteral("数量") : QString());
+    if (!DmData)
+        return;
+    head.setValue(QStringLiteral("StoreName"), DmData->GetStoreName(head.value(QStringLiteral("StoreID")).toString()));
+    DmData->FillGoodsFields(head);
+}
+
+void TFormQGADBILL::PickSourceGoods()
+{
+    if (MasterEditing())
+        SelectGoods(qryMaster);
+}
+
+void TFormQGADBILL::ToggleSourcePricing()
+{
+    if (MasterEmpty())
+        return;
+    if (!qryMaster->isEditing())
+        qryMaster->edit();
+    const Field& type = qryMaster->fieldByName(QStringLiteral("PRICETYPE"));
+    qryMaster->setValue(QStringLiteral("PRICETYPE"), !type.isNull() && type.asInteger() == 1 ? 0 : 1);
+}

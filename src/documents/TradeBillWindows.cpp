@@ -1,0 +1,509 @@
+#include "documents/TradeBillWindows.h"
+
+#include "billengine/TDBOperation.h"
+#include "data/DBComboDlg.h"
+#include "data/FieldLink.h"
+#include "data/ServerProc.h"
+#include "data/SilentAbort.h"
+#include "data/SqlError.h"
+#include "data/SqlUtil.h"
+#include "data/TAccessDialog.h"
+#include "foundation/BillTexts.h"
+#include "foundation/MoneyRoutines.h"
+#include "foundation/OrderLineDialogs.h"
+#include "foundation/Pickers.h"
+#include "foundation/PriceRoutines.h"
+#include "foundation/SettingsReaders.h"
+#include "foundation/TDmData.h"
+#include "foundation/TSystemInfo.h"
+#include "platform/AppInfo.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QToolButton>
+#include <QPushButton>
+
+namespace {
+constexpr auto C = BillField::Calc;
+constexpr auto S = Field::String;
+
+Decimal dec(Dataset& ds, const char* field)
+{
+    return ds.fieldByName(QString::fromLatin1(field)).asDecimal();
+}
+} // namespace
+
+// ---------------------------------------------------------------- the trade-bill set
+
+TFormTradeBill::TFormTradeBill(const BillKind& kind, TradeSide s, const WindowArgs& args, QWidget* parent)
+    : TFormGoodsLineBill2011(kind, args, parent), side(s)
+{
+}
+
+void TFormTradeBill::DefineWindowFields()
+{
+    DefineTradeLineFields(*qryDetail);
+    DefineFreightFields(*qryMaster);
+    defineBillFields(*qryMaster, {{"INVOICENAME", "发票类型", S, C}, {"PAYTYPENAME", nullptr, S, C}, {"BANKNAME", nullptr, S, C}});
+}
+
+void TFormTradeBill::SetUpWindow()
+{
+    AddOwnHeadEditors();
+    const bool sales = side == TradeSide::Sales;
+    AddHeadEditors({{"wwDBComboDlgChaCheName", "叉车商：", "ChaCheSName", HeadEditor::ComboDlg},
+                    {"wwDBEditChaCheCarNO", "车号：", "ChaCheSCarNO"},
+                    {"wwDBEditChaChePrice", "元/吨：", "ChaChePrice"}});
+    if (sales)
+        AddHeadEditors({{"wwDBEditChaCheCarTO", "送往：", "ChaCheSCarTO"}});
+    AddHeadEditors({{"wwDBComboDlgPanYunName", "盘运商：", "PanYunSName", HeadEditor::ComboDlg},
+                    {"wwDBEditPanYunCarNO", "车号：", "PanYunSCarNO"},
+                    {"wwDBEditPanYunPrice", "元/吨：", "PanYunPrice"}});
+    if (sales)
+        AddHeadEditors({{"wwDBEditPanYunCarTO", "送往：", "PanYunSCarTO"}});
+    AddHeadEditors({{"wwDBEditQiTaFeiYong", "其他费用：", "QiTaFeiYong"},
+                    {"wwRadioGroup1", "运费支付方向：", "YunFeiZhiFuFX", HeadEditor::Choice},
+                    {"fcLabelChaCheSum", "叉车总计：", "ChaCheSum", HeadEditor::Label},
+                    {"fcLabelPanYunSum", "盘运总计：", "PanYunSum", HeadEditor::Label},
+                    {"fcLabelYunFeiSum", "运费总计：", "YunFeiSum", HeadEditor::Label}});
+    AddHeadEditors({{"fcLabelVendorHKSum", sales ? "应收客户货款总计：" : "应付供应货款总计：", "VendorHKSum", HeadEditor::Label},
+                    {"fcLabelGeXiangFYSum", "各项费用款总计：", "GeXiangFYSum", HeadEditor::Label}});
+    wwDBComboDlgChaCheName = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlgChaCheName"));
+    wwDBComboDlgPanYunName = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlgPanYunName"));
+    connect(wwDBComboDlgChaCheName, &DBComboDlg::customDlg, this, guarded([this] { PickForkliftContractor(); }));
+    connect(wwDBComboDlgPanYunName, &DBComboDlg::customDlg, this, guarded([this] { PickHaulageContractor(); }));
+
+    // the direction texts are the system's own, listed from a constant query
+    auto* directions = new Dataset(this);
+    directions->setObjectName(QStringLiteral("qryYunFeiZhiFuFX"));
+    const QStringList texts = FreightDirections(side);
+    directions->setSql(QStringLiteral("SELECT '%1'::varchar AS name UNION ALL SELECT '%2'::varchar").arg(texts[0], texts[1]));
+    directions->setReadOnly(true);
+    directions->open();
+    wwRadioGroup1 = findChild<QComboBox*>(QStringLiteral("wwRadioGroup1"));
+    FieldLink::bindLookup(wwRadioGroup1, qryMaster, QStringLiteral("YunFeiZhiFuFX"), directions, QStringLiteral("name"),
+                          QStringLiteral("name"));
+
+    QPushButton* allocate = AddLineButton(QStringLiteral("ButtonFenTan"), QStringLiteral("按重量分摊运费"));
+    connect(allocate, &QPushButton::clicked, this, guarded([this] { AllocateFreightByWeight(); }));
+
+    qryDetail->afterPost = [this](Dataset&) {
+        ApplyFreightTotals(*qryMaster, *qryDetail);
+        SetFooterSum(wwDBGrid1, QStringLiteral("QUANTITY"), dec(*qryMaster, "SumQuantity"), 3);
+    };
+    qryMaster->onFieldChange = [this](Field& f) {
+        static const QStringList totalsOn = {QStringLiteral("chacheprice"), QStringLiteral("panyunprice"), QStringLiteral("qitafeiyong"),
+                                             QStringLiteral("yunfeizhifufx")};
+        if (totalsOn.contains(f.name().toLower()))
+            ApplyFreightTotals(*qryMaster, *qryDetail);
+    };
+}
+
+void TFormTradeBill::AddStopButton(const char* name)
+{
+    m_stop = AddLineButton(QString::fromLatin1(name), QStringLiteral("终止执行"));
+    connect(m_stop, &QPushButton::clicked, this, guarded([this] { StopOrder(); }));
+}
+
+void TFormTradeBill::BindPartyPicker(const char* editor, bool (*picker)(Dataset*, const QString&), const char* idField,
+                                     const char* flagField)
+{
+    auto* combo = findChild<DBComboDlg*>(QString::fromLatin1(editor));
+    const QString id = QString::fromLatin1(idField);
+    const QString flag = QString::fromLatin1(flagField);
+    auto pick = [this, picker, id, flag] {
+        if (!MasterEditing())
+            return;
+        if (picker(qryMaster, id))
+            qryMaster->setValue(flag, 1);
+    };
+    connect(combo, &DBComboDlg::customDlg, this, guarded(pick));
+    connect(combo, &DBComboDlg::clicked, this, guarded(pick));
+}
+
+void TFormTradeBill::OnHeadStateChanged()
+{
+    TFormGoodsLineBill2011::OnHeadStateChanged();
+    if (m_stop)
+        m_stop->setEnabled(!MasterEditing());
+    if (wwRadioGroup1)
+        wwRadioGroup1->setEnabled(MasterEditing());
+}
+
+void TFormTradeBill::OnNewBill(Dataset& head)
+{
+    TFormGoodsLineBill2011::OnNewBill(head);
+    head.setValue(QStringLiteral("YunFeiZhiFuFX"), CompanyPaysFreight());
+    if (m_kind.writesType)
+        head.setValue(QStringLiteral("BILLTYPE"), m_kind.billType);
+}
+
+void TFormTradeBill::OnNewLine(Dataset& lines)
+{
+    TFormGoodsLineBill2011::OnNewLine(lines);
+    TradeLineDefaults(lines);
+}
+
+void TFormTradeBill::CalcHeadFields(Dataset& head)
+{
+    TFormGoodsLineBill2011::CalcHeadFields(head);
+    CalcFreightHead(head);
+    head.setValue(QStringLiteral("INVOICENAME"), TDmData::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
+    if (DmData) {
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("BANKNAME"), DmData->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+    }
+}
+
+void TFormTradeBill::CalcLineFields(Dataset& lines)
+{
+    TFormGoodsLineBill2011::CalcLineFields(lines);
+    CalcTradeLineMoney(lines, side);
+}
+
+void TFormTradeBill::SaveBill()
+{
+    CommitEditors();
+    if (MasterEditing()) {
+        const QString refusal = FreightSaveRefusal(*qryMaster, *qryDetail, side);
+        if (!refusal.isEmpty())
+            Refuse(refusal);
+        if (side == TradeSide::Sales && SysInfo.UserID != QLatin1String("0001")
+            && GetOptionXSPriceXZ(DBOperation1->connection()) == QLatin1String("1")) {
+            for (qryDetail->first(); !qryDetail->eof(); qryDetail->next()) {
+                const Decimal floor = dec(*qryDetail, "DMINSPRICE");
+                if (qryDetail->fieldByName(QStringLiteral("PRICETYPE")).asInteger() == 1 && !floor.isZero()
+                    && dec(*qryDetail, "UNITPrice") < floor)
+                    Refuse(QStringLiteral("此") + qryDetail->value(QStringLiteral("GOODSNAME")).toString()
+                           + QStringLiteral(" 销售单价不能小于最低销售价,不能保存单据"));
+            }
+        }
+    }
+    TFormGoodsLineBill2011::SaveBill();
+}
+
+QString TFormTradeBill::GoodsInQuestion() const
+{
+    return qryDetail->value(QStringLiteral("GoodsCode")).toString() + qryDetail->value(QStringLiteral("GoodsName")).toString();
+}
+
+void TFormTradeBill::PostBill()
+{
+    // the right first: a denied operator is asked nothing about the bill
+    DBOperation1->CheckRight(TDBOperation::rtPost);
+    if (side == TradeSide::Sales && !MasterEmpty() && qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() != 1) {
+        const bool byWeight = GetOptionZhongLiangXZ(DBOperation1->connection()) == QLatin1String("1");
+        const bool byPrice = GetOptionXSPriceXZ(DBOperation1->connection()) == QLatin1String("1");
+        auto ask = [this](const char* text) {
+            if (!TAccessDialog::AskYesNo(QStringLiteral("此") + GoodsInQuestion() + QString::fromUtf8(text), AppInfo::title()))
+                Abort();
+        };
+        for (qryDetail->first(); !qryDetail->eof(); qryDetail->next()) {
+            const Decimal max = dec(*qryDetail, "MaxRate"), min = dec(*qryDetail, "MinRate"), theory = dec(*qryDetail, "LSRate");
+            const Decimal weight = dec(*qryDetail, "QUANTITY"), pieces = dec(*qryDetail, "UNITQTY");
+            if (byWeight && !max.isZero() && !theory.isZero() && weight > max * pieces)
+                ask("吨数高于理论重量限定值, 是否继续记账？");
+            if (byWeight && !min.isZero() && !theory.isZero() && min * pieces > weight)
+                ask("吨数低于理论重量限定值, 是否继续记账？");
+            const Decimal floor = dec(*qryDetail, "DMinSPrice");
+            if (byPrice && !floor.isZero() && floor > dec(*qryDetail, "DunPrice"))
+                ask("吨价格低于最低售货价, 是否继续记账？");
+        }
+    }
+    TFormGoodsLineBill2011::PostBill();
+}
+
+void TFormTradeBill::AllocateFreightByWeight()
+{
+    if (!MasterEditing())
+        return;
+    AllocateFreight(*qryMaster, *qryDetail, side);
+}
+
+void TFormTradeBill::PickForkliftContractor()
+{
+    if (MasterEditing())
+        SelectTransportUnit(qryMaster, QStringLiteral("ChaCheSID"), QStringLiteral("ChaCheSCarNO"));
+}
+
+void TFormTradeBill::PickHaulageContractor()
+{
+    if (MasterEditing())
+        SelectTransportUnit(qryMaster, QStringLiteral("PanYunSID"), QStringLiteral("PanYunSCarNO"));
+}
+
+void TFormTradeBill::StopOrder()
+{
+    // stopping changes a posted order as its posting does
+    DBOperation1->CheckRight(TDBOperation::rtPost);
+    if (MasterEmpty())
+        Refuse(QStringLiteral("没有订单单据可以终止"));
+    const QString code = qryMaster->value(QStringLiteral("CODE")).toString();
+    if (qryMaster->fieldByName(QStringLiteral("SFLAG")).asInteger() == 1)
+        Refuse(QStringLiteral("此") + code + QStringLiteral("订单已经中止执行了"));
+    if (!TAccessDialog::AskYesNo(QStringLiteral("中止执行此") + code + QStringLiteral("订单吗？"), AppInfo::title()))
+        return;
+    try {
+        sqlScalar(QStringLiteral("SELECT stop_order(?, ?)"), {DBOperation1->MasterTableName, qryMaster->value(QStringLiteral("BILLID"))},
+                  DBOperation1->connection());
+    } catch (const SqlError& e) {
+        Refuse(e.text());
+    }
+    DBOperation1->RefreshBill();
+}
+
+// ---------------------------------------------------------------- purchase order
+
+TFormCGDDBILL::TFormCGDDBILL(const WindowArgs& args, QWidget* parent)
+    : TFormTradeBill(BillKindOf<TFormCGDDBILL>(), TradeSide::Purchase, args, parent)
+{
+}
+
+void TFormCGDDBILL::AddOwnHeadEditors()
+{
+    AddHeadEditors({{"wwDBComboDlg1", "供应商：", "VENDORName", HeadEditor::ComboDlg},
+                    {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"},
+                    {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox},
+                    {"wwCheckBoxSFLAG", "终止执行：", "SFLAG", HeadEditor::CheckBox}});
+    BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag");
+    AddStopButton("ButtonKJFP");
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+                    {"SPECNAME", "规格"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
+                    {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"},
+                    {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"},
+                    {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"},
+                    {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"WCunitqty", "完成数量"}, {"WCquantity", "完成重量"},
+                    {"MEMO", "备注"}, {"REGJRKCODE", "估价入库单号"}, {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长度(米)"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"SFLAG", "终止执行"}, {"YaoPiaoFlag", "要票"},
+                    {"FLAGPOSTNAME", "单据状态"}, {"INVOICENAME", "发票类型"}, {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"},
+                    {"POSTMAN", "记帐人"}}));
+}
+
+// ---------------------------------------------------------------- sales order
+
+TFormXSDDBILL::TFormXSDDBILL(const WindowArgs& args, QWidget* parent)
+    : TFormTradeBill(BillKindOf<TFormXSDDBILL>(), TradeSide::Sales, args, parent)
+{
+}
+
+void TFormXSDDBILL::AddOwnHeadEditors()
+{
+    AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
+                    {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"},
+                    {"wwDBEditStore", "仓库：", "PAYTYPENAME", HeadEditor::ReadOnly},
+                    {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox},
+                    {"wwCheckBoxSFLAG", "终止执行：", "SFLAG", HeadEditor::CheckBox}});
+    findChild<QWidget*>(QStringLiteral("wwCheckBoxSFLAG"))->setEnabled(false);
+    BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag");
+    AddStopButton("Buttonzhongz");
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+                    {"SPECNAME", "规格"}, {"SpecNameD", "规格D"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"},
+                    {"JianShu", "件数"}, {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"},
+                    {"FuZhuQTY", "辅助数量"}, {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"},
+                    {"UNITPRICE", "单价"}, {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"},
+                    {"AMT", "货款金额"}, {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"WCunitqty", "完成数量"},
+                    {"WCquantity", "完成重量"}, {"MEMO", "备注"}, {"DXSPrice", "销售价(吨)"}, {"MXSPrice", "销售价(数量)"},
+                    {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长度(米)"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"CLIENTNAME", "客户"}, {"SFLAG", "终止执行"}, {"FLAGPOSTNAME", "单据状态"},
+                    {"YaoPiaoFlag", "要票"}, {"INVOICENAME", "发票类型"}, {"OLDBILLCODE", "原始单号"}, {"BUMENNAME", "部门名称"},
+                    {"EMPNAME", "业务员"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
+}
+
+void TFormXSDDBILL::OnNewBill(Dataset& head)
+{
+    TFormTradeBill::OnNewBill(head);
+    // the order's store: the first store kept for sale
+    head.setValue(QStringLiteral("PAYTYPEID"),
+                  sqlScalar(QStringLiteral("SELECT storeid FROM store WHERE liuhflag = 1 ORDER BY code LIMIT 1"), {},
+                            DBOperation1->connection()));
+}
+
+void TFormXSDDBILL::CalcHeadFields(Dataset& head)
+{
+    TFormTradeBill::CalcHeadFields(head);
+    if (DmData)
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetStoreName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+}
+
+QString TFormXSDDBILL::GoodsInQuestion() const
+{
+    return qryDetail->value(QStringLiteral("GoodsName")).toString();
+}
+
+// ---------------------------------------------------------------- purchase inbound on goods lines
+
+TFormStoreDouble::TFormStoreDouble(const WindowArgs& args, QWidget* parent)
+    : TFormTradeBill(BillKindOf<TFormStoreDouble>(), TradeSide::Purchase, args, parent)
+{
+}
+
+void TFormStoreDouble::AddOwnHeadEditors()
+{
+    AddHeadEditors({{"wwDBComboDlg1", "供应商：", "VENDORName", HeadEditor::ComboDlg},
+                    {"wwDBEditINVOICECODE", "发票号：", "INVOICECODE"},
+                    {"wwDBDateINVOICEDATE", "发票日期：", "INVOICEDATE", HeadEditor::Date},
+                    {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"},
+                    {"wwCheckBox1", "现款采购", "SFLAG", HeadEditor::CheckBox},
+                    {"wwDBLookupComboPAYTYPE", "付款方式：", "PAYTYPEID", HeadEditor::Choice},
+                    {"wwDBLookupComboBANK", "付款来源：", "BANKID", HeadEditor::Choice},
+                    {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox}});
+    AllowEmptyDate(this, "wwDBDateINVOICEDATE");
+    BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag");
+    QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
+    connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
+                    {"SPECNAME", "规格"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
+                    {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"},
+                    {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"},
+                    {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"},
+                    {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"RECODE", "订单号"}, {"MEMO", "备注"}, {"MiZhong", "米重(公斤)"},
+                    {"ZongLen", "总长度(米)"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"SFLAG", "现款采购"}, {"YaoPiaoFlag", "要票"},
+                    {"FLAGPOSTNAME", "单据状态"}, {"INVOICECODE", "发票号"}, {"INVOICEDATE", "发票日期"}, {"INVOICENAME", "发票类型"},
+                    {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
+    if (DmData) {
+        FieldLink::bindLookup(findChild<QComboBox*>(QStringLiteral("wwDBLookupComboPAYTYPE")), qryMaster, QStringLiteral("PAYTYPEID"),
+                              DmData->LOOK_PAYTYPE, QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPEName"));
+        FieldLink::bindLookup(findChild<QComboBox*>(QStringLiteral("wwDBLookupComboBANK")), qryMaster, QStringLiteral("BANKID"),
+                              DmData->LOOK_BANK, QStringLiteral("BANKID"), QStringLiteral("BANKName"));
+    }
+}
+
+// Pay type and source are shown only for a cash purchase; unticking keeps their values.
+void TFormStoreDouble::OnHeadDataChanged()
+{
+    TFormTradeBill::OnHeadDataChanged();
+    const bool cash = !MasterEmpty() && qryMaster->fieldByName(QStringLiteral("SFLAG")).asInteger() == 1;
+    for (const char* name : {"wwDBLookupComboPAYTYPE", "wwDBLookupComboBANK"})
+        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name)))
+            w->setVisible(cash);
+}
+
+void TFormStoreDouble::PrintCurrentBill()
+{
+    PrintBill(PrintVariables(false), nullptr, false, qryDetail);
+}
+
+void TFormStoreDouble::DesignPrintLayout()
+{
+    PrintBill(PrintVariables(true), nullptr, true, qryDetail);
+}
+
+void TFormStoreDouble::PullOrderLines()
+{
+    const QString vendor = qryMaster->value(QStringLiteral("VENDORID")).toString().trimmed();
+    if (vendor.isEmpty())
+        Refuse(QStringLiteral("先选择供应商"));
+    if (!MasterEditing())
+        return;
+    PullPurchaseOrderLines(qryDetail, vendor);
+}
+
+// ---------------------------------------------------------------- direct shipment
+
+TFormZFDBILL::TFormZFDBILL(const WindowArgs& args, QWidget* parent)
+    : TFormTradeBill(BillKindOf<TFormZFDBILL>(), TradeSide::Sales, args, parent)
+{
+}
+
+void TFormZFDBILL::DefineWindowFields()
+{
+    TFormTradeBill::DefineWindowFields();
+    defineBillFields(*qryDetail, {{"CGUNITPRICE", "采购单价"}, {"CGAMT", "采购金额", Field::Float, C, 2}});
+}
+
+void TFormZFDBILL::AddOwnHeadEditors()
+{
+    AddHeadEditors({{"wwDBComboDlg1", "客户：", "CLIENTNAME", HeadEditor::ComboDlg},
+                    {"wwDBComboDlg2", "供应商：", "VENDORName", HeadEditor::ComboDlg},
+                    {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"},
+                    {"wwDBEditINVOICECODE", "发票号：", "INVOICECODE"},
+                    {"wwDBDateINVOICEDATE", "发票日期：", "INVOICEDATE", HeadEditor::Date},
+                    {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox}});
+    AllowEmptyDate(this, "wwDBDateINVOICEDATE");
+    BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag");
+    BindPartyPicker("wwDBComboDlg2", &SelectVendor2011, "VENDORID", "VendorFlag");
+    QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
+    connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
+    // the print button's drop-down: two more formats; the settings menu: their layouts
+    auto* formats = new QMenu(this);
+    formats->setObjectName(QStringLiteral("PopupMenu2"));
+    N1->setText(QStringLiteral("设置打印格式一"));
+    QAction* layoutTwo = new QAction(QStringLiteral("设置打印格式二"), this);
+    layoutTwo->setObjectName(QStringLiteral("N3"));
+    PopupMenu1->insertAction(N2, layoutTwo);
+    disconnect(N1, &QAction::triggered, nullptr, nullptr);
+    const struct
+    {
+        QAction* action;
+        int format;
+        bool design;
+    } uses[] = {{formats->addAction(QStringLiteral("打印格式一")), 1, false},
+                {formats->addAction(QStringLiteral("打印格式二")), 2, false},
+                {N1, 1, true},
+                {layoutTwo, 2, true}};
+    for (const auto& u : uses) {
+        const int format = u.format;
+        const bool design = u.design;
+        connect(u.action, &QAction::triggered, this, guarded([this, format, design] { PrintFormat(format, design); }));
+    }
+    formats->actions().at(0)->setObjectName(QStringLiteral("MenuItem1"));
+    formats->actions().at(1)->setObjectName(QStringLiteral("MenuItem2"));
+    QToolButton* print = toolButton(QStringLiteral("ToolButtonPRINT"));
+    print->setMenu(formats);
+    print->setPopupMode(QToolButton::MenuButtonPopup);
+    wwDBGrid1->setColumns(GridColumns({{"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"}, {"SPECNAME", "规格"}, {"SpecNameD", "规格D"},
+                    {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"}, {"Rate1", "每件数量"},
+                    {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"}, {"QUANTITY", "重量(吨)"},
+                    {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"PRICETYPENAME", "计价类别"}, {"CGUNITPRICE", "采购单价"},
+                    {"CGAMT", "采购金额"}, {"UNITPRICE", "销售单价"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"},
+                    {"AMT", "货款金额"}, {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"MEMO", "备注"}, {"DXSPrice", "销售价(吨)"},
+                    {"MXSPrice", "销售价(数量)"}, {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长(米)"}}));
+    DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"CLIENTNAME", "客户"}, {"FLAGPOSTNAME", "单据状态"},
+                    {"YaoPiaoFlag", "要票"}, {"STATUS", "已开发票"}, {"INVOICECODE", "发票号"}, {"INVOICEDATE", "发票日期"},
+                    {"INVOICENAME", "发票类型"}, {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
+}
+
+void TFormZFDBILL::PrintFormat(int format, bool design)
+{
+    const QString kept = PrintTemplateName;
+    PrintTemplateName = QStringLiteral("STOREZFDM%1").arg(format, 2, 10, QLatin1Char('0'));
+    try {
+        PrintBill(PrintVariables(design), qryDetail, design);
+    } catch (...) {
+        PrintTemplateName = kept;
+        throw;
+    }
+    PrintTemplateName = kept;
+}
+
+void TFormZFDBILL::CalcLineFields(Dataset& lines)
+{
+    TFormTradeBill::CalcLineFields(lines);
+    const Field& type = lines.fieldByName(QStringLiteral("PRICETYPE"));
+    if (type.isNull() || (type.asInteger() != 0 && type.asInteger() != 1))
+        return;
+    const Decimal q = type.asInteger() == 1 ? dec(lines, "QUANTITY") : dec(lines, "UNITQTY");
+    lines.setValue(QStringLiteral("CGAMT"), RoundMoneyPlaces(q * dec(lines, "CGUNITPRICE"), 2).toVariant());
+}
+
+void TFormZFDBILL::OnLineFieldChanged(const QString& field)
+{
+    TFormTradeBill::OnLineFieldChanged(field);
+    if (field.compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) != 0 || !MasterEditing())
+        return;
+    if (!qryDetail->isEditing())
+        qryDetail->edit();
+    FillSalesPrices(*qryDetail);
+    qryDetail->setValue(QStringLiteral("SpecNameD"), qryDetail->value(QStringLiteral("SpecName")));
+}
+
+void TFormZFDBILL::PullOrderLines()
+{
+    const QString client = qryMaster->value(QStringLiteral("CLIENTID")).toString().trimmed();
+    if (client.isEmpty())
+        Refuse(QStringLiteral("先选择客户"));
+    if (!MasterEditing())
+        return;
+    PullSalesOrderLines(qryDetail, client);
+}
