@@ -32,7 +32,7 @@ BEGIN
     id := (SELECT r_keyvalue FROM getkeyvalue('STORECGRKM'));
     INSERT INTO storecgrkm (billid, code, billtype, billdate, yyyymm, makeman, vendorid, vendorflag, clientid, memo)
     VALUES (id, (SELECT bill_no_selfd FROM get_bill_no('STORECGRKM', today::text, 'RK')), 1, today, period,
-            '系统管理员', '00000002', 1, '9999', '待加工的玉米粒');
+            '系统管理员', '00000001', 1, '9999', '待加工的玉米粒');
     INSERT INTO storecgrkd (itemno, billid, goodsid, storeid, unitqty, quantity, pricetype, unitprice, disc, taxrate) VALUES
         ((SELECT r_keyvalue FROM getkeyvalue('STORECGRKD')), id, '00000005', '02', 100, 1.5, 1, 8000, 100, 13);
     SELECT * INTO r FROM store_tally(id, 'STORECGRKM');
