@@ -17,16 +17,6 @@ namespace {
 constexpr int kPeriods = 24;
 constexpr int kVouchersPerPeriod = 500000 / kPeriods + 1;   // 1,000,032 lines
 
-QVariant scalar(const QString& sql)
-{
-    QSqlQuery q;
-    if (!q.exec(sql) || !q.next()) {
-        std::fprintf(stderr, "%s failed\n", qPrintable(sql));
-        std::exit(2);
-    }
-    return q.value(0);
-}
-
 void mustCall(const char* proc, const QVariantList& args, const char* okField = nullptr, int okValue = 0)
 {
     const ProcResult r = callProc(QString::fromLatin1(proc), args);
@@ -119,7 +109,7 @@ int main(int argc, char** argv)
     }
     bench::exec(QStringLiteral("ANALYZE cw_balance"));
     std::printf("%d booked voucher lines in %d periods\n",
-                scalar(QStringLiteral("SELECT count(*) FROM cw_pingzhengd")).toInt(), kPeriods);
+                bench::scalar(QStringLiteral("SELECT count(*) FROM cw_pingzhengd")).toInt(), kPeriods);
     bench::report("booking one period (41,668 lines), average", bookMs / kPeriods);
     bench::report("closing one period, average", closeMs / (kPeriods - 1));
 
