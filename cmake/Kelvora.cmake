@@ -1,15 +1,26 @@
 option(KV_PCH "Precompiled Qt headers" ON)
 
-# One static library per subsystem folder: every .cpp/.h/.qrc in the folder belongs to it.
+# One shared library per subsystem folder: every .cpp/.h/.qrc in the folder belongs to it.
+# Shared, so that the program and each of the many test programs do not each carry a copy of
+# every library (static linking made the build folder of a test run several gigabytes).
+# The first library (kv_platform) compiles the precompiled Qt header; the others reuse it,
+# which needs the same Qt modules and so the same compile flags everywhere.
+set(KV_QT_MODULES Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport)
 function(kelvora_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  add_library(${name} STATIC ${sources})
+  add_library(${name} SHARED ${sources})
+  # No per-library export macro: it would make each library's flags differ from the header's.
+  set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  target_link_libraries(${name} PUBLIC ${KV_QT_MODULES} ${ARG_DEPENDS})
   if(KV_PCH)
-    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/QtPch.h)
+    if(name STREQUAL "kv_platform")
+      target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/QtPch.h)
+    else()
+      target_precompile_headers(${name} REUSE_FROM kv_platform)
+    endif()
   endif()
 endfunction()
 
