@@ -288,6 +288,18 @@ PERFORM kv_catalogue_window(w.win, w.item, w.kind)
     ('FormCW_XianJINLXM', 'N200', 'codes'),
     ('FormCW_XianJIN', 'N202', 'report'),
     ('FormCW_XianJinLLBiaoMBBILL', 'N204', 'bill'),
-    ('FormCW_XianJinLLBiaoBILL', 'N205', 'bill')
+    ('FormCW_XianJinLLBiaoBILL', 'N205', 'bill'),
+    ('FormQTSRMXB', 'N153', 'report'),
+    ('FormFYKZMXB', 'N156', 'report'),
+    ('FormQTSRBILLTREE', 'N152', 'report'),
+    ('FormFYKZBILLTREE', 'N155', 'report'),
+    ('FormBANKYYYYMMDD', 'N150', 'report'),
+    ('FormBANKINOUTMXBREP', 'N149', 'report'),
+    ('FormCLIENTYYYYMMDD', 'N45', 'report'),
+    ('FormCLIENTINOUTMXBREP', 'N44', 'report'),
+    ('FormVENDORYYYYMMDD', 'N57', 'report'),
+    ('FormVENDORINOUTMXBREP', 'N58', 'report'),
+    ('FormYunShuDWYYYYMMDD', NULL, 'report'),
+    ('FormYunShuDWINOUTMXBREP', 'N68', 'report')
   ) w (win, item, kind);
 END $$;

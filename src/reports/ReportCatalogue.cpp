@@ -98,6 +98,27 @@ const std::vector<FilterSpec> kOrderFilters = {
     {.kind = Filter::Employee}, {.kind = Filter::GoodsCode, .caption = "货品编号", .variable = "货品编码"},
     {.kind = Filter::HideDone}, {.kind = Filter::HideStopped}};
 
+// The money reports.
+const std::vector<FilterSpec> kHandlerFilter = {{.kind = Filter::Employee, .caption = "经手人", .variable = "经手人"}};
+const std::vector<Column> kIncomeColumns = {
+    {"BILLDATE", "单据日期", 10}, {"CODE", "单据号", 20},     {"STORENAME", "收入类别", 16}, {"ZHAIYAO", "摘要", 30},
+    {"QUANTITY", "金额", 12},     {"CLIENTNAME", "收款方式", 12}, {"VENDORNAME", "收款去向", 16}, {"EMPNAME", "经手人", 10}};
+const std::vector<Column> kExpenseColumns = {
+    {"BILLDATE", "单据日期", 10}, {"CODE", "单据号", 20},     {"STORENAME", "费用类别", 16}, {"ZHAIYAO", "摘要", 30},
+    {"QUANTITY", "金额", 12},     {"CLIENTNAME", "付款方式", 12}, {"VENDORNAME", "付款来源", 16}, {"EMPNAME", "经手人", 10}};
+// The hidden grid of the tree reports, which the export writes.
+const std::vector<Column> kTreeColumns = {
+    {"LCODE", "编码", 20}, {"NAME", "名称", 36}, {"UNIT", "单位", 10}, {"QUANTITY", "数量", 20}, {"AMT", "金额", 20}};
+const std::vector<Param> kTreeParams = {Param::From, Param::To, Param::Employee};
+const std::vector<Param> kLedgerParams = {Param::Party, Param::From, Param::To};
+const std::vector<Param> kPartySumParams = {Param::From,      Param::To,        Param::Period,  Param::AreaCode,
+                                            Param::PartyCode, Param::PartyName, Param::ZeroFlag};
+const std::vector<SumSpec> kPayableSums = {{"BAMOUNT", S::Values, 2, "期初应付款"}, {"INAMOUNT", S::Values, 2, "本期增加应付款"},
+                                           {"OUTAMOUNT", S::Values, 2, "本期承付应付款"}, {"EAMOUNT", S::Values, 2, "期末结存应付款"}};
+const std::vector<Column> kPayableLedgerColumns = {
+    {"BILLTYPENAME", "业务类型", 16}, {"BILLCODE", "单据号", 30}, {"BILLDATE", "开单日期", 10},
+    {"INAMOUNT", "本期发生", 10},     {"OUTAMOUNT", "本期付款", 10}, {"EAMOUNT", "期末应付", 10}};
+
 const std::vector<ReportDescriptor> kCatalogue = {
     // ---- stock over a date range
     {.window = "FormSTOREHZB", .caption = "库存汇总表", .queryCaption = "汇总", .settingsKey = "FormSTOREHZB",
@@ -316,6 +337,77 @@ const std::vector<ReportDescriptor> kCatalogue = {
                  {"PRICE", "单价", 10}, {"TAXRATE", "税率", 6}, {"AMT", "货款金额", 12}, {"TAXAMT", "价税合计", 12}},
      .sums = {{"QUANTITY", S::FourPlaces, 3, "重量合计"}, {"AMT", S::Values, 2, "货款合计"}, {"TAXAMT", S::Values, 2, "价税合计"}},
      .drill = Drill::Button},
+    // ---- money: other income and expense, cash and bank, receivables and payables, carriers
+    {.window = "FormQTSRMXB", .caption = "其他收入明细表", .datasetName = "其他收入明细表", .exportWord = "其他收入明细表",
+     .printGuard = "请先进行汇总！", .view = "viewqtsr", .orderBy = "CODE", .filters = kHandlerFilter,
+     .columns = kIncomeColumns, .totalField = nullptr},
+    {.window = "FormFYKZMXB", .caption = "费用开支明细表", .datasetName = "费用开支明细表", .exportWord = "费用开支明细表",
+     .printGuard = "请先进行汇总！", .view = "viewfykz", .orderBy = "CODE", .filters = kHandlerFilter,
+     .columns = kExpenseColumns, .totalField = nullptr, .fromVariable = "制单日期"},
+    {.window = "FormQTSRBILLTREE", .caption = "其他收入汇总表", .queryCaption = "汇总", .datasetName = "其他收入汇总表",
+     .exportWord = "其他收入汇总表", .function = "qtsrbilltree", .params = kTreeParams, .filters = kHandlerFilter,
+     .columns = kTreeColumns, .totalField = nullptr, .fromVariable = "制单日期", .tree = true},
+    {.window = "FormFYKZBILLTREE", .caption = "费用开支汇总表", .queryCaption = "汇总", .datasetName = "费用开支汇总表",
+     .exportWord = "费用开支汇总表", .function = "fykzbilltree", .params = kTreeParams, .filters = kHandlerFilter,
+     .columns = kTreeColumns, .totalField = nullptr, .fromVariable = "制单日期", .tree = true},
+    {.window = "FormBANKYYYYMMDD", .caption = "现金银行汇总表", .queryCaption = "汇总", .datasetName = "现金银行汇总表",
+     .exportWord = "现金银行汇总表", .printGuard = "请先进行汇总！", .function = "bankyyyymmdd",
+     .params = {Param::From, Param::To, Param::Period}, .dateBox = false,
+     .columns = {{"BANKNAME", "帐户名称", 32}, {"BAMOUNT", "期初结存金额", 20}, {"INAMOUNT", "本期收入金额", 20},
+                 {"OUTAMOUNT", "本期发出金额", 20}, {"EAMOUNT", "期末结存金额", 20}},
+     .sums = {{"BAMOUNT", S::Values, 2, "期初结存金额"}, {"INAMOUNT", S::Values, 2, "本期收入金额"},
+              {"OUTAMOUNT", S::Values, 2, "本期发出金额"}, {"EAMOUNT", S::Values, 2, "期末结存金额"}},
+     .html = true},
+    {.window = "FormBANKINOUTMXBREP", .caption = "现金银行明细帐", .queryCaption = "汇总", .datasetName = "现金银行明细表",
+     .exportWord = "现金银行明细帐", .printGuard = "请先进行汇总！", .function = "bankinoutmxbrep", .params = kLedgerParams,
+     .dateBox = false,
+     .columns = {{"BILLTYPENAME", "业务类型", 16}, {"BILLCODE", "单据号", 20}, {"BILLDATE", "开单日期", 10},
+                 {"INAMOUNT", "本期收入", 10}, {"OUTAMOUNT", "本期支出", 10}, {"EAMOUNT", "期末结存", 10}},
+     .drill = Drill::Button, .html = true, .ledger = Ledger::Bank},
+    {.window = "FormCLIENTYYYYMMDD", .caption = "应收帐款汇总表", .queryCaption = "汇总", .datasetName = "应收帐款汇总表",
+     .exportWord = "应收帐款汇总表", .printGuard = "请先进行汇总！", .function = "clientyyyymmdd", .params = kPartySumParams,
+     .dateBox = false,
+     .filters = {{.kind = Filter::AreaCode}, {.kind = Filter::PartyCode},
+                 {.kind = Filter::PartyName},
+                 {.kind = Filter::ShowZero, .caption = "显示期末结存应收款为0的客户"}},
+     .columns = {{"CODE", "客户编码", 16}, {"NAME", "客户名称", 36}, {"BAMOUNT", "期初应收款", 20},
+                 {"INAMOUNT", "本期增加应收款", 20}, {"OUTAMOUNT", "本期承收应收款", 20}, {"EAMOUNT", "期末结存应收款", 20}},
+     .sums = {{"BAMOUNT", S::Values, 2, "期初应收款"}, {"INAMOUNT", S::Values, 2, "本期增加应收款"},
+              {"OUTAMOUNT", S::Values, 2, "本期承收应收款"}, {"EAMOUNT", S::Values, 2, "期末结存应收款"}}},
+    {.window = "FormVENDORYYYYMMDD", .caption = "应付帐款汇总表", .queryCaption = "汇总", .datasetName = "应付帐款汇总表",
+     .exportWord = "应付帐款汇总表", .printGuard = "请先进行汇总！", .function = "vendoryyyymmdd", .params = kPartySumParams,
+     .dateBox = false,
+     .filters = {{.kind = Filter::AreaCode}, {.kind = Filter::PartyCode, .caption = "供应商编码", .variable = "供应商编码"},
+                 {.kind = Filter::PartyName, .caption = "供应商", .variable = "供应商"},
+                 {.kind = Filter::ShowZero, .caption = "显示期末结存应付款为0的供应商"}},
+     .columns = {{"CODE", "供应商编码", 16}, {"NAME", "供应商名称", 30}, {"BAMOUNT", "期初应付款", 16},
+                 {"INAMOUNT", "本期增加应付款", 20}, {"OUTAMOUNT", "本期承付应付款", 20}, {"EAMOUNT", "期末结存应付款", 20}},
+     .sums = kPayableSums},
+    {.window = "FormCLIENTINOUTMXBREP", .caption = "应收帐款明细帐", .queryCaption = "汇总", .datasetName = "应收帐款明细帐",
+     .exportWord = "应收帐款明细帐", .printGuard = "请先进行汇总！", .function = "clientinoutmxbrep", .params = kLedgerParams,
+     .dateBox = false,
+     .columns = {{"BILLTYPENAME", "业务类型", 16}, {"BILLCODE", "单据号", 20}, {"BILLDATE", "开单日期", 10},
+                 {"INAMOUNT", "本期发生", 10}, {"OUTAMOUNT", "本期收款", 10}, {"EAMOUNT", "期末应收", 10},
+                 {"GoodsCode", "货品编码", 16}, {"GOODSNAME", "货品名称", 26}, {"SPECNAME", "规格", 16},
+                 {"UNIT", "单位", 6}, {"EQTY", "件数", 10}, {"EZongZhong", "重量", 10}, {"EBanShu", "板数", 10},
+                 {"EZongTiJi", "体积(或面积)", 10}},
+     .totalField = nullptr, .drill = Drill::Button, .ledger = Ledger::Client},
+    {.window = "FormVENDORINOUTMXBREP", .caption = "应付帐款明细帐", .queryCaption = "汇总", .datasetName = "应付帐款明细表",
+     .exportWord = "应付帐款明细帐", .printGuard = "请先进行汇总！", .function = "vendorinoutmxbrep", .params = kLedgerParams,
+     .dateBox = false, .columns = kPayableLedgerColumns, .drill = Drill::Button, .ledger = Ledger::Vendor},
+    {.window = "FormYunShuDWYYYYMMDD", .caption = "运输单位应付帐款汇总表", .queryCaption = "汇总",
+     .datasetName = "应付帐款汇总表", .exportWord = "应付帐款汇总表", .printGuard = "请先进行汇总！",
+     .function = "yunshudwyyyymmdd", .params = {Param::From, Param::To, Param::Period, Param::PartyCode, Param::PartyName},
+     .dateBox = false,
+     .filters = {{.kind = Filter::PartyCode, .caption = "运输单位编码", .variable = "运输单位编码"},
+                 {.kind = Filter::PartyName, .caption = "运输单位", .variable = "运输单位"}},
+     .columns = {{"CODE", "运输单位编码", 16}, {"NAME", "运输单位名称", 30}, {"BAMOUNT", "期初应付款", 20},
+                 {"INAMOUNT", "本期增加应付款", 20}, {"OUTAMOUNT", "本期承付应付款", 20}, {"EAMOUNT", "期末结存应付款", 20}},
+     .sums = kPayableSums, .html = true},
+    {.window = "FormYunShuDWINOUTMXBREP", .caption = "运输单位应付帐款明细帐", .queryCaption = "汇总",
+     .datasetName = "应付帐款明细表", .exportWord = "应付帐款明细帐", .printGuard = "请先进行汇总！",
+     .function = "yunshudwinoutmxbrep", .params = kLedgerParams, .dateBox = false, .columns = kPayableLedgerColumns,
+     .drill = Drill::Button, .html = true, .ledger = Ledger::Carrier},
 };
 } // namespace
 

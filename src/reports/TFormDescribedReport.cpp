@@ -7,6 +7,8 @@
 #include "foundation/Pickers.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
+#include "data/TAccessDialog.h"
+#include "reports/ReportTreeList.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -90,7 +92,44 @@ const Kind kKinds[] = {
      .condition = "SFLAG <> 1"},
     {.kind = Filter::Transfers, .caption = "含同价调拨", .column = nullptr, .variable = nullptr, .box = "CheckBox2",
      .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
+    {.kind = Filter::AreaCode, .caption = "区域编码", .column = nullptr, .variable = "区域编码", .box = "CheckBox3",
+     .code = "Edit7", .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
+    {.kind = Filter::PartyCode, .caption = "客户编码", .column = nullptr, .variable = "客户编码", .box = "CheckBox1",
+     .code = "Edit1", .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
+    {.kind = Filter::PartyName, .caption = "客户名称", .column = nullptr, .variable = "客户名称", .box = "CheckBox4",
+     .code = "Edit2", .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
+    {.kind = Filter::ShowZero, .caption = "显示期末结存为0的", .column = nullptr, .variable = nullptr, .box = "CheckBox2",
+     .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
 };
+
+// What a ledger's party brings: its label, picker, name lookup and the refusal without one.
+struct PartyKind
+{
+    Ledger ledger;
+    const char* label;
+    const char* refusal;
+    bool (*picker)(Dataset*, const QString&);
+    QString (TDmData::*lookup)(const QString&);
+};
+
+bool pickCarrier(Dataset* ds, const QString& field) { return SelectTransportUnit(ds, field, QStringLiteral("GOODSID")); }
+
+const PartyKind kParties[] = {
+    {.ledger = Ledger::Client, .label = "客户名称", .refusal = "请选择客户", .picker = &SelectClient,
+     .lookup = &TDmData::GetClientName},
+    {.ledger = Ledger::Vendor, .label = "供应商", .refusal = "请选择供应商", .picker = &SelectVendor,
+     .lookup = &TDmData::GetVendorName},
+    {.ledger = Ledger::Carrier, .label = "运输单位", .refusal = "请选择运输单位", .picker = &pickCarrier,
+     .lookup = &TDmData::GetTransportUnitName},
+};
+
+const PartyKind* partyOf(Ledger l)
+{
+    for (const PartyKind& p : kParties)
+        if (p.ledger == l)
+            return &p;
+    return nullptr;
+}
 
 const Kind& kindOf(Filter f)
 {
@@ -100,7 +139,10 @@ const Kind& kindOf(Filter f)
     return kKinds[0];
 }
 
-bool isFlag(Filter f) { return f == Filter::HideDone || f == Filter::HideStopped || f == Filter::Transfers; }
+bool isFlag(Filter f)
+{
+    return f == Filter::HideDone || f == Filter::HideStopped || f == Filter::Transfers || f == Filter::ShowZero;
+}
 bool isChoice(Filter f) { return f == Filter::ReceiptType || f == Filter::OutboundType; }
 
 TFormReportRoot::Setup setupOf(const ReportDescriptor& d)
@@ -112,6 +154,7 @@ TFormReportRoot::Setup setupOf(const ReportDescriptor& d)
             .templateName = d.templateName ? u(d.templateName) : u(d.window),
             .datasetName = u(d.datasetName),
             .exportWord = u(d.exportWord),
+            .exportFormat = d.html ? GridExportDialog::Format::Html : GridExportDialog::Format::Sylk,
             .printGuard = u(d.printGuard),
             .drillDown = d.drill == Drill::Button,
             .dateRange = true,
@@ -141,6 +184,29 @@ TFormDescribedReport::TFormDescribedReport(const ReportDescriptor& d, QWidget* p
     if (d.stores != Stores::None) {
         filterLayout()->addWidget(new QLabel(QStringLiteral("仓库"), Panel1), 0, column++);
         addStoreList(storeListOf(d.stores), 0, column++);
+    }
+    if (const PartyKind* p = partyOf(d.ledger)) {
+        filterLayout()->addWidget(new QLabel(u(p->label), Panel1), 0, column++);
+        m_partyId = addEdit("Edit2", 0, column, false);
+        m_partyName = addEdit("Edit8", 0, column++);
+        m_partyName->setEnabled(false);
+        QToolButton* button = addPicker("Button5", 0, column++);
+        connect(button, &QToolButton::clicked, this, [this, p] {
+            runGuarded([this, p] {
+                Pick(p->picker, QStringLiteral("VENDORID"), m_partyId, m_partyName,
+                     [p](const QString& id) { return DmData ? (DmData->*p->lookup)(id) : QString(); });
+            });
+        });
+    } else if (d.ledger == Ledger::Bank) {
+        // one item per account: id, four blanks, name; the id travels whole in the item's data
+        filterLayout()->addWidget(new QLabel(QStringLiteral("帐户名称"), Panel1), 0, column++);
+        m_accounts = new QComboBox(Panel1);
+        m_accounts->setObjectName(QStringLiteral("ComboBox1"));
+        QSqlQuery q;
+        q.exec(QStringLiteral("SELECT bankid, bankname FROM bank ORDER BY code, bankid"));
+        while (q.next())
+            m_accounts->addItem(q.value(0).toString() + QStringLiteral("    ") + q.value(1).toString(), q.value(0));
+        filterLayout()->addWidget(m_accounts, 0, column++);
     }
     if (d.costing) {
         filterLayout()->addWidget(new QLabel(QStringLiteral("成本价核算方式"), Panel1), 0, column++);
@@ -181,6 +247,14 @@ TFormDescribedReport::TFormDescribedReport(const ReportDescriptor& d, QWidget* p
     for (const Column& c : d.columns)
         columns << GridColumn{u(c.field), u(c.title), c.width, u(c.group)};
     setResult(m_data, columns);
+    if (d.tree) {
+        // the rows as a tree; the grid stays hidden and serves the export
+        m_tree = new ReportTreeList(this);
+        static_cast<QBoxLayout*>(layout())->insertWidget(layout()->indexOf(DetailGrid), m_tree, 1);
+        DetailGrid->setObjectName(QStringLiteral("wwDBGrid1"));
+        DetailGrid->hide();
+        DetailGrid->footerBar()->hide();
+    }
 }
 
 void TFormDescribedReport::addFilter(const FilterSpec& spec, int row, int& column)
@@ -190,7 +264,7 @@ void TFormDescribedReport::addFilter(const FilterSpec& spec, int row, int& colum
     auto name = [](const char* own, const char* fallback) { return own ? own : fallback; };
     c.box = addCheck(name(spec.box, k.box), u(name(spec.caption, k.caption)), row, column++);
     if (isFlag(spec.kind)) {
-        c.box->setChecked(true);
+        c.box->setChecked(spec.kind != Filter::ShowZero);
     } else if (isChoice(spec.kind)) {
         c.choice = new QComboBox(Panel1);
         c.choice->setObjectName(QStringLiteral("wwDBLookupCombo3"));
@@ -277,6 +351,14 @@ QVariant TFormDescribedReport::param(Param p) const
     case Param::HideDone: return ticked(Filter::HideDone) ? 1 : 0;
     case Param::HideStopped: return ticked(Filter::HideStopped) ? 1 : 0;
     case Param::Transfers: return ticked(Filter::Transfers) ? 1 : 0;
+    case Param::AreaCode: return text(Filter::AreaCode);
+    case Param::PartyCode: return text(Filter::PartyCode);
+    case Param::PartyName: return text(Filter::PartyName);
+    case Param::ZeroFlag: return ticked(Filter::ShowZero) ? 0 : 1;
+    case Param::Party:
+        if (m_accounts)
+            return m_accounts->currentData().toString();
+        return m_partyId ? m_partyId->text() : QString();
     }
     return {};
 }
@@ -328,16 +410,20 @@ QString TFormDescribedReport::Statement(QVariantMap* params) const
 void TFormDescribedReport::SetFilterVariables()
 {
     // empty first, then each ticked filter's name or typed text
-    AcReport1.setVariable(QStringLiteral("开始日期"), QString());
+    AcReport1.setVariable(u(m_d.fromVariable), QString());
     AcReport1.setVariable(QStringLiteral("截止日期"), QString());
     if (CheckBox20->isChecked()) {
-        AcReport1.setVariable(QStringLiteral("开始日期"), DateTimePicker21->date().toString(QStringLiteral("yyyy-MM-dd")));
+        AcReport1.setVariable(u(m_d.fromVariable), DateTimePicker21->date().toString(QStringLiteral("yyyy-MM-dd")));
         AcReport1.setVariable(QStringLiteral("截止日期"), DateTimePicker22->date().toString(QStringLiteral("yyyy-MM-dd")));
     }
     if (ComboBox1)
         AcReport1.setVariable(QStringLiteral("仓库"), ComboBox1->currentText());
     if (ComboBox2)
         AcReport1.setVariable(QStringLiteral("成本价核算方式"), ComboBox2->currentText());
+    if (m_partyName)  // the party's name under this name for clients, vendors and carriers alike
+        AcReport1.setVariable(QStringLiteral("客户名称"), m_partyName->text());
+    if (m_accounts)
+        AcReport1.setVariable(QStringLiteral("帐户名称"), m_accounts->currentText());
     for (const Controls& c : m_controls) {
         const Kind& k = kindOf(c.spec.kind);
         if (c.spec.kind == Filter::Transfers)
@@ -356,6 +442,10 @@ void TFormDescribedReport::Query()
     if (ToolButton8)
         ToolButton8->setEnabled(true);
     SetFilterVariables();
+    if (m_partyId && m_partyId->text().trimmed().isEmpty()) {
+        TAccessDialog::WarningBox(u(partyOf(m_d.ledger)->refusal));
+        return;
+    }
     QVariantMap params;
     const QString sql = Statement(&params);
     if (m_d.function) {
@@ -372,6 +462,8 @@ void TFormDescribedReport::Query()
     WriteFooter(sums);
     if (m_d.totalField && DetailGrid->showsField(u(m_d.totalField)))
         DetailGrid->setFooter(u(m_d.totalField), TotalCaption());
+    if (m_tree)
+        m_tree->fill(*m_data);
 }
 
 void RegisterDescribedReports()

@@ -5,6 +5,7 @@
 #include "reports/ReportDescriptor.h"
 
 class QButtonGroup;
+class ReportTreeList;
 
 class TFormDescribedReport : public TFormReportRoot
 {
@@ -42,6 +43,10 @@ private:
     const Reports::ReportDescriptor& m_d;
     std::vector<Controls> m_controls;
     Dataset* m_data = nullptr;
+    QLineEdit* m_partyId = nullptr;     // a ledger's picked party (Edit2, hidden)
+    QLineEdit* m_partyName = nullptr;   // its name (Edit8)
+    QComboBox* m_accounts = nullptr;    // a cash and bank ledger's accounts (ComboBox1)
+    ReportTreeList* m_tree = nullptr;
 };
 
 // Registers every descriptor row's window by its name.

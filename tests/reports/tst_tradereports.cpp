@@ -344,6 +344,8 @@ private slots:
     void everyReportPrints()
     {
         for (const Reports::ReportDescriptor& d : Reports::Catalogue()) {
+            if (d.ledger != Reports::Ledger::None)
+                continue;   // a ledger wants its party first: the money reports' test prints those
             auto w = query(QString::fromUtf8(d.window));
             const QString pdf = dataDir.filePath(QString::fromUtf8(d.window) + QStringLiteral(".pdf"));
             QString error;
