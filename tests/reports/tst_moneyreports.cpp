@@ -468,6 +468,28 @@ private slots:
         main.reset();
         TemplateFixture::settle();
     }
+
+    // Pictures of the receivables summary and a client's ledger over the demo account set, when
+    // KELVORA_SCREENSHOT_DIR names a folder (runs last: it replaces the account set).
+    void demoPictures()
+    {
+        if (qEnvironmentVariable("KELVORA_SCREENSHOT_DIR").isEmpty())
+            QSKIP("pictures only when KELVORA_SCREENSHOT_DIR names a folder");
+        close();
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        open();
+        const QDate today = QDate::currentDate();
+        auto sum = query(QStringLiteral("FormCLIENTYYYYMMDD"), today.addMonths(-1), today, {{QStringLiteral("CheckBox2"), QString()}});
+        sum->resize(1200, 520);
+        TemplateFixture::screenshot(sum.get(), QStringLiteral("FormCLIENTYYYYMMDD"));
+        auto ledger = query(QStringLiteral("FormCLIENTINOUTMXBREP"), today.addMonths(-1), today,
+                            {{QStringLiteral("Edit2"), QStringLiteral("00000002")}, {QStringLiteral("Edit8"), QStringLiteral("江苏肉联厂")}});
+        ledger->resize(1200, 520);
+        TemplateFixture::screenshot(ledger.get(), QStringLiteral("FormCLIENTINOUTMXBREP"));
+        QCOMPARE(ledger->result()->valueAt(ledger->result()->recordCount() - 1, QStringLiteral("EAMOUNT")).toDouble(),
+                 sum->result()->valueAt(rowOf(*sum->result(), QStringLiteral("CLIENTID"), QStringLiteral("00000002")),
+                                        QStringLiteral("EAMOUNT")).toDouble());
+    }
 };
 
 QTEST_MAIN(TestMoneyReports)
