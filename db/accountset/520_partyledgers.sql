@@ -90,37 +90,32 @@ $$;
 
 -- ---- the windows' functions
 
--- Receivables by client. Typed codes and names are matched in part (kv_text_has); the area
--- takes the area and every area under it; "GGGG" or blanks mean no filter. p_zeroflag 1 leaves
--- out the clients whose closing balance is 0, 0 shows them. The stock period is accepted as the
--- windows pass it; the flows are read by date.
-CREATE OR REPLACE FUNCTION clientyyyymmdd(p_begin_date date, p_end_date date, p_yyyymm text, p_lcode text,
-                                          p_clientcode text, p_clientname text, p_zeroflag integer)
-RETURNS TABLE (clientid varchar, code varchar, name varchar,
-               bamount numeric, inamount numeric, outamount numeric, eamount numeric)
-LANGUAGE sql STABLE AS $$
-    SELECT s.partyid, s.code, s.name, s.bamount, s.inamount, s.outamount, s.eamount
-      FROM kv_party_summary('client', p_begin_date, p_end_date) s
-     WHERE kv_text_has(s.code, p_clientcode) AND kv_text_has(s.name, p_clientname)
-       AND (kv_unset(p_lcode) OR s.areaid = trim(p_lcode)
-            OR EXISTS (SELECT 1 FROM areatree a WHERE a.indirect_no = trim(p_lcode) AND a.self_no = s.areaid))
-       AND (coalesce(p_zeroflag, 0) = 0 OR s.eamount <> 0)
-     ORDER BY s.code, s.partyid
-$$;
-
-CREATE OR REPLACE FUNCTION vendoryyyymmdd(p_begin_date date, p_end_date date, p_yyyymm text, p_lcode text,
-                                          p_vendorcode text, p_vendorname text, p_zeroflag integer)
-RETURNS TABLE (vendorid varchar, code varchar, name varchar,
-               bamount numeric, inamount numeric, outamount numeric, eamount numeric)
-LANGUAGE sql STABLE AS $$
-    SELECT s.partyid, s.code, s.name, s.bamount, s.inamount, s.outamount, s.eamount
-      FROM kv_party_summary('vendor', p_begin_date, p_end_date) s
-     WHERE kv_text_has(s.code, p_vendorcode) AND kv_text_has(s.name, p_vendorname)
-       AND (kv_unset(p_lcode) OR s.areaid = trim(p_lcode)
-            OR EXISTS (SELECT 1 FROM areatree a WHERE a.indirect_no = trim(p_lcode) AND a.self_no = s.areaid))
-       AND (coalesce(p_zeroflag, 0) = 0 OR s.eamount <> 0)
-     ORDER BY s.code, s.partyid
-$$;
+-- Receivables by client and payables by vendor. Typed codes and names are matched in part
+-- (kv_text_has); the area takes the area and every area under it; "GGGG" or blanks mean no
+-- filter. p_zeroflag 1 leaves out the parties whose closing balance is 0, 0 shows them. The
+-- stock period is accepted as the windows pass it; the flows are read by date.
+DO $do$
+DECLARE
+    p record;
+BEGIN
+    FOR p IN SELECT * FROM (VALUES ('clientyyyymmdd', 'client'), ('vendoryyyymmdd', 'vendor')) AS t(fn, side)
+    LOOP
+        EXECUTE format($f$
+            CREATE OR REPLACE FUNCTION %1$I(p_begin_date date, p_end_date date, p_yyyymm text, p_lcode text,
+                                            %2$I text, %3$I text, p_zeroflag integer)
+            RETURNS TABLE (%4$I varchar, code varchar, name varchar,
+                           bamount numeric, inamount numeric, outamount numeric, eamount numeric)
+            LANGUAGE sql STABLE AS $b$
+                SELECT s.partyid, s.code, s.name, s.bamount, s.inamount, s.outamount, s.eamount
+                  FROM kv_party_summary(%5$L, p_begin_date, p_end_date) s
+                 WHERE kv_text_has(s.code, %2$I) AND kv_text_has(s.name, %3$I)
+                   AND (kv_unset(p_lcode) OR s.areaid = trim(p_lcode)
+                        OR EXISTS (SELECT 1 FROM areatree a WHERE a.indirect_no = trim(p_lcode) AND a.self_no = s.areaid))
+                   AND (coalesce(p_zeroflag, 0) = 0 OR s.eamount <> 0)
+                 ORDER BY s.code, s.partyid
+            $b$$f$, p.fn, 'p_' || p.side || 'code', 'p_' || p.side || 'name', p.side || 'id', p.side);
+    END LOOP;
+END $do$;
 
 -- Payables to carriers: every carrier matching the typed code and name.
 CREATE OR REPLACE FUNCTION yunshudwyyyymmdd(p_begin_date date, p_end_date date, p_yyyymm text,
@@ -157,32 +152,24 @@ LANGUAGE sql STABLE AS $$
      ORDER BY l.billid IS NOT NULL, l.billdate, l.id
 $$;
 
-CREATE OR REPLACE FUNCTION vendorinoutmxbrep(p_vendorid text, p_begin_date date, p_end_date date)
-RETURNS TABLE (id bigint, billid varchar, billtype integer, billcode varchar, billdate date, billtypename varchar,
-               inamount numeric, outamount numeric, eamount numeric, billtable varchar)
-LANGUAGE sql STABLE AS $$
-    SELECT l.id, l.billid, l.billtype, l.billcode, l.billdate, l.billtypename, l.inamount, l.outamount, l.eamount,
-           l.billtable
-      FROM kv_party_ledger('vendor', p_vendorid, p_begin_date, p_end_date) l
-     ORDER BY l.billid IS NOT NULL, l.billdate, l.id
-$$;
-
-CREATE OR REPLACE FUNCTION yunshudwinoutmxbrep(p_yunshudwid text, p_begin_date date, p_end_date date)
-RETURNS TABLE (id bigint, billid varchar, billtype integer, billcode varchar, billdate date, billtypename varchar,
-               inamount numeric, outamount numeric, eamount numeric, billtable varchar)
-LANGUAGE sql STABLE AS $$
-    SELECT l.id, l.billid, l.billtype, l.billcode, l.billdate, l.billtypename, l.inamount, l.outamount, l.eamount,
-           l.billtable
-      FROM kv_party_ledger('carrier', p_yunshudwid, p_begin_date, p_end_date) l
-     ORDER BY l.billid IS NOT NULL, l.billdate, l.id
-$$;
-
-CREATE OR REPLACE FUNCTION bankinoutmxbrep(p_bankid text, p_begin_date date, p_end_date date)
-RETURNS TABLE (id bigint, billid varchar, billtype integer, billcode varchar, billdate date, billtypename varchar,
-               inamount numeric, outamount numeric, eamount numeric, billtable varchar)
-LANGUAGE sql STABLE AS $$
-    SELECT l.id, l.billid, l.billtype, l.billcode, l.billdate, l.billtypename, l.inamount, l.outamount, l.eamount,
-           l.billtable
-      FROM kv_party_ledger('bank', p_bankid, p_begin_date, p_end_date) l
-     ORDER BY l.billid IS NOT NULL, l.billdate, l.id
-$$;
+-- The vendors', carriers' and accounts' ledgers answer the same columns.
+DO $do$
+DECLARE
+    l record;
+BEGIN
+    FOR l IN SELECT * FROM (VALUES ('vendorinoutmxbrep', 'p_vendorid', 'vendor'),
+                                   ('yunshudwinoutmxbrep', 'p_yunshudwid', 'carrier'),
+                                   ('bankinoutmxbrep', 'p_bankid', 'bank')) AS t(fn, party, side)
+    LOOP
+        EXECUTE format($f$
+            CREATE OR REPLACE FUNCTION %I(%I text, p_begin_date date, p_end_date date)
+            RETURNS TABLE (id bigint, billid varchar, billtype integer, billcode varchar, billdate date,
+                           billtypename varchar, inamount numeric, outamount numeric, eamount numeric, billtable varchar)
+            LANGUAGE sql STABLE AS $b$
+                SELECT l.id, l.billid, l.billtype, l.billcode, l.billdate, l.billtypename, l.inamount, l.outamount,
+                       l.eamount, l.billtable
+                  FROM kv_party_ledger(%L, %I, p_begin_date, p_end_date) l
+                 ORDER BY l.billid IS NOT NULL, l.billdate, l.id
+            $b$$f$, l.fn, l.party, l.side, l.party);
+    END LOOP;
+END $do$;

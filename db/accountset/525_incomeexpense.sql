@@ -4,27 +4,27 @@
 
 -- One row per money line: the category's LCODE in storeid, the pay type in clientid, the
 -- account the money went to (income) or came from (expense) in vendorid.
-CREATE VIEW viewqtsr AS
-SELECT m.billid, m.billtype, m.billdate, m.code, m.clientid, m.vendorid, m.empid, l.storeid,
-       coalesce(nullif(l.memo, ''), m.memo)::varchar AS zhaiyao, l.quantity,
-       b.bankname AS vendorname, p.paytypename AS clientname, e.name AS empname, t.name AS storename
-  FROM storeqtsrm m JOIN storeqtsrd l ON l.billid = m.billid
-  LEFT JOIN bank b ON b.bankid = m.vendorid
-  LEFT JOIN paytype p ON p.paytypeid = m.clientid
-  LEFT JOIN employ e ON e.empid = m.empid
-  LEFT JOIN intype t ON t.lcode = l.storeid
- WHERE m.flagpost = 1 AND coalesce(trim(l.storeid), '') <> '';
-
-CREATE VIEW viewfykz AS
-SELECT m.billid, m.billtype, m.billdate, m.code, m.clientid, m.vendorid, m.empid, l.storeid,
-       coalesce(nullif(l.memo, ''), m.memo)::varchar AS zhaiyao, l.quantity,
-       b.bankname AS vendorname, p.paytypename AS clientname, e.name AS empname, t.name AS storename
-  FROM storefykzm m JOIN storefykzd l ON l.billid = m.billid
-  LEFT JOIN bank b ON b.bankid = m.vendorid
-  LEFT JOIN paytype p ON p.paytypeid = m.clientid
-  LEFT JOIN employ e ON e.empid = m.empid
-  LEFT JOIN outtype t ON t.lcode = l.storeid
- WHERE m.flagpost = 1 AND coalesce(trim(l.storeid), '') <> '';
+DO $$
+DECLARE
+    v record;
+BEGIN
+    FOR v IN SELECT * FROM (VALUES ('viewqtsr', 'storeqtsrm', 'storeqtsrd', 'intype'),
+                                   ('viewfykz', 'storefykzm', 'storefykzd', 'outtype')) AS t(name, master, lines, category)
+    LOOP
+        EXECUTE format(
+            'CREATE VIEW %I AS '
+            'SELECT m.billid, m.billtype, m.billdate, m.code, m.clientid, m.vendorid, m.empid, l.storeid, '
+            '       coalesce(nullif(l.memo, ''''), m.memo)::varchar AS zhaiyao, l.quantity, '
+            '       b.bankname AS vendorname, p.paytypename AS clientname, e.name AS empname, t.name AS storename '
+            '  FROM %I m JOIN %I l ON l.billid = m.billid '
+            '  LEFT JOIN bank b ON b.bankid = m.vendorid '
+            '  LEFT JOIN paytype p ON p.paytypeid = m.clientid '
+            '  LEFT JOIN employ e ON e.empid = m.empid '
+            '  LEFT JOIN %I t ON t.lcode = l.storeid '
+            ' WHERE m.flagpost = 1 AND coalesce(trim(l.storeid), '''') <> ''''',
+            v.name, v.master, v.lines, v.category);
+    END LOOP;
+END $$;
 
 -- Totals per category: every category with lines and every category above one, each with the
 -- total of its own lines and of all categories under it. The top-level rows (parent "0000", or
