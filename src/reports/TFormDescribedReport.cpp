@@ -459,7 +459,8 @@ void TFormDescribedReport::Query()
     QList<FooterSum> sums;
     for (const SumSpec& s : m_d.sums)
         sums << FooterSum{u(s.field), s.sum, s.decimals, u(s.variable)};
-    WriteFooter(sums);
+    if (!sums.isEmpty() || m_d.totalField)  // a window without sums and total caption shows no footer
+        WriteFooter(sums);
     if (m_d.totalField && DetailGrid->showsField(u(m_d.totalField)))
         DetailGrid->setFooter(u(m_d.totalField), TotalCaption());
     if (m_tree)
