@@ -28,6 +28,9 @@ enum class Filter {
     HideDone,     // flag: hide order lines fully executed (ticked at start)
     HideStopped,  // flag: hide lines of stopped orders (ticked at start)
     Transfers,    // flag: count transfers in receipts and issues (ticked at start)
+    InvoiceState, // radio: all bills, invoice issued, invoice not issued (KPFLAG 1 or 0)
+    InvoiceDates, // its own box and two pickers: the invoice date range
+    Carrier,      // picked transport unit (id)
 };
 
 // What fills a server function's parameter, in the function's order.
@@ -54,6 +57,7 @@ struct FilterSpec
     const char* caption = nullptr;   // default: the kind's caption
     const char* column = nullptr;    // the view's column compared; default: the kind's column
     const char* variable = nullptr;  // report variable; default: the kind's variable
+    const char* printVariable = nullptr;  // the variable the print step sets instead, where it differs
     // object names of the controls; default: the kind's names
     const char* box = nullptr;
     const char* code = nullptr;

@@ -5,6 +5,7 @@
 #include "reports/ReportDescriptor.h"
 
 class QButtonGroup;
+class QDateTimeEdit;
 
 class TFormDescribedReport : public TFormReportRoot
 {
@@ -31,6 +32,9 @@ private:
         QLineEdit* code = nullptr;   // picked id or typed text
         QLineEdit* name = nullptr;   // picked item's name
         QComboBox* choice = nullptr; // receipt or outbound type
+        QButtonGroup* radio = nullptr;                              // invoice state
+        QDateTimeEdit* from = nullptr;                              // invoice date range
+        QDateTimeEdit* to = nullptr;
     };
     void addFilter(const Reports::FilterSpec& spec, int row, int& column);
     const Controls* controls(Reports::Filter kind) const;
@@ -42,6 +46,7 @@ private:
     const Reports::ReportDescriptor& m_d;
     std::vector<Controls> m_controls;
     Dataset* m_data = nullptr;
+    bool m_querying = false;  // the query step sets the variables (else the print step)
 };
 
 // Registers every descriptor row's window by its name.
