@@ -16,7 +16,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -429,6 +431,72 @@ private slots:
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
         main.reset();
         TemplateFixture::settle();
+    }
+
+    // Every report item of the main menu and every report link of the navigation map opens its
+    // window; "此版本暂不提供此功能!" answers only the reports not built yet. The items that open
+    // a dialog (current stock, free slots, stock alarm) are left out.
+    void everyReportLinkOpensABuiltWindow()
+    {
+        std::unique_ptr<TFrmMain> main;
+        TFrmMain* m = login(main, QStringLiteral("0001"));
+        const QSet<QString> dialogs{s("当前库存余额"), s("当前库存余额表"), s("当前空闲货架"), s("库存报警查询")};
+        const QSet<QString> notBuilt{s("应收帐款汇总表"), s("应收帐款明细表"), s("应收账款汇总表"), s("应收账款明细表"),
+                                     s("应付账款汇总表"), s("应付账款明细账"), s("应付帐款汇总表"), s("应付帐款明细表"),
+                                     s("现金银行汇总表"), s("现金银行明细表"), s("其他收入汇总表"), s("其他收入明细表"),
+                                     s("费用开支汇总表"), s("费用开支明细表")};
+        QStringList refused, opened;
+        const auto run = [&](const QString& caption, const std::function<void()>& action) {
+            if (dialogs.contains(caption))
+                return;
+            MessageRecorder boxes;
+            action();
+            if (boxes.texts().contains(s("此版本暂不提供此功能!"))) {
+                if (!notBuilt.contains(caption))
+                    refused << caption;
+            } else if (m->MdiArea()->activeSubWindow()) {
+                opened << caption;
+            }
+            QVERIFY2(boxes.texts().isEmpty() || boxes.texts() == QStringList{s("此版本暂不提供此功能!")},
+                     qPrintable(caption + ": " + boxes.texts().join('|')));
+            m->MdiArea()->closeAllSubWindows();
+            TemplateFixture::settle();
+        };
+        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+            for (QAction* a : menu->actions()) {
+                if (a->menu())
+                    walk(a->menu());
+                else if (!a->isSeparator())
+                    run(a->text(), [a] { a->trigger(); });
+            }
+        };
+        walk(m->MenuItem("tuihuochuli")->menu());
+        auto* map = m->findChild<QWidget*>("FrmJieMian");
+        QVERIFY(map);
+        for (const char* page : {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4"})
+            for (QLabel* link : map->findChild<QWidget*>(page)->findChildren<QLabel*>())
+                if (link->objectName().startsWith("fcLabel"))
+                    run(link->text(), [link] { QTest::mouseClick(link, Qt::LeftButton); });
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char(' '))));
+        QVERIFY(opened.contains(s("采购未付款单据报表")) && opened.contains(s("采购发票统计表")));
+        main.reset();
+        TemplateFixture::settle();
+    }
+
+    // The unreceived bills of the demo account set, as a user sees them first (a picture where
+    // KELVORA_SCREENSHOT_DIR names a folder). Runs last: it replaces the fixture's account set.
+    void demoAccountSet()
+    {
+        close();
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        open();
+        auto w = openWindow<TFormDescribedReport>("FormXSWSBILL");
+        w->show();
+        click(w.get(), "ToolButton5");
+        QVERIFY(w->result()->recordCount() > 0);
+        QVERIFY(!w->DetailGrid->footer("QKAMT").isEmpty());
+        w->resize(1280, 760);
+        TemplateFixture::screenshot(w.get(), w->objectName());
     }
 };
 
