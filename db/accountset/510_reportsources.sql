@@ -254,7 +254,8 @@ CREATE OR REPLACE FUNCTION storeyyyymmdd(p_storeid text, p_begin_date text, p_en
 RETURNS TABLE (goodsid varchar, goodscode varchar, goodsname varchar, specname varchar, modelname varchar,
                makearea varchar, unit varchar, mbqty numeric, bqty numeric, bamount numeric, minqty numeric,
                inqty numeric, inamount numeric, moutqty numeric, outqty numeric, outamount numeric, meqty numeric,
-               eqty numeric, eamount numeric, dspricetax numeric, mqtysprice numeric)
+               eqty numeric, eamount numeric, dspricetax numeric, mqtysprice numeric, username1 varchar,
+               username2 varchar)
 LANGUAGE sql STABLE AS $$
     WITH f AS (
         SELECT f.goodsid, f.billdate < p_begin_date::date AS before,
@@ -281,7 +282,7 @@ LANGUAGE sql STABLE AS $$
     SELECT g.goodsid, g.code, g.name, g.specname, g.modelname, g.makearea, g.unit,
            x.bp, kv_tons(x.bw), x.ba, x.ip, kv_tons(x.iw), x.ia, x.op, kv_tons(x.ow), x.oa,
            x.bp + x.ip - x.op, kv_tons(x.bw) + kv_tons(x.iw) - kv_tons(x.ow), x.ba + x.ia - x.oa,
-           g.dspricetax, g.mqtysprice
+           g.dspricetax, g.mqtysprice, g.username1, g.username2
       FROM x JOIN goods g ON g.goodsid = x.goodsid
      WHERE (coalesce(p_inf_costingtypeid, 0) = 0 OR g.inf_costingtypeid = p_inf_costingtypeid)
        AND (x.bp, x.bw, x.ba, x.ip, x.iw, x.ia, x.op, x.ow, x.oa) <> (0, 0, 0, 0, 0, 0, 0, 0, 0)

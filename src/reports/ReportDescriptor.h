@@ -31,6 +31,7 @@ enum class Filter {
     InvoiceState, // radio: all bills, invoice issued, invoice not issued (KPFLAG 1 or 0)
     InvoiceDates, // its own box and two pickers: the invoice date range
     Carrier,      // picked transport unit (id)
+    Shelf,        // always used: row, column, layer, zone and number typed apart (EditH … EditHao)
 };
 
 // What fills a server function's parameter, in the function's order.
@@ -121,6 +122,11 @@ struct ReportDescriptor
     const char* totalField = "Goodsname";  // the column whose footer carries the total caption
     Drill drill = Drill::None;
 };
+
+// The shelf code text of the five shelf edits (row, column, layer, zone, number): "1行-2列",
+// "A区" …; "GGGG" when all are blank.
+QString ShelfCode(const QString& row, const QString& column, const QString& layer, const QString& zone,
+                  const QString& number);
 
 // Every descriptor row, in menu order.
 const std::vector<ReportDescriptor>& Catalogue();

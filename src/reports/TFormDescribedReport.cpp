@@ -105,6 +105,9 @@ const Kind kKinds[] = {
     {.kind = Filter::Carrier, .caption = "运输单位", .column = "YUNSHUDWID", .variable = "运输单位", .box = "CheckBox2",
      .code = "Edit2", .name = "Edit6", .button = "Button3", .picker = &pickCarrier,
      .lookup = &TDmData::GetTransportUnitName, .condition = "%1 = %2"},
+    {.kind = Filter::Shelf, .caption = nullptr, .column = "HUOJIAID", .variable = nullptr, .box = nullptr,
+     .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr,
+     .condition = "%1 IN (SELECT h.huojiaid FROM huojia h WHERE kv_text_has(h.code, %2))"},
 };
 
 const Kind& kindOf(Filter f)
@@ -231,6 +234,15 @@ void TFormDescribedReport::addFilter(const FilterSpec& spec, int row, int& colum
         m_controls.push_back(c);
         return;
     }
+    if (spec.kind == Filter::Shelf) {
+        for (auto [edit, word] : {std::pair{"EditH", "行"}, std::pair{"EditL", "列"}, std::pair{"EditC", "层"},
+                                  std::pair{"EditQ", "区"}, std::pair{"EditHao", "号"}}) {
+            c.shelf << addEdit(edit, row, column++);
+            filterLayout()->addWidget(new QLabel(u(word), Panel1), row, column++);
+        }
+        m_controls.push_back(c);
+        return;
+    }
     c.box = addCheck(name(spec.box, k.box), u(name(spec.caption, k.caption)), row, column++);
     if (spec.kind == Filter::InvoiceDates) {
         c.from = invoiceDatePicker(Panel1, "DateTimePicker1");
@@ -289,6 +301,11 @@ QVariant TFormDescribedReport::value(Filter kind) const
         // 已开发票 keeps issued invoices, 未开发票 the others, 全部 every bill
         const int choice = c->radio->checkedId();
         return choice == 1 ? QVariant(1) : choice == 2 ? QVariant(0) : QVariant();
+    }
+    if (c && !c->shelf.isEmpty()) {
+        const QString code = ShelfCode(c->shelf[0]->text(), c->shelf[1]->text(), c->shelf[2]->text(),
+                                       c->shelf[3]->text(), c->shelf[4]->text());
+        return code == QLatin1String("GGGG") ? QVariant() : QVariant(code);
     }
     if (!c || !c->box->isChecked())
         return {};
@@ -444,6 +461,26 @@ void TFormDescribedReport::Query()
     WriteFooter(sums);
     if (m_d.totalField && DetailGrid->showsField(u(m_d.totalField)))
         DetailGrid->setFooter(u(m_d.totalField), TotalCaption());
+}
+
+QString Reports::ShelfCode(const QString& row, const QString& column, const QString& layer, const QString& zone,
+                          const QString& number)
+{
+    const QString h = row.trimmed(), l = column.trimmed(), c = layer.trimmed(), q = zone.trimmed(), n = number.trimmed();
+    if ((h + l + c + q + n).isEmpty())
+        return QStringLiteral("GGGG");
+    QString code;
+    if (!h.isEmpty())
+        code += h + QStringLiteral("行");
+    if (!l.isEmpty())
+        code += QStringLiteral("-") + l + QStringLiteral("列");
+    if (!c.isEmpty())
+        code += QStringLiteral("-") + c + QStringLiteral("层");
+    if (!q.isEmpty())
+        code += q + QStringLiteral("区");
+    if (!n.isEmpty())
+        code += QStringLiteral("-") + n + QStringLiteral("号");
+    return code;
 }
 
 void RegisterDescribedReports()
