@@ -35,7 +35,7 @@ private:
         QButtonGroup* radio = nullptr;                              // invoice state
         QDateTimeEdit* from = nullptr;                              // invoice date range
         QDateTimeEdit* to = nullptr;
-        QList<QLineEdit*> shelf;                                    // EditH, EditL, EditC, EditQ, EditHao
+        QList<QLineEdit*> shelf = {};                                  // EditH, EditL, EditC, EditQ, EditHao
     };
     void addFilter(const Reports::FilterSpec& spec, int row, int& column);
     const Controls* controls(Reports::Filter kind) const;

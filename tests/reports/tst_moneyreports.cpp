@@ -366,11 +366,10 @@ private slots:
         TFrmMain* m = login(main, QStringLiteral("0001"));
         MessageRecorder boxes;
         const QList<std::tuple<QString, QString, QString>> cases{
-            {"FormXSWSBILL", "S1", "FormXSCKBILL"},  {"FormXSWSBILL", "Z1", "FormZFDBILL"},
-            {"FormCGWFBILL", "P1", "FormCGRKBILL"},  {"FormCGFaPiaoTJB", "CT1", "FormCGTHBILL"},
-            {"FormXSFaPiaoTJB", "S2", "FormXSCKBILL"}, {"FormYunShuQingDan", "Z1", "FormZFDBILL"}};
+            {"N67", "S1", "FormXSCKBILL"},  {"N67", "Z1", "FormZFDBILL"},  {"N62", "P1", "FormCGRKBILL"},
+            {"N111", "CT1", "FormCGTHBILL"}, {"N109", "S2", "FormXSCKBILL"}, {"N72", "Z1", "FormZFDBILL"}};
         for (const auto& [window, bill, opens] : cases) {
-            m->RunCommand(TFrmMain::MenuItemOpening(window));
+            m->RunCommand(window);
             auto* w = qobject_cast<TFormDescribedReport*>(m->MdiArea()->activeSubWindow()->widget());
             QVERIFY2(w, qPrintable(window));
             w->CheckBox20->setChecked(false);
@@ -454,12 +453,15 @@ private slots:
             if (boxes.texts().contains(s("此版本暂不提供此功能!"))) {
                 if (!notBuilt.contains(caption))
                     refused << caption;
-            } else if (m->MdiArea()->activeSubWindow()) {
+            } else if (m->MdiArea()->activeSubWindow()
+                       && m->MdiArea()->activeSubWindow()->widget()->objectName() != QLatin1String("FrmJieMian")) {
                 opened << caption;
             }
             QVERIFY2(boxes.texts().isEmpty() || boxes.texts() == QStringList{s("此版本暂不提供此功能!")},
                      qPrintable(caption + ": " + boxes.texts().join('|')));
-            m->MdiArea()->closeAllSubWindows();
+            for (QMdiSubWindow* sub : m->MdiArea()->subWindowList())
+                if (sub->widget()->objectName() != QLatin1String("FrmJieMian"))
+                    sub->close();
             TemplateFixture::settle();
         };
         std::function<void(QMenu*)> walk = [&](QMenu* menu) {
