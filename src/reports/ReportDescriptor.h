@@ -32,6 +32,10 @@ enum class Filter {
     PartyCode,    // typed, contained in the party's code
     PartyName,    // typed, contained in the party's name
     ShowZero,     // flag: show the parties whose closing balance is 0 (unticked at start)
+    InvoiceState, // radio: all bills, invoice issued, invoice not issued (KPFLAG 1 or 0)
+    InvoiceDates, // its own box and two pickers: the invoice date range
+    Carrier,      // picked transport unit (id)
+    Shelf,        // always used: row, column, layer, zone and number typed apart (EditH … EditHao)
 };
 
 // What fills a server function's parameter, in the function's order.
@@ -64,6 +68,7 @@ struct FilterSpec
     const char* caption = nullptr;   // default: the kind's caption
     const char* column = nullptr;    // the view's column compared; default: the kind's column
     const char* variable = nullptr;  // report variable; default: the kind's variable
+    const char* printVariable = nullptr;  // the variable the print step sets instead, where it differs
     // object names of the controls; default: the kind's names
     const char* box = nullptr;
     const char* code = nullptr;
@@ -131,6 +136,11 @@ struct ReportDescriptor
     Ledger ledger = Ledger::None;
     bool tree = false;                   // rows shown as a tree of LCODE under PREVNO
 };
+
+// The shelf code text of the five shelf edits (row, column, layer, zone, number): "1行-2列",
+// "A区" …; "GGGG" when all are blank.
+QString ShelfCode(const QString& row, const QString& column, const QString& layer, const QString& zone,
+                  const QString& number);
 
 // Every descriptor row, in menu order.
 const std::vector<ReportDescriptor>& Catalogue();

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,12 @@ using namespace Reports;
 
 namespace {
 QString u(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+// The carrier list writes the carrier's car number too; the report keeps only the id.
+bool pickCarrier(Dataset* ds, const QString& column)
+{
+    return SelectTransportUnit(ds, column, QStringLiteral("GOODSID"));
+}
 
 // What each filter kind brings when its descriptor row does not say otherwise.
 struct Kind
@@ -100,6 +107,17 @@ const Kind kKinds[] = {
      .code = "Edit2", .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
     {.kind = Filter::ShowZero, .caption = "显示期末结存为0的", .column = nullptr, .variable = nullptr, .box = "CheckBox2",
      .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
+    {.kind = Filter::InvoiceState, .caption = nullptr, .column = "KPFLAG", .variable = nullptr, .box = "RadioGroup1",
+     .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = "%1 = %2"},
+    {.kind = Filter::InvoiceDates, .caption = "发票日期", .column = "INVOICEDATE", .variable = nullptr, .box = "CheckBox1",
+     .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr,
+     .condition = "%1 >= %2 AND %1 <= %3"},
+    {.kind = Filter::Carrier, .caption = "运输单位", .column = "YUNSHUDWID", .variable = "运输单位", .box = "CheckBox2",
+     .code = "Edit2", .name = "Edit6", .button = "Button3", .picker = &pickCarrier,
+     .lookup = &TDmData::GetTransportUnitName, .condition = "%1 = %2"},
+    {.kind = Filter::Shelf, .caption = nullptr, .column = "HUOJIAID", .variable = nullptr, .box = nullptr,
+     .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr,
+     .condition = "%1 IN (SELECT h.huojiaid FROM huojia h WHERE kv_text_has(h.code, %2))"},
 };
 
 // What a ledger's party brings: its label, picker, name lookup and the refusal without one.
@@ -111,8 +129,6 @@ struct PartyKind
     bool (*picker)(Dataset*, const QString&);
     QString (TDmData::*lookup)(const QString&);
 };
-
-bool pickCarrier(Dataset* ds, const QString& field) { return SelectTransportUnit(ds, field, QStringLiteral("GOODSID")); }
 
 const PartyKind kParties[] = {
     {.ledger = Ledger::Client, .label = "客户名称", .refusal = "请选择客户", .picker = &SelectClient,
@@ -144,6 +160,15 @@ bool isFlag(Filter f)
     return f == Filter::HideDone || f == Filter::HideStopped || f == Filter::Transfers || f == Filter::ShowZero;
 }
 bool isChoice(Filter f) { return f == Filter::ReceiptType || f == Filter::OutboundType; }
+
+QDateTimeEdit* invoiceDatePicker(QWidget* parent, const char* name)
+{
+    auto* d = new QDateTimeEdit(QDate::currentDate(), parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+    d->setCalendarPopup(true);
+    return d;
+}
 
 TFormReportRoot::Setup setupOf(const ReportDescriptor& d)
 {
@@ -262,8 +287,41 @@ void TFormDescribedReport::addFilter(const FilterSpec& spec, int row, int& colum
     const Kind& k = kindOf(spec.kind);
     Controls c{.spec = spec};
     auto name = [](const char* own, const char* fallback) { return own ? own : fallback; };
+    if (spec.kind == Filter::InvoiceState) {
+        // three choices in a row; the first lists every bill
+        auto* frame = new QFrame(Panel1);
+        frame->setObjectName(QString::fromLatin1(k.box));
+        auto* l = new QHBoxLayout(frame);
+        c.radio = new QButtonGroup(this);
+        int i = 0;
+        for (const char* item : {"全部", "已开发票", "未开发票"}) {
+            auto* b = new QRadioButton(u(item), frame);
+            b->setObjectName(QStringLiteral("RadioGroup1_%1").arg(i));
+            c.radio->addButton(b, i++);
+            l->addWidget(b);
+        }
+        c.radio->button(0)->setChecked(true);
+        filterLayout()->addWidget(frame, row, column, 1, 3);
+        column += 3;
+        m_controls.push_back(c);
+        return;
+    }
+    if (spec.kind == Filter::Shelf) {
+        for (auto [edit, word] : {std::pair{"EditH", "行"}, std::pair{"EditL", "列"}, std::pair{"EditC", "层"},
+                                  std::pair{"EditQ", "区"}, std::pair{"EditHao", "号"}}) {
+            c.shelf << addEdit(edit, row, column++);
+            filterLayout()->addWidget(new QLabel(u(word), Panel1), row, column++);
+        }
+        m_controls.push_back(c);
+        return;
+    }
     c.box = addCheck(name(spec.box, k.box), u(name(spec.caption, k.caption)), row, column++);
-    if (isFlag(spec.kind)) {
+    if (spec.kind == Filter::InvoiceDates) {
+        c.from = invoiceDatePicker(Panel1, "DateTimePicker1");
+        c.to = invoiceDatePicker(Panel1, "DateTimePicker2");
+        filterLayout()->addWidget(c.from, row, column++);
+        filterLayout()->addWidget(c.to, row, column++);
+    } else if (isFlag(spec.kind)) {
         c.box->setChecked(spec.kind != Filter::ShowZero);
     } else if (isChoice(spec.kind)) {
         c.choice = new QComboBox(Panel1);
@@ -305,12 +363,22 @@ const TFormDescribedReport::Controls* TFormDescribedReport::controls(Filter kind
 bool TFormDescribedReport::ticked(Filter kind) const
 {
     const Controls* c = controls(kind);
-    return c && c->box->isChecked();
+    return c && c->box && c->box->isChecked();
 }
 
 QVariant TFormDescribedReport::value(Filter kind) const
 {
     const Controls* c = controls(kind);
+    if (c && c->radio) {
+        // 已开发票 keeps issued invoices, 未开发票 the others, 全部 every bill
+        const int choice = c->radio->checkedId();
+        return choice == 1 ? QVariant(1) : choice == 2 ? QVariant(0) : QVariant();
+    }
+    if (c && !c->shelf.isEmpty()) {
+        const QString code = ShelfCode(c->shelf[0]->text(), c->shelf[1]->text(), c->shelf[2]->text(),
+                                       c->shelf[3]->text(), c->shelf[4]->text());
+        return code == QLatin1String("GGGG") ? QVariant() : QVariant(code);
+    }
     if (!c || !c->box->isChecked())
         return {};
     if (c->choice)
@@ -389,6 +457,15 @@ QString TFormDescribedReport::Statement(QVariantMap* params) const
                 where << u(k.condition);
             continue;
         }
+        if (c.from) {
+            if (c.box->isChecked()) {
+                const QString a = QStringLiteral("f%1").arg(++n), b = QStringLiteral("f%1").arg(++n);
+                params->insert(a, c.from->date());
+                params->insert(b, c.to->date());
+                where << u(k.condition).arg(u(k.column), QLatin1Char(':') + a, QLatin1Char(':') + b);
+            }
+            continue;
+        }
         const QVariant v = value(c.spec.kind);
         if (v.isNull())
             continue;
@@ -429,7 +506,9 @@ void TFormDescribedReport::SetFilterVariables()
         if (c.spec.kind == Filter::Transfers)
             AcReport1.setVariable(u(k.caption), c.box->isChecked() ? QStringLiteral("√") : QString());
         const char* variable = c.spec.variable ? c.spec.variable : k.variable;
-        if (!variable)
+        if (!m_querying && c.spec.printVariable)
+            variable = c.spec.printVariable;
+        if (!variable || !c.box)
             continue;
         AcReport1.setVariable(u(variable), QString());
         if (c.box->isChecked())
@@ -441,11 +520,19 @@ void TFormDescribedReport::Query()
 {
     if (ToolButton8)
         ToolButton8->setEnabled(true);
+    m_querying = true;
     SetFilterVariables();
     if (m_partyId && m_partyId->text().trimmed().isEmpty()) {
         TAccessDialog::WarningBox(u(partyOf(m_d.ledger)->refusal));
         return;
     }
+    m_querying = false;
+    // the invoice dates are set by the query alone; the print step keeps them
+    for (const Controls& c : m_controls)
+        if (c.from && c.box->isChecked()) {
+            AcReport1.setVariable(QStringLiteral("发票开始日期"), c.from->date().toString(QStringLiteral("yyyy-MM-dd")));
+            AcReport1.setVariable(QStringLiteral("发票截止日期"), c.to->date().toString(QStringLiteral("yyyy-MM-dd")));
+        }
     QVariantMap params;
     const QString sql = Statement(&params);
     if (m_d.function) {
@@ -465,6 +552,26 @@ void TFormDescribedReport::Query()
         DetailGrid->setFooter(u(m_d.totalField), TotalCaption());
     if (m_tree)
         m_tree->fill(*m_data);
+}
+
+QString Reports::ShelfCode(const QString& row, const QString& column, const QString& layer, const QString& zone,
+                          const QString& number)
+{
+    const QString h = row.trimmed(), l = column.trimmed(), c = layer.trimmed(), q = zone.trimmed(), n = number.trimmed();
+    if ((h + l + c + q + n).isEmpty())
+        return QStringLiteral("GGGG");
+    QString code;
+    if (!h.isEmpty())
+        code += h + QStringLiteral("行");
+    if (!l.isEmpty())
+        code += QStringLiteral("-") + l + QStringLiteral("列");
+    if (!c.isEmpty())
+        code += QStringLiteral("-") + c + QStringLiteral("层");
+    if (!q.isEmpty())
+        code += q + QStringLiteral("区");
+    if (!n.isEmpty())
+        code += QStringLiteral("-") + n + QStringLiteral("号");
+    return code;
 }
 
 void RegisterDescribedReports()

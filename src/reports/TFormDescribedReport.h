@@ -6,6 +6,7 @@
 
 class QButtonGroup;
 class ReportTreeList;
+class QDateTimeEdit;
 
 class TFormDescribedReport : public TFormReportRoot
 {
@@ -32,6 +33,10 @@ private:
         QLineEdit* code = nullptr;   // picked id or typed text
         QLineEdit* name = nullptr;   // picked item's name
         QComboBox* choice = nullptr; // receipt or outbound type
+        QButtonGroup* radio = nullptr;                              // invoice state
+        QDateTimeEdit* from = nullptr;                              // invoice date range
+        QDateTimeEdit* to = nullptr;
+        QList<QLineEdit*> shelf = {};                                  // EditH, EditL, EditC, EditQ, EditHao
     };
     void addFilter(const Reports::FilterSpec& spec, int row, int& column);
     const Controls* controls(Reports::Filter kind) const;
@@ -47,6 +52,7 @@ private:
     QLineEdit* m_partyName = nullptr;   // its name (Edit8)
     QComboBox* m_accounts = nullptr;    // a cash and bank ledger's accounts (ComboBox1)
     ReportTreeList* m_tree = nullptr;
+    bool m_querying = false;  // the query step sets the variables (else the print step)
 };
 
 // Registers every descriptor row's window by its name.
