@@ -12,7 +12,9 @@
 #include "support/MessageRecorder.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
