@@ -11,6 +11,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>

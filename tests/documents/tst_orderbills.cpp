@@ -599,9 +599,9 @@ private slots:
             if (wanted)
                 QTest::mouseClick(in->findChild<QCheckBox*>(QStringLiteral("wwCheckBoxYaoPiao")), Qt::LeftButton);
             typeLine(in.get(), kHairtail, kCoolRoom, 2, 0.04, 20000);
-            // the footers follow the line being typed, pieces and weight with the account set's places
-            QTRY_COMPARE(in->wwDBGrid1->footer(QStringLiteral("UNITQTY")), QStringLiteral("2.00"));
+            // the footers follow the line being typed, the weight with the account set's places
             QTRY_COMPARE(in->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("0.040"));
+            QTRY_COMPARE(in->wwDBGrid1->footer(QStringLiteral("AMT")), QStringLiteral("800.00"));
             click(in.get(), QStringLiteral("ToolButtonPOST"));
             QVERIFY2(!in->qryMaster->isEditing(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
         };
