@@ -13,7 +13,7 @@ CREATE TABLE accinfo (
     addressphone      varchar(200),
     bank              varchar(200),
     startdate         date,
-    danjuunitqty_xs   integer NOT NULL DEFAULT 0,
+    danjuunitqty_xs   integer NOT NULL DEFAULT 2,
     danjuquantity_xs  integer NOT NULL DEFAULT 3,
     kucunbjtype       varchar(10) NOT NULL DEFAULT '数量',
     printcount        integer NOT NULL DEFAULT 1,

@@ -1,5 +1,6 @@
 -- The goods list of the goods and store filter: the goods whose type code starts with the
--- given code, whose code and name contain the given texts and of the given costing type.
+-- given code, whose code and name contain the given texts (in any case) and of the given
+-- costing type.
 -- 'GGGG' (or an empty text) and costing type 0 filter nothing. The store does not narrow the
 -- list: every goods item may be taken into any store.
 CREATE OR REPLACE FUNCTION getgoodssql(p_storeid text, p_lcode text, p_goodscode text, p_goodsname text,
@@ -12,8 +13,8 @@ LANGUAGE sql STABLE AS $$
            g.downqty, g.inf_costingtypeid, g.memo
       FROM goods g
      WHERE (coalesce(p_lcode, 'GGGG') IN ('GGGG', '') OR g.lcode LIKE p_lcode || '%')
-       AND (coalesce(p_goodscode, 'GGGG') IN ('GGGG', '') OR strpos(g.code, p_goodscode) > 0)
-       AND (coalesce(p_goodsname, 'GGGG') IN ('GGGG', '') OR strpos(g.name, p_goodsname) > 0)
+       AND (coalesce(p_goodscode, 'GGGG') IN ('GGGG', '') OR strpos(lower(g.code), lower(p_goodscode)) > 0)
+       AND (coalesce(p_goodsname, 'GGGG') IN ('GGGG', '') OR strpos(lower(g.name), lower(p_goodsname)) > 0)
        AND (coalesce(p_inf_costingtypeid, 0) = 0 OR g.inf_costingtypeid = p_inf_costingtypeid)
      ORDER BY g.code, g.name
 $$;

@@ -201,6 +201,11 @@ public:
     // gives every line its open amount and the head their sum. Nothing for kinds 2 and 5.
     void AllocateReceipt(Dataset* head, Dataset* lines);
     void AllocateInvoice(Dataset* head, Dataset* lines);
+    // "选择估价入库单": the lines of a chosen source bill copied into the bill's lines (goods,
+    // store, price, pieces, discount, tax rate, the source's number and line, and the weight not
+    // yet returned). Mode 0 a vendor's valuation-inbound bills, mode 1 a client's sales orders.
+    // Answers whether lines were taken.
+    bool SelectSourceBill(Dataset* lines, const QString& partnerId, int mode);
 
 private:
     bool masterEditing() const;

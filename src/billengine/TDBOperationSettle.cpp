@@ -2,8 +2,12 @@
 // open or invoiceable bills, and the amount spread over them.
 #include "billengine/TDBOperation.h"
 
+#include "billengine/TDLGFormSELECTGJRKBILL.h"
+
 #include "data/DatasetError.h"
 #include "data/SqlError.h"
+
+#include <QApplication>
 
 #include <memory>
 
@@ -122,4 +126,29 @@ void TDBOperation::allocate(Dataset* head, Dataset* lines, bool withWaived)
     }
     if (!lines->isEmpty())
         ensureEditing(lines);
+}
+
+bool TDBOperation::SelectSourceBill(Dataset* lines, const QString& partnerId, int mode)
+{
+    if (!lines)
+        return false;
+    TDLGFormSELECTGJRKBILL dialog(AConnection, partnerId, mode, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted || dialog.qryMaster->isEmpty())
+        return false;
+    Dataset* source = dialog.qryDetail;
+    const QVariant code = dialog.qryMaster->value(QStringLiteral("CODE"));
+    for (source->first(); !source->eof(); source->next()) {
+        // a row being edited takes the first source line
+        if (!lines->isEditing())
+            lines->append();
+        for (const char* f : {"GOODSID", "STOREID", "UNITPRICE", "UNITQTY", "disc", "taxrate"})
+            lines->setValue(QString::fromLatin1(f), source->value(QString::fromLatin1(f)));
+        lines->setValue(QStringLiteral("REGJRKCODE"), code);
+        lines->setValue(QStringLiteral("REGJRKITEMNO"), source->value(QStringLiteral("ITEMNO")));
+        lines->setValue(QStringLiteral("quantity"), (source->fieldByName(QStringLiteral("quantity")).asDecimal()
+                                                     - source->fieldByName(QStringLiteral("RETURNQTY")).asDecimal())
+                                                        .toVariant());
+        lines->post();
+    }
+    return true;
 }

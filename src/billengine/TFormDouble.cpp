@@ -165,7 +165,8 @@ void TFormDouble::WriteFooters()
 {
     if (!qryDetail->isOpen())
         return;
-    SetFooterSum(wwDBGrid1, kAmount, SumQuantity(*qryDetail), 2);
+    // as the rows stand, a line being typed included (summing posts nothing)
+    SetFooterSum(wwDBGrid1, kAmount, RoundMoneyPlaces(SumShownValues(*qryDetail, kAmount), 4), 2);
 }
 
 void TFormDouble::OnHeadScrolled(Dataset&) { WriteFooters(); }

@@ -88,7 +88,8 @@ void TFormDoubleTable2011::WriteFooters()
 {
     TFormDoubleTable::WriteFooters();
     if (qryDetail->isOpen() && IsDirectShipment() && wwDBGrid1->showsField(QStringLiteral("CGAmt")))
-        SetFooterSum(wwDBGrid1, QStringLiteral("CGAmt"), SumFieldRounded4(*qryDetail, QStringLiteral("CGAmt")), 2);
+        SetFooterSum(wwDBGrid1, QStringLiteral("CGAmt"),
+                     RoundMoneyPlaces(SumShownValues(*qryDetail, QStringLiteral("CGAmt")), 4), 2);
 }
 
 QMap<QString, QString> TFormDoubleTable2011::PrintVariables(bool design)

@@ -1,17 +1,14 @@
 #include "documents/TFormStorageContract.h"
 
+#include "documents/PartyLookup.h"
+
 #include "data/DBComboDlg.h"
-#include "data/FieldLink.h"
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QSignalBlocker>
-#include <QToolButton>
 #include <cmath>
 
 TFormStorageContract::TFormStorageContract(const BillKind& kind, const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(kind, args, parent)
@@ -22,35 +19,11 @@ TFormStorageContract::TFormStorageContract(const BillKind& kind, const WindowArg
 
 void TFormStorageContract::SetUpClientAndFees()
 {
-    auto* picker = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"));
-    QGridLayout* grid = nullptr;
-    for (QGridLayout* g : picker->parentWidget()->findChildren<QGridLayout*>())
-        if (g->indexOf(picker) >= 0)
-            grid = g;
-    int row = 0, column = 0, rows = 0, columns = 0;
-    grid->getItemPosition(grid->indexOf(picker), &row, &column, &rows, &columns);
-    auto* box = new QWidget(picker->parentWidget());
-    auto* line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(0);
-    wwDBLookupClient = new QComboBox(box);
-    wwDBLookupClient->setObjectName(QStringLiteral("wwDBLookupClient"));
-    wwDBLookupClient->setMinimumWidth(180);
-    line->addWidget(wwDBLookupClient, 1);
-    // the picker shows only its button at the combo's right end
-    picker->setFixedWidth(picker->button()->sizeHint().width() + 4);
-    line->addWidget(picker);
-    grid->addWidget(box, row, column, rows, columns);
-    if (DmData) {
-        FieldLink::bindLookup(wwDBLookupClient, qryMaster, QStringLiteral("CLIENTID"), DmData->LOOK_VIEWCLIENT,
-                              QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
-        connect(wwDBLookupClient, &QComboBox::activated, this, guarded([this](int row) { copyClientFlag(row); }));
-        // the list holds the vendors too, under keys that clients may carry as well
-        for (auto signal : {&Dataset::rowChanged, &Dataset::currentRowChanged})
-            connect(qryMaster, signal, this, guarded([this] { showClientRow(); }));
-        for (auto signal : {&Dataset::rowsReset, &Dataset::valuesChanged})
-            connect(qryMaster, signal, this, guarded([this] { showClientRow(); }));
-    }
+    m_client = new PartyLookup(findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1")), qryMaster,
+                               {.combo = "wwDBLookupClient", .idField = "CLIENTID", .flagField = "ClientFlag",
+                                .list = DmData ? DmData->LOOK_VIEWCLIENT : nullptr, .listKey = "CLIENTID"},
+                               [this] { return MasterEditing(); });
+    wwDBLookupClient = m_client->combo();
 
     SetFeeAndListColumns("单价", "计费数量");
     wwDBGrid2->setColumns({{QStringLiteral("XuHao"), QStringLiteral("序号"), 4},
@@ -61,44 +34,10 @@ void TFormStorageContract::SetUpClientAndFees()
                            {QStringLiteral("MEMO"), QStringLiteral("备注"), 30}});
 }
 
-void TFormStorageContract::copyClientFlag(int row)
-{
-    if (!MasterEditing() || !DmData || row < 0)
-        return;
-    qryMaster->setValue(QStringLiteral("ClientFlag"), DmData->LOOK_VIEWCLIENT->valueAt(row, QStringLiteral("ClientFlag")));
-    // a vendor may carry the same key: the combo stays on the row chosen
-    wwDBLookupClient->setCurrentIndex(row);
-}
-
-void TFormStorageContract::showClientRow()
-{
-    if (!DmData || !qryMaster->isOpen() || qryMaster->recNo() < 0)
-        return;
-    const QString id = headText("CLIENTID");
-    const QVariant flag = qryMaster->value(QStringLiteral("ClientFlag"));
-    Dataset* list = DmData->LOOK_VIEWCLIENT;
-    for (int r = 0; r < list->recordCount(); ++r)
-        if (list->valueAt(r, QStringLiteral("CLIENTID")).toString() == id
-            && list->valueAt(r, QStringLiteral("ClientFlag")).toInt() == (flag.isNull() ? 1 : flag.toInt())) {
-            if (wwDBLookupClient->currentIndex() != r) {
-                const QSignalBlocker quiet(wwDBLookupClient);
-                wwDBLookupClient->setCurrentIndex(r);
-            }
-            return;
-        }
-}
-
 void TFormStorageContract::PickParty()
 {
-    if (!SelectClient(qryMaster, QStringLiteral("CLIENTID")) || !DmData)
-        return;
-    // the picker lists the clients
-    const QString id = headText("CLIENTID");
-    Dataset* list = DmData->LOOK_VIEWCLIENT;
-    for (int r = 0; r < list->recordCount(); ++r)
-        if (list->valueAt(r, QStringLiteral("CLIENTID")).toString() == id
-            && list->valueAt(r, QStringLiteral("ClientFlag")).toInt() == 1)
-            copyClientFlag(r);
+    if (SelectClient(qryMaster, QStringLiteral("CLIENTID")))
+        m_client->takePicked();   // the picker lists the clients
 }
 
 void TFormStorageContract::OnLineFieldChanged(const QString& field)

@@ -6,6 +6,7 @@
 // rent and the contract total, which the save writes as the contract's amount.
 #include "documents/TFormColdStorageBill.h"
 
+class PartyLookup;
 class QComboBox;
 
 class TFormStorageContract : public TFormColdStorageBill
@@ -42,8 +43,5 @@ protected:
     void SetUpClientAndFees();
 
 private:
-    // ClientFlag from the lookup list's row.
-    void copyClientFlag(int row);
-    // The combo on the head's client (not a vendor of the same key).
-    void showClientRow();
+    PartyLookup* m_client = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "documents/TradeBillWindows.h"
 
+#include "documents/PartyLookup.h"
+
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
@@ -16,6 +18,7 @@
 #include "foundation/SettingsReaders.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
+#include "masterdata/TDLGFormKJFP.h"
 #include "platform/AppInfo.h"
 
 #include <QComboBox>
@@ -89,7 +92,7 @@ void TFormTradeBill::SetUpWindow()
 
     qryDetail->afterPost = [this](Dataset&) {
         ApplyFreightTotals(*qryMaster, *qryDetail);
-        SetFooterSum(wwDBGrid1, QStringLiteral("QUANTITY"), dec(*qryMaster, "SumQuantity"), 3);
+        SetFooterSum(wwDBGrid1, QStringLiteral("QUANTITY"), dec(*qryMaster, "SumQuantity"), WeightDecimals);
     };
     qryMaster->onFieldChange = [this](Field& f) {
         static const QStringList totalsOn = {QStringLiteral("chacheprice"), QStringLiteral("panyunprice"), QStringLiteral("qitafeiyong"),
@@ -105,17 +108,43 @@ void TFormTradeBill::AddStopButton(const char* name)
     connect(m_stop, &QPushButton::clicked, this, guarded([this] { StopOrder(); }));
 }
 
+void TFormTradeBill::AddInvoiceButton(int partyKind)
+{
+    m_invoice = AddLineButton(QStringLiteral("ButtonKJFP"), QStringLiteral("开具发票"));
+    connect(m_invoice, &QPushButton::clicked, this, guarded([this, partyKind] { IssueBillInvoice(partyKind); }));
+}
+
+void TFormTradeBill::IssueBillInvoice(int partyKind)
+{
+    if (MasterEmpty())
+        Refuse(QStringLiteral("没有单据可以开发票"));
+    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() != 1)
+        Refuse(QStringLiteral("单据未记帐,不能开具发票！"));
+    if (qryMaster->fieldByName(QStringLiteral("STATUS")).asInteger() != 0)
+        Refuse(QStringLiteral("单据已经开具发票！不能重复开具！"));
+    if (qryMaster->fieldByName(QStringLiteral("YaoPiaoFlag")).asInteger() == 0)
+        Refuse(QStringLiteral("此单据不要票！不能开具！"));
+    // the server checks the same again under a lock, so two workstations never invoice twice
+    IssueInvoice(qryMaster, qryDetail, partyKind);
+}
+
 void TFormTradeBill::BindPartyPicker(const char* editor, bool (*picker)(Dataset*, const QString&), const char* idField,
-                                     const char* flagField)
+                                     const char* flagField, const char* lookupName, Dataset* list)
 {
     auto* combo = findChild<DBComboDlg*>(QString::fromLatin1(editor));
+    auto* lookup = new PartyLookup(combo, qryMaster,
+                                   {.combo = lookupName, .idField = idField, .flagField = flagField, .list = list,
+                                    .listKey = idField},
+                                   [this] { return MasterEditing(); });
     const QString id = QString::fromLatin1(idField);
     const QString flag = QString::fromLatin1(flagField);
-    auto pick = [this, picker, id, flag] {
+    auto pick = [this, picker, id, flag, lookup] {
         if (!MasterEditing())
             return;
-        if (picker(qryMaster, id))
+        if (picker(qryMaster, id)) {
             qryMaster->setValue(flag, 1);
+            lookup->takePicked();
+        }
     };
     connect(combo, &DBComboDlg::customDlg, this, guarded(pick));
     connect(combo, &DBComboDlg::clicked, this, guarded(pick));
@@ -126,6 +155,8 @@ void TFormTradeBill::OnHeadStateChanged()
     TFormGoodsLineBill2011::OnHeadStateChanged();
     if (m_stop)
         m_stop->setEnabled(!MasterEditing());
+    if (m_invoice)
+        m_invoice->setEnabled(!MasterEditing());
     if (wwRadioGroup1)
         wwRadioGroup1->setEnabled(MasterEditing());
 }
@@ -265,7 +296,8 @@ void TFormCGDDBILL::AddOwnHeadEditors()
                     {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"},
                     {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox},
                     {"wwCheckBoxSFLAG", "终止执行：", "SFLAG", HeadEditor::CheckBox}});
-    BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag");
+    BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
+                    DmData ? DmData->Look_VENDOR : nullptr);
     AddStopButton("ButtonKJFP");
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
@@ -294,7 +326,8 @@ void TFormXSDDBILL::AddOwnHeadEditors()
                     {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox},
                     {"wwCheckBoxSFLAG", "终止执行：", "SFLAG", HeadEditor::CheckBox}});
     findChild<QWidget*>(QStringLiteral("wwCheckBoxSFLAG"))->setEnabled(false);
-    BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag");
+    BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag", "wwDBLookupClient",
+                    DmData ? DmData->LOOK_VIEWCLIENT : nullptr);
     AddStopButton("Buttonzhongz");
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"SpecNameD", "规格D"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"},
@@ -348,7 +381,9 @@ void TFormStoreDouble::AddOwnHeadEditors()
                     {"wwDBLookupComboBANK", "付款来源：", "BANKID", HeadEditor::Choice},
                     {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox}});
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
-    BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag");
+    BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
+                    DmData ? DmData->Look_VENDOR : nullptr);
+    AddInvoiceButton(1);
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
@@ -421,8 +456,11 @@ void TFormZFDBILL::AddOwnHeadEditors()
                     {"wwDBDateINVOICEDATE", "发票日期：", "INVOICEDATE", HeadEditor::Date},
                     {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox}});
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
-    BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag");
-    BindPartyPicker("wwDBComboDlg2", &SelectVendor2011, "VENDORID", "VendorFlag");
+    BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag", "wwDBLookupClient",
+                    DmData ? DmData->LOOK_VIEWCLIENT : nullptr);
+    BindPartyPicker("wwDBComboDlg2", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
+                    DmData ? DmData->Look_VIEWVENDOR : nullptr);
+    AddInvoiceButton(0);
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
     // the print button's drop-down: two more formats; the settings menu: their layouts

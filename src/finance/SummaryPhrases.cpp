@@ -1,6 +1,7 @@
 #include "finance/SummaryPhrases.h"
 
 #include "data/Dataset.h"
+#include "data/SqlUtil.h"
 #include "finance/FinanceRoutines.h"
 #include "masterdata/CodeTableWindows.h"
 
@@ -41,14 +42,14 @@ TDlgFrmCW_ZhaiYao::TDlgFrmCW_ZhaiYao(QWidget* parent)
 
 ListQuery TDlgFrmCW_ZhaiYao::codeFilter(const QString& code) const
 {
-    return {.sql = QStringLiteral("select * from CW_ZhaiYao where CODE like :text AND NOT (CODE = 'ZGRKCODE') order by CODE"),
-            .params = {{QStringLiteral("text"), QLatin1Char('%') + code + QLatin1Char('%')}}};
+    return {.sql = QStringLiteral("select * from CW_ZhaiYao where CODE ILIKE :text AND NOT (CODE = 'ZGRKCODE') order by CODE"),
+            .params = {{QStringLiteral("text"), likeContains(code)}}};
 }
 
 ListQuery TDlgFrmCW_ZhaiYao::nameFilter(const QString& name) const
 {
-    return {.sql = QStringLiteral("select * from CW_ZhaiYao where CW_ZhaiYaoNAME like :text AND NOT (CODE = 'ZGRKCODE') order by CODE"),
-            .params = {{QStringLiteral("text"), QLatin1Char('%') + name + QLatin1Char('%')}}};
+    return {.sql = QStringLiteral("select * from CW_ZhaiYao where CW_ZhaiYaoNAME ILIKE :text AND NOT (CODE = 'ZGRKCODE') order by CODE"),
+            .params = {{QStringLiteral("text"), likeContains(name)}}};
 }
 
 void SelectVoucherSummary(Dataset& rows, const QString& field, QWidget* parent)

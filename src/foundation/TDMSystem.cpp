@@ -8,13 +8,19 @@
 
 TDMSystem* DMSystem = nullptr;
 
-KelvoraApplication::KelvoraApplication(int& argc, char** argv) : QApplication(argc, argv)
+bool InstallQtChineseTexts(QCoreApplication* app)
 {
-    // Qt's own texts (the buttons of message boxes, the standard dialogs) in Chinese
-    auto* qt = new QTranslator(this);
+    auto* qt = new QTranslator(app);
     if (qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(qt);
+        return QCoreApplication::installTranslator(qt);
+    delete qt;
+    return false;
+}
+
+KelvoraApplication::KelvoraApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    InstallQtChineseTexts(this);
 }
 
 bool KelvoraApplication::notify(QObject* receiver, QEvent* event)

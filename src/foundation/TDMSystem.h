@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <exception>
 
+// Qt's own texts (the buttons of message boxes, the standard dialogs) in Chinese, from the
+// translations Qt ships; false when they are not installed.
+bool InstallQtChineseTexts(QCoreApplication* app);
+
 class KelvoraApplication : public QApplication
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,6 +27,26 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+namespace {
+// The user code is selected whenever its field takes the focus, by click or by key, so that
+// typing another code replaces the remembered one instead of appending to it.
+class SelectOnFocus : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            if (auto* edit = qobject_cast<QLineEdit*>(watched))
+                // after the click that gave the focus has placed the cursor
+                QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+        return false;
+    }
+};
+} // namespace
 
 namespace {
 // Time-outs of the window's connections, in seconds.
@@ -157,6 +178,7 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent)
         m_edtUserId->setObjectName(QStringLiteral("edtUserId"));
         m_edtUserId->setEditable(true);
         m_edtUserId->setInsertPolicy(QComboBox::NoInsert);
+        m_edtUserId->lineEdit()->installEventFilter(new SelectOnFocus(m_edtUserId));
         m_edtUserId->setModel(m_modelUsers);
         auto* view = new QTableView(m_edtUserId);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);

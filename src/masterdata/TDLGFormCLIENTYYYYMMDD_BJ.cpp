@@ -1,8 +1,11 @@
 #include "masterdata/TDLGFormCLIENTYYYYMMDD_BJ.h"
 
 #include "data/Dataset.h"
+#include "data/DatasetRows.h"
 #include "data/SilentAbort.h"
 #include "foundation/TSystemInfo.h"
+#include "masterdata/ListReports.h"
+#include "platform/ReportPrinter.h"
 
 #include <QDate>
 #include <QPushButton>
@@ -22,8 +25,8 @@ TDLGFormCLIENTYYYYMMDD_BJ::TDLGFormCLIENTYYYYMMDD_BJ(QWidget* parent)
                 {QStringLiteral("EAMOUNT"), QStringLiteral("应收账款"), 14}, {QStringLiteral("CREDIT"), QStringLiteral("信誉额度"), 14},
                 {QStringLiteral("LastSKDate"), QStringLiteral("最后一次收款日期"), 16},
                 {QStringLiteral("QiXianDays"), QStringLiteral("欠款提醒天数"), 12}});
-    // printing the alarm was never offered; the button stays for its place
-    addButton(QStringLiteral("Button1"), QStringLiteral("打印"));
+    connect(addButton(QStringLiteral("Button1"), QStringLiteral("打印")), &QPushButton::clicked, this,
+            &TDLGFormCLIENTYYYYMMDD_BJ::printList);
     connect(addButton(QStringLiteral("Button4"), QStringLiteral("关闭")), &QPushButton::clicked, this, &QWidget::close);
     resize(820, 360);
 }
@@ -34,6 +37,15 @@ void TDLGFormCLIENTYYYYMMDD_BJ::fill()
     runListQuery({QStringLiteral("SELECT * FROM clientyyyymmdd_bj(:begin_date, :end_date, :yyyymm)"),
                   {{QStringLiteral("begin_date"), today}, {QStringLiteral("end_date"), today},
                    {QStringLiteral("yyyymm"), SysInfo.StockPeriod}}});
+}
+
+void TDLGFormCLIENTYYYYMMDD_BJ::printList()
+{
+    ReportPrinter printer(objectName());
+    printer.setDataset(QStringLiteral("应收账款报警"), datasetRows(*list()));
+    printer.setVariable(QStringLiteral("日期"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    printer.setVariable(QStringLiteral("公司名称"), SysInfo.CompanyName);
+    PreviewListReport(this, printer);
 }
 
 void TDLGFormCLIENTYYYYMMDD_BJ::showEvent(QShowEvent* e)

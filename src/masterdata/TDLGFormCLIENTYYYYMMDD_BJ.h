@@ -12,6 +12,8 @@ public:
 
     // Reads the list for today and the current stock period.
     void fill();
+    // "打印": the list through its template, in the print preview.
+    void printList();
 
 protected:
     // Filled when shown; an empty list closes the window at once.

@@ -156,8 +156,8 @@ GoodsFilterChoice GetGoodsFilterWhere()
         QString pattern;
     } filters[] = {
         {dialog.CheckBox3, dialog.LCODE, " AND goodsid IN (SELECT goodsid FROM goods WHERE lcode LIKE :lcode)", dialog.LCODE + QLatin1Char('%')},
-        {dialog.CheckBox1, dialog.GoodsCode, " AND goodsid IN (SELECT goodsid FROM goods WHERE strpos(code, :code) > 0)", dialog.GoodsCode},
-        {dialog.CheckBox4, dialog.GoodsName, " AND goodsid IN (SELECT goodsid FROM goods WHERE strpos(name, :name) > 0)", dialog.GoodsName},
+        {dialog.CheckBox1, dialog.GoodsCode, " AND goodsid IN (SELECT goodsid FROM goods WHERE strpos(lower(code), lower(:code)) > 0)", dialog.GoodsCode},
+        {dialog.CheckBox4, dialog.GoodsName, " AND goodsid IN (SELECT goodsid FROM goods WHERE strpos(lower(name), lower(:name)) > 0)", dialog.GoodsName},
     };
     const char* const names[] = {"lcode", "code", "name"};
     for (int i = 0; i < 3; ++i) {

@@ -210,8 +210,8 @@ private slots:
                             {code}).toInt(), 2);
         QCOMPARE(db->scalar(QStringLiteral("SELECT makeman FROM tstbillm WHERE code = ?"), {code}).toString(), kUser);
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("GOODSNAME")), TFormBillROOT::FooterCaption());
-        // pieces and weights with the account set's places (by default none and three)
-        QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("UNITQTY")), QStringLiteral("25"));
+        // pieces and weights with the account set's places (by default two and three)
+        QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("UNITQTY")), QStringLiteral("25.00"));
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("1,244.750"));
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("AMT")), QStringLiteral("3,127.25"));
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("LLZhongLiang")), QStringLiteral("0.157"));

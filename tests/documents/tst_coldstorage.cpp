@@ -70,7 +70,7 @@ private slots:
             const char* footer;
         };
         const int loading = rowOf(in->qrySDetail, QStringLiteral("ZaFeiDJID"), QStringLiteral("00000001"));   // 0.4 each
-        for (const Typed& t : {Typed{in->wwDBGrid1, line, "UNITQTY", 50, "UNITQTY", "50"},
+        for (const Typed& t : {Typed{in->wwDBGrid1, line, "UNITQTY", 50, "UNITQTY", "50.00"},
                                Typed{in->wwDBGrid1, line, "UNITQTY", 1200, "ZongZhong", "12,000.000"},
                                Typed{in->wwDBGrid2, loading, "UNITQTY", 80, "AMT", "32.00"}}) {
             QVERIFY(typeCell(t.grid, t.row, QString::fromLatin1(t.field), t.value));

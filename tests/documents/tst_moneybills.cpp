@@ -144,8 +144,11 @@ private slots:
         QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("STOREID"), QStringLiteral("0003")));
         QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("MEMO"), QStringLiteral("十二月")));
         QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("QUANTITY"), QStringLiteral("79.5")));
+        // the footer follows the lines while they are typed
+        QTRY_COMPARE(w->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("200.00"));
         click(w.get(), QStringLiteral("ButtonADD"));
         QVERIFY(typeCell(w->wwDBGrid1, 2, QStringLiteral("QUANTITY"), 5));
+        QTRY_COMPARE(w->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("205.00"));
         click(w.get(), QStringLiteral("ToolButtonPOST"));
         QVERIFY2(!w->DBOperation1->NeedSaveFlag, qPrintable(boxes.texts().join(QLatin1Char('\n'))));
         const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
@@ -260,6 +263,13 @@ private:
             screenshot(&alarm, QStringLiteral("DLGFormCLIENTYYYYMMDD_BJ"));
             QTest::qWait(1);
             QVERIFY(alarm.isVisible());
+            // "打印": the list through its template
+            const QString pdf = QDir(dataDir.path()).filePath(QStringLiteral("DLGFormCLIENTYYYYMMDD_BJ.pdf"));
+            previewToPdf(pdf);
+            click(&alarm, QStringLiteral("Button1"));
+            const QString text = pdfText(pdf);
+            for (const char* e : {"应收账款报警", "00000001", "上海海鲜批发有限公司", "1200", "500"})
+                QVERIFY2(text.contains(QString::fromUtf8(e)), qPrintable(QString::fromUtf8(e) + QStringLiteral(" in\n") + text));
         }
 
         auto w = openWindow<TFormXSSKBILL>(QStringLiteral("FormXSSKBILL"));

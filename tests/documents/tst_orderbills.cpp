@@ -4,6 +4,7 @@
 // freight spread by weight and then stopped, a purchase return, processing and cutting; the
 // price reference and the goods filter by goods type; each bill printed.
 #include "billengine/TDBOperation.h"
+#include "billengine/TDLGFormSELECTGJRKBILL.h"
 #include "documents/ColdStorageDriver.h"
 #include "documents/StockBillWindows.h"
 #include "documents/TradeBillWindows.h"
@@ -11,6 +12,7 @@
 #include "foundation/TDLGFormGOODSPRICE.h"
 #include "foundation/TFrmMain.h"
 #include "masterdata/TDLGFormGOODSDR.h"
+#include "masterdata/TDLGFormKJFP.h"
 #include "masterdata/WindowDriver.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
@@ -37,6 +39,16 @@ const QString kHairtail = QStringLiteral("00000002"); // 冻带鱼
 const QString kBeef = QStringLiteral("00000004");     // 冻牛腱子
 const QString kFreezer = QStringLiteral("01");
 const QString kCoolRoom = QStringLiteral("02");
+
+void chooseInCombo(QWidget* w, const char* name, const QString& text)
+{
+    auto* combo = w->findChild<QComboBox*>(QString::fromLatin1(name));
+    QVERIFY2(combo, name);
+    const int i = combo->findText(text);
+    QVERIFY2(i >= 0, name);
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+}
 
 void pickWith(QWidget* w, const char* editor, const QString& field, const QString& value)
 {
@@ -565,6 +577,112 @@ private slots:
         click(w.get(), QStringLiteral("ToolButtonCANCEL"));
         db->exec(QStringLiteral("UPDATE goods SET mizhong = NULL WHERE goodsid = ?"), {kHairtail});
         dm->RefreshLookups();
+    }
+
+    // The purchase inbound bill on goods lines takes its vendor from the lookup combo; its
+    // "开具发票" refuses a bill that wants no invoice and one not posted, issues the invoice
+    // once after posting and refuses the second. The direct shipment's combos take a client and
+    // a vendor that share one key, each with its own flag.
+    void invoiceOnceAndPartyCombos()
+    {
+        MessageRecorder boxes;
+        auto in = openWindow<TFormStoreDouble>(QStringLiteral("FormStoreDouble"));
+        auto* issue = in->findChild<QPushButton*>(QStringLiteral("ButtonKJFP"));
+        QVERIFY(issue);
+        QCOMPARE(issue->text(), QStringLiteral("开具发票"));
+        auto newBill = [&](bool wanted) {
+            click(in.get(), QStringLiteral("ToolButtonNEW"));
+            QVERIFY(!issue->isEnabled());
+            chooseInCombo(in.get(), "wwDBLookupVendor", QStringLiteral("舟山水产有限公司"));
+            QCOMPARE(in->qryMaster->value(QStringLiteral("VENDORID")).toString(), kVendor);
+            QCOMPARE(in->qryMaster->value(QStringLiteral("VendorFlag")).toInt(), 1);
+            if (wanted)
+                QTest::mouseClick(in->findChild<QCheckBox*>(QStringLiteral("wwCheckBoxYaoPiao")), Qt::LeftButton);
+            typeLine(in.get(), kHairtail, kCoolRoom, 2, 0.04, 20000);
+            // the footers follow the line being typed, the weight with the account set's places
+            QTRY_COMPARE(in->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("0.040"));
+            QTRY_COMPARE(in->wwDBGrid1->footer(QStringLiteral("AMT")), QStringLiteral("800.00"));
+            click(in.get(), QStringLiteral("ToolButtonPOST"));
+            QVERIFY2(!in->qryMaster->isEditing(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        };
+        newBill(false);
+        click(in.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        click(in.get(), QStringLiteral("ButtonKJFP"));
+        QCOMPARE(boxes.last(), QStringLiteral("此单据不要票！不能开具！"));
+
+        newBill(true);
+        const QString billId = in->qryMaster->value(QStringLiteral("BILLID")).toString();
+        click(in.get(), QStringLiteral("ButtonKJFP"));
+        QCOMPARE(boxes.last(), QStringLiteral("单据未记帐,不能开具发票！"));
+        click(in.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        QString party;
+        whenModal([&party](QWidget* d) {
+            auto* kjfp = qobject_cast<TDLGFormKJFP*>(d);
+            QVERIFY(kjfp);
+            party = kjfp->fcLabel2->text();
+            kjfp->wwDBEditINVOICECODE->setText(QStringLiteral("RK-0001"));
+            kjfp->wwDBLookupCombo3->setCurrentText(QStringLiteral("增值税发票"));
+            click(d, QStringLiteral("Button3"));
+        });
+        click(in.get(), QStringLiteral("ButtonKJFP"));
+        QCOMPARE(party, QStringLiteral("供应商：  舟山水产有限公司"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT status || ' ' || invoiceflag || ' ' || invoicecode FROM storecgrkm WHERE billid = ?"), {billId}),
+                 QStringLiteral("1 3 RK-0001"));
+        QCOMPARE(in->qryMaster->value(QStringLiteral("INVOICENAME")).toString(), QStringLiteral("增值税发票"));
+        click(in.get(), QStringLiteral("ButtonKJFP"));
+        QCOMPARE(boxes.last(), QStringLiteral("单据已经开具发票！不能重复开具！"));
+        // browsing: the combo shows the bill's vendor
+        QCOMPARE(in->findChild<QComboBox*>(QStringLiteral("wwDBLookupVendor"))->currentText(), QStringLiteral("舟山水产有限公司"));
+
+        auto ship = openWindow<TFormZFDBILL>(QStringLiteral("FormZFDBILL"));
+        QVERIFY(ship->findChild<QPushButton*>(QStringLiteral("ButtonKJFP")));
+        click(ship.get(), QStringLiteral("ToolButtonNEW"));
+        chooseInCombo(ship.get(), "wwDBLookupClient", QStringLiteral("上海海鲜批发有限公司"));
+        chooseInCombo(ship.get(), "wwDBLookupVendor", QStringLiteral("舟山水产有限公司"));
+        QCOMPARE(rows(ship->qryMaster, {"CLIENTID", "ClientFlag", "VENDORID", "VendorFlag"}).value(ship->qryMaster->recNo()),
+                 kClient + QStringLiteral("|1|") + kVendor + QStringLiteral("|1"));
+        click(ship.get(), QStringLiteral("ToolButtonCANCEL"));
+    }
+
+    // The source-bill operation: a vendor's posted valuation-inbound bill with a line partly
+    // returned gives the rest of its weight; the vendor key is compared as it is, so '%' finds
+    // no bill.
+    void sourceBillLines()
+    {
+        db->exec(QStringLiteral("INSERT INTO storegjrkm (billid, code, billtype, billdate, vendorid, flagpost, status, makeman) VALUES "
+                                "('GJ1', 'GJ-001', 213, current_date, ?, 1, 0, '演示'), "
+                                "('GJ2', 'GJ-002', 213, current_date, ?, 0, 0, '演示')"),
+                 {kVendor, kVendor});
+        db->exec(QStringLiteral("INSERT INTO storegjrkd (itemno, billid, goodsid, storeid, unitprice, unitqty, quantity, returnqty, disc, taxrate) "
+                                "VALUES ('GJD1', 'GJ1', ?, ?, 20000, 10, 10, 4, 100, 13), ('GJD2', 'GJ1', ?, ?, 100, 1, 1, 1, 100, 13), "
+                                "('GJD3', 'GJ2', ?, ?, 100, 1, 1, 0, 100, 13)"),
+                 {kHairtail, kCoolRoom, kShrimp, kCoolRoom, kShrimp, kCoolRoom});
+        auto in = openWindow<TFormStoreDouble>(QStringLiteral("FormStoreDouble"));
+        click(in.get(), QStringLiteral("ToolButtonNEW"));
+        for (const QString& partner : {QStringLiteral("%"), QStringLiteral("0000000_")}) {
+            whenModal([](QWidget* d) {
+                auto* pick = qobject_cast<TDLGFormSELECTGJRKBILL*>(d);
+                QVERIFY(pick);
+                QCOMPARE(pick->qryMaster->recordCount(), 0);
+                click(d, QStringLiteral("Button1"));
+            });
+            QVERIFY(!in->DBOperation1->SelectSourceBill(in->qryDetail, partner, 0));
+        }
+        QStringList offered;
+        whenModal([&offered](QWidget* d) {
+            auto* pick = qobject_cast<TDLGFormSELECTGJRKBILL*>(d);
+            QCOMPARE(pick->windowTitle(), QStringLiteral("选择估价入库单"));
+            offered = rows(pick->qryMaster, {"CODE"}) + rows(pick->qryDetail, {"ITEMNO"});
+            click(d, QStringLiteral("Button1"));
+        });
+        QVERIFY(in->DBOperation1->SelectSourceBill(in->qryDetail, kVendor, 0));
+        QCOMPARE(offered, (QStringList{"GJ-001", "GJD1"}));
+        QCOMPARE(rows(in->qryDetail, {"GOODSID", "STOREID", "UNITQTY", "QUANTITY", "UNITPRICE", "REGJRKCODE", "REGJRKITEMNO"})
+                     .value(in->qryDetail->recNo()),
+                 kHairtail + QStringLiteral("|") + kCoolRoom + QStringLiteral("|10|6|20000|GJ-001|GJD1"));
+        click(in.get(), QStringLiteral("ToolButtonCANCEL"));
     }
 
     // The main menu opens each window by its name.

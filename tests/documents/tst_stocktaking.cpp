@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(w->qryMaster->value(QStringLiteral("CODE")).toString().left(11), QStringLiteral("CS-2024-03-"));
         QVERIFY(!w->wwDBDateTimePicker1->isEnabled());
 
-        // the bulk fill: store 02, goods whose name holds "冻虾"; the list as last filtered counts
+        // the bulk fill: store 02, goods whose name holds "冻虾" and whose code holds "g1"; the list as last filtered counts
         QCOMPARE(w->findChild<QPushButton*>(QStringLiteral("ButtonFIND"))->text(), QStringLiteral("从货品资料导入单据"));
         whenModal([](QWidget* d) {
             auto* dlg = qobject_cast<TDLGFormGOODSDR*>(d);
@@ -140,6 +140,9 @@ private slots:
             dlg->ComboBox1->setCurrentIndex(dlg->ComboBox1->findData(QStringLiteral("02")));
             dlg->CheckBox4->setChecked(true);
             dlg->Edit2->setText(QStringLiteral("冻虾"));
+            // a code typed in another case matches too
+            dlg->CheckBox1->setChecked(true);
+            dlg->Edit1->setText(QStringLiteral("g1"));
             dlg->Button1->click();
             QCOMPARE(dlg->list()->recordCount(), 1);
             dlg->Button3->click();

@@ -12,7 +12,9 @@
 #include "support/MessageRecorder.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -110,7 +112,18 @@ private slots:
         TZentakADOSecurity again;
         auto w2 = userPage(again);
         QVERIFY(w2);
-        QCOMPARE(child<QComboBox>(w2.get(), "edtUserId")->currentText(), QStringLiteral("0002"));
+        auto* user = child<QComboBox>(w2.get(), "edtUserId");
+        QCOMPARE(user->currentText(), QStringLiteral("0002"));
+        // selected whenever the field takes the focus, so another code replaces it
+        for (const Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::MouseFocusReason, Qt::TabFocusReason}) {
+            child<QLineEdit>(w2.get(), "edtPassWord")->setFocus();
+            user->lineEdit()->deselect();
+            QFocusEvent in(QEvent::FocusIn, reason);
+            QApplication::sendEvent(user->lineEdit(), &in);
+            QTRY_COMPARE(user->lineEdit()->selectedText(), QStringLiteral("0002"));
+        }
+        QTest::keyClicks(user->lineEdit(), QStringLiteral("0001"));
+        QCOMPARE(user->currentText(), QStringLiteral("0001"));
     }
 
     void attemptsAreSharedByUserAndPasswordErrors_data()

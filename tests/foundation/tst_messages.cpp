@@ -1,9 +1,15 @@
 // Standard messages, the error log file and the path helpers.
+#include "data/TAccessDialog.h"
 #include "foundation/MessageRoutines.h"
+#include "foundation/TDMSystem.h"
 #include "foundation/TSystemInfo.h"
 #include "platform/AppInfo.h"
+#include "support/WhenModal.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFile>
 #include <QStringConverter>
 #include <QTemporaryDir>
@@ -34,6 +40,25 @@ private slots:
     }
     void cleanupTestCase() { QDir::setCurrent(oldDir); }
     void init() { QFile::remove(ErrorLogFileName()); }
+
+    // A question box speaks Chinese on its buttons too, once Qt's own texts are installed.
+    void boxButtonsInChinese()
+    {
+        QVERIFY(InstallQtChineseTexts(qApp));
+        QStringList buttons;
+        whenModal<QMessageBox>([&buttons](QMessageBox& d) {
+            QMessageBox* box = &d;
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text().remove(QLatin1Char('&')).section(QLatin1Char('('), 0, 0);
+            const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
+            if (!dir.isEmpty() && QDir().mkpath(dir))
+                box->grab().save(QDir(dir).filePath(QStringLiteral("message-box.png")));
+            box->button(QMessageBox::No)->click();
+        });
+        QVERIFY(!TAccessDialog::AskYesNo(QStringLiteral("确定要退出系统吗？")));
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
+    }
 
     void messageTexts_data()
     {
@@ -122,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMessages)
+QTEST_MAIN(TestMessages)
 #include "tst_messages.moc"

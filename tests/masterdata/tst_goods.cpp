@@ -2,6 +2,7 @@
 // account set: goods are added, checked, saved, found, filtered by tariff and deleted through
 // the toolbar and the dialog's buttons; a saved goods item reaches the bills' goods list.
 #include "billengine/TDBOperation.h"
+#include "billengine/TemplateFixture.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "foundation/TDmData.h"
@@ -260,6 +261,9 @@ private slots:
         };
         pick("01");
         QCOMPARE(codes(dm->AQryGOODS), (QStringList{QStringLiteral("A01"), QStringLiteral("A03")}));
+        w->PageControl1->setCurrentIndex(1);
+        w->resize(1280, 760);
+        TemplateFixture::screenshot(w.get(), QStringLiteral("FormGOODS-tariffs"));
         pick("03");
         QVERIFY(dm->AQryGOODS->isOpen());
         QCOMPARE(dm->AQryGOODS->recordCount(), 0);

@@ -1,0 +1,47 @@
+#pragma once
+// A bill head's lookup combo of clients or vendors, set where the party's picker editor stood
+// with the picker's button at its right end. It lists the data module's list by name, writes
+// the party's key, copies the party's flag (client or vendor) while the head is edited, and
+// stays on the row of the head's key and flag, since a client and a vendor may share a key.
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class Dataset;
+class DBComboDlg;
+class QComboBox;
+
+class PartyLookup : public QObject
+{
+    Q_OBJECT
+public:
+    struct Spec
+    {
+        const char* combo;      // component name of the combo
+        const char* idField;    // head column of the party's key
+        const char* flagField;  // head column of the party's flag
+        Dataset* list;          // the data module's list
+        const char* listKey;    // key column of the list
+    };
+
+    // `editing` tells whether the head is being edited; nothing is written otherwise.
+    PartyLookup(DBComboDlg* picker, Dataset* head, const Spec& spec, std::function<bool()> editing);
+
+    QComboBox* combo() const { return m_combo; }
+    // After the picker wrote a key: the flag of the party's list row (a client in a client
+    // list, a vendor in a vendor list), and the combo on it.
+    void takePicked();
+
+private:
+    void choose(int row);
+    void showHeadRow();
+    int rowOf(const QString& id, int flag) const;
+    bool listHasFlag() const;
+
+    QComboBox* m_combo = nullptr;
+    Dataset* m_head;
+    Dataset* m_list;
+    QString m_id, m_flag, m_key;
+    std::function<bool()> m_editing;
+};
