@@ -3,11 +3,14 @@
 #include "platform/AppInfo.h"
 
 #include <QDir>
+#include <QSqlDriver>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <libpq-fe.h>
+#include <memory>
 
 namespace {
 constexpr int kConnectTimeout = 15;
@@ -46,7 +49,8 @@ bool run(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
     return true;
 }
 
-// A whole script file in one call: the server runs its statements as one transaction.
+// A whole script file in one call: the server runs its statements as one transaction and
+// stops at the first error. libpq's own call, as the driver reports only the first result.
 bool runScript(const QSqlDatabase& db, const QString& path, QString* error)
 {
     QFile f(path);
@@ -54,12 +58,22 @@ bool runScript(const QSqlDatabase& db, const QString& path, QString* error)
         *error = QStringLiteral("找不到建帐脚本 %1").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    const QString sql = QString::fromUtf8(f.readAll());
-    if (!run(db, sql, {}, error)) {
-        *error = QStringLiteral("%1：%2").arg(QFileInfo(path).fileName(), *error);
+    const QByteArray sql = f.readAll();
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    const bool pgconn = handle.isValid()
+                        && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0);
+    PGconn* conn = pgconn ? *static_cast<PGconn* const*>(handle.data()) : nullptr;
+    if (!conn) {
+        *error = QStringLiteral("数据库连接没有打开");
         return false;
     }
-    return true;
+    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn, sql.constData()), &PQclear);
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
+        return true;
+    const QString why = QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn)).trimmed();
+    *error = QStringLiteral("%1：%2").arg(QFileInfo(path).fileName(), why);
+    return false;
 }
 
 QStringList scriptsOf(const QString& folder)

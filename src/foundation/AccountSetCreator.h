@@ -19,7 +19,7 @@ struct NewAccountSet
     bool allowNegativeStock = true;
     bool combinedWithFinance = true; // 进销存系统与账务系统结合使用
     QString standard = QStringLiteral("2006"); // 2013, 2006, 2001 or XiaoQiYe
-    int levels[10] = {4, 3, 3, 2, 2, 2, 2, 2, 2, 2};
+    int levels[10] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2}; // as the shipped charts of accounts
     int credType = 1;      // 1 记; 2 收、付、转; 3 现收、现付、银收、银付、转
 };
 

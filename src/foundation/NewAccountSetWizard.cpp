@@ -124,12 +124,11 @@ NewAccountSetWizard::NewAccountSetWizard(QStackedWidget* pages, QStandardItemMod
         l->addWidget(new QLabel(QStringLiteral("定义科目级数"), m_levels));
         auto* box = new QGroupBox(QStringLiteral("会计科目长度定义"), m_levels);
         auto* grid = new QGridLayout(box);
-        const int preset[10] = {4, 3, 3, 2, 2, 2, 2, 2, 2, 2};
         for (int i = 0; i < 10; ++i) {
             auto* spin = new QSpinBox(box);
             spin->setObjectName(QStringLiteral("SpinEdit%1").arg(i + 1));
             spin->setRange(1, 9);
-            spin->setValue(preset[i]);
+            spin->setValue(NewAccountSet().levels[i]);
             spin->setEnabled(i > 0);
             grid->addWidget(new QLabel(QString::fromUtf8(kLevelCaptions[i]), box), i % 5, (i / 5) * 2);
             grid->addWidget(spin, i % 5, (i / 5) * 2 + 1);

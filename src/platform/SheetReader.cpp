@@ -46,7 +46,8 @@ void finish(QList<QStringList> grid, SheetTable* table)
 bool readXls(const QString& path, QList<QStringList>* grid)
 {
     const void* handle = nullptr;
-    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
+    // FreeXL may answer OK without a handle for a file it gave up on
+    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK || !handle) {
         if (handle)
             freexl_close(handle);
         return false;

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -142,7 +144,7 @@ private slots:
         const Case c = which == 0 ? goodsCase() : which == 1 ? partyCase("RadioVendor", "vendor") : partyCase("RadioClient", "client");
         MessageRecorder boxes;
         auto w = matchPage(file(QStringLiteral("sheet%1%2").arg(which).arg(suffix), c.grid), c.radio);
-        QCOMPARE(page(w.get()), 1);
+        QVERIFY2(page(w.get()) == 1, qPrintable(boxes.texts().join(QLatin1Char('\n'))));
         QCOMPARE(w->tableName(), QString::fromLatin1(c.table).toUpper());
         click(w.get(), "BtnDefaultMatch");
         auto* matches = child<QTableWidget>(w.get(), "DBGridMatch");
@@ -242,7 +244,7 @@ private slots:
         QByteArray compound = workbook::xls({{"编号"}, {"1"}});
         QTest::newRow("compound file cut short") << compound.left(700) << "cut.xls";
         compound = workbook::xls({{"编号"}, {"1"}});
-        QTest::newRow("compound file with a broken FAT") << compound.replace(512, 8, QByteArray(8, '\x7f')) << "fat.xls";
+        QTest::newRow("compound file without a workbook") << compound.replace(3 * 512, 8, QByteArray(8, '\x7f')) << "biff.xls";
         QTest::newRow("zip head and garbage") << QByteArray("PK\x03\x04", 4) + random << "zip.xlsx";
         QTest::newRow("empty") << QByteArray() << "empty.xls";
     }

@@ -182,7 +182,7 @@ private slots:
         const QSqlDatabase demo = fx->db.owner();
         QCOMPARE(value(db, QStringLiteral("SELECT danweiname || '|' || cw_kuaijizhidu || '|' || storehsfs || '|' || negcloseoff "
                                           "|| '|' || cw_credtype || '|' || step1 FROM accinfo")).toString(),
-                 QStringLiteral("新建冷库公司|2006|1|true|2|3"));
+                 QStringLiteral("新建冷库公司|2006|1|true|2|2"));
         QCOMPARE(value(db, QStringLiteral("SELECT string_agg(name, '') FROM credtype WHERE currset = 1")).toString(),
                  QStringLiteral("收付转"));
         for (const char* table : {"goods", "vendor", "client", "store", "storehuojia", "employ", "goodstypenew", "area"}) {
@@ -199,7 +199,7 @@ private slots:
         // started by the server's start function, then an inbound bill posts
         const QString yyyymm = QDate::currentDate().toString(QStringLiteral("yyyyMM"));
         QCOMPARE(value(db, QStringLiteral("SELECT issuccess FROM sm_data_start(?, ?)"),
-                       {yyyymm, QDateTime(QDate::currentDate(), QTime())}).toInt(), 1);
+                       {yyyymm, QDate::currentDate().startOfDay()}).toInt(), 1);
         const QString slot = value(db, QStringLiteral("SELECT min(storeidhuojiaid) FROM storehuojia")).toString();
         const QString goods = value(db, QStringLiteral("SELECT min(goodsid) FROM goods")).toString();
         const QString vendor = value(db, QStringLiteral("SELECT min(vendorid) FROM vendor")).toString();
@@ -210,7 +210,8 @@ private slots:
         const ProcResult posted = callProc(QStringLiteral("STORE_Tally"), {QStringLiteral("N1"), QStringLiteral("storecgrkm")}, db);
         QVERIFY2(posted.ok, qPrintable(posted.error));
         QCOMPARE(posted.toInt(QStringLiteral("flagreturn00")), 2);
-        QCOMPARE(value(db, QStringLiteral("SELECT sum(eqty) FROM storebalance WHERE goodsid = ?"), {goods}).toDouble(), 10.0);
+        // 10 pieces of 20
+        QCOMPARE(value(db, QStringLiteral("SELECT sum(eqty) FROM storebalance WHERE goodsid = ?"), {goods}).toDouble(), 200.0);
     }
 
     void refusedBeforeAnythingIsCreated_data()

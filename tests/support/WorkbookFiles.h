@@ -33,7 +33,7 @@ inline QByteArray biffStream(const QList<QStringList>& grid)
     QByteArray sst;
     for (const QStringList& row : grid)
         for (const QString& s : row)
-            if (!strings.contains(s))
+            if (!s.isEmpty() && !strings.contains(s))
                 strings << s;
     u32(sst, quint32(strings.size() * 2));
     u32(sst, quint32(strings.size()));
