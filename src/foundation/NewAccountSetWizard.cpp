@@ -81,16 +81,11 @@ NewAccountSetWizard::NewAccountSetWizard(QStackedWidget* pages, QStandardItemMod
         m_negative->setObjectName(QStringLiteral("CheckBoxNeg"));
         m_negative->setChecked(true);
         l->addWidget(m_negative);
-        QPushButton* back = namedButton(QStringLiteral("BtnBasicBack"), QStringLiteral("〈 上一步"), m_basic);
-        m_basicNext = namedButton(QStringLiteral("BtnBasicNext"), QStringLiteral("下一步 >"), m_basic);
-        QPushButton* cancel = namedButton(QStringLiteral("BtnBasicCancel"), QStringLiteral("取消"), m_basic);
-        buttons(m_basic, {back, m_basicNext, cancel});
-        connect(back, &QPushButton::clicked, this, [this] { m_hooks.showList(); });
+        m_basicNext = stepButtons(m_basic, "Basic", [this] { m_hooks.showList(); });
         connect(m_basicNext, &QPushButton::clicked, this, [this] {
             if (checkBasicData())
                 show(m_options);
         });
-        connect(cancel, &QPushButton::clicked, this, [this] { m_hooks.cancel(); });
     }
 
     // Options.
@@ -108,13 +103,8 @@ NewAccountSetWizard::NewAccountSetWizard(QStackedWidget* pages, QStandardItemMod
                                  {"Radio2001", "使用2001年会计制度", 2001},
                                  {"RadioXiaoQiYe", "使用小企业会计制度", 0}},
                                 2, 2006);
-        QPushButton* back = namedButton(QStringLiteral("BtnOptionsBack"), QStringLiteral("〈 上一步"), m_options);
-        QPushButton* next = namedButton(QStringLiteral("BtnOptionsNext"), QStringLiteral("下一步 >"), m_options);
-        QPushButton* cancel = namedButton(QStringLiteral("BtnOptionsCancel"), QStringLiteral("取消"), m_options);
-        buttons(m_options, {back, next, cancel});
-        connect(back, &QPushButton::clicked, this, [this] { show(m_basic); });
+        QPushButton* next = stepButtons(m_options, "Options", [this] { show(m_basic); });
         connect(next, &QPushButton::clicked, this, [this] { show(m_levels); });
-        connect(cancel, &QPushButton::clicked, this, [this] { m_hooks.cancel(); });
     }
 
     // Account code levels.
@@ -136,13 +126,8 @@ NewAccountSetWizard::NewAccountSetWizard(QStackedWidget* pages, QStandardItemMod
         }
         l->addWidget(box);
         l->addWidget(new QLabel(QStringLiteral("说明：第一级为系统默认不可修改。"), m_levels));
-        QPushButton* back = namedButton(QStringLiteral("BtnLevelsBack"), QStringLiteral("〈 上一步"), m_levels);
-        QPushButton* next = namedButton(QStringLiteral("BtnLevelsNext"), QStringLiteral("下一步 >"), m_levels);
-        QPushButton* cancel = namedButton(QStringLiteral("BtnLevelsCancel"), QStringLiteral("取消"), m_levels);
-        buttons(m_levels, {back, next, cancel});
-        connect(back, &QPushButton::clicked, this, [this] { show(m_options); });
+        QPushButton* next = stepButtons(m_levels, "Levels", [this] { show(m_options); });
         connect(next, &QPushButton::clicked, this, [this] { show(m_cred); });
-        connect(cancel, &QPushButton::clicked, this, [this] { m_hooks.cancel(); });
     }
 
     // Voucher words; its 下一步 creates the account set.
@@ -154,13 +139,8 @@ NewAccountSetWizard::NewAccountSetWizard(QStackedWidget* pages, QStandardItemMod
                                 {{"RadioCred1", "记", 1}, {"RadioCred2", "收、付、转", 2},
                                  {"RadioCred3", "现收、现付、银收、银付、转", 3}},
                                 1, 1);
-        QPushButton* back = namedButton(QStringLiteral("BtnCredBack"), QStringLiteral("〈 上一步"), m_cred);
-        QPushButton* next = namedButton(QStringLiteral("BtnCredNext"), QStringLiteral("下一步 >"), m_cred);
-        QPushButton* cancel = namedButton(QStringLiteral("BtnCredCancel"), QStringLiteral("取消"), m_cred);
-        buttons(m_cred, {back, next, cancel});
-        connect(back, &QPushButton::clicked, this, [this] { show(m_levels); });
+        QPushButton* next = stepButtons(m_cred, "Cred", [this] { show(m_levels); });
         connect(next, &QPushButton::clicked, this, &NewAccountSetWizard::create);
-        connect(cancel, &QPushButton::clicked, this, [this] { m_hooks.cancel(); });
     }
 
     // Whether to import base data.
@@ -204,6 +184,18 @@ NewAccountSetWizard::NewAccountSetWizard(QStackedWidget* pages, QStandardItemMod
 }
 
 NewAccountSetWizard::~NewAccountSetWizard() = default;
+
+QPushButton* NewAccountSetWizard::stepButtons(QWidget* page, const char* prefix, const std::function<void()>& back)
+{
+    const QString name = QStringLiteral("Btn") + QLatin1String(prefix);
+    QPushButton* prior = namedButton(name + QStringLiteral("Back"), QStringLiteral("〈 上一步"), page);
+    QPushButton* next = namedButton(name + QStringLiteral("Next"), QStringLiteral("下一步 >"), page);
+    QPushButton* cancel = namedButton(name + QStringLiteral("Cancel"), QStringLiteral("取消"), page);
+    buttons(page, {prior, next, cancel});
+    connect(prior, &QPushButton::clicked, this, back);
+    connect(cancel, &QPushButton::clicked, this, [this] { m_hooks.cancel(); });
+    return next;
+}
 
 QWidget* NewAccountSetWizard::page(const char* name)
 {

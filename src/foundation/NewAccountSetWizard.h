@@ -41,6 +41,8 @@ public:
 private:
     QWidget* page(const char* name);
     void buttons(QWidget* page, QList<QPushButton*> list);
+    // 〈 上一步 (running back), 下一步 > (answered) and 取消 (closing the login window) of a page.
+    QPushButton* stepButtons(QWidget* page, const char* prefix, const std::function<void()>& back);
     bool checkBasicData();
     NewAccountSet chosen() const;
     void create();

@@ -2,9 +2,13 @@
 // .xlsx sheets with good and bad rows (the good ones added with new keys, the bad ones listed
 // with their reason and exportable), the required fields, matching by hand and undoing it,
 // nothing added when the final insert fails, and files that are no workbook.
+#include "app/ProgramWindows.h"
 #include "billengine/TformDatainto.h"
+#include "foundation/TFrmJieMian.h"
+#include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
+#include "support/WhenModal.h"
 #include "support/WorkbookFiles.h"
 
 #include <QButtonGroup>
@@ -18,6 +22,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -278,6 +283,34 @@ private slots:
         auto w = matchPage(path, "RadioVendor");
         QCOMPARE(page(w.get()), 0);
         QVERIFY(boxes.last().contains(QStringLiteral("没有导入任何数据")));
+    }
+
+    // The system menu's item and the navigation map's button open the import for the administrator.
+    void openedFromMenuAndMap()
+    {
+        TDmData dm;
+        RegisterProgramWindows();
+        std::unique_ptr<TFrmMain> main;
+        TSystemInfo login;
+        login.UserID = QStringLiteral("0001");
+        login.SysDate = QDate::currentDate();
+        showMainWindow(main, dm, *db, login);
+        int opened = 0;
+        const auto closeImport = [&opened] {
+            whenModal<TformDatainto>([&opened](TformDatainto& d) {
+                ++opened;
+                d.reject();
+            });
+        };
+        closeImport();
+        main->MenuItem(QStringLiteral("N12"))->trigger();
+        QCOMPARE(opened, 1);
+        auto* map = main->findChild<TFrmJieMian*>(QStringLiteral("FrmJieMian"));
+        QVERIFY(map);
+        map->SelectArea(QStringLiteral("XTGLBtn"));
+        closeImport();
+        map->findChild<QToolButton*>(QStringLiteral("SpeedButton41"))->click();
+        QCOMPARE(opened, 2);
     }
 
     void noFileChosen()
