@@ -202,8 +202,9 @@ void TformDatainto::showPage(int page)
 
 void TformDatainto::dropStaging()
 {
-    if (m_db.isOpen())
+    if (m_staging && m_db.isOpen())
         QSqlQuery(m_db).exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.temtable1"));
+    m_staging = false;
 }
 
 void TformDatainto::next()
@@ -389,6 +390,7 @@ bool TformDatainto::stage()
     QStringList quotedNames;
     for (const QString& n : std::as_const(names))
         quotedNames << QLatin1Char('"') + n + QLatin1Char('"');
+    m_staging = ok;
     ok = ok && q.prepare(QStringLiteral("INSERT INTO pg_temp.temtable1 (kv_row, %1) VALUES (?, %2)")
                              .arg(quotedNames.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     for (int i = 0; ok && i < m_sheet.rows.size(); ++i) {

@@ -49,6 +49,7 @@ private:
     SheetTable m_sheet;
     struct Field { QString name; QString display; bool must; };
     QList<Field> m_fields;
+    bool m_staging = false;   // the staging table exists in the session
 
     QStackedWidget* m_pages = nullptr;
     QPushButton* m_prior = nullptr;

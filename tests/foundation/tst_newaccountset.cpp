@@ -261,6 +261,21 @@ private slots:
         QVERIFY(!listed(code));
     }
 
+    // The demonstration account set: the scripts and the demo rows, listed for the company.
+    void demonstrationAccountSet()
+    {
+        const QString code = newCode("demo");
+        AccountSetCreator creator(TestDatabase::socketDir(), QString(), kScripts);
+        QString error;
+        QVERIFY2(creator.createDemo(code, QStringLiteral("演示帐套"), fx->company, &error), qPrintable(error));
+        QVERIFY(listed(code));
+        QSqlDatabase demo = TestDatabase::addConnection(QStringLiteral("made_demo"), code, TestDatabase::ownerUser());
+        QVERIFY(demo.open());
+        QVERIFY(value(demo, QStringLiteral("SELECT count(*) FROM goods")).toInt() > 0);
+        QCOMPARE(value(demo, QStringLiteral("SELECT status FROM accinfo")).toInt(), 1);
+        demo.close();
+    }
+
     // A script that fails half-way leaves neither a database nor a list row.
     void failedCreationLeavesNothing()
     {
