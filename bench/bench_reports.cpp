@@ -1,7 +1,8 @@
-// Three reports over 1,000,000 stock flow rows and 200,000 sales lines: the client's time from
-// opening the window to the first screen with its totals, beside psql's time for the same
-// statement on the same server, and their ratio. The stock summary reads the flow; the sales by
-// goods and the gross profit by client read the sales lines.
+// Four reports over 1,000,000 stock flow rows, 200,000 sales lines and 1,000,000 client money
+// flow rows: the client's time from opening the window to the first screen with its totals,
+// beside psql's time for the same statement on the same server, and their ratio. The stock
+// summary reads the stock flow; the sales by goods and the gross profit by client read the
+// sales lines; the receivables summary reads the clients' money flow.
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "foundation/TSystemInfo.h"
@@ -53,6 +54,11 @@ void data()
         "SELECT 'X' || (i / 10 + 1), 'X' || i, 'G' || lpad((i % 1000)::text, 4, '0'), lpad((i % 5)::text, 2, '0'), 5, 20, "
         "12.5, i % 2, 13, 400 FROM generate_series(0, 199999) i"));
     bench::exec(QStringLiteral("SELECT set_config('kv.posting', '', false)"));
+    // what the clients owe: a charge and a smaller settlement every day of 2024, per client
+    bench::exec(QStringLiteral(
+        "INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, inamount, outamount, clientid) "
+        "SELECT '2024' || lpad((1 + i % 12)::text, 2, '0'), date '2024-01-01' + i % 360, 2, 'F' || i, 'F' || i, 'storexsckm', "
+        "(i % 97) * 10, (i % 13) * 5, 'C' || lpad((i % 200)::text, 3, '0') FROM generate_series(1, 1000000) i"));
     bench::exec(QStringLiteral("VACUUM ANALYZE"));
 }
 
@@ -132,5 +138,6 @@ int main(int argc, char** argv)
     measure("FormSTOREHZB");
     measure("FormXSCKBILLHZTJB");
     measure("FormCLIENTXSCKMLR");
+    measure("FormCLIENTYYYYMMDD");
     return 0;
 }

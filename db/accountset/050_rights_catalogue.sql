@@ -271,6 +271,13 @@ PERFORM kv_catalogue_window(w.win, w.item, w.kind)
     ('FormXSCKMonthBB', NULL, 'report'),
     ('FormXSHZB', 'N74', 'report'),
     ('FormXSMXB', 'N69', 'report'),
+    ('FormGOODSCGDDMXB', NULL, 'report'),
+    ('FormXSFaPiaoTJB', NULL, 'report'),
+    ('FormXSWSBILL', 'N67', 'report'),
+    ('FormCGFaPiaoTJB', NULL, 'report'),
+    ('FormCGWFBILL', 'N62', 'report'),
+    ('FormYunShuQingDan', NULL, 'report'),
+    ('FormTPHZB', NULL, 'plain'),
     ('FormCWPingZBILL', 'N175', 'bill'),
     ('FormCW_PingZhengCZ', 'N176', 'bill'),
     ('FormCW_PingZhengSH', 'N177', 'bill'),
@@ -288,6 +295,18 @@ PERFORM kv_catalogue_window(w.win, w.item, w.kind)
     ('FormCW_XianJINLXM', 'N200', 'codes'),
     ('FormCW_XianJIN', 'N202', 'report'),
     ('FormCW_XianJinLLBiaoMBBILL', 'N204', 'bill'),
-    ('FormCW_XianJinLLBiaoBILL', 'N205', 'bill')
+    ('FormCW_XianJinLLBiaoBILL', 'N205', 'bill'),
+    ('FormQTSRMXB', 'N153', 'report'),
+    ('FormFYKZMXB', 'N156', 'report'),
+    ('FormQTSRBILLTREE', 'N152', 'report'),
+    ('FormFYKZBILLTREE', 'N155', 'report'),
+    ('FormBANKYYYYMMDD', 'N150', 'report'),
+    ('FormBANKINOUTMXBREP', 'N149', 'report'),
+    ('FormCLIENTYYYYMMDD', 'N45', 'report'),
+    ('FormCLIENTINOUTMXBREP', 'N44', 'report'),
+    ('FormVENDORYYYYMMDD', 'N57', 'report'),
+    ('FormVENDORINOUTMXBREP', 'N58', 'report'),
+    ('FormYunShuDWYYYYMMDD', NULL, 'report'),
+    ('FormYunShuDWINOUTMXBREP', 'N68', 'report')
   ) w (win, item, kind);
 END $$;

@@ -50,20 +50,24 @@ INSERT INTO billname (billtypeid, name, billflag) VALUES
 -- Open bills of clients and vendors for receipts and payments: posted sales outbound bills
 -- and direct shipments (what the client owes), posted purchase inbound bills and direct
 -- shipments (what the company owes). DISCAMT is the part already settled; a direct shipment
--- keeps its purchase side apart (cgsumamt, cgdiscamt, cgfapiaoamt).
+-- keeps its purchase side apart (cgsumamt, cgdiscamt, cgfapiaoamt). The party's flag, the
+-- salesman, the department and the invoice kind are what the open-bill reports filter on.
 CREATE VIEW viewxsckm_zfdm AS
 SELECT billid, billtype, code, billdate, coalesce(nullif(newclientid, ''), clientid) AS clientid,
-       sumamt, discamt, fapiaoamt, flagpost, yaopiaoflag, yyyymm
+       sumamt, discamt, fapiaoamt, flagpost, yaopiaoflag, yyyymm, clientflag, empid, bumenid, invoiceflag
   FROM storexsckm
 UNION ALL
-SELECT billid, billtype, code, billdate, clientid, vendorhksum, discamt, fapiaoamt, flagpost, yaopiaoflag, yyyymm
+SELECT billid, billtype, code, billdate, clientid, vendorhksum, discamt, fapiaoamt, flagpost, yaopiaoflag, yyyymm,
+       clientflag, empid, bumenid, invoiceflag
   FROM storezfdm;
 
 CREATE VIEW viewcgrkm_zfdm AS
-SELECT billid, billtype, code, billdate, vendorid, sumamt, discamt, fapiaoamt, flagpost, yaopiaoflag, yyyymm
+SELECT billid, billtype, code, billdate, vendorid, sumamt, discamt, fapiaoamt, flagpost, yaopiaoflag, yyyymm,
+       vendorflag, empid, bumenid, invoiceflag
   FROM storecgrkm
 UNION ALL
-SELECT billid, billtype, code, billdate, vendorid, cgsumamt, cgdiscamt, cgfapiaoamt, flagpost, yaopiaoflag, yyyymm
+SELECT billid, billtype, code, billdate, vendorid, cgsumamt, cgdiscamt, cgfapiaoamt, flagpost, yaopiaoflag, yyyymm,
+       vendorflag, empid, bumenid, invoiceflag
   FROM storezfdm;
 
 -- Opening-stock bills, checked before the stock account set is started.

@@ -34,6 +34,7 @@ BEGIN
             ('storeckdbm', 'storeckdbd', 1, 'l.unitprice', 'l.cbamt'),
             ('storeckpdm', 'storeckpdd', 1, '0', 'l.cbamt'),
             ('storexsddm', 'storexsddd', 1, 'l.unitprice', 'l.cbamt'),
+            ('storecgddm', 'storecgddd', 1, 'l.unitprice', 'l.cbamt'),
             ('storeqgdm', 'storeqgdd', 1, '0', 'l.cbamt'),
             ('storeqtckm', 'storeqtckd', 1, '0', 'l.cbamt'),
             ('storebcrkm', 'storebcrkd', 1, '0', 'l.cbamt'),
@@ -186,24 +187,50 @@ CREATE TYPE kv_orderline AS (id varchar, billid varchar, billtype integer, billc
     zzunitqty numeric, zzquantity numeric, zhongzhitaxamt numeric, weiunitqty numeric, weiquantity numeric,
     weitaxamt numeric);
 
--- Sales order lines: ordered, executed, stopped and not executed, in pieces, weight (tons) and
--- amount with tax; the executed and stopped amounts are the ordered amount in proportion.
-CREATE OR REPLACE FUNCTION clientxsddmxb(p_from date, p_to date, p_storeid text, p_clientid text, p_vendorid text,
-                                         p_empid text, p_bumenid text, p_goodscode text, p_lcode text,
-                                         p_modelname text, p_hidedone integer, p_hidestopped integer)
+-- Order lines of a sales (storexsddm) or purchase (storecgddm) order table: ordered, executed,
+-- stopped and not executed, in pieces, weight (tons) and amount with tax; the executed and
+-- not executed amounts are the ordered amount in proportion. The party is the client of a sales
+-- order and the vendor of a purchase order.
+CREATE OR REPLACE FUNCTION kv_order_lines(p_table text, p_from date, p_to date, p_storeid text, p_clientid text,
+                                          p_vendorid text, p_empid text, p_bumenid text, p_goodscode text,
+                                          p_lcode text, p_modelname text, p_hidedone integer, p_hidestopped integer)
 RETURNS SETOF kv_orderline
 LANGUAGE sql STABLE AS $$
-    SELECT r.itemno, r.billid, r.billtype, r.code, r.billdate, r.clientname, r.goodscode, r.goodsname, r.specname,
-           r.modelname, r.unit, r.unitqty, r.quantity, r.taxamt, r.wcunitqty, kv_tons(r.wcquantity), x.wc, r.zzunitqty,
-           kv_tons(r.zzquantity), r.taxamt - x.wc - x.wei, r.unitqty - r.wcunitqty - r.zzunitqty,
+    SELECT r.itemno, r.billid, r.billtype, r.code, r.billdate,
+           CASE WHEN r.billtable = 'storecgddm' THEN r.vendorname ELSE r.clientname END, r.goodscode, r.goodsname,
+           r.specname, r.modelname, r.unit, r.unitqty, r.quantity, r.taxamt, r.wcunitqty, kv_tons(r.wcquantity), x.wc,
+           r.zzunitqty, kv_tons(r.zzquantity), r.taxamt - x.wc - x.wei, r.unitqty - r.wcunitqty - r.zzunitqty,
            r.quantity - kv_tons(r.wcquantity) - kv_tons(r.zzquantity), x.wei
-      FROM kv_rpt_select('{storexsddm}', p_from, p_to, p_storeid, p_clientid, p_vendorid, p_empid, p_bumenid,
+      FROM kv_rpt_select(ARRAY[p_table], p_from, p_to, p_storeid, p_clientid, p_vendorid, p_empid, p_bumenid,
                          p_goodscode, p_lcode, p_modelname, p_hidedone, p_hidestopped) r
      CROSS JOIN LATERAL (SELECT CASE WHEN r.unitqty <> 0 THEN round(r.taxamt * r.wcunitqty / r.unitqty, 2) ELSE 0 END AS wc,
                                 CASE WHEN r.unitqty <> 0
                                      THEN round(r.taxamt * (r.unitqty - r.wcunitqty - r.zzunitqty) / r.unitqty, 2)
                                      ELSE 0 END AS wei) x
      ORDER BY r.billdate, r.code, r.itemno
+$$;
+
+CREATE OR REPLACE FUNCTION clientxsddmxb(p_from date, p_to date, p_storeid text, p_clientid text, p_vendorid text,
+                                         p_empid text, p_bumenid text, p_goodscode text, p_lcode text,
+                                         p_modelname text, p_hidedone integer, p_hidestopped integer)
+RETURNS SETOF kv_orderline
+LANGUAGE sql STABLE AS $$
+    SELECT * FROM kv_order_lines('storexsddm', p_from, p_to, p_storeid, p_clientid, p_vendorid, p_empid, p_bumenid,
+                                 p_goodscode, p_lcode, p_modelname, p_hidedone, p_hidestopped)
+$$;
+
+-- Purchase order lines, the party being the vendor.
+CREATE OR REPLACE FUNCTION goodscgddmxb(p_from date, p_to date, p_storeid text, p_clientid text, p_vendorid text,
+                                        p_empid text, p_bumenid text, p_goodscode text, p_lcode text,
+                                        p_modelname text, p_hidedone integer, p_hidestopped integer)
+RETURNS TABLE (id varchar, billid varchar, billtype integer, billcode varchar, billdate date, vendorname varchar,
+               goodscode varchar, goodsname varchar, specname varchar, modelname varchar, unit varchar,
+               unitqty numeric, quantity numeric, taxamt numeric, wcunitqty numeric, wcquantity numeric,
+               wctaxamt numeric, zzunitqty numeric, zzquantity numeric, zhongzhitaxamt numeric, weiunitqty numeric,
+               weiquantity numeric, weitaxamt numeric)
+LANGUAGE sql STABLE AS $$
+    SELECT * FROM kv_order_lines('storecgddm', p_from, p_to, p_storeid, p_clientid, p_vendorid, p_empid, p_bumenid,
+                                 p_goodscode, p_lcode, p_modelname, p_hidedone, p_hidestopped)
 $$;
 
 -- The same lines for the goods view of the orders.
@@ -227,7 +254,8 @@ CREATE OR REPLACE FUNCTION storeyyyymmdd(p_storeid text, p_begin_date text, p_en
 RETURNS TABLE (goodsid varchar, goodscode varchar, goodsname varchar, specname varchar, modelname varchar,
                makearea varchar, unit varchar, mbqty numeric, bqty numeric, bamount numeric, minqty numeric,
                inqty numeric, inamount numeric, moutqty numeric, outqty numeric, outamount numeric, meqty numeric,
-               eqty numeric, eamount numeric, dspricetax numeric, mqtysprice numeric)
+               eqty numeric, eamount numeric, dspricetax numeric, mqtysprice numeric, username1 varchar,
+               username2 varchar)
 LANGUAGE sql STABLE AS $$
     WITH f AS (
         SELECT f.goodsid, f.billdate < p_begin_date::date AS before,
@@ -254,7 +282,7 @@ LANGUAGE sql STABLE AS $$
     SELECT g.goodsid, g.code, g.name, g.specname, g.modelname, g.makearea, g.unit,
            x.bp, kv_tons(x.bw), x.ba, x.ip, kv_tons(x.iw), x.ia, x.op, kv_tons(x.ow), x.oa,
            x.bp + x.ip - x.op, kv_tons(x.bw) + kv_tons(x.iw) - kv_tons(x.ow), x.ba + x.ia - x.oa,
-           g.dspricetax, g.mqtysprice
+           g.dspricetax, g.mqtysprice, g.username1, g.username2
       FROM x JOIN goods g ON g.goodsid = x.goodsid
      WHERE (coalesce(p_inf_costingtypeid, 0) = 0 OR g.inf_costingtypeid = p_inf_costingtypeid)
        AND (x.bp, x.bw, x.ba, x.ip, x.iw, x.ia, x.op, x.ow, x.oa) <> (0, 0, 0, 0, 0, 0, 0, 0, 0)

@@ -95,3 +95,15 @@ void OpenBillByType(int billType, const QString& billId)
     if (!window.isEmpty())
         FrmMain->OpenBill(window, billId);
 }
+
+void OpenBillOfTable(const QString& masterTable, const QString& billId)
+{
+    if (!FrmMain)
+        return;
+    for (const QList<TypeWindow>& list : std::as_const(windows()))
+        for (const TypeWindow& w : list)
+            if (w.master.compare(masterTable, Qt::CaseInsensitive) == 0) {
+                FrmMain->OpenBill(w.window, billId);
+                return;
+            }
+}

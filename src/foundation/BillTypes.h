@@ -30,3 +30,6 @@ QString BillTypeWindowFor(int billType, const QString& billId);
 // authorisation check (a denied window warns and ends with the silent abort). A code without
 // window, or no main window, does nothing.
 void OpenBillByType(int billType, const QString& billId);
+// Opens the bill in the window registered for its master table (any case), for rows that name
+// the table they came from; a table without window does nothing.
+void OpenBillOfTable(const QString& masterTable, const QString& billId);

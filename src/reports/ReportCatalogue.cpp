@@ -48,6 +48,18 @@ const std::vector<Column> kOrderColumns = {
     {"zzunitqty", "数量", 8, "终止"},     {"zzquantity", "重量", 10, "终止"},   {"ZhongZhiTaxAMT", "金额", 12, "终止"},
     {"WEIunitqty", "数量", 8, "未执行"},  {"WEIquantity", "重量", 10, "未执行"}, {"WEITAXAMT", "金额", 12, "未执行"}};
 
+// The invoice lists of both sides: one row per bill with its invoice state and amounts.
+std::vector<Column> kInvoiceColumns(const char* party, const char* partyTitle, const char* openTitle)
+{
+    return {{"BILLDATE", "开单日期", 10}, {"CODE", "单据号", 20},         {party, partyTitle, 30},
+            {"STATUS", "已开发票", 8},   {"invoiceName", "发票类型", 10}, {"invoiceDate", "发票日期", 10},
+            {"invoiceCode", "发票号", 16}, {"SUMAMT", "单据金额", 14},   {"SUMQTY", "已开发票金额", 14},
+            {"WeiKaiPiao", openTitle, 14}};
+}
+const std::vector<SumSpec> kInvoiceSums = {{"SUMAMT", S::TwoPlaces, 2, "单据金额合计"},
+                                           {"SUMQTY", S::TwoPlaces, 2, "已开票金额合计"},
+                                           {"WeiKaiPiao", S::TwoPlaces, 2, "未开票金额合计"}};
+
 template<class T>
 std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b)
 {
@@ -98,6 +110,27 @@ const std::vector<FilterSpec> kOrderFilters = {
     {.kind = Filter::Employee}, {.kind = Filter::GoodsCode, .caption = "货品编号", .variable = "货品编码"},
     {.kind = Filter::HideDone}, {.kind = Filter::HideStopped}};
 
+// The money reports.
+const std::vector<FilterSpec> kHandlerFilter = {{.kind = Filter::Employee, .caption = "经手人", .variable = "经手人"}};
+const std::vector<Column> kIncomeColumns = {
+    {"BILLDATE", "单据日期", 10}, {"CODE", "单据号", 20},     {"STORENAME", "收入类别", 16}, {"ZHAIYAO", "摘要", 30},
+    {"QUANTITY", "金额", 12},     {"CLIENTNAME", "收款方式", 12}, {"VENDORNAME", "收款去向", 16}, {"EMPNAME", "经手人", 10}};
+const std::vector<Column> kExpenseColumns = {
+    {"BILLDATE", "单据日期", 10}, {"CODE", "单据号", 20},     {"STORENAME", "费用类别", 16}, {"ZHAIYAO", "摘要", 30},
+    {"QUANTITY", "金额", 12},     {"CLIENTNAME", "付款方式", 12}, {"VENDORNAME", "付款来源", 16}, {"EMPNAME", "经手人", 10}};
+// The hidden grid of the tree reports, which the export writes.
+const std::vector<Column> kTreeColumns = {
+    {"LCODE", "编码", 20}, {"NAME", "名称", 36}, {"UNIT", "单位", 10}, {"QUANTITY", "数量", 20}, {"AMT", "金额", 20}};
+const std::vector<Param> kTreeParams = {Param::From, Param::To, Param::Employee};
+const std::vector<Param> kLedgerParams = {Param::Party, Param::From, Param::To};
+const std::vector<Param> kPartySumParams = {Param::From,      Param::To,        Param::Period,  Param::AreaCode,
+                                            Param::PartyCode, Param::PartyName, Param::ZeroFlag};
+const std::vector<SumSpec> kPayableSums = {{"BAMOUNT", S::Values, 2, "期初应付款"}, {"INAMOUNT", S::Values, 2, "本期增加应付款"},
+                                           {"OUTAMOUNT", S::Values, 2, "本期承付应付款"}, {"EAMOUNT", S::Values, 2, "期末结存应付款"}};
+const std::vector<Column> kPayableLedgerColumns = {
+    {"BILLTYPENAME", "业务类型", 16}, {"BILLCODE", "单据号", 30}, {"BILLDATE", "开单日期", 10},
+    {"INAMOUNT", "本期发生", 10},     {"OUTAMOUNT", "本期付款", 10}, {"EAMOUNT", "期末应付", 10}};
+
 const std::vector<ReportDescriptor> kCatalogue = {
     // ---- stock over a date range
     {.window = "FormSTOREHZB", .caption = "库存汇总表", .queryCaption = "汇总", .settingsKey = "FormSTOREHZB",
@@ -112,6 +145,7 @@ const std::vector<ReportDescriptor> kCatalogue = {
                  {"MINQTY", "数量", 10, "本期收入"}, {"INQTY", "重量(吨)", 10, "本期收入"}, {"INAMOUNT", "金额", 10, "本期收入"},
                  {"MOUTQTY", "数量", 10, "本期发出"}, {"OUTQTY", "重量(吨)", 10, "本期发出"}, {"OUTAMOUNT", "金额", 10, "本期发出"},
                  {"MEQTY", "数量", 10, "本期结存"}, {"EQTY", "重量(吨)", 10, "本期结存"}, {"EAMOUNT", "金额", 10, "本期结存"},
+                 {"USERNAME1", "自定义列1", 20}, {"USERNAME2", "自定义列2", 20},
                  {"DSPRICETax", "销售价含税(吨)", 16}, {"MQTYSPRICE", "销售价(每数量单位)", 21}},
      .sums = {{"MBQTY", S::Values, 3}, {"BQTY", S::FourPlaces, 3, "上期结存数量"}, {"BAMOUNT", S::Values, 2, "上期结存金额"},
               {"MINQTY", S::Values, 3}, {"INQTY", S::FourPlaces, 3, "本期收入数量"}, {"INAMOUNT", S::Values, 2, "本期收入金额"},
@@ -130,7 +164,8 @@ const std::vector<ReportDescriptor> kCatalogue = {
                  {"OUTPRICE", "单价", 10, "本期发出"}, {"OUTAMOUNT", "金额", 10, "本期发出"},
                  {"MEQTY", "数量", 10, "结存"}, {"MEPRICE", "数量单价", 10, "结存"}, {"EQTY", "重量(吨)", 10, "结存"},
                  {"EPRICE", "单价", 10, "结存"}, {"EAMOUNT", "金额", 10, "结存"},
-                 {"GoodsCode", "钢材编码", 10}, {"MAKEAREA", "产地D", 10}, {"MODELNAME", "材质D", 10}},
+                 {"GoodsCode", "钢材编码", 10}, {"MAKEAREA", "产地D", 10}, {"MODELNAME", "材质D", 10},
+                 {"SPECNAMED", "规格D", 20}},
      .drill = Drill::Button},
     {.window = "FormCRKMXB", .caption = "出入库明细表", .settingsKey = "FormCKMXB", .applySettings = false,
      .templateName = "FormCKMXB", .datasetName = "商品采购汇总表", .exportWord = "入库管理明细表",
@@ -138,12 +173,14 @@ const std::vector<ReportDescriptor> kCatalogue = {
      .filters = {{.kind = Filter::Store}, {.kind = Filter::GoodsCode, .caption = "货品编码", .variable = "货品编码"},
                  {.kind = Filter::Client, .caption = "客户", .column = "CLIENTID", .box = "CheckBoxClient",
                   .code = "EditClientID", .name = "EditClientName", .button = "ButtonClient"},
-                 {.kind = Filter::GoodsName, .caption = "货品名称", .box = "CheckBoxGCCZ", .code = "EditGCCZ"}},
+                 {.kind = Filter::GoodsName, .caption = "货品名称", .box = "CheckBoxGCCZ", .code = "EditGCCZ"},
+                 {.kind = Filter::Shelf}},
      .columns = {{"BILLDATE", "单据日期", 12}, {"BILLCODE", "单据号", 20}, {"INOUTFlagName", "出入库方向", 10},
                  {"ClientName", "客户名称", 30}, {"STORENAME", "仓库名称--货架号", 26}, {"GoodsDate", "存放日期", 12},
                  {"GoodsCode", "货品编码", 16}, {"GOODSNAME", "货品名称", 26}, {"SPECNAME", "规格", 16},
                  {"UNIT", "单位", 8}, {"PIECES", "件数", 10}, {"ZhongLiangDanWei", "重量单位", 10},
                  {"DanZhong", "单重", 9}, {"ZongZhong", "总重", 9}, {"BanShu", "板数", 8},
+                 {"TiJiDanWei", "体积(或面积)", 12}, {"DanTiJi", "单体积(或面积)", 14}, {"ZongTiJi", "总体积(或面积)", 14},
                  {"JiJiaShuLiang", "计价数量属性", 13}, {"UNITPRICE", "冷藏单价", 10}, {"ChaoQiPrice", "超期单价", 11},
                  {"GuDingDayS", "固定天数", 10}, {"NDays", "N天", 6}}},
 
@@ -315,6 +352,133 @@ const std::vector<ReportDescriptor> kCatalogue = {
                  {"UNIT", "单位", 4}, {"QUANTITY", "数量/重量(吨)", 12}, {"PRICETYPENAME", "计价类别", 6},
                  {"PRICE", "单价", 10}, {"TAXRATE", "税率", 6}, {"AMT", "货款金额", 12}, {"TAXAMT", "价税合计", 12}},
      .sums = {{"QUANTITY", S::FourPlaces, 3, "重量合计"}, {"AMT", S::Values, 2, "货款合计"}, {"TAXAMT", S::Values, 2, "价税合计"}},
+     .drill = Drill::Button},
+    // ---- money: other income and expense, cash and bank, receivables and payables, carriers
+    {.window = "FormQTSRMXB", .caption = "其他收入明细表", .datasetName = "其他收入明细表", .exportWord = "其他收入明细表",
+     .printGuard = "请先进行汇总！", .view = "viewqtsr", .orderBy = "CODE", .filters = kHandlerFilter,
+     .columns = kIncomeColumns, .totalField = nullptr},
+    {.window = "FormFYKZMXB", .caption = "费用开支明细表", .datasetName = "费用开支明细表", .exportWord = "费用开支明细表",
+     .printGuard = "请先进行汇总！", .view = "viewfykz", .orderBy = "CODE", .filters = kHandlerFilter,
+     .columns = kExpenseColumns, .totalField = nullptr, .fromVariable = "制单日期"},
+    {.window = "FormQTSRBILLTREE", .caption = "其他收入汇总表", .queryCaption = "汇总", .datasetName = "其他收入汇总表",
+     .exportWord = "其他收入汇总表", .function = "qtsrbilltree", .params = kTreeParams, .filters = kHandlerFilter,
+     .columns = kTreeColumns, .totalField = nullptr, .fromVariable = "制单日期", .tree = true},
+    {.window = "FormFYKZBILLTREE", .caption = "费用开支汇总表", .queryCaption = "汇总", .datasetName = "费用开支汇总表",
+     .exportWord = "费用开支汇总表", .function = "fykzbilltree", .params = kTreeParams, .filters = kHandlerFilter,
+     .columns = kTreeColumns, .totalField = nullptr, .fromVariable = "制单日期", .tree = true},
+    {.window = "FormBANKYYYYMMDD", .caption = "现金银行汇总表", .queryCaption = "汇总", .datasetName = "现金银行汇总表",
+     .exportWord = "现金银行汇总表", .printGuard = "请先进行汇总！", .function = "bankyyyymmdd",
+     .params = {Param::From, Param::To, Param::Period}, .dateBox = false,
+     .columns = {{"BANKNAME", "帐户名称", 32}, {"BAMOUNT", "期初结存金额", 20}, {"INAMOUNT", "本期收入金额", 20},
+                 {"OUTAMOUNT", "本期发出金额", 20}, {"EAMOUNT", "期末结存金额", 20}},
+     .sums = {{"BAMOUNT", S::Values, 2, "期初结存金额"}, {"INAMOUNT", S::Values, 2, "本期收入金额"},
+              {"OUTAMOUNT", S::Values, 2, "本期发出金额"}, {"EAMOUNT", S::Values, 2, "期末结存金额"}},
+     .html = true},
+    {.window = "FormBANKINOUTMXBREP", .caption = "现金银行明细帐", .queryCaption = "汇总", .datasetName = "现金银行明细表",
+     .exportWord = "现金银行明细帐", .printGuard = "请先进行汇总！", .function = "bankinoutmxbrep", .params = kLedgerParams,
+     .dateBox = false,
+     .columns = {{"BILLTYPENAME", "业务类型", 16}, {"BILLCODE", "单据号", 20}, {"BILLDATE", "开单日期", 10},
+                 {"INAMOUNT", "本期收入", 10}, {"OUTAMOUNT", "本期支出", 10}, {"EAMOUNT", "期末结存", 10}},
+     .totalField = nullptr, .drill = Drill::Button, .html = true, .ledger = Ledger::Bank},
+    {.window = "FormCLIENTYYYYMMDD", .caption = "应收帐款汇总表", .queryCaption = "汇总", .datasetName = "应收帐款汇总表",
+     .exportWord = "应收帐款汇总表", .printGuard = "请先进行汇总！", .function = "clientyyyymmdd", .params = kPartySumParams,
+     .dateBox = false,
+     .filters = {{.kind = Filter::AreaCode}, {.kind = Filter::PartyCode},
+                 {.kind = Filter::PartyName},
+                 {.kind = Filter::ShowZero, .caption = "显示期末结存应收款为0的客户"}},
+     .columns = {{"CODE", "客户编码", 16}, {"NAME", "客户名称", 36}, {"BAMOUNT", "期初应收款", 20},
+                 {"INAMOUNT", "本期增加应收款", 20}, {"OUTAMOUNT", "本期承收应收款", 20}, {"EAMOUNT", "期末结存应收款", 20}},
+     .sums = {{"BAMOUNT", S::Values, 2, "期初应收款"}, {"INAMOUNT", S::Values, 2, "本期增加应收款"},
+              {"OUTAMOUNT", S::Values, 2, "本期承收应收款"}, {"EAMOUNT", S::Values, 2, "期末结存应收款"}}},
+    {.window = "FormVENDORYYYYMMDD", .caption = "应付帐款汇总表", .queryCaption = "汇总", .datasetName = "应付帐款汇总表",
+     .exportWord = "应付帐款汇总表", .printGuard = "请先进行汇总！", .function = "vendoryyyymmdd", .params = kPartySumParams,
+     .dateBox = false,
+     .filters = {{.kind = Filter::AreaCode}, {.kind = Filter::PartyCode, .caption = "供应商编码", .variable = "供应商编码"},
+                 {.kind = Filter::PartyName, .caption = "供应商", .variable = "供应商"},
+                 {.kind = Filter::ShowZero, .caption = "显示期末结存应付款为0的供应商"}},
+     .columns = {{"CODE", "供应商编码", 16}, {"NAME", "供应商名称", 30}, {"BAMOUNT", "期初应付款", 16},
+                 {"INAMOUNT", "本期增加应付款", 20}, {"OUTAMOUNT", "本期承付应付款", 20}, {"EAMOUNT", "期末结存应付款", 20}},
+     .sums = kPayableSums},
+    {.window = "FormCLIENTINOUTMXBREP", .caption = "应收帐款明细帐", .queryCaption = "汇总", .datasetName = "应收帐款明细帐",
+     .exportWord = "应收帐款明细帐", .printGuard = "请先进行汇总！", .function = "clientinoutmxbrep", .params = kLedgerParams,
+     .dateBox = false,
+     .columns = {{"BILLTYPENAME", "业务类型", 16}, {"BILLCODE", "单据号", 20}, {"BILLDATE", "开单日期", 10},
+                 {"INAMOUNT", "本期发生", 10}, {"OUTAMOUNT", "本期收款", 10}, {"EAMOUNT", "期末应收", 10},
+                 {"GoodsCode", "货品编码", 16}, {"GOODSNAME", "货品名称", 26}, {"SPECNAME", "规格", 16},
+                 {"UNIT", "单位", 6}, {"EQTY", "件数", 10}, {"EZongZhong", "重量", 10}, {"EBanShu", "板数", 10},
+                 {"EZongTiJi", "体积(或面积)", 10}},
+     .totalField = nullptr, .drill = Drill::Button, .ledger = Ledger::Client},
+    {.window = "FormVENDORINOUTMXBREP", .caption = "应付帐款明细帐", .queryCaption = "汇总", .datasetName = "应付帐款明细表",
+     .exportWord = "应付帐款明细帐", .printGuard = "请先进行汇总！", .function = "vendorinoutmxbrep", .params = kLedgerParams,
+     .dateBox = false, .columns = kPayableLedgerColumns, .totalField = nullptr, .drill = Drill::Button, .ledger = Ledger::Vendor},
+    {.window = "FormYunShuDWYYYYMMDD", .caption = "运输单位应付帐款汇总表", .queryCaption = "汇总",
+     .datasetName = "应付帐款汇总表", .exportWord = "应付帐款汇总表", .printGuard = "请先进行汇总！",
+     .function = "yunshudwyyyymmdd", .params = {Param::From, Param::To, Param::Period, Param::PartyCode, Param::PartyName},
+     .dateBox = false,
+     .filters = {{.kind = Filter::PartyCode, .caption = "运输单位编码", .variable = "运输单位编码"},
+                 {.kind = Filter::PartyName, .caption = "运输单位", .variable = "运输单位"}},
+     .columns = {{"CODE", "运输单位编码", 16}, {"NAME", "运输单位名称", 30}, {"BAMOUNT", "期初应付款", 20},
+                 {"INAMOUNT", "本期增加应付款", 20}, {"OUTAMOUNT", "本期承付应付款", 20}, {"EAMOUNT", "期末结存应付款", 20}},
+     .sums = kPayableSums, .html = true},
+    {.window = "FormYunShuDWINOUTMXBREP", .caption = "运输单位应付帐款明细帐", .queryCaption = "汇总",
+     .datasetName = "应付帐款明细表", .exportWord = "应付帐款明细帐", .printGuard = "请先进行汇总！",
+     .function = "yunshudwinoutmxbrep", .params = kLedgerParams, .dateBox = false, .columns = kPayableLedgerColumns,
+     .drill = Drill::Button, .html = true, .ledger = Ledger::Carrier},
+    {.window = "FormGOODSCGDDMXB", .caption = "商品采购订单明细表", .settingsKey = "FormGOODSCGDDMXB", .applySettings = false,
+     .datasetName = "供应商采购订单明细表", .exportWord = "供应商采购订单明细表", .function = "goodscgddmxb",
+     .params = LineParams,
+     .filters = {{.kind = Filter::Store}, {.kind = Filter::Vendor}, {.kind = Filter::Employee},
+                 {.kind = Filter::GoodsCode, .caption = "货品编号", .variable = "货品编码"},
+                 {.kind = Filter::HideDone}, {.kind = Filter::HideStopped}},
+     .columns = std::vector<Column>{{"BILLCODE", "单号", 30}, {"BILLDATE", "单据日期", 10}, {"VENDORNAME", "供应商", 20},
+                                    {"UNIT", "单位", 4}} + kOrderColumns},
+
+    // ---- invoices, open bills and freight
+    {.window = "FormXSFaPiaoTJB", .caption = "销售发票清单报表", .queryCaption = "汇总",
+     .datasetName = "销售按单毛利计算（不含税价）", .exportWord = "销售发票清单报表", .printGuard = "请先进行汇总！",
+     .view = "viewxsfapiaotjb", .orderBy = "BILLDATE, CODE",
+     .filters = {{.kind = Filter::InvoiceState}, {.kind = Filter::InvoiceDates},
+                 {.kind = Filter::Client, .caption = "客户", .column = "CLIENTID"}},
+     .columns = kInvoiceColumns("CLIENTNAME", "客户名称", "未开发票金额"), .sums = kInvoiceSums, .totalField = "clientname",
+     .drill = Drill::Button},
+    {.window = "FormXSWSBILL", .caption = "销售未收款单据报表", .queryCaption = "汇总", .datasetName = "商品采购汇总表",
+     .exportWord = "销售未收单据报表", .view = "viewxswsbill", .head = "QKAMT <> 0", .orderBy = "BILLDATE, CODE",
+     .filters = {{.kind = Filter::Client, .caption = "客  户", .column = "CLIENTID", .variable = "供应商"},
+                 {.kind = Filter::Employee}, {.kind = Filter::Department}},
+     .columns = {{"CLIENTNAME", "客户", 30}, {"BILLDATE", "单据日期", 10}, {"CODE", "销售单号", 20},
+                 {"EMPNAME", "业务员", 10}, {"INVOICENAME", "发票类型", 10}, {"SUMAMT", "开单金额", 14},
+                 {"DISCAMT", "已收金额", 14}, {"QKAMT", "未收金额", 14}},
+     .sums = {{"SUMAMT", S::TwoPlaces, 2, "开票金额"}, {"DISCAMT", S::TwoPlaces, 2, "已收金额"},
+              {"QKAMT", S::TwoPlaces, 2, "未收金额"}},
+     .drill = Drill::Button},
+    {.window = "FormCGFaPiaoTJB", .caption = "采购发票清单报表", .queryCaption = "汇总",
+     .datasetName = "销售按单毛利计算（不含税价）", .exportWord = "采购发票清单报表", .printGuard = "请先进行汇总！",
+     .view = "viewcgfapiaotjb", .orderBy = "BILLDATE, CODE",
+     .filters = {{.kind = Filter::InvoiceState}, {.kind = Filter::InvoiceDates},
+                 {.kind = Filter::Vendor, .printVariable = "客户"}},
+     .columns = kInvoiceColumns("VENDORNAME", "供应商", "未开票金额"), .sums = kInvoiceSums, .totalField = "Vendorname",
+     .drill = Drill::Button},
+    {.window = "FormCGWFBILL", .caption = "采购未付款单据报表", .queryCaption = "汇总", .datasetName = "商品采购汇总表",
+     .exportWord = "采购未付单据报表", .view = "viewcgwfbill", .head = "QKAMT <> 0", .orderBy = "BILLDATE, CODE",
+     .filters = {{.kind = Filter::Vendor}, {.kind = Filter::Employee}, {.kind = Filter::Department}},
+     .columns = {{"VendorName", "供应商", 30}, {"BILLDATE", "单据日期", 10}, {"CODE", "采购单号", 20},
+                 {"EMPNAME", "业务员", 10}, {"INVOICENAME", "发票类型", 10}, {"SUMAMT", "开单金额", 14},
+                 {"DISCAMT", "已付金额", 14}, {"QKAMT", "未付金额", 14}},
+     .sums = {{"SUMAMT", S::TwoPlaces, 2, "开票金额"}, {"DISCAMT", S::TwoPlaces, 2, "已付金额"},
+              {"QKAMT", S::TwoPlaces, 2, "未付金额"}},
+     .drill = Drill::Button},
+    {.window = "FormYunShuQingDan", .caption = "运输清单", .settingsKey = "FormYunShuQingDan",
+     .datasetName = "商品采购汇总表", .exportWord = "运输清单", .printGuard = "请先进行汇总！", .view = "viewyunfeimxb",
+     .orderBy = "BILLDATE, CODE, ITEMNO, YUNSHUDWID",
+     .filters = {{.kind = Filter::Carrier}, {.kind = Filter::GoodsCode, .caption = "钢材编码"}, {.kind = Filter::Material}},
+     .columns = {{"BILLDATE", "单据日期", 10}, {"YunShuDWName", "运输单位", 20}, {"CarNO", "车号", 10},
+                 {"GoodsCode", "钢材编号", 10}, {"GOODSNAME", "钢材名称", 20}, {"SPECNAME", "规格", 12},
+                 {"MODELNAME", "材质", 10}, {"MAKEAREA", "产地", 10}, {"UNIT", "单位", 4},
+                 {"QUANTITY", "运输数量", 12}, {"YunFeiPrice", "运输单价", 10}, {"AMT", "运输金额", 12},
+                 {"BILLTYPEName", "业务类型", 10}, {"OLDBILLCODE", "原始单号", 14}, {"CODE", "单据号", 20},
+                 {"USERNAME1", "自定义列1", 12}, {"USERNAME2", "自定义列2", 12}, {"ClientName", "客户名称", 20},
+                 {"VendorName", "供应商名称", 20}},
+     .sums = {{"QUANTITY", S::FourPlaces, 3, "运输数量合计"}, {"AMT", S::Values, 2, "运输金额合计"}},
      .drill = Drill::Button},
 };
 } // namespace

@@ -28,6 +28,14 @@ enum class Filter {
     HideDone,     // flag: hide order lines fully executed (ticked at start)
     HideStopped,  // flag: hide lines of stopped orders (ticked at start)
     Transfers,    // flag: count transfers in receipts and issues (ticked at start)
+    AreaCode,     // typed area code of a party summary
+    PartyCode,    // typed, contained in the party's code
+    PartyName,    // typed, contained in the party's name
+    ShowZero,     // flag: show the parties whose closing balance is 0 (unticked at start)
+    InvoiceState, // radio: all bills, invoice issued, invoice not issued (KPFLAG 1 or 0)
+    InvoiceDates, // its own box and two pickers: the invoice date range
+    Carrier,      // picked transport unit (id)
+    Shelf,        // always used: row, column, layer, zone and number typed apart (EditH … EditHao)
 };
 
 // What fills a server function's parameter, in the function's order.
@@ -40,7 +48,13 @@ enum class Param {
     Store, Client, Vendor, Employee, Department,            // picked ids or "GGGG"
     GoodsCode, GoodsType, Material, GoodsName,               // typed or picked texts or "GGGG"
     HideDone, HideStopped, Transfers,                        // flags 0 or 1
+    AreaCode, PartyCode, PartyName,                          // typed texts or "GGGG"
+    ZeroFlag,            // 0 when the zero balances are shown, 1 when they are left out
+    Party,               // the ledger's chosen party or account
 };
+
+// The party a ledger follows: a picked client, vendor or carrier, or an account of the list.
+enum class Ledger { None, Client, Vendor, Carrier, Bank };
 
 // The parameters shared by the functions that list bill lines (sales, purchases, orders).
 inline const std::vector<Param> LineParams = {Param::From,       Param::To,        Param::Store,    Param::Client,
@@ -54,6 +68,7 @@ struct FilterSpec
     const char* caption = nullptr;   // default: the kind's caption
     const char* column = nullptr;    // the view's column compared; default: the kind's column
     const char* variable = nullptr;  // report variable; default: the kind's variable
+    const char* printVariable = nullptr;  // the variable the print step sets instead, where it differs
     // object names of the controls; default: the kind's names
     const char* box = nullptr;
     const char* code = nullptr;
@@ -116,7 +131,16 @@ struct ReportDescriptor
     std::vector<SumSpec> sums = {};
     const char* totalField = "Goodsname";  // the column whose footer carries the total caption
     Drill drill = Drill::None;
+    bool html = false;                   // export as HTML instead of SYLK
+    const char* fromVariable = "开始日期"; // the report variable of the range's first day
+    Ledger ledger = Ledger::None;
+    bool tree = false;                   // rows shown as a tree of LCODE under PREVNO
 };
+
+// The shelf code text of the five shelf edits (row, column, layer, zone, number): "1行-2列",
+// "A区" …; "GGGG" when all are blank.
+QString ShelfCode(const QString& row, const QString& column, const QString& layer, const QString& zone,
+                  const QString& number);
 
 // Every descriptor row, in menu order.
 const std::vector<ReportDescriptor>& Catalogue();

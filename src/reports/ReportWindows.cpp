@@ -4,6 +4,7 @@
 #include "reports/TFormDescribedReport.h"
 #include "reports/TFormPostingLists.h"
 #include "reports/TFormSTORELEDGER.h"
+#include "reports/TFormTPHZB.h"
 
 void RegisterReportWindows()
 {
@@ -13,4 +14,5 @@ void RegisterReportWindows()
     WindowFactory::registerWindow<TFormSTORELEDGERHUOJIA>(QStringLiteral("FormSTORELEDGERHUOJIA"));
     WindowFactory::registerWindow<TFormYYYYMMBILLCX>(QStringLiteral("FormYYYYMMBILLCX"));
     WindowFactory::registerWindow<TFormLengCangJiFeiLog>(QStringLiteral("FormLengCangJiFeiLog"));
+    WindowFactory::registerWindow<TFormTPHZB>(QStringLiteral("FormTPHZB"));
 }

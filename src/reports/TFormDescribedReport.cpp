@@ -7,11 +7,14 @@
 #include "foundation/Pickers.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
+#include "data/TAccessDialog.h"
+#include "reports/ReportTreeList.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +27,12 @@ using namespace Reports;
 
 namespace {
 QString u(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+// The carrier list writes the carrier's car number too; the report keeps only the id.
+bool pickCarrier(Dataset* ds, const QString& column)
+{
+    return SelectTransportUnit(ds, column, QStringLiteral("GOODSID"));
+}
 
 // What each filter kind brings when its descriptor row does not say otherwise.
 struct Kind
@@ -90,7 +99,53 @@ const Kind kKinds[] = {
      .condition = "SFLAG <> 1"},
     {.kind = Filter::Transfers, .caption = "含同价调拨", .column = nullptr, .variable = nullptr, .box = "CheckBox2",
      .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
+    {.kind = Filter::AreaCode, .caption = "区域编码", .column = nullptr, .variable = "区域编码", .box = "CheckBox3",
+     .code = "Edit7", .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
+    {.kind = Filter::PartyCode, .caption = "客户编码", .column = nullptr, .variable = "客户编码", .box = "CheckBox1",
+     .code = "Edit1", .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
+    {.kind = Filter::PartyName, .caption = "客户名称", .column = nullptr, .variable = "客户名称", .box = "CheckBox4",
+     .code = "Edit2", .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
+    {.kind = Filter::ShowZero, .caption = "显示期末结存为0的", .column = nullptr, .variable = nullptr, .box = "CheckBox2",
+     .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = nullptr},
+    {.kind = Filter::InvoiceState, .caption = nullptr, .column = "KPFLAG", .variable = nullptr, .box = "RadioGroup1",
+     .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr, .condition = "%1 = %2"},
+    {.kind = Filter::InvoiceDates, .caption = "发票日期", .column = "INVOICEDATE", .variable = nullptr, .box = "CheckBox1",
+     .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr,
+     .condition = "%1 >= %2 AND %1 <= %3"},
+    {.kind = Filter::Carrier, .caption = "运输单位", .column = "YUNSHUDWID", .variable = "运输单位", .box = "CheckBox2",
+     .code = "Edit2", .name = "Edit6", .button = "Button3", .picker = &pickCarrier,
+     .lookup = &TDmData::GetTransportUnitName, .condition = "%1 = %2"},
+    {.kind = Filter::Shelf, .caption = nullptr, .column = "HUOJIAID", .variable = nullptr, .box = nullptr,
+     .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr,
+     .condition = "%1 IN (SELECT h.huojiaid FROM huojia h WHERE kv_text_has(h.code, %2))"},
 };
+
+// What a ledger's party brings: its label, picker, name lookup and the refusal without one.
+struct PartyKind
+{
+    Ledger ledger;
+    const char* label;
+    const char* refusal;
+    bool (*picker)(Dataset*, const QString&);
+    QString (TDmData::*lookup)(const QString&);
+};
+
+const PartyKind kParties[] = {
+    {.ledger = Ledger::Client, .label = "客户名称", .refusal = "请选择客户", .picker = &SelectClient,
+     .lookup = &TDmData::GetClientName},
+    {.ledger = Ledger::Vendor, .label = "供应商", .refusal = "请选择供应商", .picker = &SelectVendor,
+     .lookup = &TDmData::GetVendorName},
+    {.ledger = Ledger::Carrier, .label = "运输单位", .refusal = "请选择运输单位", .picker = &pickCarrier,
+     .lookup = &TDmData::GetTransportUnitName},
+};
+
+const PartyKind* partyOf(Ledger l)
+{
+    for (const PartyKind& p : kParties)
+        if (p.ledger == l)
+            return &p;
+    return nullptr;
+}
 
 const Kind& kindOf(Filter f)
 {
@@ -100,8 +155,20 @@ const Kind& kindOf(Filter f)
     return kKinds[0];
 }
 
-bool isFlag(Filter f) { return f == Filter::HideDone || f == Filter::HideStopped || f == Filter::Transfers; }
+bool isFlag(Filter f)
+{
+    return f == Filter::HideDone || f == Filter::HideStopped || f == Filter::Transfers || f == Filter::ShowZero;
+}
 bool isChoice(Filter f) { return f == Filter::ReceiptType || f == Filter::OutboundType; }
+
+QDateTimeEdit* invoiceDatePicker(QWidget* parent, const char* name)
+{
+    auto* d = new QDateTimeEdit(QDate::currentDate(), parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+    d->setCalendarPopup(true);
+    return d;
+}
 
 TFormReportRoot::Setup setupOf(const ReportDescriptor& d)
 {
@@ -112,6 +179,7 @@ TFormReportRoot::Setup setupOf(const ReportDescriptor& d)
             .templateName = d.templateName ? u(d.templateName) : u(d.window),
             .datasetName = u(d.datasetName),
             .exportWord = u(d.exportWord),
+            .exportFormat = d.html ? GridExportDialog::Format::Html : GridExportDialog::Format::Sylk,
             .printGuard = u(d.printGuard),
             .drillDown = d.drill == Drill::Button,
             .dateRange = true,
@@ -141,6 +209,29 @@ TFormDescribedReport::TFormDescribedReport(const ReportDescriptor& d, QWidget* p
     if (d.stores != Stores::None) {
         filterLayout()->addWidget(new QLabel(QStringLiteral("仓库"), Panel1), 0, column++);
         addStoreList(storeListOf(d.stores), 0, column++);
+    }
+    if (const PartyKind* p = partyOf(d.ledger)) {
+        filterLayout()->addWidget(new QLabel(u(p->label), Panel1), 0, column++);
+        m_partyId = addEdit("Edit2", 0, column, false);
+        m_partyName = addEdit("Edit8", 0, column++);
+        m_partyName->setEnabled(false);
+        QToolButton* button = addPicker("Button5", 0, column++);
+        connect(button, &QToolButton::clicked, this, [this, p] {
+            runGuarded([this, p] {
+                Pick(p->picker, QStringLiteral("VENDORID"), m_partyId, m_partyName,
+                     [p](const QString& id) { return DmData ? (DmData->*p->lookup)(id) : QString(); });
+            });
+        });
+    } else if (d.ledger == Ledger::Bank) {
+        // one item per account: id, four blanks, name; the id travels whole in the item's data
+        filterLayout()->addWidget(new QLabel(QStringLiteral("帐户名称"), Panel1), 0, column++);
+        m_accounts = new QComboBox(Panel1);
+        m_accounts->setObjectName(QStringLiteral("ComboBox1"));
+        QSqlQuery q;
+        q.exec(QStringLiteral("SELECT bankid, bankname FROM bank ORDER BY code, bankid"));
+        while (q.next())
+            m_accounts->addItem(q.value(0).toString() + QStringLiteral("    ") + q.value(1).toString(), q.value(0));
+        filterLayout()->addWidget(m_accounts, 0, column++);
     }
     if (d.costing) {
         filterLayout()->addWidget(new QLabel(QStringLiteral("成本价核算方式"), Panel1), 0, column++);
@@ -181,6 +272,14 @@ TFormDescribedReport::TFormDescribedReport(const ReportDescriptor& d, QWidget* p
     for (const Column& c : d.columns)
         columns << GridColumn{u(c.field), u(c.title), c.width, u(c.group)};
     setResult(m_data, columns);
+    if (d.tree) {
+        // the rows as a tree; the grid stays hidden and serves the export
+        m_tree = new ReportTreeList(this);
+        static_cast<QBoxLayout*>(layout())->insertWidget(layout()->indexOf(DetailGrid), m_tree, 1);
+        DetailGrid->setObjectName(QStringLiteral("wwDBGrid1"));
+        DetailGrid->hide();
+        DetailGrid->footerBar()->hide();
+    }
 }
 
 void TFormDescribedReport::addFilter(const FilterSpec& spec, int row, int& column)
@@ -188,9 +287,42 @@ void TFormDescribedReport::addFilter(const FilterSpec& spec, int row, int& colum
     const Kind& k = kindOf(spec.kind);
     Controls c{.spec = spec};
     auto name = [](const char* own, const char* fallback) { return own ? own : fallback; };
+    if (spec.kind == Filter::InvoiceState) {
+        // three choices in a row; the first lists every bill
+        auto* frame = new QFrame(Panel1);
+        frame->setObjectName(QString::fromLatin1(k.box));
+        auto* l = new QHBoxLayout(frame);
+        c.radio = new QButtonGroup(this);
+        int i = 0;
+        for (const char* item : {"全部", "已开发票", "未开发票"}) {
+            auto* b = new QRadioButton(u(item), frame);
+            b->setObjectName(QStringLiteral("RadioGroup1_%1").arg(i));
+            c.radio->addButton(b, i++);
+            l->addWidget(b);
+        }
+        c.radio->button(0)->setChecked(true);
+        filterLayout()->addWidget(frame, row, column, 1, 3);
+        column += 3;
+        m_controls.push_back(c);
+        return;
+    }
+    if (spec.kind == Filter::Shelf) {
+        for (auto [edit, word] : {std::pair{"EditH", "行"}, std::pair{"EditL", "列"}, std::pair{"EditC", "层"},
+                                  std::pair{"EditQ", "区"}, std::pair{"EditHao", "号"}}) {
+            c.shelf << addEdit(edit, row, column++);
+            filterLayout()->addWidget(new QLabel(u(word), Panel1), row, column++);
+        }
+        m_controls.push_back(c);
+        return;
+    }
     c.box = addCheck(name(spec.box, k.box), u(name(spec.caption, k.caption)), row, column++);
-    if (isFlag(spec.kind)) {
-        c.box->setChecked(true);
+    if (spec.kind == Filter::InvoiceDates) {
+        c.from = invoiceDatePicker(Panel1, "DateTimePicker1");
+        c.to = invoiceDatePicker(Panel1, "DateTimePicker2");
+        filterLayout()->addWidget(c.from, row, column++);
+        filterLayout()->addWidget(c.to, row, column++);
+    } else if (isFlag(spec.kind)) {
+        c.box->setChecked(spec.kind != Filter::ShowZero);
     } else if (isChoice(spec.kind)) {
         c.choice = new QComboBox(Panel1);
         c.choice->setObjectName(QStringLiteral("wwDBLookupCombo3"));
@@ -231,12 +363,22 @@ const TFormDescribedReport::Controls* TFormDescribedReport::controls(Filter kind
 bool TFormDescribedReport::ticked(Filter kind) const
 {
     const Controls* c = controls(kind);
-    return c && c->box->isChecked();
+    return c && c->box && c->box->isChecked();
 }
 
 QVariant TFormDescribedReport::value(Filter kind) const
 {
     const Controls* c = controls(kind);
+    if (c && c->radio) {
+        // 已开发票 keeps issued invoices, 未开发票 the others, 全部 every bill
+        const int choice = c->radio->checkedId();
+        return choice == 1 ? QVariant(1) : choice == 2 ? QVariant(0) : QVariant();
+    }
+    if (c && !c->shelf.isEmpty()) {
+        const QString code = ShelfCode(c->shelf[0]->text(), c->shelf[1]->text(), c->shelf[2]->text(),
+                                       c->shelf[3]->text(), c->shelf[4]->text());
+        return code == QLatin1String("GGGG") ? QVariant() : QVariant(code);
+    }
     if (!c || !c->box->isChecked())
         return {};
     if (c->choice)
@@ -277,6 +419,14 @@ QVariant TFormDescribedReport::param(Param p) const
     case Param::HideDone: return ticked(Filter::HideDone) ? 1 : 0;
     case Param::HideStopped: return ticked(Filter::HideStopped) ? 1 : 0;
     case Param::Transfers: return ticked(Filter::Transfers) ? 1 : 0;
+    case Param::AreaCode: return text(Filter::AreaCode);
+    case Param::PartyCode: return text(Filter::PartyCode);
+    case Param::PartyName: return text(Filter::PartyName);
+    case Param::ZeroFlag: return ticked(Filter::ShowZero) ? 0 : 1;
+    case Param::Party:
+        if (m_accounts)
+            return m_accounts->currentData().toString();
+        return m_partyId ? m_partyId->text() : QString();
     }
     return {};
 }
@@ -307,6 +457,15 @@ QString TFormDescribedReport::Statement(QVariantMap* params) const
                 where << u(k.condition);
             continue;
         }
+        if (c.from) {
+            if (c.box->isChecked()) {
+                const QString a = QStringLiteral("f%1").arg(++n), b = QStringLiteral("f%1").arg(++n);
+                params->insert(a, c.from->date());
+                params->insert(b, c.to->date());
+                where << u(k.condition).arg(u(k.column), QLatin1Char(':') + a, QLatin1Char(':') + b);
+            }
+            continue;
+        }
         const QVariant v = value(c.spec.kind);
         if (v.isNull())
             continue;
@@ -328,22 +487,28 @@ QString TFormDescribedReport::Statement(QVariantMap* params) const
 void TFormDescribedReport::SetFilterVariables()
 {
     // empty first, then each ticked filter's name or typed text
-    AcReport1.setVariable(QStringLiteral("开始日期"), QString());
+    AcReport1.setVariable(u(m_d.fromVariable), QString());
     AcReport1.setVariable(QStringLiteral("截止日期"), QString());
     if (CheckBox20->isChecked()) {
-        AcReport1.setVariable(QStringLiteral("开始日期"), DateTimePicker21->date().toString(QStringLiteral("yyyy-MM-dd")));
+        AcReport1.setVariable(u(m_d.fromVariable), DateTimePicker21->date().toString(QStringLiteral("yyyy-MM-dd")));
         AcReport1.setVariable(QStringLiteral("截止日期"), DateTimePicker22->date().toString(QStringLiteral("yyyy-MM-dd")));
     }
     if (ComboBox1)
         AcReport1.setVariable(QStringLiteral("仓库"), ComboBox1->currentText());
     if (ComboBox2)
         AcReport1.setVariable(QStringLiteral("成本价核算方式"), ComboBox2->currentText());
+    if (m_partyName)  // the party's name under this name for clients, vendors and carriers alike
+        AcReport1.setVariable(QStringLiteral("客户名称"), m_partyName->text());
+    if (m_accounts)
+        AcReport1.setVariable(QStringLiteral("帐户名称"), m_accounts->currentText());
     for (const Controls& c : m_controls) {
         const Kind& k = kindOf(c.spec.kind);
         if (c.spec.kind == Filter::Transfers)
             AcReport1.setVariable(u(k.caption), c.box->isChecked() ? QStringLiteral("√") : QString());
         const char* variable = c.spec.variable ? c.spec.variable : k.variable;
-        if (!variable)
+        if (!m_querying && c.spec.printVariable)
+            variable = c.spec.printVariable;
+        if (!variable || !c.box)
             continue;
         AcReport1.setVariable(u(variable), QString());
         if (c.box->isChecked())
@@ -355,7 +520,19 @@ void TFormDescribedReport::Query()
 {
     if (ToolButton8)
         ToolButton8->setEnabled(true);
+    m_querying = true;
     SetFilterVariables();
+    if (m_partyId && m_partyId->text().trimmed().isEmpty()) {
+        TAccessDialog::WarningBox(u(partyOf(m_d.ledger)->refusal));
+        return;
+    }
+    m_querying = false;
+    // the invoice dates are set by the query alone; the print step keeps them
+    for (const Controls& c : m_controls)
+        if (c.from && c.box->isChecked()) {
+            AcReport1.setVariable(QStringLiteral("发票开始日期"), c.from->date().toString(QStringLiteral("yyyy-MM-dd")));
+            AcReport1.setVariable(QStringLiteral("发票截止日期"), c.to->date().toString(QStringLiteral("yyyy-MM-dd")));
+        }
     QVariantMap params;
     const QString sql = Statement(&params);
     if (m_d.function) {
@@ -369,9 +546,32 @@ void TFormDescribedReport::Query()
     QList<FooterSum> sums;
     for (const SumSpec& s : m_d.sums)
         sums << FooterSum{u(s.field), s.sum, s.decimals, u(s.variable)};
-    WriteFooter(sums);
+    if (!sums.isEmpty() || m_d.totalField)  // a window without sums and total caption shows no footer
+        WriteFooter(sums);
     if (m_d.totalField && DetailGrid->showsField(u(m_d.totalField)))
         DetailGrid->setFooter(u(m_d.totalField), TotalCaption());
+    if (m_tree)
+        m_tree->fill(*m_data);
+}
+
+QString Reports::ShelfCode(const QString& row, const QString& column, const QString& layer, const QString& zone,
+                          const QString& number)
+{
+    const QString h = row.trimmed(), l = column.trimmed(), c = layer.trimmed(), q = zone.trimmed(), n = number.trimmed();
+    if ((h + l + c + q + n).isEmpty())
+        return QStringLiteral("GGGG");
+    QString code;
+    if (!h.isEmpty())
+        code += h + QStringLiteral("行");
+    if (!l.isEmpty())
+        code += QStringLiteral("-") + l + QStringLiteral("列");
+    if (!c.isEmpty())
+        code += QStringLiteral("-") + c + QStringLiteral("层");
+    if (!q.isEmpty())
+        code += q + QStringLiteral("区");
+    if (!n.isEmpty())
+        code += QStringLiteral("-") + n + QStringLiteral("号");
+    return code;
 }
 
 void RegisterDescribedReports()

@@ -5,6 +5,8 @@
 #include "reports/ReportDescriptor.h"
 
 class QButtonGroup;
+class ReportTreeList;
+class QDateTimeEdit;
 
 class TFormDescribedReport : public TFormReportRoot
 {
@@ -31,6 +33,10 @@ private:
         QLineEdit* code = nullptr;   // picked id or typed text
         QLineEdit* name = nullptr;   // picked item's name
         QComboBox* choice = nullptr; // receipt or outbound type
+        QButtonGroup* radio = nullptr;                              // invoice state
+        QDateTimeEdit* from = nullptr;                              // invoice date range
+        QDateTimeEdit* to = nullptr;
+        QList<QLineEdit*> shelf = {};                                  // EditH, EditL, EditC, EditQ, EditHao
     };
     void addFilter(const Reports::FilterSpec& spec, int row, int& column);
     const Controls* controls(Reports::Filter kind) const;
@@ -42,6 +48,11 @@ private:
     const Reports::ReportDescriptor& m_d;
     std::vector<Controls> m_controls;
     Dataset* m_data = nullptr;
+    QLineEdit* m_partyId = nullptr;     // a ledger's picked party (Edit2, hidden)
+    QLineEdit* m_partyName = nullptr;   // its name (Edit8)
+    QComboBox* m_accounts = nullptr;    // a cash and bank ledger's accounts (ComboBox1)
+    ReportTreeList* m_tree = nullptr;
+    bool m_querying = false;  // the query step sets the variables (else the print step)
 };
 
 // Registers every descriptor row's window by its name.

@@ -428,6 +428,13 @@ void TFormReportRoot::DrillDown()
     if (!m_result->isOpen())
         throw DatasetError(QStringLiteral("%1: 数据集没有打开").arg(m_result->objectName()));
     const QString billId = m_result->fieldByName(QStringLiteral("BILLID")).asString();
+    // rows naming their master table (the money ledgers) open by it: the numeric types of
+    // receipts and freight payments share a code
+    if (const Field* table = m_result->findField(QStringLiteral("BILLTABLE"))) {
+        if (!billId.isEmpty())
+            OpenBillOfTable(table->asString(), billId);
+        return;
+    }
     const int billType = m_result->fieldByName(QStringLiteral("BILLTYPE")).asInteger();
     OpenBillByType(billType, billId);
 }

@@ -1,5 +1,7 @@
 #include "reports/TFormSTORELEDGER.h"
 
+#include "reports/ReportDescriptor.h"
+
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"
@@ -272,22 +274,7 @@ TFormSTORELEDGERHUOJIA::TFormSTORELEDGERHUOJIA(QWidget* parent)
 
 QString TFormSTORELEDGERHUOJIA::ShelfCode() const
 {
-    const QString h = EditH->text().trimmed(), l = EditL->text().trimmed(), c = EditC->text().trimmed(),
-                  q = EditQ->text().trimmed(), n = EditHao->text().trimmed();
-    if ((h + l + c + q + n).isEmpty())
-        return QStringLiteral("GGGG");
-    QString code;
-    if (!h.isEmpty())
-        code += h + QStringLiteral("行");
-    if (!l.isEmpty())
-        code += QStringLiteral("-") + l + QStringLiteral("列");
-    if (!c.isEmpty())
-        code += QStringLiteral("-") + c + QStringLiteral("层");
-    if (!q.isEmpty())
-        code += q + QStringLiteral("区");
-    if (!n.isEmpty())
-        code += QStringLiteral("-") + n + QStringLiteral("号");
-    return code;
+    return Reports::ShelfCode(EditH->text(), EditL->text(), EditC->text(), EditQ->text(), EditHao->text());
 }
 
 void TFormSTORELEDGERHUOJIA::CalcRow(Dataset& ds)

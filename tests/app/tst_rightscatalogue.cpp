@@ -122,7 +122,8 @@ private slots:
             const QString owner = w->objectName();
             QSet<QString> present;
             QStringList lacking;
-            const bool report = qobject_cast<TFormReportRoot*>(w.get()) != nullptr;
+            // report windows beside the report root (tabs of their own) mark themselves
+            const bool report = qobject_cast<TFormReportRoot*>(w.get()) != nullptr || w->property("reportWindow").toBool();
             for (const auto& [component, type] : report ? kGuardedReport : kGuarded) {
                 if (!w->findChild<QObject*>(component))
                     continue;

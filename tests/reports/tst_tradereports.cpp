@@ -194,6 +194,11 @@ private slots:
         QTest::newRow("goods name") << "FormXSMXB" << Ticks{{"CheckBoxGCCZ", ""}, {"EditGCCZ", "虾"}}
                                     << QStringList{"CODE", "CLIENTNAME", "UNITQTY", "AMT"} << QStringList{"S2|海鲜公司|2|320"}
                                     << "AMT" << "320.00";
+        // the shelf edits: "2行" is slot H3 of store 02, where the transfer put one G3
+        QTest::newRow("shelf") << "FormCRKMXB" << Ticks{{"EditH", "2"}} << QStringList{"BILLCODE", "INOUTFLAGNAME", "PIECES"}
+                               << QStringList{"T1|入库|1"} << "" << "";
+        QTest::newRow("shelf, no such zone") << "FormCRKMXB" << Ticks{{"EditH", "2"}, {"EditQ", "A"}}
+                                             << QStringList{"BILLCODE"} << QStringList{} << "" << "";
         QTest::newRow("sales by client") << "FormCLIENTXSCKHZTJB" << Ticks{} << QStringList{"CLIENTNAME", "AMT", "TAXAMT"}
                                          << QStringList{"海鲜公司|320|361.6", "肉联厂|650|650"} << "VendorHKSum" << "1,011.60";
         QTest::newRow("months") << "FormXSCKMonthBB" << Ticks{} << QStringList{"BILLDATE", "UNITQTY", "AMT"}
@@ -344,6 +349,8 @@ private slots:
     void everyReportPrints()
     {
         for (const Reports::ReportDescriptor& d : Reports::Catalogue()) {
+            if (d.ledger != Reports::Ledger::None)
+                continue;   // a ledger wants its party first: the money reports' test prints those
             auto w = query(QString::fromUtf8(d.window));
             const QString pdf = dataDir.filePath(QString::fromUtf8(d.window) + QStringLiteral(".pdf"));
             QString error;
