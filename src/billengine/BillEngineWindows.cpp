@@ -2,6 +2,7 @@
 
 #include "billengine/TDlgFrmTxtInToDBSETCOL.h"
 #include "billengine/TFORMSETFunctionM.h"
+#include "billengine/TformDatainto.h"
 #include "foundation/WindowFactory.h"
 #include "platform/AppInfo.h"
 
@@ -16,5 +17,9 @@ void RegisterBillEngineWindows()
     // the administrator's rights catalogue of the program's key, from the system menu
     WindowFactory::registerWindow(QStringLiteral("FORMSETFunctionM"), []() -> QWidget* {
         return new TFORMSETFunctionM(QString::fromLatin1(AppInfo::ProgName), QSqlDatabase::database());
+    });
+    // the administrator's Excel import of goods, vendors and clients, from the system menu
+    WindowFactory::registerWindow(QStringLiteral("formDatainto"), []() -> QWidget* {
+        return new TformDatainto(QSqlDatabase::database());
     });
 }

@@ -73,7 +73,7 @@ const MenuCommand kCommands[] = {
     {"N6", "N90", nullptr, 0, Kind::Separator, nullptr},
     {"N92", "N90", "升级补丁", R | E, W, "FormUpgradeDB"},
     {"N19", "N90", "系统数据重建", E, Kind::NotBuilt, nullptr},
-    {"N12", "N49", "基础资料导入", E, Kind::NotBuilt, nullptr},
+    {"N12", "N49", "基础资料导入", E, Kind::ModalDialog, "formDatainto"},
     {"N95", "N49", "权限功能编码", E, Kind::ModalDialog, "FORMSETFunctionM", true},
     {"N60", "N49", "列设置参数导入", 0, Kind::ModalDialog, "DlgFrmTxtInToDBSETCOL", true},
 

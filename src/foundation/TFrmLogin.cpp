@@ -4,6 +4,7 @@
 #include "data/SqlError.h"
 #include "foundation/HelpFiles.h"
 #include "foundation/NamedButton.h"
+#include "foundation/NewAccountSetWizard.h"
 #include "foundation/TFrmServerName.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "platform/Registry.h"
@@ -86,7 +87,7 @@ QPixmap bannerPicture(const QString& progName)
 QString TFrmLogin::connectionName() { return QStringLiteral("FrmLogin_cntRemote"); }
 QString TFrmLogin::testConnectionName() { return QStringLiteral("FrmLogin_cntRemoteTEST"); }
 
-TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent)
+TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent, const QString& scriptsFolder)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_security(security)
 {
     setObjectName(QStringLiteral("FrmLogin"));
@@ -158,12 +159,15 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent)
         auto* buttons = new QHBoxLayout;
         m_btnSelectZT = namedButton(QStringLiteral("BtnSelectZT"), QStringLiteral("选择帐套"), list);
         QPushButton* exit = namedButton(QStringLiteral("BtnExit"), QStringLiteral("退出系统"), list);
+        QPushButton* create = namedButton(QStringLiteral("BtnNewZT"), QStringLiteral("新建帐套"), list);
+        buttons->addWidget(create);
         buttons->addStretch();
         buttons->addWidget(m_btnSelectZT);
         buttons->addWidget(exit);
         l->addLayout(buttons);
         connect(m_btnSelectZT, &QPushButton::clicked, this, &TFrmLogin::chooseAccountSet);
         connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+        connect(create, &QPushButton::clicked, this, [this] { m_wizard->start(); });
     }
     m_pages->addWidget(list);
 
@@ -214,6 +218,16 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent)
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     }
     m_pages->addWidget(user);
+
+    // The new-account-set pages follow the user page.
+    NewAccountSetWizard::Hooks hooks{
+        .showList = [this] { m_btnSelectZT->setEnabled(m_modelZT->rowCount() > 0); showPage(ListPage); },
+        .reloadList = [this] { serverConfirm(); },
+        .cancel = [this] { reject(); },
+    };
+    m_wizard = new NewAccountSetWizard(m_pages, m_modelZT, m_settings,
+                                       scriptsFolder.isEmpty() ? AccountSetCreator::defaultScriptsFolder() : scriptsFolder,
+                                       std::move(hooks), this);
 
     resize(482, 300);
 }

@@ -16,12 +16,15 @@ class QStackedWidget;
 class QStandardItemModel;
 class QTableView;
 class TZentakADOSecurity;
+class NewAccountSetWizard;
 
 class TFrmLogin : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmLogin(TZentakADOSecurity* security, QWidget* parent = nullptr);
+    // scriptsFolder: the account-set scripts the new-account-set pages create from.
+    explicit TFrmLogin(TZentakADOSecurity* security, QWidget* parent = nullptr,
+                       const QString& scriptsFolder = QString());
     ~TFrmLogin() override;
 
     // The on-show steps: today's date, the settings read anew, the server page shown.
@@ -65,4 +68,5 @@ private:
     QLineEdit* m_edtPassWord = nullptr;
     QDateEdit* m_datePicker = nullptr;
     QPushButton* m_btnUserOK = nullptr;
+    NewAccountSetWizard* m_wizard = nullptr;
 };

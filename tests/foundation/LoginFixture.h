@@ -14,14 +14,14 @@
 class LoginFixture
 {
 public:
-    LoginFixture()
+    explicit LoginFixture(TestDatabase::Template from = TestDatabase::Schema) : db(from)
     {
         qputenv("KELVORA_PROGRAM_DIR", programDir.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
         qunsetenv("KELVORA_INI_PASSPHRASE");
         company = QStringLiteral("T%1").arg(getpid());
         writeIni(TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), company);
-        db.exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '演示用户')"));
+        db.exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '演示用户') ON CONFLICT DO NOTHING"));
         db.exec(QStringLiteral("SELECT * FROM set_user_password('0001', 'admin')"));
         db.exec(QStringLiteral("SELECT * FROM set_user_password('0002', 'demo')"));
         QSqlDatabase master = TestDatabase::addConnection(kMaster, QStringLiteral("zentakdb"), TestDatabase::ownerUser());
