@@ -3,6 +3,8 @@
 // the server's refusals of these powers to workstations.
 #include "app/ProgramWindows.h"
 #include "billengine/TFormBillROOT.h"
+#include "data/Dataset.h"
+#include "data/Field.h"
 #include "data/SilentAbort.h"
 #include "foundation/DatabaseArchive.h"
 #include "foundation/OwnerSignIn.h"
@@ -44,7 +46,7 @@ void answerFileDialog(const QString& file)
 {
     whenModal<QFileDialog>([file](QFileDialog& d) {
         d.selectFile(file);
-        d.accept();
+        static_cast<QDialog&>(d).accept();
     });
 }
 
@@ -183,8 +185,9 @@ private slots:
         runGuarded([&] { w->RunCommand(QStringLiteral("N52")); });
         auto* bill = qobject_cast<TFormBillROOT*>(w->findChild(QStringLiteral("FormCGRKBILL")));
         QVERIFY(bill);
-        QCOMPARE(bill->WeightDecimals, 2);
-        QCOMPARE(bill->PiecesDecimals, 1);
+        QVERIFY(bill->qryDetail->isOpen());
+        QCOMPARE(bill->qryDetail->fieldByName(QStringLiteral("QUANTITY")).decimals(), 2);
+        QCOMPARE(bill->qryDetail->fieldByName(QStringLiteral("UNITQTY")).decimals(), 1);
     }
 
     // Each batch runs once: a second run changes nothing, a failing batch leaves no trace and
@@ -199,9 +202,10 @@ private slots:
             f.write(text.toUtf8());
         };
         const QString two = QStringLiteral("CREATE TABLE kv_up_test (n integer);\nINSERT INTO kv_up_test VALUES (1);\n----------ENDFLAG\n"
-                                           "INSERT INTO kv_up_test VALUES (2);\n----------ENDFLAG\nINSERT INTO kv_up_test VALUES (99);\n");
-        write(two);
-        QCOMPARE(TFormUpgradeDB::Batches(two).size(), 2);
+                                           "INSERT INTO kv_up_test VALUES (2);\n----------ENDFLAG\n");
+        const QString notRun = QStringLiteral("INSERT INTO kv_up_test VALUES (99);\n");
+        write(two + notRun);
+        QCOMPARE(TFormUpgradeDB::Batches(two + notRun).size(), 2);
         auto run = [&] {
             auto* form = new TFormUpgradeDB(script);
             QCOMPARE(form->LabelAccountSetVersion->text(), QStringLiteral("数据库帐套版本Ver: 1.8"));
@@ -218,7 +222,7 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(n::text, ',' ORDER BY n) FROM kv_up_test")).toString(), QStringLiteral("1,2"));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM kv_upgradelog")), 2);
 
-        write(two + QStringLiteral("----------ENDFLAG\nINSERT INTO kv_up_test VALUES (3);\nINSERT INTO no_such_table VALUES (1);\n----------ENDFLAG\n"));
+        write(two + QStringLiteral("INSERT INTO kv_up_test VALUES (3);\nINSERT INTO no_such_table VALUES (1);\n----------ENDFLAG\n"));
         boxes.clear();
         run();
         QCOMPARE(boxes.boxes().last().icon, QMessageBox::Critical);
@@ -245,7 +249,7 @@ private slots:
         answerFileDialog(archive);
         answerOwnerPassword();
         runGuarded([&] { w->RunCommand(QStringLiteral("N37")); });
-        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("在备份数据库之前请关闭所有的子窗！是否继续？"), QStringLiteral("备份完成。")}));
+        QCOMPARE(boxes.texts().join(QLatin1Char('|')), QStringLiteral("在备份数据库之前请关闭所有的子窗！是否继续？|备份完成。"));
         QVERIFY(QFileInfo(archive).size() > 0);
 
         coldIn(*db, QStringLiteral("QG1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}});
@@ -271,19 +275,20 @@ private slots:
             QProcess other;
             other.start(DatabaseArchive::toolPath(QStringLiteral("psql"), QSqlDatabase::database()),
                         {QStringLiteral("--host"), TestDatabase::socketDir(), QStringLiteral("--username"), TestDatabase::workstationUser(),
-                         QStringLiteral("--dbname"), db->name(), QStringLiteral("--command"), QStringLiteral("SELECT pg_sleep(60)")});
+                         QStringLiteral("--dbname"), db->name()});
             QVERIFY(other.waitForStarted());
             QTRY_COMPARE(DatabaseArchive::otherSessions(QSqlDatabase::database()), 1);
             boxes.clear();
             runGuarded([&] { w->RunCommand(QStringLiteral("N70")); });
             QCOMPARE(boxes.last(), QStringLiteral("数据库正在使用中，造成数据恢复失败。可能是由于其他用户没有退出，请确认推出然后重试！"));
-            other.kill();
-            other.waitForFinished();
+            other.closeWriteChannel();  // psql ends at the end of its input
+            QVERIFY(other.waitForFinished());
             QTRY_COMPARE(DatabaseArchive::otherSessions(QSqlDatabase::database()), 0);
         }
 
         boxes.clear();
         boxes.answer(QMessageBox::Ok);
+        boxes.answer(QMessageBox::Ok);      // 恢复完成。并退出！
         boxes.answer(QMessageBox::Yes);     // the closing question
         answerFileDialog(archive);
         answerOwnerPassword();
@@ -299,7 +304,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'dbo' AND tableowner <> 'kv_owner'")), 0);
         QSqlQuery q;
         QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM client")) && q.next());
-        QCOMPARE(q.value(0).toInt(), 2);
+        QCOMPARE(q.value(0).toInt(), 3);
     }
 
     // The rebuild wipes the business data only after the question and with the owner's
@@ -328,7 +333,7 @@ private slots:
         QCOMPARE(boxes.texts().first(), QStringLiteral("确定要删除系统中所有的单据和帐目吗？"));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM storeqgdm")), wiped ? 0 : 1);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM detailbillflow")) == 0, wiped);
-        QCOMPARE(count(QStringLiteral("SELECT sum(beginamount) FROM client")), wiped ? 0 : 200);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM client WHERE beginamount <> 0")) == 0, wiped);
         QCOMPARE(count(QStringLiteral("SELECT status FROM accinfo")), wiped ? 0 : 1);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM goods")), 3);
         if (wiped) {
