@@ -37,6 +37,9 @@ DECLARE
     p   char(6) := trim(p_start_yyyymm);
     p0  char(6);
 BEGIN
+    IF NOT kv_admin_session() THEN
+        RAISE EXCEPTION '只有系统管理员才能启用帐套' USING ERRCODE = '42501';
+    END IF;
     PERFORM kv_period_lock();
     issuccess := 0;
     IF p !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN

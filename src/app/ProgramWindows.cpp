@@ -3,6 +3,7 @@
 #include "billengine/BillEngineWindows.h"
 #include "documents/DocumentWindows.h"
 #include "finance/FinanceWindows.h"
+#include "foundation/AdminWindows.h"
 #include "masterdata/MasterDataWindows.h"
 #include "reports/ReportWindows.h"
 
@@ -13,4 +14,5 @@ void RegisterProgramWindows()
     RegisterDocumentWindows();
     RegisterReportWindows();
     RegisterFinanceWindows();
+    RegisterAdminWindows();
 }

@@ -203,6 +203,8 @@ bool AccountSetCreator::createDatabase(const QString& rawCode, const QStringList
                                    "CREATE ROLE kv_owner LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE; END IF; "
                                    "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kv_workstation') THEN "
                                    "CREATE ROLE kv_workstation LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE; END IF; "
+                                   // a restore builds the fresh database as the owner
+                                   "ALTER ROLE kv_owner CREATEDB; "
                                    "END $$"),
             {}, error)
         && run(server, QStringLiteral("CREATE DATABASE %1 OWNER kv_owner").arg(quoted(code)), {}, error);

@@ -68,11 +68,11 @@ const MenuCommand kCommands[] = {
     {"N8", "N49", "操作员密码设置", 0, Kind::Special, nullptr},
     {"N94", "N49", "帐套选项", E, Kind::RunDialog, "FORMCGWSET"},
     {"N90", "N49", "帐套管理", 0, Kind::Submenu, nullptr},
-    {"N37", "N90", "数据备份", R, Kind::NotBuilt, nullptr},
-    {"N70", "N90", "数据恢复", E, Kind::NotBuilt, nullptr},
+    {"N37", "N90", "数据备份", R, Kind::Special, nullptr},
+    {"N70", "N90", "数据恢复", E, Kind::Special, nullptr},
     {"N6", "N90", nullptr, 0, Kind::Separator, nullptr},
     {"N92", "N90", "升级补丁", R | E, W, "FormUpgradeDB"},
-    {"N19", "N90", "系统数据重建", E, Kind::NotBuilt, nullptr},
+    {"N19", "N90", "系统数据重建", E, Kind::Special, nullptr},
     {"N12", "N49", "基础资料导入", E, Kind::ModalDialog, "formDatainto"},
     {"N95", "N49", "权限功能编码", E, Kind::ModalDialog, "FORMSETFunctionM", true},
     {"N60", "N49", "列设置参数导入", 0, Kind::ModalDialog, "DlgFrmTxtInToDBSETCOL", true},
@@ -103,7 +103,7 @@ const MenuCommand kCommands[] = {
     {"N93", "N130", "启用冷库业务帐套", E | T, Kind::RunDialog, "FORMSTART"},
     {"N76", "N130", "账务初始数据", R, W, "CW_FormCSH"},
     {"N79", "N130", "启用财务帐套", C, Kind::RunDialog, "FORMCW_START"},
-    {"N82", "N130", "反启用财务帐套", 0, Kind::NotBuilt, nullptr},
+    {"N82", "N130", "反启用财务帐套", 0, Kind::Special, nullptr},
 
     {"fahuochuli", "", "【填制业务单据】", 0, Kind::Submenu, nullptr},
     {"N14", "fahuochuli", "销售管理", 0, Kind::Submenu, nullptr, true},
@@ -191,7 +191,7 @@ const MenuCommand kCommands[] = {
 
     {"N59", "", "【 帮 助 】", 0, Kind::Submenu, nullptr},
     {"N64", "N59", "帮    助", 0, Kind::Special, nullptr},
-    {"N38", "N59", "岚舟软件网站", 0, Kind::NotBuilt, nullptr},
+    {"N38", "N59", "岚舟软件网站", 0, Kind::Special, nullptr},
     {"N48", "N59", "关于...", 0, Kind::Special, nullptr},
     {"N29", "", "【退出系统】", 0, Kind::Special, nullptr},
     {"N110", "", "显示导航图", 0, Kind::Special, nullptr},
@@ -242,7 +242,7 @@ const MenuCommand kCommands[] = {
     {"A1", nullptr, "A型切割单", S, W, "FormQGADBILL"},
     {"N98", nullptr, "重算本期成本", 0, Kind::RunDialog, "FrmSTORE_Calculate_Aprice"},
     {"N206", nullptr, "启用财务帐套", C, Kind::RunDialog, "FORMCW_START"},
-    {"N208", nullptr, "反启用财务帐套", 0, Kind::NotBuilt, nullptr},
+    {"N208", nullptr, "反启用财务帐套", 0, Kind::Special, nullptr},
     {"N219", nullptr, nullptr, 0, Kind::Nothing, nullptr},
 };
 #undef W
@@ -423,6 +423,7 @@ void TFrmMain::runAction(const MenuCommand& c)
         close();
     } else if (item == QLatin1String("N110")) {
         ShowNavigationMap();
+    } else if (runAdminCommand(item)) {
     } else if (c.target) {
         runFinancePeriodCommand(item, QString::fromLatin1(c.target));
     }

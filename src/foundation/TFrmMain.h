@@ -90,6 +90,12 @@ private:
     void showRunDialog(const QString& name);
     void showModalDialog(const QString& name, const char* property = nullptr, const QVariant& value = {});
     void runFinancePeriodCommand(const QString& item, const QString& dialog);
+    // The administrative commands done here (AdminCommands.cpp); false for any other item.
+    bool runAdminCommand(const QString& item);
+    void BackupDatabase();
+    void RestoreDatabase();
+    void RebuildSystemData();
+    void UndoFinanceStart();
     QMdiSubWindow* subWindowOf(const QWidget* w) const;
     [[noreturn]] static void notAvailable();
 

@@ -1,0 +1,42 @@
+-- System data rebuild: every business bill, every stock and money flow, the balances, the closed
+-- periods and the fee-run log go; goods costs and the opening balances of clients, vendors,
+-- carriers and accounts become 0; clients lose their contract; the stock account set is "not
+-- started" again with the period 199912. Master data and the books stay. One transaction, under
+-- the period lock, only in a session of the owner (the command asks for the owner's password).
+CREATE OR REPLACE FUNCTION sys_data_rebuild()
+RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
+DECLARE
+    k record;
+BEGIN
+    IF NOT kv_owner_session() THEN
+        RAISE EXCEPTION '只有帐套所有者才能重建系统数据' USING ERRCODE = '42501';
+    END IF;
+    PERFORM kv_period_lock();
+    PERFORM set_config('kv.posting', 'on', true);
+    DELETE FROM lengcangjifeilog;
+    -- every bill kind but the vouchers of the books; lines and fee lines go with their heads
+    FOR k IN SELECT mastertable FROM billkind WHERE mastertable <> 'cw_pingzhengm' ORDER BY mastertable LOOP
+        EXECUTE format('DELETE FROM %I', k.mastertable);
+    END LOOP;
+    DELETE FROM kv_postdelta;
+    DELETE FROM detailbillflow;
+    DELETE FROM vendorbillflow;
+    DELETE FROM clientbillflow;
+    DELETE FROM yunshudwbillflow;
+    DELETE FROM bankbillflow;
+    DELETE FROM storebalance;
+    DELETE FROM stockperiod;
+    DELETE FROM billno_counter;
+    UPDATE goods SET aprice = 0 WHERE aprice IS DISTINCT FROM 0;
+    UPDATE vendor SET beginamount = 0, suramt = 0;
+    UPDATE client SET beginamount = 0, suramt = 0, hetongbh = '', hetongbillid = '';
+    UPDATE yunshudw SET beginamount = 0;
+    UPDATE bank SET beginamount = 0;
+    UPDATE accinfo SET startdate = NULL, status = 0 WHERE guid = '0001';
+    UPDATE accoptions SET optionvalue = '199912' WHERE optionname = 'YYYYMM';
+    DELETE FROM accoptions WHERE optionname = 'STARTYYYYMM';
+    PERFORM set_config('kv.posting', '', true);
+    issuccess := 1;
+    returnstring := '系统数据重建完毕';
+    RETURN NEXT;
+END $$;

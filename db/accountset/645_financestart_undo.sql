@@ -1,0 +1,25 @@
+-- Undoing the start of the books: refused once a voucher is booked to the ledger or a period
+-- has been closed since the start; otherwise the books are "not started" again (the ledger
+-- empties with it) and the openings can be changed once more.
+CREATE OR REPLACE FUNCTION cw_data_start_del()
+RETURNS TABLE (returnstring varchar, issuccess integer) LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT kv_admin_session() THEN
+        RAISE EXCEPTION '只有系统管理员才能反启用财务帐套' USING ERRCODE = '42501';
+    END IF;
+    PERFORM kv_books_lock(false);
+    PERFORM 1 FROM accinfo WHERE guid = '0001' FOR UPDATE;
+    issuccess := 0;
+    IF coalesce((SELECT cw_status FROM accinfo WHERE guid = '0001'), 0) <> 1 THEN
+        returnstring := '财务帐套未启用';
+    ELSIF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE flagpost = 1)
+          OR (SELECT optionvalue FROM accoptions WHERE optionname = 'CW_YYYYMM')
+             IS DISTINCT FROM (SELECT cw_startyyyymm::text FROM accinfo WHERE guid = '0001') THEN
+        returnstring := '已经有凭证登帐，不能反启用帐套！';
+    ELSE
+        UPDATE accinfo SET cw_status = 0, cw_startdate = NULL WHERE guid = '0001';
+        issuccess := 1;
+        returnstring := '反启用帐套成功';
+    END IF;
+    RETURN NEXT;
+END $$;

@@ -1,0 +1,143 @@
+// The administrative commands the main window does itself: backup and restore of the account
+// set, the system data rebuild, undoing the start of the books and the web site.
+#include "foundation/TFrmMain.h"
+
+#include "data/ServerProc.h"
+#include "data/SqlError.h"
+#include "data/TAccessDialog.h"
+#include "data/Tdlgbox.h"
+#include "foundation/DatabaseArchive.h"
+#include "foundation/OwnerSignIn.h"
+#include "platform/AppInfo.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+#include <QUrl>
+
+namespace {
+const QString kHint = QStringLiteral("提示");
+
+void hintBox(const QString& text)
+{
+    TAccessDialog::show({.caption = kHint, .text = text, .icon = QMessageBox::Information});
+}
+
+// The archive file through the program's file dialog; empty when cancelled.
+QString chooseArchive(QWidget* parent, bool save, const QString& proposed = {})
+{
+    QFileDialog dlg(parent, save ? QStringLiteral("备份数据库") : QStringLiteral("恢复数据库"));
+    dlg.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
+    dlg.setNameFilter(QStringLiteral("*.zt (*.zt)"));
+    if (save) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(QStringLiteral("zt"));
+        // The replacement question is the program's own.
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+        dlg.selectFile(proposed);
+    } else {
+        dlg.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+} // namespace
+
+bool TFrmMain::runAdminCommand(const QString& item)
+{
+    if (item == QLatin1String("N37"))
+        BackupDatabase();
+    else if (item == QLatin1String("N70"))
+        RestoreDatabase();
+    else if (item == QLatin1String("N19"))
+        RebuildSystemData();
+    else if (item == QLatin1String("N82") || item == QLatin1String("N208"))
+        UndoFinanceStart();
+    else if (item == QLatin1String("N38"))
+        QDesktopServices::openUrl(QUrl(QSettings().value(QStringLiteral("Program/WebSite"), QStringLiteral("https://www.kelvora.example")).toString()));
+    else
+        return false;
+    return true;
+}
+
+void TFrmMain::BackupDatabase()
+{
+    if (!TAccessDialog::AskOkCancel(QStringLiteral("在备份数据库之前请关闭所有的子窗！是否继续？"), kHint))
+        return;
+    const QString name = QSqlDatabase::database().databaseName();
+    const QString file = chooseArchive(this, true, name + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")) + QStringLiteral(".zt"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo::exists(file)
+        && TAccessDialog::show({.caption = AppInfo::title(), .text = file + QStringLiteral("已经存在\r确认要替换吗？"),
+                                .icon = QMessageBox::Information, .buttons = QMessageBox::Yes | QMessageBox::No,
+                                .defaultButton = QMessageBox::No, .escapeButton = QMessageBox::No})
+               != QMessageBox::Yes)
+        return;
+    std::unique_ptr<OwnerSignIn> owner = OwnerSignIn::ask();
+    if (!owner)
+        return;
+    QString error;
+    if (!DatabaseArchive::backup(*owner, file, &error)) {
+        TAccessDialog::PlainBox(QStringLiteral("操作失败\n") + error);
+        return;
+    }
+    hintBox(QStringLiteral("备份完成。"));
+}
+
+void TFrmMain::RestoreDatabase()
+{
+    if (!TAccessDialog::AskOkCancel(QStringLiteral("在恢复数据库之前请关闭所有的子窗！是否继续？"), kHint))
+        return;
+    if (DatabaseArchive::otherSessions(QSqlDatabase::database()) > 0) {
+        hintBox(QStringLiteral("数据库正在使用中，造成数据恢复失败。可能是由于其他用户没有退出，请确认推出然后重试！"));
+        return;
+    }
+    const QString file = chooseArchive(this, false);
+    if (file.isEmpty())
+        return;
+    std::unique_ptr<OwnerSignIn> owner = OwnerSignIn::ask();
+    if (!owner)
+        return;
+    QString error;
+    if (!DatabaseArchive::restore(*owner, file, &error)) {
+        TAccessDialog::PlainBox(QStringLiteral("恢复失败！\n") + error);
+        return;
+    }
+    owner.reset();
+    hintBox(QStringLiteral("恢复完成。并退出！"));
+    close();
+}
+
+void TFrmMain::RebuildSystemData()
+{
+    if (!TAccessDialog::AskYesNo(QStringLiteral("确定要删除系统中所有的单据和帐目吗？")))
+        return;
+    std::unique_ptr<OwnerSignIn> owner = OwnerSignIn::ask();
+    if (!owner)
+        return;
+    ProcResult r;
+    {
+        WaitScope wait(QStringLiteral("正在进行系统数据重建，请稍候......"));
+        r = callProc(QStringLiteral("sys_data_rebuild"), {}, owner->db());
+    }
+    if (!r.ok)
+        throw SqlError(r.error);
+    TAccessDialog::InfoBox(QStringLiteral("系统数据重建完毕"));
+}
+
+void TFrmMain::UndoFinanceStart()
+{
+    const ProcResult r = callProc(QStringLiteral("CW_Data_START_DEL"));
+    if (!r.ok)
+        throw SqlError(r.error);
+    if (r.toInt(QStringLiteral("issuccess")) == 1) {
+        TAccessDialog::InfoBox(QStringLiteral("反启用帐套成功"));
+        return;
+    }
+    const QString reason = r.text(QStringLiteral("returnstring"));
+    TAccessDialog::InfoBox(reason.isEmpty() ? QStringLiteral("已经有凭证登帐，不能反启用帐套！") : reason);
+}
