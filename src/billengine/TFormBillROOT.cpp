@@ -51,19 +51,19 @@ struct ActionDef
     const char* shortcut;
 };
 constexpr ActionDef kActions[] = {
-    {"ActionNew", "新增", "", "文件", "Ctrl+N"},
-    {"ActionEdit", "修改", "编辑单据", "文件", "Ctrl+E"},
-    {"ActionDelete", "删除", "删除单据", "文件", "Ctrl+D"},
-    {"ActionCancel", "取消", "取消单据修改", "文件", "Ctrl+C"},
-    {"ActionPost", "保存", "保存单据", "文件", "Ctrl+S"},
-    {"ActionFirst", "第一单", "第一张单据", "查找", "Ctrl+F5"},
-    {"ActionPrior", "前单", "前一张单据", "查找", "F6"},
-    {"ActionNext", "后单", "下一张单据", "查找", "F7"},
-    {"ActionLast", "最后单", "最后一张单据", "查找", "F8"},
-    {"ActionAccountCANCEL", "取消记帐", "取消记帐", "执行", "Ctrl+Q"},
-    {"ActionAccount", "记帐", "记帐", "执行", "Ctrl+J"},
-    {"ActionClose", "关闭", "关闭", "文件", "Ctrl+X"},
-    {"ActionPrint", "打印", "打印", "文件", "Ctrl+P"},
+    {.name = "ActionNew", .caption = "新增", .hint = "", .category = "文件", .shortcut = "Ctrl+N"},
+    {.name = "ActionEdit", .caption = "修改", .hint = "编辑单据", .category = "文件", .shortcut = "Ctrl+E"},
+    {.name = "ActionDelete", .caption = "删除", .hint = "删除单据", .category = "文件", .shortcut = "Ctrl+D"},
+    {.name = "ActionCancel", .caption = "取消", .hint = "取消单据修改", .category = "文件", .shortcut = "Ctrl+C"},
+    {.name = "ActionPost", .caption = "保存", .hint = "保存单据", .category = "文件", .shortcut = "Ctrl+S"},
+    {.name = "ActionFirst", .caption = "第一单", .hint = "第一张单据", .category = "查找", .shortcut = "Ctrl+F5"},
+    {.name = "ActionPrior", .caption = "前单", .hint = "前一张单据", .category = "查找", .shortcut = "F6"},
+    {.name = "ActionNext", .caption = "后单", .hint = "下一张单据", .category = "查找", .shortcut = "F7"},
+    {.name = "ActionLast", .caption = "最后单", .hint = "最后一张单据", .category = "查找", .shortcut = "F8"},
+    {.name = "ActionAccountCANCEL", .caption = "取消记帐", .hint = "取消记帐", .category = "执行", .shortcut = "Ctrl+Q"},
+    {.name = "ActionAccount", .caption = "记帐", .hint = "记帐", .category = "执行", .shortcut = "Ctrl+J"},
+    {.name = "ActionClose", .caption = "关闭", .hint = "关闭", .category = "文件", .shortcut = "Ctrl+X"},
+    {.name = "ActionPrint", .caption = "打印", .hint = "打印", .category = "文件", .shortcut = "Ctrl+P"},
 };
 
 // An action follows the enabled state of the button that uses it, so that its shortcut is
@@ -489,12 +489,18 @@ void TFormBillROOT::CreateActionList(std::initializer_list<ActionUse> uses)
     };
     // the close action has no handler: its shortcut does nothing
     const Bind binds[] = {
-        {"ActionNew", &TFormBillROOT::NewBill},       {"ActionEdit", &TFormBillROOT::EditBill},
-        {"ActionDelete", &TFormBillROOT::DeleteBill}, {"ActionCancel", &TFormBillROOT::CancelEdits},
-        {"ActionPost", &TFormBillROOT::SaveBill},     {"ActionFirst", &TFormBillROOT::GoFirstBill},
-        {"ActionPrior", &TFormBillROOT::GoPriorBill},   {"ActionNext", &TFormBillROOT::GoNextBill},
-        {"ActionLast", &TFormBillROOT::GoLastBill},     {"ActionAccountCANCEL", &TFormBillROOT::UnpostBill},
-        {"ActionAccount", &TFormBillROOT::PostBill}, {"ActionPrint", &TFormBillROOT::PrintCurrentBill},
+        {.action = "ActionNew", .handler = &TFormBillROOT::NewBill},
+        {.action = "ActionEdit", .handler = &TFormBillROOT::EditBill},
+        {.action = "ActionDelete", .handler = &TFormBillROOT::DeleteBill},
+        {.action = "ActionCancel", .handler = &TFormBillROOT::CancelEdits},
+        {.action = "ActionPost", .handler = &TFormBillROOT::SaveBill},
+        {.action = "ActionFirst", .handler = &TFormBillROOT::GoFirstBill},
+        {.action = "ActionPrior", .handler = &TFormBillROOT::GoPriorBill},
+        {.action = "ActionNext", .handler = &TFormBillROOT::GoNextBill},
+        {.action = "ActionLast", .handler = &TFormBillROOT::GoLastBill},
+        {.action = "ActionAccountCANCEL", .handler = &TFormBillROOT::UnpostBill},
+        {.action = "ActionAccount", .handler = &TFormBillROOT::PostBill},
+        {.action = "ActionPrint", .handler = &TFormBillROOT::PrintCurrentBill},
     };
     for (const Bind& b : binds) {
         auto handler = b.handler;
@@ -571,8 +577,11 @@ void TFormBillROOT::ApplyBillDecimals(Dataset& lines) const
         const char* field;
         bool weight;
     };
-    static const Places places[] = {{"UNITQTY", false}, {"ZongZhong", true}, {"QUANTITY", true},
-                                    {"LLZhongLiang", true}, {"DanZhong", true}};
+    static const Places places[] = {{.field = "UNITQTY", .weight = false},
+                                    {.field = "ZongZhong", .weight = true},
+                                    {.field = "QUANTITY", .weight = true},
+                                    {.field = "LLZhongLiang", .weight = true},
+                                    {.field = "DanZhong", .weight = true}};
     for (const Places& p : places)
         if (Field* f = lines.findField(QString::fromLatin1(p.field)))
             f->setDecimals(p.weight ? WeightDecimals : PiecesDecimals);
