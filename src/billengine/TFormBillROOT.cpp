@@ -41,7 +41,8 @@
 
 namespace {
 
-// The action list of the bill templates: name, caption, hint, category, shortcut.
+// The action list of the bill templates: name, caption, hint, category, shortcut, and the
+// handler it runs (the close action has none: its shortcut does nothing).
 struct ActionDef
 {
     const char* name;
@@ -49,21 +50,34 @@ struct ActionDef
     const char* hint;
     const char* category;
     const char* shortcut;
+    void (TFormBillROOT::*handler)() = nullptr;
 };
-constexpr ActionDef kActions[] = {
-    {.name = "ActionNew", .caption = "新增", .hint = "", .category = "文件", .shortcut = "Ctrl+N"},
-    {.name = "ActionEdit", .caption = "修改", .hint = "编辑单据", .category = "文件", .shortcut = "Ctrl+E"},
-    {.name = "ActionDelete", .caption = "删除", .hint = "删除单据", .category = "文件", .shortcut = "Ctrl+D"},
-    {.name = "ActionCancel", .caption = "取消", .hint = "取消单据修改", .category = "文件", .shortcut = "Ctrl+C"},
-    {.name = "ActionPost", .caption = "保存", .hint = "保存单据", .category = "文件", .shortcut = "Ctrl+S"},
-    {.name = "ActionFirst", .caption = "第一单", .hint = "第一张单据", .category = "查找", .shortcut = "Ctrl+F5"},
-    {.name = "ActionPrior", .caption = "前单", .hint = "前一张单据", .category = "查找", .shortcut = "F6"},
-    {.name = "ActionNext", .caption = "后单", .hint = "下一张单据", .category = "查找", .shortcut = "F7"},
-    {.name = "ActionLast", .caption = "最后单", .hint = "最后一张单据", .category = "查找", .shortcut = "F8"},
-    {.name = "ActionAccountCANCEL", .caption = "取消记帐", .hint = "取消记帐", .category = "执行", .shortcut = "Ctrl+Q"},
-    {.name = "ActionAccount", .caption = "记帐", .hint = "记帐", .category = "执行", .shortcut = "Ctrl+J"},
+const ActionDef kActions[] = {
+    {.name = "ActionNew", .caption = "新增", .hint = "", .category = "文件", .shortcut = "Ctrl+N",
+     .handler = &TFormBillROOT::NewBill},
+    {.name = "ActionEdit", .caption = "修改", .hint = "编辑单据", .category = "文件", .shortcut = "Ctrl+E",
+     .handler = &TFormBillROOT::EditBill},
+    {.name = "ActionDelete", .caption = "删除", .hint = "删除单据", .category = "文件", .shortcut = "Ctrl+D",
+     .handler = &TFormBillROOT::DeleteBill},
+    {.name = "ActionCancel", .caption = "取消", .hint = "取消单据修改", .category = "文件", .shortcut = "Ctrl+C",
+     .handler = &TFormBillROOT::CancelEdits},
+    {.name = "ActionPost", .caption = "保存", .hint = "保存单据", .category = "文件", .shortcut = "Ctrl+S",
+     .handler = &TFormBillROOT::SaveBill},
+    {.name = "ActionFirst", .caption = "第一单", .hint = "第一张单据", .category = "查找", .shortcut = "Ctrl+F5",
+     .handler = &TFormBillROOT::GoFirstBill},
+    {.name = "ActionPrior", .caption = "前单", .hint = "前一张单据", .category = "查找", .shortcut = "F6",
+     .handler = &TFormBillROOT::GoPriorBill},
+    {.name = "ActionNext", .caption = "后单", .hint = "下一张单据", .category = "查找", .shortcut = "F7",
+     .handler = &TFormBillROOT::GoNextBill},
+    {.name = "ActionLast", .caption = "最后单", .hint = "最后一张单据", .category = "查找", .shortcut = "F8",
+     .handler = &TFormBillROOT::GoLastBill},
+    {.name = "ActionAccountCANCEL", .caption = "取消记帐", .hint = "取消记帐", .category = "执行", .shortcut = "Ctrl+Q",
+     .handler = &TFormBillROOT::UnpostBill},
+    {.name = "ActionAccount", .caption = "记帐", .hint = "记帐", .category = "执行", .shortcut = "Ctrl+J",
+     .handler = &TFormBillROOT::PostBill},
     {.name = "ActionClose", .caption = "关闭", .hint = "关闭", .category = "文件", .shortcut = "Ctrl+X"},
-    {.name = "ActionPrint", .caption = "打印", .hint = "打印", .category = "文件", .shortcut = "Ctrl+P"},
+    {.name = "ActionPrint", .caption = "打印", .hint = "打印", .category = "文件", .shortcut = "Ctrl+P",
+     .handler = &TFormBillROOT::PrintCurrentBill},
 };
 
 // An action follows the enabled state of the button that uses it, so that its shortcut is
@@ -481,31 +495,8 @@ void TFormBillROOT::CreateActionList(std::initializer_list<ActionUse> uses)
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
         m_actions.insert(a->objectName(), a);
-    }
-    struct Bind
-    {
-        const char* action;
-        void (TFormBillROOT::*handler)();
-    };
-    // the close action has no handler: its shortcut does nothing
-    const Bind binds[] = {
-        {.action = "ActionNew", .handler = &TFormBillROOT::NewBill},
-        {.action = "ActionEdit", .handler = &TFormBillROOT::EditBill},
-        {.action = "ActionDelete", .handler = &TFormBillROOT::DeleteBill},
-        {.action = "ActionCancel", .handler = &TFormBillROOT::CancelEdits},
-        {.action = "ActionPost", .handler = &TFormBillROOT::SaveBill},
-        {.action = "ActionFirst", .handler = &TFormBillROOT::GoFirstBill},
-        {.action = "ActionPrior", .handler = &TFormBillROOT::GoPriorBill},
-        {.action = "ActionNext", .handler = &TFormBillROOT::GoNextBill},
-        {.action = "ActionLast", .handler = &TFormBillROOT::GoLastBill},
-        {.action = "ActionAccountCANCEL", .handler = &TFormBillROOT::UnpostBill},
-        {.action = "ActionAccount", .handler = &TFormBillROOT::PostBill},
-        {.action = "ActionPrint", .handler = &TFormBillROOT::PrintCurrentBill},
-    };
-    for (const Bind& b : binds) {
-        auto handler = b.handler;
-        connect(action(QString::fromLatin1(b.action)), &QAction::triggered, this,
-                guarded([this, handler] { (this->*handler)(); }));
+        if (auto handler = d.handler)
+            connect(a, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }));
     }
     for (const ActionUse& use : uses) {
         QToolButton* button = toolButton(QString::fromLatin1(use.button));
@@ -517,6 +508,22 @@ void TFormBillROOT::CreateActionList(std::initializer_list<ActionUse> uses)
         button->setText(caption);
         new FollowButton(button, a);
     }
+}
+
+void TFormBillROOT::CreateActionList()
+{
+    CreateActionList({{.action = "ActionFirst", .button = "ToolButton6"},
+                      {.action = "ActionPrior", .button = "ToolButton4"},
+                      {.action = "ActionNext", .button = "ToolButton5"},
+                      {.action = "ActionLast", .button = "ToolButton8"},
+                      {.action = "ActionNew", .button = "ToolButtonNEW"},
+                      {.action = "ActionEdit", .button = "ToolButtonEDIT"},
+                      {.action = "ActionDelete", .button = "ToolButtonDELETE"},
+                      {.action = "ActionCancel", .button = "ToolButtonCANCEL"},
+                      {.action = "ActionPost", .button = "ToolButtonPOST"},
+                      {.action = "ActionAccount", .button = "ToolButton1"},
+                      {.action = "ActionAccountCANCEL", .button = "ToolButton2"},
+                      {.action = "ActionPrint", .button = "ToolButtonPRINT"}});
 }
 
 void TFormBillROOT::ensureCreated()
