@@ -54,8 +54,12 @@ struct Column
     bool readOnly;
 };
 const Column kColumns[] = {
-    {"ID", "序号", 6, true},         {"QSCHINESENAME", "缺省名称", 16, true}, {"CHINESENAME", "列名称", 16, false},
-    {"LEN", "列宽", 6, false},       {"SHOWFLAG", "是否显示", 8, false},      {"FGROUP", "列分组", 14, false},
+    {.field = "ID", .title = "序号", .width = 6, .readOnly = true},
+    {.field = "QSCHINESENAME", .title = "缺省名称", .width = 16, .readOnly = true},
+    {.field = "CHINESENAME", .title = "列名称", .width = 16, .readOnly = false},
+    {.field = "LEN", .title = "列宽", .width = 6, .readOnly = false},
+    {.field = "SHOWFLAG", .title = "是否显示", .width = 8, .readOnly = false},
+    {.field = "FGROUP", .title = "列分组", .width = 14, .readOnly = false},
 };
 const char* kTempId = "999";
 } // namespace

@@ -70,15 +70,15 @@ TFORMSETFunctionM::TFORMSETFunctionM(const QString& progName, const QSqlDatabase
     auto* nav = new QHBoxLayout;
     struct NavButton { const char* name; const char* text; const char* hint; std::function<void()> run; };
     const NavButton buttons[] = {
-        {"NavFirst", "|<", "移动到第一条记录", [this] { m_ds->first(); }},
-        {"NavPrior", "<", "向前移动一条记录", [this] { m_ds->prior(); }},
-        {"NavNext", ">", "移动到下一条记录", [this] { m_ds->next(); }},
-        {"NavLast", ">|", "移动到最后一条记录", [this] { m_ds->last(); }},
-        {"NavInsert", "+", "插入一条记录", [this] { m_ds->insert(); }},
-        {"NavDelete", "-", "删除当前记录", [this] { m_ds->remove(); rebuildTree(); }},
-        {"NavEdit", "^", "编辑当前记录", [this] { m_ds->edit(); }},
-        {"NavPost", "√", "保存当前记录的改变", [this] { m_ds->post(); rebuildTree(); }},
-        {"NavCancel", "×", "取消对当前记录的改变", [this] { m_ds->cancel(); }},
+        {.name = "NavFirst", .text = "|<", .hint = "移动到第一条记录", .run = [this] { m_ds->first(); }},
+        {.name = "NavPrior", .text = "<", .hint = "向前移动一条记录", .run = [this] { m_ds->prior(); }},
+        {.name = "NavNext", .text = ">", .hint = "移动到下一条记录", .run = [this] { m_ds->next(); }},
+        {.name = "NavLast", .text = ">|", .hint = "移动到最后一条记录", .run = [this] { m_ds->last(); }},
+        {.name = "NavInsert", .text = "+", .hint = "插入一条记录", .run = [this] { m_ds->insert(); }},
+        {.name = "NavDelete", .text = "-", .hint = "删除当前记录", .run = [this] { m_ds->remove(); rebuildTree(); }},
+        {.name = "NavEdit", .text = "^", .hint = "编辑当前记录", .run = [this] { m_ds->edit(); }},
+        {.name = "NavPost", .text = "√", .hint = "保存当前记录的改变", .run = [this] { m_ds->post(); rebuildTree(); }},
+        {.name = "NavCancel", .text = "×", .hint = "取消对当前记录的改变", .run = [this] { m_ds->cancel(); }},
     };
     for (const NavButton& b : buttons) {
         auto* t = new QToolButton(this);
@@ -96,11 +96,11 @@ TFORMSETFunctionM::TFORMSETFunctionM(const QString& progName, const QSqlDatabase
     m_functionId->setObjectName(QStringLiteral("EditFunctionID"));
     form->addRow(QStringLiteral("功能代号"), m_functionId);
     const struct { const char* name; const char* label; const char* field; } edits[] = {
-        {"DBEditControlOwner", "窗口名称", "control_owner"},
-        {"DBEditControlName", "控件名称", "control_name"},
-        {"DBEditFunctionDesc", "功能名称", "function_desc"},
-        {"DBEditProgramName", "系统代号", "program_name"},
-        {"DBEditControlType", "控件类型", "control_type"},
+        {.name = "DBEditControlOwner", .label = "窗口名称", .field = "control_owner"},
+        {.name = "DBEditControlName", .label = "控件名称", .field = "control_name"},
+        {.name = "DBEditFunctionDesc", .label = "功能名称", .field = "function_desc"},
+        {.name = "DBEditProgramName", .label = "系统代号", .field = "program_name"},
+        {.name = "DBEditControlType", .label = "控件类型", .field = "control_type"},
     };
     for (const auto& e : edits) {
         auto* edit = new QLineEdit(this);

@@ -41,7 +41,8 @@
 
 namespace {
 
-// The action list of the bill templates: name, caption, hint, category, shortcut.
+// The action list of the bill templates: name, caption, hint, category, shortcut, and the
+// handler it runs (the close action has none: its shortcut does nothing).
 struct ActionDef
 {
     const char* name;
@@ -49,21 +50,34 @@ struct ActionDef
     const char* hint;
     const char* category;
     const char* shortcut;
+    void (TFormBillROOT::*handler)() = nullptr;
 };
-constexpr ActionDef kActions[] = {
-    {"ActionNew", "新增", "", "文件", "Ctrl+N"},
-    {"ActionEdit", "修改", "编辑单据", "文件", "Ctrl+E"},
-    {"ActionDelete", "删除", "删除单据", "文件", "Ctrl+D"},
-    {"ActionCancel", "取消", "取消单据修改", "文件", "Ctrl+C"},
-    {"ActionPost", "保存", "保存单据", "文件", "Ctrl+S"},
-    {"ActionFirst", "第一单", "第一张单据", "查找", "Ctrl+F5"},
-    {"ActionPrior", "前单", "前一张单据", "查找", "F6"},
-    {"ActionNext", "后单", "下一张单据", "查找", "F7"},
-    {"ActionLast", "最后单", "最后一张单据", "查找", "F8"},
-    {"ActionAccountCANCEL", "取消记帐", "取消记帐", "执行", "Ctrl+Q"},
-    {"ActionAccount", "记帐", "记帐", "执行", "Ctrl+J"},
-    {"ActionClose", "关闭", "关闭", "文件", "Ctrl+X"},
-    {"ActionPrint", "打印", "打印", "文件", "Ctrl+P"},
+const ActionDef kActions[] = {
+    {.name = "ActionNew", .caption = "新增", .hint = "", .category = "文件", .shortcut = "Ctrl+N",
+     .handler = &TFormBillROOT::NewBill},
+    {.name = "ActionEdit", .caption = "修改", .hint = "编辑单据", .category = "文件", .shortcut = "Ctrl+E",
+     .handler = &TFormBillROOT::EditBill},
+    {.name = "ActionDelete", .caption = "删除", .hint = "删除单据", .category = "文件", .shortcut = "Ctrl+D",
+     .handler = &TFormBillROOT::DeleteBill},
+    {.name = "ActionCancel", .caption = "取消", .hint = "取消单据修改", .category = "文件", .shortcut = "Ctrl+C",
+     .handler = &TFormBillROOT::CancelEdits},
+    {.name = "ActionPost", .caption = "保存", .hint = "保存单据", .category = "文件", .shortcut = "Ctrl+S",
+     .handler = &TFormBillROOT::SaveBill},
+    {.name = "ActionFirst", .caption = "第一单", .hint = "第一张单据", .category = "查找", .shortcut = "Ctrl+F5",
+     .handler = &TFormBillROOT::GoFirstBill},
+    {.name = "ActionPrior", .caption = "前单", .hint = "前一张单据", .category = "查找", .shortcut = "F6",
+     .handler = &TFormBillROOT::GoPriorBill},
+    {.name = "ActionNext", .caption = "后单", .hint = "下一张单据", .category = "查找", .shortcut = "F7",
+     .handler = &TFormBillROOT::GoNextBill},
+    {.name = "ActionLast", .caption = "最后单", .hint = "最后一张单据", .category = "查找", .shortcut = "F8",
+     .handler = &TFormBillROOT::GoLastBill},
+    {.name = "ActionAccountCANCEL", .caption = "取消记帐", .hint = "取消记帐", .category = "执行", .shortcut = "Ctrl+Q",
+     .handler = &TFormBillROOT::UnpostBill},
+    {.name = "ActionAccount", .caption = "记帐", .hint = "记帐", .category = "执行", .shortcut = "Ctrl+J",
+     .handler = &TFormBillROOT::PostBill},
+    {.name = "ActionClose", .caption = "关闭", .hint = "关闭", .category = "文件", .shortcut = "Ctrl+X"},
+    {.name = "ActionPrint", .caption = "打印", .hint = "打印", .category = "文件", .shortcut = "Ctrl+P",
+     .handler = &TFormBillROOT::PrintCurrentBill},
 };
 
 // An action follows the enabled state of the button that uses it, so that its shortcut is
@@ -481,25 +495,8 @@ void TFormBillROOT::CreateActionList(std::initializer_list<ActionUse> uses)
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
         m_actions.insert(a->objectName(), a);
-    }
-    struct Bind
-    {
-        const char* action;
-        void (TFormBillROOT::*handler)();
-    };
-    // the close action has no handler: its shortcut does nothing
-    const Bind binds[] = {
-        {"ActionNew", &TFormBillROOT::NewBill},       {"ActionEdit", &TFormBillROOT::EditBill},
-        {"ActionDelete", &TFormBillROOT::DeleteBill}, {"ActionCancel", &TFormBillROOT::CancelEdits},
-        {"ActionPost", &TFormBillROOT::SaveBill},     {"ActionFirst", &TFormBillROOT::GoFirstBill},
-        {"ActionPrior", &TFormBillROOT::GoPriorBill},   {"ActionNext", &TFormBillROOT::GoNextBill},
-        {"ActionLast", &TFormBillROOT::GoLastBill},     {"ActionAccountCANCEL", &TFormBillROOT::UnpostBill},
-        {"ActionAccount", &TFormBillROOT::PostBill}, {"ActionPrint", &TFormBillROOT::PrintCurrentBill},
-    };
-    for (const Bind& b : binds) {
-        auto handler = b.handler;
-        connect(action(QString::fromLatin1(b.action)), &QAction::triggered, this,
-                guarded([this, handler] { (this->*handler)(); }));
+        if (auto handler = d.handler)
+            connect(a, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }));
     }
     for (const ActionUse& use : uses) {
         QToolButton* button = toolButton(QString::fromLatin1(use.button));
@@ -511,6 +508,22 @@ void TFormBillROOT::CreateActionList(std::initializer_list<ActionUse> uses)
         button->setText(caption);
         new FollowButton(button, a);
     }
+}
+
+void TFormBillROOT::CreateActionList()
+{
+    CreateActionList({{.action = "ActionFirst", .button = "ToolButton6"},
+                      {.action = "ActionPrior", .button = "ToolButton4"},
+                      {.action = "ActionNext", .button = "ToolButton5"},
+                      {.action = "ActionLast", .button = "ToolButton8"},
+                      {.action = "ActionNew", .button = "ToolButtonNEW"},
+                      {.action = "ActionEdit", .button = "ToolButtonEDIT"},
+                      {.action = "ActionDelete", .button = "ToolButtonDELETE"},
+                      {.action = "ActionCancel", .button = "ToolButtonCANCEL"},
+                      {.action = "ActionPost", .button = "ToolButtonPOST"},
+                      {.action = "ActionAccount", .button = "ToolButton1"},
+                      {.action = "ActionAccountCANCEL", .button = "ToolButton2"},
+                      {.action = "ActionPrint", .button = "ToolButtonPRINT"}});
 }
 
 void TFormBillROOT::ensureCreated()
@@ -571,8 +584,11 @@ void TFormBillROOT::ApplyBillDecimals(Dataset& lines) const
         const char* field;
         bool weight;
     };
-    static const Places places[] = {{"UNITQTY", false}, {"ZongZhong", true}, {"QUANTITY", true},
-                                    {"LLZhongLiang", true}, {"DanZhong", true}};
+    static const Places places[] = {{.field = "UNITQTY", .weight = false},
+                                    {.field = "ZongZhong", .weight = true},
+                                    {.field = "QUANTITY", .weight = true},
+                                    {.field = "LLZhongLiang", .weight = true},
+                                    {.field = "DanZhong", .weight = true}};
     for (const Places& p : places)
         if (Field* f = lines.findField(QString::fromLatin1(p.field)))
             f->setDecimals(p.weight ? WeightDecimals : PiecesDecimals);

@@ -10,6 +10,7 @@
 // once, when the window is first shown: a window sets its engine's table names and its fields
 // there before it calls the template's FormCreate, and opens its datasets after it.
 #include "billengine/BillFields.h"
+#include "billengine/BillRecordActions.h"
 #include "data/DBGrid.h"
 #include "data/SilentAbort.h"
 #include "foundation/TFormRoot.h"
@@ -112,18 +113,19 @@ public:
     virtual void OpenDateSettings();
     virtual void OpenCalculator();
 
-    // ---- the action list's handlers (templates with an action list give them their work)
-    virtual void GoFirstBill() {}
-    virtual void GoPriorBill() {}
-    virtual void GoNextBill() {}
-    virtual void GoLastBill() {}
-    virtual void NewBill() {}
-    virtual void EditBill() {}
-    virtual void DeleteBill() {}
-    virtual void CancelEdits() {}
-    virtual void SaveBill() {}
-    virtual void PostBill() {}
-    virtual void UnpostBill() {}
+    // ---- the record actions: the engine calls the template chose for RecordActions (none:
+    // they do nothing); a template or window adds its own steps by overriding one
+    virtual void GoFirstBill() { RecordActions.goFirst(); }
+    virtual void GoPriorBill() { RecordActions.goPrior(); }
+    virtual void GoNextBill() { RecordActions.goNext(); }
+    virtual void GoLastBill() { RecordActions.goLast(); }
+    virtual void NewBill() { RecordActions.create(); }
+    virtual void EditBill() { RecordActions.edit(); }
+    virtual void DeleteBill() { RecordActions.remove(); }
+    virtual void CancelEdits() { RecordActions.cancel(); }
+    virtual void SaveBill() { RecordActions.save(); }
+    virtual void PostBill() { RecordActions.post(); }
+    virtual void UnpostBill() { RecordActions.unpost(); }
     virtual void PrintCurrentBill() {}
 
     // The bill engine's unsaved edits; saving them runs the template's save action.
@@ -137,6 +139,10 @@ public:
 
 protected:
     TFormBillROOT(const RootShape& shape, QWidget* parent);
+
+    // The record actions; a template chooses its table shape's calls in its constructor.
+    BillRecordActions RecordActions{*this};
+    friend class BillRecordActions;
 
     void showEvent(QShowEvent* e) override;
 
@@ -182,6 +188,9 @@ protected:
     // Creates ActionList1 (captions, hints, shortcuts; the close action has no handler) and
     // lets the named buttons use their actions; an action is disabled with its button.
     void CreateActionList(std::initializer_list<ActionUse> uses);
+    // The action list used by the buttons of the goods templates' toolbar: ToolButton6, 4, 5, 8
+    // (first … last), ToolButtonNEW … ToolButtonPOST, ToolButton1, ToolButton2, ToolButtonPRINT.
+    void CreateActionList();
 
     // ---- what the templates share
     // Binds the engine to the window's datasets and lines grid, for bills of the kind, and

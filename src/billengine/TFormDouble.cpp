@@ -4,7 +4,6 @@
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
-#include "foundation/BillTexts.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/TDmData.h"
@@ -25,6 +24,7 @@ const QString kAmount = QStringLiteral("QUANTITY");
 TFormDouble::TFormDouble(QWidget* parent) : TFormDoubleROOT(parent)
 {
     setWindowTitle(QStringLiteral("双表模板00"));
+    RecordActions.use(BillRecordActions::MoneyLines);
     CreateActionList({{"ActionFirst", "ToolButton14"}, {"ActionPrior", "ToolButton15"}, {"ActionNext", "ToolButton16"},
                       {"ActionLast", "ToolButton17"}, {"ActionNew", "ToolButtonNEW"}, {"ActionEdit", "ToolButtonEDIT"},
                       {"ActionDelete", "ToolButtonDELETE"}, {"ActionCancel", "ToolButtonCANCEL"},
@@ -76,51 +76,6 @@ void TFormDouble::FormShow()
     WriteFooters();
     DBOperation1->CURRYYYYMM = SysInfo.StockPeriod;
     DBOperation1->SetControlsState();
-}
-
-void TFormDouble::GoFirstBill() { DBOperation1->FirstBill(); }
-void TFormDouble::GoPriorBill() { DBOperation1->PriorBill(); }
-void TFormDouble::GoNextBill() { DBOperation1->NextBill(); }
-void TFormDouble::GoLastBill() { DBOperation1->LastBill(); }
-void TFormDouble::NewBill() { DBOperation1->NewBill(); }
-
-void TFormDouble::EditBill()
-{
-    BeforeEditBill();
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToEdit());
-    DBOperation1->EditBill();
-}
-
-void TFormDouble::DeleteBill()
-{
-    BeforeDeleteBill();
-    DBOperation1->DeleteBill();
-}
-
-void TFormDouble::CancelEdits() { DBOperation1->CancelBill(); }
-
-void TFormDouble::SaveBill()
-{
-    CommitEditors();
-    BeforeSaveBill();
-    DBOperation1->SaveBillByStoreID();
-    if (DBOperation1->NeedSaveFlag)
-        return;
-    DBOperation1->RefreshBill();
-}
-
-void TFormDouble::PostBill()
-{
-    RequirePostable();
-    DBOperation1->PostBill();
-}
-
-void TFormDouble::UnpostBill()
-{
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToUnPost());
-    DBOperation1->UnPostBill();
 }
 
 void TFormDouble::AddLine() { DBOperation1->AppendDetailLine(); }

@@ -20,21 +20,9 @@ public:
     DBComboDlg* wwDBComboDlg3 = nullptr;     // the employee
     QPushButton* ButtonXian;
 
-    // ---- the action list
-    void GoFirstBill() override;
-    void GoPriorBill() override;
-    void GoNextBill() override;
-    void GoLastBill() override;
-    void NewBill() override;
-    void EditBill() override;
-    void DeleteBill() override;
-    void CancelEdits() override;
-    // Lines without a category go, a bill left without lines is refused, head and lines are
-    // saved in one transaction and read again.
-    void SaveBill() override;
-    void PostBill() override;
-    void UnpostBill() override;
-    // The money windows print themselves; the template prints nothing.
+    // ---- the action list: the record actions are the money-line calls (lines without a category
+    // go at the save, a bill left without lines is refused, head and lines are saved in one
+    // transaction and read again). The money windows print themselves; the template prints nothing.
     void PrintCurrentBill() override {}
 
     // ---- other handlers

@@ -1,6 +1,5 @@
 #include "billengine/TFormDoubleTable.h"
 
-#include "foundation/BillTexts.h"
 #include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
@@ -36,6 +35,7 @@ TFormDoubleTable::TFormDoubleTable(QWidget* parent)
     : TFormDoubleTableROOT(parent), AQryCaiZhi(new Dataset(this)), AQryChanDi(new Dataset(this))
 {
     setWindowTitle(QStringLiteral("双表模板00"));
+    RecordActions.use(BillRecordActions::GoodsLines);
     AQryCaiZhi->setObjectName(QStringLiteral("AQryCaiZhi"));
     AQryCaiZhi->setSql(QStringLiteral("select * from CaiZhi"));
     AQryCaiZhi->setReadOnly(true);
@@ -43,11 +43,7 @@ TFormDoubleTable::TFormDoubleTable(QWidget* parent)
     AQryChanDi->setSql(QStringLiteral("select * from ChanDi"));
     AQryChanDi->setReadOnly(true);
 
-    CreateActionList({{"ActionFirst", "ToolButton6"}, {"ActionPrior", "ToolButton4"}, {"ActionNext", "ToolButton5"},
-                      {"ActionLast", "ToolButton8"}, {"ActionNew", "ToolButtonNEW"}, {"ActionEdit", "ToolButtonEDIT"},
-                      {"ActionDelete", "ToolButtonDELETE"}, {"ActionCancel", "ToolButtonCANCEL"},
-                      {"ActionPost", "ToolButtonPOST"}, {"ActionAccount", "ToolButton1"},
-                      {"ActionAccountCANCEL", "ToolButton2"}, {"ActionPrint", "ToolButtonPRINT"}});
+    CreateActionList();
     QToolButton* refresh = AddToolButton(QStringLiteral("ToolButton10"), QStringLiteral("刷新"), QStringLiteral("ToolButtonSearch"));
     connect(refresh, &QToolButton::clicked, this, guarded([this] { ReopenBills(); }));
     QToolButton* search = toolButton(QStringLiteral("ToolButtonSearch"));
@@ -65,13 +61,17 @@ TFormDoubleTable::TFormDoubleTable(QWidget* parent)
         const char* caption;
         void (TFormDoubleTable::*handler)();
     };
-    const LineButton buttons[] = {{"ButtonPRICE", "库存与价格", &TFormDoubleTable::ShowStockAndPrices},
-                                  {"ButtonLLJZ", "理论计重", &TFormDoubleTable::WeighByTheory},
-                                  {"ButtonLLJL", "理论计量", &TFormDoubleTable::CountByTheory},
-                                  {"ButtonADD", "增加明细", &TFormDoubleTable::AddLine},
-                                  {"ButtonDEL", "删除明细", &TFormDoubleTable::DeleteLine},
-                                  {"ButtonFIND", "货品查找", &TFormDoubleTable::PickGoods},
-                                  {"ButtonXian", "显示/隐藏单据列表", &TFormDoubleTable::ToggleBillList}};
+    const LineButton buttons[] = {{.name = "ButtonPRICE", .caption = "库存与价格",
+                                   .handler = &TFormDoubleTable::ShowStockAndPrices},
+                                  {.name = "ButtonLLJZ", .caption = "理论计重",
+                                   .handler = &TFormDoubleTable::WeighByTheory},
+                                  {.name = "ButtonLLJL", .caption = "理论计量",
+                                   .handler = &TFormDoubleTable::CountByTheory},
+                                  {.name = "ButtonADD", .caption = "增加明细", .handler = &TFormDoubleTable::AddLine},
+                                  {.name = "ButtonDEL", .caption = "删除明细", .handler = &TFormDoubleTable::DeleteLine},
+                                  {.name = "ButtonFIND", .caption = "货品查找", .handler = &TFormDoubleTable::PickGoods},
+                                  {.name = "ButtonXian", .caption = "显示/隐藏单据列表",
+                                   .handler = &TFormDoubleTable::ToggleBillList}};
     for (const LineButton& b : buttons) {
         QPushButton* button = AddLineButton(QString::fromLatin1(b.name), QString::fromUtf8(b.caption));
         auto handler = b.handler;
@@ -153,63 +153,38 @@ void TFormDoubleTable::FormShow()
 
 // ---------------------------------------------------------------- record actions
 
-void TFormDoubleTable::GoFirstBill() { DBOperation1->FirstBill(); }
-void TFormDoubleTable::GoPriorBill() { DBOperation1->PriorBill(); }
-void TFormDoubleTable::GoNextBill() { DBOperation1->NextBill(); }
-void TFormDoubleTable::GoLastBill() { DBOperation1->LastBill(); }
-
 void TFormDoubleTable::NewBill()
 {
     EditingExistingBill = false;
-    DBOperation1->NewBill();
+    TFormDoubleTableROOT::NewBill();
 }
 
 void TFormDoubleTable::EditBill()
 {
-    BeforeEditBill();
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToEdit());
+    TFormDoubleTableROOT::EditBill();
     EditingExistingBill = true;
-    DBOperation1->EditBill();
-}
-
-void TFormDoubleTable::DeleteBill()
-{
-    BeforeDeleteBill();
-    DBOperation1->DeleteBill();
 }
 
 void TFormDoubleTable::CancelEdits()
 {
     EditingExistingBill = false;
-    DBOperation1->CancelBill();
+    TFormDoubleTableROOT::CancelEdits();
 }
 
 void TFormDoubleTable::SaveBill()
 {
-    // a value still in a cell or an editor goes into its field first
-    CommitEditors();
-    wwDBEdit1->setFocus();
     // The number of a new bill is checked against the bills saved meanwhile by the engine's save
     // (which draws a fresh one when another workstation took it).
-    BeforeSaveBill();
-    DBOperation1->SaveBill();
-    if (DBOperation1->NeedSaveFlag)
-        return;   // refused or failed: the bill stays in editing
-    EditingExistingBill = false;
-    DBOperation1->RefreshBill();
+    TFormDoubleTableROOT::SaveBill();
+    if (!DBOperation1->NeedSaveFlag)
+        EditingExistingBill = false;
 }
 
 void TFormDoubleTable::PostBill()
 {
     // the right first: a denied operator learns nothing of the bill
     DBOperation1->CheckRight(TDBOperation::rtPost);
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToPost());
-    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
-        Refuse(BillTexts::postedTwice());
-    CheckStockBeforePosting();
-    DBOperation1->PostBill();
+    RecordActions.post([this] { CheckStockBeforePosting(); });
 }
 
 void TFormDoubleTable::CheckStockBeforePosting()
@@ -268,9 +243,7 @@ QString TFormDoubleTable::StockQuestion() const
 void TFormDoubleTable::UnpostBill()
 {
     DBOperation1->CheckRight(TDBOperation::rtUnPost);
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToUnPost());
-    DBOperation1->UnPostBill();
+    TFormDoubleTableROOT::UnpostBill();
 }
 
 void TFormDoubleTable::AddLine() { DBOperation1->AppendDetailLine(); }
@@ -356,9 +329,12 @@ void TFormDoubleTable::WriteFooters()
         bool rounded4;
     };
     // as the rows stand, a line being typed included
-    for (const Total t : {Total{"Amt", 2, false}, Total{"UNITQTY", PiecesDecimals, false},
-                          Total{"LLZhongLiang", WeightDecimals, true}, Total{"TAXJIN", 2, false},
-                          Total{"QUANTITY", WeightDecimals, false}, Total{"TAXAMT", 2, false}}) {
+    for (const Total t : {Total{.field = "Amt", .decimals = 2, .rounded4 = false},
+                          Total{.field = "UNITQTY", .decimals = PiecesDecimals, .rounded4 = false},
+                          Total{.field = "LLZhongLiang", .decimals = WeightDecimals, .rounded4 = true},
+                          Total{.field = "TAXJIN", .decimals = 2, .rounded4 = false},
+                          Total{.field = "QUANTITY", .decimals = WeightDecimals, .rounded4 = false},
+                          Total{.field = "TAXAMT", .decimals = 2, .rounded4 = false}}) {
         const QString field = QString::fromLatin1(t.field);
         if (!wwDBGrid1->showsField(field))
             continue;   // a column the grid does not show is skipped

@@ -33,14 +33,10 @@ public:
     DBComboDlg* wwDBComboDlg3 = nullptr;   // salesman
     QWidget* ButtonXian;
 
-    // ---- the action list
-    void GoFirstBill() override;
-    void GoPriorBill() override;
-    void GoNextBill() override;
-    void GoLastBill() override;
+    // ---- the action list: the record actions are the goods-line calls; these keep
+    // EditingExistingBill, and posting and un-posting check the right first
     void NewBill() override;
     void EditBill() override;
-    void DeleteBill() override;
     void CancelEdits() override;
     void SaveBill() override;
     void PostBill() override;

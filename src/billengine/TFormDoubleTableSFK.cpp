@@ -4,7 +4,6 @@
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/SilentAbort.h"
-#include "foundation/BillTexts.h"
 #include "foundation/BillTypes.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
@@ -53,19 +52,16 @@ void TFormDoubleTableSFKROOT::FormCreate()
 TFormDoubleTableSFK::TFormDoubleTableSFK(QWidget* parent) : TFormDoubleTableSFKROOT(parent)
 {
     setWindowTitle(QStringLiteral("双表模板00"));
-    CreateActionList({{"ActionFirst", "ToolButton6"}, {"ActionPrior", "ToolButton4"}, {"ActionNext", "ToolButton5"},
-                      {"ActionLast", "ToolButton8"}, {"ActionNew", "ToolButtonNEW"}, {"ActionEdit", "ToolButtonEDIT"},
-                      {"ActionDelete", "ToolButtonDELETE"}, {"ActionCancel", "ToolButtonCANCEL"},
-                      {"ActionPost", "ToolButtonPOST"}, {"ActionAccount", "ToolButton1"},
-                      {"ActionAccountCANCEL", "ToolButton2"}, {"ActionPrint", "ToolButtonPRINT"}});
+    RecordActions.use(BillRecordActions::GoodsLines);
+    CreateActionList();
     ButtonDEL = AddLineButton(QStringLiteral("ButtonDEL"), QStringLiteral("删除明细"));
     ButtonSelectMB = AddLineButton(QStringLiteral("ButtonSelectMB"), QStringLiteral("使用模板"));
     ButtonXian = AddLineButton(QStringLiteral("ButtonXian"), QStringLiteral("显示/隐藏单据列表"));
-    BindClicks<TFormDoubleTableSFK>(this, {{"ButtonDEL", &TFormDoubleTableSFK::DeleteLine},
-                                           {"ButtonSelectMB", &TFormDoubleTableSFK::UseTemplate},
-                                           {"ButtonXian", &TFormDoubleTableSFK::ToggleBillList},
-                                           {"ToolButtonSearch", &TFormDoubleTableSFK::SearchBills},
-                                           {"ToolButtonSETCOL", &TFormDoubleTableSFK::EditColumnSettings}});
+    BindClicks<TFormDoubleTableSFK>(this, {{.button = "ButtonDEL", .handler = &TFormDoubleTableSFK::DeleteLine},
+                                           {.button = "ButtonSelectMB", .handler = &TFormDoubleTableSFK::UseTemplate},
+                                           {.button = "ButtonXian", .handler = &TFormDoubleTableSFK::ToggleBillList},
+                                           {.button = "ToolButtonSearch", .handler = &TFormDoubleTableSFK::SearchBills},
+                                           {.button = "ToolButtonSETCOL", .handler = &TFormDoubleTableSFK::EditColumnSettings}});
     connect(N1, &QAction::triggered, this, guarded([this] { DesignPrintLayout(); }));
     connect(N2, &QAction::triggered, this, guarded([this] { EditColumnSettings(); }));
     toolButton(QStringLiteral("ToolButtonSearch"))->setToolTip(QStringLiteral("单据查找"));
@@ -115,52 +111,6 @@ void TFormDoubleTableSFK::SetLineColumns(const char* settled, const char* open, 
 }
 
 // ---------------------------------------------------------------- record actions
-
-void TFormDoubleTableSFK::GoFirstBill() { DBOperation1->FirstBill(); }
-void TFormDoubleTableSFK::GoPriorBill() { DBOperation1->PriorBill(); }
-void TFormDoubleTableSFK::GoNextBill() { DBOperation1->NextBill(); }
-void TFormDoubleTableSFK::GoLastBill() { DBOperation1->LastBill(); }
-void TFormDoubleTableSFK::NewBill() { DBOperation1->NewBill(); }
-
-void TFormDoubleTableSFK::EditBill()
-{
-    BeforeEditBill();
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToEdit());
-    DBOperation1->EditBill();
-}
-
-void TFormDoubleTableSFK::DeleteBill()
-{
-    BeforeDeleteBill();
-    DBOperation1->DeleteBill();
-}
-
-void TFormDoubleTableSFK::CancelEdits() { DBOperation1->CancelBill(); }
-
-void TFormDoubleTableSFK::SaveBill()
-{
-    CommitEditors();
-    wwDBEdit1->setFocus();
-    BeforeSaveBill();
-    DBOperation1->SaveBill();
-    if (DBOperation1->NeedSaveFlag)
-        return;
-    DBOperation1->RefreshBill();
-}
-
-void TFormDoubleTableSFK::PostBill()
-{
-    RequirePostable();
-    DBOperation1->PostBill();
-}
-
-void TFormDoubleTableSFK::UnpostBill()
-{
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToUnPost());
-    DBOperation1->UnPostBill();
-}
 
 void TFormDoubleTableSFK::DeleteLine()
 {

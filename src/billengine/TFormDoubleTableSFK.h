@@ -30,20 +30,9 @@ public:
     QPushButton* ButtonSelectMB;             // 使用模板; the windows' automatic allocation
     QPushButton* ButtonXian;                 // 显示/隐藏单据列表
 
-    // ---- the action list
-    void GoFirstBill() override;
-    void GoPriorBill() override;
-    void GoNextBill() override;
-    void GoLastBill() override;
-    void NewBill() override;
-    void EditBill() override;
-    void DeleteBill() override;
-    void CancelEdits() override;
-    // The template's save: at least one line, head and lines in one transaction, then the
-    // bill read again. The windows check their own fields first and end with this.
-    void SaveBill() override;
-    void PostBill() override;
-    void UnpostBill() override;
+    // ---- the action list: the record actions are the goods-line calls (the save: at least one
+    // line, head and lines in one transaction, then the bill read again; the windows check their
+    // own fields first and end with it)
     void PrintCurrentBill() override;
 
     // ---- other handlers

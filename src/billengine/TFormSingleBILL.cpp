@@ -3,7 +3,6 @@
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/SilentAbort.h"
-#include "foundation/BillTexts.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/TDmData.h"
@@ -15,17 +14,23 @@
 TFormSingleBILL::TFormSingleBILL(QWidget* parent) : TFormSingleBILLROOT(parent)
 {
     setWindowTitle(QStringLiteral("单表单据模板"));
-    CreateActionList({{"ActionFirst", "ToolButton14"}, {"ActionPrior", "ToolButton15"}, {"ActionNew", "ToolButtonNEW"},
-                      {"ActionEdit", "ToolButtonEDIT"}, {"ActionDelete", "ToolButtonDELETE"},
-                      {"ActionCancel", "ToolButtonCANCEL"}, {"ActionPost", "ToolButtonPOST"},
-                      {"ActionAccount", "ToolButton1"}, {"ActionAccountCANCEL", "ToolButton2"}});
+    RecordActions.use(BillRecordActions::SingleTable);
+    CreateActionList({{.action = "ActionFirst", .button = "ToolButton14"},
+                      {.action = "ActionPrior", .button = "ToolButton15"},
+                      {.action = "ActionNew", .button = "ToolButtonNEW"},
+                      {.action = "ActionEdit", .button = "ToolButtonEDIT"},
+                      {.action = "ActionDelete", .button = "ToolButtonDELETE"},
+                      {.action = "ActionCancel", .button = "ToolButtonCANCEL"},
+                      {.action = "ActionPost", .button = "ToolButtonPOST"},
+                      {.action = "ActionAccount", .button = "ToolButton1"},
+                      {.action = "ActionAccountCANCEL", .button = "ToolButton2"}});
     AddToolButton(QStringLiteral("ToolButtonSX"), QStringLiteral("刷新"), QStringLiteral("ToolButton32"));
-    BindClicks<TFormSingleBILL>(this, {{"ToolButton16", &TFormSingleBILL::GoNextBill},
-                                       {"ToolButton17", &TFormSingleBILL::GoLastBill},
-                                       {"ToolButton28", &TFormSingleBILL::PrintCurrentBill},
-                                       {"ToolButton30", &TFormSingleBILL::DesignPrintLayout},
-                                       {"ToolButton32", &TFormSingleBILL::SearchBills},
-                                       {"ToolButtonSX", &TFormSingleBILL::ReopenBills}});
+    BindClicks<TFormSingleBILL>(this, {{.button = "ToolButton16", .handler = &TFormSingleBILL::GoNextBill},
+                                       {.button = "ToolButton17", .handler = &TFormSingleBILL::GoLastBill},
+                                       {.button = "ToolButton28", .handler = &TFormSingleBILL::PrintCurrentBill},
+                                       {.button = "ToolButton30", .handler = &TFormSingleBILL::DesignPrintLayout},
+                                       {.button = "ToolButton32", .handler = &TFormSingleBILL::SearchBills},
+                                       {.button = "ToolButtonSX", .handler = &TFormSingleBILL::ReopenBills}});
     DetailGrid = new DBGrid(this);
     DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
     DetailGrid->setDataset(qryMaster);
@@ -50,51 +55,6 @@ void TFormSingleBILL::FormShow()
     TFormSingleBILLROOT::FormShow();
     DBOperation1->CURRYYYYMM = SysInfo.StockPeriod;
     DBOperation1->SetControlsState();
-}
-
-void TFormSingleBILL::GoFirstBill() { DBOperation1->FirstSingleBill(); }
-void TFormSingleBILL::GoPriorBill() { DBOperation1->PriorSingleBill(); }
-void TFormSingleBILL::GoNextBill() { DBOperation1->NextSingleBill(); }
-void TFormSingleBILL::GoLastBill() { DBOperation1->LastSingleBill(); }
-void TFormSingleBILL::NewBill() { DBOperation1->NewSingleBill(); }
-
-void TFormSingleBILL::EditBill()
-{
-    BeforeEditBill();
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToEdit());
-    DBOperation1->EditSingleBill();
-}
-
-void TFormSingleBILL::DeleteBill()
-{
-    BeforeDeleteBill();
-    DBOperation1->DeleteSingleBill();
-}
-
-void TFormSingleBILL::CancelEdits() { DBOperation1->CancelSingleBill(); }
-
-void TFormSingleBILL::SaveBill()
-{
-    CommitEditors();
-    BeforeSaveBill();
-    DBOperation1->SaveSingleBill();
-    if (DBOperation1->NeedSaveFlag)
-        return;
-    DBOperation1->RefreshSingleBill();
-}
-
-void TFormSingleBILL::PostBill()
-{
-    RequirePostable();
-    DBOperation1->PostSingleBill();
-}
-
-void TFormSingleBILL::UnpostBill()
-{
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToUnPost());
-    DBOperation1->UnPostSingleBill();
 }
 
 void TFormSingleBILL::PrintCurrentBill()

@@ -14,17 +14,7 @@ public:
 
     DBComboDlg* wwDBComboDlg2 = nullptr;   // the employee
 
-    void GoFirstBill() override;
-    void GoPriorBill() override;
-    void GoNextBill() override;
-    void GoLastBill() override;
-    void NewBill() override;
-    void EditBill() override;
-    void DeleteBill() override;
-    void CancelEdits() override;
-    void SaveBill() override;
-    void PostBill() override;
-    void UnpostBill() override;
+    // The record actions are the head-only calls.
     void PrintCurrentBill() override;
 
     virtual void DesignPrintLayout();

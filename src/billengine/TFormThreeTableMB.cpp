@@ -1,6 +1,5 @@
 #include "billengine/TFormThreeTableMB.h"
 
-#include "foundation/BillTexts.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
@@ -28,6 +27,7 @@ int lineNumber(const Dataset& ds)
 TFormThreeTableMB::TFormThreeTableMB(QWidget* parent) : TFormThreeTableROOT(parent)
 {
     setWindowTitle(QStringLiteral("FormThreeTableMB"));
+    RecordActions.use(BillRecordActions::ThreeTable);
     qrySDetail->afterInsert = [this](Dataset& ds) { OnNewFeeLine(ds); };
     qrySDetail->onCalcFields = [this](Dataset& ds) { CalcFeeLineFields(ds); };
 
@@ -106,35 +106,6 @@ void TFormThreeTableMB::FormShow()
 }
 
 // ---------------------------------------------------------------- actions
-
-void TFormThreeTableMB::GoFirstBill() { DBOperation1->FirstBill(); }
-void TFormThreeTableMB::GoPriorBill() { DBOperation1->PriorBill(); }
-void TFormThreeTableMB::GoNextBill() { DBOperation1->NextBill(); }
-void TFormThreeTableMB::GoLastBill() { DBOperation1->LastBill(); }
-void TFormThreeTableMB::NewBill() { DBOperation1->NewBillThree(); }
-
-void TFormThreeTableMB::EditBill()
-{
-    BeforeEditBill();
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToEdit());
-    DBOperation1->EditBillThree();
-}
-
-void TFormThreeTableMB::DeleteBill()
-{
-    BeforeDeleteBill();
-    DBOperation1->DeleteBillThree();
-}
-
-void TFormThreeTableMB::CancelEdits() { DBOperation1->CancelBillThree(); }
-
-void TFormThreeTableMB::SaveBill()
-{
-    CommitEditors();
-    BeforeSaveBill();
-    DBOperation1->SaveBillThree();
-}
 
 void TFormThreeTableMB::AddLine() { DBOperation1->AppendDetailLine(); }
 // no hook: the goods lines of the three-table bills are deleted as they are

@@ -15,15 +15,7 @@ public:
     DBGrid* wwDBGrid2;                  // fee lines
     DBComboDlg* wwDBComboDlgHuoJia;     // the windows attach its dialog
 
-    void GoFirstBill() override;
-    void GoPriorBill() override;
-    void GoNextBill() override;
-    void GoLastBill() override;
-    void NewBill() override;
-    void EditBill() override;
-    void DeleteBill() override;
-    void CancelEdits() override;
-    void SaveBill() override;
+    // The record actions are the three-table calls.
     virtual void AddLine();
     virtual void DeleteLine();
     virtual void ReopenBills();

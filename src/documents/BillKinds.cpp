@@ -123,8 +123,15 @@ struct TypeName
     const char* name;
 };
 constexpr TypeName kOtherTypeNames[] = {
-    {10, "其它出库"}, {12, "销售退货"}, {205, "产品进仓"}, {213, "估价入库"}, {215, "领料单"},
-    {216, "退料单"},  {217, "报损单"},  {701, "采购订单"}, {702, "销售订单"},
+    {.code = 10, .name = "其它出库"},
+    {.code = 12, .name = "销售退货"},
+    {.code = 205, .name = "产品进仓"},
+    {.code = 213, .name = "估价入库"},
+    {.code = 215, .name = "领料单"},
+    {.code = 216, .name = "退料单"},
+    {.code = 217, .name = "报损单"},
+    {.code = 701, .name = "采购订单"},
+    {.code = 702, .name = "销售订单"},
 };
 
 } // namespace

@@ -120,12 +120,24 @@ void TFormColdStorageBill::SetGoodsColumns(std::initializer_list<const char*> fi
         int width;
     };
     static const Title titles[] = {
-        {"STORENAME", "仓库名称与货架号", 24}, {"GOODSID", "货品编码", 10}, {"GoodsCode", "货品编码", 10},
-        {"GOODSNAME", "货品名称", 14}, {"SPECNAME", "规格", 12}, {"GoodsDate", "存放日期", 16}, {"UNIT", "单位", 4},
-        {"JiJiaShuLiang", "计价数量属性", 10}, {"ZhongLiangDanWei", "重量单位", 6}, {"DanZhong", "单重", 8},
-        {"UNITQTY", "件数", 8}, {"ZongZhong", "总重量", 10}, {"BanShu", "板数", 6},
-        {"JifeiSuanFaName", "计费算法", 24}, {"UNITPRICE", "计费单价", 8}, {"TiJiDanWei", "体积(或面积)单位", 10},
-        {"danTiji", "单体积(或单面积)", 10}, {"ZongTiJi", "总体积(或总面积)", 10}};
+        {.field = "STORENAME", .title = "仓库名称与货架号", .width = 24},
+        {.field = "GOODSID", .title = "货品编码", .width = 10},
+        {.field = "GoodsCode", .title = "货品编码", .width = 10},
+        {.field = "GOODSNAME", .title = "货品名称", .width = 14},
+        {.field = "SPECNAME", .title = "规格", .width = 12},
+        {.field = "GoodsDate", .title = "存放日期", .width = 16},
+        {.field = "UNIT", .title = "单位", .width = 4},
+        {.field = "JiJiaShuLiang", .title = "计价数量属性", .width = 10},
+        {.field = "ZhongLiangDanWei", .title = "重量单位", .width = 6},
+        {.field = "DanZhong", .title = "单重", .width = 8},
+        {.field = "UNITQTY", .title = "件数", .width = 8},
+        {.field = "ZongZhong", .title = "总重量", .width = 10},
+        {.field = "BanShu", .title = "板数", .width = 6},
+        {.field = "JifeiSuanFaName", .title = "计费算法", .width = 24},
+        {.field = "UNITPRICE", .title = "计费单价", .width = 8},
+        {.field = "TiJiDanWei", .title = "体积(或面积)单位", .width = 10},
+        {.field = "danTiji", .title = "单体积(或单面积)", .width = 10},
+        {.field = "ZongTiJi", .title = "总体积(或总面积)", .width = 10}};
     QList<GridColumn> columns;
     for (const char* f : fields)
         for (const Title& t : titles)

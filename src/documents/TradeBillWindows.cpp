@@ -476,10 +476,10 @@ void TFormZFDBILL::AddOwnHeadEditors()
         QAction* action;
         int format;
         bool design;
-    } uses[] = {{formats->addAction(QStringLiteral("打印格式一")), 1, false},
-                {formats->addAction(QStringLiteral("打印格式二")), 2, false},
-                {N1, 1, true},
-                {layoutTwo, 2, true}};
+    } uses[] = {{.action = formats->addAction(QStringLiteral("打印格式一")), .format = 1, .design = false},
+                {.action = formats->addAction(QStringLiteral("打印格式二")), .format = 2, .design = false},
+                {.action = N1, .format = 1, .design = true},
+                {.action = layoutTwo, .format = 2, .design = true}};
     for (const auto& u : uses) {
         const int format = u.format;
         const bool design = u.design;

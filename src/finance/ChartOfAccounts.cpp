@@ -99,9 +99,12 @@ TDLGFormZw_km::TDLGFormZw_km(QWidget* parent)
         const char* caption;
         void (TDLGFormZw_km::*run)();
     };
-    for (const Def& d : {Def{"Button1", "增加同级", &TDLGFormZw_km::Button1Click}, Def{"Button2", "增加下级", &TDLGFormZw_km::Button2Click},
-                         Def{"Button3", "修 改", &TDLGFormZw_km::Button3Click}, Def{"Button4", "删 除", &TDLGFormZw_km::Button4Click},
-                         Def{"BitBtn1", "确定", &TDLGFormZw_km::BitBtn1Click}}) {
+    using Z = TDLGFormZw_km;
+    for (const Def& d : {Def{.name = "Button1", .caption = "增加同级", .run = &Z::AddSiblingSubject},
+                         Def{.name = "Button2", .caption = "增加下级", .run = &Z::AddChildSubject},
+                         Def{.name = "Button3", .caption = "修 改", .run = &Z::EditSubject},
+                         Def{.name = "Button4", .caption = "删 除", .run = &Z::DeleteSubject},
+                         Def{.name = "BitBtn1", .caption = "确定", .run = &Z::ChooseSubject}}) {
         QPushButton* b = button(this, d.name, QString::fromUtf8(d.caption));
         auto run = d.run;
         connect(b, &QPushButton::clicked, this, guarded([this, run] { (this->*run)(); }));
@@ -139,7 +142,7 @@ void TDLGFormZw_km::showEvent(QShowEvent* e)
 void TDLGFormZw_km::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape) {
-        runGuarded([this] { BitBtn1Click(); });
+        runGuarded([this] { ChooseSubject(); });
         return;
     }
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && cxDBTreeList1->hasFocus()) {
@@ -195,7 +198,7 @@ bool TDLGFormZw_km::usedInVouchers(const QString& code) const
     return exists(QStringLiteral("select distinct itembm from CW_PingZhengD where itembm=?"), {code});
 }
 
-void TDLGFormZw_km::BitBtn1Click()
+void TDLGFormZw_km::ChooseSubject()
 {
     if (current()) {
         ChosenSubjectCode = LooK_ItemInfo->value(QStringLiteral("itembm")).toString();
@@ -210,17 +213,17 @@ void TDLGFormZw_km::treeActivated()
     if (!item)
         return;
     if (Mode == 2 || (Mode == 3 && item->childCount() == 0))
-        BitBtn1Click();
+        ChooseSubject();
 }
 
-void TDLGFormZw_km::Button1Click()
+void TDLGFormZw_km::AddSiblingSubject()
 {
     current();
     ShowSubjectEdit(1, subjectClass(), *LooK_ItemInfo, this);
     ReloadSubjects();
 }
 
-void TDLGFormZw_km::Button2Click()
+void TDLGFormZw_km::AddChildSubject()
 {
     if (!current())
         return;
@@ -233,7 +236,7 @@ void TDLGFormZw_km::Button2Click()
     ReloadSubjects();
 }
 
-void TDLGFormZw_km::Button3Click()
+void TDLGFormZw_km::EditSubject()
 {
     if (!current())
         return;
@@ -241,7 +244,7 @@ void TDLGFormZw_km::Button3Click()
     ReloadSubjects();
 }
 
-void TDLGFormZw_km::Button4Click()
+void TDLGFormZw_km::DeleteSubject()
 {
     if (!current())
         return;
@@ -336,7 +339,7 @@ TDLGFormZw_kmEDIT::TDLGFormZw_kmEDIT(int mode, int subjectClass, Dataset& subjec
     v->addWidget(currency);
     v->addWidget(wwCheckBox1);
     v->addLayout(bl);
-    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
+    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { SaveSubject(); }));
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Edit2, &QLineEdit::editingFinished, DBEdit1, qOverload<>(&QWidget::setFocus));
 
@@ -391,7 +394,7 @@ TDLGFormZw_kmEDIT::TDLGFormZw_kmEDIT(int mode, int subjectClass, Dataset& subjec
     }
 }
 
-void TDLGFormZw_kmEDIT::BitBtn1Click()
+void TDLGFormZw_kmEDIT::SaveSubject()
 {
     const int wbhs = RadioButton2->isChecked() ? 2 : RadioButton3->isChecked() ? 3 : 1;
     const QString currencyName = wbhs == 3 ? DBLookupComboBox1->currentText() : QString();

@@ -36,11 +36,11 @@ public:
     // Makes the subject of the code the current one (false when it is not listed).
     bool SelectSubject(const QString& code);
 
-    virtual void BitBtn1Click();   // 确定
-    virtual void Button1Click();   // 增加同级
-    virtual void Button2Click();   // 增加下级
-    virtual void Button3Click();   // 修 改
-    virtual void Button4Click();   // 删 除
+    virtual void ChooseSubject();       // BitBtn1 确定
+    virtual void AddSiblingSubject();   // Button1 增加同级
+    virtual void AddChildSubject();     // Button2 增加下级
+    virtual void EditSubject();         // Button3 修 改
+    virtual void DeleteSubject();       // Button4 删 除
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -79,7 +79,8 @@ public:
     // The code the dialog saved, empty until it saved one.
     const QString& savedCode() const { return m_saved; }
 
-    virtual void BitBtn1Click();
+    // BitBtn1 确定
+    virtual void SaveSubject();
 
 protected:
     void done(int r) override;

@@ -115,12 +115,9 @@ TFormStatement::TFormStatement(const Descriptor& row, const WindowArgs& args, QW
 {
     setObjectName(QString::fromLatin1(row.window));
     setWindowTitle(QString::fromUtf8(row.caption));
+    RecordActions.use(BillRecordActions::Voucher);
     Label3->setText(QString::fromUtf8(row.caption));
-    CreateActionList({{"ActionFirst", "ToolButton6"}, {"ActionPrior", "ToolButton4"}, {"ActionNext", "ToolButton5"},
-                      {"ActionLast", "ToolButton8"}, {"ActionNew", "ToolButtonNEW"}, {"ActionEdit", "ToolButtonEDIT"},
-                      {"ActionDelete", "ToolButtonDELETE"}, {"ActionCancel", "ToolButtonCANCEL"},
-                      {"ActionPost", "ToolButtonPOST"}, {"ActionAccount", "ToolButton1"},
-                      {"ActionAccountCANCEL", "ToolButton2"}, {"ActionPrint", "ToolButtonPRINT"}});
+    CreateActionList();
     const bool tmpl = row.role == Role::Template;
     toolButton(QStringLiteral("ToolButton1"))->setText(tmpl ? QStringLiteral("启用") : QStringLiteral("报表重算"));
     toolButton(QStringLiteral("ToolButton1"))->setToolTip(tmpl ? QString() : QStringLiteral("报表重算"));
@@ -229,36 +226,6 @@ void TFormStatement::bindCellEdit()
             qryDetail->edit();
         qryDetail->setValue(m_cellField, text);
     }));
-}
-
-void TFormStatement::GoFirstBill() { DBOperation1->FirstBill(); }
-void TFormStatement::GoPriorBill() { DBOperation1->PriorBill(); }
-void TFormStatement::GoNextBill() { DBOperation1->NextBill(); }
-void TFormStatement::GoLastBill() { DBOperation1->LastBill(); }
-void TFormStatement::NewBill() { DBOperation1->NewBill(); }
-
-void TFormStatement::EditBill()
-{
-    BeforeEditBill();
-    if (MasterEmpty())
-        Refuse(QStringLiteral("没有单据可以修改"));
-    DBOperation1->EditBill();
-}
-
-void TFormStatement::DeleteBill()
-{
-    BeforeDeleteBill();
-    DBOperation1->DeleteBill();
-}
-
-void TFormStatement::CancelEdits() { DBOperation1->CancelBill(); }
-
-void TFormStatement::SaveBill()
-{
-    CommitEditors();
-    BeforeSaveBill();
-    DBOperation1->SaveTemplateBill();
-    DBOperation1->RefreshBill();
 }
 
 void TFormStatement::OnNewBill(Dataset& head)

@@ -42,15 +42,7 @@ public:
     const Descriptor& descriptor() const { return m_row; }
 
     void FormCreate() override;
-    void GoFirstBill() override;
-    void GoPriorBill() override;
-    void GoNextBill() override;
-    void GoLastBill() override;
-    void NewBill() override;
-    void EditBill() override;
-    void DeleteBill() override;
-    void CancelEdits() override;
-    void SaveBill() override;
+    // The record actions are the voucher calls, but for these two.
     // ToolButton1: enable a template; recalculate a statement.
     void PostBill() override;
     // ToolButton2: disable.

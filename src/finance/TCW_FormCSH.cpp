@@ -145,11 +145,11 @@ TCW_FormCSH::TCW_FormCSH(QWidget* parent)
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(PageControl1);
 
-    connect(b1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
-    connect(b3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
-    connect(b4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
-    connect(b2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
-    connect(b6, &QPushButton::clicked, this, guarded([this] { Button6Click(); }));
+    connect(b1, &QPushButton::clicked, this, guarded([this] { CheckBalance(); }));
+    connect(b3, &QPushButton::clicked, this, guarded([this] { ShowTrialTable(); }));
+    connect(b4, &QPushButton::clicked, this, guarded([this] { ExportOpenings(); }));
+    connect(b2, &QPushButton::clicked, this, guarded([this] { BackToOpenings(); }));
+    connect(b6, &QPushButton::clicked, this, guarded([this] { CheckTrialTable(); }));
     for (QPushButton* close : {b5, b7})
         connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(CheckBox1, &QCheckBox::toggled, this, guarded([this] { reloadTrial(); }));
@@ -168,7 +168,7 @@ void TCW_FormCSH::FormShow()
     });
 }
 
-bool TCW_FormCSH::Button1Click()
+bool TCW_FormCSH::CheckBalance()
 {
     ADOQuery1->checkBrowseMode();
     const ProcResult r = callProc(QStringLiteral("GET_CW_initbala_PingHeng"));
@@ -203,27 +203,27 @@ void TCW_FormCSH::reloadTrial()
     ADOStoredProc2->open();
 }
 
-void TCW_FormCSH::Button3Click()
+void TCW_FormCSH::ShowTrialTable()
 {
-    Button1Click();
+    CheckBalance();
     PageControl1->setCurrentIndex(1);
     reloadTrial();
     setWindowTitle(QStringLiteral("试算平衡表"));
 }
 
-void TCW_FormCSH::Button2Click()
+void TCW_FormCSH::BackToOpenings()
 {
     setWindowTitle(QStringLiteral("会计科目初始化"));
     PageControl1->setCurrentIndex(0);
 }
 
-void TCW_FormCSH::Button6Click()
+void TCW_FormCSH::CheckTrialTable()
 {
-    Button1Click();
+    CheckBalance();
     reloadTrial();
 }
 
-void TCW_FormCSH::Button4Click()
+void TCW_FormCSH::ExportOpenings()
 {
     GridExportDialog::exportGrid(this, wwDBGrid1, QStringLiteral("会计科目初始化"), GridExportDialog::Format::Sylk,
                                  QStringLiteral("execl file (*.xls);;html file (*.html)"));

@@ -31,12 +31,12 @@ public:
     QLabel* LabelQiDai;
     QCheckBox* CheckBox1;
 
-    // 试算平衡: true when the openings balance.
-    virtual bool Button1Click();
-    virtual void Button3Click();   // 查看试算平衡表
-    virtual void Button2Click();   // 返回会计科目初始化
-    virtual void Button4Click();   // 导出Excel
-    virtual void Button6Click();   // 试算平衡 on the trial page
+    // Button1 试算平衡: true when the openings balance.
+    virtual bool CheckBalance();
+    virtual void ShowTrialTable();    // Button3 查看试算平衡表
+    virtual void BackToOpenings();    // Button2 返回会计科目初始化
+    virtual void ExportOpenings();    // Button4 导出Excel
+    virtual void CheckTrialTable();   // Button6 试算平衡 on the trial page
 
 protected:
     void FormShow() override;

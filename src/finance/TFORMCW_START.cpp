@@ -41,7 +41,7 @@ TFORMCW_START::TFORMCW_START(QWidget* parent) : QWidget(parent), SpinYear(new QS
     row->addWidget(start);
     row->addWidget(close);
     v->addLayout(row);
-    connect(start, &QPushButton::clicked, this, guarded([this] { ButtonStartClick(); }));
+    connect(start, &QPushButton::clicked, this, guarded([this] { StartBooks(); }));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -50,7 +50,7 @@ QString TFORMCW_START::StartPeriod() const
     return QString::number(SpinYear->value()) + QString::number(SpinMonth->value()).rightJustified(2, QLatin1Char('0'));
 }
 
-void TFORMCW_START::ButtonStartClick()
+void TFORMCW_START::StartBooks()
 {
     const QDate business = SysInfo.SysDate.isValid() ? SysInfo.SysDate : QDate::currentDate();
     const ProcResult r = callProc(QStringLiteral("CW_Data_START"), {StartPeriod(), QDateTime(business, QTime())});

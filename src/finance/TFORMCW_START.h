@@ -16,5 +16,6 @@ public:
 
     // The start period from the two spin edits: year and two-digit month.
     QString StartPeriod() const;
-    virtual void ButtonStartClick();
+    // ButtonStart
+    virtual void StartBooks();
 };

@@ -36,9 +36,9 @@ TFormCWPingZBILL::TFormCWPingZBILL(const WindowArgs& args, QWidget* parent) : TF
         const char* button;
         void (TFormCWPingZBILL::*run)();
     };
-    for (const Handler& h : {Handler{"ToolButton1", &TFormCWPingZBILL::ToolButton1Click},
-                             Handler{"ToolButtonJieDai", &TFormCWPingZBILL::ToolButtonJieDaiClick},
-                             Handler{"ToolButtonZhaoPing", &TFormCWPingZBILL::ToolButtonZhaoPingClick}}) {
+    for (const Handler& h : {Handler{.button = "ToolButton1", .run = &TFormCWPingZBILL::AuditVoucher},
+                             Handler{.button = "ToolButtonJieDai", .run = &TFormCWPingZBILL::SwapDebitAndCredit},
+                             Handler{.button = "ToolButtonZhaoPing", .run = &TFormCWPingZBILL::BalanceOnLine}}) {
         auto run = h.run;
         connect(toolButton(QString::fromLatin1(h.button)), &QToolButton::clicked, this, guarded([this, run] { (this->*run)(); }));
     }
@@ -48,16 +48,16 @@ TFormCWPingZBILL::TFormCWPingZBILL(const WindowArgs& args, QWidget* parent) : TF
     unaudit->setText(QStringLiteral("反审核"));
     // the subject and the summary of a line through the chart and the phrase list
     QPushButton* subject = AddLineButton(QStringLiteral("AABBDBLookupCombo1"), QStringLiteral("会计科目"));
-    connect(subject, &QPushButton::clicked, this, guarded([this] { AABBDBLookupCombo1ButtonClick(); }));
+    connect(subject, &QPushButton::clicked, this, guarded([this] { PickSubject(); }));
     QPushButton* summary = AddLineButton(QStringLiteral("wwDBComboDlg1"), QStringLiteral("凭证摘要"));
-    connect(summary, &QPushButton::clicked, this, guarded([this] { wwDBComboDlg1CustomDlg(); }));
+    connect(summary, &QPushButton::clicked, this, guarded([this] { PickSummary(); }));
     connect(wwDBGrid1, &DBGrid::cellDoubleClicked, this, guarded([this](const QString& field) {
         if (!MasterEditing())
             return;
         if (field.compare(QLatin1String("ItemBM"), Qt::CaseInsensitive) == 0)
-            AABBDBLookupCombo1ButtonClick();
+            PickSubject();
         else if (field.compare(QLatin1String("brief"), Qt::CaseInsensitive) == 0)
-            wwDBComboDlg1CustomDlg();
+            PickSummary();
     }));
 }
 
@@ -90,7 +90,7 @@ void TFormCWPingZBILL::FormCreate()
     if (DmData)
         FieldLink::bindLookup(wwDBLookupCredtype, qryMaster, QStringLiteral("CredTypeID"), DmData->LOOK_Credtype,
                               QStringLiteral("CredTypeID"), QStringLiteral("NAME"));
-    connect(wwDBLookupCredtype, &QComboBox::activated, this, guarded([this] { wwDBLookupCredtypeExit(); }));
+    connect(wwDBLookupCredtype, &QComboBox::activated, this, guarded([this] { OnVoucherWordChosen(); }));
     if (DmData)
         wwDBGrid1->setLookupColumn(QStringLiteral("ItemBM"), DmData->LooK_ItemInfo_New, QStringLiteral("itembm"),
                                    {QStringLiteral("itembm"), QStringLiteral("itemmc")}, QStringLiteral("AABBDBLookupCombo1List"));
@@ -154,13 +154,13 @@ void TFormCWPingZBILL::OnLineFieldChanged(const QString& field)
     WriteFooters();
 }
 
-void TFormCWPingZBILL::wwDBLookupCredtypeExit()
+void TFormCWPingZBILL::OnVoucherWordChosen()
 {
     if (MasterEditing())
         FillVoucherNumber(*qryMaster, DBOperation1->connection());
 }
 
-void TFormCWPingZBILL::AABBDBLookupCombo1ButtonClick()
+void TFormCWPingZBILL::PickSubject()
 {
     const ChosenSubject chosen = ShowChartOfAccounts(3, this);
     if (!chosen.code.isEmpty()) {
@@ -175,7 +175,7 @@ void TFormCWPingZBILL::AABBDBLookupCombo1ButtonClick()
                              .icon = QMessageBox::Information});
 }
 
-void TFormCWPingZBILL::wwDBComboDlg1CustomDlg()
+void TFormCWPingZBILL::PickSummary()
 {
     if (qryDetail->isEmpty())
         DBOperation1->AppendDetailLine();
@@ -232,7 +232,7 @@ void TFormCWPingZBILL::SaveBill()
     TFormDoublePing::SaveBill();
 }
 
-void TFormCWPingZBILL::ToolButtonJieDaiClick()
+void TFormCWPingZBILL::SwapDebitAndCredit()
 {
     if (MasterEditing() && !qryDetail->isEmpty()) {
         if (!qryDetail->isEditing())
@@ -245,7 +245,7 @@ void TFormCWPingZBILL::ToolButtonJieDaiClick()
     wwDBGrid1->setFocus();
 }
 
-void TFormCWPingZBILL::ToolButtonZhaoPingClick()
+void TFormCWPingZBILL::BalanceOnLine()
 {
     if (qryDetail->isEmpty())
         return;
@@ -279,7 +279,7 @@ void TFormCWPingZBILL::setAudit(bool audited)
     DBOperation1->SetControlsState();
 }
 
-void TFormCWPingZBILL::ToolButton1Click()
+void TFormCWPingZBILL::AuditVoucher()
 {
     if (MasterEmpty())
         Refuse(QStringLiteral("没有凭证可以审核"));

@@ -29,12 +29,12 @@ public:
     // A new voucher starts with the first voucher word in use and its next numbers.
     void OnNewBill(Dataset& head) override;
 
-    virtual void ToolButton1Click();            // 审核
-    virtual void ToolButtonJieDaiClick();       // swap debit and credit of the line
-    virtual void ToolButtonZhaoPingClick();     // balance the voucher on the line
-    virtual void wwDBLookupCredtypeExit();      // numbers for the voucher word
-    virtual void AABBDBLookupCombo1ButtonClick(); // subject from the chart
-    virtual void wwDBComboDlg1CustomDlg();       // summary from the phrase list
+    virtual void AuditVoucher();          // ToolButton1 审核
+    virtual void SwapDebitAndCredit();    // ToolButtonJieDai: of the line
+    virtual void BalanceOnLine();         // ToolButtonZhaoPing: the voucher balances on the line
+    virtual void OnVoucherWordChosen();   // wwDBLookupCredtype: numbers for the voucher word
+    virtual void PickSubject();           // AABBDBLookupCombo1: subject from the chart
+    virtual void PickSummary();           // wwDBComboDlg1: summary from the phrase list
 
 protected:
     void FormShow() override;

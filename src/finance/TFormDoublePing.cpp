@@ -1,6 +1,5 @@
 #include "finance/TFormDoublePing.h"
 
-#include "foundation/BillTexts.h"
 #include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
 #include "data/SilentAbort.h"
@@ -44,16 +43,23 @@ bool TFormDoublePingROOT::IsMoneyColumn(const QString& field)
 TFormDoublePing::TFormDoublePing(QWidget* parent) : TFormDoublePingROOT(parent)
 {
     setWindowTitle(QStringLiteral("凭证模板"));
-    CreateActionList({{"ActionFirst", "ToolButton6"}, {"ActionPrior", "ToolButton4"}, {"ActionNext", "ToolButton5"},
-                      {"ActionLast", "ToolButton8"}, {"ActionNew", "ToolButtonNEW"}, {"ActionEdit", "ToolButtonEDIT"},
-                      {"ActionDelete", "ToolButtonDELETE"}, {"ActionCancel", "ToolButtonCANCEL"},
-                      {"ActionPost", "ToolButtonPOST"}, {"ActionPrint", "ToolButtonPRINT"}});
+    RecordActions.use(BillRecordActions::Voucher);
+    CreateActionList({{.action = "ActionFirst", .button = "ToolButton6"},
+                      {.action = "ActionPrior", .button = "ToolButton4"},
+                      {.action = "ActionNext", .button = "ToolButton5"},
+                      {.action = "ActionLast", .button = "ToolButton8"},
+                      {.action = "ActionNew", .button = "ToolButtonNEW"},
+                      {.action = "ActionEdit", .button = "ToolButtonEDIT"},
+                      {.action = "ActionDelete", .button = "ToolButtonDELETE"},
+                      {.action = "ActionCancel", .button = "ToolButtonCANCEL"},
+                      {.action = "ActionPost", .button = "ToolButtonPOST"},
+                      {.action = "ActionPrint", .button = "ToolButtonPRINT"}});
     connect(toolButton(QStringLiteral("ToolButtonSETCOL")), &QToolButton::clicked, this,
             guarded([this] { DBOperation1->ShowColumnSettings(); }));
-    connect(N1, &QAction::triggered, this, guarded([this] { N1Click(); }));
+    connect(N1, &QAction::triggered, this, guarded([this] { DesignPrintLayout(); }));
     connect(N2, &QAction::triggered, this, guarded([this] { DBOperation1->ShowColumnSettings(); }));
-    connect(findChild<QPushButton*>(QStringLiteral("ButtonADD")), &QPushButton::clicked, this, guarded([this] { ButtonADDClick(); }));
-    connect(findChild<QPushButton*>(QStringLiteral("ButtonDEL")), &QPushButton::clicked, this, guarded([this] { ButtonDELClick(); }));
+    connect(findChild<QPushButton*>(QStringLiteral("ButtonADD")), &QPushButton::clicked, this, guarded([this] { AddLine(); }));
+    connect(findChild<QPushButton*>(QStringLiteral("ButtonDEL")), &QPushButton::clicked, this, guarded([this] { DeleteLine(); }));
     wwDBGrid1->setColumns({{QStringLiteral("brief"), QStringLiteral("摘要"), 36}, {QStringLiteral("ItemBM"), QStringLiteral("科目代码"), 18},
                            {QStringLiteral("ItemMC"), QStringLiteral("科目名称"), 36}, {QStringLiteral("debit"), QStringLiteral("借方金额"), 20},
                            {QStringLiteral("credit"), QStringLiteral("贷方金额"), 20}});
@@ -98,55 +104,9 @@ void TFormDoublePing::FormShow()
     DBOperation1->SetControlsState();
 }
 
-void TFormDoublePing::GoFirstBill() { DBOperation1->FirstBill(); }
-void TFormDoublePing::GoPriorBill() { DBOperation1->PriorBill(); }
-void TFormDoublePing::GoNextBill() { DBOperation1->NextBill(); }
-void TFormDoublePing::GoLastBill() { DBOperation1->LastBill(); }
-void TFormDoublePing::NewBill() { DBOperation1->NewBill(); }
+void TFormDoublePing::AddLine() { DBOperation1->AppendDetailLine(); }
 
-void TFormDoublePing::EditBill()
-{
-    BeforeEditBill();
-    if (MasterEmpty())
-        Refuse(BillTexts::noBillToEdit());
-    DBOperation1->EditBill();
-}
-
-void TFormDoublePing::DeleteBill()
-{
-    BeforeDeleteBill();
-    DBOperation1->DeleteBill();
-}
-
-void TFormDoublePing::CancelEdits() { DBOperation1->CancelBill(); }
-
-void TFormDoublePing::SaveBill()
-{
-    CommitEditors();
-    BeforeSaveBill();
-    DBOperation1->SaveVoucherBill();
-    DBOperation1->RefreshBill();
-}
-
-void TFormDoublePing::PostBill()
-{
-    if (MasterEmpty())
-        Refuse(QStringLiteral("没有单据可以记帐"));
-    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
-        Refuse(QStringLiteral("此单据已经记帐，不能重复记帐"));
-    DBOperation1->PostBill();
-}
-
-void TFormDoublePing::UnpostBill()
-{
-    if (MasterEmpty())
-        Refuse(QStringLiteral("没有单据可以取消记帐"));
-    DBOperation1->UnPostBill();
-}
-
-void TFormDoublePing::ButtonADDClick() { DBOperation1->AppendDetailLine(); }
-
-void TFormDoublePing::ButtonDELClick()
+void TFormDoublePing::DeleteLine()
 {
     BeforeDeleteLine();
     DBOperation1->DeleteDetailLine();
@@ -210,4 +170,4 @@ QMap<QString, QString> TFormDoublePing::PrintVariables()
 }
 
 void TFormDoublePing::PrintCurrentBill() { PrintBill(PrintVariables(), qryDetail, false); }
-void TFormDoublePing::N1Click() { PrintBill(PrintVariables(), qryDetail, true); }
+void TFormDoublePing::DesignPrintLayout() { PrintBill(PrintVariables(), qryDetail, true); }

@@ -26,21 +26,11 @@ class TFormDoublePing : public TFormDoublePingROOT
 public:
     explicit TFormDoublePing(QWidget* parent = nullptr);
 
-    void GoFirstBill() override;
-    void GoPriorBill() override;
-    void GoNextBill() override;
-    void GoLastBill() override;
-    void NewBill() override;
-    void EditBill() override;
-    void DeleteBill() override;
-    void CancelEdits() override;
-    void SaveBill() override;
-    void PostBill() override;
-    void UnpostBill() override;
+    // The record actions are the voucher calls.
     void PrintCurrentBill() override;
-    virtual void N1Click();
-    virtual void ButtonADDClick();
-    virtual void ButtonDELClick();
+    virtual void DesignPrintLayout();   // N1
+    virtual void AddLine();             // ButtonADD
+    virtual void DeleteLine();          // ButtonDEL
 
     void FormCreate() override;
     void OnNewBill(Dataset& head) override;

@@ -85,7 +85,7 @@ TFormVoucherList::TFormVoucherList(Kind kind, QWidget* parent)
             connect(b, &QToolButton::clicked, this, guarded([this, run] { (this->*run)(); }));
         return b;
     };
-    add("ToolButton5", QStringLiteral("查找"), &TFormVoucherList::ToolButton5Click);
+    add("ToolButton5", QStringLiteral("查找"), &TFormVoucherList::FindVouchers);
     if (review) {
         add("ToolButton4", QStringLiteral("成批审核"), &TFormVoucherList::AuditAll);
         add("ToolButton6", QStringLiteral("单个审核"), &TFormVoucherList::AuditOne);
@@ -93,8 +93,8 @@ TFormVoucherList::TFormVoucherList(Kind kind, QWidget* parent)
     } else {
         add("ToolButton4", QStringLiteral("显示凭证"), &TFormVoucherList::ShowVoucher);
     }
-    add("ToolButton3", QStringLiteral("导出数据"), &TFormVoucherList::ToolButton3Click);
-    add("ToolButton8", QStringLiteral("打印"), &TFormVoucherList::ToolButton8Click)->setEnabled(false);
+    add("ToolButton3", QStringLiteral("导出数据"), &TFormVoucherList::ExportRows);
+    add("ToolButton8", QStringLiteral("打印"), &TFormVoucherList::PrintList)->setEnabled(false);
     QToolButton* close = add("ToolButton1", QStringLiteral("关闭"), nullptr);
     connect(close, &QToolButton::clicked, this, &QWidget::close);
 
@@ -192,7 +192,7 @@ QString TFormVoucherList::periodText() const
     return QString::number(wwDBSpinEditBeginYYYY->value()) + QString::number(wwDBSpinBeginMM->value()).rightJustified(2, QLatin1Char('0'));
 }
 
-void TFormVoucherList::ToolButton5Click()
+void TFormVoucherList::FindVouchers()
 {
     findChild<QToolButton*>(QStringLiteral("ToolButton8"))->setEnabled(true);
     QString where;
@@ -304,7 +304,7 @@ void TFormVoucherList::ShowVoucher()
     OpenBillByType(888, AQryMaster->value(QStringLiteral("BILLID")).toString());
 }
 
-void TFormVoucherList::ToolButton8Click()
+void TFormVoucherList::PrintList()
 {
     if (!AQryMaster->isOpen()) {
         TAccessDialog::PlainBox(QStringLiteral("请先进行汇总！"));
@@ -329,7 +329,7 @@ void TFormVoucherList::ToolButton8Click()
         TAccessDialog::ErrorBox(error);
 }
 
-void TFormVoucherList::ToolButton3Click()
+void TFormVoucherList::ExportRows()
 {
     GridExportDialog::exportGrid(this, DetailGrid, windowTitle(), GridExportDialog::Format::Sylk,
                                  QStringLiteral("execl file (*.xls);;html file (*.html)"));

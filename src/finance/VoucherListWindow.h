@@ -49,12 +49,12 @@ public:
     QComboBox* RadioGroupCredit = nullptr;
     QLineEdit* cxCurrencyEditCredit = nullptr;
 
-    virtual void ToolButton5Click();    // 查找
-    virtual void AuditAll();            // 成批审核
-    virtual void AuditOne();            // 单个审核
-    virtual void ShowVoucher();         // 显示凭证
-    virtual void ToolButton8Click();    // 打印
-    virtual void ToolButton3Click();    // 导出数据
+    virtual void FindVouchers();   // ToolButton5 查找
+    virtual void AuditAll();       // 成批审核
+    virtual void AuditOne();       // 单个审核
+    virtual void ShowVoucher();    // 显示凭证
+    virtual void PrintList();      // ToolButton8 打印
+    virtual void ExportRows();     // ToolButton3 导出数据
 
 private:
     void audit(int row);

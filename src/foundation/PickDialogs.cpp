@@ -250,9 +250,9 @@ TDLGFormSTOREGOODS::TDLGFormSTOREGOODS(QWidget* parent) : TPickDialog(QStringLit
         const char* edit;
         const char* title;
         const char* column;
-    } criteria[] = {{"CheckBoxCode", "EditCode", "货品编码", "CODE"},
-                    {"CheckBoxName", "EditName", "货品名称", "NAME"},
-                    {"CheckBoxSpec", "EditSpec", "规格", "SPECNAME"}};
+    } criteria[] = {{.check = "CheckBoxCode", .edit = "EditCode", .title = "货品编码", .column = "CODE"},
+                    {.check = "CheckBoxName", .edit = "EditName", .title = "货品名称", .column = "NAME"},
+                    {.check = "CheckBoxSpec", .edit = "EditSpec", .title = "规格", .column = "SPECNAME"}};
     for (const auto& c : criteria) {
         auto* check = new QCheckBox(QString::fromUtf8(c.title), this);
         check->setObjectName(QString::fromUtf8(c.check));

@@ -78,10 +78,18 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString& goodsId, QWidget* parent)
     {
         const char* field;
         const char* caption;
-    } headerFields[] = {{"CODE", "钢材编号"},          {"NAME", "钢材名称"},         {"SPECNAME", "钢材规格"},
-                        {"MODELNAME", "材质"},         {"MAKEAREA", "产地"},         {"STOREMQTY", "库存数量"},
-                        {"UNIT", "数量单位"},          {"STOREDQTY", "库存重量(吨)"}, {"TOPQTY", "库存上限(吨)"},
-                        {"DOWNQTY", "库存下限(吨)"},   {"DNEWPRICE", "最新吨价"},    {"MQTYNEWPRICE", "最新数量价"}};
+    } headerFields[] = {{.field = "CODE", .caption = "钢材编号"},
+                        {.field = "NAME", .caption = "钢材名称"},
+                        {.field = "SPECNAME", .caption = "钢材规格"},
+                        {.field = "MODELNAME", .caption = "材质"},
+                        {.field = "MAKEAREA", .caption = "产地"},
+                        {.field = "STOREMQTY", .caption = "库存数量"},
+                        {.field = "UNIT", .caption = "数量单位"},
+                        {.field = "STOREDQTY", .caption = "库存重量(吨)"},
+                        {.field = "TOPQTY", .caption = "库存上限(吨)"},
+                        {.field = "DOWNQTY", .caption = "库存下限(吨)"},
+                        {.field = "DNEWPRICE", .caption = "最新吨价"},
+                        {.field = "MQTYNEWPRICE", .caption = "最新数量价"}};
     int i = 0;
     for (const auto& h : headerFields) {
         header->addWidget(new QLabel(QString::fromUtf8(h.caption) + QStringLiteral("："), this), i / 3, (i % 3) * 2, Qt::AlignRight);

@@ -209,10 +209,18 @@ void TFrmMain::buildStatusBar()
         const char* hint;
     };
     static const PanelDef defs[] = {
-        {"Panel0", 0, 20, "提示区域："}, {"Panel1", -1, 120, nullptr},  {"Panel2", 1, 20, "操作员："},
-        {"Panel3", -1, 80, nullptr},     {"Panel6", 2, 23, "服务器"},    {"Panel7", -1, 100, nullptr},
-        {"Panel8", 3, 22, "登陆部门"},   {"Panel9", -1, 150, nullptr},   {"Panel10", 3, 22, nullptr},
-        {"Panel11", -1, 150, nullptr},   {"Panel4", 4, 25, "日期/时间："}, {"Panel5", -1, 150, nullptr},
+        {.name = "Panel0", .glyph = 0, .width = 20, .hint = "提示区域："},
+        {.name = "Panel1", .glyph = -1, .width = 120, .hint = nullptr},
+        {.name = "Panel2", .glyph = 1, .width = 20, .hint = "操作员："},
+        {.name = "Panel3", .glyph = -1, .width = 80, .hint = nullptr},
+        {.name = "Panel6", .glyph = 2, .width = 23, .hint = "服务器"},
+        {.name = "Panel7", .glyph = -1, .width = 100, .hint = nullptr},
+        {.name = "Panel8", .glyph = 3, .width = 22, .hint = "登陆部门"},
+        {.name = "Panel9", .glyph = -1, .width = 150, .hint = nullptr},
+        {.name = "Panel10", .glyph = 3, .width = 22, .hint = nullptr},
+        {.name = "Panel11", .glyph = -1, .width = 150, .hint = nullptr},
+        {.name = "Panel4", .glyph = 4, .width = 25, .hint = "日期/时间："},
+        {.name = "Panel5", .glyph = -1, .width = 150, .hint = nullptr},
     };
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(12);

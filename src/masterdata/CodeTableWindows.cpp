@@ -17,26 +17,42 @@
 
 namespace {
 
-const CodeTableDef kEmpType{"FormEMPTYPE", "员工类型", "emptype", "SELECT * FROM EMPtype ORDER BY CODE", "EMPTYPEID",
-                             CodeTableDef::TwoCharacterKey, "EMPTYPE", "NAME", "类型编码", "类型名称",
-                             {QStringLiteral("Look_EMPTYPE")}, "员工类型"};
-const CodeTableDef kBumen{"FormBUMEN", "部门资料", "bumen", "SELECT * FROM BUMEN ORDER BY CODE", "BUMENID",
-                           CodeTableDef::TwoCharacterKey, "BUMEN", "BUMENNAME", "部门编码", "部门名称",
-                           {QStringLiteral("Look_BUMEN")}, "部门资料"};
-const CodeTableDef kUnit{"FormUNIT", "计量单位", "unit", "SELECT * FROM UNIT ORDER BY CODE", "UNITID",
-                          CodeTableDef::TwoCharacterKey, "UNIT", "UNITNAME", "单位编码", "单位名称", {}, "计量单位"};
-const CodeTableDef kChukuType{"FormCHUKUTYPE", "出库类别资料", "chukutype", "SELECT * FROM chuKUTYPE ORDER BY CODE",
-                               "CHUKUTYPEID", CodeTableDef::TwoCharacterKey, "chuKUTYPE", "NAME", "类别编码",
-                               "类别名称", {QStringLiteral("Look_chUKUTYPE")}, "出库类别资料"};
-const CodeTableDef kYunShuDW{"FormYunShuDW", "运输单位资料", "yunshudw", "SELECT * FROM YunShuDW ORDER BY CODE",
-                              "YunShuDWID", CodeTableDef::TwoCharacterKey, "YunShuDW", "YunShuDWNAME", "单位编码",
-                              "单位名称", {QStringLiteral("LOOK_YunShuDW")}, "运输单位资料", true, true};
-const CodeTableDef kPayType{"FormPAYTYPE", "收付款方式", "paytype", "SELECT * FROM PAYTYPE ORDER BY CODE",
-                             "PAYTYPEID", CodeTableDef::TwoCharacterKey, "PAYTYPE", "PAYTYPENAME", "方式编码",
-                             "方式名称", {QStringLiteral("LOOK_PAYTYPE")}, nullptr, true, true};
-const CodeTableDef kBank{"FormBANK", "现金银行资料", "bank", "SELECT * FROM bank ORDER BY CODE", "BANKID",
-                          CodeTableDef::TwoCharacterKey, "BANK", "BANKNAME", "帐户编码", "帐户名称",
-                          {QStringLiteral("LOOK_BANK")}, nullptr, true, true};
+const CodeTableDef kEmpType{.formName = "FormEMPTYPE", .title = "员工类型", .table = "emptype",
+                            .sql = "SELECT * FROM EMPtype ORDER BY CODE", .keyField = "EMPTYPEID",
+                            .keySource = CodeTableDef::TwoCharacterKey, .keyTable = "EMPTYPE", .nameField = "NAME",
+                            .codeLabel = "类型编码", .nameLabel = "类型名称", .lookups = {QStringLiteral("Look_EMPTYPE")},
+                            .exportWord = "员工类型"};
+const CodeTableDef kBumen{.formName = "FormBUMEN", .title = "部门资料", .table = "bumen",
+                          .sql = "SELECT * FROM BUMEN ORDER BY CODE", .keyField = "BUMENID",
+                          .keySource = CodeTableDef::TwoCharacterKey, .keyTable = "BUMEN", .nameField = "BUMENNAME",
+                          .codeLabel = "部门编码", .nameLabel = "部门名称", .lookups = {QStringLiteral("Look_BUMEN")},
+                          .exportWord = "部门资料"};
+const CodeTableDef kUnit{.formName = "FormUNIT", .title = "计量单位", .table = "unit",
+                         .sql = "SELECT * FROM UNIT ORDER BY CODE", .keyField = "UNITID",
+                         .keySource = CodeTableDef::TwoCharacterKey, .keyTable = "UNIT", .nameField = "UNITNAME",
+                         .codeLabel = "单位编码", .nameLabel = "单位名称", .lookups = {}, .exportWord = "计量单位"};
+const CodeTableDef kChukuType{.formName = "FormCHUKUTYPE", .title = "出库类别资料", .table = "chukutype",
+                              .sql = "SELECT * FROM chuKUTYPE ORDER BY CODE", .keyField = "CHUKUTYPEID",
+                              .keySource = CodeTableDef::TwoCharacterKey, .keyTable = "chuKUTYPE", .nameField = "NAME",
+                              .codeLabel = "类别编码", .nameLabel = "类别名称", .lookups = {QStringLiteral("Look_chUKUTYPE")},
+                              .exportWord = "出库类别资料"};
+const CodeTableDef kYunShuDW{.formName = "FormYunShuDW", .title = "运输单位资料", .table = "yunshudw",
+                             .sql = "SELECT * FROM YunShuDW ORDER BY CODE", .keyField = "YunShuDWID",
+                             .keySource = CodeTableDef::TwoCharacterKey, .keyTable = "YunShuDW",
+                             .nameField = "YunShuDWNAME", .codeLabel = "单位编码", .nameLabel = "单位名称",
+                             .lookups = {QStringLiteral("LOOK_YunShuDW")}, .exportWord = "运输单位资料", .hidePrint = true,
+                             .hideSearch = true};
+const CodeTableDef kPayType{.formName = "FormPAYTYPE", .title = "收付款方式", .table = "paytype",
+                            .sql = "SELECT * FROM PAYTYPE ORDER BY CODE", .keyField = "PAYTYPEID",
+                            .keySource = CodeTableDef::TwoCharacterKey, .keyTable = "PAYTYPE",
+                            .nameField = "PAYTYPENAME", .codeLabel = "方式编码", .nameLabel = "方式名称",
+                            .lookups = {QStringLiteral("LOOK_PAYTYPE")}, .exportWord = nullptr, .hidePrint = true,
+                            .hideSearch = true};
+const CodeTableDef kBank{.formName = "FormBANK", .title = "现金银行资料", .table = "bank",
+                         .sql = "SELECT * FROM bank ORDER BY CODE", .keyField = "BANKID",
+                         .keySource = CodeTableDef::TwoCharacterKey, .keyTable = "BANK", .nameField = "BANKNAME",
+                         .codeLabel = "帐户编码", .nameLabel = "帐户名称", .lookups = {QStringLiteral("LOOK_BANK")},
+                         .exportWord = nullptr, .hidePrint = true, .hideSearch = true};
 } // namespace
 
 TFormCodeTable::TFormCodeTable(const CodeTableDef& def, QWidget* parent) : TFormSingleTable(parent), m_def(def)

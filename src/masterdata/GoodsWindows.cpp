@@ -102,10 +102,18 @@ TFormGOODS::TFormGOODS(QWidget* parent) : TFormSingleTable(parent)
         const char* title;
     };
     static const Caption tariffCaptions[] = {
-        {"CODE", "类别编码"}, {"NAME", "类别名称"}, {"JifeiSuanFaName", "计费算法"},
-        {"ZhongLiangDanWei", "计价重量单位"}, {"JiJiaShuLiang", "计价数量属性"}, {"UNITPrice", "计费单价"},
-        {"ChaoQiPrice", "超期计费单价"}, {"NDays", "不足N天"}, {"TiJiDanWei", "计价体积(面积)单位"},
-        {"MianShouDays", "免收天数"}, {"GuDingDayS", "固定周期(天数)"}, {"REMARK", "备注"}};
+        {.field = "CODE", .title = "类别编码"},
+        {.field = "NAME", .title = "类别名称"},
+        {.field = "JifeiSuanFaName", .title = "计费算法"},
+        {.field = "ZhongLiangDanWei", .title = "计价重量单位"},
+        {.field = "JiJiaShuLiang", .title = "计价数量属性"},
+        {.field = "UNITPrice", .title = "计费单价"},
+        {.field = "ChaoQiPrice", .title = "超期计费单价"},
+        {.field = "NDays", .title = "不足N天"},
+        {.field = "TiJiDanWei", .title = "计价体积(面积)单位"},
+        {.field = "MianShouDays", .title = "免收天数"},
+        {.field = "GuDingDayS", .title = "固定周期(天数)"},
+        {.field = "REMARK", .title = "备注"}};
     QList<GridColumn> tariffColumns;
     for (const Caption& c : tariffCaptions)
         tariffColumns.append({QString::fromLatin1(c.field), QString::fromUtf8(c.title), 0});

@@ -26,14 +26,18 @@
 
 namespace {
 
-const TFormClientGong::Texts kVendor{"FormVENDOR", "供应商资料", "vendor", "VENDORID", "供应商", "供应商资料",
-                                     "FormVENDOR", "供应商表", "select * from VENDOR", GetVendorFilter, "应付帐款期初",
-                                     {QStringLiteral("Look_VENDOR"), QStringLiteral("Look_AREAVENDOR00"),
-                                      QStringLiteral("Look_VIEWVENDOR")}};
-const TFormClientGong::Texts kClient{"FormClient", "客户资料(货主)", "client", "CLIENTID", "客户", "客户资料",
-                                     "FormClient", "客户表", "select * from Client", GetClientFilter, "应收帐款期初",
-                                     {QStringLiteral("Look_CLIENT"), QStringLiteral("Look_AREACLIENT00"),
-                                      QStringLiteral("LOOK_VIEWCLIENT")}};
+const TFormClientGong::Texts kVendor{.formName = "FormVENDOR", .title = "供应商资料", .table = "vendor",
+                                     .keyField = "VENDORID", .word = "供应商", .exportPrefix = "供应商资料",
+                                     .reportName = "FormVENDOR", .reportDataset = "供应商表",
+                                     .select = "select * from VENDOR", .filter = GetVendorFilter,
+                                     .openingCaption = "应付帐款期初",
+                                     .lookups = {QStringLiteral("Look_VENDOR"), QStringLiteral("Look_AREAVENDOR00"), QStringLiteral("Look_VIEWVENDOR")}};
+const TFormClientGong::Texts kClient{.formName = "FormClient", .title = "客户资料(货主)", .table = "client",
+                                     .keyField = "CLIENTID", .word = "客户", .exportPrefix = "客户资料",
+                                     .reportName = "FormClient", .reportDataset = "客户表",
+                                     .select = "select * from Client", .filter = GetClientFilter,
+                                     .openingCaption = "应收帐款期初",
+                                     .lookups = {QStringLiteral("Look_CLIENT"), QStringLiteral("Look_AREACLIENT00"), QStringLiteral("LOOK_VIEWCLIENT")}};
 
 GridColumn col(const char* field, const char* title, int width = 12)
 {

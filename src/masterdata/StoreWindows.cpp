@@ -13,12 +13,16 @@
 #include <QToolButton>
 
 namespace {
-const CodeTableDef kStore{"FormSTORE", "仓库资料", "store", "SELECT * FROM STORE ORDER BY CODE", "STOREID",
-                           CodeTableDef::TwoCharacterKey, "STORE", "STORENAME", "仓库编码", "仓库名称", {},
-                           "仓库资料", false, true};
-const CodeTableDef kHuojia{"FormHUOJIA", "货架资料(或库位资料)", "huojia", "SELECT * FROM HUOJIA ORDER BY CODE",
-                            "HUOJIAID", CodeTableDef::EightCharacterKey, "HUOJIA", "HUOJIANAME", "货架号(库位)",
-                            "货架名称", {}, "货架资料(或库位资料)", false, true};
+const CodeTableDef kStore{.formName = "FormSTORE", .title = "仓库资料", .table = "store",
+                          .sql = "SELECT * FROM STORE ORDER BY CODE", .keyField = "STOREID",
+                          .keySource = CodeTableDef::TwoCharacterKey, .keyTable = "STORE", .nameField = "STORENAME",
+                          .codeLabel = "仓库编码", .nameLabel = "仓库名称", .lookups = {}, .exportWord = "仓库资料",
+                          .hidePrint = false, .hideSearch = true};
+const CodeTableDef kHuojia{.formName = "FormHUOJIA", .title = "货架资料(或库位资料)", .table = "huojia",
+                           .sql = "SELECT * FROM HUOJIA ORDER BY CODE", .keyField = "HUOJIAID",
+                           .keySource = CodeTableDef::EightCharacterKey, .keyTable = "HUOJIA",
+                           .nameField = "HUOJIANAME", .codeLabel = "货架号(库位)", .nameLabel = "货架名称", .lookups = {},
+                           .exportWord = "货架资料(或库位资料)", .hidePrint = false, .hideSearch = true};
 
 // The saved row's key handed to the server procedure that pairs it with the shelf slots; a
 // failure reaches the error box.

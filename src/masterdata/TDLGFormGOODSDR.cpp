@@ -155,9 +155,15 @@ GoodsFilterChoice GetGoodsFilterWhere()
         const char* clause;
         QString pattern;
     } filters[] = {
-        {dialog.CheckBox3, dialog.LCODE, " AND goodsid IN (SELECT goodsid FROM goods WHERE lcode LIKE :lcode)", dialog.LCODE + QLatin1Char('%')},
-        {dialog.CheckBox1, dialog.GoodsCode, " AND goodsid IN (SELECT goodsid FROM goods WHERE strpos(lower(code), lower(:code)) > 0)", dialog.GoodsCode},
-        {dialog.CheckBox4, dialog.GoodsName, " AND goodsid IN (SELECT goodsid FROM goods WHERE strpos(lower(name), lower(:name)) > 0)", dialog.GoodsName},
+        {.box = dialog.CheckBox3, .value = dialog.LCODE,
+         .clause = " AND goodsid IN (SELECT goodsid FROM goods WHERE lcode LIKE :lcode)",
+         .pattern = dialog.LCODE + QLatin1Char('%')},
+        {.box = dialog.CheckBox1, .value = dialog.GoodsCode,
+         .clause = " AND goodsid IN (SELECT goodsid FROM goods WHERE strpos(lower(code), lower(:code)) > 0)",
+         .pattern = dialog.GoodsCode},
+        {.box = dialog.CheckBox4, .value = dialog.GoodsName,
+         .clause = " AND goodsid IN (SELECT goodsid FROM goods WHERE strpos(lower(name), lower(:name)) > 0)",
+         .pattern = dialog.GoodsName},
     };
     const char* const names[] = {"lcode", "code", "name"};
     for (int i = 0; i < 3; ++i) {

@@ -34,16 +34,15 @@ TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget* parent)
         std::function<void()> action;
     };
     const Button buttons[] = {
-        {"ButtonLow", "库存低报警", [this] { showAlarm(Low); }},
-        {"ButtonHigh", "库存高报警", [this] { showAlarm(High); }},
-        {"ButtonAll", "全部报警", [this] { showAlarm(Both); }},
-        {"ButtonExport", "导出数据",
-         [this] {
+        {.name = "ButtonLow", .text = "库存低报警", .action = [this] { showAlarm(Low); }},
+        {.name = "ButtonHigh", .text = "库存高报警", .action = [this] { showAlarm(High); }},
+        {.name = "ButtonAll", .text = "全部报警", .action = [this] { showAlarm(Both); }},
+        {.name = "ButtonExport", .text = "导出数据", .action = [this] {
              GridExportDialog::exportGrid(this, grid(), QStringLiteral("库存报警"), GridExportDialog::Format::Sylk,
                                           QString::fromUtf8(GridExport::SaveFilter));
          }},
-        {"ButtonCreateOrder", "生成采购订单", [this] { createPurchaseOrder(); }},
-        {"ButtonClose", "关闭", [this] { accept(); }},
+        {.name = "ButtonCreateOrder", .text = "生成采购订单", .action = [this] { createPurchaseOrder(); }},
+        {.name = "ButtonClose", .text = "关闭", .action = [this] { accept(); }},
     };
     for (const Button& b : buttons)
         connect(addButton(QString::fromUtf8(b.name), QString::fromUtf8(b.text)), &QPushButton::clicked, this, guarded(b.action));

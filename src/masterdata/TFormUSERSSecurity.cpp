@@ -25,8 +25,12 @@ struct Kind
     const char* caption;
     const char* letter;
 };
-const Kind kKinds[] = {{"CheckBoxE", "编辑", "E"},     {"CheckBoxJ", "记帐", "J"},     {"CheckBoxC", "取消记帐", "C"},
-                       {"CheckBoxP", "打印", "P"},     {"CheckBoxX", "打印格式", "X"}, {"CheckBoxD", "导出数据", "D"}};
+const Kind kKinds[] = {{.name = "CheckBoxE", .caption = "编辑", .letter = "E"},
+                       {.name = "CheckBoxJ", .caption = "记帐", .letter = "J"},
+                       {.name = "CheckBoxC", .caption = "取消记帐", .letter = "C"},
+                       {.name = "CheckBoxP", .caption = "打印", .letter = "P"},
+                       {.name = "CheckBoxX", .caption = "打印格式", .letter = "X"},
+                       {.name = "CheckBoxD", .caption = "导出数据", .letter = "D"}};
 } // namespace
 
 TFormUSERSSecurity::TFormUSERSSecurity(QWidget* parent) : TFormSingleTable(parent)

@@ -12,14 +12,18 @@
 
 namespace {
 
-const CodeTableDef kGoodsTypeDJ{"FormGoodsTypeDJ", "货品类别与定价", "goodstypedj",
-                                 "SELECT * FROM GOODSTYPEDJ ORDER BY CODE", "GOODSTYPEDJID",
-                                 CodeTableDef::EightCharacterKey, "GOODSTYPEDJ", "NAME", "类别编码", "类别名称",
-                                 {QStringLiteral("LOOK_GoodsTypeDJ")}, "货品类别与定价", true, true};
-const CodeTableDef kZaFeiDJ{"FormZaFeiDJ", "杂费资料与定价", "zafeidj", "SELECT * FROM ZaFeiDJ ORDER BY CODE", "ZaFeiDJID",
-                             CodeTableDef::EightCharacterKey, "ZaFeiDJ", "NAME", "杂费编码", "杂费名称",
-                             {QStringLiteral("LOOK_ZaFeiDJ"), QStringLiteral("LOOK_ZaFeiDJDanJu")}, "杂费资料与定价", true,
-                             true};
+const CodeTableDef kGoodsTypeDJ{.formName = "FormGoodsTypeDJ", .title = "货品类别与定价", .table = "goodstypedj",
+                                .sql = "SELECT * FROM GOODSTYPEDJ ORDER BY CODE", .keyField = "GOODSTYPEDJID",
+                                .keySource = CodeTableDef::EightCharacterKey, .keyTable = "GOODSTYPEDJ",
+                                .nameField = "NAME", .codeLabel = "类别编码", .nameLabel = "类别名称",
+                                .lookups = {QStringLiteral("LOOK_GoodsTypeDJ")}, .exportWord = "货品类别与定价",
+                                .hidePrint = true, .hideSearch = true};
+const CodeTableDef kZaFeiDJ{.formName = "FormZaFeiDJ", .title = "杂费资料与定价", .table = "zafeidj",
+                            .sql = "SELECT * FROM ZaFeiDJ ORDER BY CODE", .keyField = "ZaFeiDJID",
+                            .keySource = CodeTableDef::EightCharacterKey, .keyTable = "ZaFeiDJ", .nameField = "NAME",
+                            .codeLabel = "杂费编码", .nameLabel = "杂费名称",
+                            .lookups = {QStringLiteral("LOOK_ZaFeiDJ"), QStringLiteral("LOOK_ZaFeiDJDanJu")},
+                            .exportWord = "杂费资料与定价", .hidePrint = true, .hideSearch = true};
 
 QComboBox* choice(QWidget* parent, const char* name, const QStringList& items)
 {

@@ -28,14 +28,18 @@ namespace {
 
 const QString kTop = QStringLiteral("0000");
 
-const TreeTableDef kGoodsType{"FormGoodsType", "钢材类别", "goodstype", "select * from GoodsType order by LCODE",
-                              "Bs_Update_GoodsTypeTree", "类别编码", "类别名称", "上级钢材类别", nullptr};
-const TreeTableDef kArea{"FormAREA", "区域资料", "area", "select * from AREA order by LCODE", "Bs_Update_AREATree",
-                         "区域编码", "区域名称", "上级区域", "Look_Area"};
-const TreeTableDef kInType{"FormINTYPE", "收入类别资料", "intype", "select * from INTYPE order by LCODE",
-                           "Bs_Update_INTYPETree", "类别编码", "类别名称", "上级类别", "LOOK_INTYPE"};
-const TreeTableDef kOutType{"FormOUTTYPE", "支出类别资料", "outtype", "select * from OUTTYPE order by LCODE",
-                            "Bs_Update_OUTTYPETree", "类别编码", "类别名称", "上级类别", "LOOK_OUTTYPE"};
+const TreeTableDef kGoodsType{.formName = "FormGoodsType", .title = "钢材类别", .table = "goodstype",
+                              .sql = "select * from GoodsType order by LCODE", .procedure = "Bs_Update_GoodsTypeTree",
+                              .codeLabel = "类别编码", .nameLabel = "类别名称", .parentLabel = "上级钢材类别", .lookup = nullptr};
+const TreeTableDef kArea{.formName = "FormAREA", .title = "区域资料", .table = "area",
+                         .sql = "select * from AREA order by LCODE", .procedure = "Bs_Update_AREATree",
+                         .codeLabel = "区域编码", .nameLabel = "区域名称", .parentLabel = "上级区域", .lookup = "Look_Area"};
+const TreeTableDef kInType{.formName = "FormINTYPE", .title = "收入类别资料", .table = "intype",
+                           .sql = "select * from INTYPE order by LCODE", .procedure = "Bs_Update_INTYPETree",
+                           .codeLabel = "类别编码", .nameLabel = "类别名称", .parentLabel = "上级类别", .lookup = "LOOK_INTYPE"};
+const TreeTableDef kOutType{.formName = "FormOUTTYPE", .title = "支出类别资料", .table = "outtype",
+                            .sql = "select * from OUTTYPE order by LCODE", .procedure = "Bs_Update_OUTTYPETree",
+                            .codeLabel = "类别编码", .nameLabel = "类别名称", .parentLabel = "上级类别", .lookup = "LOOK_OUTTYPE"};
 
 QString checkedTable(const QString& table)
 {
