@@ -42,7 +42,7 @@ void TFormStorageContract::SetUpClientAndFees()
     line->addWidget(picker);
     grid->addWidget(box, row, column, rows, columns);
     if (DmData) {
-        FieldLink::bindLookup(wwDBLookupClient, qryMaster, QStringLiteral("CLIENTID"), DmData->LOOK_VIEWCLIENT,
+        FieldLink::bindLookup(wwDBLookupClient, qryMaster, QStringLiteral("CLIENTID"), DmData->Ready(DmData->LOOK_VIEWCLIENT),
                               QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
         connect(wwDBLookupClient, &QComboBox::activated, this, guarded([this](int row) { copyClientFlag(row); }));
         // the list holds the vendors too, under keys that clients may carry as well
