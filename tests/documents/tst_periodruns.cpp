@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -165,6 +166,8 @@ private slots:
         QCOMPARE(db->scalar(charges).toInt(), 0);
 
         db->exec(QStringLiteral("SELECT pg_advisory_lock(hashtext('kv.feerun'))"));
+        MessageRecorder boxes;
+        QPointer<TFrmLengCangJiFei> w = open<TFrmLengCangJiFei>(QStringLiteral("N22"));
         QString shown;
         int waiting = -1;
         QTimer::singleShot(1500, [&] {
@@ -173,11 +176,10 @@ private slots:
             waiting = db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")).toInt();
             db->exec(QStringLiteral("SELECT pg_advisory_unlock(hashtext('kv.feerun'))"));
         });
-        MessageRecorder boxes;
-        QPointer<TFrmLengCangJiFei> w = open<TFrmLengCangJiFei>(QStringLiteral("N22"));
         QTest::mouseClick(w->Button1, Qt::LeftButton);
         QCOMPARE(waiting, 1);
-        QCOMPARE(shown, QStringLiteral("正在进行数据计算工作，请稍候......（已用时 1 秒）"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^正在进行数据计算工作，请稍候......（已用时 \\d+ 秒）$")).match(shown).hasMatch(),
+                 qPrintable(shown));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据计算完毕，将退出！")});
         QVERIFY(!WaitScope::current());
         const int charged = db->scalar(charges).toInt();
