@@ -185,9 +185,11 @@ private slots:
         const int charged = db->scalar(charges).toInt();
         const QString amount = db->scalar(fees).toString();
         QVERIFY(charged > 0);
+        QTRY_VERIFY(!w);
 
         boxes.clear();
         w = open<TFrmLengCangJiFei>(QStringLiteral("N22"));
+        QVERIFY(w);
         QTest::mouseClick(w->Button1, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据计算完毕，将退出！")});
         QCOMPARE(db->scalar(charges).toInt(), charged);
