@@ -76,122 +76,147 @@ BEGIN
     RETURN NEXT;
 END $$;
 
+-- The cost of an issue taken from a running stock of bq pieces, bw weight and ba amount: moving
+-- weighted average, or the month's average (avgw per weight, avgq per piece) for goods costed
+-- that way (3); taking all that is left takes all its amount.
+CREATE OR REPLACE FUNCTION kv_issue_cost(bq numeric, bw numeric, ba numeric, method integer, avgw numeric,
+                                         avgq numeric, outqty numeric, outquantity numeric)
+RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN method = 3 THEN round(coalesce(CASE WHEN outquantity > 0 THEN avgw * outquantity
+                                                          ELSE avgq * outqty END, 0), 2)
+                WHEN outquantity >= bw AND outqty >= bq THEN ba
+                WHEN bw > 0 AND outquantity > 0 THEN round(ba * outquantity / bw, 2)
+                WHEN bq > 0 THEN round(ba * outqty / bq, 2)
+                ELSE 0 END
+$$;
+
+-- Drops a temporary table of this session when it is there.
+CREATE OR REPLACE FUNCTION kv_drop_temp(p_name text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF to_regclass('pg_temp.' || quote_ident(p_name)) IS NOT NULL THEN
+        EXECUTE format('DROP TABLE pg_temp.%I', p_name);
+    END IF;
+END $$;
+
 -- Recalculates the cost of every issue of a period, from the period's opening stock (the
 -- closing stock of the last closed month) and its receipts, in posting order per store, goods
--- and owner: moving weighted average, or the month's average for goods costed that way (3).
--- A transfer's receipt carries the cost of its issue. Writes the period's balances and the
--- cost of the bill lines.
+-- and owner. A transfer's receipt carries the cost of its issue. Writes the period's balances
+-- and the cost of the bill lines. Set-based: the period's flows are numbered per store, goods
+-- and owner, one recursive statement carries the running stock along each of them, and one
+-- statement each writes the changed rows and the balances.
 CREATE OR REPLACE FUNCTION kv_recalc(p char(6)) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
-    r      record;
     k      billkind;
-    cur    text := NULL;
-    bq     numeric; bw numeric; ba numeric;     -- running pieces, weight, amount
-    mi numeric; qi numeric; ai numeric; mo numeric; qo numeric; ao numeric;
-    avgw   numeric; avgq numeric;
-    amt    numeric;
     pass   integer := 0;
 BEGIN
     PERFORM set_config('kv.posting', 'on', true);
     LOOP
         pass := pass + 1;
-        cur := NULL;
-        FOR r IN SELECT f.id, f.storeid, f.goodsid, f.clientid, f.inoutflag, f.inqty, f.inquantity, f.inamount,
-                        f.outqty, f.outquantity, f.outamount, f.srcflowid, coalesce(g.inf_costingtypeid, 1) AS method,
-                        f.storeid || chr(1) || f.goodsid || chr(1) || f.clientid AS key
-                   FROM detailbillflow f LEFT JOIN goods g ON g.goodsid = f.goodsid
-                  WHERE f.yyyymm = p
-                  ORDER BY f.storeid, f.goodsid, f.clientid, f.id LOOP
-            IF cur IS DISTINCT FROM r.key THEN
-                IF cur IS NOT NULL THEN
-                    PERFORM kv_recalc_flush(p, cur, mi, qi, ai, mo, qo, ao);
-                END IF;
-                cur := r.key;
-                SELECT coalesce(max(b.mbqty), 0), coalesce(max(b.bqty), 0), coalesce(max(b.bamount), 0)
-                  INTO bq, bw, ba FROM storebalance b
-                 WHERE b.yyyymm = p AND b.storeid = r.storeid AND b.goodsid = r.goodsid AND b.clientid = r.clientid;
-                mi := 0; qi := 0; ai := 0; mo := 0; qo := 0; ao := 0;
-                IF r.method = 3 THEN
-                    SELECT CASE WHEN bw + sum(f.inquantity) <> 0 THEN (ba + sum(f.inamount)) / (bw + sum(f.inquantity)) END,
-                           CASE WHEN bq + sum(f.inqty) <> 0 THEN (ba + sum(f.inamount)) / (bq + sum(f.inqty)) END
-                      INTO avgw, avgq FROM detailbillflow f
-                     WHERE f.yyyymm = p AND f.storeid = r.storeid AND f.goodsid = r.goodsid AND f.clientid = r.clientid;
-                END IF;
-            END IF;
-            IF r.inoutflag = 1 THEN
-                amt := r.inamount;
-                IF r.srcflowid IS NOT NULL THEN
-                    SELECT outamount INTO amt FROM detailbillflow WHERE id = r.srcflowid;
-                    IF amt IS DISTINCT FROM r.inamount THEN
-                        UPDATE detailbillflow
-                           SET inamount = amt,
-                               inprice = CASE WHEN inquantity > 0 THEN round(amt / inquantity, 6)
-                                              WHEN inqty > 0 THEN round(amt / inqty, 6) END
-                         WHERE id = r.id;
-                    END IF;
-                END IF;
-                bq := bq + r.inqty; bw := bw + r.inquantity; ba := ba + amt;
-                mi := mi + r.inqty; qi := qi + r.inquantity; ai := ai + amt;
-            ELSE
-                IF r.method = 3 THEN
-                    amt := round(coalesce(CASE WHEN r.outquantity > 0 THEN avgw * r.outquantity ELSE avgq * r.outqty END, 0), 2);
-                ELSIF r.outquantity >= bw AND r.outqty >= bq THEN
-                    amt := ba;
-                ELSIF bw > 0 AND r.outquantity > 0 THEN
-                    amt := round(ba * r.outquantity / bw, 2);
-                ELSIF bq > 0 THEN
-                    amt := round(ba * r.outqty / bq, 2);
-                ELSE
-                    amt := 0;
-                END IF;
-                IF amt IS DISTINCT FROM r.outamount THEN
-                    UPDATE detailbillflow
-                       SET outamount = amt,
-                           outprice = CASE WHEN outquantity > 0 THEN round(amt / outquantity, 6)
-                                           WHEN outqty > 0 THEN round(amt / outqty, 6) END
-                     WHERE id = r.id;
-                END IF;
-                bq := bq - r.outqty; bw := bw - r.outquantity; ba := ba - amt;
-                mo := mo + r.outqty; qo := qo + r.outquantity; ao := ao + amt;
-            END IF;
-        END LOOP;
-        IF cur IS NOT NULL THEN
-            PERFORM kv_recalc_flush(p, cur, mi, qi, ai, mo, qo, ao);
-        END IF;
+        PERFORM kv_drop_temp('kv_recalc_rows');
+        -- a transfer's receipt takes its issue's cost as the issue stands now
+        CREATE TEMP TABLE kv_recalc_rows ON COMMIT DROP AS
+        SELECT f.id, f.storeid, f.goodsid, f.clientid, f.inoutflag, f.inqty, f.inquantity, f.inamount,
+               f.outqty, f.outquantity, f.outamount, f.srcflowid, coalesce(g.inf_costingtypeid, 1) AS method,
+               CASE WHEN f.srcflowid IS NOT NULL THEN s.outamount ELSE f.inamount END AS inamt,
+               dense_rank() OVER (ORDER BY f.storeid, f.goodsid, f.clientid) AS grp,
+               row_number() OVER (PARTITION BY f.storeid, f.goodsid, f.clientid ORDER BY f.id) AS rn,
+               coalesce(b.mbqty, 0) AS bq0, coalesce(b.bqty, 0) AS bw0, coalesce(b.bamount, 0) AS ba0,
+               (coalesce(b.bamount, 0) + sum(f.inamount) OVER w) / nullif(coalesce(b.bqty, 0) + sum(f.inquantity) OVER w, 0) AS avgw,
+               (coalesce(b.bamount, 0) + sum(f.inamount) OVER w) / nullif(coalesce(b.mbqty, 0) + sum(f.inqty) OVER w, 0) AS avgq
+          FROM detailbillflow f
+          LEFT JOIN goods g ON g.goodsid = f.goodsid
+          LEFT JOIN detailbillflow s ON s.id = f.srcflowid
+          LEFT JOIN storebalance b ON b.yyyymm = p AND b.storeid = f.storeid AND b.goodsid = f.goodsid
+                                  AND b.clientid = f.clientid
+         WHERE f.yyyymm = p
+        WINDOW w AS (PARTITION BY f.storeid, f.goodsid, f.clientid);
+        CREATE UNIQUE INDEX ON kv_recalc_rows (grp, rn);
+        ANALYZE kv_recalc_rows;
+
+        PERFORM kv_drop_temp('kv_recalc_cost');
+        CREATE TEMP TABLE kv_recalc_cost ON COMMIT DROP AS
+        WITH RECURSIVE run AS (
+            SELECT r.grp, r.rn, r.id, a.amt,
+                   r.bq0 + CASE WHEN r.inoutflag = 1 THEN r.inqty ELSE -r.outqty END AS bq,
+                   r.bw0 + CASE WHEN r.inoutflag = 1 THEN r.inquantity ELSE -r.outquantity END AS bw,
+                   r.ba0 + CASE WHEN r.inoutflag = 1 THEN a.amt ELSE -a.amt END AS ba
+              FROM kv_recalc_rows r
+             CROSS JOIN LATERAL (SELECT CASE WHEN r.inoutflag = 1 THEN r.inamt
+                                             ELSE kv_issue_cost(r.bq0, r.bw0, r.ba0, r.method, r.avgw, r.avgq,
+                                                                r.outqty, r.outquantity) END AS amt) a
+             WHERE r.rn = 1
+            UNION ALL
+            SELECT r.grp, r.rn, r.id, a.amt,
+                   x.bq + CASE WHEN r.inoutflag = 1 THEN r.inqty ELSE -r.outqty END,
+                   x.bw + CASE WHEN r.inoutflag = 1 THEN r.inquantity ELSE -r.outquantity END,
+                   x.ba + CASE WHEN r.inoutflag = 1 THEN a.amt ELSE -a.amt END
+              FROM run x
+              JOIN kv_recalc_rows r ON r.grp = x.grp AND r.rn = x.rn + 1
+             CROSS JOIN LATERAL (SELECT CASE WHEN r.inoutflag = 1 THEN r.inamt
+                                             ELSE kv_issue_cost(x.bq, x.bw, x.ba, r.method, r.avgw, r.avgq,
+                                                                r.outqty, r.outquantity) END AS amt) a)
+        SELECT r.*, run.amt FROM run JOIN kv_recalc_rows r ON r.grp = run.grp AND r.rn = run.rn;
+
+        UPDATE detailbillflow f
+           SET inamount = c.amt,
+               inprice = CASE WHEN f.inquantity > 0 THEN round(c.amt / f.inquantity, 6)
+                              WHEN f.inqty > 0 THEN round(c.amt / f.inqty, 6) END
+          FROM kv_recalc_cost c
+         WHERE f.id = c.id AND c.inoutflag = 1 AND c.srcflowid IS NOT NULL AND c.amt IS DISTINCT FROM c.inamount;
+        UPDATE detailbillflow f
+           SET outamount = c.amt,
+               outprice = CASE WHEN f.outquantity > 0 THEN round(c.amt / f.outquantity, 6)
+                               WHEN f.outqty > 0 THEN round(c.amt / f.outqty, 6) END
+          FROM kv_recalc_cost c
+         WHERE f.id = c.id AND c.inoutflag <> 1 AND c.amt IS DISTINCT FROM c.outamount;
+
+        -- the receipts and issues of each store, goods and owner into its balance
+        INSERT INTO storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount, moutqty, outqty,
+                                       outamount, meqty, eqty, eamount)
+        SELECT p, storeid, goodsid, clientid, mi, qi, ai, mo, qo, ao, mi - mo, qi - qo, ai - ao
+          FROM (SELECT storeid, goodsid, clientid,
+                       coalesce(sum(inqty) FILTER (WHERE inoutflag = 1), 0) AS mi,
+                       coalesce(sum(inquantity) FILTER (WHERE inoutflag = 1), 0) AS qi,
+                       coalesce(sum(amt) FILTER (WHERE inoutflag = 1), 0) AS ai,
+                       coalesce(sum(outqty) FILTER (WHERE inoutflag <> 1), 0) AS mo,
+                       coalesce(sum(outquantity) FILTER (WHERE inoutflag <> 1), 0) AS qo,
+                       coalesce(sum(amt) FILTER (WHERE inoutflag <> 1), 0) AS ao
+                  FROM kv_recalc_cost
+                 WHERE storeid IS NOT NULL AND clientid IS NOT NULL
+                 GROUP BY storeid, goodsid, clientid) s
+         ORDER BY storeid, goodsid, clientid
+        ON CONFLICT (yyyymm, storeid, goodsid, clientid) DO UPDATE SET
+            minqty = excluded.minqty, inqty = excluded.inqty, inamount = excluded.inamount,
+            moutqty = excluded.moutqty, outqty = excluded.outqty, outamount = excluded.outamount,
+            meqty = b.mbqty + excluded.minqty - excluded.moutqty, eqty = b.bqty + excluded.inqty - excluded.outqty,
+            eamount = b.bamount + excluded.inamount - excluded.outamount;
         -- a transfer received before its issue was recosted takes another pass
-        EXIT WHEN pass >= 10 OR NOT EXISTS (
+        EXIT WHEN pass >= 20 OR NOT EXISTS (
             SELECT 1 FROM detailbillflow i JOIN detailbillflow o ON o.id = i.srcflowid
              WHERE i.yyyymm = p AND i.inamount <> o.outamount);
     END LOOP;
-    FOR k IN SELECT * FROM billkind WHERE linestable IN (SELECT table_name FROM information_schema.columns
-                                                          WHERE table_schema = 'dbo' AND column_name = 'cbamt') LOOP
+    PERFORM kv_drop_temp('kv_recalc_rows');
+    PERFORM kv_drop_temp('kv_recalc_cost');
+    -- the cost of each issuing line, read in one pass over the period's issues
+    CREATE TEMP TABLE kv_recalc_lines ON COMMIT DROP AS
+    SELECT billtable, itemno, sum(outamount) AS amt, sum(outquantity) AS w FROM detailbillflow
+     WHERE yyyymm = p AND inoutflag = -1 GROUP BY billtable, itemno;
+    FOR k IN SELECT * FROM billkind
+              WHERE mastertable IN (SELECT DISTINCT billtable FROM kv_recalc_lines)
+                AND linestable IN (SELECT table_name FROM information_schema.columns
+                                    WHERE table_schema = 'dbo' AND column_name = 'cbamt') LOOP
         EXECUTE format(
             'UPDATE %I d SET cbamt = s.amt, aprice = CASE WHEN s.w > 0 THEN round(s.amt / s.w, 6) END
-               FROM (SELECT itemno, sum(outamount) AS amt, sum(outquantity) AS w FROM detailbillflow
-                      WHERE yyyymm = $1 AND billtable = $2 AND inoutflag = -1 GROUP BY itemno) s
-              WHERE d.itemno = s.itemno AND d.cbamt IS DISTINCT FROM s.amt', k.linestable)
-          USING p, k.mastertable;
+               FROM kv_recalc_lines s
+              WHERE s.billtable = $1 AND d.itemno = s.itemno AND d.cbamt IS DISTINCT FROM s.amt', k.linestable)
+          USING k.mastertable;
     END LOOP;
+    DROP TABLE kv_recalc_lines;
     UPDATE detailbillflow SET caculateflag = 1 WHERE yyyymm = p AND caculateflag = 0;
     PERFORM set_config('kv.posting', '', true);
 END $$;
 
--- Writes the recalculated receipts and issues of one store, goods and owner into its balance.
-CREATE OR REPLACE FUNCTION kv_recalc_flush(p char(6), p_key text, mi numeric, qi numeric, ai numeric,
-                                           mo numeric, qo numeric, ao numeric)
-RETURNS void LANGUAGE plpgsql AS $$
-DECLARE
-    parts text[] := string_to_array(p_key, chr(1));
-BEGIN
-    INSERT INTO storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount, moutqty, outqty, outamount,
-                                   meqty, eqty, eamount)
-    VALUES (p, parts[1], parts[2], parts[3], mi, qi, ai, mo, qo, ao, mi - mo, qi - qo, ai - ao)
-    ON CONFLICT (yyyymm, storeid, goodsid, clientid) DO UPDATE SET
-        minqty = excluded.minqty, inqty = excluded.inqty, inamount = excluded.inamount,
-        moutqty = excluded.moutqty, outqty = excluded.outqty, outamount = excluded.outamount,
-        meqty = b.mbqty + excluded.minqty - excluded.moutqty, eqty = b.bqty + excluded.inqty - excluded.outqty,
-        eamount = b.bamount + excluded.inamount - excluded.outamount;
-END $$;
+DROP FUNCTION IF EXISTS kv_recalc_flush(char, text, numeric, numeric, numeric, numeric, numeric, numeric);
 
 -- The cost recalculation of the open period: @flagreturn 2 when done.
 CREATE OR REPLACE FUNCTION store_calculate_aprice(p_curr_yyyymm text)

@@ -71,7 +71,7 @@ void TFormDoubleTableROOT::FormCreate()
     TFormBillROOT::FormCreate();
     // in-grid editors: goods, store
     if (DmData) {
-        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->LOOK_GOODSDanJu, QStringLiteral("GOODSID"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->Ready(DmData->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
                                    QStringLiteral("wwDBLookupCombo1"));
         wwDBGrid1->setLookupColumn(QStringLiteral("STOREID"), DmData->Look_stock, QStringLiteral("STOREID"),

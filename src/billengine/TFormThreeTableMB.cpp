@@ -85,7 +85,7 @@ void TFormThreeTableMB::FormCreate()
         wwDBComboDlgHuoJia->setObjectName(QStringLiteral("wwDBComboDlgHuoJia"));
     }
     if (DmData) {
-        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->LOOK_GOODSDanJu, QStringLiteral("GOODSID"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->Ready(DmData->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
                                    QStringLiteral("wwDBLookupComboGoodsID"));
         wwDBGrid2->setLookupColumn(QStringLiteral("ZaFeiDJID"), DmData->LOOK_ZaFeiDJDanJu, QStringLiteral("ZaFeiDJID"),

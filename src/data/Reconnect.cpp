@@ -49,6 +49,12 @@ void setReopenStep(const QString& connectionName, std::function<void(const QSqlD
         reopenSteps().remove(connectionName);
 }
 
+void signInLike(const QString& connectionName, const QSqlDatabase& db)
+{
+    if (const auto step = reopenSteps().value(connectionName))
+        step(db);
+}
+
 bool regain(const QSqlDatabase& db)
 {
     QSqlDatabase d = db;

@@ -20,6 +20,8 @@ bool isLost(const QSqlDatabase& db);
 // again: the server forgets with the old session who was signed in on it. An empty step
 // removes it.
 void setReopenStep(const QString& connectionName, std::function<void(const QSqlDatabase&)> step);
+// Runs on a further connection the step set for the named one: signed in as it is.
+void signInLike(const QString& connectionName, const QSqlDatabase& db);
 // Reopens the connection while the wait window shows; when the server stays unreachable a
 // warning names it. Answers whether the connection works again.
 bool regain(const QSqlDatabase& db);

@@ -46,9 +46,11 @@ void Tdlgbox::showNow()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-WaitScope::WaitScope(const QString& text) : m_box(new Tdlgbox)
+WaitScope::WaitScope(const QString& text, bool modal) : m_box(new Tdlgbox)
 {
     m_box->setText(text);
+    if (modal)
+        m_box->setWindowModality(Qt::ApplicationModal);
     m_box->showNow();
     g_current = m_box;
 }
@@ -59,5 +61,7 @@ WaitScope::~WaitScope()
     m_box->close();
     delete m_box;
 }
+
+void WaitScope::setText(const QString& text) { m_box->setText(text); }
 
 Tdlgbox* WaitScope::current() { return g_current; }

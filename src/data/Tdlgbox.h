@@ -21,7 +21,10 @@ public:
 class WaitScope
 {
 public:
-    explicit WaitScope(const QString& text);
+    // A modal wait window takes the user's input while it shows, for work that lets the
+    // window's thread keep running meanwhile.
+    explicit WaitScope(const QString& text, bool modal = false);
+    void setText(const QString& text);
     ~WaitScope();
     WaitScope(const WaitScope&) = delete;
     WaitScope& operator=(const WaitScope&) = delete;

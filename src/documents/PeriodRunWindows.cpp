@@ -1,6 +1,7 @@
 #include "documents/PeriodRunWindows.h"
 
 #include "foundation/WindowFactory.h"
+#include "data/BackgroundProc.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/ServerProc.h"
@@ -9,7 +10,6 @@
 #include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
 #include "data/Tdlgbox.h"
-#include "data/Transaction.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
@@ -272,13 +272,10 @@ TFrmLengCangJiFei::TFrmLengCangJiFei(QWidget* parent)
 void TFrmLengCangJiFei::Run()
 {
     serverStep(QStringLiteral("不可知原因导致计算失败，请查明后再来进行计算数据！"), [] {
-        WaitScope wait(QStringLiteral("正在进行数据计算工作，请稍候......"));
-        Transaction tx;
-        sqlExec(QStringLiteral("SET LOCAL statement_timeout = %1").arg(qint64(TimeoutSeconds) * 1000));
-        const ProcResult r = callProc(QStringLiteral("LengCangJieSuanRoot"));
+        const ProcResult r = callProcInBackground(QStringLiteral("LengCangJieSuanRoot"), {},
+                                                  QStringLiteral("正在进行数据计算工作，请稍候......"), TimeoutSeconds);
         if (!r.ok)
             throw SqlError(r.error);
-        tx.commit();
     });
     TAccessDialog::WarningBox(QStringLiteral("数据计算完毕，将退出！"));
     close();

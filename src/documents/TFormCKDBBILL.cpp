@@ -28,7 +28,7 @@ void TFormCKDBBILL::SetUpWindow()
                         {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
     wwDBLookupComboCLIENT = qobject_cast<QComboBox*>(editors.value(1));
     if (DmData && wwDBLookupComboCLIENT) {
-        FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"), DmData->LOOK_VIEWCLIENT,
+        FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"), DmData->Ready(DmData->LOOK_VIEWCLIENT),
                               QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
         wwDBLookupComboCLIENT->setMaxVisibleItems(12);
         // every change of the choice while the head is edited copies the client's flag

@@ -21,7 +21,7 @@ void TFormStorageContract::SetUpClientAndFees()
 {
     m_client = new PartyLookup(findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1")), qryMaster,
                                {.combo = "wwDBLookupClient", .idField = "CLIENTID", .flagField = "ClientFlag",
-                                .list = DmData ? DmData->LOOK_VIEWCLIENT : nullptr, .listKey = "CLIENTID"},
+                                .list = DmData ? DmData->Ready(DmData->LOOK_VIEWCLIENT) : nullptr, .listKey = "CLIENTID"},
                                [this] { return MasterEditing(); });
     wwDBLookupClient = m_client->combo();
 

@@ -133,7 +133,8 @@ void TFormTradeBill::BindPartyPicker(const char* editor, bool (*picker)(Dataset*
 {
     auto* combo = findChild<DBComboDlg*>(QString::fromLatin1(editor));
     auto* lookup = new PartyLookup(combo, qryMaster,
-                                   {.combo = lookupName, .idField = idField, .flagField = flagField, .list = list,
+                                   {.combo = lookupName, .idField = idField, .flagField = flagField,
+                                    .list = list && DmData ? DmData->Ready(list) : list,
                                     .listKey = idField},
                                    [this] { return MasterEditing(); });
     const QString id = QString::fromLatin1(idField);

@@ -28,8 +28,14 @@ public:
     // Records the logged-in operator on the shared connection, as the server requires.
     void SignIn();
     // Closes and reopens the lookups that are refreshed, in their fixed order. Each reopens
-    // with the SQL it holds, so a filter set on the goods list survives. Errors propagate.
+    // with the SQL it holds, so a filter set on the goods list survives. The large lists of
+    // goods and clients are read at their first use, not at start-up: one still unused stays
+    // closed. Errors propagate.
     void RefreshLookups();
+    // The lookup, opened now when it waits for its first use.
+    Dataset* Ready(Dataset* lookup);
+    // Reads the lookup again; one that waits for its first use stays closed until then.
+    void Reload(Dataset* lookup);
     // The lookup dataset of that name (its object name), or nullptr.
     Dataset* lookup(const QString& name) const;
     // The tables a lookup reads that the account set lacks (see RefreshLookups in the .cpp).
@@ -174,12 +180,16 @@ public:
     Dataset* LOOK_GOODSDanJu = nullptr;
 
 private:
+    // When a lookup is read: at start-up and each refresh, at its first use (then at each
+    // refresh), or only by the windows that use it.
+    enum class Load { AtStart, FirstUse, ByWindow };
     struct Entry
     {
         Dataset* dataset;
         QString table;      // the relation the SQL reads
-        bool refreshed;
+        Load load;
     };
+    const Entry* entryOf(const Dataset* lookup) const;
     std::vector<Entry> m_entries;   // in the order of RefreshLookups
     QStringList m_missingTables;
 };

@@ -61,7 +61,7 @@ QString TDmData::GetClientName(const QString& id)
 {
     if (id == QLatin1String("9999"))
         return QStringLiteral("自营业务");
-    return nameOf(Look_CLIENT, "CLIENTID", id, "Name");
+    return nameOf(Ready(Look_CLIENT), "CLIENTID", id, "Name");
 }
 QString TDmData::GetGoodsTypeFullName(const QString& code) { return nameOf(Look_GoodsTypeRead, "LCODE", code, "FullName"); }
 QString TDmData::GetEmployeeName(const QString& id) { return nameOf(Look_YEWUYUAN, "EMPID", id, "NAME"); }
@@ -118,13 +118,13 @@ void copyGoodsFields(Dataset& goods, Dataset& ds, bool withLength)
 
 void TDmData::FillGoodsFields(Dataset& ds)
 {
-    if (found(Look_goods, ds, "GoodsID"))
+    if (found(Ready(Look_goods), ds, "GoodsID"))
         copyGoodsFields(*Look_goods, ds, true);
 }
 
 void TDmData::FillGoodsFieldsMeter(Dataset& ds)
 {
-    if (!found(Look_goods, ds, "GoodsID"))
+    if (!found(Ready(Look_goods), ds, "GoodsID"))
         return;
     copyGoodsFields(*Look_goods, ds, false);
     copyFields(*Look_goods, ds, {{"ChangDuMi", nullptr, As::Number}, {"MiZhong", nullptr, As::Number}});
@@ -132,7 +132,7 @@ void TDmData::FillGoodsFieldsMeter(Dataset& ds)
 
 void TDmData::FillGoodsBasicFields(Dataset& ds)
 {
-    if (!found(Look_goods, ds, "GoodsID"))
+    if (!found(Ready(Look_goods), ds, "GoodsID"))
         return;
     copyFields(*Look_goods, ds, kGoodsHead);
     copyFields(*Look_goods, ds, {{"SPECNAME", nullptr}, {"unit", nullptr}});
@@ -140,7 +140,7 @@ void TDmData::FillGoodsBasicFields(Dataset& ds)
 
 void TDmData::FillGoodsModelFields(Dataset& ds)
 {
-    if (!found(Look_goods, ds, "GoodsID"))
+    if (!found(Ready(Look_goods), ds, "GoodsID"))
         return;
     copyFields(*Look_goods, ds, kGoodsHead);
     copyFields(*Look_goods, ds, {{"unit", nullptr}, {"SPECNAME", nullptr}, {"MODELNAME", nullptr}, {"MAKEAREA", nullptr}});
@@ -148,7 +148,7 @@ void TDmData::FillGoodsModelFields(Dataset& ds)
 
 void TDmData::FillGoodsFieldsByCode(Dataset& ds)
 {
-    if (!found(Look_goods, ds, "GoodsCODE", "CODE"))
+    if (!found(Ready(Look_goods), ds, "GoodsCODE", "CODE"))
         return;
     copyFields(*Look_goods, ds,
                {{"name", "goodsname"}, {"unit", nullptr}, {"SPECNAME", nullptr}, {"USERNAME1", nullptr},
@@ -158,7 +158,7 @@ void TDmData::FillGoodsFieldsByCode(Dataset& ds)
 
 void TDmData::FillGoodsDefaultStore(Dataset& ds)
 {
-    if (!found(Look_goods, ds, "GoodsID"))
+    if (!found(Ready(Look_goods), ds, "GoodsID"))
         return;
     const QString store = Look_goods->fieldByName(QStringLiteral("STOREID")).asString();
     if (!store.trimmed().isEmpty() && ds.fieldByName(QStringLiteral("STOREID")).asString().trimmed().isEmpty())
@@ -176,7 +176,7 @@ void TDmData::FillVendorFields(Dataset& ds)
 
 void TDmData::FillClientFields(Dataset& ds)
 {
-    if (!found(LOOK_VIEWCLIENT, ds, "CLIENTID"))
+    if (!found(Ready(LOOK_VIEWCLIENT), ds, "CLIENTID"))
         return;
     copyFields(*LOOK_VIEWCLIENT, ds, {{"Name", "CLIENTName"}, {"CONTATOR", "CLIENTCONTATOR"}, {"PHONE", "CLIENTPHONE"}});
 }
@@ -333,7 +333,7 @@ void TDmData::SetFeeMethodName(Dataset& ds)
 
 void TDmData::FillTariffFromGoods(Dataset& lines, const QString& contractBillId)
 {
-    if (!found(Look_VIEWGoods_GoodsTypeDJ, lines, "GOODSID"))
+    if (!found(Ready(Look_VIEWGoods_GoodsTypeDJ), lines, "GOODSID"))
         return;
     copyFields(*Look_VIEWGoods_GoodsTypeDJ, lines, kTariffUnits);
     FillContractPrices(lines, contractBillId);

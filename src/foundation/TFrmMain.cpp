@@ -2,6 +2,7 @@
 
 #include "foundation/BillTexts.h"
 
+#include "data/BackgroundProc.h"
 #include "data/ServerProc.h"
 #include "data/Tdlgbox.h"
 #include "data/SilentAbort.h"
@@ -305,11 +306,10 @@ void TFrmMain::startOfDay()
         ProcResult r = callProc(QStringLiteral("UPDATE_DATA"));
         if (!r.ok)
             throw SqlError(r.error);
-        // The cold-storage fee settlement of the day, under the wait window.
-        {
-            WaitScope wait(QStringLiteral("正在进行数据计算工作，请稍候......"));
-            r = callProc(QStringLiteral("LengCangJieSuanRoot"));
-        }
+        // The cold-storage fee settlement of the day: on its own connection, the window
+        // painting meanwhile behind the wait window.
+        r = callProcInBackground(QStringLiteral("LengCangJieSuanRoot"), {},
+                                 QStringLiteral("正在进行数据计算工作，请稍候......"));
         if (!r.ok)
             throw SqlError(r.error);
         m_panels[UserPanel]->setText(SysInfo.UserName);

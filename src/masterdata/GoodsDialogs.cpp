@@ -39,7 +39,7 @@ Dataset* sharedList(Dataset* TDmData::*member)
 {
     if (!DmData || !(DmData->*member))
         throw std::runtime_error("the shared data module is not there");
-    return DmData->*member;
+    return DmData->Ready(DmData->*member);
 }
 } // namespace
 
@@ -155,10 +155,8 @@ bool TDLGFormGOODSEDIT::apply()
 
 void TDLGFormGOODSEDIT::reopenGoodsLookups()
 {
-    for (Dataset* l : {DmData->Look_goods, DmData->LOOK_GOODSDanJu}) {
-        l->close();
-        l->open();
-    }
+    for (Dataset* l : {DmData->Look_goods, DmData->LOOK_GOODSDanJu})
+        DmData->Reload(l);
 }
 
 void TDLGFormGOODSEDIT::save()

@@ -382,8 +382,7 @@ void TFormGoodsPrice::UpdatePriceTable()
     if (!Global().FAccessDB.ApplySingleDataSet(AQrySum, TDmData::cntRemote()))
         return;
     TAccessDialog::WarningBox(QStringLiteral("批量更新完毕"));
-    DmData->Look_goods->close();
-    DmData->Look_goods->open();
+    DmData->Reload(DmData->Look_goods);
 }
 
 QString TFormGoodsPrice::reportVariable(QCheckBox* box, QLineEdit* shown) const

@@ -56,7 +56,7 @@ TFormGOODS::TFormGOODS(QWidget* parent) : TFormSingleTable(parent)
     fcLabel7->setText(QStringLiteral("货品档案资料"));
     if (!DmData)
         throw std::runtime_error("the shared data module is not there");
-    AQryGOODS = DmData->AQryGOODS;
+    AQryGOODS = DmData->Ready(DmData->AQryGOODS);
     LOOK_GoodsTypeDJ = DmData->LOOK_GoodsTypeDJ;
     setSingleDataset(AQryGOODS, QStringLiteral("NAME"));
     cxDBTreeList2013 = cxDBTreeList;

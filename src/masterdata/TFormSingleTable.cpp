@@ -367,10 +367,8 @@ void TFormSingleTable::reopenLookups(const QStringList& names)
     if (!DmData)
         return;
     for (const QString& name : names)
-        if (Dataset* l = DmData->lookup(name)) {
-            l->close();
-            l->open();
-        }
+        if (Dataset* l = DmData->lookup(name))
+            DmData->Reload(l);
 }
 
 void TFormSingleTable::exportList(const QString& word)

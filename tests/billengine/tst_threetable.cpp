@@ -77,7 +77,7 @@ public:
     {
         TFormThreeTableMB::CalcLineFields(lines);
         lines.setValue(QStringLiteral("GOODSNAME"),
-                       DmData->Look_goods->lookupValue({QStringLiteral("GOODSID")}, {lines.value(QStringLiteral("GOODSID"))},
+                       DmData->Ready(DmData->Look_goods)->lookupValue({QStringLiteral("GOODSID")}, {lines.value(QStringLiteral("GOODSID"))},
                                                        QStringLiteral("NAME")));
     }
     void CalcFeeLineFields(Dataset& fees) override

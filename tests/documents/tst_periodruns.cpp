@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 
 using namespace kvtest;
@@ -148,6 +150,50 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("重算本期成本完毕，将退出！")});
         QTRY_VERIFY(!recalc);
         QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
+    }
+
+    // The fee run works on a connection of its own: while another workstation's run holds it
+    // on the server, the window's thread keeps running and the wait window counts the time.
+    // Each day is charged once however often it runs.
+    void feeRunLeavesTheWindowAnswering()
+    {
+        openMain();
+        db->exec(QStringLiteral("ALTER DATABASE %1 SET lock_timeout = '30s'").arg(db->name()));
+        coldIn(*db, QStringLiteral("B1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 7}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        const QString charges = QStringLiteral("SELECT count(*) FROM clientbillflow WHERE billtype = 301");
+        const QString fees = QStringLiteral("SELECT coalesce(sum(inamount), 0)::text FROM clientbillflow WHERE billtype = 301");
+        QCOMPARE(db->scalar(charges).toInt(), 0);
+
+        db->exec(QStringLiteral("SELECT pg_advisory_lock(hashtext('kv.feerun'))"));
+        MessageRecorder boxes;
+        QPointer<TFrmLengCangJiFei> w = open<TFrmLengCangJiFei>(QStringLiteral("N22"));
+        QString shown;
+        int waiting = -1;
+        QTimer::singleShot(1500, [&] {
+            if (Tdlgbox* box = WaitScope::current())
+                shown = box->text();
+            waiting = db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")).toInt();
+            db->exec(QStringLiteral("SELECT pg_advisory_unlock(hashtext('kv.feerun'))"));
+        });
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QCOMPARE(waiting, 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^正在进行数据计算工作，请稍候......（已用时 \\d+ 秒）$")).match(shown).hasMatch(),
+                 qPrintable(shown));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据计算完毕，将退出！")});
+        QVERIFY(!WaitScope::current());
+        const int charged = db->scalar(charges).toInt();
+        const QString amount = db->scalar(fees).toString();
+        QVERIFY(charged > 0);
+        QTRY_VERIFY(!w);
+
+        boxes.clear();
+        w = open<TFrmLengCangJiFei>(QStringLiteral("N22"));
+        QVERIFY(w);
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据计算完毕，将退出！")});
+        QCOMPARE(db->scalar(charges).toInt(), charged);
+        QCOMPARE(db->scalar(fees).toString(), amount);
     }
 
     // Refusals and failures: the window stays open, the period and the status bar stay, and

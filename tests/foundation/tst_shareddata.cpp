@@ -146,7 +146,7 @@ private slots:
     void newGoodsRowTakesTheTypesKey()
     {
         QVERIFY(dm->Look_GoodsType->locate(QStringLiteral("LCODE"), QStringLiteral("01.01")));
-        Dataset* goods = dm->AQryGOODS;
+        Dataset* goods = dm->Ready(dm->AQryGOODS);   // read at its first use
         goods->append();
         QCOMPARE(goods->value(QStringLiteral("LCODE")).toString(), QStringLiteral("01.01"));
         QCOMPARE(goods->value(QStringLiteral("CODE")).toString(), QStringLiteral("01.010002"));

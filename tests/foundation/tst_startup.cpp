@@ -307,7 +307,16 @@ private slots:
         TDmData dm;
         dm.RefreshLookups();
         QVERIFY(!dm.missingTables().contains(QStringLiteral("goods")));
-        for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu", "Look_GoodsType", "Look_GoodsTypeRead"})
+        for (const char* name : {"Look_GoodsType", "Look_GoodsTypeRead"})
+            QVERIFY2(dm.lookup(QString::fromLatin1(name))->isOpen(), name);
+        // the goods lists wait for their first use, then stay refreshed
+        for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu"}) {
+            Dataset* goods = dm.lookup(QString::fromLatin1(name));
+            QVERIFY2(!goods->isOpen(), name);
+            QVERIFY2(dm.Ready(goods)->isOpen(), name);
+        }
+        dm.RefreshLookups();
+        for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu"})
             QVERIFY2(dm.lookup(QString::fromLatin1(name))->isOpen(), name);
         for (const QString& table : dm.missingTables())
             QVERIFY(sqlScalar(QStringLiteral("SELECT to_regclass(?) IS NULL"), {table}).toBool());

@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT goodstypedjid || unit || danzhong || inf_costingtypeid FROM goods "
                                            "WHERE code = 'N01'")).toString(),
                  QStringLiteral("T1箱12.50001"));
-        QVERIFY(dm->LOOK_GOODSDanJu->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
+        QVERIFY(dm->Ready(dm->LOOK_GOODSDanJu)->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
         QCOMPARE(dm->AQryGOODS->state(), Dataset::Browse);
         QVERIFY(w->ToolButtonNEW->isEnabled());
 
@@ -253,7 +253,7 @@ private slots:
     {
         auto w = openGoods();
         Dataset* tariffs = dm->LOOK_GoodsTypeDJ;
-        const int billGoods = dm->LOOK_GOODSDanJu->recordCount();
+        const int billGoods = dm->Ready(dm->LOOK_GOODSDanJu)->recordCount();
         const auto pick = [&](const char* code) {
             QVERIFY(tariffs->locate({QStringLiteral("CODE")}, {QString::fromLatin1(code)}));
             QTest::mouseClick(w->cxDBTreeListDJ->viewport(), Qt::LeftButton, {},

@@ -326,7 +326,7 @@ private slots:
                                            "WHERE %2 = ?").arg(table, keyField), {key})
                      .toString(),
                  QStringLiteral("新客商/021-1234/备注'一/12.50"));
-        QVERIFY(DmData->lookup(lookup)->locate(keyField, key));
+        QVERIFY(DmData->Ready(DmData->lookup(lookup))->locate(keyField, key));
 
         QVERIFY(ds->locate(keyField, key));
         click(w.get(), "ToolButtonEDIT");

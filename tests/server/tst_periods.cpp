@@ -158,6 +158,42 @@ private slots:
         QCOMPARE(num(db, QStringLiteral("SELECT inamount FROM detailbillflow WHERE billid = 'T1' AND inoutflag = 1")), 1000.0);
     }
 
+    // Recalculating flows that nothing changed since they were posted finds the figures that
+    // posting wrote: odd amounts, issues that take part of a store or all of it, a transfer.
+    void recalculationKeepsWhatPostingWrote()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        purchase(db, QStringLiteral("P1"), 7, 5.13);
+        purchase(db, QStringLiteral("P2"), 3, 8.07, QStringLiteral("01H2"));
+        sale(db, QStringLiteral("S1"), 4);
+        purchase(db, QStringLiteral("P3"), 11, 6.91);
+        sale(db, QStringLiteral("S2"), 6);
+        head(db, QStringLiteral("storeckdbm"), QStringLiteral("T1"), {{QStringLiteral("clientid"), QStringLiteral("9999")}});
+        line(db, QStringLiteral("storeckdbd"), QStringLiteral("T1"), QStringLiteral("T1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("instoreid"), QStringLiteral("02H1")},
+              {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), 5}, {QStringLiteral("danzhong"), 20}});
+        QCOMPARE(post(QStringLiteral("storeckdbm"), QStringLiteral("T1")).code, 2);
+        sale(db, QStringLiteral("S3"), 3);
+        sale(db, QStringLiteral("S4"), 3, QStringLiteral("01H2"));      // the last of store 01
+        sale(db, QStringLiteral("S5"), 2, QStringLiteral("02H1"));
+
+        const auto figures = [&] {
+            return db.scalar(QStringLiteral(
+                       "SELECT (SELECT string_agg(billid || ':' || inamount || '/' || outamount, ',' ORDER BY id) FROM detailbillflow)"
+                       " || ';' || (SELECT string_agg(storeid || ':' || minqty || '/' || inamount || '/' || moutqty || '/' || outamount"
+                       "                              || '/' || eqty || '/' || eamount, ',' ORDER BY storeid)"
+                       "              FROM storebalance WHERE yyyymm = '202403')"
+                       " || ';' || (SELECT string_agg(itemno || ':' || cbamt, ',' ORDER BY itemno) FROM storexsckd)"))
+                .toString();
+        };
+        const QString posted = figures();
+        QVERIFY(posted.contains(QStringLiteral("01:21.000/2")));   // every receipt of store 01 counted
+        QCOMPARE(callProc(QStringLiteral("STORE_Calculate_Aprice"), {QStringLiteral("202403")}).toInt(QStringLiteral("flagreturn")), 2);
+        QCOMPARE(figures(), posted);
+        QCOMPARE(num(db, QStringLiteral("SELECT eamount FROM storebalance WHERE yyyymm = '202403' AND storeid = '01'")), 0.0);
+    }
+
     void startingTheAccountSetTakesTheOpeningStock()
     {
         TestDatabase db;
