@@ -1,6 +1,8 @@
 #pragma once
 // "启用财务帐套": starts the books with a chosen period. The server refuses a second start and
 // a start whose openings do not balance.
+#include "foundation/StartPeriodForm.h"
+
 #include <QWidget>
 
 class QSpinBox;
@@ -11,11 +13,14 @@ class TFORMCW_START : public QWidget
 public:
     explicit TFORMCW_START(QWidget* parent = nullptr);
 
-    QSpinBox* SpinYear;
-    QSpinBox* SpinMonth;
+    QSpinBox* SpinYear = nullptr;
+    QSpinBox* SpinMonth = nullptr;
 
     // The start period from the two spin edits: year and two-digit month.
     QString StartPeriod() const;
     // ButtonStart
     virtual void StartBooks();
+
+private:
+    StartPeriodForm m_form;
 };

@@ -6,51 +6,28 @@
 #include "data/TAccessDialog.h"
 #include "data/Tdlgbox.h"
 #include "foundation/SettingsReaders.h"
+#include "foundation/StartPeriodForm.h"
 #include "foundation/TFrmMain.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QDateTime>
-#include <QFormLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QSqlQuery>
-#include <QVBoxLayout>
 
-TFORMSTART::TFORMSTART(QWidget* parent) : QWidget(parent), SpinYear(new QSpinBox(this)), SpinMonth(new QSpinBox(this))
+TFORMSTART::TFORMSTART(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FORMSTART"));
     setWindowTitle(QStringLiteral("启用帐套"));
-    SpinYear->setObjectName(QStringLiteral("SpinYear"));
-    SpinYear->setRange(2003, 9999);
-    SpinMonth->setObjectName(QStringLiteral("SpinMonth"));
-    SpinMonth->setRange(1, 12);
-    const QDate business = SysInfo.SysDate.isValid() ? SysInfo.SysDate : QDate::currentDate();
-    SpinYear->setValue(business.year());
-    SpinMonth->setValue(business.month());
-    auto* start = new QPushButton(QStringLiteral("启用帐套"), this);
-    start->setObjectName(QStringLiteral("ButtonStart"));
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("ButtonClose"));
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(new QLabel(QStringLiteral("一、操作须知："), this));
-    v->addWidget(new QLabel(QStringLiteral("只有做好库存初始化后才能启用帐套！"), this));
-    v->addWidget(new QLabel(QStringLiteral("二、请输入启用帐套的会计期间："), this));
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("年份："), SpinYear);
-    form->addRow(QStringLiteral("月份："), SpinMonth);
-    v->addLayout(form);
-    auto* row = new QHBoxLayout;
-    row->addWidget(start);
-    row->addWidget(close);
-    v->addLayout(row);
-    connect(start, &QPushButton::clicked, this, guarded([this] { ButtonStartClick(); }));
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    m_form = StartPeriodForm::build(this, QStringLiteral("只有做好库存初始化后才能启用帐套！"),
+                                    QStringLiteral("二、请输入启用帐套的会计期间："), QStringLiteral("启用帐套"));
+    SpinYear = m_form.year;
+    SpinMonth = m_form.month;
+    connect(m_form.start, &QPushButton::clicked, this, guarded([this] { ButtonStartClick(); }));
 }
 
 QString TFORMSTART::StartPeriod() const
 {
-    return QString::number(SpinYear->value()) + QString::number(SpinMonth->value()).rightJustified(2, QLatin1Char('0'));
+    return m_form.period();
 }
 
 bool TFORMSTART::HasUnpostedOpeningBills()

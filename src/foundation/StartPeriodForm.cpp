@@ -1,0 +1,46 @@
+#include "foundation/StartPeriodForm.h"
+
+#include "foundation/TSystemInfo.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+StartPeriodForm StartPeriodForm::build(QWidget* window, const QString& note, const QString& periodPrompt, const QString& startCaption)
+{
+    StartPeriodForm f;
+    f.year = new QSpinBox(window);
+    f.year->setObjectName(QStringLiteral("SpinYear"));
+    f.year->setRange(2003, 9999);
+    f.month = new QSpinBox(window);
+    f.month->setObjectName(QStringLiteral("SpinMonth"));
+    f.month->setRange(1, 12);
+    const QDate business = SysInfo.SysDate.isValid() ? SysInfo.SysDate : QDate::currentDate();
+    f.year->setValue(business.year());
+    f.month->setValue(business.month());
+    f.start = new QPushButton(startCaption, window);
+    f.start->setObjectName(QStringLiteral("ButtonStart"));
+    auto* close = new QPushButton(QStringLiteral("关闭"), window);
+    close->setObjectName(QStringLiteral("ButtonClose"));
+    auto* v = new QVBoxLayout(window);
+    v->addWidget(new QLabel(QStringLiteral("一、操作须知："), window));
+    v->addWidget(new QLabel(note, window));
+    v->addWidget(new QLabel(periodPrompt, window));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("年份："), f.year);
+    form->addRow(QStringLiteral("月份："), f.month);
+    v->addLayout(form);
+    auto* row = new QHBoxLayout;
+    row->addWidget(f.start);
+    row->addWidget(close);
+    v->addLayout(row);
+    QObject::connect(close, &QPushButton::clicked, window, &QWidget::close);
+    return f;
+}
+
+QString StartPeriodForm::period() const
+{
+    return QString::number(year->value()) + QString::number(month->value()).rightJustified(2, QLatin1Char('0'));
+}
