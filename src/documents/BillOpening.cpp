@@ -11,10 +11,14 @@ void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* 
         head->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY code").arg(master));
         head->setParam(QStringLiteral("billid"), openBillId);
     } else if (kind.list == BillList::Period) {
-        head->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= :yyyymm ORDER BY code").arg(master));
+        head->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= CAST(:yyyymm AS char(6)) ORDER BY code").arg(master));
         head->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
     } else {
-        head->setSql(QStringLiteral("SELECT * FROM %1 ORDER BY code").arg(master));
+        // The list holds the open period and whatever is still unposted, not every bill ever
+        // written; 查找 reaches the older ones (with no condition, all of them).
+        head->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= CAST(:yyyymm AS char(6)) OR flagpost = 0 ORDER BY code")
+                         .arg(master));
+        head->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
     }
     head->setUpdateTable(master);
     if (lines) {
