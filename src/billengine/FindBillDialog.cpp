@@ -89,14 +89,17 @@ template<class D>
 bool runFind(const QString& masterTableName, const QString& detailTableName, FindBillResult& result,
              const QSqlDatabase& db)
 {
-    requireTableName(detailTableName);
+    // head-only bills have no lines table: their find reads heads alone
+    if (!detailTableName.isEmpty())
+        requireTableName(detailTableName);
     D dlg(QApplication::activeWindow());
     dlg.prepare(masterTableName, db);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     result.master = dlg.query();
-    result.detailSql = QStringLiteral(" select * from  ") + detailTableName
-                       + QStringLiteral(" where BILLID=:BILLID ORDER BY ITEMNO");
+    result.detailSql = detailTableName.isEmpty() ? QString()
+                                                 : QStringLiteral(" select * from  ") + detailTableName
+                                                       + QStringLiteral(" where BILLID=:BILLID ORDER BY ITEMNO");
     return true;
 }
 } // namespace

@@ -4,31 +4,35 @@
 #include "data/Dataset.h"
 #include "foundation/TSystemInfo.h"
 
-void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* head, Dataset* lines)
+void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* head, Dataset* lines, Dataset* fees)
 {
     const QString master = QString::fromLatin1(kind.master).toLower();
     if (!openBillId.isEmpty()) {
         head->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY code").arg(master));
         head->setParam(QStringLiteral("billid"), openBillId);
-    } else if (kind.list == BillList::Period) {
-        head->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= CAST(:yyyymm AS char(6)) ORDER BY code").arg(master));
-        head->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
+    } else if (kind.list == BillList::AllNeverOne) {
+        // the opening-stock bills: few, all from before the start, always listed whole
+        head->setSql(QStringLiteral("SELECT * FROM %1 ORDER BY code").arg(master));
     } else {
-        // The list holds the open period and whatever is still unposted, not every bill ever
-        // written; 查找 reaches the older ones (with no condition, all of them).
-        head->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= CAST(:yyyymm AS char(6)) OR flagpost = 0 ORDER BY code")
-                         .arg(master));
+        // "All" kinds hold the open period and whatever is still unposted, not every bill ever
+        // written; 查找 reaches the older ones (with no condition, all of them)
+        const QString older = kind.list == BillList::All ? QStringLiteral(" OR flagpost = 0") : QString();
+        head->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= CAST(:yyyymm AS char(6))%2 ORDER BY code").arg(master, older));
         head->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
     }
     head->setUpdateTable(master);
-    if (lines) {
-        const QString table = QString::fromLatin1(kind.lines).toLower();
-        lines->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(table));
-        lines->setUpdateTable(table);
+    const std::pair<Dataset*, const char*> joined[] = {{lines, kind.lines}, {fees, kind.fees}};
+    for (auto [ds, table] : joined) {
+        if (!ds)
+            continue;
+        const QString t = QString::fromLatin1(table).toLower();
+        ds->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(t));
+        ds->setUpdateTable(t);
     }
     head->open();
-    if (lines)
-        lines->open();
+    for (auto [ds, table] : joined)
+        if (ds)
+            ds->open();
 }
 
 void SetEngineFromKind(TDBOperation& engine, const BillKind& kind)

@@ -1,6 +1,7 @@
 #pragma once
 // How a bill window of a kind opens its datasets: on the one bill it was created for, else on its
-// list (every bill, or those from the current stock period on), lines joined by BILLID.
+// list (the current stock period on, with the unposted bills where the kind lists "all"), lines
+// and fee lines joined by BILLID.
 #include "documents/BillKinds.h"
 
 class Dataset;
@@ -9,5 +10,6 @@ class TDBOperation;
 // The engine's tables, number prefix and stock direction from the kind's row.
 void SetEngineFromKind(TDBOperation& engine, const BillKind& kind);
 
-// Sets the queries and update tables of the head (and the lines, when given) and opens them.
-void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* head, Dataset* lines);
+// Sets the queries and update tables of the head (and the lines and fee lines, when given) and
+// opens them.
+void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* head, Dataset* lines, Dataset* fees = nullptr);

@@ -2,6 +2,7 @@
 
 #include "foundation/BillTexts.h"
 #include "billengine/TDBOperation.h"
+#include "documents/BillOpening.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
 #include "data/ServerProc.h"
@@ -81,22 +82,7 @@ void TFormColdStorageBill::FormCreate()
             connect(client, &DBComboDlg::clicked, this, guarded([this] { PickParty(); }));
     }
 
-    // one bill (by its key, bound) or every bill of the table
-    const QString master = QString::fromLatin1(m_kind.master).toLower();
-    if (m_openBillId.isEmpty()) {
-        qryMaster->setSql(QStringLiteral("SELECT * FROM %1 ORDER BY code").arg(master));
-    } else {
-        qryMaster->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY code").arg(master));
-        qryMaster->setParam(QStringLiteral("billid"), m_openBillId);
-    }
-    qryMaster->setUpdateTable(master);
-    for (auto [ds, table] : {std::pair{qryDetail, m_kind.lines}, std::pair{qrySDetail, m_kind.fees}}) {
-        ds->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(QString::fromLatin1(table).toLower()));
-        ds->setUpdateTable(QString::fromLatin1(table).toLower());
-    }
-    qryMaster->open();
-    qryDetail->open();
-    qrySDetail->open();
+    OpenBillDatasets(m_kind, m_openBillId, qryMaster, qryDetail, qrySDetail);
     for (Dataset* ds : {qrySDetail, qryDetail, qryMaster})
         ds->enableControls();
     DBOperation1->SetControlsState();

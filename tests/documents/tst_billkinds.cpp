@@ -7,8 +7,13 @@
 #include "documents/BillKinds.h"
 #include "documents/ColdStorageDriver.h"
 #include "foundation/BillTypes.h"
+#include "foundation/TSystemInfo.h"
+#include "masterdata/WindowDriver.h"
+#include "support/MessageRecorder.h"
 
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace ColdStorageDriver;
@@ -102,6 +107,65 @@ private slots:
         QCOMPARE(BillTypeWindowFor(31, QStringLiteral("K-BY")), QStringLiteral("FormBCHYBILL"));
         QCOMPARE(BillTypeWindowFor(35, QStringLiteral("K-ZC")), QStringLiteral("FormZCHYBILL"));
         QCOMPARE(BillTypeWindowFor(201, QStringLiteral("K-ZC")), QStringLiteral("FormQGDBILL"));
+    }
+
+    // A window's list holds the open period (a kind that lists "all" also its unposted bills,
+    // the opening stock every bill); a posted bill of an earlier month is still found by 查找
+    // without a condition, and the window opened on it alone (as the posting-order list and
+    // the reports open a row's bill) shows it.
+    void olderBillsStayReachable_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const BillKind& k : BillKinds())
+            if (k.create)
+                QTest::newRow(k.window) << QString::fromLatin1(k.window);
+    }
+    void olderBillsStayReachable()
+    {
+        QFETCH(QString, window);
+        const BillKind& k = *FindBillKind(window);
+        const QString master = text(k.master);
+        const QDate month = QDate::fromString(SysInfo.StockPeriod + QStringLiteral("01"), QStringLiteral("yyyyMMdd")).addMonths(-1);
+        const QString before = month.toString(QStringLiteral("yyyyMM"));
+        set.db->exec(QStringLiteral("SELECT set_config('kv.posting', 'on', false)"));
+        set.db->exec(QStringLiteral("INSERT INTO %1 (billid, code, yyyymm, billdate, flagpost) "
+                                    "VALUES ('OLD-POSTED', 'OLD-1', ?, ?, 1), ('OLD-OPEN', 'OLD-2', ?, ?, 0)").arg(master),
+                     {before, month, before, month});
+        const auto gone = qScopeGuard([&] {
+            set.db->exec(QStringLiteral("DELETE FROM %1 WHERE billid IN ('OLD-POSTED', 'OLD-OPEN')").arg(master));
+            set.db->exec(QStringLiteral("SELECT set_config('kv.posting', '', false)"));
+        });
+        const auto codes = [](Dataset* ds) {
+            QStringList c;
+            for (int i = 0; i < ds->recordCount(); ++i)
+                c << ds->valueAt(i, QStringLiteral("CODE")).toString();
+            return c;
+        };
+        MessageRecorder boxes;
+        {
+            auto w = openWindow<TFormBillROOT>(window);
+            const QStringList listed = codes(w->qryMaster);
+            QCOMPARE(listed.contains(QStringLiteral("OLD-1")), k.list == BillList::AllNeverOne);
+            QCOMPARE(listed.contains(QStringLiteral("OLD-2")), k.list != BillList::Period);
+            whenModal([](QWidget* d) {
+                auto* find = d->findChild<QPushButton*>(QStringLiteral("ButtonFind"));
+                QVERIFY2(find, qPrintable(d->metaObject()->className() + QStringLiteral(" ") + d->windowTitle()));
+                QTest::mouseClick(find, Qt::LeftButton);
+            });
+            // 查找 sits in the tool bar (the money-line and head-only templates: ToolButton32)
+            const bool bar = w->findChild<QAbstractButton*>(QStringLiteral("ToolButtonSearch"));
+            click(w.get(), bar ? QStringLiteral("ToolButtonSearch") : QStringLiteral("ToolButton32"));
+            QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+            QVERIFY(codes(w->qryMaster).contains(QStringLiteral("OLD-1")));
+        }
+        TDBOperation engine;
+        std::unique_ptr<QWidget> one(engine.OpenFormByName(window, QStringLiteral("OLD-POSTED"), 1));
+        one->setAttribute(Qt::WA_DeleteOnClose, false);
+        const QStringList shown = codes(qobject_cast<TFormBillROOT*>(one.get())->qryMaster);
+        if (k.list == BillList::AllNeverOne)   // never opened on one bill: lists them all
+            QVERIFY(shown.contains(QStringLiteral("OLD-1")));
+        else
+            QCOMPARE(shown, QStringList{QStringLiteral("OLD-1")});
     }
 
     // A built window is registered under its row's name and sets its engine from the row.

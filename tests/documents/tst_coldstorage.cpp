@@ -15,7 +15,6 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QtTest>
 
 using namespace TemplateFixture;
@@ -289,34 +288,6 @@ private slots:
         QCOMPARE(boxes.last(), QStringLiteral("当前数据资料已被修改，是否需要保存？"));
         QVERIFY(w->HasUnsavedEdits());
         click(w.get(), QStringLiteral("ToolButtonCANCEL"));
-    }
-
-    // The list holds the bills of the open period and those still unposted, not every bill
-    // ever written; 查找 with no condition brings back the older ones.
-    void listHoldsTheOpenPeriod()
-    {
-        const QString before = QDate::fromString(SysInfo.StockPeriod + QStringLiteral("01"), QStringLiteral("yyyyMMdd"))
-                                   .addMonths(-1).toString(QStringLiteral("yyyyMM"));
-        db->exec(QStringLiteral("SELECT set_config('kv.posting', 'on', false)"));
-        db->exec(QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate, clientid, flagpost) VALUES "
-                                "('OLDPOSTED', 'QG-OLD-1', ?, '2000-01-01', ?, 1), ('OLDOPEN', 'QG-OLD-2', ?, '2000-01-01', ?, 0)"),
-                 {before, kClient, before, kClient});
-        db->exec(QStringLiteral("SELECT set_config('kv.posting', '', false)"));
-        const auto codes = [](Dataset* ds) {
-            QStringList c;
-            for (int i = 0; i < ds->recordCount(); ++i)
-                c << ds->valueAt(i, QStringLiteral("CODE")).toString();
-            return c;
-        };
-        auto w = openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"));
-        QVERIFY(codes(w->qryMaster).contains(QStringLiteral("QG-OLD-2")));
-        QVERIFY(!codes(w->qryMaster).contains(QStringLiteral("QG-OLD-1")));
-
-        whenModal([](QWidget* d) { QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ButtonFind")), Qt::LeftButton); });
-        click(w.get(), QStringLiteral("ToolButtonSearch"));
-        QVERIFY(codes(w->qryMaster).contains(QStringLiteral("QG-OLD-1")));
-        w.reset();
-        db->exec(QStringLiteral("DELETE FROM storeqgdm WHERE billid IN ('OLDPOSTED', 'OLDOPEN')"));
     }
 };
 
