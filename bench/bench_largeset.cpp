@@ -1,11 +1,14 @@
 // A cold store at real size (bench/run generates kv_large: 100,000 goods, 20,000 of them in
 // stock, 10,000 clients, 1,000,000 flow rows over 24 months, 55,000 inbound bills; and kv_tenth,
 // one tenth of it): the real windows driven offscreen beside the same statements in psql.
-//   bench_largeset [stock] [postlist] [startup] [recalc] [memory]     (none: all)
+//   bench_largeset [stock] [postlist] [save] [startup] [recalc] [memory]     (none: all)
 // Start-up and memory run in a child process each, so their peak memory is their own.
+#include "billengine/TDBOperation.h"
 #include "data/Dataset.h"
 #include "data/DBGrid.h"
 #include "data/ServerProc.h"
+#include "data/TAccessDialog.h"
+#include "documents/TFormQGDBILL.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
 #include "foundation/TSystemInfo.h"
@@ -14,15 +17,19 @@
 #include "reports/TFormSTORELEDGER.h"
 #include "support/BenchDb.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QToolButton>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 QString pgDir() { return qEnvironmentVariable("KV_BENCH_PGDIR"); }
@@ -70,8 +77,9 @@ QString statementOf(const Dataset& ds)
     return out + sql.mid(at);
 }
 
-// Milliseconds psql reports for the statements (best of three), their rows sent to /dev/null.
-double psqlMs(const QString& database, const QStringList& statements)
+// Milliseconds psql reports for the statements (best of three), their rows sent to /dev/null;
+// `after` runs untimed after each round.
+double psqlMs(const QString& database, const QStringList& statements, const QStringList& after = {})
 {
     double best = 1e300;
     for (int round = 0; round < 3; ++round) {
@@ -81,6 +89,9 @@ double psqlMs(const QString& database, const QStringList& statements)
         p.waitForStarted();
         QString script = QStringLiteral("SET search_path = dbo, public;\n\\timing on\n\\o /dev/null\n");
         for (const QString& s : statements)
+            script += s + QStringLiteral(";\n");
+        script += QStringLiteral("\\timing off\n");
+        for (const QString& s : after)
             script += s + QStringLiteral(";\n");
         p.write(script.toUtf8());
         p.closeWriteChannel();
@@ -177,14 +188,26 @@ void stockReports()
 
 void recalc()
 {
-    double ms[2] = {0, 0};
-    long long flows[2] = {0, 0};
+    struct Figures
+    {
+        double catchUp = 0, nextDay = 0, costs = 0;
+        long long stock = 0, moved = 0, charged = 0, flows = 0;
+    } f[2];
     int i = 0;
     for (const char* set : {"kv_tenth", "kv_large"}) {
+        Figures& x = f[i++];
         openCopy(QStringLiteral("bench_recalc"), QString::fromLatin1(set));
-        flows[i] = bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE yyyymm = kv_period()")).toLongLong();
+        // the run of the day before yesterday brings every batch up to date; the program's run
+        // the next day (through yesterday) is what a normal start of the day costs
+        x.catchUp = bench::bestOf(1, [] { bench::exec(QStringLiteral("SELECT kv_fee_run(current_date - 2)")); });
+        x.stock = bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE inoutflag = 1 AND eqty > 0")).toLongLong();
+        x.moved = bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE billdate = current_date - 1")).toLongLong();
+        x.nextDay = bench::bestOf(1, [] { bench::exec(QStringLiteral("SELECT lengcangjiesuanroot()")); });
+        x.charged = bench::scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE runid = (SELECT max(runid) FROM clientbillflow)"))
+                        .toLongLong();
+        x.flows = bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE yyyymm = kv_period()")).toLongLong();
         const QString period = bench::scalar(QStringLiteral("SELECT kv_period()")).toString();
-        ms[i++] = bench::bestOf(1, [&] {
+        x.costs = bench::bestOf(1, [&] {
             const ProcResult r = callProc(QStringLiteral("STORE_Calculate_Aprice"), {period});
             if (!r.ok || r.toInt(QStringLiteral("flagreturn")) != 2) {
                 std::fprintf(stderr, "recalculation failed: %s\n", qPrintable(r.error));
@@ -192,8 +215,167 @@ void recalc()
             }
         });
     }
+    for (const Figures& x : f)
+        std::printf("    %lld batches in stock, %lld flow rows dated yesterday, %lld charges in the next day's run\n", x.stock,
+                    x.moved, x.charged);
+    std::printf("fee run bringing every batch up to date: one tenth %.1f ms, large %.1f ms, %.2fx\n", f[0].catchUp,
+                f[1].catchUp, f[1].catchUp / f[0].catchUp);
+    std::printf("fee run of the next day: one tenth %.1f ms, large %.1f ms, %.2fx (goal: what the day's changes cost)\n",
+                f[0].nextDay, f[1].nextDay, f[1].nextDay / f[0].nextDay);
     std::printf("cost recalculation of the open month: one tenth %.1f ms (%lld rows), large %.1f ms (%lld rows), %.2fx\n",
-                ms[0], flows[0], ms[1], flows[1], ms[1] / ms[0]);
+                f[0].costs, f[0].flows, f[1].costs, f[1].flows, f[1].costs / f[0].costs);
+}
+
+// The statements the server ran while f ran, in order, with their parameters written in: the
+// cluster's log (kept in its folder) with every statement logged meanwhile.
+QStringList statementsDuring(const std::function<void()>& f)
+{
+    const auto logAll = [](bool on) {
+        bench::exec(on ? QStringLiteral("ALTER SYSTEM SET log_statement = 'all'") : QStringLiteral("ALTER SYSTEM RESET log_statement"));
+        bench::exec(QStringLiteral("SELECT pg_reload_conf()"));
+        QThread::msleep(300);   // every backend has taken the new setting
+    };
+    QFile log(pgDir() + QStringLiteral("/server.log"));
+    logAll(true);
+    const qint64 from = QFileInfo(log.fileName()).size();
+    f();
+    logAll(false);
+    log.open(QIODevice::ReadOnly);
+    log.seek(from);
+    // "<time> [pid] LOG:  statement: …" or "… LOG:  execute name: …" then "… DETAIL:  parameters:
+    // $1 = '…', …"; the lines of a long statement follow with a tab
+    static const QRegularExpression head(QStringLiteral("^\\S+ \\S+ \\S+ \\[\\d+\\] (LOG|DETAIL):  (.*)$"));
+    static const QRegularExpression param(QStringLiteral("\\$(\\d+) = (NULL|'(?:[^']|'')*')"));
+    QStringList out;
+    QString* last = nullptr;
+    bool params = false;
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'))) {
+        const auto m = head.match(line);
+        if (!m.hasMatch()) {
+            if (last && line.startsWith(QLatin1Char('\t')))
+                *(params ? &out.last() : last) += QLatin1Char('\n') + line.mid(1);
+            continue;
+        }
+        const QString text = m.captured(2);
+        params = false;
+        if (m.captured(1) == QLatin1String("DETAIL")) {
+            if (!last || !text.startsWith(QStringLiteral("parameters: ")))
+                continue;
+            QString& s = *last;
+            std::vector<std::pair<int, QString>> values;
+            for (auto it = param.globalMatch(text); it.hasNext();) {
+                const auto p = it.next();
+                values.emplace_back(p.captured(1).toInt(), p.captured(2));
+            }
+            std::sort(values.begin(), values.end(), [](auto& a, auto& b) { return a.first > b.first; });
+            for (const auto& [n, v] : values)
+                s.replace(QStringLiteral("$%1").arg(n), v);
+            continue;
+        }
+        static const QRegularExpression stmt(QStringLiteral("^(statement|execute [^:]+): (.*)$"));
+        const auto sm = stmt.match(text);
+        last = nullptr;
+        if (!sm.hasMatch())
+            continue;
+        const QString sql = sm.captured(2);
+        if (sql.contains(QStringLiteral("log_statement")) || sql.contains(QStringLiteral("pg_reload_conf"))
+            || sql.startsWith(QStringLiteral("DEALLOCATE")))
+            continue;
+        out << sql;
+        last = &out.last();
+    }
+    return out;
+}
+
+// A new inbound bill of 200 goods lines on the cold-storage window, entered as a user would
+// leave it before saving.
+void enterBill(TFormQGDBILL& w, int round)
+{
+    click(&w, "ToolButtonNEW");
+    w.qryMaster->setValue(QStringLiteral("CLIENTID"), QStringLiteral("C00001"));
+    for (int i = 0; i < 200; ++i) {
+        if (i > 0)
+            w.findChild<QAbstractButton*>(QStringLiteral("ButtonADD"))->click();
+        const int g = (round * 200 + i) * 5 + 1;   // goods kept by client C00001 are 1, 10,001, … ; any will do
+        Dataset& l = *w.qryDetail;
+        l.setValue(QStringLiteral("GOODSID"), QStringLiteral("G%1").arg(g % 100000, 6, 10, QLatin1Char('0')));
+        l.setValue(QStringLiteral("STOREID"), QStringLiteral("0%1H%2").arg(i % 5).arg(i % 200, 3, 10, QLatin1Char('0')));
+        l.setValue(QStringLiteral("UNITQTY"), 10 + i % 20);
+        l.setValue(QStringLiteral("DANZHONG"), 20);
+        l.setValue(QStringLiteral("JifeiSuanFa"), 1);
+        l.setValue(QStringLiteral("JIJIASHULIANG"), QStringLiteral("按件数"));
+        l.setValue(QStringLiteral("UNITPRICE"), 0.05);
+        l.post();
+    }
+}
+
+void save()
+{
+    openCopy(QStringLiteral("bench_save"), QStringLiteral("kv_large"));
+    auto dm = dataModule(QStringLiteral("bench_save"));
+    QStringList boxes;
+    TAccessDialog::setInterceptor([&boxes](const TAccessDialog::Box& b) {
+        boxes << b.text;
+        return QMessageBox::Yes;
+    });
+    const int heads = bench::scalar(QStringLiteral("SELECT count(*) FROM storeqgdm")).toInt();
+    if (qEnvironmentVariableIsSet("KV_BENCH_DIAG"))
+        for (Dataset* d : {dm->Look_goods, dm->AQryGOODS, dm->LOOK_GOODSDanJu, dm->Look_VIEWGoods_GoodsTypeDJ, dm->Look_CLIENT,
+                           dm->LOOK_VIEWCLIENT}) {
+            QElapsedTimer t;
+            t.start();
+            dm->Ready(d);
+            std::printf("    %s: %d rows in %.1f ms\n", qPrintable(d->objectName()), d->recordCount(), t.nsecsElapsed() / 1e6);
+        }
+    QElapsedTimer open;
+    open.start();
+    TFormQGDBILL w;
+    paint(&w);
+    const double openMs = open.nsecsElapsed() / 1e6;
+    const int listed = w.qryMaster->recordCount();
+    int round = 0;
+    const auto saveAndPost = [&] {
+        click(&w, "ToolButtonPOST");
+        click(&w, "ToolButton1");
+        w.grab();
+    };
+    const auto posted = [&] {
+        if (boxes.value(boxes.size() - 1) != QStringLiteral("本次记帐成功") || w.DBOperation1->NeedSaveFlag) {
+            std::fprintf(stderr, "save and post failed: %s\n", qPrintable(boxes.join(QLatin1Char('\n'))));
+            std::exit(2);
+        }
+        boxes.clear();
+    };
+    // once with every statement logged, for psql; then timed
+    enterBill(w, round++);
+    const QStringList statements = statementsDuring(saveAndPost);
+    posted();
+    const QString billId = w.qryMaster->value(QStringLiteral("BILLID")).toString();
+    double client = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        enterBill(w, round++);
+        QElapsedTimer t;
+        t.start();
+        saveAndPost();
+        client = std::min(client, t.nsecsElapsed() / 1e6);
+        posted();
+    }
+    // psql sends the same statements for the first bill, taken back and removed between rounds
+    const QString id = QLatin1Char('\'') + billId + QLatin1Char('\'');
+    const QStringList takeBack{QStringLiteral("SELECT * FROM store_tally_del(%1, 'STOREQGDM')").arg(id),
+                               QStringLiteral("DELETE FROM storeqgds WHERE billid = %1").arg(id),
+                               QStringLiteral("DELETE FROM storeqgdd WHERE billid = %1").arg(id),
+                               QStringLiteral("DELETE FROM storeqgdm WHERE billid = %1").arg(id)};
+    for (const QString& s : takeBack)
+        bench::exec(s);
+    const double psql = psqlMs(QStringLiteral("bench_save"), statements, takeBack);
+    std::printf("    %d bill heads, %d in the window's list, opened in %.1f ms; %lld statements for a save and post\n",
+                heads, listed, openMs, static_cast<long long>(statements.size()));
+    side("save and post of a 200-line bill", client, psql, "<= 1.5");
+    if (qEnvironmentVariableIsSet("KV_BENCH_SHOW_STATEMENTS"))
+        for (const QString& s : statements)
+            std::printf("      %s\n", qPrintable(s.left(160)));
+    TAccessDialog::setInterceptor({});
 }
 
 // Child: start-up to the painted main window on one set.
@@ -292,6 +474,8 @@ int main(int argc, char* argv[])
     const auto want = [&](const char* c) { return args.isEmpty() || args.contains(QString::fromLatin1(c)); };
     if (want("stock") || want("postlist"))
         stockReports();
+    if (want("save"))
+        save();
     if (want("startup"))
         startup(argv[0]);
     if (want("recalc"))

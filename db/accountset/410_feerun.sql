@@ -163,11 +163,11 @@ CREATE OR REPLACE FUNCTION kv_rent_due(c storebchym, p_through date) RETURNS num
                  * kv_period_starts(c.begindate, 1, true, c.begindate, least(p_through, c.enddate)), 2)
 $$;
 
--- The run: charges every batch and package contract through yesterday and logs the run; the
--- log says how it went. (Replaces the start-up placeholder.)
-CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS $$
+-- The run: charges every batch and package contract through a day and logs the run; the log
+-- says how it went. The program runs it through yesterday (below); the day is a parameter so
+-- that a run can be measured against the one of the day before.
+CREATE OR REPLACE FUNCTION kv_fee_run(through date) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
-    through date := current_date - 1;
     run     bigint;
     c       storebchym;
     due     numeric;
@@ -234,3 +234,6 @@ BEGIN
     INSERT INTO lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
                                          left('计费' || n || '笔，金额' || trim_scale(amount), 50));
 END $$;
+
+-- (Replaces the start-up placeholder.)
+CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE sql AS $$ SELECT kv_fee_run(current_date - 1) $$;
