@@ -391,9 +391,13 @@ int startupChild(const QString& from)
     const double lookups = t.nsecsElapsed() / 1e6;
     auto main = std::make_unique<TFrmMain>();
     QSignalSpy done(main.get(), &TFrmMain::FormShowDone);
-    paint(main.get());
+    // painted before the start-of-day calls, which are queued behind the first paint
+    main->resize(1280, 760);
+    main->show();
+    main->grab();
     const double shown = t.nsecsElapsed() / 1e6;
-    done.wait(600000);
+    if (done.isEmpty())
+        done.wait(600000);
     const double day = t.nsecsElapsed() / 1e6;
     std::printf("%.1f %.1f %.1f %.1f\n", lookups, shown, day, peakMb());
     return 0;

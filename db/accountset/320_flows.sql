@@ -87,7 +87,9 @@ CREATE INDEX detailbillflow_goodsstock ON detailbillflow (goodsid, storeid, clie
 -- what the stock report sums: every batch with pieces or weight left
 CREATE INDEX detailbillflow_inhand ON detailbillflow (storeid, goodsid) INCLUDE (eqty, equantity)
     WHERE inoutflag = 1 AND (eqty <> 0 OR equantity <> 0);
-CREATE INDEX detailbillflow_uncharged ON detailbillflow (goodsenddate) WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone;
+-- the batches the fee run still charges, in the order it locks them; keyed by id, not by the
+-- day charged through, so that the run's daily write of that day can stay within the page
+CREATE INDEX detailbillflow_uncharged ON detailbillflow (id) WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone;
 
 -- Stock balance per period, store, goods and owner: opening (b), receipts (in), issues (out)
 -- and closing (e). M columns count pieces, the others weigh; amounts are cost. Rows of closed
