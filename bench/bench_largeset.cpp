@@ -202,6 +202,7 @@ void recalc()
         x.catchUp = bench::bestOf(1, [] { bench::exec(QStringLiteral("SELECT kv_fee_run(current_date - 2)")); });
         x.stock = bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE inoutflag = 1 AND eqty > 0")).toLongLong();
         x.moved = bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE billdate = current_date - 1")).toLongLong();
+        bench::exec(QStringLiteral("VACUUM ANALYZE detailbillflow"));   // what a day's autovacuum does between the runs
         x.nextDay = bench::bestOf(1, [] { bench::exec(QStringLiteral("SELECT lengcangjiesuanroot()")); });
         x.charged = bench::scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE runid = (SELECT max(runid) FROM clientbillflow)"))
                         .toLongLong();
