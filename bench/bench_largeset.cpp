@@ -433,6 +433,8 @@ int memoryChild()
 {
     QSqlDatabase::database().close();
     bench::connect({}, QStringLiteral("kv_large"));
+    // the generated set is a template: its database settings did not come with it
+    bench::exec(QStringLiteral("SET search_path = dbo, public"));
     const double before = peakMb();
     const QString sql = QStringLiteral("SELECT id, goodsid, billdate, clientid, storeidhuojiaid, billcode, inqty, inquantity, "
                                        "inamount, outqty, outquantity, outamount FROM detailbillflow ORDER BY id");

@@ -135,7 +135,32 @@ void Dataset::enableControls()
 
 Field* Dataset::findField(const QString& name) const
 {
-    return m_fieldByName.value(name.toLower(), nullptr);
+    // handlers name the same fields row after row: each spelling is lowered once
+    if (const auto it = m_fieldBySpelling.constFind(name); it != m_fieldBySpelling.constEnd())
+        return *it;
+    Field* f = m_fieldByName.value(name.toLower(), nullptr);
+    if (f)
+        m_fieldBySpelling.insert(name, f);
+    return f;
+}
+
+Field* Dataset::findField(const char* name) const
+{
+    const QByteArray key = QByteArray::fromRawData(name, qstrlen(name));   // no copy
+    if (const auto it = m_fieldByLiteral.constFind(key); it != m_fieldByLiteral.constEnd())
+        return *it;
+    Field* f = findField(QString::fromUtf8(key));   // as a literal converts
+    if (f)
+        m_fieldByLiteral.insert(QByteArray(name), f);
+    return f;
+}
+
+Field& Dataset::fieldByName(const char* name)
+{
+    Field* f = findField(name);
+    if (!f)
+        throw DatasetError(QStringLiteral("%1: field '%2' not found").arg(what(), QString::fromUtf8(name)));
+    return *f;
 }
 
 Field& Dataset::fieldByName(const QString& name)
@@ -148,11 +173,9 @@ Field& Dataset::fieldByName(const QString& name)
 
 int Dataset::fieldIndex(const QString& name) const
 {
+    // fields are listed in the order of their row slots
     Field* f = findField(name);
-    if (!f)
-        return -1;
-    auto it = std::find(m_fieldList.begin(), m_fieldList.end(), f);
-    return static_cast<int>(it - m_fieldList.begin());
+    return f ? f->m_index : -1;
 }
 
 Field* Dataset::makeField(const QString& name, Field::Kind kind, Field::Type type)
@@ -801,23 +824,39 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, int 
 
 int Dataset::indexedRow(const std::vector<Field*>& keyFields, const QVariantList& values) const
 {
-    QString sig;
-    for (Field* f : keyFields)
-        sig += QString::number(f->m_index) + QChar(0x1f);
-    auto it = m_index.find(sig);
-    if (it == m_index.end()) {
+    // One key field, the usual case, is indexed by its value's text alone: a search builds no
+    // strings.
+    const bool single = keyFields.size() == 1;
+    auto build = [&] {
         QHash<QString, int> idx;
         idx.reserve(recordCount());
         for (int i = recordCount() - 1; i >= 0; --i) {   // first row wins
+            const auto& v = m_page->rows[i]->v;
+            if (single) {
+                idx.insert(keyText(v[keyFields.front()->m_index]), i);
+                continue;
+            }
             QVariantList vals;
             for (Field* f : keyFields)
-                vals << m_page->rows[i]->v[f->m_index];
+                vals << v[f->m_index];
             idx.insert(keyOf(vals), i);
         }
         for (Field* f : keyFields)
             m_indexedSlots.insert(f->m_index);
-        it = m_index.insert(sig, idx);
+        return idx;
+    };
+    if (single) {
+        auto it = m_singleIndex.constFind(keyFields.front()->m_index);
+        if (it == m_singleIndex.constEnd())
+            it = m_singleIndex.insert(keyFields.front()->m_index, build());
+        return it->value(keyText(values.value(0)), -1);
     }
+    QString sig;
+    for (Field* f : keyFields)
+        sig += QString::number(f->m_index) + QChar(0x1f);
+    auto it = m_index.constFind(sig);
+    if (it == m_index.constEnd())
+        it = m_index.insert(sig, build());
     return it->value(keyOf(values), -1);
 }
 

@@ -110,6 +110,10 @@ public:
     // Throws DatasetError naming the dataset and the field when there is no such field.
     Field& fieldByName(const QString& name);
     Field* findField(const QString& name) const;
+    // The same for a name written as a literal (UTF-8), as handlers name fields row after row:
+    // no text is built.
+    Field& fieldByName(const char* name);
+    Field* findField(const char* name) const;
     const std::vector<Field*>& fields() const { return m_fieldList; }
     int fieldIndex(const QString& name) const;
     QVariant value(const QString& field) { return fieldByName(field).value(); }
@@ -218,7 +222,7 @@ private:
     bool hasChangesBelow() const;
     void dropDetailPages(const QString& key);
     void dropPage(const QString& key);
-    void invalidateIndex() { m_index.clear(); m_indexedSlots.clear(); }
+    void invalidateIndex() { m_index.clear(); m_singleIndex.clear(); m_indexedSlots.clear(); }
     // Row of the first row whose fields equal the values, through a hash index built on first
     // use and dropped whenever rows come, go or change one of the indexed fields; -1 for none.
     int indexedRow(const std::vector<Field*>& keyFields, const QVariantList& values) const;
@@ -241,6 +245,8 @@ private:
     std::vector<Field::Type> m_colType;
     std::vector<Field*> m_fieldList;
     QHash<QString, Field*> m_fieldByName;   // lower-case name
+    mutable QHash<QString, Field*> m_fieldBySpelling;   // names as callers wrote them
+    mutable QHash<QByteArray, Field*> m_fieldByLiteral;   // the same for literal names
     int m_slots = 0;                        // row vector length
 
     std::unique_ptr<Page> m_page;
@@ -254,6 +260,7 @@ private:
     mutable Row* m_calcRow = nullptr;   // row being calculated, the active row meanwhile
     mutable int m_calcIndex = -1;       // its place in the page, -1 when not known
     mutable QHash<QString, QHash<QString, int>> m_index;  // locate/lookup index per key fields
+    mutable QHash<int, QHash<QString, int>> m_singleIndex;  // the same for one key field, by its slot
     mutable QSet<int> m_indexedSlots;                     // row slots some index is built on
     bool m_autoEdit = true;
     int m_disabled = 0;

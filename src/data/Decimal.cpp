@@ -5,12 +5,22 @@
 #include <stdexcept>
 
 namespace {
+// Powers of ten up to 10^38, the most an __int128 holds.
+struct Powers
+{
+    __int128 p[39];
+    constexpr Powers() : p()
+    {
+        p[0] = 1;
+        for (int i = 1; i < 39; ++i)
+            p[i] = p[i - 1] * 10;
+    }
+};
+constexpr Powers kPowers;
+
 __int128 pow10(int n)
 {
-    __int128 p = 1;
-    for (int i = 0; i < n; ++i)
-        p *= 10;
-    return p;
+    return kPowers.p[n];
 }
 
 // Divides rounding half away from zero.
@@ -24,16 +34,25 @@ __int128 divRound(__int128 a, __int128 b)
     return neg ? -q : q;
 }
 
-QString digits(__int128 v)
+// The digits of v >= 0, at least minDigits of them (zeros in front).
+QString digits(__int128 v, int minDigits = 1)
 {
-    if (v == 0)
-        return QStringLiteral("0");
-    QString s;
-    while (v > 0) {
-        s.prepend(QChar(u'0' + static_cast<int>(v % 10)));
+    char16_t buf[48];
+    int at = 48;
+    while (v > 0 || 48 - at < minDigits) {
+        buf[--at] = static_cast<char16_t>(u'0' + static_cast<int>(v % 10));
         v /= 10;
     }
-    return s;
+    return QString(reinterpret_cast<const QChar*>(buf + at), 48 - at);
+}
+
+// The value of the digit at i, -1 for none (any script's decimal digits count).
+int digitAt(const QString& s, qsizetype i)
+{
+    const char16_t c = s[i].unicode();
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    return c >= 0x80 && s[i].isDigit() ? s[i].digitValue() : -1;
 }
 
 // Other layers (printing, export) read a Decimal through its exact text.
@@ -73,15 +92,15 @@ Decimal Decimal::fromString(const QString& text, bool* ok)
     __int128 intPart = 0, frac = 0;
     int fracDigits = 0, nDigits = 0, exp = 0;
     bool roundUp = false;
-    for (; i < s.size() && s[i].isDigit(); ++i, ++nDigits) {
-        intPart = intPart * 10 + s[i].digitValue();
+    for (int v; i < s.size() && (v = digitAt(s, i)) >= 0; ++i, ++nDigits) {
+        intPart = intPart * 10 + v;
         if (intPart > pow10(30))
             return d;
     }
     if (i < s.size() && s[i] == u'.') {
-        for (++i; i < s.size() && s[i].isDigit(); ++i, ++nDigits) {
+        for (int v; ++i < s.size() && (v = digitAt(s, i)) >= 0; ++nDigits) {
             if (fracDigits < Scale + 8) {
-                frac = frac * 10 + s[i].digitValue();
+                frac = frac * 10 + v;
                 ++fracDigits;
             }
         }
@@ -144,6 +163,11 @@ Decimal Decimal::fromVariant(const QVariant& v, bool* ok)
 
 double Decimal::toDouble() const
 {
+    // Both operands are exact doubles below 2^53, and a division rounds correctly: the same
+    // double as the exact text would give.
+    constexpr __int128 exact = __int128(1) << 53;
+    if (m_units < exact && m_units > -exact)
+        return static_cast<double>(static_cast<qint64>(m_units)) / 1e8;
     return toString().toDouble();
 }
 
@@ -161,7 +185,7 @@ QString Decimal::toString(int decimals) const
     const __int128 p = pow10(places);
     QString s = digits(u / p);
     if (places > 0) {
-        QString f = digits(u % p).rightJustified(places, u'0');
+        QString f = digits(u % p, places);
         if (decimals < 0) {
             while (f.endsWith(u'0'))
                 f.chop(1);

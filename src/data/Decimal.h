@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <compare>
+#include <type_traits>
 
 class Decimal
 {
@@ -64,7 +65,11 @@ public:
 
 private:
     static constexpr __int128 unit() { return 100000000; }
-    __int128 m_units = 0;
+    // Eight-byte aligned, so a QVariant holds the value in place instead of on the heap.
+    typedef __int128 Units __attribute__((aligned(8)));
+    Units m_units = 0;
 };
 
 Q_DECLARE_METATYPE(Decimal)
+static_assert(sizeof(Decimal) == 16 && alignof(Decimal) <= alignof(double) && std::is_trivially_copyable_v<Decimal>,
+              "a Decimal must fit a QVariant's own space");

@@ -32,8 +32,8 @@ struct Copy
 void copyFields(Dataset& from, Dataset& to, std::initializer_list<Copy> copies)
 {
     for (const Copy& c : copies) {
-        const Field& src = from.fieldByName(QString::fromLatin1(c.from));
-        Field& dst = to.fieldByName(QString::fromLatin1(c.to ? c.to : c.from));
+        const Field& src = from.fieldByName(c.from);
+        Field& dst = to.fieldByName(c.to ? c.to : c.from);
         switch (c.as) {
         case As::Text: dst.setValue(src.asString()); break;
         case As::Number: dst.setValue(QVariant::fromValue(src.asDecimal())); break;

@@ -41,12 +41,12 @@ QString tariffName(const QString& code)
 
 Decimal dec(Dataset& ds, const char* field)
 {
-    return ds.fieldByName(QString::fromLatin1(field)).asDecimal();
+    return ds.fieldByName(field).asDecimal();
 }
 
 void setDec(Dataset& ds, const char* field, const Decimal& v)
 {
-    ds.setValue(QString::fromLatin1(field), QVariant::fromValue(v));
+    ds.fieldByName(field).setValue(QVariant::fromValue(v));
 }
 
 void calcFields(Dataset& ds, std::initializer_list<std::pair<const char*, Field::Type>> fields)

@@ -247,6 +247,13 @@ private slots:
         }
         QVERIFY(m->findField(QStringLiteral("nosuch")) == nullptr);
         QVERIFY(m->findField(QStringLiteral("BillId")) != nullptr);
+        // names written as literals find the same fields, in any case, however often asked
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(m->findField("BILLID"), m->findField(QStringLiteral("billid")));
+            QCOMPARE(m->findField("billId"), m->findField(QStringLiteral("BillId")));
+            QVERIFY(m->findField("nosuch") == nullptr);
+        }
+        QVERIFY_THROWS_EXCEPTION(DatasetError, m->fieldByName("NOSUCH"));
     }
 
     void calculatedAndLookupFields()

@@ -21,6 +21,8 @@ private slots:
         QTest::newRow("many places rounded") << "0.123456789" << true << "0.12345679" << "0.12";
         QTest::newRow("text") << "12a" << false << "0" << "0.00";
         QTest::newRow("empty") << "" << false << "0" << "0.00";
+        QTest::newRow("full-width digits") << "１２.５" << true << "12.5" << "12.50";
+        QTest::newRow("beyond a double's exact units") << "-90071992.54740993" << true << "-90071992.54740993" << "-90071992.55";
     }
     void parseAndText()
     {
@@ -33,6 +35,20 @@ private slots:
         QCOMPARE(parsed, ok);
         QCOMPARE(d.toString(), plain);
         QCOMPARE(d.toString(2), two);
+    }
+
+    // A Decimal turns into the double its exact text would give.
+    void toDouble_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* t : {"0.1", "-123456.78901234", "0.00000001", "90071992.54740993", "12345678901234.56", "-0.5"})
+            QTest::newRow(t) << QString::fromLatin1(t);
+    }
+    void toDouble()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(Decimal::fromString(text).toDouble(), text.toDouble());
+        QCOMPARE(Decimal::fromString(text).toVariant().toDouble(), text.toDouble());
     }
 
     void arithmeticIsExact()
