@@ -10,6 +10,17 @@
 
 using namespace kvtest;
 
+namespace {
+// Two posted batches of 5 G1 on slot 01H1: OLD stored a day before NEW.
+bool twoBatchesOnOneSlot(TestDatabase& db)
+{
+    seedColdStore(db);
+    coldIn(db, QStringLiteral("OLD"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-01"));
+    coldIn(db, QStringLiteral("NEW"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-02"));
+    return post(QStringLiteral("storeqgdm"), QStringLiteral("OLD")).code == 2 && post(QStringLiteral("storeqgdm"), QStringLiteral("NEW")).code == 2;
+}
+} // namespace
+
 class TestPosting : public QObject
 {
     Q_OBJECT
@@ -335,11 +346,7 @@ private slots:
     void aSecondOutboundBillMovesOnToTheNextBatch()
     {
         TestDatabase db;
-        seedColdStore(db);
-        coldIn(db, QStringLiteral("OLD"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-01"));
-        coldIn(db, QStringLiteral("NEW"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-02"));
-        for (const char* b : {"OLD", "NEW"})
-            QCOMPARE(post(QStringLiteral("storeqgdm"), QString::fromLatin1(b)).code, 2);
+        QVERIFY(twoBatchesOnOneSlot(db));
         // both want the oldest batch; the second finds it empty and takes the next one
         coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5, QString()}});
         coldOut(db, QStringLiteral("O2"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5, QString()}});
@@ -376,11 +383,7 @@ private slots:
         QFETCH(QString, taken);
         QFETCH(QString, left);
         TestDatabase db;
-        seedColdStore(db);
-        coldIn(db, QStringLiteral("OLD"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-01"));
-        coldIn(db, QStringLiteral("NEW"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-02"));
-        for (const char* b : {"OLD", "NEW"})
-            QCOMPARE(post(QStringLiteral("storeqgdm"), QString::fromLatin1(b)).code, 2);
+        QVERIFY(twoBatchesOnOneSlot(db));
         coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 4, QString()}});
         QList<std::tuple<QString, QString, int, QString>> out;
         for (const QString& l : lines)
