@@ -4,6 +4,13 @@
 // clients, goods and slots, while the fee run runs beside them. A transaction the server
 // aborts for a deadlock or a serialization failure is repeated, as the client does.
 // Prints bills per second, deadlocks, repeats, failures left to the user, p50/p99 per bill.
+//
+// The store is shaped as a cold store that keeps sixteen workstations busy: 60 clients, each
+// dealing in 8 of 40 goods (so every goods is shared by 12 clients), stored on 20 shelf slots
+// of two stores, every client holding each of its goods on 4 slots. The case "narrow" runs the
+// earlier shape instead (4 clients, 6 goods, 8 slots, every client holding every goods on every
+// slot), where most outbound bills queue on the same few batches. Numbers among the cases pick
+// the workstation counts (default 1 4 16).
 #include "support/BenchDb.h"
 
 #include <QCoreApplication>
@@ -25,6 +32,18 @@ namespace {
 const QString kDatabase = QStringLiteral("bench_concurrency");
 constexpr int kBillsPerWorkstation = 60;
 constexpr int kRepeats = 3;   // what the client repeats before it shows the server's text
+
+struct Shape
+{
+    int clients, goods, stores, racks, goodsPerClient, slotsPerGoods;
+    int slotCount() const { return stores * racks; }
+    // the j-th goods of a client and the k-th slot it holds that goods on
+    int goodsOf(int c, int j) const { return (c * 3 + j) % goods; }
+    int slotOf(int c, int g, int k) const { return (c * 7 + g * 5 + k * (slotCount() / slotsPerGoods)) % slotCount(); }
+    QString slotKey(int s) const { return QStringLiteral("0%1H%2").arg(s / racks + 1).arg(s % racks + 1); }
+};
+const Shape kWide{.clients = 60, .goods = 40, .stores = 2, .racks = 10, .goodsPerClient = 8, .slotsPerGoods = 4};
+const Shape kNarrow{.clients = 4, .goods = 6, .stores = 2, .racks = 4, .goodsPerClient = 6, .slotsPerGoods = 8};
 
 struct Tally
 {
@@ -81,7 +100,7 @@ QString key(QSqlQuery& q, const QString& table)
     return q.value(0).toString();
 }
 
-void workstation(int ws, int bills, Tally& t)
+void workstation(const Shape& shape, int ws, int bills, Tally& t)
 {
     const QString name = QStringLiteral("ws%1").arg(ws);
     {
@@ -92,7 +111,8 @@ void workstation(int ws, int bills, Tally& t)
             const auto start = std::chrono::steady_clock::now();
             const bool inbound = b % 2 == 0;
             const QString master = inbound ? QStringLiteral("STOREQGDM") : QStringLiteral("STOREQTCKM");
-            const QString client = QStringLiteral("C%1").arg(rnd() % 4);
+            const int c = int(rnd() % unsigned(shape.clients));
+            const QString client = QStringLiteral("C%1").arg(c);
             const QDate day = QDate::currentDate().addDays(-int(rnd() % 5));
             const int n = 1 + int(rnd() % 20);
             struct Line { QString item, slot, goods; int pieces; };
@@ -103,9 +123,14 @@ void workstation(int ws, int bills, Tally& t)
             if (run(q, QStringLiteral("SELECT * FROM get_bill_no(?, ?, ?)"),
                     {master, day.toString(Qt::ISODate), inbound ? QStringLiteral("QG") : QStringLiteral("CK")}, err) && q.next())
                 code = q.value(0).toString();
-            for (int i = 0; i < n; ++i)
-                ls.push_back({key(q, inbound ? QStringLiteral("STOREQGDD") : QStringLiteral("STOREQTCKD")), QStringLiteral("0%1H%2").arg(rnd() % 2 + 1).arg(rnd() % 4 + 1),
-                              QStringLiteral("G%1").arg(rnd() % 6), 1 + int(rnd() % 3)});
+            for (int i = 0; i < n; ++i) {
+                // goods come in on any slot and go out from where the client holds them
+                const int g = shape.goodsOf(c, int(rnd() % unsigned(shape.goodsPerClient)));
+                const int s = inbound ? int(rnd() % unsigned(shape.slotCount()))
+                                      : shape.slotOf(c, g, int(rnd() % unsigned(shape.slotsPerGoods)));
+                ls.push_back({key(q, inbound ? QStringLiteral("STOREQGDD") : QStringLiteral("STOREQTCKD")), shape.slotKey(s),
+                              QStringLiteral("G%1").arg(g), 1 + int(rnd() % 3)});
+            }
             const bool saved = withRepeats(t, [&](QSqlError& e) {
                 if (!db.transaction()) {
                     e = db.lastError();
@@ -180,25 +205,34 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-void setUp()
+void setUp(const Shape& shape)
 {
     bench::createDatabase(kDatabase);
     bench::exec(QStringLiteral("UPDATE accinfo SET status = 1"));
-    bench::exec(QStringLiteral("INSERT INTO store (storeid, code, storename) VALUES ('01', '01', '冷冻库'), ('02', '02', '冷藏库')"));
-    bench::exec(QStringLiteral("INSERT INTO huojia (huojiaid, code) SELECT 'H' || h, h || '行-1列' FROM generate_series(1, 4) h"));
+    bench::exec(QStringLiteral("INSERT INTO store (storeid, code, storename) SELECT '0' || s, '0' || s, '库' || s FROM generate_series(1, %1) s")
+                    .arg(shape.stores));
+    bench::exec(QStringLiteral("INSERT INTO huojia (huojiaid, code) SELECT 'H' || h, h || '行-1列' FROM generate_series(1, %1) h").arg(shape.racks));
     bench::exec(QStringLiteral("SELECT kv_pair_slots(NULL, NULL)"));
-    bench::exec(QStringLiteral("INSERT INTO client (clientid, code, name) SELECT 'C' || c, 'C' || c, '客户' || c FROM generate_series(0, 3) c"));
+    bench::exec(QStringLiteral("INSERT INTO client (clientid, code, name) SELECT 'C' || c, 'C' || c, '客户' || c FROM generate_series(0, %1) c")
+                    .arg(shape.clients - 1));
     bench::exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, danzhong) SELECT 'G' || g, 'G' || g, '货品' || g, 20 "
-                               "FROM generate_series(0, 5) g"));
-    // opening stock: every client holds plenty of every goods on every slot, stored a week ago
+                               "FROM generate_series(0, %1) g").arg(shape.goods - 1));
+    // opening stock: every client holds plenty of each of its goods on its slots, stored a week ago
+    QStringList rows;
+    for (int c = 0; c < shape.clients; ++c)
+        for (int j = 0; j < shape.goodsPerClient; ++j)
+            for (int k = 0; k < shape.slotsPerGoods; ++k) {
+                const int g = shape.goodsOf(c, j);
+                rows << QStringLiteral("(%1, %2, '%3')").arg(c).arg(g).arg(shape.slotKey(shape.slotOf(c, g, k)));
+            }
     bench::exec(QStringLiteral("INSERT INTO storeqgdm (billid, code, billdate, yyyymm, clientid) "
-                               "SELECT 'OPEN' || c, 'OPEN' || c, current_date - 7, kv_period(), 'C' || c FROM generate_series(0, 3) c"));
+                               "SELECT 'OPEN' || c, 'OPEN' || c, current_date - 7, kv_period(), 'C' || c FROM generate_series(0, %1) c")
+                    .arg(shape.clients - 1));
     bench::exec(QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty, goodsdate, danzhong, jijiashuliang, "
                                "zhongliangdanwei, jifeisuanfa, unitprice) "
-                               "SELECT 'OPEN' || c, 'OPEN' || c || '-' || s.storeidhuojiaid || g, s.storeidhuojiaid, 'G' || g, 100000, "
-                               "current_date - 7, 20, '按重量', '公斤', 1, 0.02 "
-                               "FROM generate_series(0, 3) c, generate_series(0, 5) g, storehuojia s"));
-    for (int c = 0; c < 4; ++c)
+                               "SELECT 'OPEN' || c, 'OPEN' || c || '-' || s || '-G' || g, s, 'G' || g, 100000, "
+                               "current_date - 7, 20, '按重量', '公斤', 1, 0.02 FROM (VALUES %1) v (c, g, s)").arg(rows.join(QLatin1Char(','))));
+    for (int c = 0; c < shape.clients; ++c)
         bench::exec(QStringLiteral("SELECT * FROM store_tally('OPEN%1', 'storeqgdm')").arg(c));
 }
 } // namespace
@@ -206,11 +240,21 @@ void setUp()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    setUp();
+    const QStringList cases = app.arguments().mid(1);
+    const Shape& shape = cases.contains(QStringLiteral("narrow")) ? kNarrow : kWide;
+    std::vector<int> counts;
+    for (const QString& c : cases)
+        if (c.toInt() > 0)
+            counts.push_back(c.toInt());
+    if (counts.empty())
+        counts = {1, 4, 16};
+    setUp(shape);
+    std::printf("%s shape: %d clients, %d goods, %d slots, %d opening batches\n", &shape == &kNarrow ? "narrow" : "wide",
+                shape.clients, shape.goods, shape.slotCount(), shape.clients * shape.goodsPerClient * shape.slotsPerGoods);
     std::printf("%-14s %8s %8s %10s %8s %8s %9s %9s\n", "workstations", "bills", "bills/s", "deadlocks", "repeats", "failed",
                 "p50 ms", "p99 ms");
     double one = 0;
-    for (int n : {1, 4, 16}) {
+    for (int n : counts) {
         Tally t;
         std::atomic<bool> stop{false};
         std::atomic<int> runs{0};
@@ -218,7 +262,7 @@ int main(int argc, char** argv)
         std::thread fee(feeRuns, std::ref(stop), std::ref(runs), std::ref(t));
         std::vector<std::thread> ws;
         for (int w = 0; w < n; ++w)
-            ws.emplace_back(workstation, w, kBillsPerWorkstation, std::ref(t));
+            ws.emplace_back(workstation, std::cref(shape), w, kBillsPerWorkstation, std::ref(t));
         for (auto& w : ws)
             w.join();
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -80,58 +80,66 @@ BEGIN
     PERFORM set_config('kv.balance', jsonb_set(pend, ARRAY[key], v)::text, true);
 END $$;
 
--- Writes the pending balance changes in key order; rows left with nothing in them go.
+-- Writes the pending balance changes in key order, in one statement (the rows are locked as
+-- they come, sorted); rows left with nothing in them go.
 CREATE OR REPLACE FUNCTION kv_balance_flush() RETURNS void LANGUAGE plpgsql AS $$
-DECLARE
-    e record;
-    p text[];
 BEGIN
-    FOR e IN SELECT key, value FROM jsonb_each(kv_balance_pending()) ORDER BY key COLLATE "C" LOOP
-        p := string_to_array(e.key, chr(31));
-        INSERT INTO storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount,
-                                       moutqty, outqty, outamount, meqty, eqty, eamount)
-        VALUES (kv_period(), p[1], p[2], p[3], (e.value->>0)::numeric, (e.value->>1)::numeric, (e.value->>2)::numeric,
-                (e.value->>3)::numeric, (e.value->>4)::numeric, (e.value->>5)::numeric,
-                (e.value->>0)::numeric - (e.value->>3)::numeric, (e.value->>1)::numeric - (e.value->>4)::numeric,
-                (e.value->>2)::numeric - (e.value->>5)::numeric)
-        ON CONFLICT (yyyymm, storeid, goodsid, clientid) DO UPDATE SET
-            minqty = b.minqty + excluded.minqty, inqty = b.inqty + excluded.inqty,
-            inamount = b.inamount + excluded.inamount,
-            moutqty = b.moutqty + excluded.moutqty, outqty = b.outqty + excluded.outqty,
-            outamount = b.outamount + excluded.outamount,
-            meqty = b.meqty + excluded.meqty, eqty = b.eqty + excluded.eqty,
-            eamount = b.eamount + excluded.eamount;
-        DELETE FROM storebalance z
-         WHERE z.yyyymm = kv_period() AND z.storeid = p[1] AND z.goodsid = p[2] AND z.clientid = p[3]
-           AND z.mbqty = 0 AND z.bqty = 0 AND z.bamount = 0 AND z.minqty = 0 AND z.inqty = 0 AND z.inamount = 0
-           AND z.moutqty = 0 AND z.outqty = 0 AND z.outamount = 0;
-    END LOOP;
+    WITH e AS (SELECT string_to_array(key, chr(31)) AS p, value AS v
+                 FROM jsonb_each(kv_balance_pending()) ORDER BY key COLLATE "C")
+    INSERT INTO storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount,
+                                   moutqty, outqty, outamount, meqty, eqty, eamount)
+    SELECT kv_period(), e.p[1], e.p[2], e.p[3], (e.v->>0)::numeric, (e.v->>1)::numeric, (e.v->>2)::numeric,
+           (e.v->>3)::numeric, (e.v->>4)::numeric, (e.v->>5)::numeric,
+           (e.v->>0)::numeric - (e.v->>3)::numeric, (e.v->>1)::numeric - (e.v->>4)::numeric,
+           (e.v->>2)::numeric - (e.v->>5)::numeric
+      FROM e
+    ON CONFLICT (yyyymm, storeid, goodsid, clientid) DO UPDATE SET
+        minqty = b.minqty + excluded.minqty, inqty = b.inqty + excluded.inqty,
+        inamount = b.inamount + excluded.inamount,
+        moutqty = b.moutqty + excluded.moutqty, outqty = b.outqty + excluded.outqty,
+        outamount = b.outamount + excluded.outamount,
+        meqty = b.meqty + excluded.meqty, eqty = b.eqty + excluded.eqty,
+        eamount = b.eamount + excluded.eamount;
+    DELETE FROM storebalance z
+     USING (SELECT string_to_array(key, chr(31)) AS p FROM jsonb_each(kv_balance_pending())) e
+     WHERE z.yyyymm = kv_period() AND z.storeid = e.p[1] AND z.goodsid = e.p[2] AND z.clientid = e.p[3]
+       AND z.mbqty = 0 AND z.bqty = 0 AND z.bamount = 0 AND z.minqty = 0 AND z.inqty = 0 AND z.inamount = 0
+       AND z.moutqty = 0 AND z.outqty = 0 AND z.outamount = 0;
     PERFORM set_config('kv.balance', '', true);
 END $$;
 
+-- The open period's balances of the store, goods and owner of some batches, read once for the
+-- costs of a posting: key (kv_balance_key) → [pieces, weight, amount] at the end.
+CREATE OR REPLACE FUNCTION kv_balances_of(p_batches detailbillflow[]) RETURNS jsonb LANGUAGE sql STABLE AS $$
+    SELECT coalesce(jsonb_object_agg(kv_balance_key(s.storeid, s.goodsid, s.clientid),
+                                     jsonb_build_array(s.meqty, s.eqty, s.eamount)), '{}')
+      FROM storebalance s
+     WHERE s.yyyymm = kv_period()
+       AND (s.storeid, s.goodsid, s.clientid) IN (SELECT DISTINCT x.storeid, x.goodsid, x.clientid FROM unnest(p_batches) x)
+$$;
+
 -- Cost of taking pieces and weight out of a store's stock of a goods and owner, at the
--- average of what the open period's balance holds (with what this posting has not yet
--- written). Taking all that is left takes its amount.
-CREATE OR REPLACE FUNCTION kv_cost(p_store text, p_goods text, p_client text, p_pieces numeric, p_weight numeric)
+-- average of what the open period's balance holds (p_bals, from kv_balances_of, with what this
+-- posting has not yet written). Taking all that is left takes its amount.
+CREATE OR REPLACE FUNCTION kv_cost(p_bals jsonb, p_store text, p_goods text, p_client text, p_pieces numeric, p_weight numeric)
 RETURNS numeric LANGUAGE plpgsql STABLE AS $$
 DECLARE
-    b storebalance;
-    v jsonb := kv_balance_pending() -> kv_balance_key(p_store, p_goods, p_client);
+    key    text := kv_balance_key(p_store, p_goods, p_client);
+    b      jsonb := p_bals -> key;
+    v      jsonb := kv_balance_pending() -> key;
+    pieces numeric := coalesce((b->>0)::numeric, 0) + coalesce((v->>0)::numeric - (v->>3)::numeric, 0);
+    weight numeric := coalesce((b->>1)::numeric, 0) + coalesce((v->>1)::numeric - (v->>4)::numeric, 0);
+    amount numeric := coalesce((b->>2)::numeric, 0) + coalesce((v->>2)::numeric - (v->>5)::numeric, 0);
 BEGIN
-    SELECT * INTO b FROM storebalance
-     WHERE yyyymm = kv_period() AND storeid = p_store AND goodsid = p_goods AND clientid = p_client;
-    b.meqty := coalesce(b.meqty, 0) + coalesce((v->>0)::numeric - (v->>3)::numeric, 0);
-    b.eqty := coalesce(b.eqty, 0) + coalesce((v->>1)::numeric - (v->>4)::numeric, 0);
-    b.eamount := coalesce(b.eamount, 0) + coalesce((v->>2)::numeric - (v->>5)::numeric, 0);
-    IF b.eamount = 0 THEN
+    IF amount = 0 THEN
         RETURN 0;
     END IF;
-    IF p_weight >= b.eqty AND p_pieces >= b.meqty THEN
-        RETURN b.eamount;
-    ELSIF b.eqty > 0 AND p_weight > 0 THEN
-        RETURN round(b.eamount * p_weight / b.eqty, 2);
-    ELSIF b.meqty > 0 THEN
-        RETURN round(b.eamount * p_pieces / b.meqty, 2);
+    IF p_weight >= weight AND p_pieces >= pieces THEN
+        RETURN amount;
+    ELSIF weight > 0 AND p_weight > 0 THEN
+        RETURN round(amount * p_weight / weight, 2);
+    ELSIF pieces > 0 THEN
+        RETURN round(amount * p_pieces / pieces, 2);
     END IF;
     RETURN 0;
 END $$;
@@ -232,10 +240,11 @@ BEGIN
     RETURN f.id;
 END $$;
 
--- Takes pieces and weight out of one batch (locked by the caller): an outbound flow row, the
--- batch reduced, the issue in the balance. Answers the flow row.
-CREATE OR REPLACE FUNCTION kv_take_batch(m jsonb, k billkind, l kv_billd, b detailbillflow,
-                                         p_pieces numeric, p_weight numeric, p_outdate date)
+-- Taking pieces and weight out of one batch (locked by the caller), worked out without writing
+-- it: answers the outbound flow row, and adds the issue to the pending balance. The batch as it
+-- is left is kv_batch_left; kv_take_write writes both.
+CREATE OR REPLACE FUNCTION kv_take_row(m jsonb, k billkind, l kv_billd, b detailbillflow,
+                                       p_pieces numeric, p_weight numeric, p_outdate date, p_bals jsonb)
 RETURNS detailbillflow LANGUAGE plpgsql AS $$
 DECLARE
     f    detailbillflow;
@@ -254,7 +263,7 @@ BEGIN
         p_weight := least(p_weight, b.equantity);
         pal := least(coalesce(l.banshu, 0), b.ebanshu);
     END IF;
-    cost := kv_cost(b.storeid, b.goodsid, b.clientid, p_pieces, p_weight);
+    cost := kv_cost(p_bals, b.storeid, b.goodsid, b.clientid, p_pieces, p_weight);
     f := kv_flow_init();
     f.goodsid := b.goodsid;
     f.inf_costingtypeid := b.inf_costingtypeid;
@@ -288,15 +297,77 @@ BEGIN
     f.unitprice := b.unitprice; f.chaoqiprice := b.chaoqiprice;
     f.ndays := b.ndays; f.mianshoudays := b.mianshoudays; f.gudingdays := b.gudingdays;
     f.nofee := b.nofee;
-    INSERT INTO detailbillflow SELECT f.*;
-    -- goods leaving on a day already charged: the next fee run recounts the batch from there
-    UPDATE detailbillflow
-       SET eqty = eqty - p_pieces, equantity = equantity - p_weight, ebanshu = ebanshu - pal,
-           goodsenddate = least(goodsenddate, p_outdate - 1),
-           feeraw = CASE WHEN p_outdate - 1 < goodsenddate THEN NULL ELSE feeraw END
-     WHERE id = b.id;
     PERFORM kv_balance_add(b.storeid, b.goodsid, b.clientid, 0, 0, 0, p_pieces, p_weight, cost);
     RETURN f;
+END $$;
+
+-- A batch after an outbound row took from it. Goods leaving on a day already charged: the next
+-- fee run recounts the batch from there.
+CREATE OR REPLACE FUNCTION kv_batch_left(b detailbillflow, f detailbillflow) RETURNS detailbillflow
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    b.eqty := b.eqty - f.outqty;
+    b.equantity := b.equantity - f.outquantity;
+    b.ebanshu := b.ebanshu - f.banshu;
+    b.feeraw := CASE WHEN f.billdate - 1 < b.goodsenddate THEN NULL ELSE b.feeraw END;
+    b.goodsenddate := least(b.goodsenddate, f.billdate - 1);
+    RETURN b;
+END $$;
+
+-- Writes what a posting took: its outbound rows, and the batches they left as they are now
+-- (those that changed), one statement each.
+CREATE OR REPLACE FUNCTION kv_take_write(p_outs detailbillflow[], p_batches detailbillflow[]) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO detailbillflow SELECT * FROM unnest(p_outs);
+    UPDATE detailbillflow t
+       SET eqty = x.eqty, equantity = x.equantity, ebanshu = x.ebanshu, goodsenddate = x.goodsenddate, feeraw = x.feeraw
+      FROM unnest(p_batches) x
+     WHERE t.id = x.id
+       AND (t.eqty, t.equantity, t.ebanshu, t.goodsenddate, t.feeraw)
+           IS DISTINCT FROM (x.eqty, x.equantity, x.ebanshu, x.goodsenddate, x.feeraw);
+END $$;
+
+-- Takes pieces (or, with no pieces, weight) of a goods item from batches held in memory
+-- (p_batches, oldest storage date first; only those in p_ids when given), oldest first: the
+-- batches are left as the takes leave them and the outbound rows added to p_outs. Answers the
+-- cost and the weight taken; refuses a shortfall.
+CREATE OR REPLACE FUNCTION kv_take_oldest(m jsonb, k billkind, l kv_billd, INOUT p_batches detailbillflow[],
+                                          INOUT p_outs detailbillflow[], p_ids bigint[], p_pieces numeric,
+                                          p_weight numeric, p_outdate date, p_bals jsonb,
+                                          OUT cost numeric, OUT weight numeric)
+LANGUAGE plpgsql AS $$
+DECLARE
+    b     detailbillflow;
+    f     detailbillflow;
+    take  numeric;
+    wonly boolean := p_pieces <= 0;
+BEGIN
+    cost := 0;
+    weight := 0;
+    FOR i IN 1..coalesce(cardinality(p_batches), 0) LOOP
+        EXIT WHEN p_pieces <= 0 AND p_weight <= 0;
+        b := p_batches[i];
+        CONTINUE WHEN b.eqty <= 0 OR NOT (p_ids IS NULL OR b.id = ANY (p_ids));
+        IF p_pieces > 0 THEN
+            take := least(p_pieces, b.eqty);
+            f := kv_take_row(m, k, l, b, take,
+                             CASE WHEN take = p_pieces THEN p_weight ELSE round(p_weight * take / p_pieces, 3) END,
+                             p_outdate, p_bals);
+        ELSE
+            take := 0;
+            f := kv_take_row(m, k, l, b, 0, least(p_weight, b.equantity), p_outdate, p_bals);
+        END IF;
+        p_batches[i] := kv_batch_left(b, f);
+        p_outs := p_outs || f;
+        p_pieces := p_pieces - take;
+        p_weight := greatest(p_weight - f.outquantity, 0);
+        cost := cost + f.outamount;
+        weight := weight + f.outquantity;
+    END LOOP;
+    IF p_pieces > 0 OR (wonly AND p_weight > 0.0005) THEN
+        PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '库存不足，不能出库');
+    END IF;
 END $$;
 
 -- Takes pieces (or, with no pieces, weight) of a goods item from the owner's batches at a
@@ -307,35 +378,17 @@ CREATE OR REPLACE FUNCTION kv_take_fifo(m jsonb, k billkind, l kv_billd, p_owner
                                         p_ids bigint[] DEFAULT NULL, OUT cost numeric, OUT weight numeric)
 LANGUAGE plpgsql AS $$
 DECLARE
-    b    detailbillflow;
-    f    detailbillflow;
-    take numeric;
-    wonly boolean := p_pieces <= 0;
+    bs detailbillflow[] := ARRAY(SELECT d FROM (
+                                     SELECT * FROM kv_batches_at(l.goodsid, p_owner, p_location) d WHERE p_ids IS NULL
+                                     UNION ALL
+                                     SELECT * FROM detailbillflow d WHERE p_ids IS NOT NULL AND d.id = ANY (p_ids) AND d.eqty > 0) d
+                                  ORDER BY d.goodsdate, d.id);
+    r  record;
 BEGIN
-    cost := 0;
-    weight := 0;
-    FOR b IN SELECT * FROM kv_batches_at(l.goodsid, p_owner, p_location) d WHERE p_ids IS NULL
-             UNION ALL
-             SELECT * FROM detailbillflow d WHERE p_ids IS NOT NULL AND d.id = ANY (p_ids) AND d.eqty > 0
-             ORDER BY goodsdate, id LOOP
-        EXIT WHEN p_pieces <= 0 AND p_weight <= 0;
-        IF p_pieces > 0 THEN
-            take := least(p_pieces, b.eqty);
-            f := kv_take_batch(m, k, l, b, take,
-                               CASE WHEN take = p_pieces THEN p_weight ELSE round(p_weight * take / p_pieces, 3) END,
-                               p_outdate);
-        ELSE
-            take := 0;
-            f := kv_take_batch(m, k, l, b, 0, least(p_weight, b.equantity), p_outdate);
-        END IF;
-        p_pieces := p_pieces - take;
-        p_weight := greatest(p_weight - f.outquantity, 0);
-        cost := cost + f.outamount;
-        weight := weight + f.outquantity;
-    END LOOP;
-    IF p_pieces > 0 OR (wonly AND p_weight > 0.0005) THEN
-        PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '库存不足，不能出库');
-    END IF;
+    r := kv_take_oldest(m, k, l, bs, ARRAY[]::detailbillflow[], NULL, p_pieces, p_weight, p_outdate, kv_balances_of(bs));
+    PERFORM kv_take_write(r.p_outs, r.p_batches);
+    cost := r.cost;
+    weight := r.weight;
 END $$;
 
 -- Takes the goods of every line of an outbound bill from stock. A line names its batch
@@ -365,6 +418,17 @@ DECLARE
     cost    numeric;
     total   numeric := 0;
     f       detailbillflow;
+    r       record;
+    i       integer;
+    locked  bigint[];
+    short   text[];
+    bs      detailbillflow[];
+    bids    bigint[];
+    bals    jsonb;
+    outs    detailbillflow[] := ARRAY[]::detailbillflow[];
+    items   text[] := ARRAY[]::text[];
+    costs   numeric[] := ARRAY[]::numeric[];
+    prices  numeric[] := ARRAY[]::numeric[];
     fifo    text := format(
         'SELECT goodsid, storeid, sum(coalesce(unitqty, 0)) AS pieces,
                 sum(coalesce(nullif(quantity, 0), coalesce(unitqty, 0) * coalesce(danzhong, 0))) AS weight
@@ -398,7 +462,8 @@ BEGIN
         ids := ids || grp;
         taken := taken || jsonb_build_object(need.goodsid || chr(1) || need.storeid, to_jsonb(grp));
     END LOOP;
-    PERFORM 1 FROM detailbillflow WHERE id = ANY (named || ids) ORDER BY id FOR UPDATE;
+    locked := named || ids;
+    PERFORM 1 FROM detailbillflow WHERE id = ANY (locked) ORDER BY id FOR UPDATE;
 
     -- named batches: each must be the line's goods of the bill's owner and hold what its lines take
     FOR need IN EXECUTE format(
@@ -418,18 +483,32 @@ BEGIN
     END LOOP;
 
     -- lines without a batch: what the locked batches of the place hold, less what the named
-    -- batches there already give; when they no longer cover it (another bill took from them
-    -- meanwhile), all the owner's batches of the place are locked and counted
+    -- batches there already give (all places in one statement); where they no longer cover it
+    -- (another bill took from them meanwhile), all the owner's batches of the place are locked
+    -- and counted
+    EXECUTE format(
+        'SELECT coalesce(array_agg(n.key), ARRAY[]::text[]) FROM (
+             SELECT f.goodsid || chr(1) || f.storeid AS key, f.pieces, f.weight,
+                    ARRAY(SELECT jsonb_array_elements_text($2 -> (f.goodsid || chr(1) || f.storeid))::bigint) AS grp
+               FROM (%s) f WHERE f.pieces <> 0 OR f.weight <> 0) n
+          WHERE coalesce((SELECT sum(CASE WHEN n.pieces > 0 THEN d.eqty ELSE d.equantity END) FROM detailbillflow d
+                           WHERE d.id = ANY (n.grp) AND d.eqty > 0), 0)
+                - coalesce((SELECT sum(CASE WHEN n.pieces > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
+                              FROM %I x WHERE x.billid = $1 AND x.batchrefid = ANY (n.grp::text[])), 0)
+                < CASE WHEN n.pieces > 0 THEN n.pieces ELSE n.weight END', fifo, p_lines)
+       INTO short USING m->>'billid', taken;
     FOR need IN EXECUTE fifo USING m->>'billid' LOOP
-        CONTINUE WHEN need.pieces = 0 AND need.weight = 0;
-        amount := CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END;
+        EXIT WHEN cardinality(short) = 0;
         key := need.goodsid || chr(1) || need.storeid;
+        CONTINUE WHEN NOT key = ANY (short);
+        amount := CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END;
         FOR i IN 1..2 LOOP
             IF i = 1 THEN
                 grp := ARRAY(SELECT jsonb_array_elements_text(taken -> key)::bigint);
             ELSE
                 grp := ARRAY(SELECT d.id FROM kv_batches_at(need.goodsid, p_owner, need.storeid) d ORDER BY d.id);
                 PERFORM 1 FROM detailbillflow WHERE id = ANY (grp) ORDER BY id FOR UPDATE;
+                locked := locked || grp;
             END IF;
             EXECUTE format(
                 'SELECT coalesce((SELECT sum(CASE WHEN $2 > 0 THEN eqty ELSE equantity END) FROM detailbillflow
@@ -449,30 +528,45 @@ BEGIN
         taken := taken || jsonb_build_object(key, to_jsonb(grp));
     END LOOP;
 
-    -- take: named batches first, then the oldest stock
+    -- take: named batches first, then the oldest stock. Worked out on the locked batches read
+    -- once, then written in one statement each, so that they are held no longer than needed.
+    bs := ARRAY(SELECT d FROM detailbillflow d WHERE d.id = ANY (locked) ORDER BY d.goodsdate, d.id);
+    bids := ARRAY(SELECT x.id FROM unnest(bs) x);
+    bals := kv_balances_of(bs);
     FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1
                               ORDER BY (coalesce(trim(batchrefid), '''') = ''''), itemno', p_lines)
              USING m->>'billid' LOOP
         pieces := coalesce(l.unitqty, 0);
         weight := kv_line_weight(l);
         CONTINUE WHEN pieces = 0 AND weight = 0;
-        cost := 0;
-        takew := 0;
         IF coalesce(trim(l.batchrefid), '') <> '' THEN
-            SELECT * INTO b FROM detailbillflow WHERE id = l.batchrefid::bigint;
-            f := kv_take_batch(m, k, l, b, pieces,
-                               CASE WHEN coalesce(l.quantity, 0) <> 0 THEN l.quantity
-                                    ELSE pieces * coalesce(b.danzhong, l.danzhong, 0) END, p_outdate);
+            i := array_position(bids, l.batchrefid::bigint);
+            b := bs[i];
+            f := kv_take_row(m, k, l, b, pieces,
+                             CASE WHEN coalesce(l.quantity, 0) <> 0 THEN l.quantity
+                                  ELSE pieces * coalesce(b.danzhong, l.danzhong, 0) END, p_outdate, bals);
+            bs[i] := kv_batch_left(b, f);
+            outs := outs || f;
             cost := f.outamount;
             takew := f.outquantity;
         ELSE
-            SELECT * INTO cost, takew
-              FROM kv_take_fifo(m, k, l, p_owner, l.storeid, pieces, weight, p_outdate,
-                                ARRAY(SELECT jsonb_array_elements_text(taken -> (l.goodsid || chr(1) || l.storeid))::bigint));
+            r := kv_take_oldest(m, k, l, bs, outs,
+                                ARRAY(SELECT jsonb_array_elements_text(taken -> (l.goodsid || chr(1) || l.storeid))::bigint),
+                                pieces, weight, p_outdate, bals);
+            bs := r.p_batches;
+            outs := r.p_outs;
+            cost := r.cost;
+            takew := r.weight;
         END IF;
-        EXECUTE format('UPDATE %I SET cbamt = $2, aprice = $3 WHERE itemno = $1', p_lines)
-          USING l.itemno, cost, CASE WHEN takew > 0 THEN round(cost / takew, 6) END;
+        items := items || l.itemno::text;
+        costs := costs || cost;
+        prices := prices || CASE WHEN takew > 0 THEN round(cost / takew, 6) END;
         total := total + cost;
     END LOOP;
+    PERFORM kv_take_write(outs, bs);
+    EXECUTE format('UPDATE %I l SET cbamt = x.cost, aprice = x.price
+                      FROM unnest($1::text[], $2::numeric[], $3::numeric[]) x (itemno, cost, price)
+                     WHERE l.itemno = x.itemno', p_lines)
+      USING items, costs, prices;
     RETURN total;
 END $$;

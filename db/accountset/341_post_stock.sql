@@ -35,14 +35,15 @@ BEGIN
 END $$;
 
 -- Loose-storage and package-storage outbound: the goods leave the client's batches on the
--- outbound date; the fee lines are owed by the client.
+-- outbound date; the fee lines are owed by the client (booked first, so that the batches are
+-- locked as late as possible).
 CREATE OR REPLACE FUNCTION kv_post_coldout(m jsonb, k billkind) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     v_client text := kv_require(m->>'clientid', '请先选择客户，再记帐');
 BEGIN
+    PERFORM kv_client_flow(m, k, v_client, 1, kv_fee_total(k, m->>'billid'), 0, '杂费');
     PERFORM kv_stock_out(m, k, k.linestable, v_client,
                          coalesce((m->>'invoicedate')::date, (m->>'billdate')::date, current_date));
-    PERFORM kv_client_flow(m, k, v_client, 1, kv_fee_total(k, m->>'billid'), 0, '杂费');
 END $$;
 
 -- Store transfer: each line's goods leave their batch and form a new batch of the same client

@@ -156,6 +156,14 @@ CREATE OR REPLACE FUNCTION kv_fee_step(b detailbillflow, p_through date) RETURNS
       FROM s
 $$;
 
+-- Unrounded amount a batch is due through a day: a per-day batch charged before adds the days
+-- since (feeraw NULL: something changed a charged day), any other is counted from its first day.
+CREATE OR REPLACE FUNCTION kv_fee_charge(d detailbillflow, p_through date) RETURNS numeric LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN d.jifeisuanfa = 1 AND d.feeraw IS NOT NULL AND d.nofee = 0
+                THEN d.feeraw + kv_fee_step(d, p_through)
+                ELSE kv_fee_raw(d, p_through) END
+$$;
+
 -- Monthly rent of a package-storage contract: every started month from its begin date through
 -- the day (and not past its end date).
 CREATE OR REPLACE FUNCTION kv_rent_due(c storebchym, p_through date) RETURNS numeric LANGUAGE sql STABLE AS $$
@@ -175,6 +183,9 @@ DECLARE
     amount  numeric := 0;
     started timestamp := clock_timestamp();
     ids     bigint[];
+    pre     bigint[];
+    vers    text[];
+    raws    numeric[];
 BEGIN
     PERFORM pg_advisory_xact_lock(hashtext('kv.feerun'));
     PERFORM pg_advisory_xact_lock_shared(hashtext('kv.stockperiod'));
@@ -184,19 +195,27 @@ BEGIN
         RETURN;
     END IF;
     PERFORM set_config('kv.posting', 'on', true);
+    -- what is due is worked out first without locks, on the batches as they are now, each with
+    -- its row version; posting and un-posting change a batch's row whenever they change it or
+    -- its outbound rows, so a batch whose row is the same version after the locks is due the same
+    SELECT coalesce(array_agg(x.id), '{}'), coalesce(array_agg(x.ver), '{}'), coalesce(array_agg(x.raw), '{}')
+      INTO pre, vers, raws
+      FROM (SELECT d.id, d.xmin::text || d.ctid::text AS ver, kv_fee_charge(d, through) AS raw
+              FROM detailbillflow d
+             WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through) x;
     -- the batches not yet charged through yesterday, locked in id order as posting locks them;
     -- a batch an un-posting removed meanwhile drops out
     SELECT array_agg(id) INTO ids FROM (
         SELECT id FROM detailbillflow
          WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through
          ORDER BY id FOR UPDATE) x;
-    -- read in a statement of its own, after the locks: what posting last committed, batches and
-    -- their outbound rows alike
+    -- read in a statement of its own, after the locks: a batch that changed meanwhile is worked
+    -- out again from what posting last committed, batches and their outbound rows alike
     WITH due AS MATERIALIZED (
-             SELECT d.*, CASE WHEN d.jifeisuanfa = 1 AND d.feeraw IS NOT NULL AND d.nofee = 0
-                              THEN d.feeraw + kv_fee_step(d, through)
-                              ELSE kv_fee_raw(d, through) END AS raw
-               FROM detailbillflow d WHERE d.id = ANY (ids)),
+             SELECT d.*, CASE WHEN p.ver = d.xmin::text || d.ctid::text THEN p.raw
+                              ELSE kv_fee_charge(d, through) END AS raw
+               FROM detailbillflow d LEFT JOIN unnest(pre, vers, raws) p (id, ver, raw) ON p.id = d.id
+              WHERE d.id = ANY (ids)),
          amt AS MATERIALIZED (
              SELECT x.*, round(greatest(x.raw, 0), 2) AS amt FROM due x),
          charge AS (

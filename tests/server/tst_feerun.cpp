@@ -238,25 +238,31 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::addColumn<bool>("runFirst");
         QTest::addColumn<double>("expected");
+        QTest::addColumn<bool>("chargedBefore");
         // 10 pieces stored 10 days ago at 1 a piece and day
-        QTest::newRow("un-posting waits for the run") << QStringLiteral("unpost") << true << 0.0;
-        QTest::newRow("run waits for the un-posting") << QStringLiteral("unpost") << false << 0.0;
+        QTest::newRow("un-posting waits for the run") << QStringLiteral("unpost") << true << 0.0 << false;
+        QTest::newRow("run waits for the un-posting") << QStringLiteral("unpost") << false << 0.0 << false;
         // 4 pieces left 5 days ago: 10 × 5 + 6 × 5
-        QTest::newRow("back-dated outbound waits for the run") << QStringLiteral("outbound") << true << 80.0;
-        QTest::newRow("run waits for a back-dated outbound") << QStringLiteral("outbound") << false << 80.0;
+        QTest::newRow("back-dated outbound waits for the run") << QStringLiteral("outbound") << true << 80.0 << true;
+        QTest::newRow("run waits for a back-dated outbound") << QStringLiteral("outbound") << false << 80.0 << true;
+        // the run works out what is due before it locks: a batch the outbound changed meanwhile
+        // is worked out again
+        QTest::newRow("run waits for an outbound on a batch never charged") << QStringLiteral("outbound") << false << 80.0 << false;
     }
     void feeRunBesidePosting()
     {
         QFETCH(QString, step);
         QFETCH(bool, runFirst);
         QFETCH(double, expected);
+        QFETCH(bool, chargedBefore);
         TestDatabase db;
         seedColdStore(db);
         const QVariantMap daily{{QStringLiteral("jifeisuanfa"), 1}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
                                 {QStringLiteral("unitprice"), 1}};
         store(db, QStringLiteral("B1"), 10, daily);
         if (step == QLatin1String("outbound")) {
-            run();   // charged through yesterday before the goods turn out to have left
+            if (chargedBefore)
+                run();   // charged through yesterday before the goods turn out to have left
             coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 4, batchOf(db, QStringLiteral("B1-L1"))}}, daysAgo(5));
         }
         const auto posting = [&](const QSqlDatabase& c) {

@@ -10,6 +10,17 @@
 
 using namespace kvtest;
 
+namespace {
+// Two posted batches of 5 G1 on slot 01H1: OLD stored a day before NEW.
+bool twoBatchesOnOneSlot(TestDatabase& db)
+{
+    seedColdStore(db);
+    coldIn(db, QStringLiteral("OLD"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-01"));
+    coldIn(db, QStringLiteral("NEW"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-02"));
+    return post(QStringLiteral("storeqgdm"), QStringLiteral("OLD")).code == 2 && post(QStringLiteral("storeqgdm"), QStringLiteral("NEW")).code == 2;
+}
+} // namespace
+
 class TestPosting : public QObject
 {
     Q_OBJECT
@@ -335,11 +346,7 @@ private slots:
     void aSecondOutboundBillMovesOnToTheNextBatch()
     {
         TestDatabase db;
-        seedColdStore(db);
-        coldIn(db, QStringLiteral("OLD"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-01"));
-        coldIn(db, QStringLiteral("NEW"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-02"));
-        for (const char* b : {"OLD", "NEW"})
-            QCOMPARE(post(QStringLiteral("storeqgdm"), QString::fromLatin1(b)).code, 2);
+        QVERIFY(twoBatchesOnOneSlot(db));
         // both want the oldest batch; the second finds it empty and takes the next one
         coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5, QString()}});
         coldOut(db, QStringLiteral("O2"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5, QString()}});
@@ -350,6 +357,51 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(o.billid || '<' || i.billid, ',' ORDER BY o.billid) FROM detailbillflow o "
                                           "JOIN detailbillflow i ON i.id::text = o.batchrefid WHERE o.inoutflag = -1")).toString(),
                  QStringLiteral("O1<OLD,O2<NEW"));
+    }
+
+    // A bill waits for the batches another bill is taking from, then works out all its lines on
+    // the batches as that one left them: lines naming a batch and lines served oldest first share
+    // what is left, a place that no longer covers its lines locks the owner's other batches
+    // there, and a shortfall found only after the wait writes nothing.
+    void linesShareWhatAnotherBillLeft_data()
+    {
+        QTest::addColumn<QStringList>("lines");   // batch (OLD) or * for the oldest stock, ':' pieces
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("taken");       // line<batch:pieces of the second bill
+        QTest::addColumn<QString>("left");
+        QTest::newRow("named and oldest share a batch") << QStringList{QStringLiteral("*:3"), QStringLiteral("OLD:1"), QStringLiteral("*:2")} << 2
+                                                        << QStringLiteral("L1<NEW:3,L2<OLD:1,L3<NEW:2") << QStringLiteral("NEW:0,OLD:0");
+        QTest::newRow("one line over two batches") << QStringList{QStringLiteral("*:3")} << 2
+                                                   << QStringLiteral("L1<NEW:2,L1<OLD:1") << QStringLiteral("NEW:3,OLD:0");
+        QTest::newRow("short after the wait") << QStringList{QStringLiteral("*:4"), QStringLiteral("*:3")} << 0
+                                              << QString() << QStringLiteral("NEW:5,OLD:1");
+    }
+    void linesShareWhatAnotherBillLeft()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, code);
+        QFETCH(QString, taken);
+        QFETCH(QString, left);
+        TestDatabase db;
+        QVERIFY(twoBatchesOnOneSlot(db));
+        coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 4, QString()}});
+        QList<std::tuple<QString, QString, int, QString>> out;
+        for (const QString& l : lines)
+            out.append({QStringLiteral("01H1"), QStringLiteral("G1"), l.section(QLatin1Char(':'), 1).toInt(),
+                        l.startsWith(QLatin1Char('*')) ? QString() : batchOf(db, QStringLiteral("OLD-L1"))});
+        coldOut(db, QStringLiteral("O2"), out);
+        QCOMPARE(racePost(db, {{QStringLiteral("storeqtckm"), QStringLiteral("O1")}, {QStringLiteral("storeqtckm"), QStringLiteral("O2")}}),
+                 (QList<int>{2, code}));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(substr(o.itemno, 4) || '<' || i.billid || ':' || o.outqty::float8, ',' "
+                                          "ORDER BY o.itemno, i.billid) FROM detailbillflow o "
+                                          "JOIN detailbillflow i ON i.id::text = o.batchrefid WHERE o.billid = 'O2'")).toString(), taken);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(billid || ':' || eqty::float8, ',' ORDER BY billid) FROM detailbillflow "
+                                          "WHERE inoutflag = 1")).toString(), left);
+        // what is left keeps its weight per piece, and the balance still equals the batches
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE inoutflag = 1 "
+                                          "AND equantity IS DISTINCT FROM eqty * danzhong")).toInt(), 0);
+        QCOMPARE(num(db, QStringLiteral("SELECT meqty FROM storebalance")),
+                 num(db, QStringLiteral("SELECT sum(eqty) FROM detailbillflow WHERE inoutflag = 1")));
     }
 
     // Bills of many lines on the same goods and slots, posted from two workstations at once
