@@ -47,19 +47,21 @@ TFormThreeTableMB::TFormThreeTableMB(QWidget* parent) : TFormThreeTableROOT(pare
     SetToolButtonVisible(QStringLiteral("ToolButtonTxtInToBill"), false);
 
     using T = TFormThreeTableMB;
-    BindClicks<T>(this, {{.button = "ToolButton6", .handler = &T::GoFirstBill},
-                         {.button = "ToolButton4", .handler = &T::GoPriorBill},
-                         {.button = "ToolButton5", .handler = &T::GoNextBill},
-                         {.button = "ToolButton8", .handler = &T::GoLastBill},
-                         {.button = "ToolButtonNEW", .handler = &T::NewBill},
-                         {.button = "ToolButtonEDIT", .handler = &T::EditBill},
-                         {.button = "ToolButtonDELETE", .handler = &T::DeleteBill},
-                         {.button = "ToolButtonCANCEL", .handler = &T::CancelEdits},
-                         {.button = "ToolButtonPOST", .handler = &T::SaveBill},
-                         {.button = "ToolButtonPRINT", .handler = &T::PrintCurrentBill},
-                         {.button = "ToolButton10", .handler = &T::ReopenBills},
-                         {.button = "ButtonADD", .handler = &T::AddLine},
-                         {.button = "ButtonDEL", .handler = &T::DeleteLine}});
+    BindClicks<T>(this, {
+        {.button = "ToolButton6", .handler = &T::GoFirstBill},
+        {.button = "ToolButton4", .handler = &T::GoPriorBill},
+        {.button = "ToolButton5", .handler = &T::GoNextBill},
+        {.button = "ToolButton8", .handler = &T::GoLastBill},
+        {.button = "ToolButtonNEW", .handler = &T::NewBill},
+        {.button = "ToolButtonEDIT", .handler = &T::EditBill},
+        {.button = "ToolButtonDELETE", .handler = &T::DeleteBill},
+        {.button = "ToolButtonCANCEL", .handler = &T::CancelEdits},
+        {.button = "ToolButtonPOST", .handler = &T::SaveBill},
+        {.button = "ToolButtonPRINT", .handler = &T::PrintCurrentBill},
+        {.button = "ToolButton10", .handler = &T::ReopenBills},
+        {.button = "ButtonADD", .handler = &T::AddLine},
+        {.button = "ButtonDEL", .handler = &T::DeleteLine},
+    });
     connect(N1, &QAction::triggered, this, guarded([this] { DesignPrintLayout(); }));
     // N2 "设置单据列" has no handler here
 
@@ -72,14 +74,20 @@ TFormThreeTableMB::TFormThreeTableMB(QWidget* parent) : TFormThreeTableROOT(pare
 
 void TFormThreeTableMB::FormCreate()
 {
-    defineBillFields(*qryMaster, {{"SumAMT", "合计金额"}});
-    defineBillFields(*qryDetail, {{"XuHao", "序号", Field::Integer, BillField::Calc}});
-    defineBillFields(*qrySDetail, {{"XuHao", "序号", Field::Integer, BillField::Calc}});
+    defineBillFields(*qryMaster, {{.name = "SumAMT", .label = "合计金额"}});
+    defineBillFields(*qryDetail, {
+        {.name = "XuHao", .label = "序号", .type = Field::Integer, .flags = BillField::Calc},
+    });
+    defineBillFields(*qrySDetail, {
+        {.name = "XuHao", .label = "序号", .type = Field::Integer, .flags = BillField::Calc},
+    });
     TFormThreeTableROOT::FormCreate();
     BindEngine(TDBOperation::bkThreeTable);
     if (HuoJiaEditorOnHead) {
         wwDBComboDlgHuoJia = static_cast<DBComboDlg*>(
-            AddHeadEditors({{"wwDBComboDlgHuoJia", "叉车：", "ChaCheSName", HeadEditor::ComboDlg}}).value(0));
+            AddHeadEditors({
+                {.name = "wwDBComboDlgHuoJia", .caption = "叉车：", .field = "ChaCheSName", .kind = HeadEditor::ComboDlg},
+            }).value(0));
     } else {
         wwDBComboDlgHuoJia = new DBComboDlg(this);
         wwDBComboDlgHuoJia->setObjectName(QStringLiteral("wwDBComboDlgHuoJia"));

@@ -46,12 +46,14 @@ TFormColdStorageBill::TFormColdStorageBill(const BillKind& kind, const WindowArg
     };
 
     using T = TFormColdStorageBill;
-    BindClicks<T>(this, {{.button = "ToolButton1", .handler = &T::PostBill},
-                         {.button = "ToolButton2", .handler = &T::UnpostBill},
-                         {.button = "ToolButtonSearch", .handler = &T::SearchBills},
-                         {.button = "ButtonFIND", .handler = &T::PickGoods},
-                         {.button = "Button4", .handler = &T::AppendFeeLine},
-                         {.button = "Button5", .handler = &T::DeleteFeeLine}});
+    BindClicks<T>(this, {
+        {.button = "ToolButton1", .handler = &T::PostBill},
+        {.button = "ToolButton2", .handler = &T::UnpostBill},
+        {.button = "ToolButtonSearch", .handler = &T::SearchBills},
+        {.button = "ButtonFIND", .handler = &T::PickGoods},
+        {.button = "Button4", .handler = &T::AppendFeeLine},
+        {.button = "Button5", .handler = &T::DeleteFeeLine},
+    });
     findChild<QPushButton*>(QStringLiteral("Button6"))->setVisible(false);
     connect(DetailGrid, &QAbstractItemView::doubleClicked, this, guarded([this] { ShowBillPage(); }));
 }
@@ -106,9 +108,11 @@ void TFormColdStorageBill::FormCreate()
 void TFormColdStorageBill::DefineStorageFields()
 {
     constexpr auto C = BillField::Calc;
-    defineBillFields(*qryDetail, {{"JifeiSuanFaName", "计费算法", Field::String, C},
-                                  {"ZongZhong", "总重量", Field::Money, C, 3},
-                                  {"ZongTiJi", "总体积(或总面积)", Field::Money, C, 4}});
+    defineBillFields(*qryDetail, {
+        {.name = "JifeiSuanFaName", .label = "计费算法", .type = Field::String, .flags = C},
+        {.name = "ZongZhong", .label = "总重量", .type = Field::Money, .flags = C, .decimals = 3},
+        {.name = "ZongTiJi", .label = "总体积(或总面积)", .type = Field::Money, .flags = C, .decimals = 4},
+    });
 }
 
 void TFormColdStorageBill::SetGoodsColumns(std::initializer_list<const char*> fields)
@@ -205,14 +209,18 @@ void TFormColdStorageBill::SetUpStockOut()
 {
     DefineStorageFields();
     for (const char* f : {"GoodsDate", "JiJiaShuLiang", "ZhongLiangDanWei", "DanZhong", "danTiji"})
-        defineBillFields(*qryDetail, {{f, nullptr, Field::Unknown, BillField::ReadOnly}});
-    AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
-                    {"wwDBDateTimePickerVOICEDATE", "出库日期：", "INVOICEDATE", HeadEditor::Date},
-                    {"wwDBEdit8", "出库总件数：", "SUMQTY"},
-                    {"wwDBEdit6", "费用总金额：", "SUMAMT", HeadEditor::ReadOnly},
-                    {"wwDBEdit5", "备注：", "MEMO", HeadEditor::Memo},
-                    {"wwDBEdit2", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
-                    {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
+        defineBillFields(*qryDetail, {
+            {.name = f, .label = nullptr, .type = Field::Unknown, .flags = BillField::ReadOnly},
+        });
+    AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "客户名称：", .field = "CLIENTNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBDateTimePickerVOICEDATE", .caption = "出库日期：", .field = "INVOICEDATE", .kind = HeadEditor::Date},
+        {.name = "wwDBEdit8", .caption = "出库总件数：", .field = "SUMQTY"},
+        {.name = "wwDBEdit6", .caption = "费用总金额：", .field = "SUMAMT", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit5", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
+        {.name = "wwDBEdit2", .caption = "制单人：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit3", .caption = "审核：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
+    });
     PlaceShelfEditor();
 }
 

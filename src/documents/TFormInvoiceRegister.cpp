@@ -44,8 +44,12 @@ void TFormInvoiceRegister::FormCreate()
     SetEngineFromKind(*DBOperation1, m_kind);
     qryMaster->disableControls();
     qryDetail->disableControls();
-    defineBillFields(*qryMaster, {{"INVOICEDATE", "发票日期"}, {"INVOICECODE", "发票号"}, {"INVOICEFLAG"},
-                                  {"INVOICENAME", "发票类型", Field::String, BillField::Calc}});
+    defineBillFields(*qryMaster, {
+        {.name = "INVOICEDATE", .label = "发票日期"},
+        {.name = "INVOICECODE", .label = "发票号"},
+        {.name = "INVOICEFLAG"},
+        {.name = "INVOICENAME", .label = "发票类型", .type = Field::String, .flags = BillField::Calc},
+    });
     TFormDoubleTableSFK::FormCreate();
     Label3->setText(QString::fromUtf8(m_kind.caption));
 
@@ -54,13 +58,15 @@ void TFormInvoiceRegister::FormCreate()
     kinds->setSql(QStringLiteral("select * from INVOICETYPE"));
     kinds->setReadOnly(true);
     kinds->open();
-    const QList<QWidget*> e = AddHeadEditors({{"wwDBComboDlg1", m_side.partnerLabel, "VENDOR_CLIENT_NAME", HeadEditor::ComboDlg},
-                                              {"wwDBComboDlgBUMEN", "部  门：", "BUMENNAME", HeadEditor::ComboDlg},
-                                              {"wwDBEditINVOICECODE", "发票号：", "INVOICECODE"},
-                                              {"wwDBEditAMT", "发票金额：", "AMT"},
-                                              {"wwDBEditWFPAMT", "未分配金额：", "WFPAMT", HeadEditor::ReadOnly},
-                                              {"wwDBDateTimePickerINVOICEDATE", "发票日期：", "INVOICEDATE", HeadEditor::Date},
-                                              {"wwDBLookupComboINVOICEFLAG", "发票类型：", "INVOICEFLAG", HeadEditor::Choice}});
+    const QList<QWidget*> e = AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = m_side.partnerLabel, .field = "VENDOR_CLIENT_NAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBComboDlgBUMEN", .caption = "部  门：", .field = "BUMENNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditINVOICECODE", .caption = "发票号：", .field = "INVOICECODE"},
+        {.name = "wwDBEditAMT", .caption = "发票金额：", .field = "AMT"},
+        {.name = "wwDBEditWFPAMT", .caption = "未分配金额：", .field = "WFPAMT", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBDateTimePickerINVOICEDATE", .caption = "发票日期：", .field = "INVOICEDATE", .kind = HeadEditor::Date},
+        {.name = "wwDBLookupComboINVOICEFLAG", .caption = "发票类型：", .field = "INVOICEFLAG", .kind = HeadEditor::Choice},
+    });
     wwDBDateTimePickerINVOICEDATE = static_cast<QDateEdit*>(e[5]);
     FieldLink::bindLookup(static_cast<QComboBox*>(e[6]), qryMaster, QStringLiteral("INVOICEFLAG"), kinds,
                           QStringLiteral("INVOICEFLAG"), QStringLiteral("NAME"));

@@ -52,9 +52,11 @@ void TFormMoneyLineBill::FormCreate()
     Label3->setText(QString::fromUtf8(m_kind.caption));
     headLabel(QStringLiteral("wwDBLookupCombo5"))->setText(QString::fromUtf8(m_side.accountLabel));
 
-    const QList<QWidget*> e = AddHeadEditors({{"wwDBComboDlg1", "客   户：", "CLIENTNAME", HeadEditor::ComboDlg},
-                                              {"wwDBLookupCombo2", m_side.payTypeLabel, "PAYTYPEID", HeadEditor::Choice},
-                                              {"wwDBEdit4", "票   号：", "OLDBILLCODE"}});
+    const QList<QWidget*> e = AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "客   户：", .field = "CLIENTNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBLookupCombo2", .caption = m_side.payTypeLabel, .field = "PAYTYPEID", .kind = HeadEditor::Choice},
+        {.name = "wwDBEdit4", .caption = "票   号：", .field = "OLDBILLCODE"},
+    });
     connect(static_cast<DBComboDlg*>(e[0]), &DBComboDlg::customDlg, this, guarded([this] { PickClient(); }));
     FieldLink::bindLookup(static_cast<QComboBox*>(e[1]), qryMaster, QStringLiteral("PAYTYPEID"), LookGoodsADQry,
                           QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPENAME"));

@@ -13,8 +13,10 @@
 
 TFormStorageContract::TFormStorageContract(const BillKind& kind, const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(kind, args, parent)
 {
-    defineBillFields(*qryMaster, {{"YueZuAMT", "月租金额", Field::Float, BillField::Calc, 2},
-                                  {"ZongAMT", "总金额", Field::Float, BillField::Calc, 2}});
+    defineBillFields(*qryMaster, {
+        {.name = "YueZuAMT", .label = "月租金额", .type = Field::Float, .flags = BillField::Calc, .decimals = 2},
+        {.name = "ZongAMT", .label = "总金额", .type = Field::Float, .flags = BillField::Calc, .decimals = 2},
+    });
 }
 
 void TFormStorageContract::SetUpClientAndFees()

@@ -67,8 +67,10 @@ void TFormCWPingZBILL::FormCreate()
     DBOperation1->DetailTableName = QStringLiteral("CW_PingZhengD");
     DBOperation1->StrFlagDH = QStringLiteral("XK");
     DBOperation1->GetMaxKeyVSql.clear();
-    defineBillFields(*qryMaster, {{"CredTypeName", "凭证字", Field::String, BillField::Calc}});
-    defineBillFields(*qryDetail, {{"brief", "摘要"}, {"moneyid"}});
+    defineBillFields(*qryMaster, {
+        {.name = "CredTypeName", .label = "凭证字", .type = Field::String, .flags = BillField::Calc},
+    });
+    defineBillFields(*qryDetail, {{.name = "brief", .label = "摘要"}, {.name = "moneyid"}});
     TFormDoublePing::FormCreate();
     DBOperation1->INOUTFLAG = -1;
     // the bill number and date of the root become the voucher's date; the number is CredCode
@@ -79,13 +81,15 @@ void TFormCWPingZBILL::FormCreate()
         else if (label->text() == QStringLiteral("单据日期："))
             label->setText(QStringLiteral("编制日期："));
     }
-    const QList<QWidget*> editors = AddHeadEditors({{"wwDBLookupCredtype", "凭证字：", "CredTypeID", HeadEditor::Choice},
-                                                    {"wwDBSpinEdit2", "凭证号：", "CredCode"},
-                                                    {"wwDBSpinEdit1", "凭证序号：", "CredNO"},
-                                                    {"wwDBSpinEdit3", "附件张数：", "BillNumber"},
-                                                    {"LabelBillMaker", "制单：", "BillMaker", HeadEditor::Label},
-                                                    {"LabelBillCheck", "审核：", "BillCheck", HeadEditor::Label},
-                                                    {"LabelBillPost", "登帐：", "BillPost", HeadEditor::Label}});
+    const QList<QWidget*> editors = AddHeadEditors({
+        {.name = "wwDBLookupCredtype", .caption = "凭证字：", .field = "CredTypeID", .kind = HeadEditor::Choice},
+        {.name = "wwDBSpinEdit2", .caption = "凭证号：", .field = "CredCode"},
+        {.name = "wwDBSpinEdit1", .caption = "凭证序号：", .field = "CredNO"},
+        {.name = "wwDBSpinEdit3", .caption = "附件张数：", .field = "BillNumber"},
+        {.name = "LabelBillMaker", .caption = "制单：", .field = "BillMaker", .kind = HeadEditor::Label},
+        {.name = "LabelBillCheck", .caption = "审核：", .field = "BillCheck", .kind = HeadEditor::Label},
+        {.name = "LabelBillPost", .caption = "登帐：", .field = "BillPost", .kind = HeadEditor::Label},
+    });
     wwDBLookupCredtype = static_cast<QComboBox*>(editors.first());
     if (DmData)
         FieldLink::bindLookup(wwDBLookupCredtype, qryMaster, QStringLiteral("CredTypeID"), DmData->LOOK_Credtype,

@@ -50,7 +50,10 @@ bool found(Dataset* lookup, Dataset& ds, const char* field, const char* lookupFi
         && lookup->locate(QString::fromLatin1(lookupField ? lookupField : field), key.toString());
 }
 
-const std::initializer_list<Copy> kGoodsHead = {{"CODE", "goodsCODE"}, {"name", "goodsname"}};
+const std::initializer_list<Copy> kGoodsHead = {
+    {.from = "CODE", .to = "goodsCODE"},
+    {.from = "name", .to = "goodsname"},
+};
 } // namespace
 
 // ---------------------------------------------------------------- names
@@ -104,15 +107,29 @@ void copyGoodsFields(Dataset& goods, Dataset& ds, bool withLength)
 {
     copyFields(goods, ds, kGoodsHead);
     copyFields(goods, ds,
-               {{"unit", nullptr}, {"SPECNAME", nullptr}, {"INF_COSTINGTYPEID", nullptr, As::Integer},
-                {"Dmaxpprice", nullptr, As::Number}, {"DMINSprice", nullptr, As::Number},
-                {"MQTYmaxpprice", nullptr, As::Number}, {"MQTYMINSprice", nullptr, As::Number},
-                {"RATE", "LSRATE", As::Number}, {"USERNAME1", nullptr}, {"USERNAME2", nullptr}});
+               {
+                   {.from = "unit", .to = nullptr},
+                   {.from = "SPECNAME", .to = nullptr},
+                   {.from = "INF_COSTINGTYPEID", .to = nullptr, .as = As::Integer},
+                   {.from = "Dmaxpprice", .to = nullptr, .as = As::Number},
+                   {.from = "DMINSprice", .to = nullptr, .as = As::Number},
+                   {.from = "MQTYmaxpprice", .to = nullptr, .as = As::Number},
+                   {.from = "MQTYMINSprice", .to = nullptr, .as = As::Number},
+                   {.from = "RATE", .to = "LSRATE", .as = As::Number},
+                   {.from = "USERNAME1", .to = nullptr},
+                   {.from = "USERNAME2", .to = nullptr},
+               });
     if (withLength)
-        copyFields(goods, ds, {{"ChangDu", nullptr, As::Number}});
+        copyFields(goods, ds, {{.from = "ChangDu", .to = nullptr, .as = As::Number}});
     copyFields(goods, ds,
-               {{"MODELNAME", nullptr}, {"MAKEAREA", nullptr}, {"MaxRate", nullptr, As::Number},
-                {"MinRate", nullptr, As::Number}, {"UNIT1", nullptr}, {"Rate1", nullptr, As::Number}});
+               {
+                   {.from = "MODELNAME", .to = nullptr},
+                   {.from = "MAKEAREA", .to = nullptr},
+                   {.from = "MaxRate", .to = nullptr, .as = As::Number},
+                   {.from = "MinRate", .to = nullptr, .as = As::Number},
+                   {.from = "UNIT1", .to = nullptr},
+                   {.from = "Rate1", .to = nullptr, .as = As::Number},
+               });
 }
 } // namespace
 
@@ -127,7 +144,10 @@ void TDmData::FillGoodsFieldsMeter(Dataset& ds)
     if (!found(Ready(Look_goods), ds, "GoodsID"))
         return;
     copyGoodsFields(*Look_goods, ds, false);
-    copyFields(*Look_goods, ds, {{"ChangDuMi", nullptr, As::Number}, {"MiZhong", nullptr, As::Number}});
+    copyFields(*Look_goods, ds, {
+        {.from = "ChangDuMi", .to = nullptr, .as = As::Number},
+        {.from = "MiZhong", .to = nullptr, .as = As::Number},
+    });
 }
 
 void TDmData::FillGoodsBasicFields(Dataset& ds)
@@ -135,7 +155,7 @@ void TDmData::FillGoodsBasicFields(Dataset& ds)
     if (!found(Ready(Look_goods), ds, "GoodsID"))
         return;
     copyFields(*Look_goods, ds, kGoodsHead);
-    copyFields(*Look_goods, ds, {{"SPECNAME", nullptr}, {"unit", nullptr}});
+    copyFields(*Look_goods, ds, {{.from = "SPECNAME", .to = nullptr}, {.from = "unit", .to = nullptr}});
 }
 
 void TDmData::FillGoodsModelFields(Dataset& ds)
@@ -143,7 +163,12 @@ void TDmData::FillGoodsModelFields(Dataset& ds)
     if (!found(Ready(Look_goods), ds, "GoodsID"))
         return;
     copyFields(*Look_goods, ds, kGoodsHead);
-    copyFields(*Look_goods, ds, {{"unit", nullptr}, {"SPECNAME", nullptr}, {"MODELNAME", nullptr}, {"MAKEAREA", nullptr}});
+    copyFields(*Look_goods, ds, {
+        {.from = "unit", .to = nullptr},
+        {.from = "SPECNAME", .to = nullptr},
+        {.from = "MODELNAME", .to = nullptr},
+        {.from = "MAKEAREA", .to = nullptr},
+    });
 }
 
 void TDmData::FillGoodsFieldsByCode(Dataset& ds)
@@ -151,9 +176,18 @@ void TDmData::FillGoodsFieldsByCode(Dataset& ds)
     if (!found(Ready(Look_goods), ds, "GoodsCODE", "CODE"))
         return;
     copyFields(*Look_goods, ds,
-               {{"name", "goodsname"}, {"unit", nullptr}, {"SPECNAME", nullptr}, {"USERNAME1", nullptr},
-                {"USERNAME2", nullptr}, {"ChangDu", nullptr, As::Number}, {"MODELNAME", nullptr}, {"MAKEAREA", nullptr},
-                {"UNIT1", nullptr}, {"Rate1", nullptr, As::Number}});
+               {
+                   {.from = "name", .to = "goodsname"},
+                   {.from = "unit", .to = nullptr},
+                   {.from = "SPECNAME", .to = nullptr},
+                   {.from = "USERNAME1", .to = nullptr},
+                   {.from = "USERNAME2", .to = nullptr},
+                   {.from = "ChangDu", .to = nullptr, .as = As::Number},
+                   {.from = "MODELNAME", .to = nullptr},
+                   {.from = "MAKEAREA", .to = nullptr},
+                   {.from = "UNIT1", .to = nullptr},
+                   {.from = "Rate1", .to = nullptr, .as = As::Number},
+               });
 }
 
 void TDmData::FillGoodsDefaultStore(Dataset& ds)
@@ -171,14 +205,22 @@ void TDmData::FillVendorFields(Dataset& ds)
         || !Look_VIEWVENDOR->locate({QStringLiteral("VENDORID"), QStringLiteral("VendorFlag")},
                                     {ds.value(QStringLiteral("VENDORID")), ds.value(QStringLiteral("VendorFlag"))}))
         return;
-    copyFields(*Look_VIEWVENDOR, ds, {{"Name", "VendorName"}, {"CONTATOR", "VendorCONTATOR"}, {"PHONE", "VendorPHONE"}});
+    copyFields(*Look_VIEWVENDOR, ds, {
+        {.from = "Name", .to = "VendorName"},
+        {.from = "CONTATOR", .to = "VendorCONTATOR"},
+        {.from = "PHONE", .to = "VendorPHONE"},
+    });
 }
 
 void TDmData::FillClientFields(Dataset& ds)
 {
     if (!found(Ready(LOOK_VIEWCLIENT), ds, "CLIENTID"))
         return;
-    copyFields(*LOOK_VIEWCLIENT, ds, {{"Name", "CLIENTName"}, {"CONTATOR", "CLIENTCONTATOR"}, {"PHONE", "CLIENTPHONE"}});
+    copyFields(*LOOK_VIEWCLIENT, ds, {
+        {.from = "Name", .to = "CLIENTName"},
+        {.from = "CONTATOR", .to = "CLIENTCONTATOR"},
+        {.from = "PHONE", .to = "CLIENTPHONE"},
+    });
 }
 
 namespace {
@@ -188,7 +230,11 @@ void fillCategory(Dataset* lookup, Dataset& ds)
     if (lookup && !lookup->isOpen())
         lookup->open();
     if (found(lookup, ds, "LCODE"))
-        copyFields(*lookup, ds, {{"LCODE", nullptr}, {"PREVNO", nullptr}, {"name", nullptr}});
+        copyFields(*lookup, ds, {
+            {.from = "LCODE", .to = nullptr},
+            {.from = "PREVNO", .to = nullptr},
+            {.from = "name", .to = nullptr},
+        });
 }
 } // namespace
 
@@ -199,7 +245,10 @@ void TDmData::FillSubjectFields(Dataset& ds)
 {
     if (!found(LooK_ItemInfo_ALL, ds, "ItemBM"))
         return;
-    copyFields(*LooK_ItemInfo_ALL, ds, {{"Fullname", "ItemMC"}, {"JHD", nullptr, As::Integer}});
+    copyFields(*LooK_ItemInfo_ALL, ds, {
+        {.from = "Fullname", .to = "ItemMC"},
+        {.from = "JHD", .to = nullptr, .as = As::Integer},
+    });
 }
 
 void TDmData::CalcAuxQuantityText(Dataset& ds)
@@ -296,8 +345,11 @@ void TDmData::LoadTreeColumns(QList<TreeColumn>& columns, const QString& billNam
 
 namespace {
 const std::initializer_list<Copy> kTariffUnits = {
-    {"ZhongLiangDanWei", nullptr}, {"TiJiDanWei", nullptr}, {"JiFeiSuanFa", nullptr, As::Integer},
-    {"JiJiaShuLiang", nullptr}};
+    {.from = "ZhongLiangDanWei", .to = nullptr},
+    {.from = "TiJiDanWei", .to = nullptr},
+    {.from = "JiFeiSuanFa", .to = nullptr, .as = As::Integer},
+    {.from = "JiJiaShuLiang", .to = nullptr},
+};
 
 // A price output of a lookup procedure; false when the call or the value is not usable.
 bool procPrice(const ProcResult& r, const char* output, Decimal* price)
@@ -338,7 +390,11 @@ void TDmData::FillTariffFromGoods(Dataset& lines, const QString& contractBillId)
     copyFields(*Look_VIEWGoods_GoodsTypeDJ, lines, kTariffUnits);
     FillContractPrices(lines, contractBillId);
     copyFields(*Look_VIEWGoods_GoodsTypeDJ, lines,
-               {{"DanZhong", nullptr, As::Number}, {"NDays", nullptr, As::Integer}, {"GuDingDayS", nullptr, As::Integer}});
+               {
+                   {.from = "DanZhong", .to = nullptr, .as = As::Number},
+                   {.from = "NDays", .to = nullptr, .as = As::Integer},
+                   {.from = "GuDingDayS", .to = nullptr, .as = As::Integer},
+               });
 }
 
 void TDmData::FillContractPrices(Dataset& lines, const QString& contractBillId)
@@ -372,9 +428,15 @@ void TDmData::FillFeesFromShelf(Dataset& master, Dataset& lines)
         return;
     copyFields(flow, lines, kTariffUnits);
     copyFields(flow, lines,
-               {{"UNITPrice", nullptr, As::Number}, {"ChaoQiPrice", nullptr, As::Number}, {"EBanShu", "BanShu", As::Number},
-                {"DanZhong", nullptr, As::Number}, {"NDays", nullptr, As::Integer}, {"MianShouDays", nullptr, As::Integer},
-                {"GuDingDayS", nullptr, As::Integer}});
+               {
+                   {.from = "UNITPrice", .to = nullptr, .as = As::Number},
+                   {.from = "ChaoQiPrice", .to = nullptr, .as = As::Number},
+                   {.from = "EBanShu", .to = "BanShu", .as = As::Number},
+                   {.from = "DanZhong", .to = nullptr, .as = As::Number},
+                   {.from = "NDays", .to = nullptr, .as = As::Integer},
+                   {.from = "MianShouDays", .to = nullptr, .as = As::Integer},
+                   {.from = "GuDingDayS", .to = nullptr, .as = As::Integer},
+               });
 }
 
 void TDmData::FillTariffFields(Dataset& lines)
@@ -382,27 +444,41 @@ void TDmData::FillTariffFields(Dataset& lines)
     if (!found(LOOK_GoodsTypeDJ, lines, "GoodsTypeDJID"))
         return;
     copyFields(*LOOK_GoodsTypeDJ, lines,
-               {{"CODE", "GoodsTypeDJCODE"}, {"name", "GoodsTypeDJname"}, {"JiJiaShuLiang", nullptr},
-                {"ZhongLiangDanWei", nullptr}, {"TiJiDanWei", nullptr}, {"JiFeiSuanFa", nullptr, As::Integer},
-                {"NDays", nullptr, As::Integer}, {"GuDingDayS", nullptr, As::Integer}});
+               {
+                   {.from = "CODE", .to = "GoodsTypeDJCODE"},
+                   {.from = "name", .to = "GoodsTypeDJname"},
+                   {.from = "JiJiaShuLiang", .to = nullptr},
+                   {.from = "ZhongLiangDanWei", .to = nullptr},
+                   {.from = "TiJiDanWei", .to = nullptr},
+                   {.from = "JiFeiSuanFa", .to = nullptr, .as = As::Integer},
+                   {.from = "NDays", .to = nullptr, .as = As::Integer},
+                   {.from = "GuDingDayS", .to = nullptr, .as = As::Integer},
+               });
 }
 
 void TDmData::FillTariffPrices(Dataset& lines)
 {
     if (found(LOOK_GoodsTypeDJ, lines, "GoodsTypeDJID"))
-        copyFields(*LOOK_GoodsTypeDJ, lines, {{"UNITPrice", nullptr, As::Number}, {"ChaoQiPrice", nullptr, As::Number}});
+        copyFields(*LOOK_GoodsTypeDJ, lines, {
+            {.from = "UNITPrice", .to = nullptr, .as = As::Number},
+            {.from = "ChaoQiPrice", .to = nullptr, .as = As::Number},
+        });
 }
 
 void TDmData::FillExtraFeeFields(Dataset& feeLines)
 {
     if (found(LOOK_ZaFeiDJ, feeLines, "ZaFeiDJID"))
-        copyFields(*LOOK_ZaFeiDJ, feeLines, {{"CODE", "ZaFeiDJCode"}, {"Name", "ZaFeiDJName"}, {"UNIT", nullptr}});
+        copyFields(*LOOK_ZaFeiDJ, feeLines, {
+            {.from = "CODE", .to = "ZaFeiDJCode"},
+            {.from = "Name", .to = "ZaFeiDJName"},
+            {.from = "UNIT", .to = nullptr},
+        });
 }
 
 void TDmData::FillExtraFeePrice(Dataset& feeLines)
 {
     if (found(LOOK_ZaFeiDJ, feeLines, "ZaFeiDJID"))
-        copyFields(*LOOK_ZaFeiDJ, feeLines, {{"UNITPRICE", nullptr, As::Number}});
+        copyFields(*LOOK_ZaFeiDJ, feeLines, {{.from = "UNITPRICE", .to = nullptr, .as = As::Number}});
 }
 
 void TDmData::FillExtraFeeContractPrice(Dataset& feeLines, const QString& contractBillId, int contractKind)

@@ -42,15 +42,19 @@ struct PriceColumn
     const char* caption;
     const char* batchCaption;   // nullptr: not offered in the batch change
 };
-const QList<PriceColumn> kGoodsPrices = {{"DSPRICE", "销售报价(吨)", "销售报价"},
-                                         {"DSPRICETax", "销售报价(吨)-含税价", "销售报价-含税价"},
-                                         {"DMINSPRICE", "最低报价(吨)", "最低报价"},
-                                         {"DMinSPRICETax", "最低报价(吨)-含税", "最低报价-含税价"},
-                                         {"MQTYSPRICE", "销售报价(每数量单位)", nullptr}};
-const QList<PriceColumn> kBatchPrices = {{"DSPRICE", "销售报价(吨)", "销售报价"},
-                                         {"DSPRICETax", "销售报价(吨)-含税价", "销售报价-含税价"},
-                                         {"MSPRICE", "销售报价(件)", nullptr},
-                                         {"MSPRICETax", "销售报价(件)-含税价", nullptr}};
+const QList<PriceColumn> kGoodsPrices = {
+    {.field = "DSPRICE", .caption = "销售报价(吨)", .batchCaption = "销售报价"},
+    {.field = "DSPRICETax", .caption = "销售报价(吨)-含税价", .batchCaption = "销售报价-含税价"},
+    {.field = "DMINSPRICE", .caption = "最低报价(吨)", .batchCaption = "最低报价"},
+    {.field = "DMinSPRICETax", .caption = "最低报价(吨)-含税", .batchCaption = "最低报价-含税价"},
+    {.field = "MQTYSPRICE", .caption = "销售报价(每数量单位)", .batchCaption = nullptr},
+};
+const QList<PriceColumn> kBatchPrices = {
+    {.field = "DSPRICE", .caption = "销售报价(吨)", .batchCaption = "销售报价"},
+    {.field = "DSPRICETax", .caption = "销售报价(吨)-含税价", .batchCaption = "销售报价-含税价"},
+    {.field = "MSPRICE", .caption = "销售报价(件)", .batchCaption = nullptr},
+    {.field = "MSPRICETax", .caption = "销售报价(件)-含税价", .batchCaption = nullptr},
+};
 // The batch window's derived prices: per piece from per ton.
 const std::pair<const char*, const char*> kPiecePrices[] = {{"DSPRICE", "MSPRICE"}, {"DSPRICETax", "MSPRICETax"}};
 } // namespace
