@@ -1,5 +1,6 @@
 #include "billengine/BillRoots.h"
 
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 namespace {
@@ -133,10 +134,10 @@ void TFormDoubleTableROOT::FormCreate()
     TFormBillROOT::FormCreate();
     // in-grid editors: goods, store
     if (DmData) {
-        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->Ready(DmData->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->Lookups->Ready(DmData->Lookups->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
                                    QStringLiteral("wwDBLookupCombo1"));
-        wwDBGrid1->setLookupColumn(QStringLiteral("STOREID"), DmData->Look_stock, QStringLiteral("STOREID"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("STOREID"), DmData->Lookups->Look_stock, QStringLiteral("STOREID"),
                                    {QStringLiteral("CODE"), QStringLiteral("STORENAME")},
                                    QStringLiteral("wwDBLookupCombo2"));
     }

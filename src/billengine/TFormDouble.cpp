@@ -6,6 +6,8 @@
 #include "data/SilentAbort.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -121,11 +123,11 @@ void TFormDouble::OnNewLine(Dataset& lines) { NewLineDefaults(lines, DBOperation
 void TFormDouble::CalcHeadFields(Dataset& head)
 {
     if (DmData) {
-        head.setValue(QStringLiteral("VENDORNAME"), DmData->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
-        DmData->FillClientFields(head);
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
-        head.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
-        head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+        head.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
+        DmData->Fills->FillClientFields(head);
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+        head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     }
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
 }
@@ -133,7 +135,7 @@ void TFormDouble::CalcHeadFields(Dataset& head)
 void TFormDouble::CalcLineFields(Dataset& lines)
 {
     if (DmData)
-        lines.setValue(QStringLiteral("STORENAME"), DmData->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
+        lines.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
 }
 
 void TFormDouble::WriteFooters()

@@ -11,6 +11,8 @@
 #include "foundation/Pickers.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/TDLGFormGOODSPRICE.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "platform/AppInfo.h"
@@ -319,10 +321,10 @@ void TFormDoubleTable::CalcHeadFields(Dataset& head)
 {
     if (!DmData)
         return;
-    head.setValue(QStringLiteral("VENDORNAME"), DmData->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
-    head.setValue(QStringLiteral("CLIENTNAME"), DmData->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
-    head.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
-    head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+    head.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
+    head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+    head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
 }
 
@@ -330,8 +332,8 @@ void TFormDoubleTable::CalcLineFields(Dataset& lines)
 {
     TFormDoubleTableROOT::CalcLineFields(lines);
     if (DmData) {
-        DmData->FillGoodsFields(lines);
-        lines.setValue(QStringLiteral("STORENAME"), DmData->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
+        DmData->Fills->FillGoodsFields(lines);
+        lines.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
     }
     lines.setValue(QStringLiteral("LLZhongLiang"),
                    (lines.fieldByName(QStringLiteral("LSRATE")).asDecimal() * Decimal::fromString(QStringLiteral("0.001"))
@@ -409,7 +411,7 @@ void TFormDoubleTable::OnLineFieldChanged(const QString& field)
     if (f == QLatin1String("UNITQTY") || f == QLatin1String("JIANSHU") || f == QLatin1String("LINGTOU")) {
         if (!qryDetail->isEditing())
             qryDetail->edit();
-        TDmData::CalcAuxQuantityText(*qryDetail);
+        LineFills::CalcAuxQuantityText(*qryDetail);
         qryDetail->post();
         qryDetail->edit();
     }
@@ -457,7 +459,7 @@ void TFormDoubleTable::OnGoodsEditorLeft()
 {
     wwDBGrid1->setFocus();
     if (qryDetail->isEditing() && DmData)
-        DmData->FillGoodsDefaultStore(*qryDetail);
+        DmData->Fills->FillGoodsDefaultStore(*qryDetail);
 }
 
 void TFormDoubleTable::OnStoreEditorLeft()

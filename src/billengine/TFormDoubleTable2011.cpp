@@ -4,6 +4,7 @@
 #include "data/DBComboDlg.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 
 #include <QPushButton>
@@ -46,7 +47,7 @@ void TFormDoubleTable2011::CalcLineFields(Dataset& lines)
 {
     TFormDoubleTable::CalcLineFields(lines);
     if (DmData)
-        DmData->FillGoodsFieldsMeter(lines);
+        DmData->Fills->FillGoodsFieldsMeter(lines);
 }
 
 void TFormDoubleTable2011::PickDepartment()

@@ -7,6 +7,7 @@
 #include "foundation/BillTypes.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -211,10 +212,10 @@ QString TFormDoubleTableSFK::KindName(int kind)
 void TFormDoubleTableSFK::CalcHeadFields(Dataset& head)
 {
     if (DmData) {
-        head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
-        head.setValue(QStringLiteral("BANKNAME"), DmData->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
-        head.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+        head.setValue(QStringLiteral("BANKNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+        head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
     }
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
     const Field& kind = head.fieldByName(QStringLiteral("SFKTYPE"));

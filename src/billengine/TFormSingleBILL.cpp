@@ -5,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -89,8 +90,8 @@ void TFormSingleBILL::OnNewBill(Dataset& head) { NewBillDefaults(head); }
 void TFormSingleBILL::CalcHeadFields(Dataset& head)
 {
     if (DmData) {
-        head.setValue(QStringLiteral("bankNAME"), DmData->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
-        head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+        head.setValue(QStringLiteral("bankNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+        head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     }
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
 }

@@ -5,6 +5,7 @@
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
 #include "foundation/MoneyRoutines.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "platform/AppInfo.h"
@@ -93,10 +94,10 @@ void TFormThreeTableMB::FormCreate()
         wwDBComboDlgHuoJia->setObjectName(QStringLiteral("wwDBComboDlgHuoJia"));
     }
     if (DmData) {
-        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->Ready(DmData->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->Lookups->Ready(DmData->Lookups->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
                                    QStringLiteral("wwDBLookupComboGoodsID"));
-        wwDBGrid2->setLookupColumn(QStringLiteral("ZaFeiDJID"), DmData->LOOK_ZaFeiDJDanJu, QStringLiteral("ZaFeiDJID"),
+        wwDBGrid2->setLookupColumn(QStringLiteral("ZaFeiDJID"), DmData->Lookups->LOOK_ZaFeiDJDanJu, QStringLiteral("ZaFeiDJID"),
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("UNIT"),
                                     QStringLiteral("UNITPrice")},
                                    QStringLiteral("wwDBLookupComboZaFeiDJID"));
@@ -151,14 +152,14 @@ void TFormThreeTableMB::CalcHeadFields(Dataset& head)
 {
     if (!DmData)
         return;
-    head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+    head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     // only windows with stores on the head define these
     if (head.findField(QStringLiteral("INSTORENAME")) && head.findField(QStringLiteral("instoreID")))
-        head.setValue(QStringLiteral("INSTORENAME"), DmData->GetStoreName(head.value(QStringLiteral("instoreID")).toString()));
+        head.setValue(QStringLiteral("INSTORENAME"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("instoreID")).toString()));
     if (head.findField(QStringLiteral("outSTORENAME")) && head.findField(QStringLiteral("outstoreID")))
         head.setValue(QStringLiteral("outSTORENAME"),
-                      DmData->GetStoreName(head.value(QStringLiteral("outstoreID")).toString()));
-    head.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+                      DmData->Lookups->GetStoreName(head.value(QStringLiteral("outstoreID")).toString()));
+    head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head, QStringLiteral("已审核")));
 }
 

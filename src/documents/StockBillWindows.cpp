@@ -6,6 +6,8 @@
 #include "data/SilentAbort.h"
 #include "documents/TradeLines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -107,8 +109,8 @@ void TFormCGTHBILL::SetUpWindow()
     connect(vendor, &DBComboDlg::customDlg, this, guarded(pickVendor));
     connect(vendor, &DBComboDlg::clicked, this, guarded(pickVendor));
     if (DmData) {
-        bindChoice(this, "wwDBLookupComboPAYTYPE", qryMaster, "PAYTYPEID", DmData->LOOK_PAYTYPE, "PAYTYPEID", "PAYTYPEName");
-        bindChoice(this, "wwDBLookupComboBANK", qryMaster, "BANKID", DmData->LOOK_BANK, "BANKID", "BANKName");
+        bindChoice(this, "wwDBLookupComboPAYTYPE", qryMaster, "PAYTYPEID", DmData->Lookups->LOOK_PAYTYPE, "PAYTYPEID", "PAYTYPEName");
+        bindChoice(this, "wwDBLookupComboBANK", qryMaster, "BANKID", DmData->Lookups->LOOK_BANK, "BANKID", "BANKName");
     }
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
@@ -130,10 +132,10 @@ void TFormCGTHBILL::OnNewBill(Dataset& head)
 void TFormCGTHBILL::CalcHeadFields(Dataset& head)
 {
     TFormStockBill::CalcHeadFields(head);
-    head.setValue(QStringLiteral("INVOICENAME"), TDmData::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
+    head.setValue(QStringLiteral("INVOICENAME"), LookupCache::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
     if (DmData) {
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
-        head.setValue(QStringLiteral("BANKNAME"), DmData->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("BANKNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
     }
 }
 
@@ -164,7 +166,7 @@ void TFormQTRKBILL::SetUpWindow()
     });
     AddDepartmentEditor("wwDBComboDlg1", "部  门：");
     if (DmData)
-        bindChoice(this, "wwDBLookupCombo3", qryMaster, "CLIENTID", DmData->Look_RUKUTYPE, "RUKUTYPEID", "NAME");
+        bindChoice(this, "wwDBLookupCombo3", qryMaster, "CLIENTID", DmData->Lookups->Look_RUKUTYPE, "RUKUTYPEID", "NAME");
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
                     {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"QUANTITY", "重量(吨)"},
@@ -178,7 +180,7 @@ void TFormQTRKBILL::CalcHeadFields(Dataset& head)
 {
     TFormStockBill::CalcHeadFields(head);
     if (DmData)
-        head.setValue(QStringLiteral("CLIENTNAME"), DmData->GetRukuTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
+        head.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetRukuTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
 }
 
 // ---------------------------------------------------------------- processing
@@ -265,7 +267,7 @@ void TFormQGADBILL::SetUpWindow()
         {.name = "wwDBEditDISCAMT", .caption = "加工费用：", .field = "DISCAMT"},
     });
     if (DmData)
-        bindChoice(this, "wwDBLookupComboStore", qryMaster, "StoreID", DmData->Look_stock, "STOREID", "StoreNAME");
+        bindChoice(this, "wwDBLookupComboStore", qryMaster, "StoreID", DmData->Lookups->Look_stock, "STOREID", "StoreNAME");
     auto* goods = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"));
     connect(goods, &DBComboDlg::customDlg, this, guarded([this] { PickSourceGoods(); }));
     connect(goods, &DBComboDlg::clicked, this, guarded([this] { PickSourceGoods(); }));
@@ -297,8 +299,8 @@ void TFormQGADBILL::CalcHeadFields(Dataset& head)
                                                    : type.asInteger() == 0 ? QStringLiteral("数量") : QString());
     if (!DmData)
         return;
-    head.setValue(QStringLiteral("StoreName"), DmData->GetStoreName(head.value(QStringLiteral("StoreID")).toString()));
-    DmData->FillGoodsFields(head);
+    head.setValue(QStringLiteral("StoreName"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("StoreID")).toString()));
+    DmData->Fills->FillGoodsFields(head);
 }
 
 void TFormQGADBILL::PickSourceGoods()

@@ -2,6 +2,7 @@
 
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 TFormCGRKBILL::TFormCGRKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormCGRKBILL>(), args, parent) {}
@@ -56,5 +57,5 @@ void TFormCGRKBILL::CalcHeadFields(Dataset& head)
 {
     TFormColdStorageBill::CalcHeadFields(head);
     if (DmData)
-        head.setValue(QStringLiteral("VendorNAME"), DmData->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
+        head.setValue(QStringLiteral("VendorNAME"), DmData->Lookups->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
 }

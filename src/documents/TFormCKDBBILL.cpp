@@ -5,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -34,7 +35,7 @@ void TFormCKDBBILL::SetUpWindow()
         });
     wwDBLookupComboCLIENT = qobject_cast<QComboBox*>(editors.value(1));
     if (DmData && wwDBLookupComboCLIENT) {
-        FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"), DmData->Ready(DmData->LOOK_VIEWCLIENT),
+        FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"), DmData->Lookups->Ready(DmData->Lookups->LOOK_VIEWCLIENT),
                               QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
         wwDBLookupComboCLIENT->setMaxVisibleItems(12);
         // every change of the choice while the head is edited copies the client's flag
@@ -83,11 +84,11 @@ void TFormCKDBBILL::PickParty()
 
 void TFormCKDBBILL::OnClientChosenInList(int row)
 {
-    if (!MasterEditing() || !DmData || row < 0 || row >= DmData->LOOK_VIEWCLIENT->recordCount())
+    if (!MasterEditing() || !DmData || row < 0 || row >= DmData->Lookups->LOOK_VIEWCLIENT->recordCount())
         return;
     // the client goes in with its flag: writing the flag alone redraws the drop-down from the
     // head, which would drop the choice before it is stored
-    Dataset* clients = DmData->LOOK_VIEWCLIENT;
+    Dataset* clients = DmData->Lookups->LOOK_VIEWCLIENT;
     const QVariant client = clients->valueAt(row, QStringLiteral("CLIENTID"));
     if (qryMaster->value(QStringLiteral("CLIENTID")) != client)
         qryMaster->setValue(QStringLiteral("CLIENTID"), client);
@@ -106,12 +107,12 @@ void TFormCKDBBILL::CalcHeadFields(Dataset& head)
     TFormColdStorageBill::CalcHeadFields(head);
     // the head's VENDORID names a store on this bill
     if (DmData)
-        head.setValue(QStringLiteral("VendorNAME"), DmData->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
+        head.setValue(QStringLiteral("VendorNAME"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
 }
 
 void TFormCKDBBILL::CalcLineFields(Dataset& lines)
 {
     TFormColdStorageBill::CalcLineFields(lines);
     if (DmData)
-        lines.setValue(QStringLiteral("INSTORENAME"), DmData->GetShelfName(lines.value(QStringLiteral("INSTOREID")).toString()));
+        lines.setValue(QStringLiteral("INSTORENAME"), DmData->Lookups->GetShelfName(lines.value(QStringLiteral("INSTOREID")).toString()));
 }

@@ -6,6 +6,8 @@
 #include "data/SilentAbort.h"
 #include "documents/BillOpening.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -98,9 +100,9 @@ void TFormSKDBILL::CalcHeadFields(Dataset& head)
     TFormCashBill::CalcHeadFields(head);
     if (!DmData)
         return;
-    DmData->FillClientFields(head);
-    head.setValue(QStringLiteral("BUMENNAME"), DmData->GetBankName(head.value(QStringLiteral("BUMENID")).toString()));
-    head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+    DmData->Fills->FillClientFields(head);
+    head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BUMENID")).toString()));
+    head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
 }
 
 // ---------------------------------------------------------------- 银行存取款单
@@ -126,8 +128,8 @@ void TFormMOVEBILL::CalcHeadFields(Dataset& head)
     TFormCashBill::CalcHeadFields(head);
     if (!DmData)
         return;
-    head.setValue(QStringLiteral("BUMENNAME"), DmData->GetBankName(head.value(QStringLiteral("BUMENID")).toString()));
-    head.setValue(QStringLiteral("VENDORNAME"), DmData->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BUMENID")).toString()));
+    head.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
 }
 
 // ---------------------------------------------------------------- 运费付款单
@@ -168,6 +170,6 @@ void TFormYunFeiFKBILL::CalcHeadFields(Dataset& head)
     TFormCashBill::CalcHeadFields(head);
     if (!DmData)
         return;
-    head.setValue(QStringLiteral("VENDORNAME"), DmData->GetTransportUnitName(head.value(QStringLiteral("VENDORID")).toString()));
-    head.setValue(QStringLiteral("CLIENTNAME"), DmData->GetPayTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
+    head.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetTransportUnitName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
 }

@@ -10,6 +10,8 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -298,14 +300,14 @@ void TFormColdStorageBill::OnLineFieldChanged(const QString& field)
         return;
     switch (m_kind.tariff) {
     case TariffFrom::GoodsAtContract:
-        DmData->FillTariffFromGoods(*qryDetail, headText("HeTongBILLID"));
+        DmData->Fills->FillTariffFromGoods(*qryDetail, headText("HeTongBILLID"));
         break;
     case TariffFrom::GoodsAtList:
         // a package-storage contract's key may be a rented one's too: the tariff's own prices
-        DmData->FillTariffFromGoods(*qryDetail, QString());
+        DmData->Fills->FillTariffFromGoods(*qryDetail, QString());
         break;
     case TariffFrom::Stock:
-        DmData->FillFeesFromShelf(*qryMaster, *qryDetail);
+        DmData->Fills->FillFeesFromShelf(*qryMaster, *qryDetail);
         break;
     case TariffFrom::None:
         break;
@@ -315,7 +317,7 @@ void TFormColdStorageBill::OnLineFieldChanged(const QString& field)
 void TFormColdStorageBill::OnFeeLineFieldChanged(const QString& field)
 {
     if (field.compare(QLatin1String("ZaFeiDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
-        DmData->FillExtraFeeContractPrice(*qrySDetail, headText("HeTongBILLID"), int(m_kind.contract));
+        DmData->Fills->FillExtraFeeContractPrice(*qrySDetail, headText("HeTongBILLID"), int(m_kind.contract));
 }
 
 void TFormColdStorageBill::TogglePricing()
@@ -455,10 +457,10 @@ void TFormColdStorageBill::OnNewLine(Dataset& lines)
 void TFormColdStorageBill::CalcHeadFields(Dataset& head)
 {
     if (DmData) {
-        head.setValue(QStringLiteral("CLIENTNAME"), DmData->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
-        head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+        head.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
+        head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
         head.setValue(QStringLiteral("BUMENNAME"),
-                      DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+                      DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
     }
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head, QStringLiteral("已记账")));
 }
@@ -466,10 +468,10 @@ void TFormColdStorageBill::CalcHeadFields(Dataset& head)
 void TFormColdStorageBill::CalcLineFields(Dataset& lines)
 {
     if (DmData) {
-        DmData->FillGoodsBasicFields(lines);
-        lines.setValue(QStringLiteral("STORENAME"), DmData->GetShelfName(lines.value(QStringLiteral("STOREID")).toString()));
+        DmData->Fills->FillGoodsBasicFields(lines);
+        lines.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetShelfName(lines.value(QStringLiteral("STOREID")).toString()));
     }
-    TDmData::SetFeeMethodName(lines);
+    LookupCache::SetFeeMethodName(lines);
     const Decimal pieces = lines.fieldByName(QStringLiteral("UNITQTY")).asDecimal();
     lines.setValue(QStringLiteral("ZongZhong"),
                    QVariant::fromValue(lines.fieldByName(QStringLiteral("DanZhong")).asDecimal() * pieces));
@@ -501,7 +503,7 @@ void TFormColdStorageBill::CalcLineAmount(Dataset& lines)
 void TFormColdStorageBill::CalcFeeLineFields(Dataset& feeLines)
 {
     if (DmData)
-        DmData->FillExtraFeeFields(feeLines);
+        DmData->Fills->FillExtraFeeFields(feeLines);
     const Decimal amount = feeLines.fieldByName(QStringLiteral("UNITQTY")).asDecimal()
                          * feeLines.fieldByName(QStringLiteral("UNITPRICE")).asDecimal();
     feeLines.setValue(QStringLiteral("AMT"), QVariant::fromValue(RoundMoneyPlaces(amount, 2)));

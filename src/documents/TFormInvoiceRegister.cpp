@@ -6,6 +6,7 @@
 #include "data/SilentAbort.h"
 #include "documents/BillOpening.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -103,10 +104,10 @@ void TFormInvoiceRegister::CalcHeadFields(Dataset& head)
 {
     TFormDoubleTableSFK::CalcHeadFields(head);
     const Field& flag = head.fieldByName(QStringLiteral("INVOICEFLAG"));
-    head.setValue(QStringLiteral("INVOICENAME"), flag.isNull() ? QString() : TDmData::GetInvoiceKindName(flag.asInteger()));
+    head.setValue(QStringLiteral("INVOICENAME"), flag.isNull() ? QString() : LookupCache::GetInvoiceKindName(flag.asInteger()));
     if (DmData) {
         const QString id = head.value(QStringLiteral("VENDOR_CLIENT_ID")).toString();
-        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? DmData->GetClientName(id) : DmData->GetVendorName(id));
+        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? DmData->Lookups->GetClientName(id) : DmData->Lookups->GetVendorName(id));
     }
 }
 

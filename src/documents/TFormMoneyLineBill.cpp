@@ -7,6 +7,7 @@
 #include "documents/BillOpening.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -86,7 +87,7 @@ void TFormMoneyLineBill::CalcLineFields(Dataset& lines)
     if (!DmData)
         return;
     const QString code = lines.value(QStringLiteral("STOREID")).toString();
-    lines.setValue(QStringLiteral("STORENAME"), m_kind.billType == 13 ? DmData->GetOutTypeName(code) : DmData->GetInTypeName(code));
+    lines.setValue(QStringLiteral("STORENAME"), m_kind.billType == 13 ? DmData->Lookups->GetOutTypeName(code) : DmData->Lookups->GetInTypeName(code));
 }
 
 void TFormMoneyLineBill::OnHeadStateChanged()

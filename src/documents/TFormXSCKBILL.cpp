@@ -1,6 +1,7 @@
 #include "documents/TFormXSCKBILL.h"
 
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 TFormXSCKBILL::TFormXSCKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormXSCKBILL>(), args, parent) {}
@@ -55,6 +56,6 @@ void TFormXSCKBILL::CalcHeadFields(Dataset& head)
     if (!DmData)
         return;
     // the customer is this window's own; the head's VENDORID names a store on this bill
-    head.setValue(QStringLiteral("NEWCLIENTNAME"), DmData->GetClientName(head.value(QStringLiteral("NEWCLIENTID")).toString()));
-    head.setValue(QStringLiteral("VendorNAME"), DmData->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("NEWCLIENTNAME"), DmData->Lookups->GetClientName(head.value(QStringLiteral("NEWCLIENTID")).toString()));
+    head.setValue(QStringLiteral("VendorNAME"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
 }

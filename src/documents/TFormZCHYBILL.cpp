@@ -4,6 +4,8 @@
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 
 #include <QToolButton>
@@ -52,7 +54,7 @@ void TFormZCHYBILL::SetUpWindow()
                            {QStringLiteral("UNITPRICE"), QStringLiteral("计费单价"), 8},
                            {QStringLiteral("ChaoQiPrice"), QStringLiteral("超期单价"), 8}});
     if (DmData)
-        wwDBGrid1->setLookupColumn(QStringLiteral("GoodsTypeDJID"), DmData->LOOK_GoodsTypeDJ_DanJu,
+        wwDBGrid1->setLookupColumn(QStringLiteral("GoodsTypeDJID"), DmData->Lookups->LOOK_GoodsTypeDJ_DanJu,
                                    QStringLiteral("GOODSTYPEDJID"), {QStringLiteral("CODE"), QStringLiteral("NAME")},
                                    QStringLiteral("wwDBLookupGoodsTypeDJ"));
 }
@@ -61,6 +63,6 @@ void TFormZCHYBILL::CalcLineFields(Dataset& lines)
 {
     TFormThreeTableMB::CalcLineFields(lines);
     if (DmData)
-        DmData->FillTariffFields(lines);
-    TDmData::SetFeeMethodName(lines);
+        DmData->Fills->FillTariffFields(lines);
+    LookupCache::SetFeeMethodName(lines);
 }

@@ -16,6 +16,7 @@
 #include "foundation/Pickers.h"
 #include "foundation/PriceRoutines.h"
 #include "foundation/SettingsReaders.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "masterdata/TDLGFormKJFP.h"
@@ -146,7 +147,7 @@ void TFormTradeBill::BindPartyPicker(const char* editor, bool (*picker)(Dataset*
     auto* combo = findChild<DBComboDlg*>(QString::fromLatin1(editor));
     auto* lookup = new PartyLookup(combo, qryMaster,
                                    {.combo = lookupName, .idField = idField, .flagField = flagField,
-                                    .list = list && DmData ? DmData->Ready(list) : list,
+                                    .list = list && DmData ? DmData->Lookups->Ready(list) : list,
                                     .listKey = idField},
                                    [this] { return MasterEditing(); });
     const QString id = QString::fromLatin1(idField);
@@ -192,10 +193,10 @@ void TFormTradeBill::CalcHeadFields(Dataset& head)
 {
     TFormGoodsLineBill2011::CalcHeadFields(head);
     CalcFreightHead(head);
-    head.setValue(QStringLiteral("INVOICENAME"), TDmData::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
+    head.setValue(QStringLiteral("INVOICENAME"), LookupCache::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
     if (DmData) {
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
-        head.setValue(QStringLiteral("BANKNAME"), DmData->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("BANKNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
     }
 }
 
@@ -312,7 +313,7 @@ void TFormCGDDBILL::AddOwnHeadEditors()
         {.name = "wwCheckBoxSFLAG", .caption = "终止执行：", .field = "SFLAG", .kind = HeadEditor::CheckBox},
     });
     BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
-                    DmData ? DmData->Look_VENDOR : nullptr);
+                    DmData ? DmData->Lookups->Look_VENDOR : nullptr);
     AddStopButton("ButtonKJFP");
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
@@ -344,7 +345,7 @@ void TFormXSDDBILL::AddOwnHeadEditors()
     });
     findChild<QWidget*>(QStringLiteral("wwCheckBoxSFLAG"))->setEnabled(false);
     BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag", "wwDBLookupClient",
-                    DmData ? DmData->LOOK_VIEWCLIENT : nullptr);
+                    DmData ? DmData->Lookups->LOOK_VIEWCLIENT : nullptr);
     AddStopButton("Buttonzhongz");
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"SpecNameD", "规格D"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"},
@@ -372,7 +373,7 @@ void TFormXSDDBILL::CalcHeadFields(Dataset& head)
 {
     TFormTradeBill::CalcHeadFields(head);
     if (DmData)
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetStoreName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("PAYTYPEID")).toString()));
 }
 
 QString TFormXSDDBILL::GoodsInQuestion() const
@@ -401,7 +402,7 @@ void TFormStoreDouble::AddOwnHeadEditors()
     });
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
-                    DmData ? DmData->Look_VENDOR : nullptr);
+                    DmData ? DmData->Lookups->Look_VENDOR : nullptr);
     AddInvoiceButton(1);
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
@@ -417,9 +418,9 @@ void TFormStoreDouble::AddOwnHeadEditors()
                     {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
     if (DmData) {
         FieldLink::bindLookup(findChild<QComboBox*>(QStringLiteral("wwDBLookupComboPAYTYPE")), qryMaster, QStringLiteral("PAYTYPEID"),
-                              DmData->LOOK_PAYTYPE, QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPEName"));
+                              DmData->Lookups->LOOK_PAYTYPE, QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPEName"));
         FieldLink::bindLookup(findChild<QComboBox*>(QStringLiteral("wwDBLookupComboBANK")), qryMaster, QStringLiteral("BANKID"),
-                              DmData->LOOK_BANK, QStringLiteral("BANKID"), QStringLiteral("BANKName"));
+                              DmData->Lookups->LOOK_BANK, QStringLiteral("BANKID"), QStringLiteral("BANKName"));
     }
 }
 
@@ -481,9 +482,9 @@ void TFormZFDBILL::AddOwnHeadEditors()
     });
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag", "wwDBLookupClient",
-                    DmData ? DmData->LOOK_VIEWCLIENT : nullptr);
+                    DmData ? DmData->Lookups->LOOK_VIEWCLIENT : nullptr);
     BindPartyPicker("wwDBComboDlg2", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
-                    DmData ? DmData->Look_VIEWVENDOR : nullptr);
+                    DmData ? DmData->Lookups->Look_VIEWVENDOR : nullptr);
     AddInvoiceButton(0);
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));

@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/SettingsReaders.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 namespace {
@@ -136,8 +137,8 @@ void CalcFreightHead(Dataset& head)
     head.setValue(QStringLiteral("PanYunSum"), haulage.toVariant());
     head.setValue(QStringLiteral("YunFeiSum"), (forklift + haulage).toVariant());
     if (DmData) {
-        head.setValue(QStringLiteral("ChaCheSName"), DmData->GetTransportUnitName(head.value(QStringLiteral("ChaCheSID")).toString()));
-        head.setValue(QStringLiteral("PanYunSName"), DmData->GetTransportUnitName(head.value(QStringLiteral("PanYunSID")).toString()));
+        head.setValue(QStringLiteral("ChaCheSName"), DmData->Lookups->GetTransportUnitName(head.value(QStringLiteral("ChaCheSID")).toString()));
+        head.setValue(QStringLiteral("PanYunSName"), DmData->Lookups->GetTransportUnitName(head.value(QStringLiteral("PanYunSID")).toString()));
     }
 }
 

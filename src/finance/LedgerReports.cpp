@@ -5,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "finance/FinanceRoutines.h"
 #include "foundation/BillTypes.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/WindowFactory.h"
@@ -369,7 +370,7 @@ TFormLedgerReport::TFormLedgerReport(const Descriptor& row, QWidget* parent)
     }
     ADOStoredProc1->onCalcFields = [this](Dataset& d) {
         if (m_row.fillSubjects && DmData)
-            DmData->FillSubjectFields(d);
+            DmData->Fills->FillSubjectFields(d);
         calcDirections(d);
     };
     QList<GridColumn> columns;
@@ -587,7 +588,7 @@ TFormCW_KeMuHZB::TFormCW_KeMuHZB(QWidget* parent)
     AQrySum->addCalcField(QStringLiteral("JHD"), F::Integer);
     AQrySum->onCalcFields = [](Dataset& d) {
         if (DmData)
-            DmData->FillSubjectFields(d);
+            DmData->Fills->FillSubjectFields(d);
     };
     setResult(AQrySum, {{QStringLiteral("ItemBM"), QStringLiteral("科目代码"), 30}, {QStringLiteral("ItemMC"), QStringLiteral("科目名称"), 60},
                         {QStringLiteral("debit"), QStringLiteral("借方"), 20}, {QStringLiteral("Credit"), QStringLiteral("贷方"), 20}});

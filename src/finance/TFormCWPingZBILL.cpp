@@ -6,6 +6,7 @@
 #include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
 #include "finance/FinanceRoutines.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -92,11 +93,11 @@ void TFormCWPingZBILL::FormCreate()
     });
     wwDBLookupCredtype = static_cast<QComboBox*>(editors.first());
     if (DmData)
-        FieldLink::bindLookup(wwDBLookupCredtype, qryMaster, QStringLiteral("CredTypeID"), DmData->LOOK_Credtype,
+        FieldLink::bindLookup(wwDBLookupCredtype, qryMaster, QStringLiteral("CredTypeID"), DmData->Lookups->LOOK_Credtype,
                               QStringLiteral("CredTypeID"), QStringLiteral("NAME"));
     connect(wwDBLookupCredtype, &QComboBox::activated, this, guarded([this] { OnVoucherWordChosen(); }));
     if (DmData)
-        wwDBGrid1->setLookupColumn(QStringLiteral("ItemBM"), DmData->LooK_ItemInfo_New, QStringLiteral("itembm"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("ItemBM"), DmData->Lookups->LooK_ItemInfo_New, QStringLiteral("itembm"),
                                    {QStringLiteral("itembm"), QStringLiteral("itemmc")}, QStringLiteral("AABBDBLookupCombo1List"));
 
     if (!m_openBillId.isEmpty()) {
@@ -125,14 +126,14 @@ void TFormCWPingZBILL::CalcHeadFields(Dataset& head)
 {
     TFormDoublePing::CalcHeadFields(head);
     if (DmData)
-        head.setValue(QStringLiteral("CredTypeName"), DmData->GetCredTypeName(head.value(QStringLiteral("CredTypeID")).toString()));
+        head.setValue(QStringLiteral("CredTypeName"), DmData->Lookups->GetCredTypeName(head.value(QStringLiteral("CredTypeID")).toString()));
 }
 
 void TFormCWPingZBILL::OnNewBill(Dataset& head)
 {
     TFormDoublePing::OnNewBill(head);
-    if (DmData && DmData->LOOK_Credtype && DmData->LOOK_Credtype->isOpen() && !DmData->LOOK_Credtype->isEmpty()) {
-        head.setValue(QStringLiteral("CredTypeID"), DmData->LOOK_Credtype->valueAt(0, QStringLiteral("CredTypeID")));
+    if (DmData && DmData->Lookups->LOOK_Credtype && DmData->Lookups->LOOK_Credtype->isOpen() && !DmData->Lookups->LOOK_Credtype->isEmpty()) {
+        head.setValue(QStringLiteral("CredTypeID"), DmData->Lookups->LOOK_Credtype->valueAt(0, QStringLiteral("CredTypeID")));
         FillVoucherNumber(head, DBOperation1->connection());
     }
 }

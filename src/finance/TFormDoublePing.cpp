@@ -5,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "finance/DigitCellAmount.h"
 #include "finance/FinanceRoutines.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -163,7 +164,7 @@ void TFormDoublePing::CalcLineFields(Dataset& lines)
 {
     lines.setValue(QStringLiteral("INF_COSTINGTYPEID"), 1);
     if (DmData)
-        DmData->FillSubjectFields(lines);
+        DmData->Fills->FillSubjectFields(lines);
 }
 
 void TFormDoublePing::OnHeadDataChanged()

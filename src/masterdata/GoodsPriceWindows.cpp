@@ -15,6 +15,8 @@
 #include "data/TGlobal.h"
 #include "data/ToolButtons.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "masterdata/ListReports.h"
 #include "platform/ReportPrinter.h"
@@ -80,8 +82,8 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
         for (const char* f : {"goodsCODE", "goodsname", "UNIT", "SPECNAME", "MODELNAME", "MAKEAREA", "STORENAME"})
             AQrySum->addCalcField(QString::fromLatin1(f), Field::String);
         AQrySum->onCalcFields = [](Dataset& ds) {
-            DmData->FillGoodsModelFields(ds);
-            ds.setValue(QStringLiteral("STORENAME"), DmData->GetStoreName(ds.value(QStringLiteral("STOREID")).toString()));
+            DmData->Fills->FillGoodsModelFields(ds);
+            ds.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetStoreName(ds.value(QStringLiteral("STOREID")).toString()));
         };
         AQrySum->onFieldChange = [this](Field& f) {
             // the price per piece follows the price per ton, also in a batch change
@@ -145,7 +147,7 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
     cxDBTreeList1 = named(new DBGrid(split), "cxDBTreeList1");
     cxDBTreeList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxDBTreeList1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxDBTreeList1->setDataset(DmData->Look_GoodsType);
+    cxDBTreeList1->setDataset(DmData->Lookups->Look_GoodsType);
     cxDBTreeList1->setColumns({{QStringLiteral("LCodeName"), QStringLiteral("类别编码"), 20}});
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
@@ -240,8 +242,8 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
         reopen(m_batches ? QStringLiteral("SELECT * From CGRKGoodsPrice WHERE 1=0") : QStringLiteral("SELECT * From Goods WHERE 1=0"),
                {});
         ApplyColumnSettings(DetailGrid, AQrySum, QStringLiteral("FormGoodsBATCHPrice"), DBOperation1->ProgName);
-        if (!DmData->Look_GoodsType->isOpen())
-            DmData->Look_GoodsType->open();
+        if (!DmData->Lookups->Look_GoodsType->isOpen())
+            DmData->Lookups->Look_GoodsType->open();
     });
 }
 
@@ -296,7 +298,7 @@ void TFormGoodsPrice::QueryPrices()
 
 void TFormGoodsPrice::ShowGoodsOfType()
 {
-    Dataset* types = DmData->Look_GoodsType;
+    Dataset* types = DmData->Lookups->Look_GoodsType;
     if (AQrySum->isEditing() || !types->isOpen() || types->isEmpty())
         return;
     const QString code = types->value(QStringLiteral("LCODE")).toString();
@@ -317,7 +319,7 @@ void TFormGoodsPrice::PickGoodsType()
     if (SelectGoodsCategory(&scratch, QStringLiteral("VENDORID"))) {
         const QString code = scratch.value(QStringLiteral("VENDORID")).toString();
         EditLCODE->setText(code);
-        EditLCODEName->setText(DmData->GetGoodsTypeFullName(code));
+        EditLCODEName->setText(DmData->Lookups->GetGoodsTypeFullName(code));
     }
     scratch.cancel();
 }
@@ -386,7 +388,7 @@ void TFormGoodsPrice::UpdatePriceTable()
     if (!Global().FAccessDB.ApplySingleDataSet(AQrySum, TDmData::cntRemote()))
         return;
     TAccessDialog::WarningBox(QStringLiteral("批量更新完毕"));
-    DmData->Reload(DmData->Look_goods);
+    DmData->Lookups->Reload(DmData->Lookups->Look_goods);
 }
 
 QString TFormGoodsPrice::reportVariable(QCheckBox* box, QLineEdit* shown) const
