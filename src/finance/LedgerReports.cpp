@@ -318,16 +318,20 @@ TFormLedgerReport::TFormLedgerReport(const Descriptor& row, QWidget* parent)
         m_subjects->setObjectName(QStringLiteral("ADOQBumen"));
         m_subjects->setReadOnly(true);
     } else {
-        // the periods start at August 2013 whatever the current period
+        // Both periods start at the current finance period: a fixed start would open every
+        // ledger on a month the books may not even have.
+        const QString period = SysInfo.FinancePeriod;
+        const int year = period.size() == 6 ? period.left(4).toInt() : 2013;
+        const int month = period.size() == 6 ? period.mid(4, 2).toInt() : 8;
         label(QStringLiteral("起始期间"));
-        wwDBSpinEditBeginYYYY = spin(Panel1, "wwDBSpinEditBeginYYYY", 2000, 3000, 2013);
+        wwDBSpinEditBeginYYYY = spin(Panel1, "wwDBSpinEditBeginYYYY", 2000, 3000, year);
         add(wwDBSpinEditBeginYYYY);
-        wwDBSpinBeginMM = spin(Panel1, "wwDBSpinBeginMM", 1, 12, 8);
+        wwDBSpinBeginMM = spin(Panel1, "wwDBSpinBeginMM", 1, 12, month);
         add(wwDBSpinBeginMM);
         label(QStringLiteral("结束期间"));
-        wwDBSpinEditENDYYYY = spin(Panel1, "wwDBSpinEditENDYYYY", 2000, 3000, 2013);
+        wwDBSpinEditENDYYYY = spin(Panel1, "wwDBSpinEditENDYYYY", 2000, 3000, year);
         add(wwDBSpinEditENDYYYY);
-        wwDBSpinENDMM = spin(Panel1, "wwDBSpinENDMM", 1, 12, 8);
+        wwDBSpinENDMM = spin(Panel1, "wwDBSpinENDMM", 1, 12, month);
         add(wwDBSpinENDMM);
     }
     if (row.kind == Kind::Subjects) {

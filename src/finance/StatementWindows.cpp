@@ -88,7 +88,8 @@ QString AskStatementPeriod(QWidget* parent)
     auto* year = new QSpinBox(&dlg);
     year->setObjectName(QStringLiteral("wwDBSpinEditBeginYYYY"));
     year->setRange(2000, 3000);
-    year->setValue(2013);
+    // the year of the current finance period
+    year->setValue(SysInfo.FinancePeriod.size() == 6 ? SysInfo.FinancePeriod.left(4).toInt() : 2013);
     auto* box = new QGroupBox(QStringLiteral("报表类型"), &dlg);
     auto* grid = new QGridLayout(box);
     auto* annual = new QRadioButton(QStringLiteral("年报"), box);

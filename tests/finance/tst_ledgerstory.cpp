@@ -74,6 +74,7 @@ class TestLedgerStory : public QObject
     static void generate(Statements::TFormStatement* tmpl, const QString& p)
     {
         whenModal([p](QWidget* d) {
+            QCOMPARE(d->findChild<QSpinBox*>(QStringLiteral("wwDBSpinEditBeginYYYY"))->value(), SysInfo.FinancePeriod.left(4).toInt());
             d->findChild<QSpinBox*>(QStringLiteral("wwDBSpinEditBeginYYYY"))->setValue(p.left(4).toInt());
             d->findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(p.mid(4, 2).toInt()))->setChecked(true);
             click(d, QStringLiteral("Button3"));
@@ -160,7 +161,11 @@ private slots:
 
         // ---- the trial balance balances; the balance summary shows sides
         auto trial = open<Ledger::TFormLedgerReport>(QStringLiteral("FormCW_ShiSuanPHB"));
-        setPeriods(trial.get(), p);
+        // it opens on the current finance period
+        QCOMPARE(trial->wwDBSpinEditBeginYYYY->value(), p.left(4).toInt());
+        QCOMPARE(trial->wwDBSpinBeginMM->value(), p.mid(4, 2).toInt());
+        QCOMPARE(trial->wwDBSpinEditENDYYYY->value(), p.left(4).toInt());
+        QCOMPARE(trial->wwDBSpinENDMM->value(), p.mid(4, 2).toInt());
         click(trial.get(), QStringLiteral("ToolButton5"));
         g = trial->DetailGrid;
         QCOMPARE(at(g, QStringLiteral("FullName"), QStringLiteral("合计"), QStringLiteral("edebit")),
