@@ -1,5 +1,6 @@
 #include "billengine/BillRoots.h"
 
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 namespace {
@@ -13,38 +14,100 @@ constexpr auto I = Field::Integer;
 // Head fields of the roots, in their order: the money roots take the first 21.
 void defineHeadFields(Dataset& head, bool all)
 {
-    defineBillFields(head, {{"BILLID"}, {"BUMENID"}, {"BUMENNAME", "部门名称", S, C}, {"MAKEMAN", "制单人"},
-                            {"POSTMAN", "记帐人"}, {"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"MEMO", "备注"},
-                            {"VENDORID"}, {"VENDORName", "供应商", S, C}, {"OLDBILLCODE", "原始单号"}, {"EMPID"},
-                            {"EMPNAME", "业务员", S, C}, {"FLAGPOST"}, {"FLAGPOSTNAME", "记帐状态", S, C}, {"YYYYMM"},
-                            {"CLIENTID"}, {"CLIENTNAME", "客户", S, C}, {"SFLAG"}, {"REFERBILLCODE"}, {"BILLTYPE"}});
+    defineBillFields(head, {
+        {.name = "BILLID"},
+        {.name = "BUMENID"},
+        {.name = "BUMENNAME", .label = "部门名称", .type = S, .flags = C},
+        {.name = "MAKEMAN", .label = "制单人"},
+        {.name = "POSTMAN", .label = "记帐人"},
+        {.name = "BILLDATE", .label = "单据日期"},
+        {.name = "CODE", .label = "单据号"},
+        {.name = "MEMO", .label = "备注"},
+        {.name = "VENDORID"},
+        {.name = "VENDORName", .label = "供应商", .type = S, .flags = C},
+        {.name = "OLDBILLCODE", .label = "原始单号"},
+        {.name = "EMPID"},
+        {.name = "EMPNAME", .label = "业务员", .type = S, .flags = C},
+        {.name = "FLAGPOST"},
+        {.name = "FLAGPOSTNAME", .label = "记帐状态", .type = S, .flags = C},
+        {.name = "YYYYMM"},
+        {.name = "CLIENTID"},
+        {.name = "CLIENTNAME", .label = "客户", .type = S, .flags = C},
+        {.name = "SFLAG"},
+        {.name = "REFERBILLCODE"},
+        {.name = "BILLTYPE"},
+    });
     if (all)
-        defineBillFields(head, {{"BANKID"}, {"PAYTYPEID"}, {"INVOICEDATE", "发票日期"}, {"INVOICECODE", "发票号"},
-                                {"INVOICEFLAG"}, {"INVOICENAME", "发票类型", S, C}, {"BANKNAME", "银行帐号", S, C}});
+        defineBillFields(head, {
+            {.name = "BANKID"},
+            {.name = "PAYTYPEID"},
+            {.name = "INVOICEDATE", .label = "发票日期"},
+            {.name = "INVOICECODE", .label = "发票号"},
+            {.name = "INVOICEFLAG"},
+            {.name = "INVOICENAME", .label = "发票类型", .type = S, .flags = C},
+            {.name = "BANKNAME", .label = "银行帐号", .type = S, .flags = C},
+        });
 }
 
 // Goods-line fields of the goods-line roots; the three-table root reads the price limits as
 // DMAXPPRICE and DMINSPRICE and carries the weight and pack fields too.
 void defineGoodsLineFields(Dataset& lines, bool three)
 {
-    defineBillFields(lines, {{"BILLID"}, {"GOODSID"}, {"ITEMNO"}, {"GoodsCode", "配件编码", S, C}, {"PRICE", "单价"},
-                             {"QUANTITY", "数量", Field::Unknown, BillField::Data, 3}, {"STOREID"}, {"APRICE", "成本价格"}, {"MEMO", "备注"},
-                             {"AMT", "货款金额", M, C, 2}, {"GOODSNAME", "配件名称", S, C}, {"SPECNAME", "规格", S, C},
-                             {"UNIT", "单位", S, C}, {"INF_COSTINGTYPEID", nullptr, I, C},
-                             {"STORENAME", "仓库名称", S, C}, {"DETAILBILLFLOWID"}, {"REDETAILBILLFLOWID"},
-                             {"TAXRATE", "税率"}, {"TAXAMT", "价税合计", M, C, 2}, {"TAXJIN", "税金", M, C, 2}});
+    defineBillFields(lines, {
+        {.name = "BILLID"},
+        {.name = "GOODSID"},
+        {.name = "ITEMNO"},
+        {.name = "GoodsCode", .label = "配件编码", .type = S, .flags = C},
+        {.name = "PRICE", .label = "单价"},
+        {.name = "QUANTITY", .label = "数量", .type = Field::Unknown, .flags = BillField::Data, .decimals = 3},
+        {.name = "STOREID"},
+        {.name = "APRICE", .label = "成本价格"},
+        {.name = "MEMO", .label = "备注"},
+        {.name = "AMT", .label = "货款金额", .type = M, .flags = C, .decimals = 2},
+        {.name = "GOODSNAME", .label = "配件名称", .type = S, .flags = C},
+        {.name = "SPECNAME", .label = "规格", .type = S, .flags = C},
+        {.name = "UNIT", .label = "单位", .type = S, .flags = C},
+        {.name = "INF_COSTINGTYPEID", .label = nullptr, .type = I, .flags = C},
+        {.name = "STORENAME", .label = "仓库名称", .type = S, .flags = C},
+        {.name = "DETAILBILLFLOWID"},
+        {.name = "REDETAILBILLFLOWID"},
+        {.name = "TAXRATE", .label = "税率"},
+        {.name = "TAXAMT", .label = "价税合计", .type = M, .flags = C, .decimals = 2},
+        {.name = "TAXJIN", .label = "税金", .type = M, .flags = C, .decimals = 2},
+    });
     if (three)
-        defineBillFields(lines, {{"DMAXPPRICE", "最高采购价格", F, C}, {"DMINSPRICE", "最低销售价格", F, C}});
+        defineBillFields(lines, {
+            {.name = "DMAXPPRICE", .label = "最高采购价格", .type = F, .flags = C},
+            {.name = "DMINSPRICE", .label = "最低销售价格", .type = F, .flags = C},
+        });
     else
-        defineBillFields(lines, {{"MAXPPRICE", "最高采购价格", F, C}, {"MINSPRICE", "最低销售价格", F, C}});
-    defineBillFields(lines, {{"MODELNAME", "型号", S, C}, {"MAKEAREA", "产地", S, C}, {"USERNAME1", nullptr, S, C},
-                             {"USERNAME2", nullptr, S, C}, {"PRICETYPE"}, {"PRICETYPENAME", nullptr, S, C},
-                             {"ChangDu", nullptr, S, C}});
+        defineBillFields(lines, {
+            {.name = "MAXPPRICE", .label = "最高采购价格", .type = F, .flags = C},
+            {.name = "MINSPRICE", .label = "最低销售价格", .type = F, .flags = C},
+        });
+    defineBillFields(lines, {
+        {.name = "MODELNAME", .label = "型号", .type = S, .flags = C},
+        {.name = "MAKEAREA", .label = "产地", .type = S, .flags = C},
+        {.name = "USERNAME1", .label = nullptr, .type = S, .flags = C},
+        {.name = "USERNAME2", .label = nullptr, .type = S, .flags = C},
+        {.name = "PRICETYPE"},
+        {.name = "PRICETYPENAME", .label = nullptr, .type = S, .flags = C},
+        {.name = "ChangDu", .label = nullptr, .type = S, .flags = C},
+    });
     if (three)
-        defineBillFields(lines, {{"MAXRate", nullptr, F, C}, {"MINRate", nullptr, F, C}, {"CaiZhi"}, {"ChanDi"}, {"DISC"},
-                                 {"UNITPRICE"}, {"UNITQTY", nullptr, Field::Unknown, BillField::Data, 2}, {"MQTYMINSPRICE", nullptr, F, C},
-                                 {"MQTYMAXPPRICE", nullptr, F, C}, {"LSRATE", nullptr, F, C},
-                                 {"LLZhongLiang", "理论重量", F, C, 3}});
+        defineBillFields(lines, {
+            {.name = "MAXRate", .label = nullptr, .type = F, .flags = C},
+            {.name = "MINRate", .label = nullptr, .type = F, .flags = C},
+            {.name = "CaiZhi"},
+            {.name = "ChanDi"},
+            {.name = "DISC"},
+            {.name = "UNITPRICE"},
+            {.name = "UNITQTY", .label = nullptr, .type = Field::Unknown, .flags = BillField::Data, .decimals = 2},
+            {.name = "MQTYMINSPRICE", .label = nullptr, .type = F, .flags = C},
+            {.name = "MQTYMAXPPRICE", .label = nullptr, .type = F, .flags = C},
+            {.name = "LSRATE", .label = nullptr, .type = F, .flags = C},
+            {.name = "LLZhongLiang", .label = "理论重量", .type = F, .flags = C, .decimals = 3},
+        });
 }
 
 } // namespace
@@ -71,10 +134,10 @@ void TFormDoubleTableROOT::FormCreate()
     TFormBillROOT::FormCreate();
     // in-grid editors: goods, store
     if (DmData) {
-        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->Ready(DmData->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->Lookups->Ready(DmData->Lookups->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
                                    QStringLiteral("wwDBLookupCombo1"));
-        wwDBGrid1->setLookupColumn(QStringLiteral("STOREID"), DmData->Look_stock, QStringLiteral("STOREID"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("STOREID"), DmData->Lookups->Look_stock, QStringLiteral("STOREID"),
                                    {QStringLiteral("CODE"), QStringLiteral("STORENAME")},
                                    QStringLiteral("wwDBLookupCombo2"));
     }
@@ -90,12 +153,25 @@ TFormThreeTableROOT::TFormThreeTableROOT(QWidget* parent)
 void TFormThreeTableROOT::FormCreate()
 {
     defineHeadFields(*qryMaster, true);
-    defineBillFields(*qryMaster, {{"VendorCONTATOR", nullptr, S, C}, {"VendorPHONE", nullptr, S, C},
-                                  {"ClientPHONE", nullptr, S, C}, {"ClientCONTATOR", nullptr, S, C}});
+    defineBillFields(*qryMaster, {
+        {.name = "VendorCONTATOR", .label = nullptr, .type = S, .flags = C},
+        {.name = "VendorPHONE", .label = nullptr, .type = S, .flags = C},
+        {.name = "ClientPHONE", .label = nullptr, .type = S, .flags = C},
+        {.name = "ClientCONTATOR", .label = nullptr, .type = S, .flags = C},
+    });
     defineGoodsLineFields(*qryDetail, true);
-    defineBillFields(*qrySDetail, {{"BILLID"}, {"ITEMNO"}, {"AMT", "货款金额", M, C, 2}, {"UNITPRICE", "单价"},
-                                   {"UNITQTY", "数量", Field::Unknown, BillField::Data, 2}, {"MEMO", "备注"}, {"ZaFeiDJID"}, {"ZaFeiDJName", "费用名称", S, C},
-                                   {"UNIT", "单位", S, C}, {"ZaFeiDJCode", "费用编码", S, C}});
+    defineBillFields(*qrySDetail, {
+        {.name = "BILLID"},
+        {.name = "ITEMNO"},
+        {.name = "AMT", .label = "货款金额", .type = M, .flags = C, .decimals = 2},
+        {.name = "UNITPRICE", .label = "单价"},
+        {.name = "UNITQTY", .label = "数量", .type = Field::Unknown, .flags = BillField::Data, .decimals = 2},
+        {.name = "MEMO", .label = "备注"},
+        {.name = "ZaFeiDJID"},
+        {.name = "ZaFeiDJName", .label = "费用名称", .type = S, .flags = C},
+        {.name = "UNIT", .label = "单位", .type = S, .flags = C},
+        {.name = "ZaFeiDJCode", .label = "费用编码", .type = S, .flags = C},
+    });
     TFormBillROOT::FormCreate();
 }
 
@@ -131,8 +207,14 @@ TFormDoubleROOT::TFormDoubleROOT(QWidget* parent)
 void TFormDoubleROOT::FormCreate()
 {
     defineHeadFields(*qryMaster, false);
-    defineBillFields(*qryDetail, {{"STOREID", "费用类别"}, {"STORENAME", nullptr, S, C}, {"BILLID"}, {"ITEMNO"},
-                                  {"MEMO", "摘要"}, {"QUANTITY", "金额"}});
+    defineBillFields(*qryDetail, {
+        {.name = "STOREID", .label = "费用类别"},
+        {.name = "STORENAME", .label = nullptr, .type = S, .flags = C},
+        {.name = "BILLID"},
+        {.name = "ITEMNO"},
+        {.name = "MEMO", .label = "摘要"},
+        {.name = "QUANTITY", .label = "金额"},
+    });
     TFormBillROOT::FormCreate();
     for (Dataset* ds : {LookGoodsADQry, LookStoreADQry, LookLEIBIEADQry})
         reopen(ds);
@@ -149,9 +231,9 @@ TFormSingleBILLROOT::TFormSingleBILLROOT(QWidget* parent)
 
 void TFormSingleBILLROOT::FormCreate()
 {
-    defineBillFields(*qryMaster, {{"BILLDATE", "单据日期", Field::DateTime}});
+    defineBillFields(*qryMaster, {{.name = "BILLDATE", .label = "单据日期", .type = Field::DateTime}});
     defineHeadFields(*qryMaster, false);
-    defineBillFields(*qryMaster, {{"BANKID"}});
+    defineBillFields(*qryMaster, {{.name = "BANKID"}});
     TFormBillROOT::FormCreate();
     for (Dataset* ds : {LookGoodsADQry, LookStoreADQry})
         reopen(ds);

@@ -206,17 +206,33 @@ void TFormBillROOT::buildToolbar()
         }
     };
     if (m_shape.goodsToolbar) {
-        add(ToolBar2, {{"ToolButton6", "第一单"}, {"ToolButton4", "前单"}, {"ToolButton5", "后单"}, {"ToolButton8", "最后单"},
-                       {nullptr, nullptr},
-                       {"ToolButtonNEW", "新增"}, {"ToolButtonEDIT", "修改"}, {"ToolButtonDELETE", "删除"},
-                       {"ToolButtonCANCEL", "取消"}, {"ToolButtonPOST", "保存"}, {nullptr, nullptr},
-                       {"ToolButton1", m_shape.postWord}, {"ToolButton2", nullptr},
-                       {nullptr, nullptr}, {"ToolButtonPRINT", "打印"}, {"ToolButtonSETCOL", "设置"}});
+        add(ToolBar2, {
+            {.name = "ToolButton6", .caption = "第一单"},
+            {.name = "ToolButton4", .caption = "前单"},
+            {.name = "ToolButton5", .caption = "后单"},
+            {.name = "ToolButton8", .caption = "最后单"},
+            {.name = nullptr, .caption = nullptr},
+            {.name = "ToolButtonNEW", .caption = "新增"},
+            {.name = "ToolButtonEDIT", .caption = "修改"},
+            {.name = "ToolButtonDELETE", .caption = "删除"},
+            {.name = "ToolButtonCANCEL", .caption = "取消"},
+            {.name = "ToolButtonPOST", .caption = "保存"},
+            {.name = nullptr, .caption = nullptr},
+            {.name = "ToolButton1", .caption = m_shape.postWord},
+            {.name = "ToolButton2", .caption = nullptr},
+            {.name = nullptr, .caption = nullptr},
+            {.name = "ToolButtonPRINT", .caption = "打印"},
+            {.name = "ToolButtonSETCOL", .caption = "设置"},
+        });
         toolButton(QStringLiteral("ToolButton2"))->setText(QStringLiteral("取消") + QString::fromUtf8(m_shape.postWord));
         if (m_shape.feeLines)
-            add(ToolBar2, {{"ToolButtonTxtInToBill", "导入明细"}});
-        add(ToolBar2, {{"ToolButtonDataTo", "导出"}, {"ToolButtonSearch", "查找"}, {nullptr, nullptr},
-                       {"ToolButtonClose", "关闭"}});
+            add(ToolBar2, {{.name = "ToolButtonTxtInToBill", .caption = "导入明细"}});
+        add(ToolBar2, {
+            {.name = "ToolButtonDataTo", .caption = "导出"},
+            {.name = "ToolButtonSearch", .caption = "查找"},
+            {.name = nullptr, .caption = nullptr},
+            {.name = "ToolButtonClose", .caption = "关闭"},
+        });
         PopupMenu1 = new QMenu(this);
         PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
         N1 = PopupMenu1->addAction(QStringLiteral("设置打印格式"));
@@ -233,13 +249,32 @@ void TFormBillROOT::buildToolbar()
             ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
             records = ToolBar1;
         }
-        add(ToolBar2, {{"ToolButton14", "第一单"}, {"ToolButton15", "前单"}, {"ToolButton16", "后单"},
-                       {"ToolButton17", "最后单"}, {nullptr, nullptr}});
-        add(records, {{"ToolButtonNEW", "新增"}, {"ToolButtonEDIT", "修改"}, {"ToolButtonDELETE", "删除"},
-                      {"ToolButtonCANCEL", "取消"}, {"ToolButtonPOST", "保存"}, {nullptr, nullptr},
-                      {"ToolButton1", "记帐"}, {"ToolButton2", "取消记帐"}});
-        add(ToolBar2, {{nullptr, nullptr}, {"ToolButton28", "打印"}, {"ToolButton29", "导出"}, {"ToolButton30", "打印格式"},
-                       {"ToolButton32", "查找"}, {nullptr, nullptr}, {"ToolButton34", "关闭"}});
+        add(ToolBar2, {
+            {.name = "ToolButton14", .caption = "第一单"},
+            {.name = "ToolButton15", .caption = "前单"},
+            {.name = "ToolButton16", .caption = "后单"},
+            {.name = "ToolButton17", .caption = "最后单"},
+            {.name = nullptr, .caption = nullptr},
+        });
+        add(records, {
+            {.name = "ToolButtonNEW", .caption = "新增"},
+            {.name = "ToolButtonEDIT", .caption = "修改"},
+            {.name = "ToolButtonDELETE", .caption = "删除"},
+            {.name = "ToolButtonCANCEL", .caption = "取消"},
+            {.name = "ToolButtonPOST", .caption = "保存"},
+            {.name = nullptr, .caption = nullptr},
+            {.name = "ToolButton1", .caption = "记帐"},
+            {.name = "ToolButton2", .caption = "取消记帐"},
+        });
+        add(ToolBar2, {
+            {.name = nullptr, .caption = nullptr},
+            {.name = "ToolButton28", .caption = "打印"},
+            {.name = "ToolButton29", .caption = "导出"},
+            {.name = "ToolButton30", .caption = "打印格式"},
+            {.name = "ToolButton32", .caption = "查找"},
+            {.name = nullptr, .caption = nullptr},
+            {.name = "ToolButton34", .caption = "关闭"},
+        });
     }
     for (const char* hidden : {"ToolButtonDataTo", "ToolButton29"})
         SetToolButtonVisible(QString::fromLatin1(hidden), false);
@@ -512,18 +547,20 @@ void TFormBillROOT::CreateActionList(std::initializer_list<ActionUse> uses)
 
 void TFormBillROOT::CreateActionList()
 {
-    CreateActionList({{.action = "ActionFirst", .button = "ToolButton6"},
-                      {.action = "ActionPrior", .button = "ToolButton4"},
-                      {.action = "ActionNext", .button = "ToolButton5"},
-                      {.action = "ActionLast", .button = "ToolButton8"},
-                      {.action = "ActionNew", .button = "ToolButtonNEW"},
-                      {.action = "ActionEdit", .button = "ToolButtonEDIT"},
-                      {.action = "ActionDelete", .button = "ToolButtonDELETE"},
-                      {.action = "ActionCancel", .button = "ToolButtonCANCEL"},
-                      {.action = "ActionPost", .button = "ToolButtonPOST"},
-                      {.action = "ActionAccount", .button = "ToolButton1"},
-                      {.action = "ActionAccountCANCEL", .button = "ToolButton2"},
-                      {.action = "ActionPrint", .button = "ToolButtonPRINT"}});
+    CreateActionList({
+        {.action = "ActionFirst", .button = "ToolButton6"},
+        {.action = "ActionPrior", .button = "ToolButton4"},
+        {.action = "ActionNext", .button = "ToolButton5"},
+        {.action = "ActionLast", .button = "ToolButton8"},
+        {.action = "ActionNew", .button = "ToolButtonNEW"},
+        {.action = "ActionEdit", .button = "ToolButtonEDIT"},
+        {.action = "ActionDelete", .button = "ToolButtonDELETE"},
+        {.action = "ActionCancel", .button = "ToolButtonCANCEL"},
+        {.action = "ActionPost", .button = "ToolButtonPOST"},
+        {.action = "ActionAccount", .button = "ToolButton1"},
+        {.action = "ActionAccountCANCEL", .button = "ToolButton2"},
+        {.action = "ActionPrint", .button = "ToolButtonPRINT"},
+    });
 }
 
 void TFormBillROOT::ensureCreated()

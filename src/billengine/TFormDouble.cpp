@@ -6,6 +6,8 @@
 #include "data/SilentAbort.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -25,22 +27,32 @@ TFormDouble::TFormDouble(QWidget* parent) : TFormDoubleROOT(parent)
 {
     setWindowTitle(QStringLiteral("双表模板00"));
     RecordActions.use(BillRecordActions::MoneyLines);
-    CreateActionList({{"ActionFirst", "ToolButton14"}, {"ActionPrior", "ToolButton15"}, {"ActionNext", "ToolButton16"},
-                      {"ActionLast", "ToolButton17"}, {"ActionNew", "ToolButtonNEW"}, {"ActionEdit", "ToolButtonEDIT"},
-                      {"ActionDelete", "ToolButtonDELETE"}, {"ActionCancel", "ToolButtonCANCEL"},
-                      {"ActionPost", "ToolButtonPOST"}, {"ActionAccount", "ToolButton1"},
-                      {"ActionAccountCANCEL", "ToolButton2"}});
+    CreateActionList({
+        {.action = "ActionFirst", .button = "ToolButton14"},
+        {.action = "ActionPrior", .button = "ToolButton15"},
+        {.action = "ActionNext", .button = "ToolButton16"},
+        {.action = "ActionLast", .button = "ToolButton17"},
+        {.action = "ActionNew", .button = "ToolButtonNEW"},
+        {.action = "ActionEdit", .button = "ToolButtonEDIT"},
+        {.action = "ActionDelete", .button = "ToolButtonDELETE"},
+        {.action = "ActionCancel", .button = "ToolButtonCANCEL"},
+        {.action = "ActionPost", .button = "ToolButtonPOST"},
+        {.action = "ActionAccount", .button = "ToolButton1"},
+        {.action = "ActionAccountCANCEL", .button = "ToolButton2"},
+    });
     AddToolButton(QStringLiteral("ToolButton5"), QStringLiteral("刷新"), QStringLiteral("ToolButton32"));
     AddLineButton(QStringLiteral("ButtonADD"), QStringLiteral("增加明细"));
     AddLineButton(QStringLiteral("ButtonDEL"), QStringLiteral("删除明细"));
     ButtonXian = AddLineButton(QStringLiteral("ButtonXian"), QStringLiteral("显示/隐藏单据列表"));
-    BindClicks<TFormDouble>(this, {{"ButtonADD", &TFormDouble::AddLine},
-                                   {"ButtonDEL", &TFormDouble::DeleteLine},
-                                   {"ButtonXian", &TFormDouble::ToggleBillList},
-                                   {"ToolButton5", &TFormDouble::ReopenBills},
-                                   {"ToolButton28", &TFormDouble::PrintCurrentBill},
-                                   {"ToolButton30", &TFormDouble::DesignPrintLayout},
-                                   {"ToolButton32", &TFormDouble::SearchBills}});
+    BindClicks<TFormDouble>(this, {
+        {.button = "ButtonADD", .handler = &TFormDouble::AddLine},
+        {.button = "ButtonDEL", .handler = &TFormDouble::DeleteLine},
+        {.button = "ButtonXian", .handler = &TFormDouble::ToggleBillList},
+        {.button = "ToolButton5", .handler = &TFormDouble::ReopenBills},
+        {.button = "ToolButton28", .handler = &TFormDouble::PrintCurrentBill},
+        {.button = "ToolButton30", .handler = &TFormDouble::DesignPrintLayout},
+        {.button = "ToolButton32", .handler = &TFormDouble::SearchBills},
+    });
     FollowLineEdits(qryDetail, [this] { WriteFooters(); });
     DetailGrid = new DBGrid(PanelBILLM);
     DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
@@ -51,16 +63,26 @@ TFormDouble::TFormDouble(QWidget* parent) : TFormDoubleROOT(parent)
 
 void TFormDouble::FormCreate()
 {
-    defineBillFields(*qryMaster, {{"ClientPHONE", nullptr, S, C}, {"ClientCONTATOR", nullptr, S, C}, {"PAYTYPEID"},
-                                  {"ClientFlag"}, {"PAYTYPENAME", nullptr, S, C}, {"DISCAMT"}});
-    defineBillFields(*qryDetail, {{"QUANTITY", "金额", Field::Money, BillField::Data, 2}});
+    defineBillFields(*qryMaster, {
+        {.name = "ClientPHONE", .label = nullptr, .type = S, .flags = C},
+        {.name = "ClientCONTATOR", .label = nullptr, .type = S, .flags = C},
+        {.name = "PAYTYPEID"},
+        {.name = "ClientFlag"},
+        {.name = "PAYTYPENAME", .label = nullptr, .type = S, .flags = C},
+        {.name = "DISCAMT"},
+    });
+    defineBillFields(*qryDetail, {
+        {.name = "QUANTITY", .label = "金额", .type = Field::Money, .flags = BillField::Data, .decimals = 2},
+    });
     TFormDoubleROOT::FormCreate();
     BindEngine(TDBOperation::bkMoneyLines);
-    const QList<QWidget*> e = AddHeadEditors({{"wwDBLookupCombo5", "现金银行：", "VENDORID", HeadEditor::Choice},
-                                              {"wwDBComboDlg3", "经手人：", "EMPNAME", HeadEditor::ComboDlg},
-                                              {"wwDBEdit3", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
-                                              {"wwDBEdit5", "记帐人：", "POSTMAN", HeadEditor::ReadOnly},
-                                              {"wwDBEdit2", "备注：", "MEMO", HeadEditor::Memo}});
+    const QList<QWidget*> e = AddHeadEditors({
+        {.name = "wwDBLookupCombo5", .caption = "现金银行：", .field = "VENDORID", .kind = HeadEditor::Choice},
+        {.name = "wwDBComboDlg3", .caption = "经手人：", .field = "EMPNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEdit3", .caption = "制单人：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit5", .caption = "记帐人：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit2", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
+    });
     wwDBLookupCombo5 = static_cast<QComboBox*>(e[0]);
     FieldLink::bindLookup(wwDBLookupCombo5, qryMaster, QStringLiteral("VENDORID"), LookStoreADQry, QStringLiteral("BANKID"),
                           QStringLiteral("BANKNAME"));
@@ -101,11 +123,11 @@ void TFormDouble::OnNewLine(Dataset& lines) { NewLineDefaults(lines, DBOperation
 void TFormDouble::CalcHeadFields(Dataset& head)
 {
     if (DmData) {
-        head.setValue(QStringLiteral("VENDORNAME"), DmData->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
-        DmData->FillClientFields(head);
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
-        head.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
-        head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+        head.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
+        DmData->Fills->FillClientFields(head);
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+        head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     }
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
 }
@@ -113,7 +135,7 @@ void TFormDouble::CalcHeadFields(Dataset& head)
 void TFormDouble::CalcLineFields(Dataset& lines)
 {
     if (DmData)
-        lines.setValue(QStringLiteral("STORENAME"), DmData->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
+        lines.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
 }
 
 void TFormDouble::WriteFooters()

@@ -11,6 +11,8 @@
 #include "foundation/Pickers.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/TDLGFormGOODSPRICE.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "platform/AppInfo.h"
@@ -108,22 +110,44 @@ TFormDoubleTable::TFormDoubleTable(QWidget* parent)
 
 void TFormDoubleTable::FormCreate()
 {
-    defineBillFields(*qryMaster, {{"VendorCONTATOR", nullptr, S, C}, {"VendorPHONE", nullptr, S, C},
-                                  {"ClientPHONE", nullptr, S, C}, {"ClientCONTATOR", nullptr, S, C}});
+    defineBillFields(*qryMaster, {
+        {.name = "VendorCONTATOR", .label = nullptr, .type = S, .flags = C},
+        {.name = "VendorPHONE", .label = nullptr, .type = S, .flags = C},
+        {.name = "ClientPHONE", .label = nullptr, .type = S, .flags = C},
+        {.name = "ClientCONTATOR", .label = nullptr, .type = S, .flags = C},
+    });
     defineBillFields(*qryDetail,
-                     {{"JianShu", "件数", Field::Integer}, {"LingTou", "零头", F}, {"LLZhongLiang", "理论重量", F, C, 3},
-                      {"MAXRate", nullptr, F, C}, {"MINRate", nullptr, F, C}, {"CaiZhi"}, {"ChanDi"}, {"DISC"},
-                      {"UNITPRICE", "单价"}, {"UNITQTY", "数量", Field::Unknown, BillField::Data, 2}, {"MQTYMINSPRICE", nullptr, F, C},
-                      {"MQTYMAXPPRICE", nullptr, F, C}, {"DMAXPPRICE", nullptr, F, C}, {"DMINSPRICE", nullptr, F, C},
-                      {"LSRATE", nullptr, F, C}, {"Unit1", nullptr, S, C}, {"Rate1", nullptr, F, C},
-                      {"FuZhuQTY", "辅助数量"}, {"T", nullptr, S, C}, {"USERNAME1", "自定义列1", S, C},
-                      {"USERNAME2", "自定义列2", S, C}});
+                     {
+                         {.name = "JianShu", .label = "件数", .type = Field::Integer},
+                         {.name = "LingTou", .label = "零头", .type = F},
+                         {.name = "LLZhongLiang", .label = "理论重量", .type = F, .flags = C, .decimals = 3},
+                         {.name = "MAXRate", .label = nullptr, .type = F, .flags = C},
+                         {.name = "MINRate", .label = nullptr, .type = F, .flags = C},
+                         {.name = "CaiZhi"},
+                         {.name = "ChanDi"},
+                         {.name = "DISC"},
+                         {.name = "UNITPRICE", .label = "单价"},
+                         {.name = "UNITQTY", .label = "数量", .type = Field::Unknown, .flags = BillField::Data, .decimals = 2},
+                         {.name = "MQTYMINSPRICE", .label = nullptr, .type = F, .flags = C},
+                         {.name = "MQTYMAXPPRICE", .label = nullptr, .type = F, .flags = C},
+                         {.name = "DMAXPPRICE", .label = nullptr, .type = F, .flags = C},
+                         {.name = "DMINSPRICE", .label = nullptr, .type = F, .flags = C},
+                         {.name = "LSRATE", .label = nullptr, .type = F, .flags = C},
+                         {.name = "Unit1", .label = nullptr, .type = S, .flags = C},
+                         {.name = "Rate1", .label = nullptr, .type = F, .flags = C},
+                         {.name = "FuZhuQTY", .label = "辅助数量"},
+                         {.name = "T", .label = nullptr, .type = S, .flags = C},
+                         {.name = "USERNAME1", .label = "自定义列1", .type = S, .flags = C},
+                         {.name = "USERNAME2", .label = "自定义列2", .type = S, .flags = C},
+                     });
     TFormDoubleTableROOT::FormCreate();
     BindEngine(TDBOperation::bkGoodsLines);
-    AddHeadEditors({{"wwDBEdit3", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
-                    {"wwDBComboDlg3", "业务员：", "EMPNAME", HeadEditor::ComboDlg},
-                    {"wwDBEdit5", "记帐人：", "POSTMAN", HeadEditor::ReadOnly},
-                    {"wwDBEdit2", "备注：", "MEMO", HeadEditor::Memo}});
+    AddHeadEditors({
+        {.name = "wwDBEdit3", .caption = "制单人：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBComboDlg3", .caption = "业务员：", .field = "EMPNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEdit5", .caption = "记帐人：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit2", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
+    });
     wwDBComboDlg3 = static_cast<DBComboDlg*>(headEditor(QStringLiteral("wwDBComboDlg3")));
     connect(wwDBComboDlg3, &DBComboDlg::customDlg, this, guarded([this] { PickSalesman(); }));
     connect(wwDBComboDlg3, &DBComboDlg::clicked, this, guarded([this] { OnSalesmanClicked(); }));
@@ -297,10 +321,10 @@ void TFormDoubleTable::CalcHeadFields(Dataset& head)
 {
     if (!DmData)
         return;
-    head.setValue(QStringLiteral("VENDORNAME"), DmData->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
-    head.setValue(QStringLiteral("CLIENTNAME"), DmData->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
-    head.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
-    head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+    head.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
+    head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+    head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
 }
 
@@ -308,8 +332,8 @@ void TFormDoubleTable::CalcLineFields(Dataset& lines)
 {
     TFormDoubleTableROOT::CalcLineFields(lines);
     if (DmData) {
-        DmData->FillGoodsFields(lines);
-        lines.setValue(QStringLiteral("STORENAME"), DmData->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
+        DmData->Fills->FillGoodsFields(lines);
+        lines.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
     }
     lines.setValue(QStringLiteral("LLZhongLiang"),
                    (lines.fieldByName(QStringLiteral("LSRATE")).asDecimal() * Decimal::fromString(QStringLiteral("0.001"))
@@ -387,7 +411,7 @@ void TFormDoubleTable::OnLineFieldChanged(const QString& field)
     if (f == QLatin1String("UNITQTY") || f == QLatin1String("JIANSHU") || f == QLatin1String("LINGTOU")) {
         if (!qryDetail->isEditing())
             qryDetail->edit();
-        TDmData::CalcAuxQuantityText(*qryDetail);
+        LineFills::CalcAuxQuantityText(*qryDetail);
         qryDetail->post();
         qryDetail->edit();
     }
@@ -435,7 +459,7 @@ void TFormDoubleTable::OnGoodsEditorLeft()
 {
     wwDBGrid1->setFocus();
     if (qryDetail->isEditing() && DmData)
-        DmData->FillGoodsDefaultStore(*qryDetail);
+        DmData->Fills->FillGoodsDefaultStore(*qryDetail);
 }
 
 void TFormDoubleTable::OnStoreEditorLeft()

@@ -9,9 +9,9 @@
 //       void FormCreate() override {
 //           setObjectName("FormQTRKBILL");
 //           DBOperation1->MasterTableName = "STOREQTRKM"; ... StrFlagDH, INOUTFLAG
-//           defineBillFields(*qryDetail, {{"AMT", "金额", Field::Money}});   // its own fields first
+//           defineBillFields(*qryDetail, {{.name = "AMT", .label = "金额", .type = Field::Money}});   // its own fields first
 //           TFormDoubleTable::FormCreate();
-//           AddHeadEditors({{"wwDBComboDlg1", "供应商：", "VENDORName", HeadEditor::ComboDlg}});
+//           AddHeadEditors({{.name = "wwDBComboDlg1", .caption = "供应商：", .field = "VENDORName", .kind = HeadEditor::ComboDlg}});
 //           qryMaster->setSql(...); qryDetail->setSql(... where billid = :billid ...);
 //           qryMaster->setUpdateTable(...); qryDetail->setUpdateTable(...);
 //           qryMaster->open(); qryDetail->open(); qryMaster->last();

@@ -4,6 +4,7 @@
 #include "data/DBComboDlg.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 
 #include <QPushButton>
@@ -19,13 +20,20 @@ TFormDoubleTable2011::TFormDoubleTable2011(QWidget* parent) : TFormDoubleTable(p
 
 void TFormDoubleTable2011::FormCreate()
 {
-    defineBillFields(*qryMaster, {{"VendorHKSum", nullptr, Field::Float}});
-    defineBillFields(*qryDetail, {{"SpecNameD", "规格D"}, {"MiZhong", "米重(公斤)", Field::Float, BillField::Calc},
-                                  {"ChangDuMi", "长度(米)", Field::Float, BillField::Calc}, {"ZongLen", "总长度(米)"},
-                                  {"DXSPrice", "销售价(吨)"}, {"MXSPrice", "销售价(数量)"}});
+    defineBillFields(*qryMaster, {{.name = "VendorHKSum", .label = nullptr, .type = Field::Float}});
+    defineBillFields(*qryDetail, {
+        {.name = "SpecNameD", .label = "规格D"},
+        {.name = "MiZhong", .label = "米重(公斤)", .type = Field::Float, .flags = BillField::Calc},
+        {.name = "ChangDuMi", .label = "长度(米)", .type = Field::Float, .flags = BillField::Calc},
+        {.name = "ZongLen", .label = "总长度(米)"},
+        {.name = "DXSPrice", .label = "销售价(吨)"},
+        {.name = "MXSPrice", .label = "销售价(数量)"},
+    });
     TFormDoubleTable::FormCreate();
     wwDBComboDlgBuMen = static_cast<DBComboDlg*>(
-        AddHeadEditors({{"wwDBComboDlgBuMen", "部门：", "BUMENNAME", HeadEditor::ComboDlg}}).first());
+        AddHeadEditors({
+            {.name = "wwDBComboDlgBuMen", .caption = "部门：", .field = "BUMENNAME", .kind = HeadEditor::ComboDlg},
+        }).first());
     connect(wwDBComboDlgBuMen, &DBComboDlg::customDlg, this, guarded([this] { PickDepartment(); }));
     connect(wwDBComboDlgBuMen, &DBComboDlg::clicked, this, guarded([this] {
         if (MasterEditing())
@@ -39,7 +47,7 @@ void TFormDoubleTable2011::CalcLineFields(Dataset& lines)
 {
     TFormDoubleTable::CalcLineFields(lines);
     if (DmData)
-        DmData->FillGoodsFieldsMeter(lines);
+        DmData->Fills->FillGoodsFieldsMeter(lines);
 }
 
 void TFormDoubleTable2011::PickDepartment()

@@ -7,6 +7,7 @@
 #include "foundation/BillTypes.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -31,19 +32,50 @@ TFormDoubleTableSFKROOT::TFormDoubleTableSFKROOT(QWidget* parent) : TFormBillROO
 void TFormDoubleTableSFKROOT::FormCreate()
 {
     defineBillFields(*qryMaster,
-                     {{"BILLID"}, {"CODE", "单据号"}, {"BILLDATE", "单据日期"}, {"YYYYMM"}, {"BILLTYPE"}, {"MAKEMAN", "制单人"},
-                      {"POSTMAN", "记帐人"}, {"FLAGPOST"}, {"MEMO", "备注"}, {"VENDOR_CLIENT_ID"}, {"AMT", nullptr, M, 0, 2},
-                      {"MIANAMT", nullptr, M, 0, 2}, {"WFPAMT", "未分配金额", M, R, 2}, {"SFKTYPE"}, {"PAYTYPEID"}, {"BANKID"},
-                      {"OLDBILLCODE", "票号"}, {"EMPID"}, {"BUMENID"}, {"SFLAG"}, {"REFERBILLCODE"},
-                      {"EMPNAME", "经手人", S, C}, {"BANKNAME", nullptr, S, C}, {"BUMENNAME", "部门", S, C},
-                      {"PAYTYPENAME", nullptr, S, C}, {"FLAGPOSTNAME", "单据状态", S, C}, {"SFKTYPENAME", nullptr, S, C},
-                      {"VENDOR_CLIENT_NAME", nullptr, S, C}});
-    defineBillFields(*qryDetail, {{"BILLID"}, {"ITEMNO"}, {"REBILLID", nullptr, Field::Unknown, R},
-                                  {"REBILLTYPE", nullptr, Field::Unknown, R}, {"REBILLCODE", "单号", Field::Unknown, R},
-                                  {"REBILLDATE", "单据日期", Field::Unknown, R},
-                                  {"REBILLSUMAMT", "总金额", M, R, 2}, {"REBILLDISCAMT", nullptr, M, R, 2},
-                                  {"AMT", nullptr, M, 0, 2}, {"MEMO", "备注"}, {"REBILLTYPENAME", "单据类型", S, C},
-                                  {"REBILL_WS_AMT", nullptr, M, C, 2}});
+                     {
+                         {.name = "BILLID"},
+                         {.name = "CODE", .label = "单据号"},
+                         {.name = "BILLDATE", .label = "单据日期"},
+                         {.name = "YYYYMM"},
+                         {.name = "BILLTYPE"},
+                         {.name = "MAKEMAN", .label = "制单人"},
+                         {.name = "POSTMAN", .label = "记帐人"},
+                         {.name = "FLAGPOST"},
+                         {.name = "MEMO", .label = "备注"},
+                         {.name = "VENDOR_CLIENT_ID"},
+                         {.name = "AMT", .label = nullptr, .type = M, .flags = 0, .decimals = 2},
+                         {.name = "MIANAMT", .label = nullptr, .type = M, .flags = 0, .decimals = 2},
+                         {.name = "WFPAMT", .label = "未分配金额", .type = M, .flags = R, .decimals = 2},
+                         {.name = "SFKTYPE"},
+                         {.name = "PAYTYPEID"},
+                         {.name = "BANKID"},
+                         {.name = "OLDBILLCODE", .label = "票号"},
+                         {.name = "EMPID"},
+                         {.name = "BUMENID"},
+                         {.name = "SFLAG"},
+                         {.name = "REFERBILLCODE"},
+                         {.name = "EMPNAME", .label = "经手人", .type = S, .flags = C},
+                         {.name = "BANKNAME", .label = nullptr, .type = S, .flags = C},
+                         {.name = "BUMENNAME", .label = "部门", .type = S, .flags = C},
+                         {.name = "PAYTYPENAME", .label = nullptr, .type = S, .flags = C},
+                         {.name = "FLAGPOSTNAME", .label = "单据状态", .type = S, .flags = C},
+                         {.name = "SFKTYPENAME", .label = nullptr, .type = S, .flags = C},
+                         {.name = "VENDOR_CLIENT_NAME", .label = nullptr, .type = S, .flags = C},
+                     });
+    defineBillFields(*qryDetail, {
+        {.name = "BILLID"},
+        {.name = "ITEMNO"},
+        {.name = "REBILLID", .label = nullptr, .type = Field::Unknown, .flags = R},
+        {.name = "REBILLTYPE", .label = nullptr, .type = Field::Unknown, .flags = R},
+        {.name = "REBILLCODE", .label = "单号", .type = Field::Unknown, .flags = R},
+        {.name = "REBILLDATE", .label = "单据日期", .type = Field::Unknown, .flags = R},
+        {.name = "REBILLSUMAMT", .label = "总金额", .type = M, .flags = R, .decimals = 2},
+        {.name = "REBILLDISCAMT", .label = nullptr, .type = M, .flags = R, .decimals = 2},
+        {.name = "AMT", .label = nullptr, .type = M, .flags = 0, .decimals = 2},
+        {.name = "MEMO", .label = "备注"},
+        {.name = "REBILLTYPENAME", .label = "单据类型", .type = S, .flags = C},
+        {.name = "REBILL_WS_AMT", .label = nullptr, .type = M, .flags = C, .decimals = 2},
+    });
     TFormBillROOT::FormCreate();
 }
 
@@ -57,11 +89,13 @@ TFormDoubleTableSFK::TFormDoubleTableSFK(QWidget* parent) : TFormDoubleTableSFKR
     ButtonDEL = AddLineButton(QStringLiteral("ButtonDEL"), QStringLiteral("删除明细"));
     ButtonSelectMB = AddLineButton(QStringLiteral("ButtonSelectMB"), QStringLiteral("使用模板"));
     ButtonXian = AddLineButton(QStringLiteral("ButtonXian"), QStringLiteral("显示/隐藏单据列表"));
-    BindClicks<TFormDoubleTableSFK>(this, {{.button = "ButtonDEL", .handler = &TFormDoubleTableSFK::DeleteLine},
-                                           {.button = "ButtonSelectMB", .handler = &TFormDoubleTableSFK::UseTemplate},
-                                           {.button = "ButtonXian", .handler = &TFormDoubleTableSFK::ToggleBillList},
-                                           {.button = "ToolButtonSearch", .handler = &TFormDoubleTableSFK::SearchBills},
-                                           {.button = "ToolButtonSETCOL", .handler = &TFormDoubleTableSFK::EditColumnSettings}});
+    BindClicks<TFormDoubleTableSFK>(this, {
+        {.button = "ButtonDEL", .handler = &TFormDoubleTableSFK::DeleteLine},
+        {.button = "ButtonSelectMB", .handler = &TFormDoubleTableSFK::UseTemplate},
+        {.button = "ButtonXian", .handler = &TFormDoubleTableSFK::ToggleBillList},
+        {.button = "ToolButtonSearch", .handler = &TFormDoubleTableSFK::SearchBills},
+        {.button = "ToolButtonSETCOL", .handler = &TFormDoubleTableSFK::EditColumnSettings},
+    });
     connect(N1, &QAction::triggered, this, guarded([this] { DesignPrintLayout(); }));
     connect(N2, &QAction::triggered, this, guarded([this] { EditColumnSettings(); }));
     toolButton(QStringLiteral("ToolButtonSearch"))->setToolTip(QStringLiteral("单据查找"));
@@ -82,10 +116,12 @@ void TFormDoubleTableSFK::FormCreate()
 
 void TFormDoubleTableSFK::AddCommonHeadEditors()
 {
-    const QList<QWidget*> editors = AddHeadEditors({{"wwDBComboDlgEMP", "经手人：", "EMPNAME", HeadEditor::ComboDlg},
-                                                    {"wwDBEdit3", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
-                                                    {"wwDBEdit5", "记帐人：", "POSTMAN", HeadEditor::ReadOnly},
-                                                    {"wwDBEdit2", "备注：", "MEMO", HeadEditor::Memo}});
+    const QList<QWidget*> editors = AddHeadEditors({
+        {.name = "wwDBComboDlgEMP", .caption = "经手人：", .field = "EMPNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEdit3", .caption = "制单人：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit5", .caption = "记帐人：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit2", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
+    });
     wwDBComboDlgEMP = static_cast<DBComboDlg*>(editors.first());
     connect(wwDBComboDlgEMP, &DBComboDlg::customDlg, this, guarded([this] { PickEmployee(); }));
 }
@@ -176,10 +212,10 @@ QString TFormDoubleTableSFK::KindName(int kind)
 void TFormDoubleTableSFK::CalcHeadFields(Dataset& head)
 {
     if (DmData) {
-        head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
-        head.setValue(QStringLiteral("BANKNAME"), DmData->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
-        head.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+        head.setValue(QStringLiteral("BANKNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+        head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
     }
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
     const Field& kind = head.fieldByName(QStringLiteral("SFKTYPE"));

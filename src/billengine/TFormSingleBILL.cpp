@@ -5,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -15,22 +16,26 @@ TFormSingleBILL::TFormSingleBILL(QWidget* parent) : TFormSingleBILLROOT(parent)
 {
     setWindowTitle(QStringLiteral("单表单据模板"));
     RecordActions.use(BillRecordActions::SingleTable);
-    CreateActionList({{.action = "ActionFirst", .button = "ToolButton14"},
-                      {.action = "ActionPrior", .button = "ToolButton15"},
-                      {.action = "ActionNew", .button = "ToolButtonNEW"},
-                      {.action = "ActionEdit", .button = "ToolButtonEDIT"},
-                      {.action = "ActionDelete", .button = "ToolButtonDELETE"},
-                      {.action = "ActionCancel", .button = "ToolButtonCANCEL"},
-                      {.action = "ActionPost", .button = "ToolButtonPOST"},
-                      {.action = "ActionAccount", .button = "ToolButton1"},
-                      {.action = "ActionAccountCANCEL", .button = "ToolButton2"}});
+    CreateActionList({
+        {.action = "ActionFirst", .button = "ToolButton14"},
+        {.action = "ActionPrior", .button = "ToolButton15"},
+        {.action = "ActionNew", .button = "ToolButtonNEW"},
+        {.action = "ActionEdit", .button = "ToolButtonEDIT"},
+        {.action = "ActionDelete", .button = "ToolButtonDELETE"},
+        {.action = "ActionCancel", .button = "ToolButtonCANCEL"},
+        {.action = "ActionPost", .button = "ToolButtonPOST"},
+        {.action = "ActionAccount", .button = "ToolButton1"},
+        {.action = "ActionAccountCANCEL", .button = "ToolButton2"},
+    });
     AddToolButton(QStringLiteral("ToolButtonSX"), QStringLiteral("刷新"), QStringLiteral("ToolButton32"));
-    BindClicks<TFormSingleBILL>(this, {{.button = "ToolButton16", .handler = &TFormSingleBILL::GoNextBill},
-                                       {.button = "ToolButton17", .handler = &TFormSingleBILL::GoLastBill},
-                                       {.button = "ToolButton28", .handler = &TFormSingleBILL::PrintCurrentBill},
-                                       {.button = "ToolButton30", .handler = &TFormSingleBILL::DesignPrintLayout},
-                                       {.button = "ToolButton32", .handler = &TFormSingleBILL::SearchBills},
-                                       {.button = "ToolButtonSX", .handler = &TFormSingleBILL::ReopenBills}});
+    BindClicks<TFormSingleBILL>(this, {
+        {.button = "ToolButton16", .handler = &TFormSingleBILL::GoNextBill},
+        {.button = "ToolButton17", .handler = &TFormSingleBILL::GoLastBill},
+        {.button = "ToolButton28", .handler = &TFormSingleBILL::PrintCurrentBill},
+        {.button = "ToolButton30", .handler = &TFormSingleBILL::DesignPrintLayout},
+        {.button = "ToolButton32", .handler = &TFormSingleBILL::SearchBills},
+        {.button = "ToolButtonSX", .handler = &TFormSingleBILL::ReopenBills},
+    });
     DetailGrid = new DBGrid(this);
     DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
     DetailGrid->setDataset(qryMaster);
@@ -40,13 +45,17 @@ TFormSingleBILL::TFormSingleBILL(QWidget* parent) : TFormSingleBILLROOT(parent)
 
 void TFormSingleBILL::FormCreate()
 {
-    defineBillFields(*qryMaster, {{"DISCAMT", nullptr, Field::Money, BillField::Data, 2},
-                                  {"bankname", nullptr, Field::String, BillField::Calc},
-                                  {"SUMAMT", nullptr, Field::Money, BillField::Data, 2}});
+    defineBillFields(*qryMaster, {
+        {.name = "DISCAMT", .label = nullptr, .type = Field::Money, .flags = BillField::Data, .decimals = 2},
+        {.name = "bankname", .label = nullptr, .type = Field::String, .flags = BillField::Calc},
+        {.name = "SUMAMT", .label = nullptr, .type = Field::Money, .flags = BillField::Data, .decimals = 2},
+    });
     TFormSingleBILLROOT::FormCreate();
     BindEngine(TDBOperation::bkGoodsLines);
     wwDBComboDlg2 = static_cast<DBComboDlg*>(
-        AddHeadEditors({{"wwDBComboDlg2", "经手人：", "EMPNAME", HeadEditor::ComboDlg}}).first());
+        AddHeadEditors({
+            {.name = "wwDBComboDlg2", .caption = "经手人：", .field = "EMPNAME", .kind = HeadEditor::ComboDlg},
+        }).first());
     connect(wwDBComboDlg2, &DBComboDlg::customDlg, this, guarded([this] { PickEmployee(); }));
 }
 
@@ -81,8 +90,8 @@ void TFormSingleBILL::OnNewBill(Dataset& head) { NewBillDefaults(head); }
 void TFormSingleBILL::CalcHeadFields(Dataset& head)
 {
     if (DmData) {
-        head.setValue(QStringLiteral("bankNAME"), DmData->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
-        head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+        head.setValue(QStringLiteral("bankNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+        head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     }
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
 }

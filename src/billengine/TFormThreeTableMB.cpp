@@ -5,6 +5,7 @@
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
 #include "foundation/MoneyRoutines.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "platform/AppInfo.h"
@@ -47,19 +48,21 @@ TFormThreeTableMB::TFormThreeTableMB(QWidget* parent) : TFormThreeTableROOT(pare
     SetToolButtonVisible(QStringLiteral("ToolButtonTxtInToBill"), false);
 
     using T = TFormThreeTableMB;
-    BindClicks<T>(this, {{.button = "ToolButton6", .handler = &T::GoFirstBill},
-                         {.button = "ToolButton4", .handler = &T::GoPriorBill},
-                         {.button = "ToolButton5", .handler = &T::GoNextBill},
-                         {.button = "ToolButton8", .handler = &T::GoLastBill},
-                         {.button = "ToolButtonNEW", .handler = &T::NewBill},
-                         {.button = "ToolButtonEDIT", .handler = &T::EditBill},
-                         {.button = "ToolButtonDELETE", .handler = &T::DeleteBill},
-                         {.button = "ToolButtonCANCEL", .handler = &T::CancelEdits},
-                         {.button = "ToolButtonPOST", .handler = &T::SaveBill},
-                         {.button = "ToolButtonPRINT", .handler = &T::PrintCurrentBill},
-                         {.button = "ToolButton10", .handler = &T::ReopenBills},
-                         {.button = "ButtonADD", .handler = &T::AddLine},
-                         {.button = "ButtonDEL", .handler = &T::DeleteLine}});
+    BindClicks<T>(this, {
+        {.button = "ToolButton6", .handler = &T::GoFirstBill},
+        {.button = "ToolButton4", .handler = &T::GoPriorBill},
+        {.button = "ToolButton5", .handler = &T::GoNextBill},
+        {.button = "ToolButton8", .handler = &T::GoLastBill},
+        {.button = "ToolButtonNEW", .handler = &T::NewBill},
+        {.button = "ToolButtonEDIT", .handler = &T::EditBill},
+        {.button = "ToolButtonDELETE", .handler = &T::DeleteBill},
+        {.button = "ToolButtonCANCEL", .handler = &T::CancelEdits},
+        {.button = "ToolButtonPOST", .handler = &T::SaveBill},
+        {.button = "ToolButtonPRINT", .handler = &T::PrintCurrentBill},
+        {.button = "ToolButton10", .handler = &T::ReopenBills},
+        {.button = "ButtonADD", .handler = &T::AddLine},
+        {.button = "ButtonDEL", .handler = &T::DeleteLine},
+    });
     connect(N1, &QAction::triggered, this, guarded([this] { DesignPrintLayout(); }));
     // N2 "设置单据列" has no handler here
 
@@ -72,23 +75,29 @@ TFormThreeTableMB::TFormThreeTableMB(QWidget* parent) : TFormThreeTableROOT(pare
 
 void TFormThreeTableMB::FormCreate()
 {
-    defineBillFields(*qryMaster, {{"SumAMT", "合计金额"}});
-    defineBillFields(*qryDetail, {{"XuHao", "序号", Field::Integer, BillField::Calc}});
-    defineBillFields(*qrySDetail, {{"XuHao", "序号", Field::Integer, BillField::Calc}});
+    defineBillFields(*qryMaster, {{.name = "SumAMT", .label = "合计金额"}});
+    defineBillFields(*qryDetail, {
+        {.name = "XuHao", .label = "序号", .type = Field::Integer, .flags = BillField::Calc},
+    });
+    defineBillFields(*qrySDetail, {
+        {.name = "XuHao", .label = "序号", .type = Field::Integer, .flags = BillField::Calc},
+    });
     TFormThreeTableROOT::FormCreate();
     BindEngine(TDBOperation::bkThreeTable);
     if (HuoJiaEditorOnHead) {
         wwDBComboDlgHuoJia = static_cast<DBComboDlg*>(
-            AddHeadEditors({{"wwDBComboDlgHuoJia", "叉车：", "ChaCheSName", HeadEditor::ComboDlg}}).value(0));
+            AddHeadEditors({
+                {.name = "wwDBComboDlgHuoJia", .caption = "叉车：", .field = "ChaCheSName", .kind = HeadEditor::ComboDlg},
+            }).value(0));
     } else {
         wwDBComboDlgHuoJia = new DBComboDlg(this);
         wwDBComboDlgHuoJia->setObjectName(QStringLiteral("wwDBComboDlgHuoJia"));
     }
     if (DmData) {
-        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->Ready(DmData->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->Lookups->Ready(DmData->Lookups->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
                                    QStringLiteral("wwDBLookupComboGoodsID"));
-        wwDBGrid2->setLookupColumn(QStringLiteral("ZaFeiDJID"), DmData->LOOK_ZaFeiDJDanJu, QStringLiteral("ZaFeiDJID"),
+        wwDBGrid2->setLookupColumn(QStringLiteral("ZaFeiDJID"), DmData->Lookups->LOOK_ZaFeiDJDanJu, QStringLiteral("ZaFeiDJID"),
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("UNIT"),
                                     QStringLiteral("UNITPrice")},
                                    QStringLiteral("wwDBLookupComboZaFeiDJID"));
@@ -143,14 +152,14 @@ void TFormThreeTableMB::CalcHeadFields(Dataset& head)
 {
     if (!DmData)
         return;
-    head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+    head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     // only windows with stores on the head define these
     if (head.findField(QStringLiteral("INSTORENAME")) && head.findField(QStringLiteral("instoreID")))
-        head.setValue(QStringLiteral("INSTORENAME"), DmData->GetStoreName(head.value(QStringLiteral("instoreID")).toString()));
+        head.setValue(QStringLiteral("INSTORENAME"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("instoreID")).toString()));
     if (head.findField(QStringLiteral("outSTORENAME")) && head.findField(QStringLiteral("outstoreID")))
         head.setValue(QStringLiteral("outSTORENAME"),
-                      DmData->GetStoreName(head.value(QStringLiteral("outstoreID")).toString()));
-    head.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+                      DmData->Lookups->GetStoreName(head.value(QStringLiteral("outstoreID")).toString()));
+    head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head, QStringLiteral("已审核")));
 }
 

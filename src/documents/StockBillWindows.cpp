@@ -6,6 +6,8 @@
 #include "data/SilentAbort.h"
 #include "documents/TradeLines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -34,7 +36,7 @@ TFormStockBill::TFormStockBill(const BillKind& kind, bool plainAmount, const Win
 void TFormStockBill::DefineWindowFields()
 {
     if (m_plainAmount)
-        defineBillFields(*qryDetail, {{"Amt", "金额", F, C, 2}});
+        defineBillFields(*qryDetail, {{.name = "Amt", .label = "金额", .type = F, .flags = C, .decimals = 2}});
     else
         DefineTradeLineFields(*qryDetail);
 }
@@ -62,7 +64,9 @@ void TFormStockBill::PickDepartment()
 
 void TFormStockBill::AddDepartmentEditor(const char* name, const char* caption)
 {
-    auto* editor = static_cast<DBComboDlg*>(AddHeadEditors({{name, caption, "BUMENNAME", HeadEditor::ComboDlg}}).first());
+    auto* editor = static_cast<DBComboDlg*>(AddHeadEditors({
+        {.name = name, .caption = caption, .field = "BUMENNAME", .kind = HeadEditor::ComboDlg},
+    }).first());
     connect(editor, &DBComboDlg::customDlg, this, guarded([this] { PickDepartment(); }));
     connect(editor, &DBComboDlg::clicked, this, guarded([this] { PickDepartment(); }));
 }
@@ -74,21 +78,27 @@ TFormCGTHBILL::TFormCGTHBILL(const WindowArgs& args, QWidget* parent) : TFormSto
 void TFormCGTHBILL::DefineWindowFields()
 {
     TFormStockBill::DefineWindowFields();
-    defineBillFields(*qryMaster, {{"INVOICENAME", "发票类型", S, C}, {"PAYTYPENAME", nullptr, S, C}, {"BANKNAME", nullptr, S, C}});
+    defineBillFields(*qryMaster, {
+        {.name = "INVOICENAME", .label = "发票类型", .type = S, .flags = C},
+        {.name = "PAYTYPENAME", .label = nullptr, .type = S, .flags = C},
+        {.name = "BANKNAME", .label = nullptr, .type = S, .flags = C},
+    });
 }
 
 void TFormCGTHBILL::SetUpWindow()
 {
-    AddHeadEditors({{"wwDBComboDlg1", "供应商：", "VENDORName", HeadEditor::ComboDlg},
-                    {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"},
-                    {"wwDBEditREFERBILLCODE", "运输方式：", "REFERBILLCODE"},
-                    {"wwDBEditCARCODE", "车号：", "CARCODE"},
-                    {"wwDBEditINVOICECODE", "发票号：", "INVOICECODE"},
-                    {"wwDBDateINVOICEDATE", "发票日期：", "INVOICEDATE", HeadEditor::Date},
-                    {"wwCheckBox1", "退还现款", "SFLAG", HeadEditor::CheckBox},
-                    {"wwDBLookupComboPAYTYPE", "收款方式：", "PAYTYPEID", HeadEditor::Choice},
-                    {"wwDBLookupComboBANK", "收款帐户：", "BANKID", HeadEditor::Choice},
-                    {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox}});
+    AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "供应商：", .field = "VENDORName", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditOLDBILLCODE", .caption = "原始单号：", .field = "OLDBILLCODE"},
+        {.name = "wwDBEditREFERBILLCODE", .caption = "运输方式：", .field = "REFERBILLCODE"},
+        {.name = "wwDBEditCARCODE", .caption = "车号：", .field = "CARCODE"},
+        {.name = "wwDBEditINVOICECODE", .caption = "发票号：", .field = "INVOICECODE"},
+        {.name = "wwDBDateINVOICEDATE", .caption = "发票日期：", .field = "INVOICEDATE", .kind = HeadEditor::Date},
+        {.name = "wwCheckBox1", .caption = "退还现款", .field = "SFLAG", .kind = HeadEditor::CheckBox},
+        {.name = "wwDBLookupComboPAYTYPE", .caption = "收款方式：", .field = "PAYTYPEID", .kind = HeadEditor::Choice},
+        {.name = "wwDBLookupComboBANK", .caption = "收款帐户：", .field = "BANKID", .kind = HeadEditor::Choice},
+        {.name = "wwCheckBoxYaoPiao", .caption = "要  票：", .field = "YaoPiaoFlag", .kind = HeadEditor::CheckBox},
+    });
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     AddDepartmentEditor("wwDBComboDlgBuMen", "部门：");
     auto* vendor = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"));
@@ -99,8 +109,8 @@ void TFormCGTHBILL::SetUpWindow()
     connect(vendor, &DBComboDlg::customDlg, this, guarded(pickVendor));
     connect(vendor, &DBComboDlg::clicked, this, guarded(pickVendor));
     if (DmData) {
-        bindChoice(this, "wwDBLookupComboPAYTYPE", qryMaster, "PAYTYPEID", DmData->LOOK_PAYTYPE, "PAYTYPEID", "PAYTYPEName");
-        bindChoice(this, "wwDBLookupComboBANK", qryMaster, "BANKID", DmData->LOOK_BANK, "BANKID", "BANKName");
+        bindChoice(this, "wwDBLookupComboPAYTYPE", qryMaster, "PAYTYPEID", DmData->Lookups->LOOK_PAYTYPE, "PAYTYPEID", "PAYTYPEName");
+        bindChoice(this, "wwDBLookupComboBANK", qryMaster, "BANKID", DmData->Lookups->LOOK_BANK, "BANKID", "BANKName");
     }
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
@@ -122,10 +132,10 @@ void TFormCGTHBILL::OnNewBill(Dataset& head)
 void TFormCGTHBILL::CalcHeadFields(Dataset& head)
 {
     TFormStockBill::CalcHeadFields(head);
-    head.setValue(QStringLiteral("INVOICENAME"), TDmData::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
+    head.setValue(QStringLiteral("INVOICENAME"), LookupCache::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
     if (DmData) {
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
-        head.setValue(QStringLiteral("BANKNAME"), DmData->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("BANKNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
     }
 }
 
@@ -150,11 +160,13 @@ void TFormQTRKBILL::DefineWindowFields()
 
 void TFormQTRKBILL::SetUpWindow()
 {
-    AddHeadEditors({{"wwDBLookupCombo3", "入库类别：", "CLIENTID", HeadEditor::Choice},
-                    {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"}});
+    AddHeadEditors({
+        {.name = "wwDBLookupCombo3", .caption = "入库类别：", .field = "CLIENTID", .kind = HeadEditor::Choice},
+        {.name = "wwDBEditOLDBILLCODE", .caption = "原始单号：", .field = "OLDBILLCODE"},
+    });
     AddDepartmentEditor("wwDBComboDlg1", "部  门：");
     if (DmData)
-        bindChoice(this, "wwDBLookupCombo3", qryMaster, "CLIENTID", DmData->Look_RUKUTYPE, "RUKUTYPEID", "NAME");
+        bindChoice(this, "wwDBLookupCombo3", qryMaster, "CLIENTID", DmData->Lookups->Look_RUKUTYPE, "RUKUTYPEID", "NAME");
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
                     {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"QUANTITY", "重量(吨)"},
@@ -168,7 +180,7 @@ void TFormQTRKBILL::CalcHeadFields(Dataset& head)
 {
     TFormStockBill::CalcHeadFields(head);
     if (DmData)
-        head.setValue(QStringLiteral("CLIENTNAME"), DmData->GetRukuTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
+        head.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetRukuTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
 }
 
 // ---------------------------------------------------------------- processing
@@ -177,9 +189,11 @@ TFormJGDBILL::TFormJGDBILL(const WindowArgs& args, QWidget* parent) : TFormStock
 
 void TFormJGDBILL::SetUpWindow()
 {
-    AddHeadEditors({{"wwDBComboDlg2", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
-                    {"wwDBEditINVOICEAMT", "加工费用：", "INVOICEAMT"},
-                    {"wwDBDateINVOICEDATE", "交货日期：", "INVOICEDATE", HeadEditor::Date}});
+    AddHeadEditors({
+        {.name = "wwDBComboDlg2", .caption = "客户名称：", .field = "CLIENTNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditINVOICEAMT", .caption = "加工费用：", .field = "INVOICEAMT"},
+        {.name = "wwDBDateINVOICEDATE", .caption = "交货日期：", .field = "INVOICEDATE", .kind = HeadEditor::Date},
+    });
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     AddDepartmentEditor("wwDBComboDlg1", "部  门：");
     auto* client = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg2"));
@@ -212,29 +226,48 @@ void TFormQGADBILL::DefineWindowFields()
 {
     TFormStockBill::DefineWindowFields();
     defineBillFields(*qryMaster,
-                     {{"StoreName", "领料仓库", S, C}, {"GoodsCode", "配件编码", S, C}, {"GOODSNAME", "钢材名称", S, C}, {"SPECNAME", nullptr, S, C},
-                      {"ChangDu", nullptr, F, C}, {"UNIT", nullptr, S, C}, {"MODELNAME", nullptr, S, C}, {"MAKEAREA", nullptr, S, C},
-                      {"LSRATE", nullptr, F, C}, {"MAXRate", nullptr, F, C}, {"MINRate", nullptr, F, C}, {"DMAXPPRICE", nullptr, F, C},
-                      {"DMINSPRICE", nullptr, F, C}, {"MQTYMAXPPRICE", nullptr, F, C}, {"MQTYMINSPRICE", nullptr, F, C},
-                      {"INF_COSTINGTYPEID", nullptr, Field::Integer, C}, {"USERNAME1", nullptr, S, C}, {"USERNAME2", nullptr, S, C},
-                      {"Unit1", nullptr, S, C}, {"Rate1", nullptr, F, C}, {"PRICETYPENAME", "计价类别", S, C}});
+                     {
+                         {.name = "StoreName", .label = "领料仓库", .type = S, .flags = C},
+                         {.name = "GoodsCode", .label = "配件编码", .type = S, .flags = C},
+                         {.name = "GOODSNAME", .label = "钢材名称", .type = S, .flags = C},
+                         {.name = "SPECNAME", .label = nullptr, .type = S, .flags = C},
+                         {.name = "ChangDu", .label = nullptr, .type = F, .flags = C},
+                         {.name = "UNIT", .label = nullptr, .type = S, .flags = C},
+                         {.name = "MODELNAME", .label = nullptr, .type = S, .flags = C},
+                         {.name = "MAKEAREA", .label = nullptr, .type = S, .flags = C},
+                         {.name = "LSRATE", .label = nullptr, .type = F, .flags = C},
+                         {.name = "MAXRate", .label = nullptr, .type = F, .flags = C},
+                         {.name = "MINRate", .label = nullptr, .type = F, .flags = C},
+                         {.name = "DMAXPPRICE", .label = nullptr, .type = F, .flags = C},
+                         {.name = "DMINSPRICE", .label = nullptr, .type = F, .flags = C},
+                         {.name = "MQTYMAXPPRICE", .label = nullptr, .type = F, .flags = C},
+                         {.name = "MQTYMINSPRICE", .label = nullptr, .type = F, .flags = C},
+                         {.name = "INF_COSTINGTYPEID", .label = nullptr, .type = Field::Integer, .flags = C},
+                         {.name = "USERNAME1", .label = nullptr, .type = S, .flags = C},
+                         {.name = "USERNAME2", .label = nullptr, .type = S, .flags = C},
+                         {.name = "Unit1", .label = nullptr, .type = S, .flags = C},
+                         {.name = "Rate1", .label = nullptr, .type = F, .flags = C},
+                         {.name = "PRICETYPENAME", .label = "计价类别", .type = S, .flags = C},
+                     });
 }
 
 void TFormQGADBILL::SetUpWindow()
 {
-    AddHeadEditors({{"wwDBLookupComboStore", "领料仓库：", "StoreID", HeadEditor::Choice},
-                    {"wwDBComboDlg1", "钢材编码：", "GoodsCode", HeadEditor::ComboDlg},
-                    {"wwDBEditGOODSNAME", "钢材名称：", "GOODSNAME", HeadEditor::ReadOnly},
-                    {"wwDBEditSPECNAME", "钢材规格：", "SPECNAME", HeadEditor::ReadOnly},
-                    {"wwDBEditChangDu", "钢材长度：", "ChangDu", HeadEditor::ReadOnly},
-                    {"wwDBEditUNIT", "单位：", "UNIT", HeadEditor::ReadOnly},
-                    {"wwDBEdit9", "数量：", "SumQTY"},
-                    {"wwDBEditINVOICEAMT", "重量(吨)：", "INVOICEAMT"},
-                    {"wwDBEditSumAMT", "单价：", "SumAMT"},
-                    {"wwDBComboDlg2", "计价类别：", "PRICETYPENAME", HeadEditor::ComboDlg},
-                    {"wwDBEditDISCAMT", "加工费用：", "DISCAMT"}});
+    AddHeadEditors({
+        {.name = "wwDBLookupComboStore", .caption = "领料仓库：", .field = "StoreID", .kind = HeadEditor::Choice},
+        {.name = "wwDBComboDlg1", .caption = "钢材编码：", .field = "GoodsCode", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditGOODSNAME", .caption = "钢材名称：", .field = "GOODSNAME", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEditSPECNAME", .caption = "钢材规格：", .field = "SPECNAME", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEditChangDu", .caption = "钢材长度：", .field = "ChangDu", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEditUNIT", .caption = "单位：", .field = "UNIT", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit9", .caption = "数量：", .field = "SumQTY"},
+        {.name = "wwDBEditINVOICEAMT", .caption = "重量(吨)：", .field = "INVOICEAMT"},
+        {.name = "wwDBEditSumAMT", .caption = "单价：", .field = "SumAMT"},
+        {.name = "wwDBComboDlg2", .caption = "计价类别：", .field = "PRICETYPENAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditDISCAMT", .caption = "加工费用：", .field = "DISCAMT"},
+    });
     if (DmData)
-        bindChoice(this, "wwDBLookupComboStore", qryMaster, "StoreID", DmData->Look_stock, "STOREID", "StoreNAME");
+        bindChoice(this, "wwDBLookupComboStore", qryMaster, "StoreID", DmData->Lookups->Look_stock, "STOREID", "StoreNAME");
     auto* goods = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"));
     connect(goods, &DBComboDlg::customDlg, this, guarded([this] { PickSourceGoods(); }));
     connect(goods, &DBComboDlg::clicked, this, guarded([this] { PickSourceGoods(); }));
@@ -266,8 +299,8 @@ void TFormQGADBILL::CalcHeadFields(Dataset& head)
                                                    : type.asInteger() == 0 ? QStringLiteral("数量") : QString());
     if (!DmData)
         return;
-    head.setValue(QStringLiteral("StoreName"), DmData->GetStoreName(head.value(QStringLiteral("StoreID")).toString()));
-    DmData->FillGoodsFields(head);
+    head.setValue(QStringLiteral("StoreName"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("StoreID")).toString()));
+    DmData->Fills->FillGoodsFields(head);
 }
 
 void TFormQGADBILL::PickSourceGoods()

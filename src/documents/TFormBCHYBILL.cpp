@@ -7,7 +7,9 @@
 
 TFormBCHYBILL::TFormBCHYBILL(const WindowArgs& args, QWidget* parent) : TFormStorageContract(BillKindOf<TFormBCHYBILL>(), args, parent), m_rentalKinds(new Dataset(this))
 {
-    defineBillFields(*qryMaster, {{"ZuCangTypeName", "租仓方式", Field::String, BillField::Calc}});
+    defineBillFields(*qryMaster, {
+        {.name = "ZuCangTypeName", .label = "租仓方式", .type = Field::String, .flags = BillField::Calc},
+    });
     m_rentalKinds->setObjectName(QStringLiteral("qryZuCangType"));
     m_rentalKinds->setSql(QStringLiteral("SELECT 1 AS zucangtype, '包货位' AS name UNION ALL SELECT 2, '包面积' ORDER BY 1"));
 }
@@ -15,18 +17,20 @@ TFormBCHYBILL::TFormBCHYBILL(const WindowArgs& args, QWidget* parent) : TFormSto
 void TFormBCHYBILL::SetUpWindow()
 {
     DefineStorageFields();
-    AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
-                    {"wwDBComboBox3", "租仓方式：", "ZuCangType", HeadEditor::Choice},
-                    {"wwDBEdit9", "合同编号：", "HeTongBH"},
-                    {"wwDBDateTimeBegin", "租仓开始日期：", "BeginDate", HeadEditor::Date},
-                    {"wwDBDateTimeEND", "租仓结束日期：", "EndDate", HeadEditor::Date},
-                    {"wwDBEdit8", "单价(每月)：", "ZuCangPrice"},
-                    {"wwDBEdit4", "数量(平方/货位)：", "ZuCangQTY"},
-                    {"wwDBEdit6", "月租金额：", "YueZuAMT", HeadEditor::ReadOnly},
-                    {"wwDBEdit7", "总金额：", "ZongAMT", HeadEditor::ReadOnly},
-                    {"wwDBEdit5", "备注：", "MEMO", HeadEditor::Memo},
-                    {"wwDBEdit2", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
-                    {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
+    AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "客户名称：", .field = "CLIENTNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBComboBox3", .caption = "租仓方式：", .field = "ZuCangType", .kind = HeadEditor::Choice},
+        {.name = "wwDBEdit9", .caption = "合同编号：", .field = "HeTongBH"},
+        {.name = "wwDBDateTimeBegin", .caption = "租仓开始日期：", .field = "BeginDate", .kind = HeadEditor::Date},
+        {.name = "wwDBDateTimeEND", .caption = "租仓结束日期：", .field = "EndDate", .kind = HeadEditor::Date},
+        {.name = "wwDBEdit8", .caption = "单价(每月)：", .field = "ZuCangPrice"},
+        {.name = "wwDBEdit4", .caption = "数量(平方/货位)：", .field = "ZuCangQTY"},
+        {.name = "wwDBEdit6", .caption = "月租金额：", .field = "YueZuAMT", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit7", .caption = "总金额：", .field = "ZongAMT", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit5", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
+        {.name = "wwDBEdit2", .caption = "制单人：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit3", .caption = "审核：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
+    });
     for (const char* shown : {"wwDBEdit6", "wwDBEdit7"})
         findChild<QLineEdit*>(QString::fromLatin1(shown))->setEnabled(false);
     m_rentalKinds->open();

@@ -5,15 +5,19 @@ TFormBCRKBILL::TFormBCRKBILL(const WindowArgs& args, QWidget* parent) : TFormCol
 void TFormBCRKBILL::SetUpWindow()
 {
     DefineStorageFields();
-    defineBillFields(*qryDetail, {{"UNIT", nullptr, Field::Unknown, BillField::ReadOnly},
-                                  {"ZhongLiangDanWei", nullptr, Field::Unknown, BillField::ReadOnly}});
-    AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
-                    {"wwDBEdit9", "合同编号：", "HeTongBH", HeadEditor::ReadOnly},
-                    {"wwDBEdit4", "入库总件数：", "SUMQTY", HeadEditor::ReadOnly},
-                    {"wwDBEdit6", "费用总金额：", "SUMAMT", HeadEditor::ReadOnly},
-                    {"wwDBEdit5", "备注：", "MEMO", HeadEditor::Memo},
-                    {"wwDBEdit2", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
-                    {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
+    defineBillFields(*qryDetail, {
+        {.name = "UNIT", .label = nullptr, .type = Field::Unknown, .flags = BillField::ReadOnly},
+        {.name = "ZhongLiangDanWei", .label = nullptr, .type = Field::Unknown, .flags = BillField::ReadOnly},
+    });
+    AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "客户名称：", .field = "CLIENTNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEdit9", .caption = "合同编号：", .field = "HeTongBH", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit4", .caption = "入库总件数：", .field = "SUMQTY", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit6", .caption = "费用总金额：", .field = "SUMAMT", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit5", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
+        {.name = "wwDBEdit2", .caption = "制单人：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit3", .caption = "审核：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
+    });
     PlaceShelfEditor();
     SetGoodsColumns({"STORENAME", "GOODSID", "GOODSNAME", "SPECNAME", "GoodsDate", "UNIT", "ZhongLiangDanWei",
                      "DanZhong", "UNITQTY", "ZongZhong", "BanShu"});

@@ -2,6 +2,7 @@
 
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 TFormCGRKBILL::TFormCGRKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormCGRKBILL>(), args, parent) {}
@@ -10,19 +11,33 @@ void TFormCGRKBILL::SetUpWindow()
 {
     DefineStorageFields();
     for (const char* f : {"UNIT", "ZhongLiangDanWei"})
-        defineBillFields(*qryDetail, {{f, nullptr, Field::Unknown, BillField::ReadOnly}});
-    AddHeadEditors({{"wwDBComboDlg1", "供应商：", "VENDORName", HeadEditor::ComboDlg},
-                    {"wwDBEdit4", "入库总件数：", "SUMQTY", HeadEditor::ReadOnly},
-                    {"wwDBEdit6", "应付款总金额：", "SUMAMT", HeadEditor::ReadOnly},
-                    {"wwDBEdit5", "备注：", "MEMO", HeadEditor::Memo},
-                    {"wwDBEdit2", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
-                    {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
+        defineBillFields(*qryDetail, {
+            {.name = f, .label = nullptr, .type = Field::Unknown, .flags = BillField::ReadOnly},
+        });
+    AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "供应商：", .field = "VENDORName", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEdit4", .caption = "入库总件数：", .field = "SUMQTY", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit6", .caption = "应付款总金额：", .field = "SUMAMT", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit5", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
+        {.name = "wwDBEdit2", .caption = "制单人：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit3", .caption = "审核：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
+    });
     PlaceShelfEditor();
     PlacePricingEditor();
-    SetGoodsColumns({{"STORENAME", "仓库名称与货架号", 24}, {"GOODSID", "货品编码", 10}, {"GOODSNAME", "货品名称", 14},
-                     {"SPECNAME", "规格", 12}, {"UNIT", "单位", 4}, {"ZhongLiangDanWei", "重量单位", 6},
-                     {"DanZhong", "单重", 8}, {"UNITQTY", "件数", 8}, {"ZongZhong", "总重量", 10},
-                     {"PRICETYPENAME", "计价类别", 8}, {"UNITPRICE", "单价", 10}, {"AMT", "货款金额", 12}});
+    SetGoodsColumns({
+        {.field = "STORENAME", .title = "仓库名称与货架号", .width = 24},
+        {.field = "GOODSID", .title = "货品编码", .width = 10},
+        {.field = "GOODSNAME", .title = "货品名称", .width = 14},
+        {.field = "SPECNAME", .title = "规格", .width = 12},
+        {.field = "UNIT", .title = "单位", .width = 4},
+        {.field = "ZhongLiangDanWei", .title = "重量单位", .width = 6},
+        {.field = "DanZhong", .title = "单重", .width = 8},
+        {.field = "UNITQTY", .title = "件数", .width = 8},
+        {.field = "ZongZhong", .title = "总重量", .width = 10},
+        {.field = "PRICETYPENAME", .title = "计价类别", .width = 8},
+        {.field = "UNITPRICE", .title = "单价", .width = 10},
+        {.field = "AMT", .title = "货款金额", .width = 12},
+    });
     SetFeeAndListColumns("单价", "计费数量");
 }
 
@@ -42,5 +57,5 @@ void TFormCGRKBILL::CalcHeadFields(Dataset& head)
 {
     TFormColdStorageBill::CalcHeadFields(head);
     if (DmData)
-        head.setValue(QStringLiteral("VendorNAME"), DmData->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
+        head.setValue(QStringLiteral("VendorNAME"), DmData->Lookups->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
 }

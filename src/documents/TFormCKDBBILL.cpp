@@ -5,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -15,20 +16,26 @@ void TFormCKDBBILL::SetUpWindow()
 {
     DefineStorageFields();
     for (const char* f : {"GoodsDate", "JiJiaShuLiang", "ZhongLiangDanWei", "DanZhong", "danTiji"})
-        defineBillFields(*qryDetail, {{f, nullptr, Field::Unknown, BillField::ReadOnly}});
-    defineBillFields(*qryDetail, {{"INSTORENAME", "调入仓库名称与货架号", Field::String, BillField::Calc}});
+        defineBillFields(*qryDetail, {
+            {.name = f, .label = nullptr, .type = Field::Unknown, .flags = BillField::ReadOnly},
+        });
+    defineBillFields(*qryDetail, {
+        {.name = "INSTORENAME", .label = "调入仓库名称与货架号", .type = Field::String, .flags = BillField::Calc},
+    });
     const QList<QWidget*> editors =
-        AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
-                        {"wwDBLookupComboCLIENT", "客户：", "CLIENTID", HeadEditor::Choice},
-                        {"wwDBDateTimePickerVOICEDATE", "转仓日期：", "INVOICEDATE", HeadEditor::Date},
-                        {"wwDBEdit4", "转仓总件数：", "SUMQTY", HeadEditor::ReadOnly},
-                        {"wwDBEdit6", "费用总金额：", "SUMAMT", HeadEditor::ReadOnly},
-                        {"wwDBEdit5", "备注：", "MEMO", HeadEditor::Memo},
-                        {"wwDBEdit2", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
-                        {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
+        AddHeadEditors({
+            {.name = "wwDBComboDlg1", .caption = "客户名称：", .field = "CLIENTNAME", .kind = HeadEditor::ComboDlg},
+            {.name = "wwDBLookupComboCLIENT", .caption = "客户：", .field = "CLIENTID", .kind = HeadEditor::Choice},
+            {.name = "wwDBDateTimePickerVOICEDATE", .caption = "转仓日期：", .field = "INVOICEDATE", .kind = HeadEditor::Date},
+            {.name = "wwDBEdit4", .caption = "转仓总件数：", .field = "SUMQTY", .kind = HeadEditor::ReadOnly},
+            {.name = "wwDBEdit6", .caption = "费用总金额：", .field = "SUMAMT", .kind = HeadEditor::ReadOnly},
+            {.name = "wwDBEdit5", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
+            {.name = "wwDBEdit2", .caption = "制单人：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+            {.name = "wwDBEdit3", .caption = "审核：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
+        });
     wwDBLookupComboCLIENT = qobject_cast<QComboBox*>(editors.value(1));
     if (DmData && wwDBLookupComboCLIENT) {
-        FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"), DmData->Ready(DmData->LOOK_VIEWCLIENT),
+        FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"), DmData->Lookups->Ready(DmData->Lookups->LOOK_VIEWCLIENT),
                               QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
         wwDBLookupComboCLIENT->setMaxVisibleItems(12);
         // every change of the choice while the head is edited copies the client's flag
@@ -43,13 +50,24 @@ void TFormCKDBBILL::SetUpWindow()
                   wwDBComboDlgHuoJia)
         ->setMinimumWidth(220);
 
-    SetGoodsColumns({{"STORENAME", "调出仓库名称与货架号", 24}, {"GoodsCode", "货品编码", 10},
-                          {"GOODSNAME", "货品名称", 14}, {"SPECNAME", "规格", 12}, {"GoodsDate", "存放日期", 16},
-                          {"UNIT", "单位", 4}, {"JiJiaShuLiang", "计价数量属性", 10}, {"ZhongLiangDanWei", "重量单位", 6},
-                          {"DanZhong", "单重", 8}, {"UNITQTY", "件数", 8}, {"ZongZhong", "总重量", 10},
-                          {"BanShu", "板数", 6}, {"INSTORENAME", "调入仓库名称与货架号", 24},
-                          {"TiJiDanWei", "体积(或面积)单位", 10}, {"danTiji", "单体积(或单面积)", 10},
-                          {"ZongTiJi", "总体积(或总面积)", 10}});
+    SetGoodsColumns({
+        {.field = "STORENAME", .title = "调出仓库名称与货架号", .width = 24},
+        {.field = "GoodsCode", .title = "货品编码", .width = 10},
+        {.field = "GOODSNAME", .title = "货品名称", .width = 14},
+        {.field = "SPECNAME", .title = "规格", .width = 12},
+        {.field = "GoodsDate", .title = "存放日期", .width = 16},
+        {.field = "UNIT", .title = "单位", .width = 4},
+        {.field = "JiJiaShuLiang", .title = "计价数量属性", .width = 10},
+        {.field = "ZhongLiangDanWei", .title = "重量单位", .width = 6},
+        {.field = "DanZhong", .title = "单重", .width = 8},
+        {.field = "UNITQTY", .title = "件数", .width = 8},
+        {.field = "ZongZhong", .title = "总重量", .width = 10},
+        {.field = "BanShu", .title = "板数", .width = 6},
+        {.field = "INSTORENAME", .title = "调入仓库名称与货架号", .width = 24},
+        {.field = "TiJiDanWei", .title = "体积(或面积)单位", .width = 10},
+        {.field = "danTiji", .title = "单体积(或单面积)", .width = 10},
+        {.field = "ZongTiJi", .title = "总体积(或总面积)", .width = 10},
+    });
     SetFeeAndListColumns("杂费单价", "计算数量");
     OfferMaterialList();
 }
@@ -66,11 +84,11 @@ void TFormCKDBBILL::PickParty()
 
 void TFormCKDBBILL::OnClientChosenInList(int row)
 {
-    if (!MasterEditing() || !DmData || row < 0 || row >= DmData->LOOK_VIEWCLIENT->recordCount())
+    if (!MasterEditing() || !DmData || row < 0 || row >= DmData->Lookups->LOOK_VIEWCLIENT->recordCount())
         return;
     // the client goes in with its flag: writing the flag alone redraws the drop-down from the
     // head, which would drop the choice before it is stored
-    Dataset* clients = DmData->LOOK_VIEWCLIENT;
+    Dataset* clients = DmData->Lookups->LOOK_VIEWCLIENT;
     const QVariant client = clients->valueAt(row, QStringLiteral("CLIENTID"));
     if (qryMaster->value(QStringLiteral("CLIENTID")) != client)
         qryMaster->setValue(QStringLiteral("CLIENTID"), client);
@@ -89,12 +107,12 @@ void TFormCKDBBILL::CalcHeadFields(Dataset& head)
     TFormColdStorageBill::CalcHeadFields(head);
     // the head's VENDORID names a store on this bill
     if (DmData)
-        head.setValue(QStringLiteral("VendorNAME"), DmData->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
+        head.setValue(QStringLiteral("VendorNAME"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
 }
 
 void TFormCKDBBILL::CalcLineFields(Dataset& lines)
 {
     TFormColdStorageBill::CalcLineFields(lines);
     if (DmData)
-        lines.setValue(QStringLiteral("INSTORENAME"), DmData->GetShelfName(lines.value(QStringLiteral("INSTOREID")).toString()));
+        lines.setValue(QStringLiteral("INSTORENAME"), DmData->Lookups->GetShelfName(lines.value(QStringLiteral("INSTOREID")).toString()));
 }

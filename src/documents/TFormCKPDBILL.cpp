@@ -22,12 +22,14 @@ void TFormCKPDBILL::DefineWindowFields()
 {
     constexpr auto C = BillField::Calc;
     constexpr auto R = BillField::ReadOnly;
-    defineBillFields(*qryDetail, {{"UNITQTY", "实盘数量", Field::Unknown, BillField::Data, 3},
-                                  {"UNITPRICE", "帐面数量", Field::Unknown, R, 3},
-                                  {"QUANTITY", "实盘(吨)", Field::Unknown, BillField::Data, 3},
-                                  {"PRICE", "帐面(吨)", Field::Unknown, R, 3},
-                                  {"MYKQTY", "盈亏数量", Field::Float, C, 3},
-                                  {"YKQTY", "盈亏(吨)", Field::Float, C, 3}});
+    defineBillFields(*qryDetail, {
+        {.name = "UNITQTY", .label = "实盘数量", .type = Field::Unknown, .flags = BillField::Data, .decimals = 3},
+        {.name = "UNITPRICE", .label = "帐面数量", .type = Field::Unknown, .flags = R, .decimals = 3},
+        {.name = "QUANTITY", .label = "实盘(吨)", .type = Field::Unknown, .flags = BillField::Data, .decimals = 3},
+        {.name = "PRICE", .label = "帐面(吨)", .type = Field::Unknown, .flags = R, .decimals = 3},
+        {.name = "MYKQTY", .label = "盈亏数量", .type = Field::Float, .flags = C, .decimals = 3},
+        {.name = "YKQTY", .label = "盈亏(吨)", .type = Field::Float, .flags = C, .decimals = 3},
+    });
     wwDBGrid1->setColumns({{QStringLiteral("STOREID"), QStringLiteral("仓库名称")}, {QStringLiteral("GOODSID"), QStringLiteral("钢材编号")},
                            {QStringLiteral("GOODSNAME"), QStringLiteral("钢材名称")}, {QStringLiteral("SPECNAME"), QStringLiteral("规格")},
                            {QStringLiteral("ChangDu"), QStringLiteral("长度")}, {QStringLiteral("ChanDi"), QStringLiteral("产地")},
@@ -44,7 +46,9 @@ void TFormCKPDBILL::DefineWindowFields()
 void TFormCKPDBILL::SetUpWindow()
 {
     wwDBComboDlg2 = static_cast<DBComboDlg*>(
-        AddHeadEditors({{"wwDBComboDlg2", "部门：", "BUMENNAME", HeadEditor::ComboDlg}}).first());
+        AddHeadEditors({
+            {.name = "wwDBComboDlg2", .caption = "部门：", .field = "BUMENNAME", .kind = HeadEditor::ComboDlg},
+        }).first());
     connect(wwDBComboDlg2, &DBComboDlg::customDlg, this, guarded([this] { PickDepartment(); }));
     DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
                             {QStringLiteral("BUMENNAME"), QStringLiteral("部门名称")}, {QStringLiteral("OLDBILLCODE"), QStringLiteral("原始单号")},

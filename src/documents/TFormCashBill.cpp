@@ -6,6 +6,8 @@
 #include "data/SilentAbort.h"
 #include "documents/BillOpening.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -33,12 +35,20 @@ void TFormCashBill::FormCreate()
 {
     SetEngineFromKind(*DBOperation1, m_kind);
     qryMaster->disableControls();
-    defineBillFields(*qryMaster, {{"PAYTYPENAME", nullptr, S, C}, {"CLIENTCONTATOR", nullptr, S, C}, {"CLIENTPHONE", nullptr, S, C}});
+    defineBillFields(*qryMaster, {
+        {.name = "PAYTYPENAME", .label = nullptr, .type = S, .flags = C},
+        {.name = "CLIENTCONTATOR", .label = nullptr, .type = S, .flags = C},
+        {.name = "CLIENTPHONE", .label = nullptr, .type = S, .flags = C},
+    });
     TFormSingleBILL::FormCreate();
     Label3->setText(QString::fromUtf8(m_kind.caption));
     SetUpWindow();
-    AddHeadEditors({{"wwDBEdit3", "票    号：", "OLDBILLCODE"}, {"wwDBEdit4", "制单：", "MAKEMAN", HeadEditor::ReadOnly},
-                    {"wwDBEdit6", "记帐：", "POSTMAN", HeadEditor::ReadOnly}, {"wwDBEdit7", "备注：", "MEMO", HeadEditor::Memo}});
+    AddHeadEditors({
+        {.name = "wwDBEdit3", .caption = "票    号：", .field = "OLDBILLCODE"},
+        {.name = "wwDBEdit4", .caption = "制单：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit6", .caption = "记帐：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit7", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
+    });
     OpenBillDatasets(m_kind, m_openBillId, qryMaster, nullptr);
     qryMaster->enableControls();
     qryMaster->last();
@@ -64,10 +74,12 @@ TFormSKDBILL::TFormSKDBILL(const WindowArgs& args, QWidget* parent) : TFormCashB
 
 void TFormSKDBILL::SetUpWindow()
 {
-    const QList<QWidget*> e = AddHeadEditors({{"wwDBComboDlg1", "客户：", "CLIENTNAME", HeadEditor::ComboDlg},
-                                              {"wwDBEditSUMAMT", "收款金额：", "SUMAMT"},
-                                              {"wwDBLookupComboBANK", "收款帐户：", "BANKID", HeadEditor::Choice},
-                                              {"wwDBLookupComboPAYTYPE", "收款方式：", "PAYTYPEID", HeadEditor::Choice}});
+    const QList<QWidget*> e = AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "客户：", .field = "CLIENTNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditSUMAMT", .caption = "收款金额：", .field = "SUMAMT"},
+        {.name = "wwDBLookupComboBANK", .caption = "收款帐户：", .field = "BANKID", .kind = HeadEditor::Choice},
+        {.name = "wwDBLookupComboPAYTYPE", .caption = "收款方式：", .field = "PAYTYPEID", .kind = HeadEditor::Choice},
+    });
     connect(static_cast<DBComboDlg*>(e[0]), &DBComboDlg::customDlg, this, guarded([this] { PickClient(); }));
     BindAccounts("wwDBLookupComboBANK", "BANKID");
     BindPayTypes("wwDBLookupComboPAYTYPE", "PAYTYPEID");
@@ -88,9 +100,9 @@ void TFormSKDBILL::CalcHeadFields(Dataset& head)
     TFormCashBill::CalcHeadFields(head);
     if (!DmData)
         return;
-    DmData->FillClientFields(head);
-    head.setValue(QStringLiteral("BUMENNAME"), DmData->GetBankName(head.value(QStringLiteral("BUMENID")).toString()));
-    head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+    DmData->Fills->FillClientFields(head);
+    head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BUMENID")).toString()));
+    head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
 }
 
 // ---------------------------------------------------------------- 银行存取款单
@@ -99,9 +111,11 @@ TFormMOVEBILL::TFormMOVEBILL(const WindowArgs& args, QWidget* parent) : TFormCas
 
 void TFormMOVEBILL::SetUpWindow()
 {
-    AddHeadEditors({{"wwDBEditDISCAMT", "金    额：", "DISCAMT"},
-                    {"wwDBLookupComboVENDOR", "转出帐户：", "VENDORID", HeadEditor::Choice},
-                    {"wwDBLookupComboBUMEN", "转入帐户：", "BUMENID", HeadEditor::Choice}});
+    AddHeadEditors({
+        {.name = "wwDBEditDISCAMT", .caption = "金    额：", .field = "DISCAMT"},
+        {.name = "wwDBLookupComboVENDOR", .caption = "转出帐户：", .field = "VENDORID", .kind = HeadEditor::Choice},
+        {.name = "wwDBLookupComboBUMEN", .caption = "转入帐户：", .field = "BUMENID", .kind = HeadEditor::Choice},
+    });
     BindAccounts("wwDBLookupComboVENDOR", "VENDORID");
     BindAccounts("wwDBLookupComboBUMEN", "BUMENID");
     DetailGrid->setColumns({col("BILLDATE", "单据日期"), col("CODE", "单据号"), col("DISCAMT", "金额"), col("VENDORName", "转出帐户"),
@@ -114,8 +128,8 @@ void TFormMOVEBILL::CalcHeadFields(Dataset& head)
     TFormCashBill::CalcHeadFields(head);
     if (!DmData)
         return;
-    head.setValue(QStringLiteral("BUMENNAME"), DmData->GetBankName(head.value(QStringLiteral("BUMENID")).toString()));
-    head.setValue(QStringLiteral("VENDORNAME"), DmData->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BUMENID")).toString()));
+    head.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
 }
 
 // ---------------------------------------------------------------- 运费付款单
@@ -127,11 +141,13 @@ TFormYunFeiFKBILL::TFormYunFeiFKBILL(const WindowArgs& args, QWidget* parent)
 
 void TFormYunFeiFKBILL::SetUpWindow()
 {
-    const QList<QWidget*> e = AddHeadEditors({{"wwDBComboDlg1", "运输单位：", "VENDORName", HeadEditor::ComboDlg},
-                                              {"wwDBEditDISCAMT", "付款金额：", "DISCAMT"},
-                                              {"wwDBLookupComboBANK", "付款来源：", "BANKID", HeadEditor::Choice},
-                                              {"wwDBLookupComboPAYTYPE", "付款方式：", "CLIENTID", HeadEditor::Choice},
-                                              {"wwDBEditSUMAMT", "调平金额：", "SUMAMT"}});
+    const QList<QWidget*> e = AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "运输单位：", .field = "VENDORName", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditDISCAMT", .caption = "付款金额：", .field = "DISCAMT"},
+        {.name = "wwDBLookupComboBANK", .caption = "付款来源：", .field = "BANKID", .kind = HeadEditor::Choice},
+        {.name = "wwDBLookupComboPAYTYPE", .caption = "付款方式：", .field = "CLIENTID", .kind = HeadEditor::Choice},
+        {.name = "wwDBEditSUMAMT", .caption = "调平金额：", .field = "SUMAMT"},
+    });
     auto* carrier = static_cast<DBComboDlg*>(e[0]);
     connect(carrier, &DBComboDlg::customDlg, this, guarded([this] { PickCarrier(); }));
     connect(carrier, &DBComboDlg::clicked, this, guarded([this] { PickCarrier(); }));
@@ -154,6 +170,6 @@ void TFormYunFeiFKBILL::CalcHeadFields(Dataset& head)
     TFormCashBill::CalcHeadFields(head);
     if (!DmData)
         return;
-    head.setValue(QStringLiteral("VENDORNAME"), DmData->GetTransportUnitName(head.value(QStringLiteral("VENDORID")).toString()));
-    head.setValue(QStringLiteral("CLIENTNAME"), DmData->GetPayTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
+    head.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetTransportUnitName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
 }

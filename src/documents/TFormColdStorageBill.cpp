@@ -11,6 +11,8 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -47,12 +49,14 @@ TFormColdStorageBill::TFormColdStorageBill(const BillKind& kind, const WindowArg
     };
 
     using T = TFormColdStorageBill;
-    BindClicks<T>(this, {{.button = "ToolButton1", .handler = &T::PostBill},
-                         {.button = "ToolButton2", .handler = &T::UnpostBill},
-                         {.button = "ToolButtonSearch", .handler = &T::SearchBills},
-                         {.button = "ButtonFIND", .handler = &T::PickGoods},
-                         {.button = "Button4", .handler = &T::AppendFeeLine},
-                         {.button = "Button5", .handler = &T::DeleteFeeLine}});
+    BindClicks<T>(this, {
+        {.button = "ToolButton1", .handler = &T::PostBill},
+        {.button = "ToolButton2", .handler = &T::UnpostBill},
+        {.button = "ToolButtonSearch", .handler = &T::SearchBills},
+        {.button = "ButtonFIND", .handler = &T::PickGoods},
+        {.button = "Button4", .handler = &T::AppendFeeLine},
+        {.button = "Button5", .handler = &T::DeleteFeeLine},
+    });
     findChild<QPushButton*>(QStringLiteral("Button6"))->setVisible(false);
     connect(DetailGrid, &QAbstractItemView::doubleClicked, this, guarded([this] { ShowBillPage(); }));
 }
@@ -92,9 +96,11 @@ void TFormColdStorageBill::FormCreate()
 void TFormColdStorageBill::DefineStorageFields()
 {
     constexpr auto C = BillField::Calc;
-    defineBillFields(*qryDetail, {{"JifeiSuanFaName", "计费算法", Field::String, C},
-                                  {"ZongZhong", "总重量", Field::Money, C, 3},
-                                  {"ZongTiJi", "总体积(或总面积)", Field::Money, C, 4}});
+    defineBillFields(*qryDetail, {
+        {.name = "JifeiSuanFaName", .label = "计费算法", .type = Field::String, .flags = C},
+        {.name = "ZongZhong", .label = "总重量", .type = Field::Money, .flags = C, .decimals = 3},
+        {.name = "ZongTiJi", .label = "总体积(或总面积)", .type = Field::Money, .flags = C, .decimals = 4},
+    });
 }
 
 void TFormColdStorageBill::SetGoodsColumns(std::initializer_list<const char*> fields)
@@ -191,14 +197,18 @@ void TFormColdStorageBill::SetUpStockOut()
 {
     DefineStorageFields();
     for (const char* f : {"GoodsDate", "JiJiaShuLiang", "ZhongLiangDanWei", "DanZhong", "danTiji"})
-        defineBillFields(*qryDetail, {{f, nullptr, Field::Unknown, BillField::ReadOnly}});
-    AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
-                    {"wwDBDateTimePickerVOICEDATE", "出库日期：", "INVOICEDATE", HeadEditor::Date},
-                    {"wwDBEdit8", "出库总件数：", "SUMQTY"},
-                    {"wwDBEdit6", "费用总金额：", "SUMAMT", HeadEditor::ReadOnly},
-                    {"wwDBEdit5", "备注：", "MEMO", HeadEditor::Memo},
-                    {"wwDBEdit2", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
-                    {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
+        defineBillFields(*qryDetail, {
+            {.name = f, .label = nullptr, .type = Field::Unknown, .flags = BillField::ReadOnly},
+        });
+    AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "客户名称：", .field = "CLIENTNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBDateTimePickerVOICEDATE", .caption = "出库日期：", .field = "INVOICEDATE", .kind = HeadEditor::Date},
+        {.name = "wwDBEdit8", .caption = "出库总件数：", .field = "SUMQTY"},
+        {.name = "wwDBEdit6", .caption = "费用总金额：", .field = "SUMAMT", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit5", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
+        {.name = "wwDBEdit2", .caption = "制单人：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit3", .caption = "审核：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
+    });
     PlaceShelfEditor();
 }
 
@@ -276,14 +286,14 @@ void TFormColdStorageBill::OnLineFieldChanged(const QString& field)
         return;
     switch (m_kind.tariff) {
     case TariffFrom::GoodsAtContract:
-        DmData->FillTariffFromGoods(*qryDetail, headText("HeTongBILLID"));
+        DmData->Fills->FillTariffFromGoods(*qryDetail, headText("HeTongBILLID"));
         break;
     case TariffFrom::GoodsAtList:
         // a package-storage contract's key may be a rented one's too: the tariff's own prices
-        DmData->FillTariffFromGoods(*qryDetail, QString());
+        DmData->Fills->FillTariffFromGoods(*qryDetail, QString());
         break;
     case TariffFrom::Stock:
-        DmData->FillFeesFromShelf(*qryMaster, *qryDetail);
+        DmData->Fills->FillFeesFromShelf(*qryMaster, *qryDetail);
         break;
     case TariffFrom::None:
         break;
@@ -293,7 +303,7 @@ void TFormColdStorageBill::OnLineFieldChanged(const QString& field)
 void TFormColdStorageBill::OnFeeLineFieldChanged(const QString& field)
 {
     if (field.compare(QLatin1String("ZaFeiDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
-        DmData->FillExtraFeeContractPrice(*qrySDetail, headText("HeTongBILLID"), int(m_kind.contract));
+        DmData->Fills->FillExtraFeeContractPrice(*qrySDetail, headText("HeTongBILLID"), int(m_kind.contract));
 }
 
 void TFormColdStorageBill::TogglePricing()
@@ -433,10 +443,10 @@ void TFormColdStorageBill::OnNewLine(Dataset& lines)
 void TFormColdStorageBill::CalcHeadFields(Dataset& head)
 {
     if (DmData) {
-        head.setValue(QStringLiteral("CLIENTNAME"), DmData->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
-        head.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+        head.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
+        head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
         head.setValue(QStringLiteral("BUMENNAME"),
-                      DmData->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+                      DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
     }
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head, QStringLiteral("已记账")));
 }
@@ -444,10 +454,10 @@ void TFormColdStorageBill::CalcHeadFields(Dataset& head)
 void TFormColdStorageBill::CalcLineFields(Dataset& lines)
 {
     if (DmData) {
-        DmData->FillGoodsBasicFields(lines);
-        lines.setValue(QStringLiteral("STORENAME"), DmData->GetShelfName(lines.value(QStringLiteral("STOREID")).toString()));
+        DmData->Fills->FillGoodsBasicFields(lines);
+        lines.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetShelfName(lines.value(QStringLiteral("STOREID")).toString()));
     }
-    TDmData::SetFeeMethodName(lines);
+    LookupCache::SetFeeMethodName(lines);
     const Decimal pieces = lines.fieldByName(QStringLiteral("UNITQTY")).asDecimal();
     lines.setValue(QStringLiteral("ZongZhong"),
                    QVariant::fromValue(lines.fieldByName(QStringLiteral("DanZhong")).asDecimal() * pieces));
@@ -479,7 +489,7 @@ void TFormColdStorageBill::CalcLineAmount(Dataset& lines)
 void TFormColdStorageBill::CalcFeeLineFields(Dataset& feeLines)
 {
     if (DmData)
-        DmData->FillExtraFeeFields(feeLines);
+        DmData->Fills->FillExtraFeeFields(feeLines);
     const Decimal amount = feeLines.fieldByName(QStringLiteral("UNITQTY")).asDecimal()
                          * feeLines.fieldByName(QStringLiteral("UNITPRICE")).asDecimal();
     feeLines.setValue(QStringLiteral("AMT"), QVariant::fromValue(RoundMoneyPlaces(amount, 2)));

@@ -6,6 +6,7 @@
 #include "data/SilentAbort.h"
 #include "documents/BillOpening.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -44,8 +45,12 @@ void TFormInvoiceRegister::FormCreate()
     SetEngineFromKind(*DBOperation1, m_kind);
     qryMaster->disableControls();
     qryDetail->disableControls();
-    defineBillFields(*qryMaster, {{"INVOICEDATE", "发票日期"}, {"INVOICECODE", "发票号"}, {"INVOICEFLAG"},
-                                  {"INVOICENAME", "发票类型", Field::String, BillField::Calc}});
+    defineBillFields(*qryMaster, {
+        {.name = "INVOICEDATE", .label = "发票日期"},
+        {.name = "INVOICECODE", .label = "发票号"},
+        {.name = "INVOICEFLAG"},
+        {.name = "INVOICENAME", .label = "发票类型", .type = Field::String, .flags = BillField::Calc},
+    });
     TFormDoubleTableSFK::FormCreate();
     Label3->setText(QString::fromUtf8(m_kind.caption));
 
@@ -54,13 +59,15 @@ void TFormInvoiceRegister::FormCreate()
     kinds->setSql(QStringLiteral("select * from INVOICETYPE"));
     kinds->setReadOnly(true);
     kinds->open();
-    const QList<QWidget*> e = AddHeadEditors({{"wwDBComboDlg1", m_side.partnerLabel, "VENDOR_CLIENT_NAME", HeadEditor::ComboDlg},
-                                              {"wwDBComboDlgBUMEN", "部  门：", "BUMENNAME", HeadEditor::ComboDlg},
-                                              {"wwDBEditINVOICECODE", "发票号：", "INVOICECODE"},
-                                              {"wwDBEditAMT", "发票金额：", "AMT"},
-                                              {"wwDBEditWFPAMT", "未分配金额：", "WFPAMT", HeadEditor::ReadOnly},
-                                              {"wwDBDateTimePickerINVOICEDATE", "发票日期：", "INVOICEDATE", HeadEditor::Date},
-                                              {"wwDBLookupComboINVOICEFLAG", "发票类型：", "INVOICEFLAG", HeadEditor::Choice}});
+    const QList<QWidget*> e = AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = m_side.partnerLabel, .field = "VENDOR_CLIENT_NAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBComboDlgBUMEN", .caption = "部  门：", .field = "BUMENNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditINVOICECODE", .caption = "发票号：", .field = "INVOICECODE"},
+        {.name = "wwDBEditAMT", .caption = "发票金额：", .field = "AMT"},
+        {.name = "wwDBEditWFPAMT", .caption = "未分配金额：", .field = "WFPAMT", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBDateTimePickerINVOICEDATE", .caption = "发票日期：", .field = "INVOICEDATE", .kind = HeadEditor::Date},
+        {.name = "wwDBLookupComboINVOICEFLAG", .caption = "发票类型：", .field = "INVOICEFLAG", .kind = HeadEditor::Choice},
+    });
     wwDBDateTimePickerINVOICEDATE = static_cast<QDateEdit*>(e[5]);
     FieldLink::bindLookup(static_cast<QComboBox*>(e[6]), qryMaster, QStringLiteral("INVOICEFLAG"), kinds,
                           QStringLiteral("INVOICEFLAG"), QStringLiteral("NAME"));
@@ -97,10 +104,10 @@ void TFormInvoiceRegister::CalcHeadFields(Dataset& head)
 {
     TFormDoubleTableSFK::CalcHeadFields(head);
     const Field& flag = head.fieldByName(QStringLiteral("INVOICEFLAG"));
-    head.setValue(QStringLiteral("INVOICENAME"), flag.isNull() ? QString() : TDmData::GetInvoiceKindName(flag.asInteger()));
+    head.setValue(QStringLiteral("INVOICENAME"), flag.isNull() ? QString() : LookupCache::GetInvoiceKindName(flag.asInteger()));
     if (DmData) {
         const QString id = head.value(QStringLiteral("VENDOR_CLIENT_ID")).toString();
-        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? DmData->GetClientName(id) : DmData->GetVendorName(id));
+        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? DmData->Lookups->GetClientName(id) : DmData->Lookups->GetVendorName(id));
     }
 }
 

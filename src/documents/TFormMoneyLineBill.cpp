@@ -7,6 +7,7 @@
 #include "documents/BillOpening.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -52,9 +53,11 @@ void TFormMoneyLineBill::FormCreate()
     Label3->setText(QString::fromUtf8(m_kind.caption));
     headLabel(QStringLiteral("wwDBLookupCombo5"))->setText(QString::fromUtf8(m_side.accountLabel));
 
-    const QList<QWidget*> e = AddHeadEditors({{"wwDBComboDlg1", "客   户：", "CLIENTNAME", HeadEditor::ComboDlg},
-                                              {"wwDBLookupCombo2", m_side.payTypeLabel, "PAYTYPEID", HeadEditor::Choice},
-                                              {"wwDBEdit4", "票   号：", "OLDBILLCODE"}});
+    const QList<QWidget*> e = AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "客   户：", .field = "CLIENTNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBLookupCombo2", .caption = m_side.payTypeLabel, .field = "PAYTYPEID", .kind = HeadEditor::Choice},
+        {.name = "wwDBEdit4", .caption = "票   号：", .field = "OLDBILLCODE"},
+    });
     connect(static_cast<DBComboDlg*>(e[0]), &DBComboDlg::customDlg, this, guarded([this] { PickClient(); }));
     FieldLink::bindLookup(static_cast<QComboBox*>(e[1]), qryMaster, QStringLiteral("PAYTYPEID"), LookGoodsADQry,
                           QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPENAME"));
@@ -84,7 +87,7 @@ void TFormMoneyLineBill::CalcLineFields(Dataset& lines)
     if (!DmData)
         return;
     const QString code = lines.value(QStringLiteral("STOREID")).toString();
-    lines.setValue(QStringLiteral("STORENAME"), m_kind.billType == 13 ? DmData->GetOutTypeName(code) : DmData->GetInTypeName(code));
+    lines.setValue(QStringLiteral("STORENAME"), m_kind.billType == 13 ? DmData->Lookups->GetOutTypeName(code) : DmData->Lookups->GetInTypeName(code));
 }
 
 void TFormMoneyLineBill::OnHeadStateChanged()

@@ -6,6 +6,7 @@
 #include "data/SilentAbort.h"
 #include "documents/BillOpening.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -73,14 +74,16 @@ void TFormReceiptPayment::FormCreate()
     Dataset* payTypes = lookupList(this, "LookPAYTYPE", QStringLiteral("select *  from PAYTYPE"));
     Dataset* accounts = lookupList(this, "LookBANK", QStringLiteral("select *  from BANK"));
     const QList<QWidget*> e = AddHeadEditors(
-        {{"wwDBComboDlg1", m_side.partnerLabel, "VENDOR_CLIENT_NAME", HeadEditor::ComboDlg},
-         {"wwDBLookupComboSFKTYPE", "类型：", "SFKTYPE", HeadEditor::Choice},
-         {"wwDBEditAMT", m_side.amountLabel, "AMT"},
-         {"wwDBEditMIANAMT", m_side.waivedLabel, "MIANAMT"},
-         {"wwDBEditWFPAMT", "未分配金额：", "WFPAMT", HeadEditor::ReadOnly},
-         {"wwDBLookupComboPAYTYPE", m_side.payTypeLabel, "PAYTYPEID", HeadEditor::Choice},
-         {"wwDBLookupComboBANK", m_side.accountLabel, "BANKID", HeadEditor::Choice},
-         {"wwDBEdit4", "票  号：", "OLDBILLCODE"}});
+        {
+            {.name = "wwDBComboDlg1", .caption = m_side.partnerLabel, .field = "VENDOR_CLIENT_NAME", .kind = HeadEditor::ComboDlg},
+            {.name = "wwDBLookupComboSFKTYPE", .caption = "类型：", .field = "SFKTYPE", .kind = HeadEditor::Choice},
+            {.name = "wwDBEditAMT", .caption = m_side.amountLabel, .field = "AMT"},
+            {.name = "wwDBEditMIANAMT", .caption = m_side.waivedLabel, .field = "MIANAMT"},
+            {.name = "wwDBEditWFPAMT", .caption = "未分配金额：", .field = "WFPAMT", .kind = HeadEditor::ReadOnly},
+            {.name = "wwDBLookupComboPAYTYPE", .caption = m_side.payTypeLabel, .field = "PAYTYPEID", .kind = HeadEditor::Choice},
+            {.name = "wwDBLookupComboBANK", .caption = m_side.accountLabel, .field = "BANKID", .kind = HeadEditor::Choice},
+            {.name = "wwDBEdit4", .caption = "票  号：", .field = "OLDBILLCODE"},
+        });
     auto* partner = static_cast<DBComboDlg*>(e[0]);
     wwDBLookupComboSFKTYPE = static_cast<QComboBox*>(e[1]);
     for (Dataset* ds : {m_kinds, payTypes, accounts})
@@ -129,7 +132,7 @@ void TFormReceiptPayment::CalcHeadFields(Dataset& head)
     TFormDoubleTableSFK::CalcHeadFields(head);
     if (DmData) {
         const QString id = head.value(QStringLiteral("VENDOR_CLIENT_ID")).toString();
-        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? DmData->GetClientName(id) : DmData->GetVendorName(id));
+        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? DmData->Lookups->GetClientName(id) : DmData->Lookups->GetVendorName(id));
     }
 }
 

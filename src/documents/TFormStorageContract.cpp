@@ -5,6 +5,8 @@
 #include "data/DBComboDlg.h"
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -13,15 +15,17 @@
 
 TFormStorageContract::TFormStorageContract(const BillKind& kind, const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(kind, args, parent)
 {
-    defineBillFields(*qryMaster, {{"YueZuAMT", "月租金额", Field::Float, BillField::Calc, 2},
-                                  {"ZongAMT", "总金额", Field::Float, BillField::Calc, 2}});
+    defineBillFields(*qryMaster, {
+        {.name = "YueZuAMT", .label = "月租金额", .type = Field::Float, .flags = BillField::Calc, .decimals = 2},
+        {.name = "ZongAMT", .label = "总金额", .type = Field::Float, .flags = BillField::Calc, .decimals = 2},
+    });
 }
 
 void TFormStorageContract::SetUpClientAndFees()
 {
     m_client = new PartyLookup(findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1")), qryMaster,
                                {.combo = "wwDBLookupClient", .idField = "CLIENTID", .flagField = "ClientFlag",
-                                .list = DmData ? DmData->Ready(DmData->LOOK_VIEWCLIENT) : nullptr, .listKey = "CLIENTID"},
+                                .list = DmData ? DmData->Lookups->Ready(DmData->Lookups->LOOK_VIEWCLIENT) : nullptr, .listKey = "CLIENTID"},
                                [this] { return MasterEditing(); });
     wwDBLookupClient = m_client->combo();
 
@@ -44,13 +48,13 @@ void TFormStorageContract::OnLineFieldChanged(const QString& field)
 {
     TFormThreeTableMB::OnLineFieldChanged(field);
     if (field.compare(QLatin1String("GoodsTypeDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
-        DmData->FillTariffPrices(*qryDetail);
+        DmData->Fills->FillTariffPrices(*qryDetail);
 }
 
 void TFormStorageContract::OnFeeLineFieldChanged(const QString& field)
 {
     if (field.compare(QLatin1String("ZaFeiDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
-        DmData->FillExtraFeePrice(*qrySDetail);
+        DmData->Fills->FillExtraFeePrice(*qrySDetail);
 }
 
 void TFormStorageContract::NewBillOwnDefaults(Dataset& head)

@@ -1,6 +1,7 @@
 #include "documents/TFormXSCKBILL.h"
 
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 TFormXSCKBILL::TFormXSCKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormXSCKBILL>(), args, parent) {}
@@ -9,22 +10,38 @@ void TFormXSCKBILL::SetUpWindow()
 {
     DefineStorageFields();
     for (const char* f : {"GoodsDate", "ZhongLiangDanWei", "DanZhong"})
-        defineBillFields(*qryDetail, {{f, nullptr, Field::Unknown, BillField::ReadOnly}});
-    defineBillFields(*qryMaster, {{"NEWCLIENTNAME", "客户名称", Field::String, BillField::Calc}});
-    AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "NEWCLIENTNAME", HeadEditor::ComboDlg},
-                    {"wwDBDateTimePickerVOICEDATE", "出库日期：", "INVOICEDATE", HeadEditor::Date},
-                    {"wwDBEdit4", "出库总件数：", "SUMQTY", HeadEditor::ReadOnly},
-                    {"wwDBEdit6", "应收款总金额：", "SUMAMT", HeadEditor::ReadOnly},
-                    {"wwDBEdit5", "备注：", "MEMO", HeadEditor::Memo},
-                    {"wwDBEdit2", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
-                    {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
+        defineBillFields(*qryDetail, {
+            {.name = f, .label = nullptr, .type = Field::Unknown, .flags = BillField::ReadOnly},
+        });
+    defineBillFields(*qryMaster, {
+        {.name = "NEWCLIENTNAME", .label = "客户名称", .type = Field::String, .flags = BillField::Calc},
+    });
+    AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "客户名称：", .field = "NEWCLIENTNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBDateTimePickerVOICEDATE", .caption = "出库日期：", .field = "INVOICEDATE", .kind = HeadEditor::Date},
+        {.name = "wwDBEdit4", .caption = "出库总件数：", .field = "SUMQTY", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit6", .caption = "应收款总金额：", .field = "SUMAMT", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit5", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
+        {.name = "wwDBEdit2", .caption = "制单人：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit3", .caption = "审核：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
+    });
     PlaceShelfEditor();
     PlacePricingEditor();
-    SetGoodsColumns({{"STORENAME", "仓库名称与货架号", 24}, {"GoodsCode", "货品编码", 10}, {"GOODSNAME", "货品名称", 14},
-                     {"SPECNAME", "规格", 12}, {"GoodsDate", "存放日期", 16}, {"UNIT", "单位", 4},
-                     {"ZhongLiangDanWei", "重量单位", 6}, {"DanZhong", "单重", 8}, {"UNITQTY", "件数", 8},
-                     {"ZongZhong", "总重量", 10}, {"PRICETYPENAME", "计价类别", 8}, {"UNITPRICE", "单价", 10},
-                     {"AMT", "货款金额", 12}});
+    SetGoodsColumns({
+        {.field = "STORENAME", .title = "仓库名称与货架号", .width = 24},
+        {.field = "GoodsCode", .title = "货品编码", .width = 10},
+        {.field = "GOODSNAME", .title = "货品名称", .width = 14},
+        {.field = "SPECNAME", .title = "规格", .width = 12},
+        {.field = "GoodsDate", .title = "存放日期", .width = 16},
+        {.field = "UNIT", .title = "单位", .width = 4},
+        {.field = "ZhongLiangDanWei", .title = "重量单位", .width = 6},
+        {.field = "DanZhong", .title = "单重", .width = 8},
+        {.field = "UNITQTY", .title = "件数", .width = 8},
+        {.field = "ZongZhong", .title = "总重量", .width = 10},
+        {.field = "PRICETYPENAME", .title = "计价类别", .width = 8},
+        {.field = "UNITPRICE", .title = "单价", .width = 10},
+        {.field = "AMT", .title = "货款金额", .width = 12},
+    });
     SetFeeAndListColumns("杂费单价", "计算数量");
 }
 
@@ -39,6 +56,6 @@ void TFormXSCKBILL::CalcHeadFields(Dataset& head)
     if (!DmData)
         return;
     // the customer is this window's own; the head's VENDORID names a store on this bill
-    head.setValue(QStringLiteral("NEWCLIENTNAME"), DmData->GetClientName(head.value(QStringLiteral("NEWCLIENTID")).toString()));
-    head.setValue(QStringLiteral("VendorNAME"), DmData->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("NEWCLIENTNAME"), DmData->Lookups->GetClientName(head.value(QStringLiteral("NEWCLIENTID")).toString()));
+    head.setValue(QStringLiteral("VendorNAME"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
 }

@@ -4,6 +4,8 @@
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 
 #include <QToolButton>
@@ -17,21 +19,27 @@ void TFormZCHYBILL::SetUpWindow()
 {
     constexpr auto C = BillField::Calc;
     // the tariff's terms are shown from the category, never stored on the contract line
-    defineBillFields(*qryDetail, {{"GoodsTypeDJID", "定价类别编码"}, {"GoodsTypeDJCODE", nullptr, Field::String, C},
-                                  {"GoodsTypeDJName", "定价类别名称", Field::String, C},
-                                  {"JiJiaShuLiang", "计价数量属性", Field::String, C},
-                                  {"ZhongLiangDanWei", "计价重量单位", Field::String, C},
-                                  {"TiJiDanWei", "计价体积(面积)单位", Field::String, C},
-                                  {"JiFeiSuanFa", nullptr, Field::Integer, C}, {"NDays", "不足N天", Field::Integer, C},
-                                  {"GuDingDayS", "固定周期(天数)", Field::Integer, C}});
+    defineBillFields(*qryDetail, {
+        {.name = "GoodsTypeDJID", .label = "定价类别编码"},
+        {.name = "GoodsTypeDJCODE", .label = nullptr, .type = Field::String, .flags = C},
+        {.name = "GoodsTypeDJName", .label = "定价类别名称", .type = Field::String, .flags = C},
+        {.name = "JiJiaShuLiang", .label = "计价数量属性", .type = Field::String, .flags = C},
+        {.name = "ZhongLiangDanWei", .label = "计价重量单位", .type = Field::String, .flags = C},
+        {.name = "TiJiDanWei", .label = "计价体积(面积)单位", .type = Field::String, .flags = C},
+        {.name = "JiFeiSuanFa", .label = nullptr, .type = Field::Integer, .flags = C},
+        {.name = "NDays", .label = "不足N天", .type = Field::Integer, .flags = C},
+        {.name = "GuDingDayS", .label = "固定周期(天数)", .type = Field::Integer, .flags = C},
+    });
     DefineStorageFields();
-    AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
-                    {"wwDBDateTimeBegin", "租仓开始日期：", "BeginDate", HeadEditor::Date},
-                    {"wwDBDateTimeEND", "租仓结束日期：", "EndDate", HeadEditor::Date},
-                    {"wwDBEdit9", "合同编号：", "HeTongBH"},
-                    {"wwDBEdit5", "备注：", "MEMO", HeadEditor::Memo},
-                    {"wwDBEdit2", "制单人：", "MAKEMAN", HeadEditor::ReadOnly},
-                    {"wwDBEdit3", "审核：", "POSTMAN", HeadEditor::ReadOnly}});
+    AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "客户名称：", .field = "CLIENTNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBDateTimeBegin", .caption = "租仓开始日期：", .field = "BeginDate", .kind = HeadEditor::Date},
+        {.name = "wwDBDateTimeEND", .caption = "租仓结束日期：", .field = "EndDate", .kind = HeadEditor::Date},
+        {.name = "wwDBEdit9", .caption = "合同编号：", .field = "HeTongBH"},
+        {.name = "wwDBEdit5", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
+        {.name = "wwDBEdit2", .caption = "制单人：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBEdit3", .caption = "审核：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
+    });
     SetUpClientAndFees();
     wwDBComboDlgHuoJia->hide();   // tariff lines stand on no shelf
     wwDBGrid1->setColumns({{QStringLiteral("XuHao"), QStringLiteral("序号"), 4},
@@ -46,7 +54,7 @@ void TFormZCHYBILL::SetUpWindow()
                            {QStringLiteral("UNITPRICE"), QStringLiteral("计费单价"), 8},
                            {QStringLiteral("ChaoQiPrice"), QStringLiteral("超期单价"), 8}});
     if (DmData)
-        wwDBGrid1->setLookupColumn(QStringLiteral("GoodsTypeDJID"), DmData->LOOK_GoodsTypeDJ_DanJu,
+        wwDBGrid1->setLookupColumn(QStringLiteral("GoodsTypeDJID"), DmData->Lookups->LOOK_GoodsTypeDJ_DanJu,
                                    QStringLiteral("GOODSTYPEDJID"), {QStringLiteral("CODE"), QStringLiteral("NAME")},
                                    QStringLiteral("wwDBLookupGoodsTypeDJ"));
 }
@@ -55,6 +63,6 @@ void TFormZCHYBILL::CalcLineFields(Dataset& lines)
 {
     TFormThreeTableMB::CalcLineFields(lines);
     if (DmData)
-        DmData->FillTariffFields(lines);
-    TDmData::SetFeeMethodName(lines);
+        DmData->Fills->FillTariffFields(lines);
+    LookupCache::SetFeeMethodName(lines);
 }

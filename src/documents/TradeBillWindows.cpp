@@ -16,6 +16,7 @@
 #include "foundation/Pickers.h"
 #include "foundation/PriceRoutines.h"
 #include "foundation/SettingsReaders.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "masterdata/TDLGFormKJFP.h"
@@ -47,30 +48,42 @@ void TFormTradeBill::DefineWindowFields()
 {
     DefineTradeLineFields(*qryDetail);
     DefineFreightFields(*qryMaster);
-    defineBillFields(*qryMaster, {{"INVOICENAME", "发票类型", S, C}, {"PAYTYPENAME", nullptr, S, C}, {"BANKNAME", nullptr, S, C}});
+    defineBillFields(*qryMaster, {
+        {.name = "INVOICENAME", .label = "发票类型", .type = S, .flags = C},
+        {.name = "PAYTYPENAME", .label = nullptr, .type = S, .flags = C},
+        {.name = "BANKNAME", .label = nullptr, .type = S, .flags = C},
+    });
 }
 
 void TFormTradeBill::SetUpWindow()
 {
     AddOwnHeadEditors();
     const bool sales = side == TradeSide::Sales;
-    AddHeadEditors({{"wwDBComboDlgChaCheName", "叉车商：", "ChaCheSName", HeadEditor::ComboDlg},
-                    {"wwDBEditChaCheCarNO", "车号：", "ChaCheSCarNO"},
-                    {"wwDBEditChaChePrice", "元/吨：", "ChaChePrice"}});
+    AddHeadEditors({
+        {.name = "wwDBComboDlgChaCheName", .caption = "叉车商：", .field = "ChaCheSName", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditChaCheCarNO", .caption = "车号：", .field = "ChaCheSCarNO"},
+        {.name = "wwDBEditChaChePrice", .caption = "元/吨：", .field = "ChaChePrice"},
+    });
     if (sales)
-        AddHeadEditors({{"wwDBEditChaCheCarTO", "送往：", "ChaCheSCarTO"}});
-    AddHeadEditors({{"wwDBComboDlgPanYunName", "盘运商：", "PanYunSName", HeadEditor::ComboDlg},
-                    {"wwDBEditPanYunCarNO", "车号：", "PanYunSCarNO"},
-                    {"wwDBEditPanYunPrice", "元/吨：", "PanYunPrice"}});
+        AddHeadEditors({{.name = "wwDBEditChaCheCarTO", .caption = "送往：", .field = "ChaCheSCarTO"}});
+    AddHeadEditors({
+        {.name = "wwDBComboDlgPanYunName", .caption = "盘运商：", .field = "PanYunSName", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditPanYunCarNO", .caption = "车号：", .field = "PanYunSCarNO"},
+        {.name = "wwDBEditPanYunPrice", .caption = "元/吨：", .field = "PanYunPrice"},
+    });
     if (sales)
-        AddHeadEditors({{"wwDBEditPanYunCarTO", "送往：", "PanYunSCarTO"}});
-    AddHeadEditors({{"wwDBEditQiTaFeiYong", "其他费用：", "QiTaFeiYong"},
-                    {"wwRadioGroup1", "运费支付方向：", "YunFeiZhiFuFX", HeadEditor::Choice},
-                    {"fcLabelChaCheSum", "叉车总计：", "ChaCheSum", HeadEditor::Label},
-                    {"fcLabelPanYunSum", "盘运总计：", "PanYunSum", HeadEditor::Label},
-                    {"fcLabelYunFeiSum", "运费总计：", "YunFeiSum", HeadEditor::Label}});
-    AddHeadEditors({{"fcLabelVendorHKSum", sales ? "应收客户货款总计：" : "应付供应货款总计：", "VendorHKSum", HeadEditor::Label},
-                    {"fcLabelGeXiangFYSum", "各项费用款总计：", "GeXiangFYSum", HeadEditor::Label}});
+        AddHeadEditors({{.name = "wwDBEditPanYunCarTO", .caption = "送往：", .field = "PanYunSCarTO"}});
+    AddHeadEditors({
+        {.name = "wwDBEditQiTaFeiYong", .caption = "其他费用：", .field = "QiTaFeiYong"},
+        {.name = "wwRadioGroup1", .caption = "运费支付方向：", .field = "YunFeiZhiFuFX", .kind = HeadEditor::Choice},
+        {.name = "fcLabelChaCheSum", .caption = "叉车总计：", .field = "ChaCheSum", .kind = HeadEditor::Label},
+        {.name = "fcLabelPanYunSum", .caption = "盘运总计：", .field = "PanYunSum", .kind = HeadEditor::Label},
+        {.name = "fcLabelYunFeiSum", .caption = "运费总计：", .field = "YunFeiSum", .kind = HeadEditor::Label},
+    });
+    AddHeadEditors({
+        {.name = "fcLabelVendorHKSum", .caption = sales ? "应收客户货款总计：" : "应付供应货款总计：", .field = "VendorHKSum", .kind = HeadEditor::Label},
+        {.name = "fcLabelGeXiangFYSum", .caption = "各项费用款总计：", .field = "GeXiangFYSum", .kind = HeadEditor::Label},
+    });
     wwDBComboDlgChaCheName = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlgChaCheName"));
     wwDBComboDlgPanYunName = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlgPanYunName"));
     connect(wwDBComboDlgChaCheName, &DBComboDlg::customDlg, this, guarded([this] { PickForkliftContractor(); }));
@@ -134,7 +147,7 @@ void TFormTradeBill::BindPartyPicker(const char* editor, bool (*picker)(Dataset*
     auto* combo = findChild<DBComboDlg*>(QString::fromLatin1(editor));
     auto* lookup = new PartyLookup(combo, qryMaster,
                                    {.combo = lookupName, .idField = idField, .flagField = flagField,
-                                    .list = list && DmData ? DmData->Ready(list) : list,
+                                    .list = list && DmData ? DmData->Lookups->Ready(list) : list,
                                     .listKey = idField},
                                    [this] { return MasterEditing(); });
     const QString id = QString::fromLatin1(idField);
@@ -180,10 +193,10 @@ void TFormTradeBill::CalcHeadFields(Dataset& head)
 {
     TFormGoodsLineBill2011::CalcHeadFields(head);
     CalcFreightHead(head);
-    head.setValue(QStringLiteral("INVOICENAME"), TDmData::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
+    head.setValue(QStringLiteral("INVOICENAME"), LookupCache::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
     if (DmData) {
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
-        head.setValue(QStringLiteral("BANKNAME"), DmData->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("BANKNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
     }
 }
 
@@ -293,12 +306,14 @@ TFormCGDDBILL::TFormCGDDBILL(const WindowArgs& args, QWidget* parent)
 
 void TFormCGDDBILL::AddOwnHeadEditors()
 {
-    AddHeadEditors({{"wwDBComboDlg1", "供应商：", "VENDORName", HeadEditor::ComboDlg},
-                    {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"},
-                    {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox},
-                    {"wwCheckBoxSFLAG", "终止执行：", "SFLAG", HeadEditor::CheckBox}});
+    AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "供应商：", .field = "VENDORName", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditOLDBILLCODE", .caption = "原始单号：", .field = "OLDBILLCODE"},
+        {.name = "wwCheckBoxYaoPiao", .caption = "要  票：", .field = "YaoPiaoFlag", .kind = HeadEditor::CheckBox},
+        {.name = "wwCheckBoxSFLAG", .caption = "终止执行：", .field = "SFLAG", .kind = HeadEditor::CheckBox},
+    });
     BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
-                    DmData ? DmData->Look_VENDOR : nullptr);
+                    DmData ? DmData->Lookups->Look_VENDOR : nullptr);
     AddStopButton("ButtonKJFP");
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
@@ -321,14 +336,16 @@ TFormXSDDBILL::TFormXSDDBILL(const WindowArgs& args, QWidget* parent)
 
 void TFormXSDDBILL::AddOwnHeadEditors()
 {
-    AddHeadEditors({{"wwDBComboDlg1", "客户名称：", "CLIENTNAME", HeadEditor::ComboDlg},
-                    {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"},
-                    {"wwDBEditStore", "仓库：", "PAYTYPENAME", HeadEditor::ReadOnly},
-                    {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox},
-                    {"wwCheckBoxSFLAG", "终止执行：", "SFLAG", HeadEditor::CheckBox}});
+    AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "客户名称：", .field = "CLIENTNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditOLDBILLCODE", .caption = "原始单号：", .field = "OLDBILLCODE"},
+        {.name = "wwDBEditStore", .caption = "仓库：", .field = "PAYTYPENAME", .kind = HeadEditor::ReadOnly},
+        {.name = "wwCheckBoxYaoPiao", .caption = "要  票：", .field = "YaoPiaoFlag", .kind = HeadEditor::CheckBox},
+        {.name = "wwCheckBoxSFLAG", .caption = "终止执行：", .field = "SFLAG", .kind = HeadEditor::CheckBox},
+    });
     findChild<QWidget*>(QStringLiteral("wwCheckBoxSFLAG"))->setEnabled(false);
     BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag", "wwDBLookupClient",
-                    DmData ? DmData->LOOK_VIEWCLIENT : nullptr);
+                    DmData ? DmData->Lookups->LOOK_VIEWCLIENT : nullptr);
     AddStopButton("Buttonzhongz");
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"SpecNameD", "规格D"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"},
@@ -356,7 +373,7 @@ void TFormXSDDBILL::CalcHeadFields(Dataset& head)
 {
     TFormTradeBill::CalcHeadFields(head);
     if (DmData)
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->GetStoreName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("PAYTYPEID")).toString()));
 }
 
 QString TFormXSDDBILL::GoodsInQuestion() const
@@ -373,17 +390,19 @@ TFormStoreDouble::TFormStoreDouble(const WindowArgs& args, QWidget* parent)
 
 void TFormStoreDouble::AddOwnHeadEditors()
 {
-    AddHeadEditors({{"wwDBComboDlg1", "供应商：", "VENDORName", HeadEditor::ComboDlg},
-                    {"wwDBEditINVOICECODE", "发票号：", "INVOICECODE"},
-                    {"wwDBDateINVOICEDATE", "发票日期：", "INVOICEDATE", HeadEditor::Date},
-                    {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"},
-                    {"wwCheckBox1", "现款采购", "SFLAG", HeadEditor::CheckBox},
-                    {"wwDBLookupComboPAYTYPE", "付款方式：", "PAYTYPEID", HeadEditor::Choice},
-                    {"wwDBLookupComboBANK", "付款来源：", "BANKID", HeadEditor::Choice},
-                    {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox}});
+    AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "供应商：", .field = "VENDORName", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditINVOICECODE", .caption = "发票号：", .field = "INVOICECODE"},
+        {.name = "wwDBDateINVOICEDATE", .caption = "发票日期：", .field = "INVOICEDATE", .kind = HeadEditor::Date},
+        {.name = "wwDBEditOLDBILLCODE", .caption = "原始单号：", .field = "OLDBILLCODE"},
+        {.name = "wwCheckBox1", .caption = "现款采购", .field = "SFLAG", .kind = HeadEditor::CheckBox},
+        {.name = "wwDBLookupComboPAYTYPE", .caption = "付款方式：", .field = "PAYTYPEID", .kind = HeadEditor::Choice},
+        {.name = "wwDBLookupComboBANK", .caption = "付款来源：", .field = "BANKID", .kind = HeadEditor::Choice},
+        {.name = "wwCheckBoxYaoPiao", .caption = "要  票：", .field = "YaoPiaoFlag", .kind = HeadEditor::CheckBox},
+    });
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
-                    DmData ? DmData->Look_VENDOR : nullptr);
+                    DmData ? DmData->Lookups->Look_VENDOR : nullptr);
     AddInvoiceButton(1);
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
@@ -399,9 +418,9 @@ void TFormStoreDouble::AddOwnHeadEditors()
                     {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
     if (DmData) {
         FieldLink::bindLookup(findChild<QComboBox*>(QStringLiteral("wwDBLookupComboPAYTYPE")), qryMaster, QStringLiteral("PAYTYPEID"),
-                              DmData->LOOK_PAYTYPE, QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPEName"));
+                              DmData->Lookups->LOOK_PAYTYPE, QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPEName"));
         FieldLink::bindLookup(findChild<QComboBox*>(QStringLiteral("wwDBLookupComboBANK")), qryMaster, QStringLiteral("BANKID"),
-                              DmData->LOOK_BANK, QStringLiteral("BANKID"), QStringLiteral("BANKName"));
+                              DmData->Lookups->LOOK_BANK, QStringLiteral("BANKID"), QStringLiteral("BANKName"));
     }
 }
 
@@ -445,22 +464,27 @@ TFormZFDBILL::TFormZFDBILL(const WindowArgs& args, QWidget* parent)
 void TFormZFDBILL::DefineWindowFields()
 {
     TFormTradeBill::DefineWindowFields();
-    defineBillFields(*qryDetail, {{"CGUNITPRICE", "采购单价"}, {"CGAMT", "采购金额", Field::Float, C, 2}});
+    defineBillFields(*qryDetail, {
+        {.name = "CGUNITPRICE", .label = "采购单价"},
+        {.name = "CGAMT", .label = "采购金额", .type = Field::Float, .flags = C, .decimals = 2},
+    });
 }
 
 void TFormZFDBILL::AddOwnHeadEditors()
 {
-    AddHeadEditors({{"wwDBComboDlg1", "客户：", "CLIENTNAME", HeadEditor::ComboDlg},
-                    {"wwDBComboDlg2", "供应商：", "VENDORName", HeadEditor::ComboDlg},
-                    {"wwDBEditOLDBILLCODE", "原始单号：", "OLDBILLCODE"},
-                    {"wwDBEditINVOICECODE", "发票号：", "INVOICECODE"},
-                    {"wwDBDateINVOICEDATE", "发票日期：", "INVOICEDATE", HeadEditor::Date},
-                    {"wwCheckBoxYaoPiao", "要  票：", "YaoPiaoFlag", HeadEditor::CheckBox}});
+    AddHeadEditors({
+        {.name = "wwDBComboDlg1", .caption = "客户：", .field = "CLIENTNAME", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBComboDlg2", .caption = "供应商：", .field = "VENDORName", .kind = HeadEditor::ComboDlg},
+        {.name = "wwDBEditOLDBILLCODE", .caption = "原始单号：", .field = "OLDBILLCODE"},
+        {.name = "wwDBEditINVOICECODE", .caption = "发票号：", .field = "INVOICECODE"},
+        {.name = "wwDBDateINVOICEDATE", .caption = "发票日期：", .field = "INVOICEDATE", .kind = HeadEditor::Date},
+        {.name = "wwCheckBoxYaoPiao", .caption = "要  票：", .field = "YaoPiaoFlag", .kind = HeadEditor::CheckBox},
+    });
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag", "wwDBLookupClient",
-                    DmData ? DmData->LOOK_VIEWCLIENT : nullptr);
+                    DmData ? DmData->Lookups->LOOK_VIEWCLIENT : nullptr);
     BindPartyPicker("wwDBComboDlg2", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
-                    DmData ? DmData->Look_VIEWVENDOR : nullptr);
+                    DmData ? DmData->Lookups->Look_VIEWVENDOR : nullptr);
     AddInvoiceButton(0);
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));

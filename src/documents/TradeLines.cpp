@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/SettingsReaders.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 namespace {
@@ -58,9 +59,15 @@ void TradeLineDefaults(Dataset& lines)
 void DefineTradeLineFields(Dataset& lines)
 {
     constexpr auto C = BillField::Calc;
-    defineBillFields(lines, {{"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"YunFeiFT", "运费分摊", Field::Unknown, BillField::Data, 2},
-                             {"Amt", "货款金额", Field::Float, C, 2}, {"TAXAMT", "价税合计", Field::Float, C, 2},
-                             {"TAXJIN", "税金", Field::Float, C, 2}, {"DunPrice", "吨价", Field::Float, C, 4}});
+    defineBillFields(lines, {
+        {.name = "DISC", .label = "折扣比率"},
+        {.name = "TAXRATE", .label = "税率"},
+        {.name = "YunFeiFT", .label = "运费分摊", .type = Field::Unknown, .flags = BillField::Data, .decimals = 2},
+        {.name = "Amt", .label = "货款金额", .type = Field::Float, .flags = C, .decimals = 2},
+        {.name = "TAXAMT", .label = "价税合计", .type = Field::Float, .flags = C, .decimals = 2},
+        {.name = "TAXJIN", .label = "税金", .type = Field::Float, .flags = C, .decimals = 2},
+        {.name = "DunPrice", .label = "吨价", .type = Field::Float, .flags = C, .decimals = 4},
+    });
 }
 
 void CalcTradeLineMoney(Dataset& lines, TradeSide side)
@@ -105,10 +112,15 @@ void DefineFreightFields(Dataset& head)
     constexpr auto C = BillField::Calc;
     constexpr auto S = Field::String;
     constexpr auto F = Field::Float;
-    defineBillFields(head, {{"ChaCheSName", "叉车商", S, C}, {"PanYunSName", "盘运商", S, C}, {"ChaCheSum", "叉车总计", F, C, 2},
-                            {"PanYunSum", "盘运总计", F, C, 2}, {"YunFeiSum", "运费总计", F, C, 2},
-                            {"VendorHKSum", nullptr, Field::Unknown, BillField::Data, 2},
-                            {"GeXiangFYSum", nullptr, Field::Unknown, BillField::Data, 2}});
+    defineBillFields(head, {
+        {.name = "ChaCheSName", .label = "叉车商", .type = S, .flags = C},
+        {.name = "PanYunSName", .label = "盘运商", .type = S, .flags = C},
+        {.name = "ChaCheSum", .label = "叉车总计", .type = F, .flags = C, .decimals = 2},
+        {.name = "PanYunSum", .label = "盘运总计", .type = F, .flags = C, .decimals = 2},
+        {.name = "YunFeiSum", .label = "运费总计", .type = F, .flags = C, .decimals = 2},
+        {.name = "VendorHKSum", .label = nullptr, .type = Field::Unknown, .flags = BillField::Data, .decimals = 2},
+        {.name = "GeXiangFYSum", .label = nullptr, .type = Field::Unknown, .flags = BillField::Data, .decimals = 2},
+    });
 }
 
 Decimal FreightAt(Dataset& head, const Decimal& weight)
@@ -125,8 +137,8 @@ void CalcFreightHead(Dataset& head)
     head.setValue(QStringLiteral("PanYunSum"), haulage.toVariant());
     head.setValue(QStringLiteral("YunFeiSum"), (forklift + haulage).toVariant());
     if (DmData) {
-        head.setValue(QStringLiteral("ChaCheSName"), DmData->GetTransportUnitName(head.value(QStringLiteral("ChaCheSID")).toString()));
-        head.setValue(QStringLiteral("PanYunSName"), DmData->GetTransportUnitName(head.value(QStringLiteral("PanYunSID")).toString()));
+        head.setValue(QStringLiteral("ChaCheSName"), DmData->Lookups->GetTransportUnitName(head.value(QStringLiteral("ChaCheSID")).toString()));
+        head.setValue(QStringLiteral("PanYunSName"), DmData->Lookups->GetTransportUnitName(head.value(QStringLiteral("PanYunSID")).toString()));
     }
 }
 

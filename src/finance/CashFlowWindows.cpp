@@ -8,6 +8,7 @@
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/WindowFactory.h"
 
@@ -213,7 +214,7 @@ TFormCW_XianJIN::TFormCW_XianJIN(QWidget* parent)
     QToolButton* pick = addPicker("Button1", 0, 5);
     connect(pick, &QToolButton::clicked, this, guarded([this, hidden] {
         Pick(&SelectSalesman, QStringLiteral("VENDORID"), hidden, Edit3,
-             [](const QString& id) { return DmData ? DmData->GetEmployeeName(id) : QString(); });
+             [](const QString& id) { return DmData ? DmData->Lookups->GetEmployeeName(id) : QString(); });
     }));
     filterLayout()->setColumnStretch(6, 1);
 

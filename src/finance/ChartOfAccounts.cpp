@@ -6,6 +6,7 @@
 #include "data/TAccessDialog.h"
 #include "data/Transaction.h"
 #include "finance/FinanceRoutines.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QCheckBox>
@@ -60,7 +61,7 @@ void reopenSubjectLookups()
 {
     if (!DmData)
         return;
-    for (Dataset* ds : {DmData->LooK_ItemInfo_New, DmData->LooK_ItemInfo_ALL})
+    for (Dataset* ds : {DmData->Lookups->LooK_ItemInfo_New, DmData->Lookups->LooK_ItemInfo_ALL})
         if (ds && ds->isOpen())
             ds->refresh();
 }

@@ -5,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "finance/FinanceRoutines.h"
 #include "foundation/BillTypes.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/WindowFactory.h"
@@ -30,8 +31,18 @@ namespace {
 using F = Field::Type;
 
 const std::vector<FieldSpec> kLedgerFields = {
-    {"ID"}, {"BILLID"}, {"BILLTYPE", F::Integer}, {"BILLCODE"}, {"BILLDATE", F::Date}, {"BILLTYPENAME"}, {"zhaiyao"},
-    {"EAMOUNT", F::Money}, {"Memo"}, {"Debit", F::Money}, {"Credit", F::Money}};
+    {.name = "ID"},
+    {.name = "BILLID"},
+    {.name = "BILLTYPE", .type = F::Integer},
+    {.name = "BILLCODE"},
+    {.name = "BILLDATE", .type = F::Date},
+    {.name = "BILLTYPENAME"},
+    {.name = "zhaiyao"},
+    {.name = "EAMOUNT", .type = F::Money},
+    {.name = "Memo"},
+    {.name = "Debit", .type = F::Money},
+    {.name = "Credit", .type = F::Money},
+};
 
 template<class T>
 std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b)
@@ -43,43 +54,100 @@ std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b)
 const std::vector<Descriptor> kCatalogue = {
     {.window = "FormCW_RJZINOUTMXB", .caption = "日记账", .kind = Kind::Journal, .function = "CW_RJZINOUTMXB",
      .params = {Param::Account, Param::BeginPeriod, Param::EndPeriod},
-     .fields = kLedgerFields + std::vector<FieldSpec>{{"ItemBM"}, {"JHD_1", F::Integer}},
-     .columns = {{"BILLDATE", "凭证日期", 12}, {"BILLCODE", "凭证字号", 12}, {"zhaiyao", "摘要", 40},
-                 {"ItemMC", "对方科目", 30}, {"Debit", "借方", 16}, {"Credit", "贷方", 16},
-                 {"FangXiang", "方向", 6}, {"NewEAMOUNT", "余额", 16}},
+     .fields = kLedgerFields + std::vector<FieldSpec>{{.name = "ItemBM"}, {.name = "JHD_1", .type = F::Integer}},
+     .columns = {
+         {.field = "BILLDATE", .title = "凭证日期", .width = 12},
+         {.field = "BILLCODE", .title = "凭证字号", .width = 12},
+         {.field = "zhaiyao", .title = "摘要", .width = 40},
+         {.field = "ItemMC", .title = "对方科目", .width = 30},
+         {.field = "Debit", .title = "借方", .width = 16},
+         {.field = "Credit", .title = "贷方", .width = 16},
+         {.field = "FangXiang", .title = "方向", .width = 6},
+         {.field = "NewEAMOUNT", .title = "余额", .width = 16},
+     },
      .exportWord = "日记账", .direction = Direction::Closing, .sideField = "JHD_1", .fillSubjects = true,
      .drill = Drill::Voucher},
     {.window = "FormCW_INOUTMXB", .caption = "明细分类账", .kind = Kind::Subsidiary, .function = "CW_INOUTMXB",
      .params = {Param::Subject, Param::BeginPeriod, Param::EndPeriod},
-     .fields = kLedgerFields + std::vector<FieldSpec>{{"JHD", F::Integer}},
-     .columns = {{"BILLDATE", "凭证日期", 12}, {"BILLCODE", "凭证字号", 12}, {"zhaiyao", "摘要", 50},
-                 {"Debit", "借方", 16}, {"Credit", "贷方", 16}, {"FangXiang", "方向", 6}, {"NewEAMOUNT", "余额", 16}},
+     .fields = kLedgerFields + std::vector<FieldSpec>{{.name = "JHD", .type = F::Integer}},
+     .columns = {
+         {.field = "BILLDATE", .title = "凭证日期", .width = 12},
+         {.field = "BILLCODE", .title = "凭证字号", .width = 12},
+         {.field = "zhaiyao", .title = "摘要", .width = 50},
+         {.field = "Debit", .title = "借方", .width = 16},
+         {.field = "Credit", .title = "贷方", .width = 16},
+         {.field = "FangXiang", .title = "方向", .width = 6},
+         {.field = "NewEAMOUNT", .title = "余额", .width = 16},
+     },
      .exportWord = "明细分类帐", .direction = Direction::Closing, .drill = Drill::Voucher},
     {.window = "FormCW_ZongFenLeiZhang", .caption = "总分类账", .kind = Kind::Subjects, .function = "CW_ZongFenLeiZhang",
      .params = {Param::BeginSubject, Param::EndSubject, Param::BeginPeriod, Param::EndPeriod, Param::Level},
-     .fields = kLedgerFields + std::vector<FieldSpec>{{"NewYYYYMM"}, {"ItemBM"}, {"JHD", F::Integer}},
-     .columns = {{"ItemBM", "科目代码", 30}, {"BILLCODE", "科目名称", 30}, {"NewYYYYMM", "期间", 16},
-                 {"zhaiyao", "摘要", 16}, {"Debit", "借方", 16}, {"Credit", "贷方", 16},
-                 {"FangXiang", "方向", 6}, {"NewEAMOUNT", "余额", 16}},
+     .fields = kLedgerFields + std::vector<FieldSpec>{
+         {.name = "NewYYYYMM"},
+         {.name = "ItemBM"},
+         {.name = "JHD", .type = F::Integer},
+     },
+     .columns = {
+         {.field = "ItemBM", .title = "科目代码", .width = 30},
+         {.field = "BILLCODE", .title = "科目名称", .width = 30},
+         {.field = "NewYYYYMM", .title = "期间", .width = 16},
+         {.field = "zhaiyao", .title = "摘要", .width = 16},
+         {.field = "Debit", .title = "借方", .width = 16},
+         {.field = "Credit", .title = "贷方", .width = 16},
+         {.field = "FangXiang", .title = "方向", .width = 6},
+         {.field = "NewEAMOUNT", .title = "余额", .width = 16},
+     },
      .exportWord = "总分类帐", .direction = Direction::Closing, .drill = Drill::RowType},
     {.window = "FormCW_KeMuYuEHZB", .caption = "科目余额汇总表", .kind = Kind::Subjects, .function = "CW_KeMuYuEHZB",
      .params = {Param::BeginSubject, Param::EndSubject, Param::BeginPeriod, Param::EndPeriod, Param::Level},
-     .fields = {{"ItemBM"}, {"Bamount", F::Money}, {"Debit", F::Money}, {"Credit", F::Money}, {"EAMOUNT", F::Money},
-                {"LeiJiDebit", F::Money}, {"LeiJiCredit", F::Money}},
-     .columns = {{"ItemBM", "科目代码", 20}, {"ItemMC", "科目名称", 30}, {"BFangXiang", "方向", 6},
-                 {"NewBAMOUNT", "期初余额", 16}, {"Debit", "本期发生借方", 16}, {"Credit", "本期发生贷方", 16},
-                 {"EFangXiang", "方向", 6}, {"NewEAMOUNT", "期末余额", 16}, {"LeiJiDebit", "本年累计借方", 16},
-                 {"LeiJiCredit", "本年累计贷方", 16}},
+     .fields = {
+         {.name = "ItemBM"},
+         {.name = "Bamount", .type = F::Money},
+         {.name = "Debit", .type = F::Money},
+         {.name = "Credit", .type = F::Money},
+         {.name = "EAMOUNT", .type = F::Money},
+         {.name = "LeiJiDebit", .type = F::Money},
+         {.name = "LeiJiCredit", .type = F::Money},
+     },
+     .columns = {
+         {.field = "ItemBM", .title = "科目代码", .width = 20},
+         {.field = "ItemMC", .title = "科目名称", .width = 30},
+         {.field = "BFangXiang", .title = "方向", .width = 6},
+         {.field = "NewBAMOUNT", .title = "期初余额", .width = 16},
+         {.field = "Debit", .title = "本期发生借方", .width = 16},
+         {.field = "Credit", .title = "本期发生贷方", .width = 16},
+         {.field = "EFangXiang", .title = "方向", .width = 6},
+         {.field = "NewEAMOUNT", .title = "期末余额", .width = 16},
+         {.field = "LeiJiDebit", .title = "本年累计借方", .width = 16},
+         {.field = "LeiJiCredit", .title = "本年累计贷方", .width = 16},
+     },
      .exportWord = "科目余额汇总表", .direction = Direction::OpeningClosing, .fillSubjects = true},
     {.window = "FormCW_ShiSuanPHB", .caption = "试算平衡表", .kind = Kind::Periods, .function = "CW_ShiSuanPHB",
      .params = {Param::BeginPeriod, Param::EndPeriod, Param::Level},
-     .fields = {{"ItemBM"}, {"FullName"}, {"bdebit", F::Money}, {"bcredit", F::Money}, {"Debit", F::Money},
-                {"Credit", F::Money}, {"edebit", F::Money}, {"ecredit", F::Money}, {"ydebit", F::Money},
-                {"ycredit", F::Money}},
-     .columns = {{"ItemBM", "科目代码", 20}, {"FullName", "科目名称", 30}, {"bdebit", "借方", 16, "期初余额"},
-                 {"bcredit", "贷方", 16, "期初余额"}, {"Debit", "借方", 16, "本期发生额"}, {"Credit", "贷方", 16, "本期发生额"},
-                 {"edebit", "借方", 16, "期末余额"}, {"ecredit", "贷方", 16, "期末余额"}, {"ydebit", "借方", 16, "本年累计"},
-                 {"ycredit", "贷方", 16, "本年累计"}},
+     .fields = {
+         {.name = "ItemBM"},
+         {.name = "FullName"},
+         {.name = "bdebit", .type = F::Money},
+         {.name = "bcredit", .type = F::Money},
+         {.name = "Debit", .type = F::Money},
+         {.name = "Credit", .type = F::Money},
+         {.name = "edebit", .type = F::Money},
+         {.name = "ecredit", .type = F::Money},
+         {.name = "ydebit", .type = F::Money},
+         {.name = "ycredit", .type = F::Money},
+     },
+     .columns = {
+         {.field = "ItemBM", .title = "科目代码", .width = 20},
+         {.field = "FullName", .title = "科目名称", .width = 30},
+         {.field = "bdebit", .title = "借方", .width = 16, .group = "期初余额"},
+         {.field = "bcredit", .title = "贷方", .width = 16, .group = "期初余额"},
+         {.field = "Debit", .title = "借方", .width = 16, .group = "本期发生额"},
+         {.field = "Credit", .title = "贷方", .width = 16, .group = "本期发生额"},
+         {.field = "edebit", .title = "借方", .width = 16, .group = "期末余额"},
+         {.field = "ecredit", .title = "贷方", .width = 16, .group = "期末余额"},
+         {.field = "ydebit", .title = "借方", .width = 16, .group = "本年累计"},
+         {.field = "ycredit", .title = "贷方", .width = 16, .group = "本年累计"},
+     },
      .exportWord = "试算平衡表"},
 };
 
@@ -306,7 +374,7 @@ TFormLedgerReport::TFormLedgerReport(const Descriptor& row, QWidget* parent)
     }
     ADOStoredProc1->onCalcFields = [this](Dataset& d) {
         if (m_row.fillSubjects && DmData)
-            DmData->FillSubjectFields(d);
+            DmData->Fills->FillSubjectFields(d);
         calcDirections(d);
     };
     QList<GridColumn> columns;
@@ -524,7 +592,7 @@ TFormCW_KeMuHZB::TFormCW_KeMuHZB(QWidget* parent)
     AQrySum->addCalcField(QStringLiteral("JHD"), F::Integer);
     AQrySum->onCalcFields = [](Dataset& d) {
         if (DmData)
-            DmData->FillSubjectFields(d);
+            DmData->Fills->FillSubjectFields(d);
     };
     setResult(AQrySum, {{QStringLiteral("ItemBM"), QStringLiteral("科目代码"), 30}, {QStringLiteral("ItemMC"), QStringLiteral("科目名称"), 60},
                         {QStringLiteral("debit"), QStringLiteral("借方"), 20}, {QStringLiteral("Credit"), QStringLiteral("贷方"), 20}});

@@ -24,10 +24,27 @@
 
 namespace Statements {
 namespace {
-const std::vector<GridColumn> kProfitColumns = {{"A", "A", 45}, {"B", "B", 4}, {"C", "C", 20}, {"D", "D", 20}};
-const std::vector<GridColumn> kCashColumns = {{"A", "A", 45}, {"B", "B", 4}, {"C", "C", 20}};
-const std::vector<GridColumn> kBalanceColumns = {{"A", "A", 26}, {"B", "B", 4}, {"C", "C", 12}, {"D", "D", 12},
-                                                 {"E", "E", 26}, {"F", "F", 4}, {"G", "G", 12}, {"H", "H", 12}};
+const std::vector<GridColumn> kProfitColumns = {
+    {.field = "A", .title = "A", .width = 45},
+    {.field = "B", .title = "B", .width = 4},
+    {.field = "C", .title = "C", .width = 20},
+    {.field = "D", .title = "D", .width = 20},
+};
+const std::vector<GridColumn> kCashColumns = {
+    {.field = "A", .title = "A", .width = 45},
+    {.field = "B", .title = "B", .width = 4},
+    {.field = "C", .title = "C", .width = 20},
+};
+const std::vector<GridColumn> kBalanceColumns = {
+    {.field = "A", .title = "A", .width = 26},
+    {.field = "B", .title = "B", .width = 4},
+    {.field = "C", .title = "C", .width = 12},
+    {.field = "D", .title = "D", .width = 12},
+    {.field = "E", .title = "E", .width = 26},
+    {.field = "F", .title = "F", .width = 4},
+    {.field = "G", .title = "G", .width = 12},
+    {.field = "H", .title = "H", .width = 12},
+};
 const std::vector<const char*> kCells = {"A", "B", "C", "D", "E", "F"};
 
 const std::vector<Descriptor> kCatalogue = {
@@ -152,10 +169,20 @@ void TFormStatement::FormCreate()
     DBOperation1->DetailTableName = QString::fromLatin1(m_row.lines);
     DBOperation1->StrFlagDH = QStringLiteral("PL");
     DBOperation1->GetMaxKeyVSql.clear();
-    defineBillFields(*qryMaster, {{"BILLID"}, {"CODE", "单据号"}, {"BILLDATE", "单据日期"}, {"YYYYMM"}, {"BILLTYPE"},
-                                  {"MAKEMAN", "制单人"}, {"POSTMAN", "启用"}, {"FLAGPOST"}, {"MEMO", "备注"},
-                                  {"DanWeiName", "单位名称"}, {"REFERBILLCODE"},
-                                  {"FLAGPOSTNAME", nullptr, Field::String, BillField::Calc}});
+    defineBillFields(*qryMaster, {
+        {.name = "BILLID"},
+        {.name = "CODE", .label = "单据号"},
+        {.name = "BILLDATE", .label = "单据日期"},
+        {.name = "YYYYMM"},
+        {.name = "BILLTYPE"},
+        {.name = "MAKEMAN", .label = "制单人"},
+        {.name = "POSTMAN", .label = "启用"},
+        {.name = "FLAGPOST"},
+        {.name = "MEMO", .label = "备注"},
+        {.name = "DanWeiName", .label = "单位名称"},
+        {.name = "REFERBILLCODE"},
+        {.name = "FLAGPOSTNAME", .label = nullptr, .type = Field::String, .flags = BillField::Calc},
+    });
     std::initializer_list<BillField> none = {};
     defineBillFields(*qryDetail, none);
     for (const char* c : m_row.cells)
@@ -186,10 +213,15 @@ void TFormStatement::FormCreate()
         bindCellEdit();
     } else {
         const QList<QWidget*> editors =
-            AddHeadEditors({{"wwDBEditINVOICECODE", "单位名称：", "DanWeiName", HeadEditor::ReadOnly}});
+            AddHeadEditors({
+                {.name = "wwDBEditINVOICECODE", .caption = "单位名称：", .field = "DanWeiName", .kind = HeadEditor::ReadOnly},
+            });
         wwDBEditINVOICECODE = qobject_cast<QLineEdit*>(editors.first());
     }
-    AddHeadEditors({{"LabelPOSTMAN", "启用：", "POSTMAN", HeadEditor::Label}, {"wwDBEditMEMO", "备注：", "MEMO"}});
+    AddHeadEditors({
+        {.name = "LabelPOSTMAN", .caption = "启用：", .field = "POSTMAN", .kind = HeadEditor::Label},
+        {.name = "wwDBEditMEMO", .caption = "备注：", .field = "MEMO"},
+    });
 
     const QString master = QString::fromLatin1(m_row.master);
     if (!m_openBillId.isEmpty()) {

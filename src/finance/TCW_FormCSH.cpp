@@ -6,6 +6,7 @@
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 
 #include <QCheckBox>
@@ -57,7 +58,7 @@ TCW_FormCSH::TCW_FormCSH(QWidget* parent)
     ADOQuery1->addCalcField(QStringLiteral("dcflagName"), Field::String);
     ADOQuery1->onCalcFields = [](Dataset& ds) {
         if (DmData)
-            DmData->FillSubjectFields(ds);
+            DmData->Fills->FillSubjectFields(ds);
         const bool debitSide = ds.value(QStringLiteral("dcflag")).toInt() == 1;
         const Decimal balance = ds.fieldByName(QStringLiteral("balance")).asDecimal();
         const Decimal debit = ds.fieldByName(QStringLiteral("debit")).asDecimal();

@@ -6,6 +6,7 @@
 #include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
 #include "finance/FinanceRoutines.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -67,8 +68,10 @@ void TFormCWPingZBILL::FormCreate()
     DBOperation1->DetailTableName = QStringLiteral("CW_PingZhengD");
     DBOperation1->StrFlagDH = QStringLiteral("XK");
     DBOperation1->GetMaxKeyVSql.clear();
-    defineBillFields(*qryMaster, {{"CredTypeName", "凭证字", Field::String, BillField::Calc}});
-    defineBillFields(*qryDetail, {{"brief", "摘要"}, {"moneyid"}});
+    defineBillFields(*qryMaster, {
+        {.name = "CredTypeName", .label = "凭证字", .type = Field::String, .flags = BillField::Calc},
+    });
+    defineBillFields(*qryDetail, {{.name = "brief", .label = "摘要"}, {.name = "moneyid"}});
     TFormDoublePing::FormCreate();
     DBOperation1->INOUTFLAG = -1;
     // the bill number and date of the root become the voucher's date; the number is CredCode
@@ -79,20 +82,22 @@ void TFormCWPingZBILL::FormCreate()
         else if (label->text() == QStringLiteral("单据日期："))
             label->setText(QStringLiteral("编制日期："));
     }
-    const QList<QWidget*> editors = AddHeadEditors({{"wwDBLookupCredtype", "凭证字：", "CredTypeID", HeadEditor::Choice},
-                                                    {"wwDBSpinEdit2", "凭证号：", "CredCode"},
-                                                    {"wwDBSpinEdit1", "凭证序号：", "CredNO"},
-                                                    {"wwDBSpinEdit3", "附件张数：", "BillNumber"},
-                                                    {"LabelBillMaker", "制单：", "BillMaker", HeadEditor::Label},
-                                                    {"LabelBillCheck", "审核：", "BillCheck", HeadEditor::Label},
-                                                    {"LabelBillPost", "登帐：", "BillPost", HeadEditor::Label}});
+    const QList<QWidget*> editors = AddHeadEditors({
+        {.name = "wwDBLookupCredtype", .caption = "凭证字：", .field = "CredTypeID", .kind = HeadEditor::Choice},
+        {.name = "wwDBSpinEdit2", .caption = "凭证号：", .field = "CredCode"},
+        {.name = "wwDBSpinEdit1", .caption = "凭证序号：", .field = "CredNO"},
+        {.name = "wwDBSpinEdit3", .caption = "附件张数：", .field = "BillNumber"},
+        {.name = "LabelBillMaker", .caption = "制单：", .field = "BillMaker", .kind = HeadEditor::Label},
+        {.name = "LabelBillCheck", .caption = "审核：", .field = "BillCheck", .kind = HeadEditor::Label},
+        {.name = "LabelBillPost", .caption = "登帐：", .field = "BillPost", .kind = HeadEditor::Label},
+    });
     wwDBLookupCredtype = static_cast<QComboBox*>(editors.first());
     if (DmData)
-        FieldLink::bindLookup(wwDBLookupCredtype, qryMaster, QStringLiteral("CredTypeID"), DmData->LOOK_Credtype,
+        FieldLink::bindLookup(wwDBLookupCredtype, qryMaster, QStringLiteral("CredTypeID"), DmData->Lookups->LOOK_Credtype,
                               QStringLiteral("CredTypeID"), QStringLiteral("NAME"));
     connect(wwDBLookupCredtype, &QComboBox::activated, this, guarded([this] { OnVoucherWordChosen(); }));
     if (DmData)
-        wwDBGrid1->setLookupColumn(QStringLiteral("ItemBM"), DmData->LooK_ItemInfo_New, QStringLiteral("itembm"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("ItemBM"), DmData->Lookups->LooK_ItemInfo_New, QStringLiteral("itembm"),
                                    {QStringLiteral("itembm"), QStringLiteral("itemmc")}, QStringLiteral("AABBDBLookupCombo1List"));
 
     if (!m_openBillId.isEmpty()) {
@@ -121,14 +126,14 @@ void TFormCWPingZBILL::CalcHeadFields(Dataset& head)
 {
     TFormDoublePing::CalcHeadFields(head);
     if (DmData)
-        head.setValue(QStringLiteral("CredTypeName"), DmData->GetCredTypeName(head.value(QStringLiteral("CredTypeID")).toString()));
+        head.setValue(QStringLiteral("CredTypeName"), DmData->Lookups->GetCredTypeName(head.value(QStringLiteral("CredTypeID")).toString()));
 }
 
 void TFormCWPingZBILL::OnNewBill(Dataset& head)
 {
     TFormDoublePing::OnNewBill(head);
-    if (DmData && DmData->LOOK_Credtype && DmData->LOOK_Credtype->isOpen() && !DmData->LOOK_Credtype->isEmpty()) {
-        head.setValue(QStringLiteral("CredTypeID"), DmData->LOOK_Credtype->valueAt(0, QStringLiteral("CredTypeID")));
+    if (DmData && DmData->Lookups->LOOK_Credtype && DmData->Lookups->LOOK_Credtype->isOpen() && !DmData->Lookups->LOOK_Credtype->isEmpty()) {
+        head.setValue(QStringLiteral("CredTypeID"), DmData->Lookups->LOOK_Credtype->valueAt(0, QStringLiteral("CredTypeID")));
         FillVoucherNumber(head, DBOperation1->connection());
     }
 }

@@ -5,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "finance/DigitCellAmount.h"
 #include "finance/FinanceRoutines.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -44,16 +45,18 @@ TFormDoublePing::TFormDoublePing(QWidget* parent) : TFormDoublePingROOT(parent)
 {
     setWindowTitle(QStringLiteral("凭证模板"));
     RecordActions.use(BillRecordActions::Voucher);
-    CreateActionList({{.action = "ActionFirst", .button = "ToolButton6"},
-                      {.action = "ActionPrior", .button = "ToolButton4"},
-                      {.action = "ActionNext", .button = "ToolButton5"},
-                      {.action = "ActionLast", .button = "ToolButton8"},
-                      {.action = "ActionNew", .button = "ToolButtonNEW"},
-                      {.action = "ActionEdit", .button = "ToolButtonEDIT"},
-                      {.action = "ActionDelete", .button = "ToolButtonDELETE"},
-                      {.action = "ActionCancel", .button = "ToolButtonCANCEL"},
-                      {.action = "ActionPost", .button = "ToolButtonPOST"},
-                      {.action = "ActionPrint", .button = "ToolButtonPRINT"}});
+    CreateActionList({
+        {.action = "ActionFirst", .button = "ToolButton6"},
+        {.action = "ActionPrior", .button = "ToolButton4"},
+        {.action = "ActionNext", .button = "ToolButton5"},
+        {.action = "ActionLast", .button = "ToolButton8"},
+        {.action = "ActionNew", .button = "ToolButtonNEW"},
+        {.action = "ActionEdit", .button = "ToolButtonEDIT"},
+        {.action = "ActionDelete", .button = "ToolButtonDELETE"},
+        {.action = "ActionCancel", .button = "ToolButtonCANCEL"},
+        {.action = "ActionPost", .button = "ToolButtonPOST"},
+        {.action = "ActionPrint", .button = "ToolButtonPRINT"},
+    });
     connect(toolButton(QStringLiteral("ToolButtonSETCOL")), &QToolButton::clicked, this,
             guarded([this] { DBOperation1->ShowColumnSettings(); }));
     connect(N1, &QAction::triggered, this, guarded([this] { DesignPrintLayout(); }));
@@ -79,13 +82,39 @@ TFormDoublePing::TFormDoublePing(QWidget* parent) : TFormDoublePingROOT(parent)
 
 void TFormDoublePing::FormCreate()
 {
-    defineBillFields(*qryMaster, {{"BILLID"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}, {"BILLDATE", "单据日期"},
-                                  {"CODE", "单据号"}, {"MEMO", "备注"}, {"FLAGPOST"}, {"FLAGPOSTNAME", nullptr, S, C},
-                                  {"YYYYMM"}, {"BILLTYPE"}, {"FLAGCheck"}, {"BillNumber"}, {"BillMaker"}, {"BillCheck"},
-                                  {"BillPost"}, {"CredCode"}, {"CredNO"}, {"CredTypeID"}});
-    defineBillFields(*qryDetail, {{"BILLID"}, {"ITEMNO"}, {"STOREID"}, {"MEMO", "备注"}, {"ItemBM", "科目代码"},
-                                  {"ItemMC", "科目名称", S, C}, {"debit", "借方金额"}, {"credit", "贷方金额"},
-                                  {"JHD", nullptr, I, C}, {"STORENAME", nullptr, S, C}, {"INF_COSTINGTYPEID", nullptr, I, C}});
+    defineBillFields(*qryMaster, {
+        {.name = "BILLID"},
+        {.name = "MAKEMAN", .label = "制单人"},
+        {.name = "POSTMAN", .label = "记帐人"},
+        {.name = "BILLDATE", .label = "单据日期"},
+        {.name = "CODE", .label = "单据号"},
+        {.name = "MEMO", .label = "备注"},
+        {.name = "FLAGPOST"},
+        {.name = "FLAGPOSTNAME", .label = nullptr, .type = S, .flags = C},
+        {.name = "YYYYMM"},
+        {.name = "BILLTYPE"},
+        {.name = "FLAGCheck"},
+        {.name = "BillNumber"},
+        {.name = "BillMaker"},
+        {.name = "BillCheck"},
+        {.name = "BillPost"},
+        {.name = "CredCode"},
+        {.name = "CredNO"},
+        {.name = "CredTypeID"},
+    });
+    defineBillFields(*qryDetail, {
+        {.name = "BILLID"},
+        {.name = "ITEMNO"},
+        {.name = "STOREID"},
+        {.name = "MEMO", .label = "备注"},
+        {.name = "ItemBM", .label = "科目代码"},
+        {.name = "ItemMC", .label = "科目名称", .type = S, .flags = C},
+        {.name = "debit", .label = "借方金额"},
+        {.name = "credit", .label = "贷方金额"},
+        {.name = "JHD", .label = nullptr, .type = I, .flags = C},
+        {.name = "STORENAME", .label = nullptr, .type = S, .flags = C},
+        {.name = "INF_COSTINGTYPEID", .label = nullptr, .type = I, .flags = C},
+    });
     TFormDoublePingROOT::FormCreate();
     BindEngine(TDBOperation::bkVoucher);
     DBOperation1->INOUTFLAG = 0;
@@ -135,7 +164,7 @@ void TFormDoublePing::CalcLineFields(Dataset& lines)
 {
     lines.setValue(QStringLiteral("INF_COSTINGTYPEID"), 1);
     if (DmData)
-        DmData->FillSubjectFields(lines);
+        DmData->Fills->FillSubjectFields(lines);
 }
 
 void TFormDoublePing::OnHeadDataChanged()

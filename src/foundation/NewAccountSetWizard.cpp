@@ -76,7 +76,10 @@ NewAccountSetWizard::NewAccountSetWizard(QStackedWidget* pages, QStandardItemMod
         grid->addWidget(m_name, 1, 1);
         l->addLayout(grid);
         m_storeAccounting = radioGroup(m_basic, l, "RadioGroupHSFS", QStringLiteral("仓库货品核算方式："),
-                                       {{"RadioStoreYes", "使用分仓核算", 1}, {"RadioStoreNo", "不使用分仓核算", 0}}, 2, 1);
+                                       {
+                                           {.name = "RadioStoreYes", .text = "使用分仓核算", .id = 1},
+                                           {.name = "RadioStoreNo", .text = "不使用分仓核算", .id = 0},
+                                       }, 2, 1);
         m_negative = new QCheckBox(QStringLiteral("是否允许负库存时继续出库"), m_basic);
         m_negative->setObjectName(QStringLiteral("CheckBoxNeg"));
         m_negative->setChecked(true);
@@ -94,14 +97,18 @@ NewAccountSetWizard::NewAccountSetWizard(QStackedWidget* pages, QStandardItemMod
         auto* l = qobject_cast<QVBoxLayout*>(m_options->layout());
         l->addWidget(new QLabel(QStringLiteral("创建帐套选项"), m_options));
         m_jiehe = radioGroup(m_options, l, "RadioGroupJieHe", QStringLiteral("是否结合使用"),
-                             {{"RadioJieHe", "进销存系统与账务系统结合使用", 0},
-                              {"RadioFenKai", "进销存系统与账务系统分开使用", 1}},
+                             {
+                                 {.name = "RadioJieHe", .text = "进销存系统与账务系统结合使用", .id = 0},
+                                 {.name = "RadioFenKai", .text = "进销存系统与账务系统分开使用", .id = 1},
+                             },
                              1, 0);
         m_standard = radioGroup(m_options, l, "RadioGroupZhiDu", QStringLiteral("会计制度"),
-                                {{"Radio2013", "使用2013年小企业会计准则", 2013},
-                                 {"Radio2006", "使用2006年会计准则", 2006},
-                                 {"Radio2001", "使用2001年会计制度", 2001},
-                                 {"RadioXiaoQiYe", "使用小企业会计制度", 0}},
+                                {
+                                    {.name = "Radio2013", .text = "使用2013年小企业会计准则", .id = 2013},
+                                    {.name = "Radio2006", .text = "使用2006年会计准则", .id = 2006},
+                                    {.name = "Radio2001", .text = "使用2001年会计制度", .id = 2001},
+                                    {.name = "RadioXiaoQiYe", .text = "使用小企业会计制度", .id = 0},
+                                },
                                 2, 2006);
         QPushButton* next = stepButtons(m_options, "Options", [this] { show(m_basic); });
         connect(next, &QPushButton::clicked, this, [this] { show(m_levels); });
@@ -136,8 +143,11 @@ NewAccountSetWizard::NewAccountSetWizard(QStackedWidget* pages, QStandardItemMod
         auto* l = qobject_cast<QVBoxLayout*>(m_cred->layout());
         l->addWidget(new QLabel(QStringLiteral("凭证字"), m_cred));
         m_credType = radioGroup(m_cred, l, "RadioGroupCred", QStringLiteral("凭证字类型"),
-                                {{"RadioCred1", "记", 1}, {"RadioCred2", "收、付、转", 2},
-                                 {"RadioCred3", "现收、现付、银收、银付、转", 3}},
+                                {
+                                    {.name = "RadioCred1", .text = "记", .id = 1},
+                                    {.name = "RadioCred2", .text = "收、付、转", .id = 2},
+                                    {.name = "RadioCred3", .text = "现收、现付、银收、银付、转", .id = 3},
+                                },
                                 1, 1);
         QPushButton* next = stepButtons(m_cred, "Cred", [this] { show(m_levels); });
         connect(next, &QPushButton::clicked, this, &NewAccountSetWizard::create);

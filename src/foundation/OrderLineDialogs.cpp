@@ -3,6 +3,8 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 
 #include <QApplication>
@@ -54,7 +56,7 @@ TDLGFormOrderLines::TDLGFormOrderLines(Kind kind, Dataset* billLines, const QStr
         if (!DmData)
             return;
         const QString id = ds.value(party).toString();
-        ds.setValue(QStringLiteral("PartyName"), party == QLatin1String("ClientID") ? DmData->GetClientName(id) : DmData->GetVendorName(id));
+        ds.setValue(QStringLiteral("PartyName"), party == QLatin1String("ClientID") ? DmData->Lookups->GetClientName(id) : DmData->Lookups->GetVendorName(id));
     };
     Orders->addCalcField(QStringLiteral("PartyName"), Field::String);
     OrderLines->setObjectName(QStringLiteral("ADOQueryD"));
@@ -66,7 +68,7 @@ TDLGFormOrderLines::TDLGFormOrderLines(Kind kind, Dataset* billLines, const QStr
         OrderLines->addCalcField(QString::fromLatin1(f), Field::String);
     OrderLines->onCalcFields = [](Dataset& ds) {
         if (DmData)
-            DmData->FillGoodsBasicFields(ds);
+            DmData->Fills->FillGoodsBasicFields(ds);
     };
 
     auto* layout = new QVBoxLayout(this);

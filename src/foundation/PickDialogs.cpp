@@ -2,6 +2,7 @@
 
 #include "data/SilentAbort.h"
 #include "data/SqlUtil.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QCheckBox>
@@ -82,8 +83,8 @@ TDlgFrmGoodsKind::TDlgFrmGoodsKind(QWidget* parent) : TPickDialog(QStringLiteral
 
 TDlgFrmGoodsType::TDlgFrmGoodsType(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmGoodsType"), QStringLiteral("请选择货品类别"), parent)
 {
-    if (DmData && DmData->LOOK_GoodsTypeDJ)
-        useList(DmData->LOOK_GoodsTypeDJ);
+    if (DmData && DmData->Lookups->LOOK_GoodsTypeDJ)
+        useList(DmData->Lookups->LOOK_GoodsTypeDJ);
     setColumns({{QStringLiteral("CODE"), QStringLiteral("类别编码"), 12}, {QStringLiteral("NAME"), QStringLiteral("类别名称"), 24}, {QStringLiteral("JifeiSuanFaName"), QStringLiteral("计费算法"), 30}});
     addOkButton();
 }
@@ -102,7 +103,7 @@ void TDlgFrmVENDOR_2011::build(const ListQuery& query)
     addFilterEdits(QStringLiteral("供应商编码"), QStringLiteral("供应商名称"));
     addCancelButton();
     Dataset* list = ownList();
-    addNameLookup(list, "AREAName", DmData ? DmData->Look_Area : nullptr, "AREAID", "LCODE", "NAME");
+    addNameLookup(list, "AREAName", DmData ? DmData->Lookups->Look_Area : nullptr, "AREAID", "LCODE", "NAME");
     runListQuery(query);
 }
 
@@ -170,7 +171,7 @@ TDlgFrmVENDORWHERE::TDlgFrmVENDORWHERE(const QString& goodsId, QWidget* parent)
 {
     hideBorderIcons();
     Dataset* list = ownList();
-    addNameLookup(list, "NAME", DmData ? DmData->Look_VENDOR : nullptr, "VENDORID", "VENDORID", "NAME");
+    addNameLookup(list, "NAME", DmData ? DmData->Lookups->Look_VENDOR : nullptr, "VENDORID", "VENDORID", "NAME");
     setColumns({{QStringLiteral("NAME"), QStringLiteral("供应商名称"), 40}});
     runListQuery({QStringLiteral("SELECT DISTINCT VENDORID FROM GOODSINITVENDOR WHERE GOODSID = :goodsid"), {{QStringLiteral("goodsid"), goodsId}}});
     resize(360, 360);
@@ -184,7 +185,7 @@ TDlgFrmCLIENT_2011::TDlgFrmCLIENT_2011(QWidget* parent) : TPickDialog(QStringLit
     addFilterEdits(QStringLiteral("客户编码"), QStringLiteral("客户名称"));
     addCancelButton();
     Dataset* list = ownList();
-    addNameLookup(list, "AREAName", DmData ? DmData->Look_Area : nullptr, "AREAID", "LCODE", "NAME");
+    addNameLookup(list, "AREAName", DmData ? DmData->Lookups->Look_Area : nullptr, "AREAID", "LCODE", "NAME");
     setColumns({{QStringLiteral("CODE"), QStringLiteral("客户编码"), 12},
                 {QStringLiteral("NAME"), QStringLiteral("客户名称"), 30},
                 {QStringLiteral("ZuCangTypeName"), QStringLiteral("租仓类型"), 12},

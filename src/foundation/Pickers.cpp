@@ -60,26 +60,29 @@ bool pickGoods(Dataset* lines, bool addToBill)
 bool SelectStore(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmStock dialog(owner());
-    return pick(dialog, ds, fieldName, {{nullptr, "STOREID"}});
+    return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "STOREID"}});
 }
 
 bool SelectGoodsType(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmGoodsType dialog(owner());
-    return pick(dialog, ds, fieldName, {{nullptr, "CODE"}});
+    return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "CODE"}});
 }
 
 bool SelectGoodsCategory(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmGoodsKind dialog(owner());
-    return pick(dialog, ds, fieldName, {{nullptr, "LCODE"}});
+    return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "LCODE"}});
 }
 
 bool SelectTransportUnit(Dataset* ds, const QString& idField, const QString& carNoField)
 {
     TDlgFrmYunShuDW dialog(owner());
     const QByteArray carNo = carNoField.toLatin1();
-    return pick(dialog, ds, idField, {{nullptr, "YunShuDWID"}, {carNo.constData(), "CARNO"}});
+    return pick(dialog, ds, idField, {
+        {.target = nullptr, .source = "YunShuDWID"},
+        {.target = carNo.constData(), .source = "CARNO"},
+    });
 }
 
 bool SelectVendor(Dataset* ds, const QString& fieldName)
@@ -87,37 +90,37 @@ bool SelectVendor(Dataset* ds, const QString& fieldName)
     TDlgFrmVENDOR dialog(owner());
     if (!ds->isEditing())
         ds->edit();
-    return pick(dialog, ds, fieldName, {{nullptr, "VENDORID"}});
+    return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "VENDORID"}});
 }
 
 bool SelectGoodsVendor(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmVENDORWHERE dialog(ds->value(QStringLiteral("GOODSID")).toString(), owner());
-    return pick(dialog, ds, fieldName, {{nullptr, "VENDORID"}});
+    return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "VENDORID"}});
 }
 
 bool SelectSalesman(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmYewuyuan dialog(owner());
-    return pick(dialog, ds, fieldName, {{nullptr, "EMPID"}});
+    return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "EMPID"}});
 }
 
 bool SelectDepartment(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmBUMEN dialog(owner());
-    return pick(dialog, ds, fieldName, {{nullptr, "BUMENID"}});
+    return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "BUMENID"}});
 }
 
 bool SelectVendor2011(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmVENDOR_2011 dialog(owner());
-    return pick(dialog, ds, fieldName, {{nullptr, "VENDORID"}});
+    return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "VENDORID"}});
 }
 
 bool SelectClient(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmCLIENT_2011 dialog(owner());
-    return pick(dialog, ds, fieldName, {{nullptr, "CLIENTID"}});
+    return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "CLIENTID"}});
 }
 
 bool SelectClientForReport(Dataset* ds, const QString& fieldName)
@@ -129,13 +132,21 @@ bool SelectClientContract(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmCLIENT_2011 dialog(owner());
     return pick(dialog, ds, fieldName,
-                {{nullptr, "CLIENTID"}, {"HeTongBH", "HeTongBH"}, {"HeTongBILLID", "HeTongBILLID"}});
+                {
+                    {.target = nullptr, .source = "CLIENTID"},
+                    {.target = "HeTongBH", .source = "HeTongBH"},
+                    {.target = "HeTongBILLID", .source = "HeTongBILLID"},
+                });
 }
 
 bool SelectBaoCangClient(Dataset* ds, const QString& fieldName)
 {
     TDlgFrmBaoCangCLIENT dialog(owner());
-    return pick(dialog, ds, fieldName, {{nullptr, "CLIENTID"}, {"HeTongBH", "HeTongBH"}, {"HeTongBILLID", "BILLID"}});
+    return pick(dialog, ds, fieldName, {
+        {.target = nullptr, .source = "CLIENTID"},
+        {.target = "HeTongBH", .source = "HeTongBH"},
+        {.target = "HeTongBILLID", .source = "BILLID"},
+    });
 }
 
 bool SelectGoodsForBill(Dataset* lines)

@@ -55,7 +55,7 @@ Decimal GetEPrice(const QString& goodsId, const QString& storeId)
 void FillSalesPrices(Dataset& rows)
 {
     if (!writeOutputs(rows, callProc(QStringLiteral("GETXSPrice"), {textOf(rows, "GOODSID")}),
-                      {{"DXSPrice", "DXSPrice"}, {"MXSPrice", "MXSPrice"}})) {
+                      {{.output = "DXSPrice", .field = "DXSPrice"}, {.output = "MXSPrice", .field = "MXSPrice"}})) {
         rows.setValue(QStringLiteral("DXSPrice"), QVariant::fromValue(Decimal()));
         rows.setValue(QStringLiteral("MXSPrice"), QVariant::fromValue(Decimal()));
     }
@@ -64,21 +64,38 @@ void FillSalesPrices(Dataset& rows)
 void FillAllPrices(Dataset& rows)
 {
     writeOutputs(rows, callProc(QStringLiteral("GETALLPRICE"), {textOf(rows, "GOODSID")}),
-                 {{"DXSTOPPRICE", "DXSTOPPRICE"}, {"DXSDOWNPRICE", "DXSDOWNPRICE"}, {"DXSAVGPRICE", "DXSAVGPRICE"},
-                  {"MXSTOPPRICE", "MXSTOPPRICE"}, {"MXSDOWNPRICE", "MXSDOWNPRICE"}, {"MXSAVGPRICE", "MXSAVGPRICE"},
-                  {"DCGTOPPRICE", "DCGTOPPRICE"}, {"DCGDOWNPRICE", "DCGDOWNPRICE"}, {"DCGAVGPRICE", "DCGAVGPRICE"},
-                  {"MCGTOPPRICE", "MCGTOPPRICE"}, {"MCGDOWNPRICE", "MCGDOWNPRICE"}, {"MCGAVGPRICE", "MCGAVGPRICE"},
-                  {"MEQTY", "STOREMQTY", true}, {"EQTY", "STOREDQTY", true}});
+                 {
+                     {.output = "DXSTOPPRICE", .field = "DXSTOPPRICE"},
+                     {.output = "DXSDOWNPRICE", .field = "DXSDOWNPRICE"},
+                     {.output = "DXSAVGPRICE", .field = "DXSAVGPRICE"},
+                     {.output = "MXSTOPPRICE", .field = "MXSTOPPRICE"},
+                     {.output = "MXSDOWNPRICE", .field = "MXSDOWNPRICE"},
+                     {.output = "MXSAVGPRICE", .field = "MXSAVGPRICE"},
+                     {.output = "DCGTOPPRICE", .field = "DCGTOPPRICE"},
+                     {.output = "DCGDOWNPRICE", .field = "DCGDOWNPRICE"},
+                     {.output = "DCGAVGPRICE", .field = "DCGAVGPRICE"},
+                     {.output = "MCGTOPPRICE", .field = "MCGTOPPRICE"},
+                     {.output = "MCGDOWNPRICE", .field = "MCGDOWNPRICE"},
+                     {.output = "MCGAVGPRICE", .field = "MCGAVGPRICE"},
+                     {.output = "MEQTY", .field = "STOREMQTY", .asText = true},
+                     {.output = "EQTY", .field = "STOREDQTY", .asText = true},
+                 });
 }
 
 void FillStockQty(Dataset& rows)
 {
-    writeOutputs(rows, stockOf(rows), {{"MEQTY", "MQTY", true}, {"EQTY", "EQTY", true}});
+    writeOutputs(rows, stockOf(rows), {
+        {.output = "MEQTY", .field = "MQTY", .asText = true},
+        {.output = "EQTY", .field = "EQTY", .asText = true},
+    });
 }
 
 void FillBookQty(Dataset& rows)
 {
-    writeOutputs(rows, stockOf(rows), {{"MEQTY", "UNITPRICE"}, {"EQTY", "PRICE"}});
+    writeOutputs(rows, stockOf(rows), {
+        {.output = "MEQTY", .field = "UNITPRICE"},
+        {.output = "EQTY", .field = "PRICE"},
+    });
 }
 
 void ShowStockAlarm()

@@ -3,6 +3,7 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "foundation/PriceRoutines.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString& goodsId, QWidget* parent)
         ADOQuerySTOREDxx->addCalcField(QString::fromLatin1(f), Field::String);
     ADOQuerySTOREDxx->onCalcFields = [](Dataset& ds) {
         if (DmData)
-            ds.setValue(QStringLiteral("storeNAME"), DmData->GetStoreName(ds.value(QStringLiteral("STOREID")).toString()));
+            ds.setValue(QStringLiteral("storeNAME"), DmData->Lookups->GetStoreName(ds.value(QStringLiteral("STOREID")).toString()));
         FillStockQty(ds);
     };
 

@@ -5,6 +5,8 @@
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
+#include "foundation/LineFills.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TZentakADOSecurity.h"
 
 TDmData* DmData = nullptr;
@@ -13,140 +15,24 @@ namespace {
 // Command and connection time-outs of the shared connection, in seconds.
 constexpr int kTimeout = 6000;
 
-void goodsTypeCalcFields(Dataset& ds)
-{
-    ds.setValue(QStringLiteral("LCodeName"),
-                ds.value(QStringLiteral("LCODE")).toString() + QStringLiteral(" - ") + ds.value(QStringLiteral("NAME")).toString());
-}
 } // namespace
 
-TDmData::TDmData(QObject* parent) : QObject(parent), ZentakADOSecurity1(new TZentakADOSecurity(this))
+TDmData::TDmData(QObject* parent)
+    : QObject(parent), ZentakADOSecurity1(new TZentakADOSecurity(this)), Lookups(new LookupCache(this)),
+      Fills(new LineFills(*Lookups))
 {
     setObjectName(QStringLiteral("DmData"));
     DmData = this;
-
-    auto add = [this](Dataset*& member, const char* name, const char* table, const char* sql, Load load = Load::AtStart) {
-        member = new Dataset(this);
-        member->setObjectName(QString::fromLatin1(name));
-        member->setSql(QString::fromUtf8(sql));
-        m_entries.push_back({member, QString::fromLatin1(table), load});
-    };
-    // Goods and clients run to a hundred thousand rows: read when first needed.
-    constexpr Load large = Load::FirstUse;
-    // The order is the order in which RefreshLookups reopens them.
-    add(LOOK_GoodsTypeDJ, "LOOK_GoodsTypeDJ", "goodstypedj", "SELECT * FROM GOODSTYPEDJ ORDER BY CODE");
-    add(Look_GoodsTypeRead, "Look_GoodsTypeRead", "goodstypenew", "select * from GoodsTypeNew Order by Lcode");
-    add(Look_goods, "Look_goods", "goods", "select *  from GOODS ", large);
-    add(Look_stock, "Look_stock", "store", "select * from STORE  order by code");
-    add(Look_Stock_All, "Look_Stock_All", "store", "select * from STORE  ");
-    add(Look_VENDOR, "Look_VENDOR", "vendor", "select VENDORID,name,code from VENDOR order by code");
-    add(Look_VIEWVENDOR, "Look_VIEWVENDOR", "viewvendor",
-        "select VENDORID,name,code,VendorFlag,CONTATOR,PHONE from VIEWVENDOR order by code");
-    add(Look_CLIENT, "Look_CLIENT", "client", "select * from Client order by code", large);
-    add(Look_GoodsType, "Look_GoodsType", "goodstypenew", "select * from GoodsTypeNew Order by Lcode");
-    add(Look_YEWUYUAN, "Look_YEWUYUAN", "employ", "select *  from EMPLOY order by code");
-    add(Look_EMPTYPE, "Look_EMPTYPE", "emptype", "select * from EMPTYPE");
-    add(Look_Area, "Look_Area", "area", "select * from area");
-    add(Look_BUMEN, "Look_BUMEN", "bumen", "select *  from BUMEN ");
-    add(Look_RUKUTYPE, "Look_RUKUTYPE", "rukutype", "select *  from RUKUTYPE");
-    add(LOOK_BANK, "LOOK_BANK", "bank", "select *  from BANK");
-    add(LOOK_INTYPE, "LOOK_INTYPE", "intype", "select * from INTYPE");
-    add(LOOK_OUTTYPE, "LOOK_OUTTYPE", "outtype", "select * from OUTTYPE");
-    add(LOOK_PAYTYPE, "LOOK_PAYTYPE", "paytype", "select *  from PAYTYPE");
-    add(LOOK_INF_COSTINGTYPE, "LOOK_INF_COSTINGTYPE", "inf_costingtype", "select * from INF_COSTINGTYPE");
-    add(LOOK_INvoiceTYPE, "LOOK_INvoiceTYPE", "invoicetype", "select * from INVOICETYPE");
-    add(LOOK_VIEWCLIENT, "LOOK_VIEWCLIENT", "viewclient",
-        "select CLIENTid,name,code,CLIENTFlag ,CONTATOR,PHONE from VIEWCLIENT order by code", large);
-    add(LOOK_YunShuDW, "LOOK_YunShuDW", "yunshudw", "select *  from YunShuDW");
-    add(LooK_ItemInfo_New, "LooK_ItemInfo_New", "iteminfo", "Select *   from Iteminfo where Detailflag=1");
-    add(LooK_ItemInfo_ALL, "LooK_ItemInfo_ALL", "iteminfo", "Select *   from Iteminfo ");
-    add(LOOK_Credtype, "LOOK_Credtype", "credtype", "select * from Credtype where currSet=1");
-    add(LOOK_CW_Cash, "LOOK_CW_Cash", "cw_cash", "select  * from CW_Cash order by CW_CashID");
-    add(AQryGOODS, "AQryGOODS", "goods",
-        "SELECT *  FROM dbo.GOODS order by dbo.GOODS.name,SPECname,QieChangDu,QieKuanDu,code", large);
-    add(LOOK_GOODSDanJu, "LOOK_GOODSDanJu", "goods", "SELECT *  FROM dbo.GOODS order by code,name", large);
-    add(AQryUNIT, "AQryUNIT", "unit", "select * from UNIT");
-    add(AQryCaiZhi, "AQryCaiZhi", "caizhi", "select * from CaiZhi");
-    add(Look_Credtype_ALL, "Look_Credtype_ALL", "credtype", "select * from Credtype ");
-    add(LOOK_SFKTYPE_SK, "LOOK_SFKTYPE_SK", "sfktype", "select * from SFKTYPE  WHERE FLAG=1");
-    add(LOOK_SFKTYPE_FK, "LOOK_SFKTYPE_FK", "sfktype", "select * from SFKTYPE  WHERE FLAG=0");
-    add(Look_chUKUTYPE, "Look_chUKUTYPE", "chukutype", "select *  from chUKUTYPE");
-    add(Look_StoreHuaJia, "Look_StoreHuaJia", "view_storehuojia", "select *  from VIEW_StoreHuoJia");
-    add(Look_VIEWGoods_GoodsTypeDJ, "Look_VIEWGoods_GoodsTypeDJ", "viewgoods_goodstypedj",
-        "select *  from VIEWGoods_GoodsTypeDJ", large);
-    add(LOOK_ZaFeiDJ, "LOOK_ZaFeiDJ", "zafeidj", "SELECT * FROM ZaFeiDJ ORDER BY CODE");
-    add(LOOK_ZaFeiDJDanJu, "LOOK_ZaFeiDJDanJu", "zafeidj", "SELECT * FROM ZaFeiDJ ORDER BY CODE");
-    add(LOOK_GoodsTypeDJ_DanJu, "LOOK_GoodsTypeDJ_DanJu", "goodstypedj", "SELECT * FROM GOODSTYPEDJ ORDER BY CODE");
-    // Opened by the windows that use them.
-    add(Look_AREAVENDOR00, "Look_AREAVENDOR00", "viewareavendor", "select *  from VIEWAreaVendor", Load::ByWindow);
-    add(Look_AREACLIENT00, "Look_AREACLIENT00", "viewareaclient", "select *  from VIEWAreaCLIENT", Load::ByWindow);
-    add(LooK_ItemInfo, "LooK_ItemInfo", "iteminfo", "select * from iteminfo where zl=:param1", Load::ByWindow);
-
-    for (Dataset* ds : {Look_GoodsType, Look_GoodsTypeRead}) {
-        ds->addCalcField(QStringLiteral("LCodeName"), Field::String);
-        ds->onCalcFields = goodsTypeCalcFields;
-    }
-    // The charging-method name of the tariffs is filled by the fee routines' handler.
-    for (Dataset* ds : {LOOK_GoodsTypeDJ, LOOK_GoodsTypeDJ_DanJu}) {
-        ds->addCalcField(QStringLiteral("JifeiSuanFaName"), Field::String);
-        ds->onCalcFields = SetFeeMethodName;
-    }
-    // The goods window and its editor keep their edits in the client until they apply them.
-    AQryGOODS->setUpdateTable(QStringLiteral("goods"));
-    AQryGOODS->setKeyFields({QStringLiteral("GOODSID")});
-    Look_GoodsType->setUpdateTable(QStringLiteral("goodstypenew"));
-    Look_GoodsType->setKeyFields({QStringLiteral("LCODE")});
-    for (Dataset* ds : {AQryGOODS, LOOK_GOODSDanJu}) {
-        ds->afterInsert = [this](Dataset& d) { AQryGOODSAfterInsert(d); };
-        for (const char* empty : {"VENDORNAME", "INF_COSTINGTYPENAME", "LName"})
-            ds->addCalcField(QString::fromLatin1(empty), Field::String);
-        ds->addLookupField(QStringLiteral("GoodsTypeDJName"), Field::String, LOOK_GoodsTypeDJ,
-                           {QStringLiteral("GoodsTypeDJID")}, {QStringLiteral("GOODSTYPEDJID")}, QStringLiteral("NAME"));
-    }
-    for (Dataset* ds : {Look_CLIENT})
-        for (const char* empty : {"AREAName", "EMPNAME"})
-            ds->addCalcField(QString::fromLatin1(empty), Field::String);
+    for (Dataset* ds : {Lookups->AQryGOODS, Lookups->LOOK_GOODSDanJu})
+        ds->afterInsert = [this](Dataset& d) { Fills->AQryGOODSAfterInsert(d); };
 }
 
 TDmData::~TDmData()
 {
     if (DmData == this)
         DmData = nullptr;
+    delete Fills;
     Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), {});
-}
-
-Dataset* TDmData::lookup(const QString& name) const
-{
-    for (const Entry& e : m_entries)
-        if (e.dataset->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return e.dataset;
-    return nullptr;
-}
-
-const TDmData::Entry* TDmData::entryOf(const Dataset* lookup) const
-{
-    for (const Entry& e : m_entries)
-        if (e.dataset == lookup)
-            return &e;
-    return nullptr;
-}
-
-Dataset* TDmData::Ready(Dataset* lookup)
-{
-    const Entry* e = entryOf(lookup);
-    if (e && e->load == Load::FirstUse && !lookup->isOpen() && !m_missingTables.contains(e->table))
-        lookup->open();
-    return lookup;
-}
-
-void TDmData::Reload(Dataset* lookup)
-{
-    const Entry* e = entryOf(lookup);
-    const bool waiting = e && e->load == Load::FirstUse && !lookup->isOpen();
-    if (!lookup || waiting)
-        return;
-    lookup->close();
-    lookup->open();
 }
 
 void TDmData::ConnectDatabase()
@@ -157,7 +43,7 @@ void TDmData::ConnectDatabase()
         && !ZentakADOSecurity1->LinkStr.open(name, kTimeout, kTimeout, &error))
         throw SqlError(error);
     SignIn();
-    RefreshLookups();
+    Lookups->RefreshLookups();
 }
 
 void TDmData::SignIn()
@@ -176,29 +62,4 @@ void TDmData::SignIn()
         const TZentakADOSecurity& s = *ZentakADOSecurity1;
         callProcPrivately(QStringLiteral("login_user"), {s.UserID, s.PassWordOption.DecryptPassWord}, db);
     });
-}
-
-void TDmData::RefreshLookups()
-{
-    // While the account-set schema is still being completed, a lookup over a relation the
-    // account set does not have stays closed (listed in missingTables()); every other failure
-    // propagates to the caller.
-    QStringList tables;
-    for (const Entry& e : m_entries)
-        if (!tables.contains(e.table))
-            tables << e.table;
-    const QString missing =
-        sqlScalar(QStringLiteral("SELECT coalesce(string_agg(t, ','), '') FROM unnest(string_to_array(?, ',')) t "
-                                 "WHERE to_regclass(t) IS NULL"),
-                  {tables.join(QLatin1Char(','))}, cntRemote())
-            .toString();
-    m_missingTables = missing.isEmpty() ? QStringList() : missing.split(QLatin1Char(','));
-    for (const Entry& e : m_entries) {
-        if (e.load == Load::ByWindow)
-            continue;
-        const bool used = e.load == Load::AtStart || e.dataset->isOpen();
-        e.dataset->close();
-        if (used && !m_missingTables.contains(e.table))
-            e.dataset->open();
-    }
 }

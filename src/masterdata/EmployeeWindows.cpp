@@ -9,6 +9,7 @@
 #include "data/TAccessDialog.h"
 #include "foundation/MessageRoutines.h"
 #include "foundation/PublicRoutines.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "masterdata/FilterDialogs.h"
 #include "masterdata/ListReports.h"
@@ -69,7 +70,7 @@ TFormEMPLOY::TFormEMPLOY(QWidget* parent) : TFormSingleTable(parent)
     AQryEMPLOY->onCalcFields = [](Dataset& ds) {
         if (DmData)
             ds.setValue(QStringLiteral("EMPTYPEName"),
-                        DmData->GetEmpTypeName(ds.value(QStringLiteral("EMPTYPEID")).toString()));
+                        DmData->Lookups->GetEmpTypeName(ds.value(QStringLiteral("EMPTYPEID")).toString()));
     };
     AQryEMPLOY->afterInsert = [](Dataset& ds) {
         const QString key = GetKeyValue(QStringLiteral("EMPLOY"));

@@ -16,23 +16,23 @@ const QDate kPickerDate(2004, 7, 12);
 const QList<FilterCriterion>& employCriteria()
 {
     static const QList<FilterCriterion> c{
-        {"员工编码", nullptr, "CODE", ""},
-        {"员工名称", nullptr, "name", ""},
-        {"出生日期", nullptr, "BIRTHDAY", "", F::DateRange},
-        {"性别", nullptr, "", "", F::Sex},
-        {"籍贯", nullptr, "rootADDRESS", ""},
-        {"学历", nullptr, "CULTURE", "", F::Contains, nullptr, {QStringLiteral("小学"), QStringLiteral("小学大班")}},
-        {"员工类型", nullptr, "EMPTYPEID", "", F::Contains, nullptr, {QStringLiteral("小学"), QStringLiteral("小学大班")}},
-        {"入职日期", nullptr, "joIndate", "", F::DateRange},
-        {"身份证号码", nullptr, "IDCARD", ""},
-        {"职务", nullptr, "duty", ""},
-        {"家庭电话", nullptr, "homephone", ""},
-        {"常用电话", nullptr, "tel1", ""},
-        {"备用电话", nullptr, "tel2", ""},
-        {"邮编", nullptr, "zip", ""},
-        {"住址", nullptr, "ADDRESS", ""},
-        {"EMAIL", nullptr, "EMAIL", ""},
-        {"", nullptr, "", "", F::NoPage},
+        {.item = "员工编码", .label = nullptr, .column = "CODE", .closing = ""},
+        {.item = "员工名称", .label = nullptr, .column = "name", .closing = ""},
+        {.item = "出生日期", .label = nullptr, .column = "BIRTHDAY", .closing = "", .form = F::DateRange},
+        {.item = "性别", .label = nullptr, .column = "", .closing = "", .form = F::Sex},
+        {.item = "籍贯", .label = nullptr, .column = "rootADDRESS", .closing = ""},
+        {.item = "学历", .label = nullptr, .column = "CULTURE", .closing = "", .form = F::Contains, .note = nullptr, .items = {QStringLiteral("小学"), QStringLiteral("小学大班")}},
+        {.item = "员工类型", .label = nullptr, .column = "EMPTYPEID", .closing = "", .form = F::Contains, .note = nullptr, .items = {QStringLiteral("小学"), QStringLiteral("小学大班")}},
+        {.item = "入职日期", .label = nullptr, .column = "joIndate", .closing = "", .form = F::DateRange},
+        {.item = "身份证号码", .label = nullptr, .column = "IDCARD", .closing = ""},
+        {.item = "职务", .label = nullptr, .column = "duty", .closing = ""},
+        {.item = "家庭电话", .label = nullptr, .column = "homephone", .closing = ""},
+        {.item = "常用电话", .label = nullptr, .column = "tel1", .closing = ""},
+        {.item = "备用电话", .label = nullptr, .column = "tel2", .closing = ""},
+        {.item = "邮编", .label = nullptr, .column = "zip", .closing = ""},
+        {.item = "住址", .label = nullptr, .column = "ADDRESS", .closing = ""},
+        {.item = "EMAIL", .label = nullptr, .column = "EMAIL", .closing = ""},
+        {.item = "", .label = nullptr, .column = "", .closing = "", .form = F::NoPage},
     };
     return c;
 }
@@ -41,39 +41,39 @@ const QList<FilterCriterion>& employCriteria()
 // blank, the vendor's do not.
 QList<FilterCriterion> partyCriteria(bool client)
 {
-    const F area{"所属区域", nullptr, "areaid in(select lcode from area where name", ")"};
-    const F dept{"跟踪部门", nullptr,
-                 client ? "bumenid in (select bumenid from bumen where bumenname " : "bumenid in (select bumenid from bumen where bumenname",
-                 ")"};
-    const F emp{"业务员", nullptr,
-                client ? "empid in (select empid from EMPLOY where name " : "empid in (select empid from EMPLOY where name",
-                ")"};
-    const F legal{"法人代表", nullptr, "legalrep", ""};
-    const F contact{"联系人", nullptr, "contator", ""};
-    const F mobile{"手机号码", nullptr, "mobilephone", ""};
-    const F phone{"联系电话", nullptr, "phone", ""};
-    const F tel2{"备用电话", nullptr, "tel2", ""};
-    const F fax{"传真", nullptr, "fax", ""};
-    const F zip{"邮政编码", nullptr, "zip", ""};
-    const F address{"地址", nullptr, "address", ""};
-    const F bank{"开户银行", nullptr, "BANK", ""};
-    const F bankId{"银行帐号", nullptr, "BANKID", ""};
-    const F taxId{"纳税号", nullptr, "TAXID", ""};
-    const F email{"Email", "EMAIL", "EMAIL", ""};
-    const F url{"网址", nullptr, "URL", ""};
-    const F shipType{"运输方式", nullptr, "shiptype", ""};
-    const F shipTo{"送货地点", nullptr, "shipto", ""};
-    const F memo{"备注", nullptr, "memo", ""};
+    const F area{.item = "所属区域", .label = nullptr, .column = "areaid in(select lcode from area where name", .closing = ")"};
+    const F dept{.item = "跟踪部门", .label = nullptr,
+                 .column = client ? "bumenid in (select bumenid from bumen where bumenname " : "bumenid in (select bumenid from bumen where bumenname",
+                 .closing = ")"};
+    const F emp{.item = "业务员", .label = nullptr,
+                .column = client ? "empid in (select empid from EMPLOY where name " : "empid in (select empid from EMPLOY where name",
+                .closing = ")"};
+    const F legal{.item = "法人代表", .label = nullptr, .column = "legalrep", .closing = ""};
+    const F contact{.item = "联系人", .label = nullptr, .column = "contator", .closing = ""};
+    const F mobile{.item = "手机号码", .label = nullptr, .column = "mobilephone", .closing = ""};
+    const F phone{.item = "联系电话", .label = nullptr, .column = "phone", .closing = ""};
+    const F tel2{.item = "备用电话", .label = nullptr, .column = "tel2", .closing = ""};
+    const F fax{.item = "传真", .label = nullptr, .column = "fax", .closing = ""};
+    const F zip{.item = "邮政编码", .label = nullptr, .column = "zip", .closing = ""};
+    const F address{.item = "地址", .label = nullptr, .column = "address", .closing = ""};
+    const F bank{.item = "开户银行", .label = nullptr, .column = "BANK", .closing = ""};
+    const F bankId{.item = "银行帐号", .label = nullptr, .column = "BANKID", .closing = ""};
+    const F taxId{.item = "纳税号", .label = nullptr, .column = "TAXID", .closing = ""};
+    const F email{.item = "Email", .label = "EMAIL", .column = "EMAIL", .closing = ""};
+    const F url{.item = "网址", .label = nullptr, .column = "URL", .closing = ""};
+    const F shipType{.item = "运输方式", .label = nullptr, .column = "shiptype", .closing = ""};
+    const F shipTo{.item = "送货地点", .label = nullptr, .column = "shipto", .closing = ""};
+    const F memo{.item = "备注", .label = nullptr, .column = "memo", .closing = ""};
     if (client)
-        return {{"客户编码", nullptr, "CODE", ""},
-                {"客户名称", nullptr, "name", ""},
-                {"客户等级", nullptr, "lev", "", F::Equal, "注：请输入数字"},
+        return {{.item = "客户编码", .label = nullptr, .column = "CODE", .closing = ""},
+                {.item = "客户名称", .label = nullptr, .column = "name", .closing = ""},
+                {.item = "客户等级", .label = nullptr, .column = "lev", .closing = "", .form = F::Equal, .note = "注：请输入数字"},
                 area, dept, emp, legal, contact, mobile, phone, tel2, fax, zip, address, bank, bankId, taxId,
                 // the credit limit is a number: compared as its text, as the contains form expects
-                {"信誉额度", nullptr, "CAST(credit AS varchar)", ""},
+                {.item = "信誉额度", .label = nullptr, .column = "CAST(credit AS varchar)", .closing = ""},
                 email, url, shipType, shipTo, memo};
-    return {{"供应商编码", nullptr, "CODE", ""},
-            {"供应商名称", nullptr, "name", ""},
+    return {{.item = "供应商编码", .label = nullptr, .column = "CODE", .closing = ""},
+            {.item = "供应商名称", .label = nullptr, .column = "name", .closing = ""},
             area, dept, emp, legal, contact, phone, mobile, tel2, fax, zip, address, email, url, bank, bankId, taxId,
             shipType, shipTo, memo};
 }
@@ -81,18 +81,18 @@ QList<FilterCriterion> partyCriteria(bool client)
 const QList<FilterCriterion>& goodsCriteria()
 {
     static const QList<FilterCriterion> c{
-        {"钢材编号", nullptr, "CODE", ""},
-        {"钢材名称", nullptr, "name", ""},
-        {"规格", "钢材规格", "SPECname", ""},
-        {"材质", "钢材材质", "MODELNAME", ""},
-        {"产地", nullptr, "MAKEAREA", ""},
-        {"单位", "基本单位", "unit", ""},
+        {.item = "钢材编号", .label = nullptr, .column = "CODE", .closing = ""},
+        {.item = "钢材名称", .label = nullptr, .column = "name", .closing = ""},
+        {.item = "规格", .label = "钢材规格", .column = "SPECname", .closing = ""},
+        {.item = "材质", .label = "钢材材质", .column = "MODELNAME", .closing = ""},
+        {.item = "产地", .label = nullptr, .column = "MAKEAREA", .closing = ""},
+        {.item = "单位", .label = "基本单位", .column = "unit", .closing = ""},
         // goods carry codes of the goods-type tree; a type takes in the types under it
-        {"钢材类别", nullptr,
-         "LCODE  IN (SELECT N.LCODE FROM GOODSTYPENEW N JOIN GOODSTYPENEW T ON (N.LCODE = T.LCODE OR N.LCODE LIKE T.LCODE || '.%') WHERE T.NAME",
-         ")"},
-        {"成本核算方法", nullptr, "INF_COSTINGTYPEID IN (SELECT INF_COSTINGTYPEID FROM INF_COSTINGTYPE WHERE NAME", ")"},
-        {"备注", nullptr, "MEMO", ""},
+        {.item = "钢材类别", .label = nullptr,
+         .column = "LCODE  IN (SELECT N.LCODE FROM GOODSTYPENEW N JOIN GOODSTYPENEW T ON (N.LCODE = T.LCODE OR N.LCODE LIKE T.LCODE || '.%') WHERE T.NAME",
+         .closing = ")"},
+        {.item = "成本核算方法", .label = nullptr, .column = "INF_COSTINGTYPEID IN (SELECT INF_COSTINGTYPEID FROM INF_COSTINGTYPE WHERE NAME", .closing = ")"},
+        {.item = "备注", .label = nullptr, .column = "MEMO", .closing = ""},
         // pages no list item shows: the shelf page shows when the dialog opens
         {nullptr, "存放货架", "HUOJIANAME", ""},
     };

@@ -6,6 +6,7 @@
 #include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
 #include "data/ToolButtons.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QCheckBox>
@@ -35,11 +36,11 @@ void require(bool ok, const char* warning)
     }
 }
 
-Dataset* sharedList(Dataset* TDmData::*member)
+Dataset* sharedList(Dataset* LookupCache::*member)
 {
-    if (!DmData || !(DmData->*member))
+    if (!DmData || !(DmData->Lookups->*member))
         throw std::runtime_error("the shared data module is not there");
-    return DmData->Ready(DmData->*member);
+    return DmData->Lookups->Ready(DmData->Lookups->*member);
 }
 } // namespace
 
@@ -69,7 +70,7 @@ TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(QWidget* parent) : QDialog(parent)
     bar->addStretch();
     main->addLayout(bar);
 
-    Dataset* ds = sharedList(&TDmData::AQryGOODS);
+    Dataset* ds = sharedList(&LookupCache::AQryGOODS);
     PageControl1 = named(new QTabWidget(this), "PageControl1");
     auto* basic = named(new QWidget(PageControl1), "TabSheet1");
     auto* form = new QFormLayout(basic);
@@ -88,10 +89,10 @@ TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(QWidget* parent) : QDialog(parent)
     EditNAME = edit("EditNAME", "NAME", "货品名称");
     EditSPECNAME = edit("EditSPECNAME", "SPECname", "规格");
     ComboGoodsTypeDJID = combo("ComboGoodsTypeDJID", "货品类别");
-    FieldLink::bindLookup(ComboGoodsTypeDJID, ds, QStringLiteral("GoodsTypeDJID"), DmData->LOOK_GoodsTypeDJ,
+    FieldLink::bindLookup(ComboGoodsTypeDJID, ds, QStringLiteral("GoodsTypeDJID"), DmData->Lookups->LOOK_GoodsTypeDJ,
                           QStringLiteral("GOODSTYPEDJID"), QStringLiteral("NAME"));
     ComboUNIT = combo("ComboUNIT", "单位");
-    FieldLink::bindLookup(ComboUNIT, ds, QStringLiteral("UNIT"), DmData->AQryUNIT, QStringLiteral("UNITNAME"),
+    FieldLink::bindLookup(ComboUNIT, ds, QStringLiteral("UNIT"), DmData->Lookups->AQryUNIT, QStringLiteral("UNITNAME"),
                           QStringLiteral("UNITNAME"));
     EditDanZhong = edit("EditDanZhong", "DanZhong", "单件重量");
     EditMEMO = edit("EditMEMO", "MEMO", "备注");
@@ -111,7 +112,7 @@ TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(QWidget* parent) : QDialog(parent)
 
 Dataset* TDLGFormGOODSEDIT::goods() const
 {
-    return sharedList(&TDmData::AQryGOODS);
+    return sharedList(&LookupCache::AQryGOODS);
 }
 
 int TDLGFormGOODSEDIT::exec()
@@ -155,8 +156,8 @@ bool TDLGFormGOODSEDIT::apply()
 
 void TDLGFormGOODSEDIT::reopenGoodsLookups()
 {
-    for (Dataset* l : {DmData->Look_goods, DmData->LOOK_GOODSDanJu})
-        DmData->Reload(l);
+    for (Dataset* l : {DmData->Lookups->Look_goods, DmData->Lookups->LOOK_GOODSDanJu})
+        DmData->Lookups->Reload(l);
 }
 
 void TDLGFormGOODSEDIT::save()
@@ -228,7 +229,7 @@ void ShowGoodsEdit(int mode, QWidget* parent)
 TDLGFormGOODSTYPEEDIT::TDLGFormGOODSTYPEEDIT(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DLGFormGOODSTYPEEDIT"));
-    Dataset* ds = sharedList(&TDmData::Look_GoodsType);
+    Dataset* ds = sharedList(&LookupCache::Look_GoodsType);
     auto* form = new QFormLayout(this);
     EditLCODE = named(new QLineEdit(this), "EditLCODE");
     EditNAME = named(new QLineEdit(this), "EditNAME");
@@ -250,7 +251,7 @@ TDLGFormGOODSTYPEEDIT::TDLGFormGOODSTYPEEDIT(QWidget* parent) : QDialog(parent)
                 done(Accepted);
             }));
     connect(Button4, &QPushButton::clicked, this, guarded([this] {
-                Dataset* types = sharedList(&TDmData::Look_GoodsType);
+                Dataset* types = sharedList(&LookupCache::Look_GoodsType);
                 if (types->isEditing())
                     types->cancel();
                 types->cancelUpdates();
@@ -262,7 +263,7 @@ int TDLGFormGOODSTYPEEDIT::exec()
 {
     setWindowTitle(Mode == 1 ? QStringLiteral("货品类别--新增") : QStringLiteral("货品类别--修改"));
     const bool started = runGuarded([this] {
-        Dataset* ds = sharedList(&TDmData::Look_GoodsType);
+        Dataset* ds = sharedList(&LookupCache::Look_GoodsType);
         if (Mode == 1) {
             const QString current = ds->isEmpty() ? QString() : ds->value(QStringLiteral("LCODE")).toString();
             // under the top type a new code starts empty, else with its parent's code and a dot

@@ -15,6 +15,8 @@
 #include "data/TGlobal.h"
 #include "data/ToolButtons.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "masterdata/ListReports.h"
 #include "platform/ReportPrinter.h"
@@ -42,15 +44,19 @@ struct PriceColumn
     const char* caption;
     const char* batchCaption;   // nullptr: not offered in the batch change
 };
-const QList<PriceColumn> kGoodsPrices = {{"DSPRICE", "销售报价(吨)", "销售报价"},
-                                         {"DSPRICETax", "销售报价(吨)-含税价", "销售报价-含税价"},
-                                         {"DMINSPRICE", "最低报价(吨)", "最低报价"},
-                                         {"DMinSPRICETax", "最低报价(吨)-含税", "最低报价-含税价"},
-                                         {"MQTYSPRICE", "销售报价(每数量单位)", nullptr}};
-const QList<PriceColumn> kBatchPrices = {{"DSPRICE", "销售报价(吨)", "销售报价"},
-                                         {"DSPRICETax", "销售报价(吨)-含税价", "销售报价-含税价"},
-                                         {"MSPRICE", "销售报价(件)", nullptr},
-                                         {"MSPRICETax", "销售报价(件)-含税价", nullptr}};
+const QList<PriceColumn> kGoodsPrices = {
+    {.field = "DSPRICE", .caption = "销售报价(吨)", .batchCaption = "销售报价"},
+    {.field = "DSPRICETax", .caption = "销售报价(吨)-含税价", .batchCaption = "销售报价-含税价"},
+    {.field = "DMINSPRICE", .caption = "最低报价(吨)", .batchCaption = "最低报价"},
+    {.field = "DMinSPRICETax", .caption = "最低报价(吨)-含税", .batchCaption = "最低报价-含税价"},
+    {.field = "MQTYSPRICE", .caption = "销售报价(每数量单位)", .batchCaption = nullptr},
+};
+const QList<PriceColumn> kBatchPrices = {
+    {.field = "DSPRICE", .caption = "销售报价(吨)", .batchCaption = "销售报价"},
+    {.field = "DSPRICETax", .caption = "销售报价(吨)-含税价", .batchCaption = "销售报价-含税价"},
+    {.field = "MSPRICE", .caption = "销售报价(件)", .batchCaption = nullptr},
+    {.field = "MSPRICETax", .caption = "销售报价(件)-含税价", .batchCaption = nullptr},
+};
 // The batch window's derived prices: per piece from per ton.
 const std::pair<const char*, const char*> kPiecePrices[] = {{"DSPRICE", "MSPRICE"}, {"DSPRICETax", "MSPRICETax"}};
 } // namespace
@@ -76,8 +82,8 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
         for (const char* f : {"goodsCODE", "goodsname", "UNIT", "SPECNAME", "MODELNAME", "MAKEAREA", "STORENAME"})
             AQrySum->addCalcField(QString::fromLatin1(f), Field::String);
         AQrySum->onCalcFields = [](Dataset& ds) {
-            DmData->FillGoodsModelFields(ds);
-            ds.setValue(QStringLiteral("STORENAME"), DmData->GetStoreName(ds.value(QStringLiteral("STOREID")).toString()));
+            DmData->Fills->FillGoodsModelFields(ds);
+            ds.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetStoreName(ds.value(QStringLiteral("STOREID")).toString()));
         };
         AQrySum->onFieldChange = [this](Field& f) {
             // the price per piece follows the price per ton, also in a batch change
@@ -141,7 +147,7 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
     cxDBTreeList1 = named(new DBGrid(split), "cxDBTreeList1");
     cxDBTreeList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxDBTreeList1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxDBTreeList1->setDataset(DmData->Look_GoodsType);
+    cxDBTreeList1->setDataset(DmData->Lookups->Look_GoodsType);
     cxDBTreeList1->setColumns({{QStringLiteral("LCodeName"), QStringLiteral("类别编码"), 20}});
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
@@ -236,8 +242,8 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
         reopen(m_batches ? QStringLiteral("SELECT * From CGRKGoodsPrice WHERE 1=0") : QStringLiteral("SELECT * From Goods WHERE 1=0"),
                {});
         ApplyColumnSettings(DetailGrid, AQrySum, QStringLiteral("FormGoodsBATCHPrice"), DBOperation1->ProgName);
-        if (!DmData->Look_GoodsType->isOpen())
-            DmData->Look_GoodsType->open();
+        if (!DmData->Lookups->Look_GoodsType->isOpen())
+            DmData->Lookups->Look_GoodsType->open();
     });
 }
 
@@ -292,7 +298,7 @@ void TFormGoodsPrice::QueryPrices()
 
 void TFormGoodsPrice::ShowGoodsOfType()
 {
-    Dataset* types = DmData->Look_GoodsType;
+    Dataset* types = DmData->Lookups->Look_GoodsType;
     if (AQrySum->isEditing() || !types->isOpen() || types->isEmpty())
         return;
     const QString code = types->value(QStringLiteral("LCODE")).toString();
@@ -313,7 +319,7 @@ void TFormGoodsPrice::PickGoodsType()
     if (SelectGoodsCategory(&scratch, QStringLiteral("VENDORID"))) {
         const QString code = scratch.value(QStringLiteral("VENDORID")).toString();
         EditLCODE->setText(code);
-        EditLCODEName->setText(DmData->GetGoodsTypeFullName(code));
+        EditLCODEName->setText(DmData->Lookups->GetGoodsTypeFullName(code));
     }
     scratch.cancel();
 }
@@ -382,7 +388,7 @@ void TFormGoodsPrice::UpdatePriceTable()
     if (!Global().FAccessDB.ApplySingleDataSet(AQrySum, TDmData::cntRemote()))
         return;
     TAccessDialog::WarningBox(QStringLiteral("批量更新完毕"));
-    DmData->Reload(DmData->Look_goods);
+    DmData->Lookups->Reload(DmData->Lookups->Look_goods);
 }
 
 QString TFormGoodsPrice::reportVariable(QCheckBox* box, QLineEdit* shown) const

@@ -17,6 +17,7 @@
 #include "masterdata/ListReports.h"
 #include "masterdata/TreeListColumnsDialog.h"
 #include "platform/ReportPrinter.h"
+#include "foundation/LookupCache.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -56,8 +57,8 @@ TFormGOODS::TFormGOODS(QWidget* parent) : TFormSingleTable(parent)
     fcLabel7->setText(QStringLiteral("货品档案资料"));
     if (!DmData)
         throw std::runtime_error("the shared data module is not there");
-    AQryGOODS = DmData->Ready(DmData->AQryGOODS);
-    LOOK_GoodsTypeDJ = DmData->LOOK_GoodsTypeDJ;
+    AQryGOODS = DmData->Lookups->Ready(DmData->Lookups->AQryGOODS);
+    LOOK_GoodsTypeDJ = DmData->Lookups->LOOK_GoodsTypeDJ;
     setSingleDataset(AQryGOODS, QStringLiteral("NAME"));
     cxDBTreeList2013 = cxDBTreeList;
     cxDBTreeList2013->setObjectName(QStringLiteral("cxDBTreeList2013"));
@@ -319,7 +320,7 @@ void TFormGOODS::DesignPrintLayout()
 
 void TFormGOODS::EditGoodsType()
 {
-    Dataset* types = DmData->Look_GoodsType;
+    Dataset* types = DmData->Lookups->Look_GoodsType;
     if (!types->isOpen() || types->isEmpty())
         return;
     const QString code = types->value(QStringLiteral("LCODE")).toString();
@@ -341,7 +342,7 @@ void TFormGOODS::EditGoodsType()
 
 void TFormGOODS::DeleteGoodsType()
 {
-    Dataset* types = DmData->Look_GoodsType;
+    Dataset* types = DmData->Lookups->Look_GoodsType;
     if (!types->isOpen() || types->isEmpty())
         return;
     const QString code = types->value(QStringLiteral("LCODE")).toString();

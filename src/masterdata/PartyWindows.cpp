@@ -11,6 +11,7 @@
 #include "foundation/MessageRoutines.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/SettingsReaders.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "masterdata/FilterDialogs.h"
 #include "masterdata/ListReports.h"
@@ -67,8 +68,8 @@ TFormClientGong::TFormClientGong(const Texts& texts, QWidget* parent) : TFormSin
     AQrySingle->onCalcFields = [](Dataset& ds) {
         if (!DmData)
             return;
-        ds.setValue(QStringLiteral("AREAName"), DmData->GetAreaName(ds.value(QStringLiteral("AREAID")).toString()));
-        ds.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(ds.value(QStringLiteral("EMPID")).toString()));
+        ds.setValue(QStringLiteral("AREAName"), DmData->Lookups->GetAreaName(ds.value(QStringLiteral("AREAID")).toString()));
+        ds.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(ds.value(QStringLiteral("EMPID")).toString()));
     };
     AQrySingle->afterInsert = [this](Dataset& ds) { AfterInsert(ds); };
     setSingleDataset(AQrySingle, QStringLiteral("NAME"));

@@ -4,6 +4,8 @@
 #include "foundation/GridExportDialog.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -28,13 +30,13 @@ QString trimmedText(const QLineEdit* e)
 void fillShelfName(Dataset& list)
 {
     if (DmData)
-        list.setValue(QStringLiteral("STORENAME"), DmData->GetShelfName(list.value(QStringLiteral("STOREIDHUOJIAID")).toString()));
+        list.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetShelfName(list.value(QStringLiteral("STOREIDHUOJIAID")).toString()));
 }
 
 void fillClientName(Dataset& list)
 {
     if (DmData)
-        list.setValue(QStringLiteral("ClientName"), DmData->GetClientName(list.value(QStringLiteral("CLIENTID")).toString()));
+        list.setValue(QStringLiteral("ClientName"), DmData->Lookups->GetClientName(list.value(QStringLiteral("CLIENTID")).toString()));
 }
 
 const char* const kPartNames[] = {"EditRow", "EditColumn", "EditLayer", "EditArea", "EditNumber"};
@@ -134,7 +136,7 @@ void TShelfListDialog::addGoodsColumns(Dataset* list)
 void TShelfListDialog::fillGoodsColumns(Dataset& list)
 {
     if (DmData)
-        DmData->FillGoodsBasicFields(list);
+        DmData->Fills->FillGoodsBasicFields(list);
 }
 
 // ---------------------------------------------------------------- slots with their goods
@@ -290,8 +292,8 @@ void TDLGFormSTORELEDGERHUOJIA::pickGoodsType()
         const QString code = scratch.fieldByName(QStringLiteral("VENDORID")).asString();
         m_typeCode->setText(code);
         QString name;
-        if (DmData && DmData->LOOK_GoodsTypeDJ && DmData->LOOK_GoodsTypeDJ->isOpen())
-            name = DmData->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("NAME")).toString();
+        if (DmData && DmData->Lookups->LOOK_GoodsTypeDJ && DmData->Lookups->LOOK_GoodsTypeDJ->isOpen())
+            name = DmData->Lookups->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("NAME")).toString();
         m_typeName->setText(name);
     }
     if (scratch.isEditing())
@@ -317,7 +319,7 @@ void TDLGFormSTORELEDGERHUOJIA::afterQuery()
 void TDLGFormSTORELEDGERHUOJIA::firstShow()
 {
     if (DmData)
-        m_clientName->setText(DmData->GetClientName(clientId()));
+        m_clientName->setText(DmData->Lookups->GetClientName(clientId()));
 }
 
 // ---------------------------------------------------------------- free slots

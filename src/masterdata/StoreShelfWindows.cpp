@@ -5,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "data/SqlUtil.h"
 #include "data/TGlobal.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QHBoxLayout>
@@ -57,7 +58,7 @@ TFormSTOREHUOJIA::TFormSTOREHUOJIA(QWidget* parent) : TFormRoot(parent)
     DetailQuery->addLookupField(QStringLiteral("HUOJIACODE"), Field::String, HuojiaQuery, {QStringLiteral("HUOJIAID")},
                                 {QStringLiteral("HUOJIAID")}, QStringLiteral("CODE"));
     DetailQuery->onCalcFields = [](Dataset& ds) {
-        ds.setValue(QStringLiteral("STORENAME"), DmData ? DmData->GetStoreName(ds.value(QStringLiteral("STOREID")).toString())
+        ds.setValue(QStringLiteral("STORENAME"), DmData ? DmData->Lookups->GetStoreName(ds.value(QStringLiteral("STOREID")).toString())
                                                         : QString());
     };
     DetailQuery->setMaster(MasterQuery, {QStringLiteral("STOREID")});

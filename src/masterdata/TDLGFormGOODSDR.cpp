@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ TDLGFormGOODSDR::TDLGFormGOODSDR(QWidget* parent) : TPickDialog(QStringLiteral("
     list()->addCalcField(QStringLiteral("INF_COSTINGTYPENAME"), Field::String);
     list()->onCalcFields = [](Dataset& ds) {
         if (DmData)
-            ds.setValue(QStringLiteral("LNAME"), DmData->GetGoodsTypeFullName(ds.value(QStringLiteral("LCODE")).toString()));
+            ds.setValue(QStringLiteral("LNAME"), DmData->Lookups->GetGoodsTypeFullName(ds.value(QStringLiteral("LCODE")).toString()));
         static const char* const kinds[] = {"", "移动加权平均法", "个别计价法", "全月一次加权平均法"};
         const int k = ds.value(QStringLiteral("INF_COSTINGTYPEID")).toInt();
         ds.setValue(QStringLiteral("INF_COSTINGTYPENAME"), k >= 1 && k <= 3 ? QString::fromUtf8(kinds[k]) : QString());
@@ -79,8 +80,8 @@ TDLGFormGOODSDR::TDLGFormGOODSDR(QWidget* parent) : TPickDialog(QStringLiteral("
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
 
     // the stores of the shared lookup, in code order
-    if (DmData && DmData->Look_stock->isOpen()) {
-        const Dataset* stores = DmData->Look_stock;
+    if (DmData && DmData->Lookups->Look_stock->isOpen()) {
+        const Dataset* stores = DmData->Lookups->Look_stock;
         for (int r = 0; r < stores->recordCount(); ++r) {
             const QVariant id = stores->valueAt(r, QStringLiteral("STOREID"));
             ComboBox1->addItem(id.toString() + QStringLiteral("    ") + stores->valueAt(r, QStringLiteral("STORENAME")).toString(), id);
@@ -133,7 +134,7 @@ void TDLGFormGOODSDR::PickGoodsType()
     if (SelectGoodsCategory(&scratch, QStringLiteral("VENDORID"))) {
         const QString code = scratch.value(QStringLiteral("VENDORID")).toString();
         Edit5->setText(code);
-        Edit7->setText(DmData ? DmData->GetGoodsTypeFullName(code) : code);
+        Edit7->setText(DmData ? DmData->Lookups->GetGoodsTypeFullName(code) : code);
     }
     if (scratch.isEditing())
         scratch.cancel();

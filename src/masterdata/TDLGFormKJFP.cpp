@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "data/ServerProc.h"
 #include "data/TAccessDialog.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QApplication>
@@ -36,8 +37,8 @@ TDLGFormKJFP::TDLGFormKJFP(QWidget* parent) : QDialog(parent)
     DateTimePicker21->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     wwDBLookupCombo3 = new QComboBox(this);
     wwDBLookupCombo3->setObjectName(QStringLiteral("wwDBLookupCombo3"));
-    if (DmData && DmData->LOOK_INvoiceTYPE) {
-        Dataset* kinds = DmData->LOOK_INvoiceTYPE;
+    if (DmData && DmData->Lookups->LOOK_INvoiceTYPE) {
+        Dataset* kinds = DmData->Lookups->LOOK_INvoiceTYPE;
         for (int r = 0; r < kinds->recordCount(); ++r)
             wwDBLookupCombo3->addItem(kinds->valueAt(r, QStringLiteral("NAME")).toString());
     }

@@ -5,6 +5,7 @@
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "foundation/GridExportDialog.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/TZentakADOSecurity.h"
@@ -21,7 +22,7 @@ TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget* parent)
         list->addCalcField(QString::fromUtf8(f), Field::String);
     list->onCalcFields = [](Dataset& ds) {
         if (DmData)
-            DmData->FillGoodsBasicFields(ds);
+            DmData->Fills->FillGoodsBasicFields(ds);
     };
     setColumns({{QStringLiteral("GoodsCode"), QStringLiteral("钢材编号"), 16}, {QStringLiteral("GOODSNAME"), QStringLiteral("钢材名称"), 20}, {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 16},
                 {QStringLiteral("UNIT"), QStringLiteral("单位"), 4}, {QStringLiteral("MEQTY"), QStringLiteral("当前库存数量"), 16}, {QStringLiteral("EQTY"), QStringLiteral("当前库存重量(吨)"), 20},

@@ -10,6 +10,7 @@
 #include "data/TAccessDialog.h"
 #include "data/ToolButtons.h"
 #include "foundation/MessageRoutines.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TZentakADOSecurity.h"
 
@@ -352,7 +353,7 @@ void TFormSingleTable::CloseWindow()
 void TFormSingleTable::FormClose()
 {
     if (DmData)
-        DmData->RefreshLookups();
+        DmData->Lookups->RefreshLookups();
 }
 
 void TFormSingleTable::closeEvent(QCloseEvent* e)
@@ -367,8 +368,8 @@ void TFormSingleTable::reopenLookups(const QStringList& names)
     if (!DmData)
         return;
     for (const QString& name : names)
-        if (Dataset* l = DmData->lookup(name))
-            DmData->Reload(l);
+        if (Dataset* l = DmData->Lookups->lookup(name))
+            DmData->Lookups->Reload(l);
 }
 
 void TFormSingleTable::exportList(const QString& word)

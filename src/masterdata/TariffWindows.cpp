@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -45,7 +46,7 @@ TFormGoodsTypeDJ::TFormGoodsTypeDJ(QWidget* parent) : TFormCodeTable(kGoodsTypeD
 {
     Dataset* ds = ADQrySingle;
     ds->addCalcField(QStringLiteral("JifeiSuanFaName"), Field::String);
-    ds->onCalcFields = TDmData::SetFeeMethodName;
+    ds->onCalcFields = LookupCache::SetFeeMethodName;
 
     wwDBComboBox1 = choice(this, "wwDBComboBox1", {QStringLiteral("按重量"), QStringLiteral("按体积(面积)"), QStringLiteral("按件数"), QStringLiteral("按板数")});
     wwDBComboBox2 = choice(this, "wwDBComboBox2", {QStringLiteral("公斤"), QStringLiteral("吨")});
@@ -53,7 +54,7 @@ TFormGoodsTypeDJ::TFormGoodsTypeDJ(QWidget* parent) : TFormCodeTable(kGoodsTypeD
     wwDBComboBox3 = new QComboBox(this);
     wwDBComboBox3->setObjectName(QStringLiteral("wwDBComboBox3"));
     for (int m = 1; m <= 7; ++m)
-        wwDBComboBox3->addItem(TDmData::FeeMethodName(m), m);
+        wwDBComboBox3->addItem(LookupCache::FeeMethodName(m), m);
     auto* price = edit(this, "EditUNITPrice");
     auto* overdue = edit(this, "EditChaoQiPrice");
     auto* nDays = edit(this, "EditNDays");
@@ -125,7 +126,7 @@ TFormZaFeiDJ::TFormZaFeiDJ(QWidget* parent) : TFormCodeTable(kZaFeiDJ, parent)
     addField(new QLabel(QStringLiteral("计费单价"), this), price);
     // the unit is kept as its name: renaming a unit later leaves the fee item as it was
     if (DmData)
-        FieldLink::bindLookup(ComboUNIT, ADQrySingle, QStringLiteral("UNIT"), DmData->AQryUNIT,
+        FieldLink::bindLookup(ComboUNIT, ADQrySingle, QStringLiteral("UNIT"), DmData->Lookups->AQryUNIT,
                               QStringLiteral("UNITNAME"), QStringLiteral("UNITNAME"));
     FieldLink::bind(price, ADQrySingle, QStringLiteral("UNITPrice"));
     setListColumns({{QStringLiteral("CODE"), QStringLiteral("杂费编码"), 10},

@@ -10,6 +10,7 @@
 #include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
 #include "foundation/PublicRoutines.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QComboBox>
@@ -284,7 +285,7 @@ void TFormGoodsType::reopenLookup()
 {
     if (!DmData || !m_def.lookup)
         return;
-    if (Dataset* l = DmData->lookup(QString::fromLatin1(m_def.lookup))) {
+    if (Dataset* l = DmData->Lookups->lookup(QString::fromLatin1(m_def.lookup))) {
         l->close();
         l->open();
     }

@@ -5,6 +5,7 @@
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "data/TAccessDialog.h"
@@ -46,32 +47,32 @@ struct Kind
     const char* name;    // nullptr: a typed filter
     const char* button;
     bool (*picker)(Dataset*, const QString&);
-    QString (TDmData::*lookup)(const QString&);
+    QString (LookupCache::*lookup)(const QString&);
     const char* condition;  // %1 the column, %2 the placeholder
 };
 
 const Kind kKinds[] = {
     {.kind = Filter::Store, .caption = "仓  库", .column = "STOREID", .variable = "仓库", .box = "CheckBox2",
-     .code = "Edit2", .name = "Edit6", .button = "Button3", .picker = &SelectStore, .lookup = &TDmData::GetStoreName,
+     .code = "Edit2", .name = "Edit6", .button = "Button3", .picker = &SelectStore, .lookup = &LookupCache::GetStoreName,
      .condition = "%1 = %2"},
     {.kind = Filter::OutStore, .caption = "调出仓库", .column = "OUTSTOREID", .variable = "调出仓库", .box = "CheckBox2",
-     .code = "Edit2", .name = "Edit6", .button = "Button3", .picker = &SelectStore, .lookup = &TDmData::GetStoreName,
+     .code = "Edit2", .name = "Edit6", .button = "Button3", .picker = &SelectStore, .lookup = &LookupCache::GetStoreName,
      .condition = "%1 = %2"},
     {.kind = Filter::InStore, .caption = "调入仓库", .column = "INSTOREID", .variable = "调入仓库", .box = "CheckBox4",
-     .code = "Edit4", .name = "Edit8", .button = "Button5", .picker = &SelectStore, .lookup = &TDmData::GetStoreName,
+     .code = "Edit4", .name = "Edit8", .button = "Button5", .picker = &SelectStore, .lookup = &LookupCache::GetStoreName,
      .condition = "%1 = %2"},
     {.kind = Filter::Client, .caption = "客 户", .column = "NEWCLIENTID", .variable = "客户", .box = "CheckBox4",
      .code = "Edit4", .name = "Edit8", .button = "Button5", .picker = &SelectClientForReport,
-     .lookup = &TDmData::GetClientName, .condition = "%1 = %2"},
+     .lookup = &LookupCache::GetClientName, .condition = "%1 = %2"},
     {.kind = Filter::Vendor, .caption = "供应商", .column = "VENDORID", .variable = "供应商", .box = "CheckBox4",
-     .code = "Edit4", .name = "Edit8", .button = "Button5", .picker = &SelectVendor, .lookup = &TDmData::GetVendorName,
+     .code = "Edit4", .name = "Edit8", .button = "Button5", .picker = &SelectVendor, .lookup = &LookupCache::GetVendorName,
      .condition = "%1 = %2"},
     {.kind = Filter::Employee, .caption = "业务员", .column = "EMPID", .variable = "业务员", .box = "CheckBox1",
      .code = "Edit1", .name = "Edit3", .button = "Button1", .picker = &SelectSalesman,
-     .lookup = &TDmData::GetEmployeeName, .condition = "%1 = %2"},
+     .lookup = &LookupCache::GetEmployeeName, .condition = "%1 = %2"},
     {.kind = Filter::Department, .caption = "部  门", .column = "BUMENID", .variable = "部门", .box = "CheckBoxBUMEN",
      .code = "EditBUMENID", .name = "EditBUMENNAME", .button = "ButtonBUMEN", .picker = &SelectDepartment,
-     .lookup = &TDmData::GetDepartmentName, .condition = "%1 = %2"},
+     .lookup = &LookupCache::GetDepartmentName, .condition = "%1 = %2"},
     {.kind = Filter::GoodsCode, .caption = "钢材编号", .column = "GOODSID", .variable = "钢材编码",
      .box = "CheckBoxGOODSCODE", .code = "EditGOODSCODE", .name = nullptr, .button = nullptr, .picker = nullptr,
      .lookup = nullptr, .condition = "%1 IN (SELECT m.goodsid FROM kv_goods_matching(%2, NULL, NULL, NULL) m)"},
@@ -80,7 +81,7 @@ const Kind kKinds[] = {
      .lookup = nullptr, .condition = "%1 IN (SELECT m.goodsid FROM kv_goods_matching(NULL, NULL, NULL, %2) m)"},
     {.kind = Filter::GoodsType, .caption = "钢材类别", .column = "GOODSID", .variable = "钢材类别",
      .box = "CheckBoxGOODSTYPE", .code = "EditGOODSTYPECODE", .name = "EditGOODSTYPENAME", .button = "Button4",
-     .picker = &SelectGoodsType, .lookup = &TDmData::GetGoodsTypeFullName,
+     .picker = &SelectGoodsType, .lookup = &LookupCache::GetGoodsTypeFullName,
      .condition = "%1 IN (SELECT m.goodsid FROM kv_goods_matching(NULL, %2, NULL, NULL) m)"},
     {.kind = Filter::Material, .caption = "钢材材质", .column = "GOODSID", .variable = "钢材材质", .box = "CheckBoxGCCZ",
      .code = "EditGCCZ", .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr,
@@ -114,7 +115,7 @@ const Kind kKinds[] = {
      .condition = "%1 >= %2 AND %1 <= %3"},
     {.kind = Filter::Carrier, .caption = "运输单位", .column = "YUNSHUDWID", .variable = "运输单位", .box = "CheckBox2",
      .code = "Edit2", .name = "Edit6", .button = "Button3", .picker = &pickCarrier,
-     .lookup = &TDmData::GetTransportUnitName, .condition = "%1 = %2"},
+     .lookup = &LookupCache::GetTransportUnitName, .condition = "%1 = %2"},
     {.kind = Filter::Shelf, .caption = nullptr, .column = "HUOJIAID", .variable = nullptr, .box = nullptr,
      .code = nullptr, .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr,
      .condition = "%1 IN (SELECT h.huojiaid FROM huojia h WHERE kv_text_has(h.code, %2))"},
@@ -127,16 +128,16 @@ struct PartyKind
     const char* label;
     const char* refusal;
     bool (*picker)(Dataset*, const QString&);
-    QString (TDmData::*lookup)(const QString&);
+    QString (LookupCache::*lookup)(const QString&);
 };
 
 const PartyKind kParties[] = {
     {.ledger = Ledger::Client, .label = "客户名称", .refusal = "请选择客户", .picker = &SelectClient,
-     .lookup = &TDmData::GetClientName},
+     .lookup = &LookupCache::GetClientName},
     {.ledger = Ledger::Vendor, .label = "供应商", .refusal = "请选择供应商", .picker = &SelectVendor,
-     .lookup = &TDmData::GetVendorName},
+     .lookup = &LookupCache::GetVendorName},
     {.ledger = Ledger::Carrier, .label = "运输单位", .refusal = "请选择运输单位", .picker = &pickCarrier,
-     .lookup = &TDmData::GetTransportUnitName},
+     .lookup = &LookupCache::GetTransportUnitName},
 };
 
 const PartyKind* partyOf(Ledger l)
@@ -219,7 +220,7 @@ TFormDescribedReport::TFormDescribedReport(const ReportDescriptor& d, QWidget* p
         connect(button, &QToolButton::clicked, this, [this, p] {
             runGuarded([this, p] {
                 Pick(p->picker, QStringLiteral("VENDORID"), m_partyId, m_partyName,
-                     [p](const QString& id) { return DmData ? (DmData->*p->lookup)(id) : QString(); });
+                     [p](const QString& id) { return DmData ? (DmData->Lookups->*p->lookup)(id) : QString(); });
             });
         });
     } else if (d.ledger == Ledger::Bank) {
@@ -345,7 +346,7 @@ void TFormDescribedReport::addFilter(const FilterSpec& spec, int row, int& colum
         connect(button, &QToolButton::clicked, this, [this, &k, code, shown] {
             runGuarded([this, &k, code, shown] {
                 Pick(k.picker, QStringLiteral("VENDORID"), code, shown,
-                     [&k](const QString& id) { return DmData ? (DmData->*k.lookup)(id) : QString(); });
+                     [&k](const QString& id) { return DmData ? (DmData->Lookups->*k.lookup)(id) : QString(); });
             });
         });
     }

@@ -3,6 +3,7 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 
 #include <QCheckBox>
@@ -44,10 +45,10 @@ TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(QWidget* parent)
     ds.onCalcFields = [](Dataset& d) {
         if (!DmData)
             return;
-        d.setValue(QStringLiteral("VENDORNAME"), DmData->GetVendorName(d.fieldByName(QStringLiteral("VENDORID")).asString()));
-        d.setValue(QStringLiteral("CLIENTNAME"), DmData->GetClientName(d.fieldByName(QStringLiteral("CLIENTID")).asString()));
-        d.setValue(QStringLiteral("BUMENNAME"), DmData->GetDepartmentName(d.fieldByName(QStringLiteral("BUMENID")).asString()));
-        d.setValue(QStringLiteral("EMPNAME"), DmData->GetEmployeeName(d.fieldByName(QStringLiteral("EMPID")).asString()));
+        d.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetVendorName(d.fieldByName(QStringLiteral("VENDORID")).asString()));
+        d.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetClientName(d.fieldByName(QStringLiteral("CLIENTID")).asString()));
+        d.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(d.fieldByName(QStringLiteral("BUMENID")).asString()));
+        d.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(d.fieldByName(QStringLiteral("EMPID")).asString()));
     };
     setResult(ADOStoredProc1, {{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 10},  {QStringLiteral("BILLCODE"), QStringLiteral("单据号"), 20},
                                {QStringLiteral("VENDORNAME"), QStringLiteral("供应商"), 20},   {QStringLiteral("CLIENTNAME"), QStringLiteral("客户"), 20},

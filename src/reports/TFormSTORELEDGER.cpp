@@ -7,6 +7,8 @@
 #include "data/SilentAbort.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
@@ -26,17 +28,17 @@ QString typeName(const QString& code)
 {
     if (!DmData)
         return {};
-    QString name = DmData->GetGoodsTypeFullName(code);
-    if (name.isEmpty() && DmData->LOOK_GoodsTypeDJ && DmData->LOOK_GoodsTypeDJ->isOpen())
-        name = DmData->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("Name")).toString();
+    QString name = DmData->Lookups->GetGoodsTypeFullName(code);
+    if (name.isEmpty() && DmData->Lookups->LOOK_GoodsTypeDJ && DmData->Lookups->LOOK_GoodsTypeDJ->isOpen())
+        name = DmData->Lookups->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("Name")).toString();
     return name;
 }
 
 QString tariffName(const QString& code)
 {
-    if (!DmData || !DmData->LOOK_GoodsTypeDJ || !DmData->LOOK_GoodsTypeDJ->isOpen())
+    if (!DmData || !DmData->Lookups->LOOK_GoodsTypeDJ || !DmData->Lookups->LOOK_GoodsTypeDJ->isOpen())
         return {};
-    return DmData->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("Name")).toString();
+    return DmData->Lookups->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("Name")).toString();
 }
 
 Decimal dec(Dataset& ds, const char* field)
@@ -164,11 +166,11 @@ void TFormSTORELEDGER::CalcRow(Dataset& ds)
 {
     if (DmData) {
         if (m_money)
-            DmData->FillGoodsFieldsMeter(ds);
+            DmData->Fills->FillGoodsFieldsMeter(ds);
         else
-            DmData->FillGoodsFields(ds);
+            DmData->Fills->FillGoodsFields(ds);
     }
-    TDmData::CalcAuxQuantityText(ds);
+    LineFills::CalcAuxQuantityText(ds);
     const Decimal eqty = dec(ds, "EQTY");
     const Decimal pieces = dec(ds, "UNITQTY");
     if (m_money) {
@@ -248,7 +250,7 @@ TFormSTORELEDGERHUOJIA::TFormSTORELEDGERHUOJIA(QWidget* parent)
     connect(ButtonClient, &QToolButton::clicked, this, [this] {
         runGuarded([this] {
             Pick(&SelectClientForReport, QStringLiteral("VENDORID"), EditClientID, EditClientName,
-                 [](const QString& id) { return DmData ? DmData->GetClientName(id) : QString(); });
+                 [](const QString& id) { return DmData ? DmData->Lookups->GetClientName(id) : QString(); });
         });
     });
 
@@ -280,9 +282,9 @@ QString TFormSTORELEDGERHUOJIA::ShelfCode() const
 void TFormSTORELEDGERHUOJIA::CalcRow(Dataset& ds)
 {
     if (DmData) {
-        DmData->FillGoodsBasicFields(ds);
-        ds.setValue(QStringLiteral("ClientName"), DmData->GetClientName(ds.fieldByName(QStringLiteral("ClientID")).asString()));
-        ds.setValue(QStringLiteral("STORENAME"), DmData->GetShelfName(ds.fieldByName(QStringLiteral("STOREIDHUOJIAID")).asString()));
+        DmData->Fills->FillGoodsBasicFields(ds);
+        ds.setValue(QStringLiteral("ClientName"), DmData->Lookups->GetClientName(ds.fieldByName(QStringLiteral("ClientID")).asString()));
+        ds.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetShelfName(ds.fieldByName(QStringLiteral("STOREIDHUOJIAID")).asString()));
     }
     // two places, halves to even
     const double tons = (dec(ds, "Danzhong") * dec(ds, "EQTY")).toDouble();

@@ -5,6 +5,7 @@
 #include "BillFixture.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "platform/PrintTemplate.h"
@@ -95,7 +96,7 @@ struct Environment
         createSchema(*db);
         loginValues();
         dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         QDir().mkpath(PrintTemplates::userFolder());
     }
     // The bill's template in the data folder.

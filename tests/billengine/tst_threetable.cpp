@@ -43,7 +43,7 @@ public:
         TFormThreeTableMB::FormCreate();
         Label3->setText(QStringLiteral("测试冷藏入库单"));
         if (DmData)
-            qrySDetail->addLookupField(QStringLiteral("FeeItemName"), Field::String, DmData->LOOK_ZaFeiDJ,
+            qrySDetail->addLookupField(QStringLiteral("FeeItemName"), Field::String, DmData->Lookups->LOOK_ZaFeiDJ,
                                        {QStringLiteral("ZaFeiDJID")}, {QStringLiteral("ZAFEIDJID")}, QStringLiteral("NAME"));
         qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm ORDER BY billid"));
         qryMaster->setUpdateTable(QStringLiteral("tstbillm"));
@@ -77,7 +77,7 @@ public:
     {
         TFormThreeTableMB::CalcLineFields(lines);
         lines.setValue(QStringLiteral("GOODSNAME"),
-                       DmData->Ready(DmData->Look_goods)->lookupValue({QStringLiteral("GOODSID")}, {lines.value(QStringLiteral("GOODSID"))},
+                       DmData->Lookups->Ready(DmData->Lookups->Look_goods)->lookupValue({QStringLiteral("GOODSID")}, {lines.value(QStringLiteral("GOODSID"))},
                                                        QStringLiteral("NAME")));
     }
     void CalcFeeLineFields(Dataset& fees) override
@@ -229,3 +229,4 @@ private slots:
 
 QTEST_MAIN(TestThreeTable)
 #include "tst_threetable.moc"
+#include "foundation/LookupCache.h"

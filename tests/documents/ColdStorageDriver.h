@@ -5,6 +5,7 @@
 #include "data/DBComboDlg.h"
 #include "documents/DocumentWindows.h"
 #include "documents/TFormColdStorageBill.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "masterdata/MasterDataWindows.h"
@@ -32,7 +33,7 @@ struct DemoAccountSet
         loginValues();
         SysInfo.StockPeriod = db->scalar(QStringLiteral("SELECT kv_period()")).toString();
         dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         RegisterMasterDataWindows();
         RegisterDocumentWindows();
     }

@@ -151,7 +151,7 @@ private slots:
 
         // The shrimp's tariff category changes later: its stock keeps the tariff it came in with.
         db->exec(QStringLiteral("UPDATE goods SET goodstypedjid = '00000004' WHERE goodsid = ?"), {kShrimp});
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
 
         auto out = openWindow<TFormQTCKBILL>(QStringLiteral("FormQTCKBILL"));
         click(out.get(), QStringLiteral("ToolButtonNEW"));
@@ -293,3 +293,4 @@ private slots:
 
 QTEST_MAIN(TestColdStorage)
 #include "tst_coldstorage.moc"
+#include "foundation/LookupCache.h"

@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(one->wwDBLookupClient->currentText(), QStringLiteral("江苏肉联厂"));
 
         // the loose-storage inbound bill of that client picks the contract and its prices
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         auto in = openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"));
         click(in.get(), QStringLiteral("ToolButtonNEW"));
         pickClient(in.get(), kMeatPlant);
@@ -396,3 +396,4 @@ private slots:
 
 QTEST_MAIN(TestContracts)
 #include "tst_contracts.moc"
+#include "foundation/LookupCache.h"

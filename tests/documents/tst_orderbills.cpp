@@ -533,7 +533,7 @@ private slots:
         MessageRecorder boxes;
         db->exec(QStringLiteral("UPDATE goods SET dminsprice = 30000 WHERE goodsid = ?"), {kHairtail});
         db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '1' WHERE optionname = 'XSPriceXZ'"));
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         const QString user = SysInfo.UserID;
         SysInfo.UserID = QStringLiteral("0002");
         auto w = openWindow<TFormXSDDBILL>(QStringLiteral("FormXSDDBILL"));
@@ -550,7 +550,7 @@ private slots:
         SysInfo.UserID = user;
         db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '0' WHERE optionname = 'XSPriceXZ'"));
         db->exec(QStringLiteral("UPDATE goods SET dminsprice = NULL WHERE goodsid = ?"), {kHairtail});
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
     }
 
     // Metres and weight: 6 m of a goods item weighing 7.5 kg a metre are 0.045 t and back; an
@@ -559,7 +559,7 @@ private slots:
     {
         MessageRecorder boxes;
         db->exec(QStringLiteral("UPDATE goods SET mizhong = 7.5 WHERE goodsid = ?"), {kHairtail});
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         auto w = openWindow<TFormCGDDBILL>(QStringLiteral("FormCGDDBILL"));
         click(w.get(), QStringLiteral("ToolButtonNEW"));
         typeLine(w.get(), kShrimp, kFreezer, 1, 0.5, 100);
@@ -576,7 +576,7 @@ private slots:
         QCOMPARE(w->qryDetail->fieldByName(QStringLiteral("ZongLen")).asDecimal().toString(3), QStringLiteral("6.000"));
         click(w.get(), QStringLiteral("ToolButtonCANCEL"));
         db->exec(QStringLiteral("UPDATE goods SET mizhong = NULL WHERE goodsid = ?"), {kHairtail});
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
     }
 
     // The purchase inbound bill on goods lines takes its vendor from the lookup combo; its
@@ -713,3 +713,4 @@ private slots:
 
 QTEST_MAIN(TestOrderBills)
 #include "tst_orderbills.moc"
+#include "foundation/LookupCache.h"

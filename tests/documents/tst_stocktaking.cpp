@@ -39,7 +39,7 @@ class TestStocktaking : public QObject
         SysInfo.SysDate = QDate(2024, 3, 20);
         SysInfo.StockPeriod = QStringLiteral("202403");
         dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
     }
 
     template<class W>
@@ -193,3 +193,4 @@ private slots:
 
 QTEST_MAIN(TestStocktaking)
 #include "tst_stocktaking.moc"
+#include "foundation/LookupCache.h"

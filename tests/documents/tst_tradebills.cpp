@@ -231,7 +231,7 @@ private slots:
 
         QComboBox* clients = w->wwDBLookupComboCLIENT;
         QVERIFY(clients && clients->isEnabled());
-        Dataset* list = dm->LOOK_VIEWCLIENT;
+        Dataset* list = dm->Lookups->LOOK_VIEWCLIENT;
         int row = -1;
         for (int r = 0; r < list->recordCount(); ++r)
             if (list->valueAt(r, QStringLiteral("CLIENTID")).toString() == kMeatClient
@@ -298,3 +298,4 @@ private slots:
 
 QTEST_MAIN(TestTradeBills)
 #include "tst_tradebills.moc"
+#include "foundation/LookupCache.h"

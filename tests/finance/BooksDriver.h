@@ -5,6 +5,7 @@
 #include "foundation/WindowFactory.h"
 #include "finance/ChartOfAccounts.h"
 #include "finance/FinanceWindows.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "support/MessageRecorder.h"
@@ -31,7 +32,7 @@ struct Books
         SysInfo.StockPeriod = SysInfo.FinancePeriod;
         SysInfo.CompanyName = QStringLiteral("岚舟冷链物流有限公司");
         dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         RegisterFinanceWindows();
     }
     ~Books()

@@ -4,6 +4,8 @@
 #include "foundation/ExportRoutines.h"
 #include "foundation/PriceRoutines.h"
 #include "foundation/StoragePickers.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "server/ServerFixture.h"
 #include "support/TestDatabase.h"
@@ -77,7 +79,7 @@ private slots:
         for (const char* bill : {"IN1", "IN2", "IN3"})
             QCOMPARE(post(QStringLiteral("storeqgdm"), QString::fromLatin1(bill)).code, 2);
         dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
     }
     void cleanupTestCase()
     {
@@ -104,11 +106,11 @@ private slots:
         ds.setSql(QStringLiteral("SELECT ?::int AS jifeisuanfa, '留'::text AS jifeisuanfaname").replace(QLatin1Char('?'), QString::number(method)));
         ds.open();
         ds.edit();
-        TDmData::SetFeeMethodName(ds);
+        LookupCache::SetFeeMethodName(ds);
         QCOMPARE(text(ds, "JifeiSuanFaName"), name);
         // the tariff lists name their methods themselves
-        QVERIFY(dm->LOOK_GoodsTypeDJ->locate(QStringLiteral("GOODSTYPEDJID"), QStringLiteral("T2")));
-        QCOMPARE(text(*dm->LOOK_GoodsTypeDJ, "JifeiSuanFaName"), QStringLiteral("按月周期计费不足一月按一月计费"));
+        QVERIFY(dm->Lookups->LOOK_GoodsTypeDJ->locate(QStringLiteral("GOODSTYPEDJID"), QStringLiteral("T2")));
+        QCOMPARE(text(*dm->Lookups->LOOK_GoodsTypeDJ, "JifeiSuanFaName"), QStringLiteral("按月周期计费不足一月按一月计费"));
     }
 
     void tariffFromGoods_data()
@@ -133,7 +135,7 @@ private slots:
         line->setValue(QStringLiteral("ChaoQiPrice"), 2);
         line->setValue(QStringLiteral("DanZhong"), 3);
         line->setValue(QStringLiteral("GOODSID"), goods);
-        dm->FillTariffFromGoods(*line, contract);
+        dm->Fills->FillTariffFromGoods(*line, contract);
         QCOMPARE((QStringList{text(*line, "JifeiSuanFa"), text(*line, "JiJiaShuLiang"), number(*line, "UNITPrice"),
                               number(*line, "ChaoQiPrice"), number(*line, "DanZhong")}),
                  expected);
@@ -170,7 +172,7 @@ private slots:
         if (!batchOfLine.isEmpty())
             line->setValue(QStringLiteral("BATCHREFID"), batchOf(*db, batchOfLine));
         line->setValue(QStringLiteral("GOODSID"), goods);
-        dm->FillFeesFromShelf(*master, *line);
+        dm->Fills->FillFeesFromShelf(*master, *line);
         QCOMPARE((QStringList{text(*line, "JifeiSuanFa"), number(*line, "UNITPrice"), number(*line, "BanShu")}), expected);
     }
 
@@ -197,9 +199,9 @@ private slots:
         fees.open();
         fees.append();
         fees.setValue(QStringLiteral("ZaFeiDJID"), fee);
-        dm->FillExtraFeeContractPrice(fees, contract, kind);
+        dm->Fills->FillExtraFeeContractPrice(fees, contract, kind);
         QCOMPARE(number(fees, "UNITPRICE"), price);
-        dm->FillExtraFeeFields(fees);
+        dm->Fills->FillExtraFeeFields(fees);
         if (fee == QLatin1String("F2"))
             QCOMPARE((QStringList{text(fees, "ZaFeiDJCode"), text(fees, "ZaFeiDJName"), text(fees, "UNIT")}),
                      (QStringList{"F2", "搬运费", "吨"}));

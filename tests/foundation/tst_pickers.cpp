@@ -5,6 +5,7 @@
 #include "data/Dataset.h"
 #include "foundation/PickDialogs.h"
 #include "foundation/Pickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
@@ -114,7 +115,7 @@ private slots:
                                 "hetongbillid varchar(20), code varchar(50), goodsid varchar(25))"));
         db->exec(QStringLiteral("CREATE TABLE picklines (itemno serial PRIMARY KEY, goodsid varchar(25))"));
         dm = new TDmData;
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         scratch = new Dataset;
         scratch->setSql(QStringLiteral("SELECT * FROM pickcase ORDER BY id"));
         scratch->setUpdateTable(QStringLiteral("pickcase"));

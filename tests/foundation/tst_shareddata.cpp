@@ -2,6 +2,8 @@
 // keys, the cost recalculation and stored tree-list layouts, on the demo account set.
 #include "data/Dataset.h"
 #include "foundation/TDMSystem.h"
+#include "foundation/LookupCache.h"
+#include "foundation/LineFills.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "support/MessageRecorder.h"
@@ -10,7 +12,7 @@
 #include <QtTest>
 #include <memory>
 
-using NameOf = QString (TDmData::*)(const QString&);
+using NameOf = QString (LookupCache::*)(const QString&);
 Q_DECLARE_METATYPE(NameOf)
 
 class TestSharedData : public QObject
@@ -26,7 +28,7 @@ private slots:
         // A client row with the company's own id and another name.
         db->exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('9999', '9999', '别的名字') ON CONFLICT (clientid) DO UPDATE SET name = excluded.name"));
         dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
     }
     void cleanupTestCase()
     {
@@ -39,30 +41,30 @@ private slots:
         QTest::addColumn<NameOf>("routine");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
-        QTest::newRow("store") << &TDmData::GetStoreName << "02" << "二号冷藏库(0-4℃)";
-        QTest::newRow("vendor") << &TDmData::GetVendorName << "00000002" << "南通冷冻食品厂";
-        QTest::newRow("client") << &TDmData::GetClientName << "00000003" << "绿野果蔬有限公司";
-        QTest::newRow("own business whatever the table holds") << &TDmData::GetClientName << "9999" << "自营业务";
-        QTest::newRow("unknown client") << &TDmData::GetClientName << "0000000" << "";
-        QTest::newRow("goods type") << &TDmData::GetGoodsTypeFullName << "00" << "全部货品";
-        QTest::newRow("employee") << &TDmData::GetEmployeeName << "00000002" << "李娜";
-        QTest::newRow("department") << &TDmData::GetDepartmentName << "03" << "财务部";
-        QTest::newRow("tariff") << &TDmData::GetTariffName << "00000003" << "果蔬冷藏";
-        QTest::newRow("area") << &TDmData::GetAreaName << "0002" << "上海";
-        QTest::newRow("bank") << &TDmData::GetBankName << "02" << "工商银行";
-        QTest::newRow("carrier") << &TDmData::GetTransportUnitName << "01" << "顺达冷链运输";
-        QTest::newRow("shelf slot") << &TDmData::GetShelfName << "0100000002" << "一号冷冻库(-18℃)   1行-1列-2层";
-        QTest::newRow("shelf slot not in the view") << &TDmData::GetShelfName << "0300000002" << "";
-        QTest::newRow("part of an id") << &TDmData::GetStoreName << "0" << "";
+        QTest::newRow("store") << &LookupCache::GetStoreName << "02" << "二号冷藏库(0-4℃)";
+        QTest::newRow("vendor") << &LookupCache::GetVendorName << "00000002" << "南通冷冻食品厂";
+        QTest::newRow("client") << &LookupCache::GetClientName << "00000003" << "绿野果蔬有限公司";
+        QTest::newRow("own business whatever the table holds") << &LookupCache::GetClientName << "9999" << "自营业务";
+        QTest::newRow("unknown client") << &LookupCache::GetClientName << "0000000" << "";
+        QTest::newRow("goods type") << &LookupCache::GetGoodsTypeFullName << "00" << "全部货品";
+        QTest::newRow("employee") << &LookupCache::GetEmployeeName << "00000002" << "李娜";
+        QTest::newRow("department") << &LookupCache::GetDepartmentName << "03" << "财务部";
+        QTest::newRow("tariff") << &LookupCache::GetTariffName << "00000003" << "果蔬冷藏";
+        QTest::newRow("area") << &LookupCache::GetAreaName << "0002" << "上海";
+        QTest::newRow("bank") << &LookupCache::GetBankName << "02" << "工商银行";
+        QTest::newRow("carrier") << &LookupCache::GetTransportUnitName << "01" << "顺达冷链运输";
+        QTest::newRow("shelf slot") << &LookupCache::GetShelfName << "0100000002" << "一号冷冻库(-18℃)   1行-1列-2层";
+        QTest::newRow("shelf slot not in the view") << &LookupCache::GetShelfName << "0300000002" << "";
+        QTest::newRow("part of an id") << &LookupCache::GetStoreName << "0" << "";
     }
     void names()
     {
         QFETCH(NameOf, routine);
         QFETCH(QString, id);
         QFETCH(QString, name);
-        QCOMPARE((dm.get()->*routine)(id), name);
-        QCOMPARE(TDmData::GetInvoiceKindName(3), QStringLiteral("增值税发票"));
-        QCOMPARE(TDmData::GetInvoiceKindName(0), QString());
+        QCOMPARE((dm->Lookups->*routine)(id), name);
+        QCOMPARE(LookupCache::GetInvoiceKindName(3), QStringLiteral("增值税发票"));
+        QCOMPARE(LookupCache::GetInvoiceKindName(0), QString());
     }
 
     void goodsFill()
@@ -77,7 +79,7 @@ private slots:
         line.setParam(QStringLiteral("g"), QStringLiteral("00000003"));
         line.open();
         line.edit();
-        dm->FillGoodsFields(line);
+        dm->Fills->FillGoodsFields(line);
         QCOMPARE(line.value(QStringLiteral("goodsCODE")).toString(), QStringLiteral("020001"));
         QCOMPARE(line.value(QStringLiteral("goodsname")).toString(), QStringLiteral("冻猪后腿肉"));
         QCOMPARE(line.value(QStringLiteral("SPECNAME")).toString(), QStringLiteral("25公斤/件"));
@@ -86,8 +88,8 @@ private slots:
         // Nothing found: nothing written.
         line.setValue(QStringLiteral("goodsid"), QStringLiteral("nosuch"));
         line.setValue(QStringLiteral("goodsname"), QStringLiteral("手写"));
-        dm->FillGoodsFields(line);
-        dm->FillGoodsBasicFields(line);
+        dm->Fills->FillGoodsFields(line);
+        dm->Fills->FillGoodsBasicFields(line);
         QCOMPARE(line.value(QStringLiteral("goodsname")).toString(), QStringLiteral("手写"));
 
         // A dataset without a named field is the caller's fault and says so.
@@ -95,7 +97,7 @@ private slots:
         bare.setSql(QStringLiteral("SELECT '00000001'::text AS goodsid"));
         bare.open();
         bare.edit();
-        QVERIFY_THROWS_EXCEPTION(DatasetError, dm->FillGoodsFields(bare));
+        QVERIFY_THROWS_EXCEPTION(DatasetError, dm->Fills->FillGoodsFields(bare));
     }
 
     void vendorFillNeedsTheFlag()
@@ -106,10 +108,10 @@ private slots:
         head.setParam(QStringLiteral("flag"), 0);  // the vendor exists, but as a client it is another party
         head.open();
         head.edit();
-        dm->FillVendorFields(head);
+        dm->Fills->FillVendorFields(head);
         QCOMPARE(head.value(QStringLiteral("VendorName")).toString(), QStringLiteral("上海海鲜批发有限公司"));
         head.setValue(QStringLiteral("vendorflag"), 1);
-        dm->FillVendorFields(head);
+        dm->Fills->FillVendorFields(head);
         QCOMPARE(head.value(QStringLiteral("VendorName")).toString(), QStringLiteral("舟山水产有限公司"));
         QCOMPARE(head.value(QStringLiteral("VendorPHONE")).toString(), QStringLiteral("0580-2222333"));
     }
@@ -139,14 +141,14 @@ private slots:
         line.setParam(QStringLiteral("r"), rate);
         line.open();
         line.edit();
-        TDmData::CalcAuxQuantityText(line);
+        LineFills::CalcAuxQuantityText(line);
         QCOMPARE(line.value(QStringLiteral("FuZhuQTY")).toString(), text);
     }
 
     void newGoodsRowTakesTheTypesKey()
     {
-        QVERIFY(dm->Look_GoodsType->locate(QStringLiteral("LCODE"), QStringLiteral("01.01")));
-        Dataset* goods = dm->Ready(dm->AQryGOODS);   // read at its first use
+        QVERIFY(dm->Lookups->Look_GoodsType->locate(QStringLiteral("LCODE"), QStringLiteral("01.01")));
+        Dataset* goods = dm->Lookups->Ready(dm->Lookups->AQryGOODS);   // read at its first use
         goods->append();
         QCOMPARE(goods->value(QStringLiteral("LCODE")).toString(), QStringLiteral("01.01"));
         QCOMPARE(goods->value(QStringLiteral("CODE")).toString(), QStringLiteral("01.010002"));

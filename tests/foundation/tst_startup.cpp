@@ -9,6 +9,7 @@
 #include "data/SqlUtil.h"
 #include "foundation/StartUp.h"
 #include "foundation/TDMSystem.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFormSplash.h"
 #include "foundation/TSystemInfo.h"
@@ -305,35 +306,35 @@ private slots:
         db.exec(QStringLiteral("INSERT INTO goods (goodsid, code, name) VALUES ('G1', '001', '带鱼'), ('G2', '002', '虾仁')"));
 
         TDmData dm;
-        dm.RefreshLookups();
-        QVERIFY(!dm.missingTables().contains(QStringLiteral("goods")));
+        dm.Lookups->RefreshLookups();
+        QVERIFY(!dm.Lookups->missingTables().contains(QStringLiteral("goods")));
         for (const char* name : {"Look_GoodsType", "Look_GoodsTypeRead"})
-            QVERIFY2(dm.lookup(QString::fromLatin1(name))->isOpen(), name);
+            QVERIFY2(dm.Lookups->lookup(QString::fromLatin1(name))->isOpen(), name);
         // the goods lists wait for their first use, then stay refreshed
         for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu"}) {
-            Dataset* goods = dm.lookup(QString::fromLatin1(name));
+            Dataset* goods = dm.Lookups->lookup(QString::fromLatin1(name));
             QVERIFY2(!goods->isOpen(), name);
-            QVERIFY2(dm.Ready(goods)->isOpen(), name);
+            QVERIFY2(dm.Lookups->Ready(goods)->isOpen(), name);
         }
-        dm.RefreshLookups();
+        dm.Lookups->RefreshLookups();
         for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu"})
-            QVERIFY2(dm.lookup(QString::fromLatin1(name))->isOpen(), name);
-        for (const QString& table : dm.missingTables())
+            QVERIFY2(dm.Lookups->lookup(QString::fromLatin1(name))->isOpen(), name);
+        for (const QString& table : dm.Lookups->missingTables())
             QVERIFY(sqlScalar(QStringLiteral("SELECT to_regclass(?) IS NULL"), {table}).toBool());
-        QVERIFY(!dm.LooK_ItemInfo->isOpen());
+        QVERIFY(!dm.Lookups->LooK_ItemInfo->isOpen());
 
-        dm.Look_GoodsType->last();   // after the account set's top type "00"
-        QCOMPARE(dm.Look_GoodsType->value(QStringLiteral("LCodeName")).toString(), QStringLiteral("0001 - 冻品"));
-        QCOMPARE(dm.AQryGOODS->recordCount(), 2);
+        dm.Lookups->Look_GoodsType->last();   // after the account set's top type "00"
+        QCOMPARE(dm.Lookups->Look_GoodsType->value(QStringLiteral("LCodeName")).toString(), QStringLiteral("0001 - 冻品"));
+        QCOMPARE(dm.Lookups->AQryGOODS->recordCount(), 2);
 
-        dm.AQryGOODS->setSql(QStringLiteral("SELECT * FROM goods WHERE name LIKE '%虾%'"));
-        dm.AQryGOODS->open();
+        dm.Lookups->AQryGOODS->setSql(QStringLiteral("SELECT * FROM goods WHERE name LIKE '%虾%'"));
+        dm.Lookups->AQryGOODS->open();
         db.exec(QStringLiteral("INSERT INTO goods (goodsid, code, name) VALUES ('G3', '003', '鲜虾')"));
-        QCOMPARE(dm.Look_goods->recordCount(), 2);
-        dm.RefreshLookups();
-        QCOMPARE(dm.AQryGOODS->recordCount(), 2);
-        QCOMPARE(dm.Look_goods->recordCount(), 3);
-        QCOMPARE(dm.LOOK_GOODSDanJu->recordCount(), 3);
+        QCOMPARE(dm.Lookups->Look_goods->recordCount(), 2);
+        dm.Lookups->RefreshLookups();
+        QCOMPARE(dm.Lookups->AQryGOODS->recordCount(), 2);
+        QCOMPARE(dm.Lookups->Look_goods->recordCount(), 3);
+        QCOMPARE(dm.Lookups->LOOK_GOODSDanJu->recordCount(), 3);
     }
 
     void sharedConnectionTakesTheSecondAttempt()

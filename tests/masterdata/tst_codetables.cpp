@@ -8,6 +8,7 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "foundation/MessageRoutines.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "masterdata/CodeTableWindows.h"
 #include "masterdata/MasterDataWindows.h"
@@ -48,7 +49,7 @@ QVariant ws2Scalar(const QString& sql, const QVariant& arg)
 
 bool lookupHas(const QString& lookup, const QString& keyField, const QString& key)
 {
-    Dataset* l = DmData->lookup(lookup);
+    Dataset* l = DmData->Lookups->lookup(lookup);
     return l && l->isOpen() && l->locate(keyField, key);
 }
 } // namespace
@@ -65,7 +66,7 @@ private slots:
         db = std::make_unique<TestDatabase>();
         db->open(QStringLiteral("ws2"));
         dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         RegisterMasterDataWindows();
     }
 
@@ -332,9 +333,9 @@ private slots:
     {
         auto w = open(QStringLiteral("FormUNIT"));
         db->exec(QStringLiteral("INSERT INTO unit (unitid, code, unitname) VALUES ('U9', 'U9', '箱')"));
-        QVERIFY(!DmData->AQryUNIT->locate(QStringLiteral("UNITID"), QStringLiteral("U9")));
+        QVERIFY(!DmData->Lookups->AQryUNIT->locate(QStringLiteral("UNITID"), QStringLiteral("U9")));
         QVERIFY(w->close());
-        QVERIFY(DmData->AQryUNIT->locate(QStringLiteral("UNITID"), QStringLiteral("U9")));
+        QVERIFY(DmData->Lookups->AQryUNIT->locate(QStringLiteral("UNITID"), QStringLiteral("U9")));
     }
 };
 

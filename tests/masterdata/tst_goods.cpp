@@ -5,6 +5,7 @@
 #include "billengine/TemplateFixture.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "masterdata/GoodsDialogs.h"
 #include "masterdata/GoodsPriceWindows.h"
@@ -105,7 +106,7 @@ private slots:
                                 "('G1', 'A01', '牛肉', '10kg', 'T1', '01'), ('G2', 'A02', '苹果', '5kg', 'T2', '01'), "
                                 "('G3', 'A03', '猪肉', '20kg', 'T1', '01')"));
         dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         RegisterMasterDataWindows();
     }
     void cleanupTestCase()
@@ -116,10 +117,10 @@ private slots:
     void init()
     {
         // every case starts on the whole list
-        dm->AQryGOODS->close();
-        dm->AQryGOODS->clearParams();
-        dm->AQryGOODS->setSql(QStringLiteral("SELECT *  FROM dbo.GOODS order by code"));
-        dm->AQryGOODS->open();
+        dm->Lookups->AQryGOODS->close();
+        dm->Lookups->AQryGOODS->clearParams();
+        dm->Lookups->AQryGOODS->setSql(QStringLiteral("SELECT *  FROM dbo.GOODS order by code"));
+        dm->Lookups->AQryGOODS->open();
     }
 
     // A user adds, changes and deletes a goods item; the bills' goods list has it at once.
@@ -140,11 +141,11 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT goodstypedjid || unit || danzhong || inf_costingtypeid FROM goods "
                                            "WHERE code = 'N01'")).toString(),
                  QStringLiteral("T1箱12.50001"));
-        QVERIFY(dm->Ready(dm->LOOK_GOODSDanJu)->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
-        QCOMPARE(dm->AQryGOODS->state(), Dataset::Browse);
+        QVERIFY(dm->Lookups->Ready(dm->Lookups->LOOK_GOODSDanJu)->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
+        QCOMPARE(dm->Lookups->AQryGOODS->state(), Dataset::Browse);
         QVERIFY(w->ToolButtonNEW->isEnabled());
 
-        QVERIFY(dm->AQryGOODS->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
+        QVERIFY(dm->Lookups->AQryGOODS->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
         withDialog(w.get(), "ToolButtonEDIT", [](TDLGFormGOODSEDIT& d) {
             QCOMPARE(d.EditNAME->text(), QStringLiteral("羊肉"));
             enter(d.EditNAME, QStringLiteral("羔羊肉"));
@@ -152,7 +153,7 @@ private slots:
         });
         QCOMPARE(serverName(QStringLiteral("N01")), QStringLiteral("羔羊肉"));
 
-        QVERIFY(dm->AQryGOODS->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
+        QVERIFY(dm->Lookups->AQryGOODS->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
         boxes.answer(QMessageBox::No);
         click(w.get(), "ToolButtonDELETE");
         QCOMPARE(serverName(QStringLiteral("N01")), QStringLiteral("羔羊肉"));
@@ -160,7 +161,7 @@ private slots:
         click(w.get(), "ToolButtonDELETE");
         QCOMPARE(boxes.texts(), QStringList(2, QStringLiteral("如果删除, 记录不能恢复,  是否继续?")));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM goods WHERE code = 'N01'")).toInt(), 0);
-        QVERIFY(!codes(dm->AQryGOODS).contains(QStringLiteral("N01")));
+        QVERIFY(!codes(dm->Lookups->AQryGOODS).contains(QStringLiteral("N01")));
     }
 
     // "保存" refuses a row without code, name or tariff and leaves it in the dialog.
@@ -182,17 +183,17 @@ private slots:
         QFETCH(QString, warning);
         MessageRecorder boxes;
         auto w = openGoods();
-        const int rows = dm->AQryGOODS->recordCount();
+        const int rows = dm->Lookups->AQryGOODS->recordCount();
         withDialog(w.get(), "ToolButtonNEW", [&](TDLGFormGOODSEDIT& d) {
             fill(d, code, name, tariff);
             QTest::mouseClick(d.ToolButtonPOST, Qt::LeftButton);
             QVERIFY(d.isVisible());
             QCOMPARE(boxes.texts(), QStringList{warning});
-            QCOMPARE(dm->AQryGOODS->state(), Dataset::Insert);
+            QCOMPARE(dm->Lookups->AQryGOODS->state(), Dataset::Insert);
             QCOMPARE(d.EditNAME->text(), name);
         });
-        QCOMPARE(dm->AQryGOODS->state(), Dataset::Browse);
-        QCOMPARE(dm->AQryGOODS->recordCount(), rows);
+        QCOMPARE(dm->Lookups->AQryGOODS->state(), Dataset::Browse);
+        QCOMPARE(dm->Lookups->AQryGOODS->recordCount(), rows);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM goods")).toInt(), 3);
     }
 
@@ -204,7 +205,7 @@ private slots:
         withDialog(w.get(), "ToolButtonNEW", [&](TDLGFormGOODSEDIT& d) {
             fill(d, QStringLiteral("C01"), QStringLiteral("鸭肉"), QStringLiteral("冻肉"));
             enter(d.EditSPECNAME, QStringLiteral("1kg"));
-            Dataset* ds = dm->AQryGOODS;
+            Dataset* ds = dm->Lookups->AQryGOODS;
             ds->setValue(QStringLiteral("TOPQTY"), 5);
             ds->setValue(QStringLiteral("DOWNQty"), 8);
             QTest::mouseClick(d.ToolButtonEDIT, Qt::LeftButton);
@@ -230,7 +231,7 @@ private slots:
     void cancelDropsEveryVisitedRow()
     {
         auto w = openGoods();
-        dm->AQryGOODS->first();
+        dm->Lookups->AQryGOODS->first();
         withDialog(w.get(), "ToolButtonEDIT", [&](TDLGFormGOODSEDIT& d) {
             enter(d.EditNAME, QStringLiteral("改一"));
             QTest::mouseClick(d.ToolButtonNEW, Qt::LeftButton);
@@ -241,9 +242,9 @@ private slots:
             QTest::mouseClick(d.ToolButtonCANCEL, Qt::LeftButton);
             QVERIFY(!d.isVisible());
         });
-        QVERIFY(!dm->AQryGOODS->hasPendingUpdates());
-        QCOMPARE(dm->AQryGOODS->valueAt(0, QStringLiteral("NAME")).toString(), QStringLiteral("牛肉"));
-        QCOMPARE(dm->AQryGOODS->valueAt(1, QStringLiteral("NAME")).toString(), QStringLiteral("苹果"));
+        QVERIFY(!dm->Lookups->AQryGOODS->hasPendingUpdates());
+        QCOMPARE(dm->Lookups->AQryGOODS->valueAt(0, QStringLiteral("NAME")).toString(), QStringLiteral("牛肉"));
+        QCOMPARE(dm->Lookups->AQryGOODS->valueAt(1, QStringLiteral("NAME")).toString(), QStringLiteral("苹果"));
         QCOMPARE(serverName(QStringLiteral("A01")), QStringLiteral("牛肉"));
     }
 
@@ -252,26 +253,26 @@ private slots:
     void tariffFilterAndAllGoods()
     {
         auto w = openGoods();
-        Dataset* tariffs = dm->LOOK_GoodsTypeDJ;
-        const int billGoods = dm->Ready(dm->LOOK_GOODSDanJu)->recordCount();
+        Dataset* tariffs = dm->Lookups->LOOK_GoodsTypeDJ;
+        const int billGoods = dm->Lookups->Ready(dm->Lookups->LOOK_GOODSDanJu)->recordCount();
         const auto pick = [&](const char* code) {
             QVERIFY(tariffs->locate({QStringLiteral("CODE")}, {QString::fromLatin1(code)}));
             QTest::mouseClick(w->cxDBTreeListDJ->viewport(), Qt::LeftButton, {},
                               w->cxDBTreeListDJ->visualRect(w->cxDBTreeListDJ->model()->index(tariffs->recNo(), 0)).center());
         };
         pick("01");
-        QCOMPARE(codes(dm->AQryGOODS), (QStringList{QStringLiteral("A01"), QStringLiteral("A03")}));
+        QCOMPARE(codes(dm->Lookups->AQryGOODS), (QStringList{QStringLiteral("A01"), QStringLiteral("A03")}));
         w->PageControl1->setCurrentIndex(1);
         w->resize(1280, 760);
         TemplateFixture::screenshot(w.get(), QStringLiteral("FormGOODS-tariffs"));
         pick("03");
-        QVERIFY(dm->AQryGOODS->isOpen());
-        QCOMPARE(dm->AQryGOODS->recordCount(), 0);
-        QCOMPARE(dm->LOOK_GOODSDanJu->recordCount(), billGoods);
+        QVERIFY(dm->Lookups->AQryGOODS->isOpen());
+        QCOMPARE(dm->Lookups->AQryGOODS->recordCount(), 0);
+        QCOMPARE(dm->Lookups->LOOK_GOODSDanJu->recordCount(), billGoods);
         click(w.get(), "ToolButton2");
         // by name: 牛肉, 猪肉, 苹果 in the server's collation order of the names
-        QCOMPARE(dm->AQryGOODS->recordCount(), 3);
-        QVERIFY(dm->AQryGOODS->sql().contains(QStringLiteral("order by dbo.GOODS.name")));
+        QCOMPARE(dm->Lookups->AQryGOODS->recordCount(), 3);
+        QVERIFY(dm->Lookups->AQryGOODS->sql().contains(QStringLiteral("order by dbo.GOODS.name")));
     }
 
     // Prices: the filter lists the goods, an edited price per ton gives the price per unit of
@@ -384,7 +385,7 @@ private slots:
     {
         QFETCH(QString, current);
         QFETCH(QString, start);
-        Dataset* types = dm->Look_GoodsType;
+        Dataset* types = dm->Lookups->Look_GoodsType;
         QVERIFY(types->locate({QStringLiteral("LCODE")}, {current}));
         QString shown;
         whenModal<TDLGFormGOODSTYPEEDIT>([&](TDLGFormGOODSTYPEEDIT& d) {

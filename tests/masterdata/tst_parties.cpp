@@ -4,6 +4,7 @@
 // user typed matched literally.
 #include "foundation/GridExportDialog.h"
 #include "data/Dataset.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "masterdata/EmployeeWindows.h"
 #include "masterdata/FilterDialogs.h"
@@ -119,7 +120,7 @@ private slots:
                                     "('P3', 'PX02', '华丰', '0002', 3, NULL, NULL, 1200, NULL)")
                          .arg(QString::fromLatin1(table)));
         dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         RegisterMasterDataWindows();
     }
     void cleanupTestCase()
@@ -326,7 +327,7 @@ private slots:
                                            "WHERE %2 = ?").arg(table, keyField), {key})
                      .toString(),
                  QStringLiteral("新客商/021-1234/备注'一/12.50"));
-        QVERIFY(DmData->Ready(DmData->lookup(lookup))->locate(keyField, key));
+        QVERIFY(DmData->Lookups->Ready(DmData->Lookups->lookup(lookup))->locate(keyField, key));
 
         QVERIFY(ds->locate(keyField, key));
         click(w.get(), "ToolButtonEDIT");
@@ -484,7 +485,7 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT name || '/' || idcard || '/' || (birthday IS NULL) FROM employ "
                                            "WHERE empid = ?"), {key}).toString(),
                  QStringLiteral("赵六/3101/true"));
-        QVERIFY(DmData->lookup(QStringLiteral("Look_YEWUYUAN"))->locate(QStringLiteral("EMPID"), key));
+        QVERIFY(DmData->Lookups->lookup(QStringLiteral("Look_YEWUYUAN"))->locate(QStringLiteral("EMPID"), key));
 
         // the type is stored as the type's code, shown by its name
         QVERIFY(ds->locate(QStringLiteral("EMPID"), key));

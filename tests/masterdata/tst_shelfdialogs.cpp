@@ -6,6 +6,7 @@
 #include "data/Dataset.h"
 #include "foundation/PriceRoutines.h"
 #include "foundation/StoragePickers.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "masterdata/MasterDataWindows.h"
@@ -108,7 +109,7 @@ private slots:
         SysInfo.SysDate = QDate(2024, 3, 20);
         SysInfo.UserName = QStringLiteral("测试员");
         dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         RegisterMasterDataWindows();
     }
     void cleanupTestCase()
@@ -276,7 +277,7 @@ private slots:
         boxes.clear();
         db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, danzhong, downqty, topqty) VALUES "
                                 "('G9', 'G9', '冻鸡翅', 2, 30, 50), ('G8', 'G8', '冻鸭', 2, 0, 0)"));
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         whenShown<TDLGFormSTORELEDGER_BJ>([&boxes](TDLGFormSTORELEDGER_BJ* d) {
             QCOMPARE(texts(d->list(), "GOODSNAME"), (QStringList{"冻鸡翅"}));
             // the order is asked for: No creates nothing

@@ -4,6 +4,7 @@
 #include "foundation/GridExportDialog.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "masterdata/MasterDataWindows.h"
 #include "masterdata/TariffWindows.h"
@@ -28,7 +29,7 @@ private slots:
         db = std::make_unique<TestDatabase>();
         dm = std::make_unique<TDmData>();
         db->exec(QStringLiteral("INSERT INTO unit (unitid, code, unitname) VALUES ('01', '01', '吨'), ('02', '02', '托盘')"));
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         RegisterMasterDataWindows();
     }
 
@@ -56,7 +57,7 @@ private slots:
                  QStringLiteral("7/按重量/0.35"));
         // the list shows the method by name; the bills' tariff list sees the new row
         QCOMPARE(ds->value(QStringLiteral("JifeiSuanFaName")).toString(), QStringLiteral("按天计费不足N天按N天计费"));
-        QVERIFY(DmData->LOOK_GoodsTypeDJ->locate(QStringLiteral("GOODSTYPEDJID"), id));
+        QVERIFY(DmData->Lookups->LOOK_GoodsTypeDJ->locate(QStringLiteral("GOODSTYPEDJID"), id));
 
         // a method written by another program outside 1 to 7 lists an empty name
         db->exec(QStringLiteral("UPDATE goodstypedj SET jifeisuanfa = 9 WHERE goodstypedjid = ?"), {id});
@@ -84,8 +85,8 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT jijiashuliang || '/' || tijidanwei || '/' || unit FROM zafeidj "
                                            "WHERE zafeidjid = ?"), {id}).toString(),
                  QStringLiteral("按重量/立方米/托盘"));
-        QVERIFY(DmData->LOOK_ZaFeiDJ->locate(QStringLiteral("ZaFeiDJID"), id));
-        QVERIFY(DmData->LOOK_ZaFeiDJDanJu->locate(QStringLiteral("ZaFeiDJID"), id));
+        QVERIFY(DmData->Lookups->LOOK_ZaFeiDJ->locate(QStringLiteral("ZaFeiDJID"), id));
+        QVERIFY(DmData->Lookups->LOOK_ZaFeiDJDanJu->locate(QStringLiteral("ZaFeiDJID"), id));
         // renaming the unit later leaves the fee item's unit
         db->exec(QStringLiteral("UPDATE unit SET unitname = '卡板' WHERE unitid = '02'"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT unit FROM zafeidj WHERE zafeidjid = ?"), {id}).toString(),

@@ -5,6 +5,7 @@
 // them and orders them by shelf code. The menu opens the windows it names.
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
 #include "foundation/TSystemInfo.h"
@@ -39,7 +40,7 @@ void chooseParent(TFormGoodsType* w, const QString& code)
 
 bool lookupHas(const char* lookup, const QString& code, const QString& name)
 {
-    Dataset* l = DmData->lookup(QString::fromLatin1(lookup));
+    Dataset* l = DmData->Lookups->lookup(QString::fromLatin1(lookup));
     return l && l->isOpen() && l->lookupValue({QStringLiteral("LCODE")}, {code}, QStringLiteral("NAME")).toString() == name;
 }
 
@@ -71,7 +72,7 @@ private slots:
     {
         db = std::make_unique<TestDatabase>();
         dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         WindowFactory::clear();
         RegisterMasterDataWindows();
     }
@@ -203,7 +204,7 @@ private slots:
         const QString code = w->AQryGoodsType->value(QStringLiteral("LCODE")).toString();
         type(w.get(), "wwDBEdit8", QStringLiteral("西南"));
         click(w.get(), "ToolButtonPOST");
-        QCOMPARE(DmData->GetAreaName(code), QStringLiteral("西南"));
+        QCOMPARE(DmData->Lookups->GetAreaName(code), QStringLiteral("西南"));
     }
 
     void theAssignmentListsRemovesAndOrdersPlaces()
@@ -213,7 +214,7 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO huojia (huojiaid, code, huojianame) VALUES ('00000001', 'B1', 'b'), ('00000002', 'A1', 'a'), "
                    "('00000003', 'C1', 'c')"));
         db->exec(QStringLiteral("SELECT * FROM pro_store_ins_storehuojia('01')"));
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         auto w = openAssignment();
         QCOMPARE(w->windowTitle(), QStringLiteral("仓库与货架号对应关系"));
         QCOMPARE(w->MasterQuery->recordCount(), 2);

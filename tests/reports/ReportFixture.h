@@ -6,6 +6,7 @@
 #include "foundation/WindowFactory.h"
 #include "documents/ColdStorageDriver.h"
 #include "documents/DocumentWindows.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
 #include "foundation/TSystemInfo.h"
@@ -36,7 +37,7 @@ struct ReportAccountSet
     {
         SysInfo.StockPeriod = kvtest::period(*db);
         dm = std::make_unique<TDmData>();
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         WindowFactory::clear();
         RegisterMasterDataWindows();
         RegisterDocumentWindows();

@@ -206,7 +206,7 @@ private slots:
     void pickedGoodsType()
     {
         db->exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name) VALUES ('T9', 'K9', '空类别')"));
-        dm->RefreshLookups();
+        dm->Lookups->RefreshLookups();
         auto w = openWindow<TFormSTORELEDGER>(QStringLiteral("FormSTORELEDGER_QTY"));
         TemplateFixture::whenModal([](QWidget* d) { TemplateFixture::pickRow(d, QStringLiteral("CODE"), QStringLiteral("T2")); });
         click(w.get(), "Button2");
@@ -288,3 +288,4 @@ private slots:
 
 QTEST_MAIN(TestStockReports)
 #include "tst_stockreports.moc"
+#include "foundation/LookupCache.h"

@@ -1,0 +1,365 @@
+#include "foundation/LineFills.h"
+
+#include "data/Dataset.h"
+#include "data/ServerProc.h"
+#include "data/SqlError.h"
+#include "foundation/LookupCache.h"
+#include "foundation/PublicRoutines.h"
+#include "foundation/TDmData.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+enum class As { Text, Number, Integer };
+struct Copy
+{
+    const char* from;
+    const char* to;     // nullptr: the same name
+    As as = As::Text;
+};
+
+void copyFields(Dataset& from, Dataset& to, std::initializer_list<Copy> copies)
+{
+    for (const Copy& c : copies) {
+        const Field& src = from.fieldByName(c.from);
+        Field& dst = to.fieldByName(c.to ? c.to : c.from);
+        switch (c.as) {
+        case As::Text: dst.setValue(src.asString()); break;
+        case As::Number: dst.setValue(QVariant::fromValue(src.asDecimal())); break;
+        case As::Integer: dst.setValue(src.asInteger()); break;
+        }
+    }
+}
+
+// Locates the row of the dataset's key value in the lookup; false leaves everything as it is.
+bool found(Dataset* lookup, Dataset& ds, const char* field, const char* lookupField = nullptr)
+{
+    const QVariant key = ds.value(QString::fromLatin1(field));
+    return lookup && lookup->isOpen()
+        && lookup->locate(QString::fromLatin1(lookupField ? lookupField : field), key.toString());
+}
+
+const std::initializer_list<Copy> kGoodsHead = {
+    {.from = "CODE", .to = "goodsCODE"},
+    {.from = "name", .to = "goodsname"},
+};
+} // namespace
+
+// ---------------------------------------------------------------- line fills
+
+namespace {
+// The goods fill, with the length or, for the meter bills, without it.
+void copyGoodsFields(Dataset& goods, Dataset& ds, bool withLength)
+{
+    copyFields(goods, ds, kGoodsHead);
+    copyFields(goods, ds,
+               {
+                   {.from = "unit", .to = nullptr},
+                   {.from = "SPECNAME", .to = nullptr},
+                   {.from = "INF_COSTINGTYPEID", .to = nullptr, .as = As::Integer},
+                   {.from = "Dmaxpprice", .to = nullptr, .as = As::Number},
+                   {.from = "DMINSprice", .to = nullptr, .as = As::Number},
+                   {.from = "MQTYmaxpprice", .to = nullptr, .as = As::Number},
+                   {.from = "MQTYMINSprice", .to = nullptr, .as = As::Number},
+                   {.from = "RATE", .to = "LSRATE", .as = As::Number},
+                   {.from = "USERNAME1", .to = nullptr},
+                   {.from = "USERNAME2", .to = nullptr},
+               });
+    if (withLength)
+        copyFields(goods, ds, {{.from = "ChangDu", .to = nullptr, .as = As::Number}});
+    copyFields(goods, ds,
+               {
+                   {.from = "MODELNAME", .to = nullptr},
+                   {.from = "MAKEAREA", .to = nullptr},
+                   {.from = "MaxRate", .to = nullptr, .as = As::Number},
+                   {.from = "MinRate", .to = nullptr, .as = As::Number},
+                   {.from = "UNIT1", .to = nullptr},
+                   {.from = "Rate1", .to = nullptr, .as = As::Number},
+               });
+}
+} // namespace
+
+void LineFills::FillGoodsFields(Dataset& ds)
+{
+    if (found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+        copyGoodsFields(*m_lookups.Look_goods, ds, true);
+}
+
+void LineFills::FillGoodsFieldsMeter(Dataset& ds)
+{
+    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+        return;
+    copyGoodsFields(*m_lookups.Look_goods, ds, false);
+    copyFields(*m_lookups.Look_goods, ds, {
+        {.from = "ChangDuMi", .to = nullptr, .as = As::Number},
+        {.from = "MiZhong", .to = nullptr, .as = As::Number},
+    });
+}
+
+void LineFills::FillGoodsBasicFields(Dataset& ds)
+{
+    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+        return;
+    copyFields(*m_lookups.Look_goods, ds, kGoodsHead);
+    copyFields(*m_lookups.Look_goods, ds, {{.from = "SPECNAME", .to = nullptr}, {.from = "unit", .to = nullptr}});
+}
+
+void LineFills::FillGoodsModelFields(Dataset& ds)
+{
+    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+        return;
+    copyFields(*m_lookups.Look_goods, ds, kGoodsHead);
+    copyFields(*m_lookups.Look_goods, ds, {
+        {.from = "unit", .to = nullptr},
+        {.from = "SPECNAME", .to = nullptr},
+        {.from = "MODELNAME", .to = nullptr},
+        {.from = "MAKEAREA", .to = nullptr},
+    });
+}
+
+void LineFills::FillGoodsFieldsByCode(Dataset& ds)
+{
+    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsCODE", "CODE"))
+        return;
+    copyFields(*m_lookups.Look_goods, ds,
+               {
+                   {.from = "name", .to = "goodsname"},
+                   {.from = "unit", .to = nullptr},
+                   {.from = "SPECNAME", .to = nullptr},
+                   {.from = "USERNAME1", .to = nullptr},
+                   {.from = "USERNAME2", .to = nullptr},
+                   {.from = "ChangDu", .to = nullptr, .as = As::Number},
+                   {.from = "MODELNAME", .to = nullptr},
+                   {.from = "MAKEAREA", .to = nullptr},
+                   {.from = "UNIT1", .to = nullptr},
+                   {.from = "Rate1", .to = nullptr, .as = As::Number},
+               });
+}
+
+void LineFills::FillGoodsDefaultStore(Dataset& ds)
+{
+    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+        return;
+    const QString store = m_lookups.Look_goods->fieldByName(QStringLiteral("STOREID")).asString();
+    if (!store.trimmed().isEmpty() && ds.fieldByName(QStringLiteral("STOREID")).asString().trimmed().isEmpty())
+        ds.setValue(QStringLiteral("STOREID"), store);
+}
+
+void LineFills::FillVendorFields(Dataset& ds)
+{
+    if (!m_lookups.Look_VIEWVENDOR || !m_lookups.Look_VIEWVENDOR->isOpen()
+        || !m_lookups.Look_VIEWVENDOR->locate({QStringLiteral("VENDORID"), QStringLiteral("VendorFlag")},
+                                    {ds.value(QStringLiteral("VENDORID")), ds.value(QStringLiteral("VendorFlag"))}))
+        return;
+    copyFields(*m_lookups.Look_VIEWVENDOR, ds, {
+        {.from = "Name", .to = "VendorName"},
+        {.from = "CONTATOR", .to = "VendorCONTATOR"},
+        {.from = "PHONE", .to = "VendorPHONE"},
+    });
+}
+
+void LineFills::FillClientFields(Dataset& ds)
+{
+    if (!found(m_lookups.Ready(m_lookups.LOOK_VIEWCLIENT), ds, "CLIENTID"))
+        return;
+    copyFields(*m_lookups.LOOK_VIEWCLIENT, ds, {
+        {.from = "Name", .to = "CLIENTName"},
+        {.from = "CONTATOR", .to = "CLIENTCONTATOR"},
+        {.from = "PHONE", .to = "CLIENTPHONE"},
+    });
+}
+
+namespace {
+// The income and expense category fills open their lookup first when it is closed.
+void fillCategory(Dataset* lookup, Dataset& ds)
+{
+    if (lookup && !lookup->isOpen())
+        lookup->open();
+    if (found(lookup, ds, "LCODE"))
+        copyFields(*lookup, ds, {
+            {.from = "LCODE", .to = nullptr},
+            {.from = "PREVNO", .to = nullptr},
+            {.from = "name", .to = nullptr},
+        });
+}
+} // namespace
+
+void LineFills::FillInTypeFields(Dataset& ds) { fillCategory(m_lookups.LOOK_INTYPE, ds); }
+void LineFills::FillOutTypeFields(Dataset& ds) { fillCategory(m_lookups.LOOK_OUTTYPE, ds); }
+
+void LineFills::FillSubjectFields(Dataset& ds)
+{
+    if (!found(m_lookups.LooK_ItemInfo_ALL, ds, "ItemBM"))
+        return;
+    copyFields(*m_lookups.LooK_ItemInfo_ALL, ds, {
+        {.from = "Fullname", .to = "ItemMC"},
+        {.from = "JHD", .to = nullptr, .as = As::Integer},
+    });
+}
+
+void LineFills::CalcAuxQuantityText(Dataset& ds)
+{
+    const Decimal pieces = ds.fieldByName(QStringLiteral("UnitQTY")).asDecimal();
+    const Decimal rate = ds.fieldByName(QStringLiteral("Rate1")).asDecimal();
+    Decimal q = pieces.abs();
+    QString text;
+    if (rate > Decimal()) {
+        // Whole packs, exactly: the quotient cut toward zero, checked against the rate.
+        qint64 n = (q / rate).toInt64Truncated();
+        while (n > 0 && rate * Decimal(n) > q)
+            --n;
+        while (rate * Decimal(n + 1) <= q)
+            ++n;
+        if (n > 0) {
+            text = QString::number(n) + ds.fieldByName(QStringLiteral("unit1")).asString();
+            q = q - rate * Decimal(n);
+        }
+    }
+    QString result = q.isZero() ? text : text + q.toString() + ds.fieldByName(QStringLiteral("Unit")).asString();
+    if (pieces.isNegative())
+        result = QStringLiteral("-") + result;
+    ds.setValue(QStringLiteral("FuZhuQTY"), result);
+}
+
+void LineFills::AQryGOODSAfterInsert(Dataset& ds)
+{
+    const QString type = m_lookups.Look_GoodsType && m_lookups.Look_GoodsType->isOpen() && !m_lookups.Look_GoodsType->isEmpty()
+                             ? m_lookups.Look_GoodsType->fieldByName(QStringLiteral("LCODE")).asString()
+                             : QString();
+    const GoodsKey key = GetGoodsKey(type);
+    ds.setValue(QStringLiteral("GOODSID"), key.id);
+    ds.setValue(QStringLiteral("CODE"), key.code);
+    ds.setValue(QStringLiteral("INF_COSTINGTYPEID"), 1);  // moving weighted average
+    ds.setValue(QStringLiteral("LCODE"), type);
+}
+
+// ---------------------------------------------------------------- tariff and fee fills
+
+namespace {
+const std::initializer_list<Copy> kTariffUnits = {
+    {.from = "ZhongLiangDanWei", .to = nullptr},
+    {.from = "TiJiDanWei", .to = nullptr},
+    {.from = "JiFeiSuanFa", .to = nullptr, .as = As::Integer},
+    {.from = "JiJiaShuLiang", .to = nullptr},
+};
+
+// A price output of a lookup procedure; false when the call or the value is not usable.
+bool procPrice(const ProcResult& r, const char* output, Decimal* price)
+{
+    if (!r.ok || !r.hasRow())
+        return false;
+    bool ok = false;
+    *price = Decimal::fromVariant(r.value(QString::fromLatin1(output)), &ok);
+    return ok;
+}
+} // namespace
+
+void LineFills::FillTariffFromGoods(Dataset& lines, const QString& contractBillId)
+{
+    if (!found(m_lookups.Ready(m_lookups.Look_VIEWGoods_GoodsTypeDJ), lines, "GOODSID"))
+        return;
+    copyFields(*m_lookups.Look_VIEWGoods_GoodsTypeDJ, lines, kTariffUnits);
+    FillContractPrices(lines, contractBillId);
+    copyFields(*m_lookups.Look_VIEWGoods_GoodsTypeDJ, lines,
+               {
+                   {.from = "DanZhong", .to = nullptr, .as = As::Number},
+                   {.from = "NDays", .to = nullptr, .as = As::Integer},
+                   {.from = "GuDingDayS", .to = nullptr, .as = As::Integer},
+               });
+}
+
+void LineFills::FillContractPrices(Dataset& lines, const QString& contractBillId)
+{
+    const ProcResult r = callProc(QStringLiteral("GET_UNITPrice"),
+                                  {lines.fieldByName(QStringLiteral("GOODSID")).asString(), contractBillId}, TDmData::cntRemote());
+    Decimal price, overdue;
+    if (!procPrice(r, "UNITPrice", &price) || !procPrice(r, "ChaoQiPrice", &overdue))
+        price = overdue = Decimal();
+    lines.setValue(QStringLiteral("UNITPrice"), QVariant::fromValue(price));
+    lines.setValue(QStringLiteral("ChaoQiPrice"), QVariant::fromValue(overdue));
+}
+
+void LineFills::FillFeesFromShelf(Dataset& master, Dataset& lines)
+{
+    // The client's batches on the line's slot that still hold stock. Where several do, the
+    // line's own batch comes first, then batches of the line's goods, then the oldest.
+    const Field* batch = lines.findField(QStringLiteral("BATCHREFID"));
+    Dataset flow;
+    flow.setObjectName(QStringLiteral("Look_DETAILBILLFLOW"));
+    flow.setSql(QStringLiteral(
+        "SELECT * FROM detailbillflow WHERE inoutflag = 1 AND eqty > 0 AND storeidhuojiaid = :slot "
+        "AND clientid = :client ORDER BY coalesce(batchrefid = :batch, false) DESC, "
+        "coalesce(goodsid = :goods, false) DESC, goodsdate, id"));
+    flow.setParam(QStringLiteral("slot"), lines.fieldByName(QStringLiteral("StoreID")).asString());
+    flow.setParam(QStringLiteral("client"), master.fieldByName(QStringLiteral("ClientID")).asString());
+    flow.setParam(QStringLiteral("batch"), batch ? batch->asString() : QString());
+    flow.setParam(QStringLiteral("goods"), lines.fieldByName(QStringLiteral("GOODSID")).asString());
+    flow.open();
+    if (flow.isEmpty())
+        return;
+    copyFields(flow, lines, kTariffUnits);
+    copyFields(flow, lines,
+               {
+                   {.from = "UNITPrice", .to = nullptr, .as = As::Number},
+                   {.from = "ChaoQiPrice", .to = nullptr, .as = As::Number},
+                   {.from = "EBanShu", .to = "BanShu", .as = As::Number},
+                   {.from = "DanZhong", .to = nullptr, .as = As::Number},
+                   {.from = "NDays", .to = nullptr, .as = As::Integer},
+                   {.from = "MianShouDays", .to = nullptr, .as = As::Integer},
+                   {.from = "GuDingDayS", .to = nullptr, .as = As::Integer},
+               });
+}
+
+void LineFills::FillTariffFields(Dataset& lines)
+{
+    if (!found(m_lookups.LOOK_GoodsTypeDJ, lines, "GoodsTypeDJID"))
+        return;
+    copyFields(*m_lookups.LOOK_GoodsTypeDJ, lines,
+               {
+                   {.from = "CODE", .to = "GoodsTypeDJCODE"},
+                   {.from = "name", .to = "GoodsTypeDJname"},
+                   {.from = "JiJiaShuLiang", .to = nullptr},
+                   {.from = "ZhongLiangDanWei", .to = nullptr},
+                   {.from = "TiJiDanWei", .to = nullptr},
+                   {.from = "JiFeiSuanFa", .to = nullptr, .as = As::Integer},
+                   {.from = "NDays", .to = nullptr, .as = As::Integer},
+                   {.from = "GuDingDayS", .to = nullptr, .as = As::Integer},
+               });
+}
+
+void LineFills::FillTariffPrices(Dataset& lines)
+{
+    if (found(m_lookups.LOOK_GoodsTypeDJ, lines, "GoodsTypeDJID"))
+        copyFields(*m_lookups.LOOK_GoodsTypeDJ, lines, {
+            {.from = "UNITPrice", .to = nullptr, .as = As::Number},
+            {.from = "ChaoQiPrice", .to = nullptr, .as = As::Number},
+        });
+}
+
+void LineFills::FillExtraFeeFields(Dataset& feeLines)
+{
+    if (found(m_lookups.LOOK_ZaFeiDJ, feeLines, "ZaFeiDJID"))
+        copyFields(*m_lookups.LOOK_ZaFeiDJ, feeLines, {
+            {.from = "CODE", .to = "ZaFeiDJCode"},
+            {.from = "Name", .to = "ZaFeiDJName"},
+            {.from = "UNIT", .to = nullptr},
+        });
+}
+
+void LineFills::FillExtraFeePrice(Dataset& feeLines)
+{
+    if (found(m_lookups.LOOK_ZaFeiDJ, feeLines, "ZaFeiDJID"))
+        copyFields(*m_lookups.LOOK_ZaFeiDJ, feeLines, {{.from = "UNITPRICE", .to = nullptr, .as = As::Number}});
+}
+
+void LineFills::FillExtraFeeContractPrice(Dataset& feeLines, const QString& contractBillId, int contractKind)
+{
+    const ProcResult r = callProc(QStringLiteral("GET_ZaFeiPrice"),
+                                  {feeLines.fieldByName(QStringLiteral("ZaFeiDJID")).asString(), contractBillId, contractKind},
+                                  TDmData::cntRemote());
+    Decimal price;
+    if (!procPrice(r, "UNITPrice", &price))
+        price = Decimal();
+    feeLines.setValue(QStringLiteral("UNITPrice"), QVariant::fromValue(price));
+}

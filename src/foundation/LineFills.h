@@ -1,0 +1,56 @@
+#pragma once
+// The line fills of the bill windows: master data copied from a lookup cache into the current
+// row of a bill's lines, head or master-data row (in edit or insert state), and the tariff and
+// fee fills of the storage bills. They read only the lookups in memory and move the lookup's
+// current row to the row found; an id not found leaves the fields unchanged, a closed lookup
+// counts as empty, and a dataset without a named field throws DatasetError.
+#include <QString>
+
+class Dataset;
+class LookupCache;
+
+class LineFills
+{
+public:
+    explicit LineFills(LookupCache& lookups) : m_lookups(lookups) {}
+
+    void FillGoodsFields(Dataset& ds);
+    void FillGoodsFieldsMeter(Dataset& ds);
+    void FillGoodsBasicFields(Dataset& ds);
+    void FillGoodsModelFields(Dataset& ds);
+    void FillGoodsFieldsByCode(Dataset& ds);
+    void FillGoodsDefaultStore(Dataset& ds);
+    void FillVendorFields(Dataset& ds);
+    void FillClientFields(Dataset& ds);
+    void FillInTypeFields(Dataset& ds);
+    void FillOutTypeFields(Dataset& ds);
+    void FillSubjectFields(Dataset& ds);
+    // FuZhuQTY := the pieces in packs and pieces ("2箱5件").
+    static void CalcAuxQuantityText(Dataset& ds);
+    // Keys, code, costing method and goods type of a new goods row.
+    void AQryGOODSAfterInsert(Dataset& ds);
+
+    // Tariff and fee fills of the storage bills: each writes the current row of a line or
+    // fee-line dataset (in edit or insert state); a source row that is not found changes nothing.
+    // The tariff of the goods' category (Look_VIEWGoods_GoodsTypeDJ), with the contract's prices.
+    void FillTariffFromGoods(Dataset& lines, const QString& contractBillId);
+    // UNITPrice and ChaoQiPrice of the goods under the contract (GET_UNITPrice); 0 and 0 when the
+    // call fails.
+    void FillContractPrices(Dataset& lines, const QString& contractBillId);
+    // The tariff recorded with the client's stock on the line's shelf slot (the inbound flow
+    // rows that still hold pieces): the line's own batch first, then the line's goods, then the
+    // oldest storage date.
+    void FillFeesFromShelf(Dataset& master, Dataset& lines);
+    // Code, name and terms, and the prices, of the line's tariff category (GoodsTypeDJID).
+    void FillTariffFields(Dataset& lines);
+    void FillTariffPrices(Dataset& lines);
+    // Code, name and unit, and the list price, of the fee line's fee item (ZaFeiDJID).
+    void FillExtraFeeFields(Dataset& feeLines);
+    void FillExtraFeePrice(Dataset& feeLines);
+    // UNITPrice of the fee item under the contract (GET_ZaFeiPrice, kind 1 rented storage, 2
+    // package storage); 0 when the call fails.
+    void FillExtraFeeContractPrice(Dataset& feeLines, const QString& contractBillId, int contractKind);
+
+private:
+    LookupCache& m_lookups;
+};

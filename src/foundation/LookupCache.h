@@ -1,0 +1,120 @@
+#pragma once
+// The lookup cache: the datasets of codes and names on the shared connection (cntRemote) that
+// bills, master data and reports read, reopened at login and when master data change, and the
+// names found in them by id.
+#include <QObject>
+#include <QStringList>
+#include <vector>
+
+class Dataset;
+
+class LookupCache : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LookupCache(QObject* parent = nullptr);
+
+    // Closes and reopens the lookups that are refreshed, in their fixed order. Each reopens
+    // with the SQL it holds, so a filter set on the goods list survives. The large lists of
+    // goods and clients are read at their first use, not at start-up: one still unused stays
+    // closed. Errors propagate.
+    void RefreshLookups();
+    // The lookup, opened now when it waits for its first use.
+    Dataset* Ready(Dataset* lookup);
+    // Reads the lookup again; one that waits for its first use stays closed until then.
+    void Reload(Dataset* lookup);
+    // The lookup dataset of that name (its object name), or nullptr.
+    Dataset* lookup(const QString& name) const;
+    // The tables a lookup reads that the account set lacks (see RefreshLookups in the .cpp).
+    const QStringList& missingTables() const { return m_missingTables; }
+
+    // Names by id. They read only the lookups in memory, as of their last reopening, and move
+    // the lookup's current row to the row found; an id not found gives the empty text, and a
+    // closed lookup counts as empty.
+    QString GetStoreName(const QString& id);
+    QString GetVendorName(const QString& id);
+    // "9999" is always the company's own business, "自营业务".
+    QString GetClientName(const QString& id);
+    QString GetGoodsTypeFullName(const QString& code);
+    QString GetEmployeeName(const QString& id);
+    QString GetEmpTypeName(const QString& code);
+    QString GetAreaName(const QString& code);
+    QString GetDepartmentName(const QString& id);
+    QString GetTariffName(const QString& id);
+    QString GetRukuTypeName(const QString& id);
+    QString GetBankName(const QString& id);
+    QString GetPayTypeName(const QString& id);
+    QString GetInTypeName(const QString& code);
+    QString GetOutTypeName(const QString& code);
+    QString GetTransportUnitName(const QString& id);
+    QString GetCredTypeName(const QString& id);
+    // Store name, three blanks and the shelf code of a shelf slot.
+    QString GetShelfName(const QString& storeShelfId);
+    static QString GetInvoiceKindName(int kind);
+    // JifeiSuanFaName from JifeiSuanFa (1-7); another method leaves the name as it is.
+    static void SetFeeMethodName(Dataset& ds);
+    // The name of a charging method 1-7; empty for any other.
+    static QString FeeMethodName(int method);
+
+    // Lookups of codes and names on cntRemote.
+    Dataset* Look_stock = nullptr;
+    Dataset* Look_Stock_All = nullptr;
+    Dataset* Look_goods = nullptr;
+    Dataset* Look_GoodsType = nullptr;
+    Dataset* Look_GoodsTypeRead = nullptr;
+    Dataset* LOOK_GoodsTypeDJ = nullptr;
+    Dataset* LOOK_GoodsTypeDJ_DanJu = nullptr;
+    Dataset* Look_VIEWGoods_GoodsTypeDJ = nullptr;
+    Dataset* LOOK_ZaFeiDJ = nullptr;
+    Dataset* LOOK_ZaFeiDJDanJu = nullptr;
+    Dataset* Look_VENDOR = nullptr;
+    Dataset* Look_VIEWVENDOR = nullptr;
+    Dataset* Look_CLIENT = nullptr;
+    Dataset* LOOK_VIEWCLIENT = nullptr;
+    Dataset* Look_YEWUYUAN = nullptr;
+    Dataset* Look_EMPTYPE = nullptr;
+    Dataset* Look_Area = nullptr;
+    Dataset* Look_AREAVENDOR00 = nullptr;
+    Dataset* Look_AREACLIENT00 = nullptr;
+    Dataset* Look_BUMEN = nullptr;
+    Dataset* Look_RUKUTYPE = nullptr;
+    Dataset* Look_chUKUTYPE = nullptr;
+    Dataset* LOOK_INTYPE = nullptr;
+    Dataset* LOOK_OUTTYPE = nullptr;
+    Dataset* LOOK_BANK = nullptr;
+    Dataset* LOOK_PAYTYPE = nullptr;
+    Dataset* LOOK_INF_COSTINGTYPE = nullptr;
+    Dataset* LOOK_INvoiceTYPE = nullptr;
+    Dataset* LOOK_YunShuDW = nullptr;
+    Dataset* LOOK_SFKTYPE_SK = nullptr;
+    Dataset* LOOK_SFKTYPE_FK = nullptr;
+    Dataset* Look_StoreHuaJia = nullptr;
+    Dataset* AQryUNIT = nullptr;
+    Dataset* AQryCaiZhi = nullptr;
+    Dataset* LooK_ItemInfo = nullptr;       // parameter :param1 = the subject class (zl)
+    Dataset* LooK_ItemInfo_New = nullptr;
+    Dataset* LooK_ItemInfo_ALL = nullptr;
+    Dataset* LOOK_Credtype = nullptr;
+    Dataset* Look_Credtype_ALL = nullptr;
+    Dataset* LOOK_CW_Cash = nullptr;
+    // The shared goods list of the goods window and the goods editor; its SQL is rewritten by
+    // the goods window's searches.
+    Dataset* AQryGOODS = nullptr;
+    // The goods list of the bills' goods combos, never filtered.
+    Dataset* LOOK_GOODSDanJu = nullptr;
+
+private:
+private:
+    // When a lookup is read: at start-up and each refresh, at its first use (then at each
+    // refresh), or only by the windows that use it.
+    enum class Load { AtStart, FirstUse, ByWindow };
+    struct Entry
+    {
+        Dataset* dataset;
+        QString table;      // the relation the SQL reads
+        Load load;
+    };
+    const Entry* entryOf(const Dataset* lookup) const;
+    std::vector<Entry> m_entries;   // in the order of RefreshLookups
+    QStringList m_missingTables;
+};
