@@ -48,9 +48,9 @@ TDLGFormSELECTGJRKBILL::TDLGFormSELECTGJRKBILL(const QString& connection, const 
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
     wwDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     wwDBGrid1->setDataset(qryMaster);
-    wwDBGrid1->setColumns({{QStringLiteral("CODE"), QStringLiteral("单据号"), 25},
-                           {QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 12},
-                           {QStringLiteral("MAKEMAN"), QStringLiteral("制单人"), 10}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号"), .width = 25},
+                           {.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期"), .width = 12},
+                           {.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人"), .width = 10}});
     layout->addWidget(wwDBGrid1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

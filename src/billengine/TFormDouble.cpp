@@ -88,7 +88,7 @@ void TFormDouble::FormCreate()
                           QStringLiteral("BANKNAME"));
     wwDBComboDlg3 = static_cast<DBComboDlg*>(e[1]);
     connect(wwDBComboDlg3, &DBComboDlg::customDlg, this, guarded([this] { PickEmployee(); }));
-    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), QStringLiteral("费用类别"), 20}, {QStringLiteral("MEMO"), QStringLiteral("摘要"), 40},
+    wwDBGrid1->setColumns({{.field = QStringLiteral("STOREID"), .title = QStringLiteral("费用类别"), .width = 20}, {.field = QStringLiteral("MEMO"), .title = QStringLiteral("摘要"), .width = 40},
                            {kAmount, QStringLiteral("金额"), 14}});
 }
 

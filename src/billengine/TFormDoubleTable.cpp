@@ -87,16 +87,16 @@ TFormDoubleTable::TFormDoubleTable(QWidget* parent)
     DetailGrid->setDataset(qryMaster);
     DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     BillListPage()->addWidget(DetailGrid);
-    DetailGrid->setColumns({{QStringLiteral("BILLCODE"), QStringLiteral("单号")}, {QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},
-                            {QStringLiteral("GOODSNAME"), QStringLiteral("商品名称")}, {QStringLiteral("GOODSCODE"), QStringLiteral("商品编码")},
-                            {QStringLiteral("UNIT"), QStringLiteral("单位")}, {QStringLiteral("QUANTITY"), QStringLiteral("订货数量")},
-                            {QStringLiteral("TAXAMT"), QStringLiteral("订货金额")}, {QStringLiteral("WCQTY"), QStringLiteral("已执行数量")},
-                            {QStringLiteral("WCTAXAMT"), QStringLiteral("已执行金额")}, {QStringLiteral("WEIQTY"), QStringLiteral("未执行数量")},
-                            {QStringLiteral("WEITAXAMT"), QStringLiteral("未执行金额")}});
-    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), QStringLiteral("仓库编码")}, {QStringLiteral("STORENAME"), QStringLiteral("仓库名称")},
-                           {QStringLiteral("GOODSID"), QStringLiteral("货品编码")}, {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称")},
-                           {QStringLiteral("SPECNAME"), QStringLiteral("规格")}, {QStringLiteral("AMT"), QStringLiteral("金额")},
-                           {QStringLiteral("MEMO"), QStringLiteral("备注")}, {QStringLiteral("UNITPRICE"), {}},
+    DetailGrid->setColumns({{.field = QStringLiteral("BILLCODE"), .title = QStringLiteral("单号")}, {.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期")},
+                            {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("商品名称")}, {.field = QStringLiteral("GOODSCODE"), .title = QStringLiteral("商品编码")},
+                            {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位")}, {.field = QStringLiteral("QUANTITY"), .title = QStringLiteral("订货数量")},
+                            {.field = QStringLiteral("TAXAMT"), .title = QStringLiteral("订货金额")}, {.field = QStringLiteral("WCQTY"), .title = QStringLiteral("已执行数量")},
+                            {.field = QStringLiteral("WCTAXAMT"), .title = QStringLiteral("已执行金额")}, {.field = QStringLiteral("WEIQTY"), .title = QStringLiteral("未执行数量")},
+                            {.field = QStringLiteral("WEITAXAMT"), .title = QStringLiteral("未执行金额")}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("STOREID"), .title = QStringLiteral("仓库编码")}, {.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称")},
+                           {.field = QStringLiteral("GOODSID"), .title = QStringLiteral("货品编码")}, {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("货品名称")},
+                           {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格")}, {.field = QStringLiteral("AMT"), .title = QStringLiteral("金额")},
+                           {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注")}, {QStringLiteral("UNITPRICE"), {}},
                            {QStringLiteral("UNITQTY"), {}}});
     connect(wwDBGrid1, &DBGrid::cellDoubleClicked, this, guarded([this](const QString& field) {
         const QString f = field.toUpper();

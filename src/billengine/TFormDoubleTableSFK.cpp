@@ -136,14 +136,14 @@ void TFormDoubleTableSFK::FormShow()
 
 void TFormDoubleTableSFK::SetLineColumns(const char* settled, const char* open, const char* thisTime)
 {
-    wwDBGrid1->setColumns({{QStringLiteral("REBILLCODE"), QStringLiteral("单号"), 16},
-                           {QStringLiteral("REBILLDATE"), QStringLiteral("单据日期"), 12},
-                           {QStringLiteral("REBILLTYPENAME"), QStringLiteral("单据类型"), 12},
-                           {QStringLiteral("REBILLSUMAMT"), QStringLiteral("总金额"), 12},
+    wwDBGrid1->setColumns({{.field = QStringLiteral("REBILLCODE"), .title = QStringLiteral("单号"), .width = 16},
+                           {.field = QStringLiteral("REBILLDATE"), .title = QStringLiteral("单据日期"), .width = 12},
+                           {.field = QStringLiteral("REBILLTYPENAME"), .title = QStringLiteral("单据类型"), .width = 12},
+                           {.field = QStringLiteral("REBILLSUMAMT"), .title = QStringLiteral("总金额"), .width = 12},
                            {QStringLiteral("REBILLDISCAMT"), QString::fromUtf8(settled), 12},
                            {QStringLiteral("REBILL_WS_AMT"), QString::fromUtf8(open), 12},
                            {kAmt, QString::fromUtf8(thisTime), 12},
-                           {QStringLiteral("MEMO"), QStringLiteral("备注"), 24}});
+                           {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注"), .width = 24}});
 }
 
 // ---------------------------------------------------------------- record actions

@@ -35,8 +35,8 @@ TFormThreeTableMB::TFormThreeTableMB(QWidget* parent) : TFormThreeTableROOT(pare
     wwDBGrid2 = new DBGrid(this);
     wwDBGrid2->setObjectName(QStringLiteral("wwDBGrid2"));
     wwDBGrid2->setDataset(qrySDetail);
-    wwDBGrid2->setColumns({{QStringLiteral("UNIT"), QStringLiteral("单位")}, {QStringLiteral("AMT"), QStringLiteral("金额")},
-                           {QStringLiteral("MEMO"), QStringLiteral("备注")}});
+    wwDBGrid2->setColumns({{.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位")}, {.field = QStringLiteral("AMT"), .title = QStringLiteral("金额")},
+                           {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注")}});
     FeeLinesPage()->insertWidget(0, wwDBGrid2, 1);
     FeeLinesPage()->insertWidget(1, wwDBGrid2->footerBar());
     wwDBGrid2->setFooterVisible(true);
@@ -66,11 +66,11 @@ TFormThreeTableMB::TFormThreeTableMB(QWidget* parent) : TFormThreeTableROOT(pare
     connect(N1, &QAction::triggered, this, guarded([this] { DesignPrintLayout(); }));
     // N2 "设置单据列" has no handler here
 
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
-                            {QStringLiteral("GoodsCode"), QStringLiteral("货品编号")}, {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称")},
-                            {QStringLiteral("SPECNAME"), QStringLiteral("规格")}, {QStringLiteral("MODELNAME"), QStringLiteral("型号")},
-                            {QStringLiteral("UNIT"), QStringLiteral("单位")}, {QStringLiteral("FLAGPOSTNAME"), QStringLiteral("单据状态")},
-                            {QStringLiteral("MAKEMAN"), QStringLiteral("制单人")}, {QStringLiteral("POSTMAN"), QStringLiteral("审核人")}});
+    DetailGrid->setColumns({{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期")}, {.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号")},
+                            {.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("货品编号")}, {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("货品名称")},
+                            {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格")}, {.field = QStringLiteral("MODELNAME"), .title = QStringLiteral("型号")},
+                            {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位")}, {.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")},
+                            {.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人")}, {.field = QStringLiteral("POSTMAN"), .title = QStringLiteral("审核人")}});
 }
 
 void TFormThreeTableMB::FormCreate()

@@ -142,9 +142,9 @@ TFrmYueJie::TFrmYueJie(QWidget* parent)
     DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
     DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DetailGrid->setDataset(qryList);
-    DetailGrid->setColumns({{QStringLiteral("CODE"), QStringLiteral("单据号"), 16},
-                            {QStringLiteral("BILLDATE"), QStringLiteral("制单日期"), 12},
-                            {QStringLiteral("STATE"), QStringLiteral("单据状态"), 10}});
+    DetailGrid->setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号"), .width = 16},
+                            {.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("制单日期"), .width = 12},
+                            {.field = QStringLiteral("STATE"), .title = QStringLiteral("单据状态"), .width = 10}});
     m_body->addWidget(DetailGrid, 1);
     resize(560, 480);
 }

@@ -38,7 +38,7 @@ void TFormBCHYBILL::SetUpWindow()
                           m_rentalKinds, QStringLiteral("zucangtype"), QStringLiteral("name"));
     SetUpClientAndFees();
     PlaceShelfEditor();
-    wwDBGrid1->setColumns({{QStringLiteral("XuHao"), QStringLiteral("序号"), 4}, {QStringLiteral("STORENAME"), QStringLiteral("包仓的仓库名称与货架号"), 40}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("XuHao"), .title = QStringLiteral("序号"), .width = 4}, {.field = QStringLiteral("STORENAME"), .title = QStringLiteral("包仓的仓库名称与货架号"), .width = 40}});
 }
 
 QStringList TFormBCHYBILL::EditOnlyControls() const

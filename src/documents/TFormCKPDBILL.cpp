@@ -30,17 +30,17 @@ void TFormCKPDBILL::DefineWindowFields()
         {.name = "MYKQTY", .label = "盈亏数量", .type = Field::Float, .flags = C, .decimals = 3},
         {.name = "YKQTY", .label = "盈亏(吨)", .type = Field::Float, .flags = C, .decimals = 3},
     });
-    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), QStringLiteral("仓库名称")}, {QStringLiteral("GOODSID"), QStringLiteral("钢材编号")},
-                           {QStringLiteral("GOODSNAME"), QStringLiteral("钢材名称")}, {QStringLiteral("SPECNAME"), QStringLiteral("规格")},
-                           {QStringLiteral("ChangDu"), QStringLiteral("长度")}, {QStringLiteral("ChanDi"), QStringLiteral("产地")},
-                           {QStringLiteral("CaiZhi"), QStringLiteral("材质")}, {QStringLiteral("MAKEAREA"), QStringLiteral("产地D")},
-                           {QStringLiteral("MODELNAME"), QStringLiteral("材质D")}, {QStringLiteral("UNITQTY"), QStringLiteral("实盘数量")},
-                           {QStringLiteral("UNITPRICE"), QStringLiteral("帐面数量")}, {QStringLiteral("MYKQTY"), QStringLiteral("盈亏数量")},
-                           {QStringLiteral("UNIT"), QStringLiteral("单位")}, {QStringLiteral("QUANTITY"), QStringLiteral("实盘(吨)")},
-                           {QStringLiteral("LSRATE"), QStringLiteral("理算系数")}, {QStringLiteral("LLZhongLiang"), QStringLiteral("理论重量(吨)")},
-                           {QStringLiteral("PRICE"), QStringLiteral("帐面(吨)")}, {QStringLiteral("YKQTY"), QStringLiteral("盈亏(吨)")},
-                           {QStringLiteral("MEMO"), QStringLiteral("备注")}, {QStringLiteral("USERNAME1"), QStringLiteral("自定义列1")},
-                           {QStringLiteral("USERNAME2"), QStringLiteral("自定义列2")}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("STOREID"), .title = QStringLiteral("仓库名称")}, {.field = QStringLiteral("GOODSID"), .title = QStringLiteral("钢材编号")},
+                           {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("钢材名称")}, {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格")},
+                           {.field = QStringLiteral("ChangDu"), .title = QStringLiteral("长度")}, {.field = QStringLiteral("ChanDi"), .title = QStringLiteral("产地")},
+                           {.field = QStringLiteral("CaiZhi"), .title = QStringLiteral("材质")}, {.field = QStringLiteral("MAKEAREA"), .title = QStringLiteral("产地D")},
+                           {.field = QStringLiteral("MODELNAME"), .title = QStringLiteral("材质D")}, {.field = QStringLiteral("UNITQTY"), .title = QStringLiteral("实盘数量")},
+                           {.field = QStringLiteral("UNITPRICE"), .title = QStringLiteral("帐面数量")}, {.field = QStringLiteral("MYKQTY"), .title = QStringLiteral("盈亏数量")},
+                           {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位")}, {.field = QStringLiteral("QUANTITY"), .title = QStringLiteral("实盘(吨)")},
+                           {.field = QStringLiteral("LSRATE"), .title = QStringLiteral("理算系数")}, {.field = QStringLiteral("LLZhongLiang"), .title = QStringLiteral("理论重量(吨)")},
+                           {.field = QStringLiteral("PRICE"), .title = QStringLiteral("帐面(吨)")}, {.field = QStringLiteral("YKQTY"), .title = QStringLiteral("盈亏(吨)")},
+                           {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注")}, {.field = QStringLiteral("USERNAME1"), .title = QStringLiteral("自定义列1")},
+                           {.field = QStringLiteral("USERNAME2"), .title = QStringLiteral("自定义列2")}});
 }
 
 void TFormCKPDBILL::SetUpWindow()
@@ -50,11 +50,11 @@ void TFormCKPDBILL::SetUpWindow()
             {.name = "wwDBComboDlg2", .caption = "部门：", .field = "BUMENNAME", .kind = HeadEditor::ComboDlg},
         }).first());
     connect(wwDBComboDlg2, &DBComboDlg::customDlg, this, guarded([this] { PickDepartment(); }));
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
-                            {QStringLiteral("BUMENNAME"), QStringLiteral("部门名称")}, {QStringLiteral("OLDBILLCODE"), QStringLiteral("原始单号")},
-                            {QStringLiteral("FLAGPOSTNAME"), QStringLiteral("单据状态")}, {QStringLiteral("EMPNAME"), QStringLiteral("业务员")},
-                            {QStringLiteral("MEMO"), QStringLiteral("备注")}, {QStringLiteral("MAKEMAN"), QStringLiteral("制单人")},
-                            {QStringLiteral("POSTMAN"), QStringLiteral("记帐人")}});
+    DetailGrid->setColumns({{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期")}, {.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号")},
+                            {.field = QStringLiteral("BUMENNAME"), .title = QStringLiteral("部门名称")}, {.field = QStringLiteral("OLDBILLCODE"), .title = QStringLiteral("原始单号")},
+                            {.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")}, {.field = QStringLiteral("EMPNAME"), .title = QStringLiteral("业务员")},
+                            {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注")}, {.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人")},
+                            {.field = QStringLiteral("POSTMAN"), .title = QStringLiteral("记帐人")}});
 }
 
 void TFormCKPDBILL::CalcLineFields(Dataset& lines)

@@ -25,21 +25,21 @@ TFormCSHBILL::TFormCSHBILL(const WindowArgs& args, QWidget* parent) : TFormGoods
 
 void TFormCSHBILL::DefineWindowFields()
 {
-    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), QStringLiteral("仓库编码")}, {QStringLiteral("STORENAME"), QStringLiteral("仓库名称")},
-                           {QStringLiteral("GOODSID"), QStringLiteral("钢材编号")}, {QStringLiteral("GOODSNAME"), QStringLiteral("钢材名称")},
-                           {QStringLiteral("SPECNAME"), QStringLiteral("规格")}, {QStringLiteral("UNITQTY"), QStringLiteral("数量")},
-                           {QStringLiteral("UNIT"), QStringLiteral("单位")}, {QStringLiteral("QUANTITY"), QStringLiteral("重量(吨)")},
-                           {QStringLiteral("PRICETYPENAME"), QStringLiteral("计价类别")}, {QStringLiteral("UNITPRICE"), QStringLiteral("单价")},
-                           {QStringLiteral("AMT"), QStringLiteral("金额")}, {QStringLiteral("MEMO"), QStringLiteral("备注")}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("STOREID"), .title = QStringLiteral("仓库编码")}, {.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称")},
+                           {.field = QStringLiteral("GOODSID"), .title = QStringLiteral("钢材编号")}, {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("钢材名称")},
+                           {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格")}, {.field = QStringLiteral("UNITQTY"), .title = QStringLiteral("数量")},
+                           {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位")}, {.field = QStringLiteral("QUANTITY"), .title = QStringLiteral("重量(吨)")},
+                           {.field = QStringLiteral("PRICETYPENAME"), .title = QStringLiteral("计价类别")}, {.field = QStringLiteral("UNITPRICE"), .title = QStringLiteral("单价")},
+                           {.field = QStringLiteral("AMT"), .title = QStringLiteral("金额")}, {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注")}});
 }
 
 void TFormCSHBILL::SetUpWindow()
 {
     wwDBDateTimePicker1->setEnabled(false);
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
-                            {QStringLiteral("FLAGPOSTNAME"), QStringLiteral("单据状态")}, {QStringLiteral("MEMO"), QStringLiteral("备注")},
-                            {QStringLiteral("MAKEMAN"), QStringLiteral("制单人")}, {QStringLiteral("POSTMAN"), QStringLiteral("记帐人")},
-                            {QStringLiteral("EMPNAME"), QStringLiteral("经手人")}});
+    DetailGrid->setColumns({{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期")}, {.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号")},
+                            {.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")}, {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注")},
+                            {.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人")}, {.field = QStringLiteral("POSTMAN"), .title = QStringLiteral("记帐人")},
+                            {.field = QStringLiteral("EMPNAME"), .title = QStringLiteral("经手人")}});
     // the pricing kind's cell editor toggles between weight and pieces
     connect(wwDBGrid1, &DBGrid::cellDoubleClicked, this, guarded([this](const QString& field) {
         if (MasterEditing() && field.compare(QLatin1String("PRICETYPENAME"), Qt::CaseInsensitive) == 0)

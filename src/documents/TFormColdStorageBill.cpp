@@ -148,16 +148,16 @@ void TFormColdStorageBill::SetGoodsColumns(std::initializer_list<Column> columns
 
 void TFormColdStorageBill::SetFeeAndListColumns(const char* priceTitle, const char* quantityTitle)
 {
-    wwDBGrid2->setColumns({{QStringLiteral("ZaFeiDJID"), QStringLiteral("杂费编码"), 16},
-                           {QStringLiteral("ZaFeiDJName"), QStringLiteral("杂费名称"), 16},
+    wwDBGrid2->setColumns({{.field = QStringLiteral("ZaFeiDJID"), .title = QStringLiteral("杂费编码"), .width = 16},
+                           {.field = QStringLiteral("ZaFeiDJName"), .title = QStringLiteral("杂费名称"), .width = 16},
                            {QStringLiteral("UNITPRICE"), QString::fromUtf8(priceTitle), 10},
-                           {QStringLiteral("UNIT"), QStringLiteral("单位"), 6},
+                           {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 6},
                            {QStringLiteral("UNITQTY"), QString::fromUtf8(quantityTitle), 10},
-                           {QStringLiteral("AMT"), QStringLiteral("杂费金额"), 12},
-                           {QStringLiteral("MEMO"), QStringLiteral("备注"), 30}});
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 12}, {QStringLiteral("CODE"), QStringLiteral("单据号"), 20},
-                            {QStringLiteral("CLIENTNAME"), QStringLiteral("客户")}, {QStringLiteral("FLAGPOSTNAME"), QStringLiteral("单据状态")},
-                            {QStringLiteral("MAKEMAN"), QStringLiteral("制单人")}, {QStringLiteral("POSTMAN"), QStringLiteral("审核人")}});
+                           {.field = QStringLiteral("AMT"), .title = QStringLiteral("杂费金额"), .width = 12},
+                           {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注"), .width = 30}});
+    DetailGrid->setColumns({{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期"), .width = 12}, {.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号"), .width = 20},
+                            {.field = QStringLiteral("CLIENTNAME"), .title = QStringLiteral("客户")}, {.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")},
+                            {.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人")}, {.field = QStringLiteral("POSTMAN"), .title = QStringLiteral("审核人")}});
 }
 
 DBComboDlg* TFormColdStorageBill::AddLineEditor(const QString& name, const QString& label, const QString& field,

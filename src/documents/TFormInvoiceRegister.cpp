@@ -77,14 +77,14 @@ void TFormInvoiceRegister::FormCreate()
 
     AddCommonHeadEditors();
     SetLineColumns("已开票金额", "未开票金额", "本次开票金额");
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
+    DetailGrid->setColumns({{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期")}, {.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号")},
                             {QStringLiteral("VENDOR_CLIENT_NAME"), QString::fromUtf8(m_side.partnerTitle)},
-                            {QStringLiteral("INVOICENAME"), QStringLiteral("发票类型")},
-                            {QStringLiteral("INVOICEDATE"), QStringLiteral("发票日期")},
-                            {QStringLiteral("INVOICECODE"), QStringLiteral("发票号")}, {QStringLiteral("AMT"), QStringLiteral("发票金额")},
-                            {QStringLiteral("BUMENNAME"), QStringLiteral("部门")}, {QStringLiteral("EMPNAME"), QStringLiteral("经手人")},
-                            {QStringLiteral("FLAGPOSTNAME"), QStringLiteral("单据状态")},
-                            {QStringLiteral("MAKEMAN"), QStringLiteral("制单人")}, {QStringLiteral("POSTMAN"), QStringLiteral("记帐人")}});
+                            {.field = QStringLiteral("INVOICENAME"), .title = QStringLiteral("发票类型")},
+                            {.field = QStringLiteral("INVOICEDATE"), .title = QStringLiteral("发票日期")},
+                            {.field = QStringLiteral("INVOICECODE"), .title = QStringLiteral("发票号")}, {.field = QStringLiteral("AMT"), .title = QStringLiteral("发票金额")},
+                            {.field = QStringLiteral("BUMENNAME"), .title = QStringLiteral("部门")}, {.field = QStringLiteral("EMPNAME"), .title = QStringLiteral("经手人")},
+                            {.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")},
+                            {.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人")}, {.field = QStringLiteral("POSTMAN"), .title = QStringLiteral("记帐人")}});
 
     OpenBillDatasets(m_kind, m_openBillId, qryMaster, qryDetail);
     qryDetail->enableControls();

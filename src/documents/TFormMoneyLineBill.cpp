@@ -61,17 +61,17 @@ void TFormMoneyLineBill::FormCreate()
     connect(static_cast<DBComboDlg*>(e[0]), &DBComboDlg::customDlg, this, guarded([this] { PickClient(); }));
     FieldLink::bindLookup(static_cast<QComboBox*>(e[1]), qryMaster, QStringLiteral("PAYTYPEID"), LookGoodsADQry,
                           QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPENAME"));
-    wwDBGrid1->setColumns({{QStringLiteral("STOREID"), QString::fromUtf8(m_side.categoryTitle), 20},
-                           {QStringLiteral("MEMO"), QStringLiteral("摘要"), 40}, {kAmount, QStringLiteral("金额"), 14}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("STOREID"), .title = QString::fromUtf8(m_side.categoryTitle), .width = 20},
+                           {.field = QStringLiteral("MEMO"), .title = QStringLiteral("摘要"), .width = 40}, {kAmount, QStringLiteral("金额"), 14}});
     wwDBGrid1->setLookupColumn(QStringLiteral("STOREID"), LookLEIBIEADQry, QStringLiteral("LCODE"), {QStringLiteral("NAME")},
                                QStringLiteral("wwDBLookupCombo1"));
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
+    DetailGrid->setColumns({{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期")}, {.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号")},
                             {QStringLiteral("CLIENTNAME"), QString::fromUtf8(m_side.listPayTypeTitle)},
                             {QStringLiteral("VENDORName"), QString::fromUtf8(m_side.listAccountTitle)},
-                            {QStringLiteral("OLDBILLCODE"), QStringLiteral("票号")},
-                            {QStringLiteral("FLAGPOSTNAME"), QStringLiteral("单据状态")}, {QStringLiteral("MEMO"), QStringLiteral("备注")},
-                            {QStringLiteral("EMPNAME"), QStringLiteral("经手人")}, {QStringLiteral("MAKEMAN"), QStringLiteral("制单人")},
-                            {QStringLiteral("POSTMAN"), QStringLiteral("记帐人")}});
+                            {.field = QStringLiteral("OLDBILLCODE"), .title = QStringLiteral("票号")},
+                            {.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")}, {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注")},
+                            {.field = QStringLiteral("EMPNAME"), .title = QStringLiteral("经手人")}, {.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人")},
+                            {.field = QStringLiteral("POSTMAN"), .title = QStringLiteral("记帐人")}});
 
     OpenBillDatasets(m_kind, m_openBillId, qryMaster, qryDetail);
     qryDetail->enableControls();

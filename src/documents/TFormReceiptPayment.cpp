@@ -103,14 +103,14 @@ void TFormReceiptPayment::FormCreate()
 
     AddCommonHeadEditors();
     SetLineColumns(m_side.settledTitle, m_side.openTitle, m_side.thisTitle);
-    DetailGrid->setColumns({{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
+    DetailGrid->setColumns({{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期")}, {.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号")},
                             {QStringLiteral("VENDOR_CLIENT_NAME"), u(m_side.partnerTitle)},
                             {QStringLiteral("SFKTYPENAME"), u(m_side.kindTitle)}, {QStringLiteral("AMT"), u(m_side.amountTitle)},
                             {QStringLiteral("BANKNAME"), u(m_side.accountTitle)},
-                            {QStringLiteral("PAYTYPENAME"), u(m_side.payTypeTitle)}, {QStringLiteral("OLDBILLCODE"), QStringLiteral("票号")},
-                            {QStringLiteral("BUMENNAME"), QStringLiteral("部门")}, {QStringLiteral("EMPNAME"), QStringLiteral("经手人")},
-                            {QStringLiteral("FLAGPOSTNAME"), QStringLiteral("单据状态")},
-                            {QStringLiteral("MAKEMAN"), QStringLiteral("制单人")}, {QStringLiteral("POSTMAN"), QStringLiteral("记帐人")}});
+                            {QStringLiteral("PAYTYPENAME"), u(m_side.payTypeTitle)}, {.field = QStringLiteral("OLDBILLCODE"), .title = QStringLiteral("票号")},
+                            {.field = QStringLiteral("BUMENNAME"), .title = QStringLiteral("部门")}, {.field = QStringLiteral("EMPNAME"), .title = QStringLiteral("经手人")},
+                            {.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")},
+                            {.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人")}, {.field = QStringLiteral("POSTMAN"), .title = QStringLiteral("记帐人")}});
 
     OpenBillDatasets(m_kind, m_openBillId, qryMaster, qryDetail);
     qryDetail->enableControls();

@@ -30,12 +30,12 @@ void TFormStorageContract::SetUpClientAndFees()
     wwDBLookupClient = m_client->combo();
 
     SetFeeAndListColumns("单价", "计费数量");
-    wwDBGrid2->setColumns({{QStringLiteral("XuHao"), QStringLiteral("序号"), 4},
-                           {QStringLiteral("ZaFeiDJID"), QStringLiteral("杂费编码"), 16},
-                           {QStringLiteral("ZaFeiDJName"), QStringLiteral("杂费名称"), 16},
-                           {QStringLiteral("UNITPRICE"), QStringLiteral("单价"), 10},
-                           {QStringLiteral("UNIT"), QStringLiteral("单位"), 6},
-                           {QStringLiteral("MEMO"), QStringLiteral("备注"), 30}});
+    wwDBGrid2->setColumns({{.field = QStringLiteral("XuHao"), .title = QStringLiteral("序号"), .width = 4},
+                           {.field = QStringLiteral("ZaFeiDJID"), .title = QStringLiteral("杂费编码"), .width = 16},
+                           {.field = QStringLiteral("ZaFeiDJName"), .title = QStringLiteral("杂费名称"), .width = 16},
+                           {.field = QStringLiteral("UNITPRICE"), .title = QStringLiteral("单价"), .width = 10},
+                           {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 6},
+                           {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注"), .width = 30}});
 }
 
 void TFormStorageContract::PickParty()

@@ -42,17 +42,17 @@ void TFormZCHYBILL::SetUpWindow()
     });
     SetUpClientAndFees();
     wwDBComboDlgHuoJia->hide();   // tariff lines stand on no shelf
-    wwDBGrid1->setColumns({{QStringLiteral("XuHao"), QStringLiteral("序号"), 4},
-                           {QStringLiteral("GoodsTypeDJID"), QStringLiteral("定价类别编码"), 12},
-                           {QStringLiteral("GoodsTypeDJName"), QStringLiteral("定价类别名称"), 14},
-                           {QStringLiteral("JifeiSuanFaName"), QStringLiteral("计费算法"), 24},
-                           {QStringLiteral("JiJiaShuLiang"), QStringLiteral("计价数量属性"), 10},
-                           {QStringLiteral("ZhongLiangDanWei"), QStringLiteral("计价重量单位"), 8},
-                           {QStringLiteral("TiJiDanWei"), QStringLiteral("计价体积(面积)单位"), 10},
-                           {QStringLiteral("NDays"), QStringLiteral("不足N天"), 6},
-                           {QStringLiteral("GuDingDayS"), QStringLiteral("固定周期(天数)"), 8},
-                           {QStringLiteral("UNITPRICE"), QStringLiteral("计费单价"), 8},
-                           {QStringLiteral("ChaoQiPrice"), QStringLiteral("超期单价"), 8}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("XuHao"), .title = QStringLiteral("序号"), .width = 4},
+                           {.field = QStringLiteral("GoodsTypeDJID"), .title = QStringLiteral("定价类别编码"), .width = 12},
+                           {.field = QStringLiteral("GoodsTypeDJName"), .title = QStringLiteral("定价类别名称"), .width = 14},
+                           {.field = QStringLiteral("JifeiSuanFaName"), .title = QStringLiteral("计费算法"), .width = 24},
+                           {.field = QStringLiteral("JiJiaShuLiang"), .title = QStringLiteral("计价数量属性"), .width = 10},
+                           {.field = QStringLiteral("ZhongLiangDanWei"), .title = QStringLiteral("计价重量单位"), .width = 8},
+                           {.field = QStringLiteral("TiJiDanWei"), .title = QStringLiteral("计价体积(面积)单位"), .width = 10},
+                           {.field = QStringLiteral("NDays"), .title = QStringLiteral("不足N天"), .width = 6},
+                           {.field = QStringLiteral("GuDingDayS"), .title = QStringLiteral("固定周期(天数)"), .width = 8},
+                           {.field = QStringLiteral("UNITPRICE"), .title = QStringLiteral("计费单价"), .width = 8},
+                           {.field = QStringLiteral("ChaoQiPrice"), .title = QStringLiteral("超期单价"), .width = 8}});
     if (DmData)
         wwDBGrid1->setLookupColumn(QStringLiteral("GoodsTypeDJID"), DmData->Lookups->LOOK_GoodsTypeDJ_DanJu,
                                    QStringLiteral("GOODSTYPEDJID"), {QStringLiteral("CODE"), QStringLiteral("NAME")},

@@ -79,13 +79,13 @@ TFormCW_XianJINLXM::TFormCW_XianJINLXM(QWidget* parent) : TFormSingleTable(paren
         grid->addWidget(new QLabel(QStringLiteral("流动方向"), this), r, 0);
         grid->addWidget(DCFlagBox, r, 1);
     }
-    cxDBTreeList->setColumns({{QStringLiteral("CW_CashID"), QStringLiteral("编码"), 12},
-                              {QStringLiteral("Name"), QStringLiteral("名称"), 40},
-                              {QStringLiteral("DCFlagName"), QStringLiteral("方向"), 6}});
-    wwDBGrid1->setColumns({{QStringLiteral("CW_CashID"), QStringLiteral("编码"), 12},
-                           {QStringLiteral("Name"), QStringLiteral("名称"), 40},
-                           {QStringLiteral("DCFlagName"), QStringLiteral("方向"), 6},
-                           {QStringLiteral("Remark"), QStringLiteral("备注"), 20}});
+    cxDBTreeList->setColumns({{.field = QStringLiteral("CW_CashID"), .title = QStringLiteral("编码"), .width = 12},
+                              {.field = QStringLiteral("Name"), .title = QStringLiteral("名称"), .width = 40},
+                              {.field = QStringLiteral("DCFlagName"), .title = QStringLiteral("方向"), .width = 6}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("CW_CashID"), .title = QStringLiteral("编码"), .width = 12},
+                           {.field = QStringLiteral("Name"), .title = QStringLiteral("名称"), .width = 40},
+                           {.field = QStringLiteral("DCFlagName"), .title = QStringLiteral("方向"), .width = 6},
+                           {.field = QStringLiteral("Remark"), .title = QStringLiteral("备注"), .width = 20}});
 }
 
 void TFormCW_XianJINLXM::ExportRows()
@@ -123,10 +123,10 @@ TDLGFormCW_XianJinLLFP::TDLGFormCW_XianJinLLFP(Mode mode, QWidget* parent) : QDi
     wwDBGrid1 = new DBGrid(this);
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
     wwDBGrid1->setDataset(ADOQuery1);
-    wwDBGrid1->setColumns({{QStringLiteral("CW_CASHID"), QStringLiteral("现金流量代码"), 14},
-                           {QStringLiteral("CW_CashName"), QStringLiteral("现金流量名称"), 40},
-                           {QStringLiteral("DEBIT"), QStringLiteral("流入"), 14},
-                           {QStringLiteral("CREDIT"), QStringLiteral("流出"), 14}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("CW_CASHID"), .title = QStringLiteral("现金流量代码"), .width = 14},
+                           {.field = QStringLiteral("CW_CashName"), .title = QStringLiteral("现金流量名称"), .width = 40},
+                           {.field = QStringLiteral("DEBIT"), .title = QStringLiteral("流入"), .width = 14},
+                           {.field = QStringLiteral("CREDIT"), .title = QStringLiteral("流出"), .width = 14}});
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
@@ -223,10 +223,10 @@ TFormCW_XianJIN::TFormCW_XianJIN(QWidget* parent)
     AQryMaster->defineField(QStringLiteral("CashFlag"), Field::Boolean);
     AQryMaster->defineField(QStringLiteral("Debit"), Field::Money).setDecimals(2);
     AQryMaster->defineField(QStringLiteral("Credit"), Field::Money).setDecimals(2);
-    setResult(AQryMaster, {{QStringLiteral("CredNo"), QStringLiteral("凭证号"), 8}, {QStringLiteral("BILLDATE"), QStringLiteral("凭证日期"), 10},
-                           {QStringLiteral("NewCredCode"), QStringLiteral("凭证字"), 8}, {QStringLiteral("CashFlag"), QStringLiteral("流量处理"), 6},
-                           {QStringLiteral("ItemName"), QStringLiteral("会计科目"), 30}, {QStringLiteral("Brief"), QStringLiteral("摘要"), 30},
-                           {QStringLiteral("Debit"), QStringLiteral("借方"), 14}, {QStringLiteral("Credit"), QStringLiteral("贷方"), 14}});
+    setResult(AQryMaster, {{.field = QStringLiteral("CredNo"), .title = QStringLiteral("凭证号"), .width = 8}, {.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("凭证日期"), .width = 10},
+                           {.field = QStringLiteral("NewCredCode"), .title = QStringLiteral("凭证字"), .width = 8}, {.field = QStringLiteral("CashFlag"), .title = QStringLiteral("流量处理"), .width = 6},
+                           {.field = QStringLiteral("ItemName"), .title = QStringLiteral("会计科目"), .width = 30}, {.field = QStringLiteral("Brief"), .title = QStringLiteral("摘要"), .width = 30},
+                           {.field = QStringLiteral("Debit"), .title = QStringLiteral("借方"), .width = 14}, {.field = QStringLiteral("Credit"), .title = QStringLiteral("贷方"), .width = 14}});
     AQryItems = new Dataset(this);
     AQryItems->setObjectName(QStringLiteral("AQryItems"));
     AQryItems->setReadOnly(true);
@@ -236,10 +236,10 @@ TFormCW_XianJIN::TFormCW_XianJIN(QWidget* parent)
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
     wwDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     wwDBGrid1->setDataset(AQryItems);
-    wwDBGrid1->setColumns({{QStringLiteral("CW_CashID"), QStringLiteral("现金流量代码"), 14},
-                           {QStringLiteral("CW_CashName"), QStringLiteral("现金流量名称"), 40},
-                           {QStringLiteral("Debit"), QStringLiteral("流入"), 14},
-                           {QStringLiteral("Credit"), QStringLiteral("流出"), 14}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("CW_CashID"), .title = QStringLiteral("现金流量代码"), .width = 14},
+                           {.field = QStringLiteral("CW_CashName"), .title = QStringLiteral("现金流量名称"), .width = 40},
+                           {.field = QStringLiteral("Debit"), .title = QStringLiteral("流入"), .width = 14},
+                           {.field = QStringLiteral("Credit"), .title = QStringLiteral("流出"), .width = 14}});
     layout()->addWidget(wwDBGrid1);
     connect(DetailGrid, &QAbstractItemView::pressed, this, guarded([this] { ShowAllocation(); }));
 }

@@ -594,8 +594,8 @@ TFormCW_KeMuHZB::TFormCW_KeMuHZB(QWidget* parent)
         if (DmData)
             DmData->Fills->FillSubjectFields(d);
     };
-    setResult(AQrySum, {{QStringLiteral("ItemBM"), QStringLiteral("科目代码"), 30}, {QStringLiteral("ItemMC"), QStringLiteral("科目名称"), 60},
-                        {QStringLiteral("debit"), QStringLiteral("借方"), 20}, {QStringLiteral("Credit"), QStringLiteral("贷方"), 20}});
+    setResult(AQrySum, {{.field = QStringLiteral("ItemBM"), .title = QStringLiteral("科目代码"), .width = 30}, {.field = QStringLiteral("ItemMC"), .title = QStringLiteral("科目名称"), .width = 60},
+                        {.field = QStringLiteral("debit"), .title = QStringLiteral("借方"), .width = 20}, {.field = QStringLiteral("Credit"), .title = QStringLiteral("贷方"), .width = 20}});
 }
 
 void TFormCW_KeMuHZB::Query()
@@ -625,8 +625,8 @@ void TFormCW_KeMuHZB::Query()
                 + where + QStringLiteral(" GROUP BY ItemBMCODE ORDER BY ItemBMCODE"),
             params);
     SetFilterVariables();
-    WriteFooter({{QStringLiteral("debit"), Sum::FourPlaces, 2, QStringLiteral("借方合计")},
-                 {QStringLiteral("Credit"), Sum::Values, 2, QStringLiteral("贷方合计")}});
+    WriteFooter({{.field = QStringLiteral("debit"), .sum = Sum::FourPlaces, .decimals = 2, .variable = QStringLiteral("借方合计")},
+                 {.field = QStringLiteral("Credit"), .sum = Sum::Values, .decimals = 2, .variable = QStringLiteral("贷方合计")}});
 }
 
 void TFormCW_KeMuHZB::SetFilterVariables()

@@ -32,7 +32,7 @@ TDlgFrmCW_ZhaiYao::TDlgFrmCW_ZhaiYao(QWidget* parent)
     : TPickDialog(QStringLiteral("DlgFrmCW_ZhaiYao"), QStringLiteral("请选择摘要"), parent)
 {
     ownList()->setObjectName(QStringLiteral("ADQryCW_ZhaiYao"));
-    setColumns({{QStringLiteral("CODE"), QStringLiteral("助记码"), 16}, {QStringLiteral("CW_ZhaiYaoNAME"), QStringLiteral("凭证摘要"), 50}});
+    setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("助记码"), .width = 16}, {.field = QStringLiteral("CW_ZhaiYaoNAME"), .title = QStringLiteral("凭证摘要"), .width = 50}});
     addFilterEdits(QStringLiteral("助记码"), QStringLiteral("凭证摘要"));
     codeEdit()->setObjectName(QStringLiteral("Edit1"));
     nameEdit()->setObjectName(QStringLiteral("Edit2"));

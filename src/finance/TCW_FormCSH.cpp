@@ -84,12 +84,12 @@ TCW_FormCSH::TCW_FormCSH(QWidget* parent)
     wwDBGrid1 = new DBGrid(page1);
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
     wwDBGrid1->setDataset(ADOQuery1);
-    wwDBGrid1->setColumns({{QStringLiteral("itembm"), QStringLiteral("科目代码"), 12}, {QStringLiteral("ItemMC"), QStringLiteral("科目名称"), 30},
-                           {QStringLiteral("dcflagName"), QStringLiteral("余额方向"), 6}, {QStringLiteral("YearBalance"), QStringLiteral("本年年初"), 14},
-                           {QStringLiteral("debit"), QStringLiteral("借方"), 14, QStringLiteral("本年累计")},
-                           {QStringLiteral("credit"), QStringLiteral("贷方"), 14, QStringLiteral("本年累计")},
-                           {QStringLiteral("balance"), QStringLiteral("期初余额"), 14},
-                           {QStringLiteral("plhavedone"), QStringLiteral("本年损益累计发生"), 14}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("itembm"), .title = QStringLiteral("科目代码"), .width = 12}, {.field = QStringLiteral("ItemMC"), .title = QStringLiteral("科目名称"), .width = 30},
+                           {.field = QStringLiteral("dcflagName"), .title = QStringLiteral("余额方向"), .width = 6}, {.field = QStringLiteral("YearBalance"), .title = QStringLiteral("本年年初"), .width = 14},
+                           {.field = QStringLiteral("debit"), .title = QStringLiteral("借方"), .width = 14, .group = QStringLiteral("本年累计")},
+                           {.field = QStringLiteral("credit"), .title = QStringLiteral("贷方"), .width = 14, .group = QStringLiteral("本年累计")},
+                           {.field = QStringLiteral("balance"), .title = QStringLiteral("期初余额"), .width = 14},
+                           {.field = QStringLiteral("plhavedone"), .title = QStringLiteral("本年损益累计发生"), .width = 14}});
     wwDBGrid1->setFooterVisible(true);
     Label1 = label(page1, "Label1");
     Label1->hide();
@@ -122,13 +122,13 @@ TCW_FormCSH::TCW_FormCSH(QWidget* parent)
     wwDBGrid2->setObjectName(QStringLiteral("wwDBGrid2"));
     wwDBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     wwDBGrid2->setDataset(ADOStoredProc2);
-    wwDBGrid2->setColumns({{QStringLiteral("itembm"), QStringLiteral("科目代码"), 12}, {QStringLiteral("fullname"), QStringLiteral("科目名称"), 30},
-                           {QStringLiteral("rawdebit"), QStringLiteral("借方"), 14, QStringLiteral("年初余额")},
-                           {QStringLiteral("rawcredit"), QStringLiteral("贷方"), 14, QStringLiteral("年初余额")},
-                           {QStringLiteral("debit"), QStringLiteral("借方"), 14, QStringLiteral("本年累计")},
-                           {QStringLiteral("credit"), QStringLiteral("贷方"), 14, QStringLiteral("本年累计")},
-                           {QStringLiteral("balance_jie"), QStringLiteral("借方"), 14, QStringLiteral("期初余额")},
-                           {QStringLiteral("balance_dai"), QStringLiteral("贷方"), 14, QStringLiteral("期初余额")}});
+    wwDBGrid2->setColumns({{.field = QStringLiteral("itembm"), .title = QStringLiteral("科目代码"), .width = 12}, {.field = QStringLiteral("fullname"), .title = QStringLiteral("科目名称"), .width = 30},
+                           {.field = QStringLiteral("rawdebit"), .title = QStringLiteral("借方"), .width = 14, .group = QStringLiteral("年初余额")},
+                           {.field = QStringLiteral("rawcredit"), .title = QStringLiteral("贷方"), .width = 14, .group = QStringLiteral("年初余额")},
+                           {.field = QStringLiteral("debit"), .title = QStringLiteral("借方"), .width = 14, .group = QStringLiteral("本年累计")},
+                           {.field = QStringLiteral("credit"), .title = QStringLiteral("贷方"), .width = 14, .group = QStringLiteral("本年累计")},
+                           {.field = QStringLiteral("balance_jie"), .title = QStringLiteral("借方"), .width = 14, .group = QStringLiteral("期初余额")},
+                           {.field = QStringLiteral("balance_dai"), .title = QStringLiteral("贷方"), .width = 14, .group = QStringLiteral("期初余额")}});
     CheckBox1 = new QCheckBox(QStringLiteral("只显示第一级科目"), page2);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     auto* p2 = new QVBoxLayout(page2);

@@ -63,9 +63,9 @@ TFormDoublePing::TFormDoublePing(QWidget* parent) : TFormDoublePingROOT(parent)
     connect(N2, &QAction::triggered, this, guarded([this] { DBOperation1->ShowColumnSettings(); }));
     connect(findChild<QPushButton*>(QStringLiteral("ButtonADD")), &QPushButton::clicked, this, guarded([this] { AddLine(); }));
     connect(findChild<QPushButton*>(QStringLiteral("ButtonDEL")), &QPushButton::clicked, this, guarded([this] { DeleteLine(); }));
-    wwDBGrid1->setColumns({{QStringLiteral("brief"), QStringLiteral("摘要"), 36}, {QStringLiteral("ItemBM"), QStringLiteral("科目代码"), 18},
-                           {QStringLiteral("ItemMC"), QStringLiteral("科目名称"), 36}, {QStringLiteral("debit"), QStringLiteral("借方金额"), 20},
-                           {QStringLiteral("credit"), QStringLiteral("贷方金额"), 20}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("brief"), .title = QStringLiteral("摘要"), .width = 36}, {.field = QStringLiteral("ItemBM"), .title = QStringLiteral("科目代码"), .width = 18},
+                           {.field = QStringLiteral("ItemMC"), .title = QStringLiteral("科目名称"), .width = 36}, {.field = QStringLiteral("debit"), .title = QStringLiteral("借方金额"), .width = 20},
+                           {.field = QStringLiteral("credit"), .title = QStringLiteral("贷方金额"), .width = 20}});
     // the money columns keep their delegate when the columns are laid out again
     auto placeAmountCells = [this] {
         for (int c = 0; c < wwDBGrid1->model()->columnCount(); ++c)

@@ -168,11 +168,11 @@ TFormVoucherList::TFormVoucherList(Kind kind, QWidget* parent)
     DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
     DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DetailGrid->setDataset(AQryMaster);
-    DetailGrid->setColumns({{QStringLiteral("CredNo"), QStringLiteral("凭证序号"), 8}, {QStringLiteral("BILLDATE"), QStringLiteral("凭证日期"), 11},
-                            {QStringLiteral("NewCredCode"), QStringLiteral("凭证字"), 8}, {QStringLiteral("FlagCheck"), QStringLiteral("审核"), 5},
-                            {QStringLiteral("FlagPost"), QStringLiteral("登帐"), 5}, {QStringLiteral("ItemName"), QStringLiteral("会计科目"), 36},
-                            {QStringLiteral("Brief"), QStringLiteral("摘要"), 30}, {QStringLiteral("Debit"), QStringLiteral("借方"), 14},
-                            {QStringLiteral("Credit"), QStringLiteral("贷方"), 14}});
+    DetailGrid->setColumns({{.field = QStringLiteral("CredNo"), .title = QStringLiteral("凭证序号"), .width = 8}, {.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("凭证日期"), .width = 11},
+                            {.field = QStringLiteral("NewCredCode"), .title = QStringLiteral("凭证字"), .width = 8}, {.field = QStringLiteral("FlagCheck"), .title = QStringLiteral("审核"), .width = 5},
+                            {.field = QStringLiteral("FlagPost"), .title = QStringLiteral("登帐"), .width = 5}, {.field = QStringLiteral("ItemName"), .title = QStringLiteral("会计科目"), .width = 36},
+                            {.field = QStringLiteral("Brief"), .title = QStringLiteral("摘要"), .width = 30}, {.field = QStringLiteral("Debit"), .title = QStringLiteral("借方"), .width = 14},
+                            {.field = QStringLiteral("Credit"), .title = QStringLiteral("贷方"), .width = 14}});
     connect(DetailGrid, &QAbstractItemView::doubleClicked, this, guarded([this] {
         if (m_kind == Review)
             AuditOne();

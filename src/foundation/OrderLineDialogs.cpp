@@ -76,16 +76,16 @@ TDLGFormOrderLines::TDLGFormOrderLines(Kind kind, Dataset* billLines, const QStr
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
     wwDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     wwDBGrid1->setDataset(Orders);
-    wwDBGrid1->setColumns({{QStringLiteral("PartyName"), QString::fromUtf8(t.partyCaption)}, {QStringLiteral("CODE"), QStringLiteral("单据号")},
-                           {QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("PartyName"), .title = QString::fromUtf8(t.partyCaption)}, {.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号")},
+                           {.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期")}});
     DetailGrid = new DBGrid(this);
     DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
     DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DetailGrid->setDataset(OrderLines);
-    DetailGrid->setColumns({{QStringLiteral("GoodsCode"), QStringLiteral("钢材编码")}, {QStringLiteral("GoodsName"), QStringLiteral("钢材名称")},
-                            {QStringLiteral("SPECNAME"), QStringLiteral("规格")}, {QStringLiteral("CaiZhi"), QStringLiteral("材质")},
-                            {QStringLiteral("UNITQTY"), QStringLiteral("订单数量")}, {QStringLiteral("WCunitqty"), QStringLiteral("完成数量")},
-                            {QStringLiteral("QUANTITY"), QStringLiteral("订单重量")}, {QStringLiteral("WCquantity"), QStringLiteral("完成重量")}});
+    DetailGrid->setColumns({{.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("钢材编码")}, {.field = QStringLiteral("GoodsName"), .title = QStringLiteral("钢材名称")},
+                            {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格")}, {.field = QStringLiteral("CaiZhi"), .title = QStringLiteral("材质")},
+                            {.field = QStringLiteral("UNITQTY"), .title = QStringLiteral("订单数量")}, {.field = QStringLiteral("WCunitqty"), .title = QStringLiteral("完成数量")},
+                            {.field = QStringLiteral("QUANTITY"), .title = QStringLiteral("订单重量")}, {.field = QStringLiteral("WCquantity"), .title = QStringLiteral("完成重量")}});
     layout->addWidget(wwDBGrid1, 1);
     layout->addWidget(DetailGrid, 2);
     EditVendorID = new QLineEdit(partyId, this);

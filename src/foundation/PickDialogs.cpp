@@ -38,7 +38,7 @@ TDlgFrmStock::TDlgFrmStock(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrm
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     ownList();
-    setColumns({{QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 30}});
+    setColumns({{.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称"), .width = 30}});
     runListQuery({QStringLiteral("SELECT * FROM STORE ORDER BY CODE"), {}});
     resize(360, 420);
 }
@@ -46,7 +46,7 @@ TDlgFrmStock::TDlgFrmStock(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrm
 TDlgFrmYewuyuan::TDlgFrmYewuyuan(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmYewuyuan"), QStringLiteral("请选择业务员"), parent)
 {
     ownList();
-    setColumns({{QStringLiteral("NAME"), QStringLiteral("业务员名称"), 30}});
+    setColumns({{.field = QStringLiteral("NAME"), .title = QStringLiteral("业务员名称"), .width = 30}});
     runListQuery({QStringLiteral("SELECT * FROM EMPLOY ORDER BY CODE"), {}});
     resize(360, 420);
 }
@@ -56,7 +56,7 @@ TDlgFrmYewuyuan::TDlgFrmYewuyuan(QWidget* parent) : TPickDialog(QStringLiteral("
 TDlgFrmBUMEN::TDlgFrmBUMEN(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmBUMEN"), QStringLiteral("请选择部门"), parent)
 {
     ownList();
-    setColumns({{QStringLiteral("CODE"), QStringLiteral("部门编码"), 12}, {QStringLiteral("BUMENNAME"), QStringLiteral("部门名称"), 30}});
+    setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("部门编码"), .width = 12}, {.field = QStringLiteral("BUMENNAME"), .title = QStringLiteral("部门名称"), .width = 30}});
     runListQuery({QStringLiteral("SELECT * FROM BUMEN ORDER BY CODE"), {}});
     resize(360, 420);
 }
@@ -66,7 +66,7 @@ TDlgFrmYunShuDW::TDlgFrmYunShuDW(QWidget* parent)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     ownList();
-    setColumns({{QStringLiteral("YunShuDWNAME"), QStringLiteral("单位名称"), 30}, {QStringLiteral("CarNO"), QStringLiteral("默认车号"), 14}});
+    setColumns({{.field = QStringLiteral("YunShuDWNAME"), .title = QStringLiteral("单位名称"), .width = 30}, {.field = QStringLiteral("CarNO"), .title = QStringLiteral("默认车号"), .width = 14}});
     runListQuery({QStringLiteral(" SELECT * from YunShuDW  ORDER BY CODE"), {}});
     resize(420, 420);
 }
@@ -74,7 +74,7 @@ TDlgFrmYunShuDW::TDlgFrmYunShuDW(QWidget* parent)
 TDlgFrmGoodsKind::TDlgFrmGoodsKind(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmGoodsKind"), QStringLiteral("请选择钢材类别"), parent)
 {
     ownList();
-    setColumns({{QStringLiteral("LCODE"), QStringLiteral("类别编码"), 12}, {QStringLiteral("FullName"), QStringLiteral("类别名称"), 36}});
+    setColumns({{.field = QStringLiteral("LCODE"), .title = QStringLiteral("类别编码"), .width = 12}, {.field = QStringLiteral("FullName"), .title = QStringLiteral("类别名称"), .width = 36}});
     runListQuery({QStringLiteral("SELECT * FROM GoodsTypeNew WHERE lcode <> '00' ORDER BY LCODE"), {}});
     resize(420, 480);
 }
@@ -85,7 +85,7 @@ TDlgFrmGoodsType::TDlgFrmGoodsType(QWidget* parent) : TPickDialog(QStringLiteral
 {
     if (DmData && DmData->Lookups->LOOK_GoodsTypeDJ)
         useList(DmData->Lookups->LOOK_GoodsTypeDJ);
-    setColumns({{QStringLiteral("CODE"), QStringLiteral("类别编码"), 12}, {QStringLiteral("NAME"), QStringLiteral("类别名称"), 24}, {QStringLiteral("JifeiSuanFaName"), QStringLiteral("计费算法"), 30}});
+    setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("类别编码"), .width = 12}, {.field = QStringLiteral("NAME"), .title = QStringLiteral("类别名称"), .width = 24}, {.field = QStringLiteral("JifeiSuanFaName"), .title = QStringLiteral("计费算法"), .width = 30}});
     addOkButton();
 }
 
@@ -94,7 +94,7 @@ TDlgFrmGoodsType::TDlgFrmGoodsType(QWidget* parent) : TPickDialog(QStringLiteral
 TDlgFrmVENDOR_2011::TDlgFrmVENDOR_2011(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmVENDOR_2011"), QStringLiteral("请选择供应商"), parent)
 {
     build({QStringLiteral("SELECT * FROM VENDOR ORDER BY CODE"), {}});
-    setColumns({{QStringLiteral("CODE"), QStringLiteral("供应商编码"), 14}, {QStringLiteral("NAME"), QStringLiteral("供应商名称"), 40}});
+    setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("供应商编码"), .width = 14}, {.field = QStringLiteral("NAME"), .title = QStringLiteral("供应商名称"), .width = 40}});
 }
 
 void TDlgFrmVENDOR_2011::build(const ListQuery& query)
@@ -125,7 +125,7 @@ TDlgFrmVENDOR::TDlgFrmVENDOR(QWidget* parent)
 {
     setObjectName(QStringLiteral("DlgFrmVENDOR"));
     runListQuery({QStringLiteral("SELECT * FROM VENDOR WHERE NOT (CODE = 'ZGRKCODE') ORDER BY CODE"), {}});
-    setColumns({{QStringLiteral("CODE"), QStringLiteral("供应商编码"), 14}, {QStringLiteral("NAME"), QStringLiteral("供应商名称"), 32}, {QStringLiteral("AREAName"), QStringLiteral("区域"), 14}});
+    setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("供应商编码"), .width = 14}, {.field = QStringLiteral("NAME"), .title = QStringLiteral("供应商名称"), .width = 32}, {.field = QStringLiteral("AREAName"), .title = QStringLiteral("区域"), .width = 14}});
 
     // the area tree: key LCODE, parent PREVNO
     m_tree->setObjectName(QStringLiteral("TreeArea"));
@@ -172,7 +172,7 @@ TDlgFrmVENDORWHERE::TDlgFrmVENDORWHERE(const QString& goodsId, QWidget* parent)
     hideBorderIcons();
     Dataset* list = ownList();
     addNameLookup(list, "NAME", DmData ? DmData->Lookups->Look_VENDOR : nullptr, "VENDORID", "VENDORID", "NAME");
-    setColumns({{QStringLiteral("NAME"), QStringLiteral("供应商名称"), 40}});
+    setColumns({{.field = QStringLiteral("NAME"), .title = QStringLiteral("供应商名称"), .width = 40}});
     runListQuery({QStringLiteral("SELECT DISTINCT VENDORID FROM GOODSINITVENDOR WHERE GOODSID = :goodsid"), {{QStringLiteral("goodsid"), goodsId}}});
     resize(360, 360);
 }
@@ -186,11 +186,11 @@ TDlgFrmCLIENT_2011::TDlgFrmCLIENT_2011(QWidget* parent) : TPickDialog(QStringLit
     addCancelButton();
     Dataset* list = ownList();
     addNameLookup(list, "AREAName", DmData ? DmData->Lookups->Look_Area : nullptr, "AREAID", "LCODE", "NAME");
-    setColumns({{QStringLiteral("CODE"), QStringLiteral("客户编码"), 12},
-                {QStringLiteral("NAME"), QStringLiteral("客户名称"), 30},
-                {QStringLiteral("ZuCangTypeName"), QStringLiteral("租仓类型"), 12},
-                {QStringLiteral("HeTongBH"), QStringLiteral("合同编号"), 16},
-                {QStringLiteral("HeTongDate"), QStringLiteral("签订合同时间"), 12}});
+    setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("客户编码"), .width = 12},
+                {.field = QStringLiteral("NAME"), .title = QStringLiteral("客户名称"), .width = 30},
+                {.field = QStringLiteral("ZuCangTypeName"), .title = QStringLiteral("租仓类型"), .width = 12},
+                {.field = QStringLiteral("HeTongBH"), .title = QStringLiteral("合同编号"), .width = 16},
+                {.field = QStringLiteral("HeTongDate"), .title = QStringLiteral("签订合同时间"), .width = 12}});
     runListQuery({QStringLiteral("SELECT * FROM CLIENT ORDER BY CODE"), {}});
     resize(760, 460);
 }
@@ -220,12 +220,12 @@ TDlgFrmBaoCangCLIENT::TDlgFrmBaoCangCLIENT(QWidget* parent)
     mainLayout()->insertWidget(1, note);
     addCancelButton();
     ownList();
-    setColumns({{QStringLiteral("ClientCode"), QStringLiteral("客户编码"), 12},
-                {QStringLiteral("ClientName"), QStringLiteral("客户名称"), 26},
-                {QStringLiteral("HeTongBH"), QStringLiteral("合同编号"), 16},
-                {QStringLiteral("Enddate"), QStringLiteral("合约到期日"), 12},
-                {QStringLiteral("BeginDate"), QStringLiteral("合约开始日期"), 12},
-                {QStringLiteral("CODE"), QStringLiteral("包仓合约单号"), 16}});
+    setColumns({{.field = QStringLiteral("ClientCode"), .title = QStringLiteral("客户编码"), .width = 12},
+                {.field = QStringLiteral("ClientName"), .title = QStringLiteral("客户名称"), .width = 26},
+                {.field = QStringLiteral("HeTongBH"), .title = QStringLiteral("合同编号"), .width = 16},
+                {.field = QStringLiteral("Enddate"), .title = QStringLiteral("合约到期日"), .width = 12},
+                {.field = QStringLiteral("BeginDate"), .title = QStringLiteral("合约开始日期"), .width = 12},
+                {.field = QStringLiteral("CODE"), .title = QStringLiteral("包仓合约单号"), .width = 16}});
     runListQuery({QString::fromUtf8(kOpenContracts) + QStringLiteral("ORDER BY CODE"), {}});
     resize(820, 460);
 }
@@ -271,12 +271,12 @@ TDLGFormSTOREGOODS::TDLGFormSTOREGOODS(QWidget* parent) : TPickDialog(QStringLit
     connect(m_addToBill, &QPushButton::clicked, this, guarded([this] { addToBill(); }));
 
     ownList();
-    setColumns({{QStringLiteral("CODE"), QStringLiteral("货品编码"), 16},
-                {QStringLiteral("NAME"), QStringLiteral("货品名称"), 26},
-                {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 16},
-                {QStringLiteral("UNIT"), QStringLiteral("单位"), 4},
-                {QStringLiteral("DanZhong"), QStringLiteral("单件重量"), 10},
-                {QStringLiteral("XianEQTY"), QStringLiteral("货架存放上限"), 20}});
+    setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("货品编码"), .width = 16},
+                {.field = QStringLiteral("NAME"), .title = QStringLiteral("货品名称"), .width = 26},
+                {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 16},
+                {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 4},
+                {.field = QStringLiteral("DanZhong"), .title = QStringLiteral("单件重量"), .width = 10},
+                {.field = QStringLiteral("XianEQTY"), .title = QStringLiteral("货架存放上限"), .width = 20}});
     grid()->verticalHeader()->setDefaultSectionSize(fontMetrics().height() * 11 / 10 + 8);
     filterGoods();
     resize(900, 520);

@@ -104,8 +104,8 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString& goodsId, QWidget* parent)
     GridStores = new DBGrid(this);
     GridStores->setObjectName(QStringLiteral("GridStores"));
     GridStores->setDataset(ADOQuerySTOREDxx);
-    GridStores->setColumns({{QStringLiteral("storeNAME"), QStringLiteral("仓库名称")}, {QStringLiteral("MQTY"), QStringLiteral("数量")},
-                            {QStringLiteral("EQTY"), QStringLiteral("重量(吨)")}});
+    GridStores->setColumns({{.field = QStringLiteral("storeNAME"), .title = QStringLiteral("仓库名称")}, {.field = QStringLiteral("MQTY"), .title = QStringLiteral("数量")},
+                            {.field = QStringLiteral("EQTY"), .title = QStringLiteral("重量(吨)")}});
     top->addWidget(GridStores, 2);
     layout->addLayout(top);
 
@@ -126,13 +126,13 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString& goodsId, QWidget* parent)
     GridSales->setObjectName(QStringLiteral("GridSales"));
     GridSales->setDataset(ADOQuerySTORED0);
     auto columns = [](const char* party, const char* qty, const char* weight) {
-        return QList<GridColumn>{{QStringLiteral("BILLDATE"), QStringLiteral("日期")}, {QStringLiteral("CODE"), QStringLiteral("单号")},
+        return QList<GridColumn>{{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("日期")}, {.field = QStringLiteral("CODE"), .title = QStringLiteral("单号")},
                                  {QString::fromLatin1(party), QString::fromUtf8(party[0] == 'V' ? "供应商" : "客户")},
-                                 {QStringLiteral("UNITPRICE"), QStringLiteral("单价")}, {QStringLiteral("PRICETYPENAME"), QStringLiteral("计价类别")},
-                                 {QStringLiteral("UNITQTY"), QString::fromUtf8(qty)}, {QStringLiteral("UNIT"), QStringLiteral("单位")},
-                                 {QStringLiteral("QUANTITY"), QString::fromUtf8(weight)}, {QStringLiteral("AMT"), QStringLiteral("金额")},
-                                 {QStringLiteral("STORENAME"), QStringLiteral("仓库名称")}, {QStringLiteral("ChanDi"), QStringLiteral("产地D")},
-                                 {QStringLiteral("CaiZhi"), QStringLiteral("材质D")}, {QStringLiteral("MEMO"), QStringLiteral("备注")}};
+                                 {.field = QStringLiteral("UNITPRICE"), .title = QStringLiteral("单价")}, {.field = QStringLiteral("PRICETYPENAME"), .title = QStringLiteral("计价类别")},
+                                 {QStringLiteral("UNITQTY"), QString::fromUtf8(qty)}, {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位")},
+                                 {QStringLiteral("QUANTITY"), QString::fromUtf8(weight)}, {.field = QStringLiteral("AMT"), .title = QStringLiteral("金额")},
+                                 {.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称")}, {.field = QStringLiteral("ChanDi"), .title = QStringLiteral("产地D")},
+                                 {.field = QStringLiteral("CaiZhi"), .title = QStringLiteral("材质D")}, {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注")}};
     };
     GridPurchases->setColumns(columns("VENDORNAME", "采购数量", "采购重量(吨)"));
     GridSales->setColumns(columns("CLIENTNAME", "销售数量", "销售重量(吨)"));

@@ -79,8 +79,8 @@ TFormCodeTable::TFormCodeTable(const CodeTableDef& def, QWidget* parent) : TForm
     setSingleDataset(ADQrySingle, QString::fromLatin1(def.nameField));
     const QString code = QStringLiteral("CODE");
     const QString name = QString::fromLatin1(def.nameField);
-    setListColumns({{code, QString::fromUtf8(def.codeLabel), 10}, {name, QString::fromUtf8(def.nameLabel), 20}},
-                   {{code, QString::fromUtf8(def.codeLabel), 10}, {name, QString::fromUtf8(def.nameLabel), 20}, {QStringLiteral("REMARK"), QStringLiteral("备注"), 20}});
+    setListColumns({{.field = code, .title = QString::fromUtf8(def.codeLabel), .width = 10}, {.field = name, .title = QString::fromUtf8(def.nameLabel), .width = 20}},
+                   {{code, QString::fromUtf8(def.codeLabel), 10}, {name, QString::fromUtf8(def.nameLabel), 20}, {.field = QStringLiteral("REMARK"), .title = QStringLiteral("备注"), .width = 20}});
 }
 
 void TFormCodeTable::setListColumns(const QList<GridColumn>& list, const QList<GridColumn>& exported)

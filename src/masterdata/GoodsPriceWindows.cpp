@@ -148,24 +148,24 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
     cxDBTreeList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxDBTreeList1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxDBTreeList1->setDataset(DmData->Lookups->Look_GoodsType);
-    cxDBTreeList1->setColumns({{QStringLiteral("LCodeName"), QStringLiteral("类别编码"), 20}});
+    cxDBTreeList1->setColumns({{.field = QStringLiteral("LCodeName"), .title = QStringLiteral("类别编码"), .width = 20}});
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
     DetailGrid = named(new DBGrid(right), "DetailGrid");
     DetailGrid->setDataset(AQrySum);
     QList<GridColumn> columns;
     if (batches)
-        columns = {{QStringLiteral("goodsCODE"), QStringLiteral("编码"), 10}, {QStringLiteral("goodsname"), QStringLiteral("名称"), 16},
-                   {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 10},  {QStringLiteral("UNIT"), QStringLiteral("单位"), 6},
-                   {QStringLiteral("BILLDate"), QStringLiteral("入库日期"), 10}, {QStringLiteral("STORENAME"), QStringLiteral("仓库"), 10},
-                   {QStringLiteral("DEQTY"), QStringLiteral("剩余重量"), 10}, {QStringLiteral("MEQTY"), QStringLiteral("剩余件数"), 8},
-                   {QStringLiteral("CGDSPRICE"), QStringLiteral("采购单价(吨)"), 10}, {QStringLiteral("CGMSPRICE"), QStringLiteral("采购单价(件)"), 10},
-                   {QStringLiteral("LSRate"), QStringLiteral("换算率"), 8}};
+        columns = {{.field = QStringLiteral("goodsCODE"), .title = QStringLiteral("编码"), .width = 10}, {.field = QStringLiteral("goodsname"), .title = QStringLiteral("名称"), .width = 16},
+                   {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 10},  {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 6},
+                   {.field = QStringLiteral("BILLDate"), .title = QStringLiteral("入库日期"), .width = 10}, {.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库"), .width = 10},
+                   {.field = QStringLiteral("DEQTY"), .title = QStringLiteral("剩余重量"), .width = 10}, {.field = QStringLiteral("MEQTY"), .title = QStringLiteral("剩余件数"), .width = 8},
+                   {.field = QStringLiteral("CGDSPRICE"), .title = QStringLiteral("采购单价(吨)"), .width = 10}, {.field = QStringLiteral("CGMSPRICE"), .title = QStringLiteral("采购单价(件)"), .width = 10},
+                   {.field = QStringLiteral("LSRate"), .title = QStringLiteral("换算率"), .width = 8}};
     else
-        columns = {{QStringLiteral("CODE"), QStringLiteral("编码"), 10},      {QStringLiteral("NAME"), QStringLiteral("名称"), 16},
-                   {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 10},  {QStringLiteral("CHANGDU"), QStringLiteral("长度"), 8},
-                   {QStringLiteral("MATERIAL"), QStringLiteral("材质"), 8},   {QStringLiteral("MAKEAREA"), QStringLiteral("产地"), 8},
-                   {QStringLiteral("UNIT"), QStringLiteral("单位"), 6}};
+        columns = {{.field = QStringLiteral("CODE"), .title = QStringLiteral("编码"), .width = 10},      {.field = QStringLiteral("NAME"), .title = QStringLiteral("名称"), .width = 16},
+                   {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 10},  {.field = QStringLiteral("CHANGDU"), .title = QStringLiteral("长度"), .width = 8},
+                   {.field = QStringLiteral("MATERIAL"), .title = QStringLiteral("材质"), .width = 8},   {.field = QStringLiteral("MAKEAREA"), .title = QStringLiteral("产地"), .width = 8},
+                   {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 6}};
     for (const PriceColumn& p : prices)
         columns.append({QString::fromLatin1(p.field), QString::fromUtf8(p.caption), 12});
     DetailGrid->setColumns(columns);

@@ -147,10 +147,10 @@ TDLGFormLEDGERHUOJIA2013::TDLGFormLEDGERHUOJIA2013(QWidget* parent)
 {
     addGoodsColumns(list());
     list()->onCalcFields = fillGoodsColumns;
-    setColumns({{QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 12}, {QStringLiteral("HUOJIACODE"), QStringLiteral("货架号(或库位)"), 20},
-                {QStringLiteral("GoodsCode"), QStringLiteral("货品编码"), 12}, {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称"), 20},
-                {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 20}, {QStringLiteral("Danzhong"), QStringLiteral("单重"), 10}, {QStringLiteral("UNIT"), QStringLiteral("单位"), 10},
-                {QStringLiteral("EQTY"), QStringLiteral("件数"), 12}, {QStringLiteral("XianEQty"), QStringLiteral("货架存放上限"), 16}});
+    setColumns({{.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称"), .width = 12}, {.field = QStringLiteral("HUOJIACODE"), .title = QStringLiteral("货架号(或库位)"), .width = 20},
+                {.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("货品编码"), .width = 12}, {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("货品名称"), .width = 20},
+                {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 20}, {.field = QStringLiteral("Danzhong"), .title = QStringLiteral("单重"), .width = 10}, {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 10},
+                {.field = QStringLiteral("EQTY"), .title = QStringLiteral("件数"), .width = 12}, {.field = QStringLiteral("XianEQty"), .title = QStringLiteral("货架存放上限"), .width = 16}});
 
     m_occupied->setObjectName(QStringLiteral("ADOStoredProc2"));
     m_occupied->setReadOnly(true);
@@ -166,9 +166,9 @@ TDLGFormLEDGERHUOJIA2013::TDLGFormLEDGERHUOJIA2013(QWidget* parent)
     m_occupiedGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_occupiedGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_occupiedGrid->setDataset(m_occupied);
-    m_occupiedGrid->setColumns({{QStringLiteral("ClientName"), QStringLiteral("客户名称"), 30}, {QStringLiteral("STORENAME"), QStringLiteral("仓库名称与货架号(或库位)"), 26},
-                                {QStringLiteral("GoodsCode"), QStringLiteral("货品编码"), 10}, {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称"), 26},
-                                {QStringLiteral("danzhong"), QStringLiteral("单重"), 10}, {QStringLiteral("UNIT"), QStringLiteral("单位"), 4}, {QStringLiteral("EQTY"), QStringLiteral("件数"), 10}});
+    m_occupiedGrid->setColumns({{.field = QStringLiteral("ClientName"), .title = QStringLiteral("客户名称"), .width = 30}, {.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称与货架号(或库位)"), .width = 26},
+                                {.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("货品编码"), .width = 10}, {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("货品名称"), .width = 26},
+                                {.field = QStringLiteral("danzhong"), .title = QStringLiteral("单重"), .width = 10}, {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 4}, {.field = QStringLiteral("EQTY"), .title = QStringLiteral("件数"), .width = 10}});
     connect(m_occupiedGrid, &QAbstractItemView::doubleClicked, this, guarded([this] { chooseOccupied(); }));
     mainLayout()->insertWidget(2, m_occupiedGrid, 1);
 
@@ -211,9 +211,9 @@ TDLGFormHUOJIABaoCang::TDLGFormHUOJIABaoCang(QWidget* parent)
         fillGoodsColumns(ds);
         fillShelfName(ds);
     };
-    setColumns({{QStringLiteral("STORENAME"), QStringLiteral("仓库--货架号(或库位)"), 30}, {QStringLiteral("GoodsCode"), QStringLiteral("货品编码"), 12},
-                {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称"), 20}, {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 20}, {QStringLiteral("Danzhong"), QStringLiteral("单重"), 10},
-                {QStringLiteral("UNIT"), QStringLiteral("单位"), 10}, {QStringLiteral("EQTY"), QStringLiteral("件数"), 12}});
+    setColumns({{.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库--货架号(或库位)"), .width = 30}, {.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("货品编码"), .width = 12},
+                {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("货品名称"), .width = 20}, {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 20}, {.field = QStringLiteral("Danzhong"), .title = QStringLiteral("单重"), .width = 10},
+                {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 10}, {.field = QStringLiteral("EQTY"), .title = QStringLiteral("件数"), .width = 12}});
     addOkButton();
     addCancelButton();
     addAddToBillButton();
@@ -242,12 +242,12 @@ TDLGFormSTORELEDGERHUOJIA::TDLGFormSTORELEDGERHUOJIA(QWidget* parent)
         fillClientName(ds);
         fillShelfName(ds);
     };
-    setColumns({{QStringLiteral("STORENAME"), QStringLiteral("仓库名称--货架号"), 26}, {QStringLiteral("GoodsCode"), QStringLiteral("货品编码"), 10},
-                {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称"), 26}, {QStringLiteral("UNIT"), QStringLiteral("单位"), 4},
-                {QStringLiteral("ZhongLiangDanWei"), QStringLiteral("重量单位"), 10}, {QStringLiteral("danzhong"), QStringLiteral("单重"), 10},
-                {QStringLiteral("EQTY"), QStringLiteral("件数"), 10}, {QStringLiteral("EBanShu"), QStringLiteral("板数"), 10}, {QStringLiteral("GoodsDate"), QStringLiteral("存放日期"), 12},
-                {QStringLiteral("ClientName"), QStringLiteral("客户名称"), 26}, {QStringLiteral("JiJiaShuLiang"), QStringLiteral("计价数量属性"), 10},
-                {QStringLiteral("TiJiDanWei"), QStringLiteral("体积(或面积)单位"), 10}, {QStringLiteral("DanTiJi"), QStringLiteral("单体积(或单面积)"), 10}});
+    setColumns({{.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称--货架号"), .width = 26}, {.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("货品编码"), .width = 10},
+                {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("货品名称"), .width = 26}, {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 4},
+                {.field = QStringLiteral("ZhongLiangDanWei"), .title = QStringLiteral("重量单位"), .width = 10}, {.field = QStringLiteral("danzhong"), .title = QStringLiteral("单重"), .width = 10},
+                {.field = QStringLiteral("EQTY"), .title = QStringLiteral("件数"), .width = 10}, {.field = QStringLiteral("EBanShu"), .title = QStringLiteral("板数"), .width = 10}, {.field = QStringLiteral("GoodsDate"), .title = QStringLiteral("存放日期"), .width = 12},
+                {.field = QStringLiteral("ClientName"), .title = QStringLiteral("客户名称"), .width = 26}, {.field = QStringLiteral("JiJiaShuLiang"), .title = QStringLiteral("计价数量属性"), .width = 10},
+                {.field = QStringLiteral("TiJiDanWei"), .title = QStringLiteral("体积(或面积)单位"), .width = 10}, {.field = QStringLiteral("DanTiJi"), .title = QStringLiteral("单体积(或单面积)"), .width = 10}});
     mainLayout()->insertWidget(2, grid()->footerBar());
     grid()->setFooterVisible(true);
 
@@ -329,10 +329,10 @@ TDLGFormLEDGERHUOJIA2000::TDLGFormLEDGERHUOJIA2000(QWidget* parent)
 {
     addGoodsColumns(list());
     list()->onCalcFields = fillGoodsColumns;
-    setColumns({{QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 12}, {QStringLiteral("HUOJIACODE"), QStringLiteral("货架号"), 20},
-                {QStringLiteral("GoodsCode"), QStringLiteral("货品编码"), 12}, {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称"), 20}, {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 16},
-                {QStringLiteral("UNIT"), QStringLiteral("单位"), 10}, {QStringLiteral("EQTY"), QStringLiteral("当前数量"), 12}, {QStringLiteral("XianEQty"), QStringLiteral("存放上限"), 10},
-                {QStringLiteral("Danzhong"), QStringLiteral("单重"), 10}});
+    setColumns({{.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称"), .width = 12}, {.field = QStringLiteral("HUOJIACODE"), .title = QStringLiteral("货架号"), .width = 20},
+                {.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("货品编码"), .width = 12}, {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("货品名称"), .width = 20}, {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 16},
+                {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 10}, {.field = QStringLiteral("EQTY"), .title = QStringLiteral("当前数量"), .width = 12}, {.field = QStringLiteral("XianEQty"), .title = QStringLiteral("存放上限"), .width = 10},
+                {.field = QStringLiteral("Danzhong"), .title = QStringLiteral("单重"), .width = 10}});
     mainLayout()->insertWidget(2, grid()->footerBar());
     grid()->setFooterVisible(true);
     QPushButton* exportButton = addButton(QStringLiteral("ButtonExport"), QStringLiteral("导出数据"));

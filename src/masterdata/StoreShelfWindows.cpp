@@ -74,10 +74,10 @@ TFormSTOREHUOJIA::TFormSTOREHUOJIA(QWidget* parent) : TFormRoot(parent)
     auto* split = new QSplitter(this);
     MasterGrid = readOnlyGrid(split, "MasterGrid");
     MasterGrid->setDataset(MasterQuery);
-    MasterGrid->setColumns({{QStringLiteral("CODE"), QStringLiteral("仓库编码"), 10}, {QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 20}});
+    MasterGrid->setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("仓库编码"), .width = 10}, {.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称"), .width = 20}});
     DetailGrid = readOnlyGrid(split, "DetailGrid");
     DetailGrid->setDataset(DetailQuery);
-    DetailGrid->setColumns({{QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 20}, {QStringLiteral("HUOJIACODE"), QStringLiteral("货架号"), 20}});
+    DetailGrid->setColumns({{.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称"), .width = 20}, {.field = QStringLiteral("HUOJIACODE"), .title = QStringLiteral("货架号"), .width = 20}});
     split->addWidget(MasterGrid);
     split->addWidget(DetailGrid);
     main->addWidget(split);

@@ -45,10 +45,10 @@ void designListTemplate(QWidget* window, const QString& templateName, Dataset* d
 
 TFormSTORE::TFormSTORE(QWidget* parent) : TFormCodeTable(kStore, parent)
 {
-    setListColumns({{QStringLiteral("CODE"), QStringLiteral("仓库编码"), 10}, {QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 20}},
-                   {{QStringLiteral("STOREID"), QStringLiteral("仓库编码"), 10},
-                    {QStringLiteral("STORENAME"), QStringLiteral("仓库名称"), 20},
-                    {QStringLiteral("REMARK"), QStringLiteral("备注"), 20}});
+    setListColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("仓库编码"), .width = 10}, {.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称"), .width = 20}},
+                   {{.field = QStringLiteral("STOREID"), .title = QStringLiteral("仓库编码"), .width = 10},
+                    {.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称"), .width = 20},
+                    {.field = QStringLiteral("REMARK"), .title = QStringLiteral("备注"), .width = 20}});
 }
 
 void TFormSTORE::AfterSave()
@@ -64,10 +64,10 @@ void TFormSTORE::DesignPrintLayout()
 TFormHUOJIA::TFormHUOJIA(QWidget* parent) : TFormCodeTable(kHuojia, parent)
 {
     addField(nullptr, new QLabel(QStringLiteral("说明：为达到快速检索目的建议使用行、列、层、区、号这五个词编制货位号"), this));
-    setListColumns({{QStringLiteral("CODE"), QStringLiteral("货架号"), 16}, {QStringLiteral("REMARK"), QStringLiteral("备注"), 20}},
-                   {{QStringLiteral("CODE"), QStringLiteral("货架号(库位)"), 16},
-                    {QStringLiteral("HUOJIANAME"), QStringLiteral("货架名称"), 20},
-                    {QStringLiteral("REMARK"), QStringLiteral("备注"), 20}});
+    setListColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("货架号"), .width = 16}, {.field = QStringLiteral("REMARK"), .title = QStringLiteral("备注"), .width = 20}},
+                   {{.field = QStringLiteral("CODE"), .title = QStringLiteral("货架号(库位)"), .width = 16},
+                    {.field = QStringLiteral("HUOJIANAME"), .title = QStringLiteral("货架名称"), .width = 20},
+                    {.field = QStringLiteral("REMARK"), .title = QStringLiteral("备注"), .width = 20}});
 }
 
 void TFormHUOJIA::AfterSave()

@@ -21,10 +21,10 @@ TDLGFormCLIENTYYYYMMDD_BJ::TDLGFormCLIENTYYYYMMDD_BJ(QWidget* parent)
     Dataset* list = ownList();
     for (const char* money : {"EAMOUNT", "CREDIT"})
         list->defineField(QString::fromLatin1(money), Field::Money).setDecimals(2);
-    setColumns({{QStringLiteral("CODE"), QStringLiteral("客户编码"), 12}, {QStringLiteral("NAME"), QStringLiteral("客户名称"), 24},
-                {QStringLiteral("EAMOUNT"), QStringLiteral("应收账款"), 14}, {QStringLiteral("CREDIT"), QStringLiteral("信誉额度"), 14},
-                {QStringLiteral("LastSKDate"), QStringLiteral("最后一次收款日期"), 16},
-                {QStringLiteral("QiXianDays"), QStringLiteral("欠款提醒天数"), 12}});
+    setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("客户编码"), .width = 12}, {.field = QStringLiteral("NAME"), .title = QStringLiteral("客户名称"), .width = 24},
+                {.field = QStringLiteral("EAMOUNT"), .title = QStringLiteral("应收账款"), .width = 14}, {.field = QStringLiteral("CREDIT"), .title = QStringLiteral("信誉额度"), .width = 14},
+                {.field = QStringLiteral("LastSKDate"), .title = QStringLiteral("最后一次收款日期"), .width = 16},
+                {.field = QStringLiteral("QiXianDays"), .title = QStringLiteral("欠款提醒天数"), .width = 12}});
     connect(addButton(QStringLiteral("Button1"), QStringLiteral("打印")), &QPushButton::clicked, this,
             &TDLGFormCLIENTYYYYMMDD_BJ::printList);
     connect(addButton(QStringLiteral("Button4"), QStringLiteral("关闭")), &QPushButton::clicked, this, &QWidget::close);

@@ -32,9 +32,9 @@ TDLGFormGOODSDR::TDLGFormGOODSDR(QWidget* parent) : TPickDialog(QStringLiteral("
         const int k = ds.value(QStringLiteral("INF_COSTINGTYPEID")).toInt();
         ds.setValue(QStringLiteral("INF_COSTINGTYPENAME"), k >= 1 && k <= 3 ? QString::fromUtf8(kinds[k]) : QString());
     };
-    setColumns({{QStringLiteral("CODE"), QStringLiteral("钢材编号"), 12}, {QStringLiteral("NAME"), QStringLiteral("钢材名称"), 20}, {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 12},
-                {QStringLiteral("MODELNAME"), QStringLiteral("材质"), 10}, {QStringLiteral("MAKEAREA"), QStringLiteral("产地"), 10}, {QStringLiteral("UNIT"), QStringLiteral("单位"), 6},
-                {QStringLiteral("LNAME"), QStringLiteral("钢材类别"), 16}});
+    setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("钢材编号"), .width = 12}, {.field = QStringLiteral("NAME"), .title = QStringLiteral("钢材名称"), .width = 20}, {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 12},
+                {.field = QStringLiteral("MODELNAME"), .title = QStringLiteral("材质"), .width = 10}, {.field = QStringLiteral("MAKEAREA"), .title = QStringLiteral("产地"), .width = 10}, {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 6},
+                {.field = QStringLiteral("LNAME"), .title = QStringLiteral("钢材类别"), .width = 16}});
 
     auto* filters = new QGridLayout;
     filters->addWidget(new QLabel(QStringLiteral("仓库："), this), 0, 0);

@@ -24,9 +24,9 @@ TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget* parent)
         if (DmData)
             DmData->Fills->FillGoodsBasicFields(ds);
     };
-    setColumns({{QStringLiteral("GoodsCode"), QStringLiteral("钢材编号"), 16}, {QStringLiteral("GOODSNAME"), QStringLiteral("钢材名称"), 20}, {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 16},
-                {QStringLiteral("UNIT"), QStringLiteral("单位"), 4}, {QStringLiteral("MEQTY"), QStringLiteral("当前库存数量"), 16}, {QStringLiteral("EQTY"), QStringLiteral("当前库存重量(吨)"), 20},
-                {QStringLiteral("DOWNQTY"), QStringLiteral("最低库存"), 16}, {QStringLiteral("TOPQTY"), QStringLiteral("最高库存"), 16}});
+    setColumns({{.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("钢材编号"), .width = 16}, {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("钢材名称"), .width = 20}, {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 16},
+                {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 4}, {.field = QStringLiteral("MEQTY"), .title = QStringLiteral("当前库存数量"), .width = 16}, {.field = QStringLiteral("EQTY"), .title = QStringLiteral("当前库存重量(吨)"), .width = 20},
+                {.field = QStringLiteral("DOWNQTY"), .title = QStringLiteral("最低库存"), .width = 16}, {.field = QStringLiteral("TOPQTY"), .title = QStringLiteral("最高库存"), .width = 16}});
 
     struct Button
     {

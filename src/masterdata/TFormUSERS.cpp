@@ -62,8 +62,8 @@ TFormUSERS::TFormUSERS(QWidget* parent) : TFormSingleTable(parent)
     };
     AQryGoodsType->afterInsert = [this](Dataset& ds) { ds.setValue(QStringLiteral("USERID"), m_nextCode); };
     setSingleDataset(AQryGoodsType, QStringLiteral("User_name"), QStringLiteral("USERID"));
-    cxDBTreeList->setColumns({{QStringLiteral("USERID"), QStringLiteral("用户编码"), 10},
-                              {QStringLiteral("User_name"), QStringLiteral("用户名称"), 16}});
+    cxDBTreeList->setColumns({{.field = QStringLiteral("USERID"), .title = QStringLiteral("用户编码"), .width = 10},
+                              {.field = QStringLiteral("User_name"), .title = QStringLiteral("用户名称"), .width = 16}});
 
     // the first check box serves the cost-price right, the second stays unused
     DBCheckBox1->setText(QStringLiteral("成本价查看权限"));

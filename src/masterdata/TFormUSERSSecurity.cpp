@@ -60,8 +60,8 @@ TFormUSERSSecurity::TFormUSERSSecurity(QWidget* parent) : TFormSingleTable(paren
     AQryGoodsType->setReadOnly(true);
     AQryGoodsType->setSql(QStringLiteral(" select * from Users ORDER BY USERID"));
     setSingleDataset(AQryGoodsType, QStringLiteral("User_name"), QStringLiteral("USERID"));
-    cxDBTreeList->setColumns({{QStringLiteral("USERID"), QStringLiteral("用户编码"), 10},
-                              {QStringLiteral("User_name"), QStringLiteral("用户名称"), 10}});
+    cxDBTreeList->setColumns({{.field = QStringLiteral("USERID"), .title = QStringLiteral("用户编码"), .width = 10},
+                              {.field = QStringLiteral("User_name"), .title = QStringLiteral("用户名称"), .width = 10}});
 
     AQrySecurity = new Dataset(this);
     AQrySecurity->setObjectName(QStringLiteral("AQrySecurity"));

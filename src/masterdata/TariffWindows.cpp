@@ -85,19 +85,19 @@ TFormGoodsTypeDJ::TFormGoodsTypeDJ(QWidget* parent) : TFormCodeTable(kGoodsTypeD
     }));
 
     const QString overdueTitle = QStringLiteral("超期计费单价");
-    setListColumns({{QStringLiteral("CODE"), QStringLiteral("类别编码"), 10},
-                    {QStringLiteral("NAME"), QStringLiteral("类别名称"), 16},
-                    {QStringLiteral("JifeiSuanFaName"), QStringLiteral("计费算法"), 24},
-                    {QStringLiteral("JiJiaShuLiang"), QStringLiteral("计价数量属性"), 12},
-                    {QStringLiteral("ZhongLiangDanWei"), QStringLiteral("计价重量单位"), 8},
-                    {QStringLiteral("TiJiDanWei"), QStringLiteral("计价体积(面积)单位"), 8},
-                    {QStringLiteral("UNITPrice"), QStringLiteral("计费单价"), 10},
+    setListColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("类别编码"), .width = 10},
+                    {.field = QStringLiteral("NAME"), .title = QStringLiteral("类别名称"), .width = 16},
+                    {.field = QStringLiteral("JifeiSuanFaName"), .title = QStringLiteral("计费算法"), .width = 24},
+                    {.field = QStringLiteral("JiJiaShuLiang"), .title = QStringLiteral("计价数量属性"), .width = 12},
+                    {.field = QStringLiteral("ZhongLiangDanWei"), .title = QStringLiteral("计价重量单位"), .width = 8},
+                    {.field = QStringLiteral("TiJiDanWei"), .title = QStringLiteral("计价体积(面积)单位"), .width = 8},
+                    {.field = QStringLiteral("UNITPrice"), .title = QStringLiteral("计费单价"), .width = 10},
                     {QStringLiteral("ChaoQiPrice"), overdueTitle, 10},
-                    {QStringLiteral("REMARK"), QStringLiteral("备注"), 16},
+                    {.field = QStringLiteral("REMARK"), .title = QStringLiteral("备注"), .width = 16},
                     {QStringLiteral("ChaoQiPrice"), overdueTitle, 10}},
-                   {{QStringLiteral("CODE"), QStringLiteral("类别编码"), 10},
-                    {QStringLiteral("NAME"), QStringLiteral("类别名称"), 16},
-                    {QStringLiteral("REMARK"), QStringLiteral("备注"), 16}});
+                   {{.field = QStringLiteral("CODE"), .title = QStringLiteral("类别编码"), .width = 10},
+                    {.field = QStringLiteral("NAME"), .title = QStringLiteral("类别名称"), .width = 16},
+                    {.field = QStringLiteral("REMARK"), .title = QStringLiteral("备注"), .width = 16}});
 }
 
 void TFormGoodsTypeDJ::showMethod()
@@ -129,14 +129,14 @@ TFormZaFeiDJ::TFormZaFeiDJ(QWidget* parent) : TFormCodeTable(kZaFeiDJ, parent)
         FieldLink::bindLookup(ComboUNIT, ADQrySingle, QStringLiteral("UNIT"), DmData->Lookups->AQryUNIT,
                               QStringLiteral("UNITNAME"), QStringLiteral("UNITNAME"));
     FieldLink::bind(price, ADQrySingle, QStringLiteral("UNITPrice"));
-    setListColumns({{QStringLiteral("CODE"), QStringLiteral("杂费编码"), 10},
-                    {QStringLiteral("NAME"), QStringLiteral("杂费名称"), 16},
-                    {QStringLiteral("UNIT"), QStringLiteral("计费单位"), 8},
-                    {QStringLiteral("UNITPrice"), QStringLiteral("计费单价"), 10},
-                    {QStringLiteral("REMARK"), QStringLiteral("备注"), 16}},
-                   {{QStringLiteral("CODE"), QStringLiteral("杂费编码"), 10},
-                    {QStringLiteral("NAME"), QStringLiteral("杂费名称"), 16},
-                    {QStringLiteral("REMARK"), QStringLiteral("备注"), 16}});
+    setListColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("杂费编码"), .width = 10},
+                    {.field = QStringLiteral("NAME"), .title = QStringLiteral("杂费名称"), .width = 16},
+                    {.field = QStringLiteral("UNIT"), .title = QStringLiteral("计费单位"), .width = 8},
+                    {.field = QStringLiteral("UNITPrice"), .title = QStringLiteral("计费单价"), .width = 10},
+                    {.field = QStringLiteral("REMARK"), .title = QStringLiteral("备注"), .width = 16}},
+                   {{.field = QStringLiteral("CODE"), .title = QStringLiteral("杂费编码"), .width = 10},
+                    {.field = QStringLiteral("NAME"), .title = QStringLiteral("杂费名称"), .width = 16},
+                    {.field = QStringLiteral("REMARK"), .title = QStringLiteral("备注"), .width = 16}});
 }
 
 void TFormZaFeiDJ::AfterInsert(Dataset& ds)

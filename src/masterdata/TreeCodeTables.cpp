@@ -181,8 +181,8 @@ TFormGoodsType::TFormGoodsType(const TreeTableDef& def, QWidget* parent) : TForm
     connect(ButtonMakeTree, &QPushButton::clicked, this, [this] { runGuarded([this] { RebuildCodeTree(); }); });
 
     const QString name = QStringLiteral("NAME");
-    cxDBTreeList->setColumns({{lcode, QString::fromUtf8(def.codeLabel), 10}, {name, QString::fromUtf8(def.nameLabel), 20}});
-    wwDBGrid1->setColumns({{lcode, QStringLiteral("类别编码"), 10}, {name, QStringLiteral("类别名称"), 20}});
+    cxDBTreeList->setColumns({{.field = lcode, .title = QString::fromUtf8(def.codeLabel), .width = 10}, {.field = name, .title = QString::fromUtf8(def.nameLabel), .width = 20}});
+    wwDBGrid1->setColumns({{.field = lcode, .title = QStringLiteral("类别编码"), .width = 10}, {.field = name, .title = QStringLiteral("类别名称"), .width = 20}});
 
     // the tree takes the flat list's place
     TreeModel = new QStandardItemModel(this);

@@ -44,11 +44,11 @@ TDlgFrmSETDBTreeCol::TDlgFrmSETDBTreeCol(QWidget* parent) : QDialog(parent)
     wwDBGrid1 = new DBGrid(this);
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
     wwDBGrid1->setDataset(ADOQuerySETCOL);
-    wwDBGrid1->setColumns({{QStringLiteral("DBIndex"), QStringLiteral("序号"), 4},
-                           {QStringLiteral("QSDBCaption"), QStringLiteral("缺省名称"), 14},
-                           {QStringLiteral("DBCaption"), QStringLiteral("列名称"), 14},
-                           {QStringLiteral("DBWidth"), QStringLiteral("列宽"), 6},
-                           {QStringLiteral("DBVisible"), QStringLiteral("是否显示"), 6}});
+    wwDBGrid1->setColumns({{.field = QStringLiteral("DBIndex"), .title = QStringLiteral("序号"), .width = 4},
+                           {.field = QStringLiteral("QSDBCaption"), .title = QStringLiteral("缺省名称"), .width = 14},
+                           {.field = QStringLiteral("DBCaption"), .title = QStringLiteral("列名称"), .width = 14},
+                           {.field = QStringLiteral("DBWidth"), .title = QStringLiteral("列宽"), .width = 6},
+                           {.field = QStringLiteral("DBVisible"), .title = QStringLiteral("是否显示"), .width = 6}});
     main->addWidget(wwDBGrid1);
     auto* buttons = new QHBoxLayout;
     BitBtnUp = button(this, "BitBtnUp", "向上移动");

@@ -50,11 +50,11 @@ TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(QWidget* parent)
         d.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(d.fieldByName(QStringLiteral("BUMENID")).asString()));
         d.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(d.fieldByName(QStringLiteral("EMPID")).asString()));
     };
-    setResult(ADOStoredProc1, {{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 10},  {QStringLiteral("BILLCODE"), QStringLiteral("单据号"), 20},
-                               {QStringLiteral("VENDORNAME"), QStringLiteral("供应商"), 20},   {QStringLiteral("CLIENTNAME"), QStringLiteral("客户"), 20},
-                               {QStringLiteral("OLDBILLCODE"), QStringLiteral("原始单号"), 16}, {QStringLiteral("BUMENNAME"), QStringLiteral("部门"), 20},
-                               {QStringLiteral("MAKEMAN"), QStringLiteral("制单人"), 8},       {QStringLiteral("POSTMAN"), QStringLiteral("记帐人"), 8},
-                               {QStringLiteral("EMPNAME"), QStringLiteral("业务员"), 8},       {QStringLiteral("MEMO"), QStringLiteral("备注"), 50}});
+    setResult(ADOStoredProc1, {{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期"), .width = 10},  {.field = QStringLiteral("BILLCODE"), .title = QStringLiteral("单据号"), .width = 20},
+                               {.field = QStringLiteral("VENDORNAME"), .title = QStringLiteral("供应商"), .width = 20},   {.field = QStringLiteral("CLIENTNAME"), .title = QStringLiteral("客户"), .width = 20},
+                               {.field = QStringLiteral("OLDBILLCODE"), .title = QStringLiteral("原始单号"), .width = 16}, {.field = QStringLiteral("BUMENNAME"), .title = QStringLiteral("部门"), .width = 20},
+                               {.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人"), .width = 8},       {.field = QStringLiteral("POSTMAN"), .title = QStringLiteral("记帐人"), .width = 8},
+                               {.field = QStringLiteral("EMPNAME"), .title = QStringLiteral("业务员"), .width = 8},       {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注"), .width = 50}});
 }
 
 void TFormYYYYMMBILLCX::FormShow()
@@ -94,8 +94,8 @@ TFormLengCangJiFeiLog::TFormLengCangJiFeiLog(QWidget* parent)
     AQrySum->defineField(QStringLiteral("ENDDate"), Field::DateTime);
     AQrySum->defineField(QStringLiteral("ZhuangTai"), Field::String);
     AQrySum->defineField(QStringLiteral("REMARK"), Field::String);
-    setResult(AQrySum, {{QStringLiteral("JiFeiDate"), QStringLiteral("执行开始时间"), 30}, {QStringLiteral("ENDDate"), QStringLiteral("执行结束时间"), 30},
-                        {QStringLiteral("ZhuangTai"), QStringLiteral("执行情况"), 30},     {QStringLiteral("REMARK"), QStringLiteral("备注"), 50}});
+    setResult(AQrySum, {{.field = QStringLiteral("JiFeiDate"), .title = QStringLiteral("执行开始时间"), .width = 30}, {.field = QStringLiteral("ENDDate"), .title = QStringLiteral("执行结束时间"), .width = 30},
+                        {.field = QStringLiteral("ZhuangTai"), .title = QStringLiteral("执行情况"), .width = 30},     {.field = QStringLiteral("REMARK"), .title = QStringLiteral("备注"), .width = 50}});
 }
 
 void TFormLengCangJiFeiLog::Query()

@@ -53,7 +53,7 @@ public:
         QString field;
         Sum sum;
         int decimals;
-        QString variable;  // the report variable that gets the footer text; empty: none
+        QString variable = QString();  // the report variable that gets the footer text; empty: none
     };
 
     // All stores first (optionally locked unless stores are costed apart), one item "全部仓库"

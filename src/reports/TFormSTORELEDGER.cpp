@@ -137,20 +137,20 @@ TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, QWidget* parent)
     ds.fieldByName(QStringLiteral("FuZhuQTY")).setReadOnly(true);
     ds.onCalcFields = [this](Dataset& d) { CalcRow(d); };
 
-    QList<GridColumn> columns = {{QStringLiteral("GoodsCode"), QStringLiteral("钢材编号"), 16},
-                                 {QStringLiteral("GOODSNAME"), QStringLiteral("钢材名称"), 20},
-                                 {QStringLiteral("SPECNAME"), QStringLiteral("规格"), 16},
-                                 m_money ? GridColumn{QStringLiteral("ChangDuMi"), QStringLiteral("长度(米)"), 10} : GridColumn{QStringLiteral("ChangDu"), QStringLiteral("长度"), 10},
-                                 {QStringLiteral("MODELNAME"), QStringLiteral("材质"), 10},
-                                 {QStringLiteral("MAKEAREA"), QStringLiteral("产地"), 10},
-                                 {QStringLiteral("ZaiTuUNITQTY"), QStringLiteral("在途数量"), 10},
-                                 {QStringLiteral("KeYongUnitQty"), QStringLiteral("可用库存数量"), 15},
-                                 {QStringLiteral("UNITQTY"), QStringLiteral("库存数量"), 10},
-                                 {QStringLiteral("UNIT"), QStringLiteral("单位"), 4},
-                                 {QStringLiteral("FuZhuQTY"), QStringLiteral("辅助数量"), 16},
-                                 {QStringLiteral("ZaiTuQuanTity"), QStringLiteral("在途重量(吨)"), 10},
-                                 {QStringLiteral("KeYongQuanTity"), QStringLiteral("可用库存重量(吨)"), 10},
-                                 {QStringLiteral("EQTY"), QStringLiteral("库存重量(吨)"), 10}};
+    QList<GridColumn> columns = {{.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("钢材编号"), .width = 16},
+                                 {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("钢材名称"), .width = 20},
+                                 {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 16},
+                                 m_money ? GridColumn{.field = QStringLiteral("ChangDuMi"), .title = QStringLiteral("长度(米)"), .width = 10} : GridColumn{.field = QStringLiteral("ChangDu"), .title = QStringLiteral("长度"), .width = 10},
+                                 {.field = QStringLiteral("MODELNAME"), .title = QStringLiteral("材质"), .width = 10},
+                                 {.field = QStringLiteral("MAKEAREA"), .title = QStringLiteral("产地"), .width = 10},
+                                 {.field = QStringLiteral("ZaiTuUNITQTY"), .title = QStringLiteral("在途数量"), .width = 10},
+                                 {.field = QStringLiteral("KeYongUnitQty"), .title = QStringLiteral("可用库存数量"), .width = 15},
+                                 {.field = QStringLiteral("UNITQTY"), .title = QStringLiteral("库存数量"), .width = 10},
+                                 {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 4},
+                                 {.field = QStringLiteral("FuZhuQTY"), .title = QStringLiteral("辅助数量"), .width = 16},
+                                 {.field = QStringLiteral("ZaiTuQuanTity"), .title = QStringLiteral("在途重量(吨)"), .width = 10},
+                                 {.field = QStringLiteral("KeYongQuanTity"), .title = QStringLiteral("可用库存重量(吨)"), .width = 10},
+                                 {.field = QStringLiteral("EQTY"), .title = QStringLiteral("库存重量(吨)"), .width = 10}};
     if (m_money)
         columns += {{QStringLiteral("EPRICE"), QStringLiteral("成本价"), 10}, {QStringLiteral("EAMOUNT"), QStringLiteral("库存金额"), 10}};
     columns += {{QStringLiteral("DSPRICE"), QStringLiteral("销售报价(吨)"), 10},     {QStringLiteral("LLZhongLiang"), QStringLiteral("理论重量"), 10},
@@ -263,13 +263,13 @@ TFormSTORELEDGERHUOJIA::TFormSTORELEDGERHUOJIA(QWidget* parent)
                     {"UNIT", Field::String}, {"ClientName", Field::String}, {"STORENAME", Field::String},
                     {"DunWei", Field::Float}});
     ds.onCalcFields = [this](Dataset& d) { CalcRow(d); };
-    setResult(ADOStoredProc1, {{QStringLiteral("STORENAME"), QStringLiteral("仓库名称--货架号"), 26}, {QStringLiteral("GoodsCode"), QStringLiteral("货品编码"), 10},
-                               {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称"), 22},       {QStringLiteral("UNIT"), QStringLiteral("单位"), 4},
-                               {QStringLiteral("Danzhong"), QStringLiteral("单重"), 8},             {QStringLiteral("ZhongLiangDanWei"), QStringLiteral("重量单位"), 10},
-                               {QStringLiteral("EQTY"), QStringLiteral("件数"), 8},                 {QStringLiteral("EZongZhong"), QStringLiteral("总重"), 10},
-                               {QStringLiteral("GoodsDate"), QStringLiteral("存放日期"), 12},       {QStringLiteral("ClientName"), QStringLiteral("客户名称"), 26},
-                               {QStringLiteral("GoodsEndDate"), QStringLiteral("冷藏收费截止日期"), 20}, {QStringLiteral("EBanShu"), QStringLiteral("板数"), 10},
-                               {QStringLiteral("DanTiJi"), QStringLiteral("单体积(或面积)"), 16},   {QStringLiteral("EZongTiJi"), QStringLiteral("体积(或面积)"), 16}});
+    setResult(ADOStoredProc1, {{.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称--货架号"), .width = 26}, {.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("货品编码"), .width = 10},
+                               {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("货品名称"), .width = 22},       {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 4},
+                               {.field = QStringLiteral("Danzhong"), .title = QStringLiteral("单重"), .width = 8},             {.field = QStringLiteral("ZhongLiangDanWei"), .title = QStringLiteral("重量单位"), .width = 10},
+                               {.field = QStringLiteral("EQTY"), .title = QStringLiteral("件数"), .width = 8},                 {.field = QStringLiteral("EZongZhong"), .title = QStringLiteral("总重"), .width = 10},
+                               {.field = QStringLiteral("GoodsDate"), .title = QStringLiteral("存放日期"), .width = 12},       {.field = QStringLiteral("ClientName"), .title = QStringLiteral("客户名称"), .width = 26},
+                               {.field = QStringLiteral("GoodsEndDate"), .title = QStringLiteral("冷藏收费截止日期"), .width = 20}, {.field = QStringLiteral("EBanShu"), .title = QStringLiteral("板数"), .width = 10},
+                               {.field = QStringLiteral("DanTiJi"), .title = QStringLiteral("单体积(或面积)"), .width = 16},   {.field = QStringLiteral("EZongTiJi"), .title = QStringLiteral("体积(或面积)"), .width = 16}});
     AcReport1.setVariable(QStringLiteral("edit1"), QString());
     AcReport1.setVariable(QStringLiteral("edit2"), QString());
 }
