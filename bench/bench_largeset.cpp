@@ -9,6 +9,7 @@
 #include "data/ServerProc.h"
 #include "data/TAccessDialog.h"
 #include "documents/TFormQGDBILL.h"
+#include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
 #include "foundation/TSystemInfo.h"
@@ -321,11 +322,11 @@ void save()
     });
     const int heads = bench::scalar(QStringLiteral("SELECT count(*) FROM storeqgdm")).toInt();
     if (qEnvironmentVariableIsSet("KV_BENCH_DIAG"))
-        for (Dataset* d : {dm->Look_goods, dm->AQryGOODS, dm->LOOK_GOODSDanJu, dm->Look_VIEWGoods_GoodsTypeDJ, dm->Look_CLIENT,
-                           dm->LOOK_VIEWCLIENT}) {
+        for (LookupCache& c = *dm->Lookups; Dataset* d : {c.Look_goods, c.AQryGOODS, c.LOOK_GOODSDanJu, c.Look_VIEWGoods_GoodsTypeDJ,
+                                                        c.Look_CLIENT, c.LOOK_VIEWCLIENT}) {
             QElapsedTimer t;
             t.start();
-            dm->Ready(d);
+            c.Ready(d);
             std::printf("    %s: %d rows in %.1f ms\n", qPrintable(d->objectName()), d->recordCount(), t.nsecsElapsed() / 1e6);
         }
     QElapsedTimer open;
