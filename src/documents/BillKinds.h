@@ -41,7 +41,7 @@ struct BillKind
     int billType = 0;                   // BILLTYPE of the kind's bills (the server's default)
     bool writesType = true;             // the window writes billType into a new bill
     const char* typeName = nullptr;     // the name lists show for billType (nullptr: none)
-    QList<int> opensFor;                // bill types the open-bill dispatcher opens this window for
+    QList<int> opensFor = {};          // bill types the open-bill dispatcher opens this window for
     const char* print = nullptr;        // print template
     BillList list = BillList::All;
     Contract contract = Contract::None;

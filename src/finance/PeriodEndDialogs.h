@@ -28,7 +28,7 @@ public:
     {
         const char* name;
         const char* caption;
-        QStringList notes;
+        QStringList notes = {};
         bool periodEdits = true;
         const char* yearCaption = "当前会计年度";
         const char* monthCaption = "当前会计月份";

@@ -34,13 +34,13 @@ public:
     {
         QString caption;
         QString queryCaption = QStringLiteral("查询");
-        QString settingsKey;              // column settings key; empty: no 设置列 and no engine settings
+        QString settingsKey = QString();  // column settings key; empty: no 设置列 and no engine settings
         bool applyColumnSettings = true;  // at creation
-        QString templateName;             // empty: no print and no print layout
-        QString datasetName;              // the result dataset's name in the template
+        QString templateName = QString(); // empty: no print and no print layout
+        QString datasetName = QString();  // the result dataset's name in the template
         QString exportWord;
         GridExportDialog::Format exportFormat = GridExportDialog::Format::Sylk;
-        QString printGuard;               // shown when printing before the first query; empty: none
+        QString printGuard = QString();   // shown when printing before the first query; empty: none
         bool drillDown = false;           // 单据 button and double click
         bool dateRange = false;           // CheckBox20 with DateTimePicker21 and DateTimePicker22
         QString dateCaption = QStringLiteral("制单日期");
@@ -53,7 +53,7 @@ public:
         QString field;
         Sum sum;
         int decimals;
-        QString variable = QString();  // the report variable that gets the footer text; empty: none
+        QString variable = QString(); // the report variable that gets the footer text; empty: none
     };
 
     // All stores first (optionally locked unless stores are costed apart), one item "全部仓库"
