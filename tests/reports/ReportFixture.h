@@ -16,8 +16,22 @@
 #include "server/ServerFixture.h"
 #include "support/MainWindowFixture.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
+
+// Check boxes or edits of a report's filter and what they get: "" ticks a box, "off" unticks it,
+// any other text goes into the edit.
+using Ticks = QList<std::pair<QString, QString>>;
+
+// Numbers without trailing zeros ("2.000" gives "2", "64.820" gives "64.82").
+inline void plain(QStringList& rows)
+{
+    static const QRegularExpression zeros(QStringLiteral("(\\.\\d*?)0+(?=\\||$)"));
+    static const QRegularExpression dot(QStringLiteral("\\.(?=\\||$)"));
+    for (QString& r : rows)
+        r.replace(zeros, QStringLiteral("\\1")).replace(dot, QString());
+}
 
 struct ReportAccountSet
 {

@@ -28,17 +28,7 @@ using namespace kvtest;
 using ColdStorageDriver::rows;
 
 namespace {
-using Ticks = QList<std::pair<QString, QString>>;   // button or edit name -> text ("" ticks, "off" unticks)
 using Values = QVariantMap;
-
-// Numbers without trailing zeros ("2.000" gives "2", "64.820" gives "64.82").
-void plain(QStringList& rows)
-{
-    static const QRegularExpression zeros(QStringLiteral("(\\.\\d*?)0+(?=\\||$)"));
-    static const QRegularExpression dot(QStringLiteral("\\.(?=\\||$)"));
-    for (QString& r : rows)
-        r.replace(zeros, QStringLiteral("\\1")).replace(dot, QString());
-}
 
 const QStringList kWindows{"FormXSFaPiaoTJB", "FormXSWSBILL", "FormGOODSCGDDMXB", "FormCGFaPiaoTJB", "FormCGWFBILL",
                            "FormYunShuQingDan"};

@@ -26,8 +26,6 @@
 using namespace kvtest;
 
 namespace {
-using Ticks = QList<std::pair<QString, QString>>;   // check box or edit name -> text ("" ticks a box)
-
 QString s(const char* t) { return QString::fromUtf8(t); }
 
 double sumOf(Dataset& rows, const QString& field)

@@ -22,19 +22,6 @@
 using namespace kvtest;
 using ColdStorageDriver::rows;
 
-namespace {
-// Numbers without trailing zeros ("2.000" gives "2", "0.040" gives "0.04").
-void plain(QStringList& rows)
-{
-    static const QRegularExpression zeros(QStringLiteral("(\\.\\d*?)0+(?=\\||$)"));
-    static const QRegularExpression dot(QStringLiteral("\\.(?=\\||$)"));
-    for (QString& r : rows)
-        r.replace(zeros, QStringLiteral("\\1")).replace(dot, QString());
-}
-
-using Ticks = QList<std::pair<QString, QString>>;   // check box or edit name -> text ("" ticks a box)
-}
-
 class TestTradeReports : public QObject, ReportAccountSet
 {
     Q_OBJECT
