@@ -1,7 +1,7 @@
 // A cold store at real size (bench/run generates kv_large: 100,000 goods, 20,000 of them in
 // stock, 10,000 clients, 1,000,000 flow rows over 24 months, 55,000 inbound bills; and kv_tenth,
 // one tenth of it): the real windows driven offscreen beside the same statements in psql.
-//   bench_largeset [stock] [postlist] [save] [startup] [recalc] [memory]     (none: all)
+//   bench_largeset [stock] [postlist] [open] [save] [startup] [recalc] [memory]     (none: all)
 // Start-up and memory run in a child process each, so their peak memory is their own.
 #include "billengine/TDBOperation.h"
 #include "data/Dataset.h"
@@ -9,6 +9,7 @@
 #include "data/ServerProc.h"
 #include "data/TAccessDialog.h"
 #include "documents/TFormQGDBILL.h"
+#include "documents/TradeBillWindows.h"
 #include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
@@ -156,7 +157,7 @@ void stockReports()
         const double client = bench::bestOf(3, [&] {
             std::unique_ptr<TFormSTORELEDGER> w(money ? new TFormSTORELEDGER : new TFormSTORELEDGER_QTY);
             paint(w.get());
-            click(w.get(), "ToolButton5");
+            click(w.get(), "ToolButtonCANCEL");
             w->grab();
             rows = w->ADOStoredProc1->recordCount();
             total = w->DetailGrid->footer(money ? QStringLiteral("EAMOUNT") : QStringLiteral("EQTY"));
@@ -289,6 +290,10 @@ QStringList statementsDuring(const std::function<void()>& f)
     return out;
 }
 
+// The lookups that may hold every goods item or client (by name: some share one dataset).
+const char* const kLargeLookups[] = {"Look_goods", "LOOK_GOODSDanJu", "AQryGOODS", "Look_VIEWGoods_GoodsTypeDJ", "Look_CLIENT",
+                                     "LOOK_VIEWCLIENT"};
+
 // A new inbound bill of 200 goods lines on the cold-storage window, entered as a user would
 // leave it before saving.
 void enterBill(TFormQGDBILL& w, int round)
@@ -322,12 +327,14 @@ void save()
     });
     const int heads = bench::scalar(QStringLiteral("SELECT count(*) FROM storeqgdm")).toInt();
     if (qEnvironmentVariableIsSet("KV_BENCH_DIAG"))
-        for (LookupCache& c = *dm->Lookups; Dataset* d : {c.Look_goods, c.AQryGOODS, c.LOOK_GOODSDanJu, c.Look_VIEWGoods_GoodsTypeDJ,
-                                                        c.Look_CLIENT, c.LOOK_VIEWCLIENT}) {
+        for (const char* name : kLargeLookups) {
+            Dataset* d = dm->Lookups->lookup(QString::fromLatin1(name));
+            if (!d)
+                continue;
             QElapsedTimer t;
             t.start();
-            c.Ready(d);
-            std::printf("    %s: %d rows in %.1f ms\n", qPrintable(d->objectName()), d->recordCount(), t.nsecsElapsed() / 1e6);
+            dm->Lookups->Ready(d);
+            std::printf("    %s: %d rows in %.1f ms\n", name, d->recordCount(), t.nsecsElapsed() / 1e6);
         }
     QElapsedTimer open;
     open.start();
@@ -378,6 +385,86 @@ void save()
         for (const QString& s : statements)
             std::printf("      %s\n", qPrintable(s.left(160)));
     TAccessDialog::setInterceptor({});
+}
+
+// Resident memory of this process now, in MB.
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    const auto m = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+)")).match(QString::fromLatin1(f.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() / 1024 : 0;
+}
+
+// The large lookups read so far, with their rows.
+QString largeLookupsRead(LookupCache& c)
+{
+    QStringList out;
+    for (const char* name : kLargeLookups)
+        if (Dataset* d = c.lookup(QString::fromLatin1(name)); d && d->isOpen())
+            out << QStringLiteral("%1 %2").arg(QString::fromLatin1(name)).arg(d->recordCount());
+    return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral(", "));
+}
+
+// Child: the first and the second opening of a cold-storage and a goods-lines bill window on
+// the large set, the goods editor of a new line, and the memory after them.
+template<class W>
+void openTwice(const char* what, LookupCache& lookups)
+{
+    double ms[2] = {};
+    double editorMs = 0;
+    QString goodsName;
+    for (double& t : ms) {
+        QElapsedTimer timer;
+        timer.start();
+        auto w = std::make_unique<W>();
+        paint(w.get());
+        t = timer.nsecsElapsed() / 1e6;
+        if (&t == &ms[1]) {
+            // a new line: the goods editor opened on its goods cell, a goods far down the list
+            click(w.get(), "ToolButtonNEW");
+            auto* grid = w->template findChild<DBGrid*>(QStringLiteral("wwDBGrid1"));
+            const int column = [&] {
+                for (int c = 0; c < grid->model()->columnCount(); ++c)
+                    if (grid->fieldOf(c).compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) == 0)
+                        return c;
+                return -1;
+            }();
+            timer.restart();
+            grid->setCurrentIndex(grid->model()->index(0, column));
+            grid->edit(grid->currentIndex());
+            QApplication::processEvents();
+            editorMs = timer.nsecsElapsed() / 1e6;
+            grid->commitEdit();
+            w->qryDetail->setValue(QStringLiteral("GOODSID"), QStringLiteral("G099999"));
+            goodsName = grid->model()->index(0, column).data().toString();
+            click(w.get(), "ToolButtonCANCEL");
+        }
+    }
+    std::printf("    %-26s first opening %7.1f ms, second %6.1f ms; goods editor of a new line %6.1f ms (G099999 shows \"%s\"); "
+                "memory now %.0f MB, peak %.0f MB\n",
+                what, ms[0], ms[1], editorMs, qPrintable(goodsName), residentMb(), peakMb());
+    std::printf("      large lookups read: %s\n", qPrintable(largeLookupsRead(lookups)));
+    std::fflush(stdout);
+}
+
+int openChild()
+{
+    openCopy(QStringLiteral("bench_open"), QStringLiteral("kv_large"));
+    TAccessDialog::setInterceptor([](const TAccessDialog::Box&) { return QMessageBox::Yes; });
+    auto dm = dataModule(QStringLiteral("bench_open"));
+    std::printf("    after the data module: memory %.0f MB\n", residentMb());
+    openTwice<TFormQGDBILL>("loose-storage inbound", *dm->Lookups);
+    openTwice<TFormStoreDouble>("purchase inbound (lines)", *dm->Lookups);
+    return 0;
+}
+
+void openWindows(const char* self)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QString::fromLocal8Bit(self), {QStringLiteral("--child-open")});
+    p.waitForFinished(-1);
 }
 
 // Child: start-up to the painted main window on one set.
@@ -474,6 +561,10 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--child-startup"))
         return startupChild(args.value(1));
+    if (args.value(0) == QLatin1String("--child-open")) {
+        bench::connect({}, QStringLiteral("postgres"));
+        return openChild();
+    }
     if (args.value(0) == QLatin1String("--child-memory")) {
         bench::connect({}, QStringLiteral("postgres"));
         return memoryChild();
@@ -482,6 +573,8 @@ int main(int argc, char* argv[])
     const auto want = [&](const char* c) { return args.isEmpty() || args.contains(QString::fromLatin1(c)); };
     if (want("stock") || want("postlist"))
         stockReports();
+    if (want("open"))
+        openWindows(argv[0]);
     if (want("save"))
         save();
     if (want("startup"))

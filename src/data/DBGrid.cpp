@@ -1,6 +1,7 @@
 #include "data/DBGrid.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyleOptionHeader>
@@ -31,20 +32,36 @@ public:
         auto* combo = new QComboBox(parent);
         combo->setObjectName(it->editorName);
         combo->setMaxVisibleItems(12);
-        Dataset* ds = it->dataset;
-        combo->addItem(QString(), QVariant());
-        for (int r = 0; r < ds->recordCount(); ++r) {
-            QStringList parts;
-            for (const QString& f : it->shownFields)
-                parts << ds->valueAt(r, f).toString();
-            combo->addItem(parts.join(QStringLiteral("  ")), ds->valueAt(r, it->keyField));
+        const Lookup lookup = *it;
+        if (lookup.dataset->recordCount() <= kListedRows) {
+            fill(combo, lookup, {});
+            return lastEditor = combo;
         }
+        // A long list (the goods) lists the rows that hold what the user types.
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setCompleter(nullptr);
+        fill(combo, lookup, {});
+        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo, lookup](const QString& text) {
+            if (!lookup.dataset)
+                return;
+            fill(combo, lookup, text.trimmed());
+            combo->setEditText(text);
+        });
         return lastEditor = combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            const int i = combo->findData(index.data(Qt::EditRole));
+            const QVariant value = index.data(Qt::EditRole);
+            int i = combo->findData(value);
+            // a long list shows the row of the cell's value whether or not it is among the first
+            const auto it = lookups.constFind(m_grid->fieldOf(index.column()).toLower());
+            if (i < 0 && combo->isEditable() && !value.isNull() && it != lookups.constEnd() && it->dataset
+                && !it->dataset->lookupValue({it->keyField}, {value}, it->keyField).isNull()) {
+                combo->insertItem(1, entryText(*it->dataset, it->shownFields, it->keyField, value), value);
+                i = 1;
+            }
             combo->setCurrentIndex(std::max(0, i));
             return;
         }
@@ -53,10 +70,54 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            model->setData(index, combo->currentData());
+            int i = combo->currentIndex();
+            // typed text that is no entry of the list takes the first row listed for it; text that
+            // no row holds leaves the cell as it was
+            if (combo->isEditable() && !combo->currentText().isEmpty() && combo->itemText(i) != combo->currentText()) {
+                if (combo->count() < 2)
+                    return;
+                i = 1;
+            }
+            model->setData(index, combo->itemData(i));
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    // Rows a long list shows at once; the others are found by typing.
+    static constexpr int kListedRows = 200;
+
+    static QString entryText(const Dataset& ds, const QStringList& shownFields, const QString& keyField, const QVariant& key)
+    {
+        QStringList parts;
+        for (const QString& f : shownFields)
+            parts << ds.lookupValue({keyField}, {key}, f).toString();
+        return parts.join(QStringLiteral("  "));
+    }
+    // An empty entry, then the rows whose shown fields hold the text (every row for no text, as
+    // far as a long list shows), in the lookup's order.
+    static void fill(QComboBox* combo, const Lookup& lookup, const QString& text)
+    {
+        const Dataset& ds = *lookup.dataset;
+        std::vector<int> shown;
+        for (const QString& f : lookup.shownFields)
+            shown.push_back(ds.fieldIndex(f));
+        const int key = ds.fieldIndex(lookup.keyField);
+        const bool all = !combo->isEditable();
+        combo->clear();
+        combo->addItem(QString(), QVariant());
+        QStringList parts;
+        for (int r = 0, n = ds.recordCount(); r < n && (all || combo->count() <= kListedRows); ++r) {
+            parts.clear();
+            bool holds = text.isEmpty();
+            for (int f : shown) {
+                parts << ds.valueAt(r, f).toString();
+                holds = holds || parts.last().contains(text, Qt::CaseInsensitive);
+            }
+            if (holds)
+                combo->addItem(parts.join(QStringLiteral("  ")), ds.valueAt(r, key));
+        }
     }
 
 private:

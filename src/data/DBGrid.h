@@ -48,7 +48,9 @@ public:
 
     // The field's cells are edited through a list of the lookup's rows: each entry shows the
     // listed fields of a row, the key field's value is written. The list box carries the
-    // editor name.
+    // editor name. A long lookup's list box takes typed text and lists the rows whose listed
+    // fields hold it (the first rows while nothing is typed); typed text that is no entry
+    // takes the first row listed for it.
     void setLookupColumn(const QString& field, Dataset* lookup, const QString& keyField,
                          const QStringList& shownFields, const QString& editorName = {});
 

@@ -32,6 +32,22 @@ void copyFields(Dataset& from, Dataset& to, std::initializer_list<Copy> copies)
     }
 }
 
+// The same from the lookup's row of that key, which stays where its current row is (a window
+// may show the lookup).
+void copyKeyedFields(const Dataset& from, const char* keyField, const QString& key, Dataset& to,
+                     std::initializer_list<Copy> copies)
+{
+    for (const Copy& c : copies) {
+        const QVariant v = from.lookupValue({QString::fromLatin1(keyField)}, {key}, QString::fromLatin1(c.from));
+        Field& dst = to.fieldByName(c.to ? c.to : c.from);
+        switch (c.as) {
+        case As::Text: dst.setValue(v.toString()); break;
+        case As::Number: dst.setValue(QVariant::fromValue(Decimal::fromVariant(v))); break;
+        case As::Integer: dst.setValue(v.toInt()); break;
+        }
+    }
+}
+
 // Locates the row of the dataset's key value in the lookup; false leaves everything as it is.
 bool found(Dataset* lookup, Dataset& ds, const char* field, const char* lookupField = nullptr)
 {
@@ -257,16 +273,22 @@ bool procPrice(const ProcResult& r, const char* output, Decimal* price)
 
 void LineFills::FillTariffFromGoods(Dataset& lines, const QString& contractBillId)
 {
-    if (!found(m_lookups.Ready(m_lookups.Look_VIEWGoods_GoodsTypeDJ), lines, "GOODSID"))
+    // the goods item's storage tariff; goods without a known tariff get nothing
+    Dataset* goods = m_lookups.Ready(m_lookups.Look_goods);
+    const Dataset* tariffs = m_lookups.LOOK_GoodsTypeDJ;
+    if (!found(goods, lines, "GOODSID") || !tariffs || !tariffs->isOpen())
         return;
-    copyFields(*m_lookups.Look_VIEWGoods_GoodsTypeDJ, lines, kTariffUnits);
+    const QString tariff = goods->fieldByName(QStringLiteral("GOODSTYPEDJID")).asString();
+    if (tariff.isEmpty() || tariffs->lookupValue({QStringLiteral("GOODSTYPEDJID")}, {tariff}, QStringLiteral("GOODSTYPEDJID")).isNull())
+        return;
+    copyKeyedFields(*tariffs, "GOODSTYPEDJID", tariff, lines, kTariffUnits);
     FillContractPrices(lines, contractBillId);
-    copyFields(*m_lookups.Look_VIEWGoods_GoodsTypeDJ, lines,
-               {
-                   {.from = "DanZhong", .to = nullptr, .as = As::Number},
-                   {.from = "NDays", .to = nullptr, .as = As::Integer},
-                   {.from = "GuDingDayS", .to = nullptr, .as = As::Integer},
-               });
+    copyFields(*goods, lines, {{.from = "DanZhong", .to = nullptr, .as = As::Number}});
+    copyKeyedFields(*tariffs, "GOODSTYPEDJID", tariff, lines,
+                    {
+                        {.from = "NDays", .to = nullptr, .as = As::Integer},
+                        {.from = "GuDingDayS", .to = nullptr, .as = As::Integer},
+                    });
 }
 
 void LineFills::FillContractPrices(Dataset& lines, const QString& contractBillId)

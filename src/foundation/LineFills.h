@@ -32,7 +32,8 @@ public:
 
     // Tariff and fee fills of the storage bills: each writes the current row of a line or
     // fee-line dataset (in edit or insert state); a source row that is not found changes nothing.
-    // The tariff of the goods' category (Look_VIEWGoods_GoodsTypeDJ), with the contract's prices.
+    // The tariff of the goods' category (the goods list's GoodsTypeDJID in LOOK_GoodsTypeDJ), with
+    // the contract's prices.
     void FillTariffFromGoods(Dataset& lines, const QString& contractBillId);
     // UNITPrice and ChaoQiPrice of the goods under the contract (GET_UNITPrice); 0 and 0 when the
     // call fails.

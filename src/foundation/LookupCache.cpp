@@ -33,13 +33,23 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
     // The order is the order in which RefreshLookups reopens them.
     add(LOOK_GoodsTypeDJ, "LOOK_GoodsTypeDJ", "goodstypedj", "SELECT * FROM GOODSTYPEDJ ORDER BY CODE");
     add(Look_GoodsTypeRead, "Look_GoodsTypeRead", "goodstypenew", "select * from GoodsTypeNew Order by Lcode");
-    add(Look_goods, "Look_goods", "goods", "select *  from GOODS ", large);
+    // The goods as bills and reports see them: one list, ordered as the goods combos list it,
+    // with the columns the goods fills, the tariff fill and the combos read (the goods window
+    // keeps every column in AQryGOODS).
+    add(LOOK_GOODSDanJu, "LOOK_GOODSDanJu", "goods",
+        "SELECT goodsid, code, name, specname, unit, modelname, makearea, inf_costingtypeid, "
+        "dmaxpprice, dminsprice, mqtymaxpprice, mqtyminsprice, rate, maxrate, minrate, username1, username2, "
+        "changdu, changdumi, mizhong, unit1, rate1, storeid, goodstypedjid, danzhong "
+        "FROM goods ORDER BY code, name",
+        large);
+    Look_goods = LOOK_GOODSDanJu;
     add(Look_stock, "Look_stock", "store", "select * from STORE  order by code");
     add(Look_Stock_All, "Look_Stock_All", "store", "select * from STORE  ");
     add(Look_VENDOR, "Look_VENDOR", "vendor", "select VENDORID,name,code from VENDOR order by code");
     add(Look_VIEWVENDOR, "Look_VIEWVENDOR", "viewvendor",
         "select VENDORID,name,code,VendorFlag,CONTATOR,PHONE from VIEWVENDOR order by code");
-    add(Look_CLIENT, "Look_CLIENT", "client", "select * from Client order by code", large);
+    // names by id only: the client window keeps its own list
+    add(Look_CLIENT, "Look_CLIENT", "client", "select clientid, code, name from client order by code", large);
     add(Look_GoodsType, "Look_GoodsType", "goodstypenew", "select * from GoodsTypeNew Order by Lcode");
     add(Look_YEWUYUAN, "Look_YEWUYUAN", "employ", "select *  from EMPLOY order by code");
     add(Look_EMPTYPE, "Look_EMPTYPE", "emptype", "select * from EMPTYPE");
@@ -61,7 +71,6 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
     add(LOOK_CW_Cash, "LOOK_CW_Cash", "cw_cash", "select  * from CW_Cash order by CW_CashID");
     add(AQryGOODS, "AQryGOODS", "goods",
         "SELECT *  FROM dbo.GOODS order by dbo.GOODS.name,SPECname,QieChangDu,QieKuanDu,code", large);
-    add(LOOK_GOODSDanJu, "LOOK_GOODSDanJu", "goods", "SELECT *  FROM dbo.GOODS order by code,name", large);
     add(AQryUNIT, "AQryUNIT", "unit", "select * from UNIT");
     add(AQryCaiZhi, "AQryCaiZhi", "caizhi", "select * from CaiZhi");
     add(Look_Credtype_ALL, "Look_Credtype_ALL", "credtype", "select * from Credtype ");
@@ -69,8 +78,6 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
     add(LOOK_SFKTYPE_FK, "LOOK_SFKTYPE_FK", "sfktype", "select * from SFKTYPE  WHERE FLAG=0");
     add(Look_chUKUTYPE, "Look_chUKUTYPE", "chukutype", "select *  from chUKUTYPE");
     add(Look_StoreHuaJia, "Look_StoreHuaJia", "view_storehuojia", "select *  from VIEW_StoreHuoJia");
-    add(Look_VIEWGoods_GoodsTypeDJ, "Look_VIEWGoods_GoodsTypeDJ", "viewgoods_goodstypedj",
-        "select *  from VIEWGoods_GoodsTypeDJ", large);
     add(LOOK_ZaFeiDJ, "LOOK_ZaFeiDJ", "zafeidj", "SELECT * FROM ZaFeiDJ ORDER BY CODE");
     add(LOOK_ZaFeiDJDanJu, "LOOK_ZaFeiDJDanJu", "zafeidj", "SELECT * FROM ZaFeiDJ ORDER BY CODE");
     add(LOOK_GoodsTypeDJ_DanJu, "LOOK_GoodsTypeDJ_DanJu", "goodstypedj", "SELECT * FROM GOODSTYPEDJ ORDER BY CODE");
@@ -107,6 +114,8 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
 
 Dataset* LookupCache::lookup(const QString& name) const
 {
+    if (name.compare(QLatin1String("Look_goods"), Qt::CaseInsensitive) == 0)
+        return Look_goods;
     for (const Entry& e : m_entries)
         if (e.dataset->objectName().compare(name, Qt::CaseInsensitive) == 0)
             return e.dataset;

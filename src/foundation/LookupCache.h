@@ -23,7 +23,8 @@ public:
     Dataset* Ready(Dataset* lookup);
     // Reads the lookup again; one that waits for its first use stays closed until then.
     void Reload(Dataset* lookup);
-    // The lookup dataset of that name (its object name), or nullptr.
+    // The lookup dataset of that name (its object name; Look_goods names LOOK_GOODSDanJu), or
+    // nullptr.
     Dataset* lookup(const QString& name) const;
     // The tables a lookup reads that the account set lacks (see RefreshLookups in the .cpp).
     const QStringList& missingTables() const { return m_missingTables; }
@@ -59,12 +60,13 @@ public:
     // Lookups of codes and names on cntRemote.
     Dataset* Look_stock = nullptr;
     Dataset* Look_Stock_All = nullptr;
+    // The goods list of the goods fills and the bills' goods combos: the same list as
+    // LOOK_GOODSDanJu, which it names too.
     Dataset* Look_goods = nullptr;
     Dataset* Look_GoodsType = nullptr;
     Dataset* Look_GoodsTypeRead = nullptr;
     Dataset* LOOK_GoodsTypeDJ = nullptr;
     Dataset* LOOK_GoodsTypeDJ_DanJu = nullptr;
-    Dataset* Look_VIEWGoods_GoodsTypeDJ = nullptr;
     Dataset* LOOK_ZaFeiDJ = nullptr;
     Dataset* LOOK_ZaFeiDJDanJu = nullptr;
     Dataset* Look_VENDOR = nullptr;
@@ -100,10 +102,10 @@ public:
     // The shared goods list of the goods window and the goods editor; its SQL is rewritten by
     // the goods window's searches.
     Dataset* AQryGOODS = nullptr;
-    // The goods list of the bills' goods combos, never filtered.
+    // The goods list of the bills' goods combos and the goods fills, never filtered; a few
+    // columns of every goods item, read at its first use.
     Dataset* LOOK_GOODSDanJu = nullptr;
 
-private:
 private:
     // When a lookup is read: at start-up and each refresh, at its first use (then at each
     // refresh), or only by the windows that use it.

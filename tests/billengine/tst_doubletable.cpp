@@ -132,6 +132,15 @@ class TestDoubleTable : public QObject
         }
     }
 
+    // Types the text into the line edit, a key at a time.
+    static void type(QLineEdit* edit, const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -502,6 +511,61 @@ private slots:
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("UNITQTY")), QStringLiteral("10.00"));
         QVERIFY(w->toolButton(QStringLiteral("ToolButtonNEW"))->isEnabled());
         delete w;
+    }
+
+    // With more goods than the goods editor of a line lists at once, it lists the goods that
+    // hold the typed text, whether or not they are among the first; the cell shows the goods
+    // found, and text no goods holds leaves the line as it was.
+    void longGoodsListFiltersByTypedText()
+    {
+        MessageRecorder boxes;
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, unit) "
+                                "SELECT 'L' || n, 'L' || lpad(n::text, 3, '0'), '冻品' || n, '箱' FROM generate_series(1, 250) n"));
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, specname, unit) VALUES ('G9', 'Z999', '深海鳕鱼', '2kg', '盒')"));
+        dm->Lookups->RefreshLookups();
+        QPointer<GoodsBillWindow> w = openWindow();
+        click(w, QStringLiteral("ToolButtonNEW"));
+        const QModelIndex goodsCell = w->wwDBGrid1->model()->index(0, w->wwDBGrid1->datasetModel()->columnOf(QStringLiteral("GOODSID")));
+        // the goods cell's editor, opened anew, with the text typed into it
+        const auto editGoods = [&](const QString& typed) {
+            settle();   // the last editor closed
+            w->wwDBGrid1->setCurrentIndex(goodsCell);
+            w->wwDBGrid1->edit(goodsCell);
+            auto* goods = w->wwDBGrid1->findChild<QComboBox*>(QStringLiteral("wwDBLookupCombo1"));
+            if (goods && !typed.isEmpty()) {
+                goods->lineEdit()->clear();
+                type(goods->lineEdit(), typed);
+            }
+            return goods;
+        };
+        QComboBox* goods = editGoods({});
+        QVERIFY(goods && goods->isEditable());
+        QVERIFY(goods->count() < 253);
+        QCOMPARE(goods->findData(QStringLiteral("G9")), -1);
+        type(goods->lineEdit(), QStringLiteral("鳕鱼"));
+        QCOMPARE(goods->count(), 2);   // the empty entry and the one goods item
+        QCOMPARE(goods->itemText(1), QStringLiteral("Z999  深海鳕鱼  2kg"));
+        w->wwDBGrid1->commitEdit();
+        QCOMPARE(w->qryDetail->value(QStringLiteral("GOODSID")).toString(), QStringLiteral("G9"));
+        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSID")), QStringLiteral("Z999"));
+        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSNAME")), QStringLiteral("深海鳕鱼"));
+
+        // opened again, the editor shows the line's goods item; text no goods holds changes nothing
+        QCOMPARE(editGoods({})->currentData().toString(), QStringLiteral("G9"));
+        w->wwDBGrid1->commitEdit();
+        QCOMPARE(w->qryDetail->value(QStringLiteral("GOODSID")).toString(), QStringLiteral("G9"));
+        editGoods(QStringLiteral("没有这种货"));
+        w->wwDBGrid1->commitEdit();
+        QCOMPARE(w->qryDetail->value(QStringLiteral("GOODSID")).toString(), QStringLiteral("G9"));
+        // a code typed in part, in either case
+        QCOMPARE(editGoods(QStringLiteral("l24"))->count(), 1 + 10);   // L240 … L249
+        w->wwDBGrid1->commitEdit();
+        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSID")), QStringLiteral("L240"));
+        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSNAME")), QStringLiteral("冻品240"));
+        click(w, QStringLiteral("ToolButtonCANCEL"));
+        delete w;
+        db->exec(QStringLiteral("DELETE FROM goods WHERE goodsid = 'G9' OR goodsid LIKE 'L%'"));
+        dm->Lookups->RefreshLookups();
     }
 
     void printLayoutAndMissingTemplate()

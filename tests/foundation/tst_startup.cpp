@@ -311,11 +311,10 @@ private slots:
         for (const char* name : {"Look_GoodsType", "Look_GoodsTypeRead"})
             QVERIFY2(dm.Lookups->lookup(QString::fromLatin1(name))->isOpen(), name);
         // the goods lists wait for their first use, then stay refreshed
-        for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu"}) {
-            Dataset* goods = dm.Lookups->lookup(QString::fromLatin1(name));
-            QVERIFY2(!goods->isOpen(), name);
-            QVERIFY2(dm.Lookups->Ready(goods)->isOpen(), name);
-        }
+        for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu"})
+            QVERIFY2(!dm.Lookups->lookup(QString::fromLatin1(name))->isOpen(), name);
+        for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu"})
+            QVERIFY2(dm.Lookups->Ready(dm.Lookups->lookup(QString::fromLatin1(name)))->isOpen(), name);
         dm.Lookups->RefreshLookups();
         for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu"})
             QVERIFY2(dm.Lookups->lookup(QString::fromLatin1(name))->isOpen(), name);
