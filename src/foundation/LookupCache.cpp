@@ -100,13 +100,12 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
     AQryGOODS->setKeyFields({QStringLiteral("GOODSID")});
     Look_GoodsType->setUpdateTable(QStringLiteral("goodstypenew"));
     Look_GoodsType->setKeyFields({QStringLiteral("LCODE")});
-    // A new goods row gets its keys from the line fills (TDmData wires afterInsert).
-    for (Dataset* ds : {AQryGOODS, LOOK_GOODSDanJu}) {
-        for (const char* empty : {"VENDORNAME", "INF_COSTINGTYPENAME", "LName"})
-            ds->addCalcField(QString::fromLatin1(empty), Field::String);
-        ds->addLookupField(QStringLiteral("GoodsTypeDJName"), Field::String, LOOK_GoodsTypeDJ,
-                           {QStringLiteral("GoodsTypeDJID")}, {QStringLiteral("GOODSTYPEDJID")}, QStringLiteral("NAME"));
-    }
+    // A new goods row gets its keys from the line fills (TDmData wires afterInsert). The bills'
+    // list has no calculated fields: no bill reads them, and every field costs each goods row.
+    for (const char* empty : {"VENDORNAME", "INF_COSTINGTYPENAME", "LName"})
+        AQryGOODS->addCalcField(QString::fromLatin1(empty), Field::String);
+    AQryGOODS->addLookupField(QStringLiteral("GoodsTypeDJName"), Field::String, LOOK_GoodsTypeDJ, {QStringLiteral("GoodsTypeDJID")},
+                              {QStringLiteral("GOODSTYPEDJID")}, QStringLiteral("NAME"));
     for (Dataset* ds : {Look_CLIENT})
         for (const char* empty : {"AREAName", "EMPNAME"})
             ds->addCalcField(QString::fromLatin1(empty), Field::String);
