@@ -424,12 +424,13 @@ void openTwice(const char* what, LookupCache& lookups)
             // a new line: the goods editor opened on its goods cell, a goods far down the list
             click(w.get(), "ToolButtonNEW");
             auto* grid = w->template findChild<DBGrid*>(QStringLiteral("wwDBGrid1"));
-            const int column = [&] {
+            const auto columnOf = [&](const char* field) {
                 for (int c = 0; c < grid->model()->columnCount(); ++c)
-                    if (grid->fieldOf(c).compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) == 0)
+                    if (grid->fieldOf(c).compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
                         return c;
                 return -1;
-            }();
+            };
+            const int column = columnOf("GOODSID");
             timer.restart();
             grid->setCurrentIndex(grid->model()->index(0, column));
             grid->edit(grid->currentIndex());
@@ -437,7 +438,7 @@ void openTwice(const char* what, LookupCache& lookups)
             editorMs = timer.nsecsElapsed() / 1e6;
             grid->commitEdit();
             w->qryDetail->setValue(QStringLiteral("GOODSID"), QStringLiteral("G099999"));
-            goodsName = grid->model()->index(0, column).data().toString();
+            goodsName = grid->model()->index(0, columnOf("GOODSNAME")).data().toString();
             click(w.get(), "ToolButtonCANCEL");
         }
     }
