@@ -20,11 +20,16 @@ CREATE OR REPLACE FUNCTION kv_pad(n bigint, width integer) RETURNS text
     SELECT CASE WHEN length(n::text) >= width THEN n::text ELSE lpad(n::text, width, '0') END
 $$;
 
-CREATE OR REPLACE FUNCTION kv_next(p_name text) RETURNS bigint LANGUAGE sql AS $$
+-- (PL/pgSQL keeps the upsert's plan; a workstation draws a key for every bill line.)
+CREATE OR REPLACE FUNCTION kv_next(p_name text) RETURNS bigint LANGUAGE plpgsql AS $$
+DECLARE
+    v bigint;
+BEGIN
     INSERT INTO keyvalue AS k (tablename, lastvalue) VALUES (p_name, 1)
     ON CONFLICT (tablename) DO UPDATE SET lastvalue = k.lastvalue + 1
-    RETURNING lastvalue
-$$;
+    RETURNING k.lastvalue INTO v;
+    RETURN v;
+END $$;
 
 -- Eight-character key of a table's next row.
 CREATE OR REPLACE FUNCTION getkeyvalue(p_tablename text)

@@ -195,11 +195,14 @@ CREATE TABLE billkind (
 -- True inside the server's own posting, un-posting and period runs, which may change posted
 -- bills; everybody else may not. The setting alone proves nothing (any session may set it):
 -- the statement must also run with the owner's rights, which a workstation gets only inside
--- those functions.
-CREATE OR REPLACE FUNCTION kv_in_posting() RETURNS boolean LANGUAGE sql STABLE AS $$
-    SELECT coalesce(current_setting('kv.posting', true), '') = 'on'
-       AND pg_has_role(current_user, (SELECT nspowner FROM pg_catalog.pg_namespace WHERE nspname = 'dbo'), 'MEMBER')
-$$;
+-- those functions. (PL/pgSQL keeps its plan; the guards ask it for every row they see.)
+CREATE OR REPLACE FUNCTION kv_in_posting() RETURNS boolean LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    IF coalesce(current_setting('kv.posting', true), '') <> 'on' THEN
+        RETURN false;
+    END IF;
+    RETURN pg_has_role(current_user, (SELECT nspowner FROM pg_catalog.pg_namespace WHERE nspname = 'dbo'), 'MEMBER');
+END $$;
 
 -- Guard of the master tables: a posted bill is neither changed nor deleted, and FLAGPOST is
 -- written only by posting. Changing the poster's name and the stop mark of a posted order are
