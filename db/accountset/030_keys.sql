@@ -31,17 +31,22 @@ BEGIN
     RETURN v;
 END $$;
 
--- Eight-character key of a table's next row.
+-- Eight-character key of a table's next row. (PL/pgSQL: as an entry point with its own
+-- search_path a SQL function would be parsed and planned at every draw.)
 CREATE OR REPLACE FUNCTION getkeyvalue(p_tablename text)
-RETURNS TABLE (r_keyvalue varchar) LANGUAGE sql AS $$
-    SELECT kv_pad(kv_next(upper(trim(coalesce(p_tablename, '')))), 8)::varchar
-$$;
+RETURNS TABLE (r_keyvalue varchar) LANGUAGE plpgsql AS $$
+BEGIN
+    r_keyvalue := kv_pad(kv_next(upper(trim(coalesce(p_tablename, '')))), 8);
+    RETURN NEXT;
+END $$;
 
 -- Two-character code of the small code tables.
 CREATE OR REPLACE FUNCTION getkeyvalue00(p_tablename text)
-RETURNS TABLE (r_keyvalue varchar) LANGUAGE sql AS $$
-    SELECT kv_pad(kv_next('00:' || upper(trim(coalesce(p_tablename, '')))), 2)::varchar
-$$;
+RETURNS TABLE (r_keyvalue varchar) LANGUAGE plpgsql AS $$
+BEGIN
+    r_keyvalue := kv_pad(kv_next('00:' || upper(trim(coalesce(p_tablename, '')))), 2);
+    RETURN NEXT;
+END $$;
 
 -- Goods: the code is the goods type's code followed by a four-digit serial within the
 -- type; the key is the table's next eight-character key. An empty type gives two empty
