@@ -43,7 +43,7 @@ void TFormCGRKBILL::SetUpWindow()
 
 void TFormCGRKBILL::PickParty()
 {
-    SelectVendor2011(qryMaster, QStringLiteral("VENDORID"));
+    SelectVendor2011(services(), qryMaster, QStringLiteral("VENDORID"));
 }
 
 void TFormCGRKBILL::PickSlot()
@@ -56,6 +56,6 @@ void TFormCGRKBILL::PickSlot()
 void TFormCGRKBILL::CalcHeadFields(Dataset& head)
 {
     TFormColdStorageBill::CalcHeadFields(head);
-    if (DmData)
-        head.setValue(QStringLiteral("VendorNAME"), DmData->Lookups->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
+    if (lookups())
+        head.setValue(QStringLiteral("VendorNAME"), lookups()->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
 }
