@@ -1,7 +1,6 @@
 #include "billengine/BillRoots.h"
 
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 namespace {
 

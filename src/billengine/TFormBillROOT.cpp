@@ -12,7 +12,6 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/SettingsReaders.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "platform/AppInfo.h"

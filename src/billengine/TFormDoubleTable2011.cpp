@@ -5,7 +5,6 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 
 #include <QPushButton>
 

@@ -8,7 +8,6 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QDateEdit>

@@ -6,7 +6,6 @@
 #include "data/SilentAbort.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "platform/AppInfo.h"
 

@@ -3,7 +3,6 @@
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 TFormCGRKBILL::TFormCGRKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormCGRKBILL>(), args, parent) {}
 

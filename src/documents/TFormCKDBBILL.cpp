@@ -6,7 +6,6 @@
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 

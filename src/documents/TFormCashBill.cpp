@@ -8,7 +8,6 @@
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -13,7 +13,6 @@
 #include "foundation/StoragePickers.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QHBoxLayout>

@@ -7,7 +7,6 @@
 #include "documents/BillOpening.h"
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 #include <QDateEdit>

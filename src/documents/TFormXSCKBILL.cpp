@@ -2,7 +2,6 @@
 
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 TFormXSCKBILL::TFormXSCKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormXSCKBILL>(), args, parent) {}
 

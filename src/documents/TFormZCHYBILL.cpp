@@ -6,7 +6,6 @@
 #include "data/TAccessDialog.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 
 #include <QToolButton>
 

@@ -17,7 +17,6 @@
 #include "foundation/PriceRoutines.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "masterdata/TDLGFormKJFP.h"
 #include "platform/AppInfo.h"

@@ -5,7 +5,6 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 namespace {
 

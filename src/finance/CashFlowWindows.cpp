@@ -9,7 +9,6 @@
 #include "data/TAccessDialog.h"
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/WindowFactory.h"
 
 #include <QCheckBox>

@@ -7,7 +7,6 @@
 #include "data/Transaction.h"
 #include "finance/FinanceRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QCheckBox>
 #include <QComboBox>

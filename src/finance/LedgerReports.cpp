@@ -6,7 +6,6 @@
 #include "finance/FinanceRoutines.h"
 #include "foundation/BillTypes.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/WindowFactory.h"
 

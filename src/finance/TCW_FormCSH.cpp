@@ -7,7 +7,6 @@
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

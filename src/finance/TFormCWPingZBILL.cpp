@@ -7,7 +7,6 @@
 #include "data/TGlobal.h"
 #include "finance/FinanceRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QComboBox>

@@ -6,7 +6,6 @@
 #include "finance/DigitCellAmount.h"
 #include "finance/FinanceRoutines.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QLabel>

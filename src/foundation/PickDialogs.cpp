@@ -3,7 +3,6 @@
 #include "data/SilentAbort.h"
 #include "data/SqlUtil.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

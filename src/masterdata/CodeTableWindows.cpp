@@ -7,7 +7,6 @@
 #include "data/SilentAbort.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/SettingsReaders.h"
-#include "foundation/TDmData.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -10,7 +10,6 @@
 #include "foundation/MessageRoutines.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "masterdata/FilterDialogs.h"
 #include "masterdata/ListReports.h"
 #include "platform/ReportPrinter.h"

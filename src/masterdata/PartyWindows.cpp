@@ -12,7 +12,6 @@
 #include "foundation/PublicRoutines.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "masterdata/FilterDialogs.h"
 #include "masterdata/ListReports.h"
 #include "platform/ReportPrinter.h"

@@ -6,7 +6,6 @@
 #include "data/SqlUtil.h"
 #include "data/TGlobal.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

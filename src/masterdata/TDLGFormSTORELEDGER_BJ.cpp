@@ -6,7 +6,6 @@
 #include "data/TAccessDialog.h"
 #include "foundation/GridExportDialog.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/TZentakADOSecurity.h"
 

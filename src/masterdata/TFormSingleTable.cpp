@@ -11,7 +11,6 @@
 #include "data/ToolButtons.h"
 #include "foundation/MessageRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TZentakADOSecurity.h"
 
 #include <QAction>

@@ -5,7 +5,6 @@
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 #include <QLabel>

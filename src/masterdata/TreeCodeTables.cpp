@@ -11,7 +11,6 @@
 #include "data/TAccessDialog.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 #include <QHash>

@@ -6,7 +6,6 @@
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "data/TAccessDialog.h"
 #include "reports/ReportTreeList.h"

@@ -4,7 +4,6 @@
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,7 +13,6 @@
 #include "foundation/BillTypes.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/SettingsReaders.h"
-#include "foundation/TDmData.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "platform/GridExport.h"
 
