@@ -155,7 +155,8 @@ void stockReports()
         QString statement, total;
         int rows = 0;
         const double client = bench::bestOf(3, [&] {
-            std::unique_ptr<TFormSTORELEDGER> w(money ? new TFormSTORELEDGER : new TFormSTORELEDGER_QTY);
+            const WindowArgs args{.services = dm->services()};
+            std::unique_ptr<TFormSTORELEDGER> w(money ? new TFormSTORELEDGER(args) : new TFormSTORELEDGER_QTY(args));
             paint(w.get());
             click(w.get(), "ToolButtonCANCEL");
             w->grab();
@@ -171,7 +172,7 @@ void stockReports()
     QString periods, list;
     int rows = 0;
     const double client = bench::bestOf(3, [&] {
-        TFormYYYYMMBILLCX w;
+        TFormYYYYMMBILLCX w({.services = dm->services()});
         paint(&w);
         w.ComboBox1Periods->setCurrentIndex(1);   // last month, complete
         click(&w, "ToolButton5");
@@ -338,7 +339,7 @@ void save()
         }
     QElapsedTimer open;
     open.start();
-    TFormQGDBILL w;
+    TFormQGDBILL w({.services = dm->services()});
     paint(&w);
     const double openMs = open.nsecsElapsed() / 1e6;
     const int listed = w.qryMaster->recordCount();
@@ -409,7 +410,7 @@ QString largeLookupsRead(LookupCache& c)
 // Child: the first and the second opening of a cold-storage and a goods-lines bill window on
 // the large set, the goods editor of a new line, and the memory after them.
 template<class W>
-void openTwice(const char* what, LookupCache& lookups)
+void openTwice(const char* what, TDmData& dm)
 {
     double ms[2] = {};
     double editorMs = 0;
@@ -417,7 +418,7 @@ void openTwice(const char* what, LookupCache& lookups)
     for (double& t : ms) {
         QElapsedTimer timer;
         timer.start();
-        auto w = std::make_unique<W>();
+        auto w = std::make_unique<W>(WindowArgs{.services = dm.services()});
         paint(w.get());
         t = timer.nsecsElapsed() / 1e6;
         if (&t == &ms[1]) {
@@ -445,7 +446,7 @@ void openTwice(const char* what, LookupCache& lookups)
     std::printf("    %-26s first opening %7.1f ms, second %6.1f ms; goods editor of a new line %6.1f ms (G099999 shows \"%s\"); "
                 "memory now %.0f MB, peak %.0f MB\n",
                 what, ms[0], ms[1], editorMs, qPrintable(goodsName), residentMb(), peakMb());
-    std::printf("      large lookups read: %s\n", qPrintable(largeLookupsRead(lookups)));
+    std::printf("      large lookups read: %s\n", qPrintable(largeLookupsRead(*dm.Lookups)));
     std::fflush(stdout);
 }
 
@@ -455,8 +456,8 @@ int openChild()
     TAccessDialog::setInterceptor([](const TAccessDialog::Box&) { return QMessageBox::Yes; });
     auto dm = dataModule(QStringLiteral("bench_open"));
     std::printf("    after the data module: memory %.0f MB\n", residentMb());
-    openTwice<TFormQGDBILL>("loose-storage inbound", *dm->Lookups);
-    openTwice<TFormStoreDouble>("purchase inbound (lines)", *dm->Lookups);
+    openTwice<TFormQGDBILL>("loose-storage inbound", *dm);
+    openTwice<TFormStoreDouble>("purchase inbound (lines)", *dm);
     return 0;
 }
 
