@@ -232,7 +232,7 @@ $$;
 -- and those posting changed or formed since their last charge. A batch nothing changed (the
 -- quantity in force is still what is in store, feeraw and feenext are kept) continues in
 -- closed form from the day it was charged through; any other is worked out by kv_fee_charge.
-CREATE OR REPLACE FUNCTION kv_fee_run(through date) RETURNS void LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION kv_fee_run(through date) RETURNS void LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
     run     bigint;
     c       storebchym;
@@ -244,6 +244,7 @@ DECLARE
     pre     bigint[];
     vers    text[];
     raws    numeric[];
+    per     char(6);
 BEGIN
     PERFORM pg_advisory_xact_lock(hashtext('kv.feerun'));
     PERFORM pg_advisory_xact_lock_shared(hashtext('kv.stockperiod'));
@@ -253,6 +254,7 @@ BEGIN
         RETURN;
     END IF;
     PERFORM set_config('kv.posting', 'on', true);
+    per := kv_period();
     -- what the changed batches are due is worked out first without locks, on the batches as
     -- they are now, each with its row version; posting and un-posting change a batch's row
     -- whenever they change it or its outbound rows, so a batch whose row is the same version
@@ -261,10 +263,13 @@ BEGIN
       INTO pre, vers, raws
       FROM (SELECT d.id, d.xmin::text || d.ctid::text AS ver, kv_fee_charge(d, through) AS raw
               FROM detailbillflow d
-             WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through
-               AND (feenext IS NULL
-                    OR feenext <= through AND (feeraw IS NULL OR feeqty IS DISTINCT FROM
-                                               CASE WHEN jijiashuliang = '按板数' THEN coalesce(ebanshu, 0) ELSE eqty END))) x;
+             WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through AND feenext IS NULL
+            UNION ALL
+            SELECT d.id, d.xmin::text || d.ctid::text, kv_fee_charge(d, through)
+              FROM detailbillflow d
+             WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through AND feenext <= through
+               AND (feeraw IS NULL OR feeqty IS DISTINCT FROM
+                    CASE WHEN jijiashuliang = '按板数' THEN coalesce(ebanshu, 0) ELSE eqty END)) x;
     -- the batches the run writes, locked in id order as posting locks them; a batch an
     -- un-posting removed meanwhile drops out
     SELECT array_agg(id) INTO ids FROM (
@@ -275,7 +280,9 @@ BEGIN
     -- read in a statement of its own, after the locks: a batch that changed meanwhile is worked
     -- out again from what posting last committed, batches and their outbound rows alike
     WITH due AS MATERIALIZED (
-             SELECT d.*, a.anchor, b.start, a.qty, b.same,
+             SELECT d.id, d.ctid AS tid, d.billid, d.billcode, d.billtable, d.clientid, d.goodsid, d.eqty, d.ebanshu,
+                    d.danzhong, d.dantiji, d.goodsenddate, d.jifeiamt, d.jifeisuanfa, d.jijiashuliang, d.ndays,
+                    d.gudingdays, d.feeqty, a.anchor, b.start, a.qty, b.same,
                     CASE WHEN NOT b.same
                          THEN CASE WHEN p.ver = d.xmin::text || d.ctid::text THEN p.raw ELSE kv_fee_charge(d, through) END
                          WHEN d.jifeisuanfa IN (1, 7)
@@ -306,14 +313,15 @@ BEGIN
                     SELECT greatest(coalesce(d.jifeifrom, a.anchor), a.anchor) AS start,
                            coalesce(d.feenext IS NOT NULL AND d.feeraw IS NOT NULL AND d.feeqty = a.qty, false) AS same) b
                LEFT JOIN unnest(pre, vers, raws) p (id, ver, raw) ON p.id = d.id
-              WHERE d.id = ANY (ids)),
+              WHERE d.inoutflag = 1 AND d.nofee = 0 AND NOT d.feedone AND (d.feenext <= through OR d.feenext IS NULL)
+                AND d.id = ANY (ids)),
          amt AS MATERIALIZED (
              SELECT x.*, round(greatest(x.raw, 0), 2) AS amt FROM due x),
          charge AS (
              INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag,
                                          inamount, memo, batchid, goodsid, eqty, ebanshu, ezongzhong, ezongtiji,
                                          feefrom, feeto, runid)
-             SELECT kv_period(), through, 301, x.billid, x.billcode, x.billtable, x.clientid, 1, x.amt - x.jifeiamt,
+             SELECT per, through, 301, x.billid, x.billcode, x.billtable, x.clientid, 1, x.amt - x.jifeiamt,
                     '冷藏费 ' || to_char(x.goodsenddate + 1, 'YYYY-MM-DD') || '～' || to_char(through, 'YYYY-MM-DD'),
                     x.id, x.goodsid, x.eqty, x.ebanshu, round(x.eqty * coalesce(x.danzhong, 0), 3),
                     round(x.eqty * coalesce(x.dantiji, 0), 4), x.goodsenddate + 1, through, run
@@ -332,7 +340,7 @@ BEGIN
                     feedone = (x.eqty = 0 AND NOT EXISTS (SELECT 1 FROM detailbillflow o
                                                            WHERE o.inoutflag = -1 AND o.batchrefid = x.id::text
                                                              AND o.billdate > through))
-               FROM amt x WHERE t.id = x.id)
+               FROM amt x WHERE t.ctid = x.tid)
     SELECT count(*), coalesce(sum(inamount), 0) INTO n, amount FROM charge;
     FOR c IN SELECT * FROM storebchym
               WHERE flagpost = 1 AND begindate IS NOT NULL AND begindate <= through ORDER BY billid FOR UPDATE LOOP
