@@ -40,6 +40,15 @@ void store(const TestDatabase& db, const QString& billid, int ago, const QVarian
     QCOMPARE(post(QStringLiteral("storeqgdm"), billid).code, 2);
 }
 
+// A tariff of a bill line: method, quantity basis, price, and any further columns.
+QVariantMap tariffOf(int method, const char* basis, double price, QVariantMap more = {})
+{
+    more.insert(QStringLiteral("jifeisuanfa"), method);
+    more.insert(QStringLiteral("jijiashuliang"), QString::fromUtf8(basis));
+    more.insert(QStringLiteral("unitprice"), price);
+    return more;
+}
+
 void takeOut(const TestDatabase& db, const QString& billid, const QString& batch, int pieces, int ago)
 {
     coldOut(db, billid, {{QStringLiteral("01H1"), QStringLiteral("G1"), pieces, batch}}, daysAgo(ago));
@@ -58,26 +67,20 @@ private slots:
         QTest::addColumn<int>("freeDays");
         QTest::addColumn<int>("noFee");
         QTest::addColumn<double>("expected");
-        const auto t = [](int method, const char* basis, double price, QVariantMap more = {}) {
-            more.insert(QStringLiteral("jifeisuanfa"), method);
-            more.insert(QStringLiteral("jijiashuliang"), QString::fromUtf8(basis));
-            more.insert(QStringLiteral("unitprice"), price);
-            return more;
-        };
         // 10 pieces of 20 kg, 3 pallets, stored 10 days ago: charged for the 10 days through yesterday
-        QTest::newRow("per day by weight") << t(1, "按重量", 0.02) << 0 << 0 << 40.0;
-        QTest::newRow("per day by the ton") << t(1, "按重量", 30, {{QStringLiteral("zhongliangdanwei"), QStringLiteral("吨")}}) << 0 << 0 << 60.0;
-        QTest::newRow("per day by volume") << t(1, "按体积(面积)", 2, {{QStringLiteral("dantiji"), 0.05}}) << 0 << 0 << 10.0;
-        QTest::newRow("per day by pallet") << t(1, "按板数", 2) << 0 << 0 << 60.0;
-        QTest::newRow("per started week") << t(2, "按件数", 5) << 0 << 0 << 100.0;
-        QTest::newRow("per started month") << t(3, "按件数", 8) << 0 << 0 << 80.0;
-        QTest::newRow("per started quarter") << t(4, "按件数", 20) << 0 << 0 << 200.0;
-        QTest::newRow("per started 3 days") << t(5, "按件数", 1, {{QStringLiteral("ndays"), 3}}) << 0 << 0 << 40.0;
-        QTest::newRow("fixed 7 days then per day") << t(6, "按件数", 1.5, {{QStringLiteral("gudingdays"), 7}, {QStringLiteral("chaoqiprice"), 0.1}})
+        QTest::newRow("per day by weight") << tariffOf(1, "按重量", 0.02) << 0 << 0 << 40.0;
+        QTest::newRow("per day by the ton") << tariffOf(1, "按重量", 30, {{QStringLiteral("zhongliangdanwei"), QStringLiteral("吨")}}) << 0 << 0 << 60.0;
+        QTest::newRow("per day by volume") << tariffOf(1, "按体积(面积)", 2, {{QStringLiteral("dantiji"), 0.05}}) << 0 << 0 << 10.0;
+        QTest::newRow("per day by pallet") << tariffOf(1, "按板数", 2) << 0 << 0 << 60.0;
+        QTest::newRow("per started week") << tariffOf(2, "按件数", 5) << 0 << 0 << 100.0;
+        QTest::newRow("per started month") << tariffOf(3, "按件数", 8) << 0 << 0 << 80.0;
+        QTest::newRow("per started quarter") << tariffOf(4, "按件数", 20) << 0 << 0 << 200.0;
+        QTest::newRow("per started 3 days") << tariffOf(5, "按件数", 1, {{QStringLiteral("ndays"), 3}}) << 0 << 0 << 40.0;
+        QTest::newRow("fixed 7 days then per day") << tariffOf(6, "按件数", 1.5, {{QStringLiteral("gudingdays"), 7}, {QStringLiteral("chaoqiprice"), 0.1}})
                                                  << 0 << 0 << 18.0;
-        QTest::newRow("per day, at least 30") << t(7, "按件数", 1, {{QStringLiteral("ndays"), 30}}) << 0 << 0 << 100.0;
-        QTest::newRow("four free days") << t(1, "按件数", 1) << 4 << 0 << 60.0;
-        QTest::newRow("no storage fee") << t(1, "按件数", 1) << 0 << 1 << 0.0;
+        QTest::newRow("per day, at least 30") << tariffOf(7, "按件数", 1, {{QStringLiteral("ndays"), 30}}) << 0 << 0 << 100.0;
+        QTest::newRow("four free days") << tariffOf(1, "按件数", 1) << 4 << 0 << 60.0;
+        QTest::newRow("no storage fee") << tariffOf(1, "按件数", 1) << 0 << 1 << 0.0;
         QTest::newRow("no tariff") << QVariantMap{} << 0 << 0 << 0.0;
     }
     void methodsCharge()
@@ -337,24 +340,18 @@ private slots:
     {
         QTest::addColumn<QVariantMap>("tariff");
         QTest::addColumn<int>("freeDays");
-        const auto t = [](int method, const char* basis, double price, QVariantMap more = {}) {
-            more.insert(QStringLiteral("jifeisuanfa"), method);
-            more.insert(QStringLiteral("jijiashuliang"), QString::fromUtf8(basis));
-            more.insert(QStringLiteral("unitprice"), price);
-            return more;
-        };
-        QTest::newRow("per day by weight") << t(1, "按重量", 0.0333) << 0;
-        QTest::newRow("per day by pallet, free days") << t(1, "按板数", 2) << 3;
-        QTest::newRow("per day by volume") << t(1, "按体积(面积)", 0.7, {{QStringLiteral("dantiji"), 0.05}}) << 0;
-        QTest::newRow("per started week") << t(2, "按件数", 5) << 0;
-        QTest::newRow("per started month by the ton, free days") << t(3, "按重量", 30, {{QStringLiteral("zhongliangdanwei"), QStringLiteral("吨")}}) << 4;
-        QTest::newRow("per started quarter") << t(4, "按件数", 20) << 0;
-        QTest::newRow("per started 4 days, free days") << t(5, "按件数", 1, {{QStringLiteral("ndays"), 4}}) << 3;
-        QTest::newRow("fixed 7 days then per day") << t(6, "按件数", 1.5, {{QStringLiteral("gudingdays"), 7}, {QStringLiteral("chaoqiprice"), 0.1}}) << 0;
+        QTest::newRow("per day by weight") << tariffOf(1, "按重量", 0.0333) << 0;
+        QTest::newRow("per day by pallet, free days") << tariffOf(1, "按板数", 2) << 3;
+        QTest::newRow("per day by volume") << tariffOf(1, "按体积(面积)", 0.7, {{QStringLiteral("dantiji"), 0.05}}) << 0;
+        QTest::newRow("per started week") << tariffOf(2, "按件数", 5) << 0;
+        QTest::newRow("per started month by the ton, free days") << tariffOf(3, "按重量", 30, {{QStringLiteral("zhongliangdanwei"), QStringLiteral("吨")}}) << 4;
+        QTest::newRow("per started quarter") << tariffOf(4, "按件数", 20) << 0;
+        QTest::newRow("per started 4 days, free days") << tariffOf(5, "按件数", 1, {{QStringLiteral("ndays"), 4}}) << 3;
+        QTest::newRow("fixed 7 days then per day") << tariffOf(6, "按件数", 1.5, {{QStringLiteral("gudingdays"), 7}, {QStringLiteral("chaoqiprice"), 0.1}}) << 0;
         QTest::newRow("fixed 30 days then per day, free days")
-            << t(6, "按重量", 0.5, {{QStringLiteral("gudingdays"), 30}, {QStringLiteral("chaoqiprice"), 0.013}}) << 2;
-        QTest::newRow("per day, at least 30") << t(7, "按件数", 1, {{QStringLiteral("ndays"), 30}}) << 0;
-        QTest::newRow("per day, at least 120") << t(7, "按件数", 0.3, {{QStringLiteral("ndays"), 120}}) << 5;
+            << tariffOf(6, "按重量", 0.5, {{QStringLiteral("gudingdays"), 30}, {QStringLiteral("chaoqiprice"), 0.013}}) << 2;
+        QTest::newRow("per day, at least 30") << tariffOf(7, "按件数", 1, {{QStringLiteral("ndays"), 30}}) << 0;
+        QTest::newRow("per day, at least 120") << tariffOf(7, "按件数", 0.3, {{QStringLiteral("ndays"), 120}}) << 5;
     }
     void runsFromTheLastChargeAddUpToTheWhole()
     {
