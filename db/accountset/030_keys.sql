@@ -20,23 +20,33 @@ CREATE OR REPLACE FUNCTION kv_pad(n bigint, width integer) RETURNS text
     SELECT CASE WHEN length(n::text) >= width THEN n::text ELSE lpad(n::text, width, '0') END
 $$;
 
-CREATE OR REPLACE FUNCTION kv_next(p_name text) RETURNS bigint LANGUAGE sql AS $$
+-- (PL/pgSQL keeps the upsert's plan; a workstation draws a key for every bill line.)
+CREATE OR REPLACE FUNCTION kv_next(p_name text) RETURNS bigint LANGUAGE plpgsql AS $$
+DECLARE
+    v bigint;
+BEGIN
     INSERT INTO keyvalue AS k (tablename, lastvalue) VALUES (p_name, 1)
     ON CONFLICT (tablename) DO UPDATE SET lastvalue = k.lastvalue + 1
-    RETURNING lastvalue
-$$;
+    RETURNING k.lastvalue INTO v;
+    RETURN v;
+END $$;
 
--- Eight-character key of a table's next row.
+-- Eight-character key of a table's next row. (PL/pgSQL: as an entry point with its own
+-- search_path a SQL function would be parsed and planned at every draw.)
 CREATE OR REPLACE FUNCTION getkeyvalue(p_tablename text)
-RETURNS TABLE (r_keyvalue varchar) LANGUAGE sql AS $$
-    SELECT kv_pad(kv_next(upper(trim(coalesce(p_tablename, '')))), 8)::varchar
-$$;
+RETURNS TABLE (r_keyvalue varchar) LANGUAGE plpgsql AS $$
+BEGIN
+    r_keyvalue := kv_pad(kv_next(upper(trim(coalesce(p_tablename, '')))), 8);
+    RETURN NEXT;
+END $$;
 
 -- Two-character code of the small code tables.
 CREATE OR REPLACE FUNCTION getkeyvalue00(p_tablename text)
-RETURNS TABLE (r_keyvalue varchar) LANGUAGE sql AS $$
-    SELECT kv_pad(kv_next('00:' || upper(trim(coalesce(p_tablename, '')))), 2)::varchar
-$$;
+RETURNS TABLE (r_keyvalue varchar) LANGUAGE plpgsql AS $$
+BEGIN
+    r_keyvalue := kv_pad(kv_next('00:' || upper(trim(coalesce(p_tablename, '')))), 2);
+    RETURN NEXT;
+END $$;
 
 -- Goods: the code is the goods type's code followed by a four-digit serial within the
 -- type; the key is the table's next eight-character key. An empty type gives two empty

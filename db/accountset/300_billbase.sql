@@ -195,11 +195,14 @@ CREATE TABLE billkind (
 -- True inside the server's own posting, un-posting and period runs, which may change posted
 -- bills; everybody else may not. The setting alone proves nothing (any session may set it):
 -- the statement must also run with the owner's rights, which a workstation gets only inside
--- those functions.
-CREATE OR REPLACE FUNCTION kv_in_posting() RETURNS boolean LANGUAGE sql STABLE AS $$
-    SELECT coalesce(current_setting('kv.posting', true), '') = 'on'
-       AND pg_has_role(current_user, (SELECT nspowner FROM pg_catalog.pg_namespace WHERE nspname = 'dbo'), 'MEMBER')
-$$;
+-- those functions. (PL/pgSQL keeps its plan; the guards ask it for every row they see.)
+CREATE OR REPLACE FUNCTION kv_in_posting() RETURNS boolean LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    IF coalesce(current_setting('kv.posting', true), '') <> 'on' THEN
+        RETURN false;
+    END IF;
+    RETURN pg_has_role(current_user, (SELECT nspowner FROM pg_catalog.pg_namespace WHERE nspname = 'dbo'), 'MEMBER');
+END $$;
 
 -- Guard of the master tables: a posted bill is neither changed nor deleted, and FLAGPOST is
 -- written only by posting. Changing the poster's name and the stop mark of a posted order are
@@ -233,29 +236,38 @@ BEGIN
 END $$;
 
 -- Guard of the lines and fee lines: none is added, changed or removed on a posted bill, except
--- the stopped quantities of a posted order. TG_ARGV[0] names the master table.
-CREATE OR REPLACE FUNCTION kv_bill_guard_lines() RETURNS trigger LANGUAGE plpgsql AS $$
-DECLARE
-    posted integer;
-    id     text;
+-- the stopped quantities of a posted order. One trigger function per master table, made by
+-- kv_guard_lines, so that its look-up of the master row keeps its plan (a statement built at
+-- every row would be planned at every row a workstation saves).
+CREATE OR REPLACE FUNCTION kv_guard_lines(p_lines text, p_master text) RETURNS void LANGUAGE plpgsql AS $body$
 BEGIN
-    IF kv_in_posting() THEN
-        RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
-    END IF;
-    IF TG_OP = 'UPDATE' AND (to_jsonb(new) - '{zzunitqty,zzquantity}'::text[]) = (to_jsonb(old) - '{zzunitqty,zzquantity}'::text[]) THEN
-        RETURN new;
-    END IF;
-    FOR id IN SELECT DISTINCT x FROM unnest(CASE TG_OP WHEN 'INSERT' THEN ARRAY[new.billid]
-                                                      WHEN 'DELETE' THEN ARRAY[old.billid]
-                                                      ELSE ARRAY[old.billid, new.billid] END) x LOOP
-        EXECUTE format('SELECT flagpost FROM %I WHERE billid = $1', TG_ARGV[0]) INTO posted USING id;
-        IF posted = 1 THEN
-            RAISE EXCEPTION '%', CASE TG_OP WHEN 'DELETE' THEN '此单据已经记帐不能删除！'
-                                            ELSE '此单据已经记帐不能修改！' END USING ERRCODE = 'P0001';
-        END IF;
-    END LOOP;
-    RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
-END $$;
+    EXECUTE format($f$
+        CREATE OR REPLACE FUNCTION %I() RETURNS trigger LANGUAGE plpgsql AS $g$
+        DECLARE
+            posted integer;
+            id     text;
+        BEGIN
+            IF kv_in_posting() THEN
+                RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
+            END IF;
+            IF TG_OP = 'UPDATE' AND (to_jsonb(new) - '{zzunitqty,zzquantity}'::text[])
+                                    = (to_jsonb(old) - '{zzunitqty,zzquantity}'::text[]) THEN
+                RETURN new;
+            END IF;
+            FOR id IN SELECT DISTINCT x FROM unnest(CASE TG_OP WHEN 'INSERT' THEN ARRAY[new.billid]
+                                                              WHEN 'DELETE' THEN ARRAY[old.billid]
+                                                              ELSE ARRAY[old.billid, new.billid] END) x LOOP
+                SELECT m.flagpost INTO posted FROM %I m WHERE m.billid = id;
+                IF posted = 1 THEN
+                    RAISE EXCEPTION '%%', CASE TG_OP WHEN 'DELETE' THEN '此单据已经记帐不能删除！'
+                                                    ELSE '此单据已经记帐不能修改！' END USING ERRCODE = 'P0001';
+                END IF;
+            END LOOP;
+            RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
+        END $g$$f$, 'kv_guard_' || p_master, p_master);
+    EXECUTE format('CREATE TRIGGER kv_guard BEFORE INSERT OR UPDATE OR DELETE ON %I
+                    FOR EACH ROW EXECUTE FUNCTION %I()', p_lines, 'kv_guard_' || p_master);
+END $body$;
 
 -- Creates one bill kind: its tables from the templates, the joins (lines and fee lines go with
 -- their master; the join is checked at commit, so a bill's rows may be written in any order in
@@ -291,8 +303,7 @@ BEGIN
         EXECUTE format('ALTER TABLE %I ADD FOREIGN KEY (billid) REFERENCES %I (billid)
                         ON DELETE CASCADE ON UPDATE CASCADE DEFERRABLE INITIALLY DEFERRED', t, p_master);
         EXECUTE format('CREATE INDEX %I ON %I (billid)', t || '_bill', t);
-        EXECUTE format('CREATE TRIGGER kv_guard BEFORE INSERT OR UPDATE OR DELETE ON %I
-                        FOR EACH ROW EXECUTE FUNCTION kv_bill_guard_lines(%L)', t, p_master);
+        PERFORM kv_guard_lines(t, p_master);
     END LOOP;
     INSERT INTO billkind (mastertable, linestable, feestable, billtype, prefix, inoutflag, name, handler, closecheck)
     VALUES (p_master, p_lines, p_fees, p_billtype, p_prefix, p_inout, p_name, p_handler, p_closecheck);

@@ -179,10 +179,11 @@ CREATE INDEX kv_postdelta_bill ON kv_postdelta (billid, billtable);
 
 CREATE SEQUENCE kv_postseq;
 
--- The open stock period.
-CREATE OR REPLACE FUNCTION kv_period() RETURNS char(6) LANGUAGE sql STABLE AS $$
-    SELECT optionvalue::char(6) FROM accoptions WHERE optionname = 'YYYYMM'
-$$;
+-- The open stock period. (PL/pgSQL keeps its plan; a SQL function would plan it at every call.)
+CREATE OR REPLACE FUNCTION kv_period() RETURNS char(6) LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    RETURN (SELECT optionvalue::char(6) FROM accoptions WHERE optionname = 'YYYYMM');
+END $$;
 
 CREATE OR REPLACE FUNCTION kv_next_period(p char(6)) RETURNS char(6) LANGUAGE sql IMMUTABLE AS $$
     SELECT to_char(to_date(p, 'YYYYMM') + interval '1 month', 'YYYYMM')::char(6)

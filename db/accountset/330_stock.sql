@@ -80,43 +80,75 @@ BEGIN
     PERFORM set_config('kv.balance', jsonb_set(pend, ARRAY[key], v)::text, true);
 END $$;
 
+-- Adds a set of changes (key → [the six amounts of kv_balance_add]) to the pending balance in
+-- one step, as a set-based posting collects them.
+CREATE OR REPLACE FUNCTION kv_balance_merge(p_adds jsonb) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF coalesce(p_adds, '{}') = '{}' THEN
+        RETURN;
+    END IF;
+    PERFORM set_config('kv.balance', (
+        SELECT jsonb_object_agg(key, v)::text FROM (
+            SELECT key, jsonb_build_array(sum((value->>0)::numeric), sum((value->>1)::numeric), sum((value->>2)::numeric),
+                                          sum((value->>3)::numeric), sum((value->>4)::numeric), sum((value->>5)::numeric)) AS v
+              FROM (SELECT * FROM jsonb_each(kv_balance_pending()) UNION ALL SELECT * FROM jsonb_each(p_adds)) e
+             GROUP BY key) g), true);
+END $$;
+
 -- Writes the pending balance changes in key order, in one statement (the rows are locked as
--- they come, sorted); rows left with nothing in them go.
+-- they come, sorted); rows left with nothing in them go. Both statements reach the rows by
+-- their key, never by scanning the period.
 CREATE OR REPLACE FUNCTION kv_balance_flush() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    per   char(6) := kv_period();
+    gone  text[];
 BEGIN
     WITH e AS (SELECT string_to_array(key, chr(31)) AS p, value AS v
-                 FROM jsonb_each(kv_balance_pending()) ORDER BY key COLLATE "C")
-    INSERT INTO storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount,
-                                   moutqty, outqty, outamount, meqty, eqty, eamount)
-    SELECT kv_period(), e.p[1], e.p[2], e.p[3], (e.v->>0)::numeric, (e.v->>1)::numeric, (e.v->>2)::numeric,
-           (e.v->>3)::numeric, (e.v->>4)::numeric, (e.v->>5)::numeric,
-           (e.v->>0)::numeric - (e.v->>3)::numeric, (e.v->>1)::numeric - (e.v->>4)::numeric,
-           (e.v->>2)::numeric - (e.v->>5)::numeric
-      FROM e
-    ON CONFLICT (yyyymm, storeid, goodsid, clientid) DO UPDATE SET
-        minqty = b.minqty + excluded.minqty, inqty = b.inqty + excluded.inqty,
-        inamount = b.inamount + excluded.inamount,
-        moutqty = b.moutqty + excluded.moutqty, outqty = b.outqty + excluded.outqty,
-        outamount = b.outamount + excluded.outamount,
-        meqty = b.meqty + excluded.meqty, eqty = b.eqty + excluded.eqty,
-        eamount = b.eamount + excluded.eamount;
-    DELETE FROM storebalance z
-     USING (SELECT string_to_array(key, chr(31)) AS p FROM jsonb_each(kv_balance_pending())) e
-     WHERE z.yyyymm = kv_period() AND z.storeid = e.p[1] AND z.goodsid = e.p[2] AND z.clientid = e.p[3]
-       AND z.mbqty = 0 AND z.bqty = 0 AND z.bamount = 0 AND z.minqty = 0 AND z.inqty = 0 AND z.inamount = 0
-       AND z.moutqty = 0 AND z.outqty = 0 AND z.outamount = 0;
+                 FROM jsonb_each(kv_balance_pending()) ORDER BY key COLLATE "C"),
+    w AS (
+        INSERT INTO storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount,
+                                       moutqty, outqty, outamount, meqty, eqty, eamount)
+        SELECT per, e.p[1], e.p[2], e.p[3], (e.v->>0)::numeric, (e.v->>1)::numeric, (e.v->>2)::numeric,
+               (e.v->>3)::numeric, (e.v->>4)::numeric, (e.v->>5)::numeric,
+               (e.v->>0)::numeric - (e.v->>3)::numeric, (e.v->>1)::numeric - (e.v->>4)::numeric,
+               (e.v->>2)::numeric - (e.v->>5)::numeric
+          FROM e
+        ON CONFLICT (yyyymm, storeid, goodsid, clientid) DO UPDATE SET
+            minqty = b.minqty + excluded.minqty, inqty = b.inqty + excluded.inqty,
+            inamount = b.inamount + excluded.inamount,
+            moutqty = b.moutqty + excluded.moutqty, outqty = b.outqty + excluded.outqty,
+            outamount = b.outamount + excluded.outamount,
+            meqty = b.meqty + excluded.meqty, eqty = b.eqty + excluded.eqty,
+            eamount = b.eamount + excluded.eamount
+        RETURNING b.*)
+    SELECT array_agg(kv_balance_key(w.storeid, w.goodsid, w.clientid)) INTO gone FROM w
+     WHERE w.mbqty = 0 AND w.bqty = 0 AND w.bamount = 0 AND w.minqty = 0 AND w.inqty = 0 AND w.inamount = 0
+       AND w.moutqty = 0 AND w.outqty = 0 AND w.outamount = 0;
+    IF gone IS NOT NULL THEN
+        DELETE FROM storebalance z
+         WHERE z.yyyymm = per
+           AND (z.storeid, z.goodsid, z.clientid) IN (SELECT p[1], p[2], p[3]
+                                                         FROM (SELECT string_to_array(x, chr(31)) AS p FROM unnest(gone) x) g)
+           AND z.mbqty = 0 AND z.bqty = 0 AND z.bamount = 0 AND z.minqty = 0 AND z.inqty = 0 AND z.inamount = 0
+           AND z.moutqty = 0 AND z.outqty = 0 AND z.outamount = 0;
+    END IF;
     PERFORM set_config('kv.balance', '', true);
 END $$;
 
 -- The open period's balances of the store, goods and owner of some batches, read once for the
--- costs of a posting: key (kv_balance_key) → [pieces, weight, amount] at the end.
-CREATE OR REPLACE FUNCTION kv_balances_of(p_batches detailbillflow[]) RETURNS jsonb LANGUAGE sql STABLE AS $$
-    SELECT coalesce(jsonb_object_agg(kv_balance_key(s.storeid, s.goodsid, s.clientid),
-                                     jsonb_build_array(s.meqty, s.eqty, s.eamount)), '{}')
-      FROM storebalance s
-     WHERE s.yyyymm = kv_period()
-       AND (s.storeid, s.goodsid, s.clientid) IN (SELECT DISTINCT x.storeid, x.goodsid, x.clientid FROM unnest(p_batches) x)
-$$;
+-- costs of a posting: key (kv_balance_key) → [pieces, weight, amount] at the end. Each row is
+-- looked up by its key (a join would read the whole period).
+CREATE OR REPLACE FUNCTION kv_balances_of(p_batches detailbillflow[]) RETURNS jsonb LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    per char(6) := kv_period();
+BEGIN
+    RETURN (SELECT coalesce(jsonb_object_agg(kv_balance_key(s.storeid, s.goodsid, s.clientid),
+                                             jsonb_build_array(s.meqty, s.eqty, s.eamount)), '{}')
+              FROM (SELECT DISTINCT x.storeid, x.goodsid, x.clientid FROM unnest(p_batches) x) x
+              CROSS JOIN LATERAL (SELECT * FROM storebalance s
+                                   WHERE s.yyyymm = per AND s.storeid = x.storeid AND s.goodsid = x.goodsid
+                                     AND s.clientid = x.clientid LIMIT 1) s);
+END $$;
 
 -- Cost of taking pieces and weight out of a store's stock of a goods and owner, at the
 -- average of what the open period's balance holds (p_bals, from kv_balances_of, with what this
@@ -238,6 +270,85 @@ BEGIN
     INSERT INTO detailbillflow SELECT f.*;
     PERFORM kv_balance_add(loc.storeid, l.goodsid, p_client, p_pieces, p_weight, p_amount, 0, 0, 0);
     RETURN f.id;
+END $$;
+
+-- The lines of a bill in item order, read in one small statement, so that the set-based
+-- bookings work on them with statements whose plans PL/pgSQL keeps (a statement built for the
+-- lines table would be planned anew at every posting).
+CREATE OR REPLACE FUNCTION kv_bill_lines(p_lines text, p_billid text) RETURNS kv_billd[] LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    ls kv_billd[];
+BEGIN
+    EXECUTE format('SELECT array_agg(ROW(l.*)::kv_billd ORDER BY l.itemno) FROM %I l WHERE l.billid = $1', p_lines)
+       INTO ls USING p_billid;
+    RETURN coalesce(ls, ARRAY[]::kv_billd[]);
+END $$;
+
+-- The batches of a whole inbound bill at once, as kv_stock_in writes them one by one: every line
+-- with pieces or weight becomes a batch of p_client on the line's place, with the line's tariff,
+-- the bill's free days (p_freedays, else the line's) and no-fee mark, in item order; one
+-- statement checks the lines, one writes the batches, one adds them to the pending balance.
+-- The first line in item order that names no place, no goods or a negative quantity refuses
+-- the bill, as the line-by-line booking would. Answers the number of batches.
+CREATE OR REPLACE FUNCTION kv_stock_in_bill(m jsonb, k billkind, p_client text, p_nofee integer, p_freedays integer)
+RETURNS integer LANGUAGE plpgsql AS $$
+DECLARE
+    ls    kv_billd[] := ARRAY(SELECT l FROM unnest(kv_bill_lines(k.linestable, m->>'billid')) l
+                               WHERE NOT (coalesce(l.unitqty, 0) = 0 AND kv_line_weight(l) = 0));
+    per   char(6) := kv_period();
+    day   date := coalesce((m->>'billdate')::date, current_date);
+    bad   record;
+    adds  jsonb;
+    n     integer;
+BEGIN
+    SELECT l.goodsid, CASE WHEN coalesce(sh.storeid, s.storeid) IS NULL THEN '的仓库或货架号不存在，不能记帐'
+                           WHEN g.goodsid IS NULL THEN '不存在，不能记帐'
+                           ELSE '的数量不能为负数' END AS fault
+      INTO bad
+      FROM unnest(ls) l
+      LEFT JOIN storehuojia sh ON sh.storeidhuojiaid = l.storeid
+      LEFT JOIN store s ON sh.storeidhuojiaid IS NULL AND s.storeid = l.storeid
+      LEFT JOIN goods g ON g.goodsid = l.goodsid
+     WHERE coalesce(sh.storeid, s.storeid) IS NULL OR g.goodsid IS NULL
+        OR coalesce(l.unitqty, 0) < 0 OR kv_line_weight(l) < 0
+     ORDER BY l.itemno LIMIT 1;
+    IF bad.fault IS NOT NULL THEN
+        PERFORM kv_refuse('货品' || kv_goods_label(bad.goodsid) || bad.fault);
+    END IF;
+    WITH w AS (
+        INSERT INTO detailbillflow (id, goodsid, inf_costingtypeid, yyyymm, yyyymmbill, billdate, storeid, huojiaid,
+                                    storeidhuojiaid, billtype, billid, billcode, billtable, itemno,
+                                    inqty, inquantity, inamount, inprice, outqty, outquantity, outamount,
+                                    eqty, equantity, caculateflag, inoutflag, batchrefid, clientid, goodsdate,
+                                    danzhong, dantiji, zongzhong, zongtiji, banshu, ebanshu, jifeiamt, nofee,
+                                    feedone, feeraw, zhongliangdanwei, tijidanwei, jifeisuanfa, jijiashuliang,
+                                    unitprice, chaoqiprice, ndays, gudingdays, mianshoudays, jifeifrom, goodsenddate)
+        SELECT x.id, x.goodsid, x.inf_costingtypeid, per, m->>'yyyymm', day, x.loc_store, x.loc_rack, x.loc_slot,
+               (m->>'billtype')::integer, m->>'billid', m->>'code', k.mastertable, x.itemno,
+               x.pieces, x.weight, 0, 0, 0, 0, 0, x.pieces, x.weight, 0, 1, x.id::text, p_client, x.gd,
+               x.danzhong, x.dantiji, x.pieces * coalesce(x.danzhong, 0), x.pieces * coalesce(x.dantiji, 0),
+               x.pal, x.pal, 0, CASE WHEN p_client = '9999' THEN 1 ELSE p_nofee END, false, 0,
+               x.zhongliangdanwei, x.tijidanwei, x.jifeisuanfa, x.jijiashuliang, x.unitprice, x.chaoqiprice,
+               x.ndays, x.gudingdays, x.free, x.gd::date + x.free, x.gd::date - 1
+          FROM (SELECT nextval('detailbillflow_id_seq') AS id, y.*
+                  FROM (SELECT l.*, coalesce(l.unitqty, 0) AS pieces, kv_line_weight(l) AS weight,
+                               coalesce(l.goodsdate, day::timestamp) AS gd, coalesce(l.banshu, 0) AS pal,
+                               coalesce(p_freedays, l.mianshoudays, 0) AS free, g.inf_costingtypeid,
+                               coalesce(sh.storeid, s.storeid) AS loc_store, sh.huojiaid AS loc_rack,
+                               coalesce(sh.storeidhuojiaid, s.storeid) AS loc_slot
+                          FROM unnest(ls) l
+                          LEFT JOIN storehuojia sh ON sh.storeidhuojiaid = l.storeid
+                          LEFT JOIN store s ON sh.storeidhuojiaid IS NULL AND s.storeid = l.storeid
+                          JOIN goods g ON g.goodsid = l.goodsid
+                         ORDER BY l.itemno) y) x
+        RETURNING storeid, goodsid, clientid, inqty, inquantity)
+    SELECT sum(g.n), jsonb_object_agg(kv_balance_key(g.storeid, g.goodsid, g.clientid),
+                                      jsonb_build_array(g.pieces, g.weight, 0, 0, 0, 0))
+      INTO n, adds
+      FROM (SELECT storeid, goodsid, clientid, sum(inqty) AS pieces, sum(inquantity) AS weight, count(*) AS n
+              FROM w GROUP BY 1, 2, 3) g;
+    PERFORM kv_balance_merge(adds);
+    RETURN coalesce(n, 0);
 END $$;
 
 -- Taking pieces and weight out of one batch (locked by the caller), worked out without writing
@@ -429,13 +540,13 @@ DECLARE
     items   text[] := ARRAY[]::text[];
     costs   numeric[] := ARRAY[]::numeric[];
     prices  numeric[] := ARRAY[]::numeric[];
-    fifo    text := format(
-        'SELECT goodsid, storeid, sum(coalesce(unitqty, 0)) AS pieces,
-                sum(coalesce(nullif(quantity, 0), coalesce(unitqty, 0) * coalesce(danzhong, 0))) AS weight
-           FROM %I WHERE billid = $1 AND coalesce(trim(batchrefid), '''') = ''''
-          GROUP BY goodsid, storeid', p_lines);
+    ls      kv_billd[] := kv_bill_lines(p_lines, m->>'billid');   -- in item order
+    -- what the lines without a batch need of each goods at each place
+    needs   CURSOR FOR SELECT x.goodsid, x.storeid, sum(coalesce(x.unitqty, 0)) AS pieces, sum(kv_line_weight(x)) AS weight
+                         FROM unnest(ls) x WHERE coalesce(trim(x.batchrefid), '') = ''
+                        GROUP BY x.goodsid, x.storeid;
 BEGIN
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', p_lines) USING m->>'billid' LOOP
+    FOREACH l IN ARRAY ls LOOP
         CONTINUE WHEN coalesce(l.unitqty, 0) = 0 AND kv_line_weight(l) = 0;
         IF coalesce(l.unitqty, 0) < 0 OR kv_line_weight(l) < 0 THEN
             PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的数量不能为负数');
@@ -451,7 +562,7 @@ BEGIN
     END LOOP;
 
     -- the oldest batches that cover each place's need
-    FOR need IN EXECUTE fifo USING m->>'billid' LOOP
+    FOR need IN needs LOOP
         CONTINUE WHEN need.pieces = 0 AND need.weight = 0;
         grp := ARRAY(SELECT x.id FROM (
                    SELECT d.id, sum(CASE WHEN need.pieces > 0 THEN d.eqty ELSE d.equantity END)
@@ -466,11 +577,10 @@ BEGIN
     PERFORM 1 FROM detailbillflow WHERE id = ANY (locked) ORDER BY id FOR UPDATE;
 
     -- named batches: each must be the line's goods of the bill's owner and hold what its lines take
-    FOR need IN EXECUTE format(
-        'SELECT batchrefid::bigint AS batch, min(goodsid) AS goodsid, count(DISTINCT goodsid) AS kinds,
-                sum(coalesce(unitqty, 0)) AS pieces
-           FROM %I WHERE billid = $1 AND coalesce(trim(batchrefid), '''') <> ''''
-          GROUP BY batchrefid::bigint', p_lines) USING m->>'billid' LOOP
+    FOR need IN SELECT x.batchrefid::bigint AS batch, min(x.goodsid) AS goodsid, count(DISTINCT x.goodsid) AS kinds,
+                       sum(coalesce(x.unitqty, 0)) AS pieces
+                  FROM unnest(ls) x WHERE coalesce(trim(x.batchrefid), '') <> ''
+                 GROUP BY x.batchrefid::bigint LOOP
         SELECT * INTO b FROM detailbillflow WHERE id = need.batch AND inoutflag = 1;
         IF NOT FOUND OR need.kinds > 1 OR b.goodsid <> need.goodsid OR b.clientid IS DISTINCT FROM p_owner THEN
             PERFORM kv_refuse('货品' || kv_goods_label(need.goodsid) || '的库存批次不是本客户的这种货品，不能出库');
@@ -486,18 +596,19 @@ BEGIN
     -- batches there already give (all places in one statement); where they no longer cover it
     -- (another bill took from them meanwhile), all the owner's batches of the place are locked
     -- and counted
-    EXECUTE format(
-        'SELECT coalesce(array_agg(n.key), ARRAY[]::text[]) FROM (
-             SELECT f.goodsid || chr(1) || f.storeid AS key, f.pieces, f.weight,
-                    ARRAY(SELECT jsonb_array_elements_text($2 -> (f.goodsid || chr(1) || f.storeid))::bigint) AS grp
-               FROM (%s) f WHERE f.pieces <> 0 OR f.weight <> 0) n
-          WHERE coalesce((SELECT sum(CASE WHEN n.pieces > 0 THEN d.eqty ELSE d.equantity END) FROM detailbillflow d
-                           WHERE d.id = ANY (n.grp) AND d.eqty > 0), 0)
-                - coalesce((SELECT sum(CASE WHEN n.pieces > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
-                              FROM %I x WHERE x.billid = $1 AND x.batchrefid = ANY (n.grp::text[])), 0)
-                < CASE WHEN n.pieces > 0 THEN n.pieces ELSE n.weight END', fifo, p_lines)
-       INTO short USING m->>'billid', taken;
-    FOR need IN EXECUTE fifo USING m->>'billid' LOOP
+    SELECT coalesce(array_agg(n.key), ARRAY[]::text[]) INTO short FROM (
+             SELECT nd.goodsid || chr(1) || nd.storeid AS key, nd.pieces, nd.weight,
+                    ARRAY(SELECT jsonb_array_elements_text(taken -> (nd.goodsid || chr(1) || nd.storeid))::bigint) AS grp
+               FROM (SELECT x.goodsid, x.storeid, sum(coalesce(x.unitqty, 0)) AS pieces, sum(kv_line_weight(x)) AS weight
+                       FROM unnest(ls) x WHERE coalesce(trim(x.batchrefid), '') = ''
+                      GROUP BY x.goodsid, x.storeid) nd
+              WHERE nd.pieces <> 0 OR nd.weight <> 0) n
+     WHERE coalesce((SELECT sum(CASE WHEN n.pieces > 0 THEN d.eqty ELSE d.equantity END) FROM detailbillflow d
+                      WHERE d.id = ANY (n.grp) AND d.eqty > 0), 0)
+           - coalesce((SELECT sum(CASE WHEN n.pieces > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
+                         FROM unnest(ls) x WHERE x.batchrefid = ANY (n.grp::text[])), 0)
+           < CASE WHEN n.pieces > 0 THEN n.pieces ELSE n.weight END;
+    FOR need IN needs LOOP
         EXIT WHEN cardinality(short) = 0;
         key := need.goodsid || chr(1) || need.storeid;
         CONTINUE WHEN NOT key = ANY (short);
@@ -510,12 +621,10 @@ BEGIN
                 PERFORM 1 FROM detailbillflow WHERE id = ANY (grp) ORDER BY id FOR UPDATE;
                 locked := locked || grp;
             END IF;
-            EXECUTE format(
-                'SELECT coalesce((SELECT sum(CASE WHEN $2 > 0 THEN eqty ELSE equantity END) FROM detailbillflow
-                                   WHERE id = ANY ($1) AND eqty > 0), 0)
-                      - coalesce((SELECT sum(CASE WHEN $2 > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
-                                    FROM %I x WHERE x.billid = $3 AND x.batchrefid = ANY ($1::text[])), 0)', p_lines)
-               INTO have USING grp, need.pieces, m->>'billid';
+            have := coalesce((SELECT sum(CASE WHEN need.pieces > 0 THEN d.eqty ELSE d.equantity END) FROM detailbillflow d
+                               WHERE d.id = ANY (grp) AND d.eqty > 0), 0)
+                    - coalesce((SELECT sum(CASE WHEN need.pieces > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
+                                  FROM unnest(ls) x WHERE x.batchrefid = ANY (grp::text[])), 0);
             EXIT WHEN have >= amount;
         END LOOP;
         IF amount > have THEN
@@ -533,9 +642,7 @@ BEGIN
     bs := ARRAY(SELECT d FROM detailbillflow d WHERE d.id = ANY (locked) ORDER BY d.goodsdate, d.id);
     bids := ARRAY(SELECT x.id FROM unnest(bs) x);
     bals := kv_balances_of(bs);
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1
-                              ORDER BY (coalesce(trim(batchrefid), '''') = ''''), itemno', p_lines)
-             USING m->>'billid' LOOP
+    FOR l IN SELECT * FROM unnest(ls) x ORDER BY (coalesce(trim(x.batchrefid), '') = ''), x.itemno LOOP
         pieces := coalesce(l.unitqty, 0);
         weight := kv_line_weight(l);
         CONTINUE WHEN pieces = 0 AND weight = 0;

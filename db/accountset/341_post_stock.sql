@@ -16,19 +16,11 @@ END $$;
 CREATE OR REPLACE FUNCTION kv_post_coldin(m jsonb, k billkind) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     v_client text := kv_require(m->>'clientid', '请先选择客户，再记帐');
-    l      kv_billd;
     nofee  integer := CASE WHEN k.mastertable = 'storebcrkm' OR coalesce((m->>'bujilengcangfeiflag')::integer, 0) = 1
                            THEN 1 ELSE 0 END;
     free   integer := nullif(trunc(coalesce((m->>'invoiceamt')::numeric, 0)), 0);
-    n      integer := 0;
 BEGIN
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
-        CONTINUE WHEN coalesce(l.unitqty, 0) = 0 AND kv_line_weight(l) = 0;
-        PERFORM kv_stock_in(m, k, l, v_client, l.storeid, coalesce(l.unitqty, 0), kv_line_weight(l), 0,
-                            p_nofee => nofee, p_freedays => free);
-        n := n + 1;
-    END LOOP;
-    IF n = 0 THEN
+    IF kv_stock_in_bill(m, k, v_client, nofee, free) = 0 THEN
         PERFORM kv_refuse('单据没有入库的货品，不能记帐');
     END IF;
     PERFORM kv_client_flow(m, k, v_client, 1, kv_fee_total(k, m->>'billid'), 0, '杂费');

@@ -83,8 +83,7 @@ BEGIN
     EXECUTE format('CREATE INDEX %I ON %I (billid)', p_lines || '_bill', p_lines);
     EXECUTE format('CREATE TRIGGER kv_guard BEFORE INSERT OR UPDATE OR DELETE ON %I
                     FOR EACH ROW EXECUTE FUNCTION kv_statement_guard_head()', p_master);
-    EXECUTE format('CREATE TRIGGER kv_guard BEFORE INSERT OR UPDATE OR DELETE ON %I
-                    FOR EACH ROW EXECUTE FUNCTION kv_bill_guard_lines(%L)', p_lines, p_master);
+    PERFORM kv_guard_lines(p_lines, p_master);
 END $$;
 
 SELECT kv_create_statement('storecw_lrbmbm', 'storecw_lrbmbd', '{}');

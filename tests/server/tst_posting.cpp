@@ -81,9 +81,46 @@ private slots:
         // the client owes the fee lines, each rounded to cents as the bill shows them
         QCOMPARE(num(db, QStringLiteral("SELECT sum(inamount) FROM clientbillflow WHERE clientid = 'C1' AND billid = 'B1'")), 25.13);
 
+        // the batches are numbered in item order
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(storeidhuojiaid, ',' ORDER BY id) FROM detailbillflow")).toString(),
+                 QStringLiteral("01H1,02H2"));
         // a second post answers 1 and changes nothing
         QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 1);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow")).toInt(), 2);
+    }
+
+    // An inbound bill is booked in one go: the first faulty line in item order refuses it, and
+    // nothing of it stays behind.
+    void inboundRefusesItsFirstFaultyLineAndBooksNothing_data()
+    {
+        QTest::addColumn<QList<QStringList>>("lines");   // item, slot, goods, pieces
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("unknown slot") << QList<QStringList>{{"L1", "01H1", "G1", "5"}, {"L2", "09H9", "G2", "3"}}
+                                      << QStringLiteral("货品【G2 冻肉】的仓库或货架号不存在，不能记帐");
+        QTest::newRow("unknown goods") << QList<QStringList>{{"L1", "01H1", "GX", "5"}} << QStringLiteral("货品【GX】不存在，不能记帐");
+        QTest::newRow("negative pieces") << QList<QStringList>{{"L1", "01H1", "G1", "5"}, {"L2", "02H2", "G1", "-2"}}
+                                         << QStringLiteral("货品【G1 冻虾】的数量不能为负数");
+        QTest::newRow("first fault by item") << QList<QStringList>{{"L2", "09H9", "G1", "5"}, {"L1", "01H1", "GX", "5"}}
+                                             << QStringLiteral("货品【GX】不存在，不能记帐");
+        QTest::newRow("nothing to store") << QList<QStringList>{{"L1", "01H1", "G1", "0"}} << QStringLiteral("单据没有入库的货品，不能记帐");
+    }
+    void inboundRefusesItsFirstFaultyLineAndBooksNothing()
+    {
+        QFETCH(QList<QStringList>, lines);
+        QFETCH(QString, refusal);
+        TestDatabase db;
+        seedColdStore(db);
+        head(db, QStringLiteral("storeqgdm"), QStringLiteral("B1"), {{QStringLiteral("clientid"), QStringLiteral("C1")}});
+        for (const QStringList& l : lines)
+            line(db, QStringLiteral("storeqgdd"), QStringLiteral("B1"), l[0],
+                 {{QStringLiteral("storeid"), l[1]}, {QStringLiteral("goodsid"), l[2]}, {QStringLiteral("unitqty"), l[3].toInt()},
+                  {QStringLiteral("danzhong"), 20}});
+        const Result p = post(QStringLiteral("storeqgdm"), QStringLiteral("B1"));
+        QCOMPARE(p.code, 0);
+        QCOMPARE(p.text, refusal);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storebalance")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM storeqgdm")).toInt(), 0);
     }
 
     void postedBillsCannotBeChanged()
