@@ -169,7 +169,6 @@ $$;
 -- changes while that quantity stays. For the per-day tariffs that is the first day charged per
 -- day, which stays put, so that the daily write of a batch changes no indexed column. NULL
 -- feenext: never charged, or changed on a day already charged (feeraw NULL).
-ALTER TABLE detailbillflow ADD COLUMN feenext date, ADD COLUMN feeqty numeric;
 CREATE INDEX detailbillflow_feenext ON detailbillflow (feenext) WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone;
 
 CREATE OR REPLACE FUNCTION kv_fee_marked() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -355,6 +354,8 @@ BEGIN
             amount := amount + due - coalesce(c.jifeiamt, 0);
         END IF;
     END LOOP;
+    INSERT INTO kv_feerun_through AS t VALUES (true, through)
+        ON CONFLICT (one) DO UPDATE SET through = greatest(t.through, EXCLUDED.through);
     PERFORM set_config('kv.posting', '', true);
     INSERT INTO lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
                                          left('计费' || n || '笔，金额' || trim_scale(amount), 50));

@@ -370,6 +370,13 @@ private slots:
                 "WHERE f.inoutflag = 1 AND (f.jifeiamt <> kv_fee_due(f, current_date - ?::integer) OR f.jifeiamt <> coalesce(c.s, 0))"),
                 {ago, ago}).toString();
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("through %1: %2").arg(daysAgo(ago), wrong)));
+            // the shelf ledger shows every batch in store charged through the run's day, also
+            // those the run left alone between the starts of their periods
+            const QString shown = db.scalar(QStringLiteral(
+                "SELECT string_agg(batchrefid || ': ' || coalesce(goodsenddate::text, '-'), '; ') "
+                "FROM storeledgerhuojia(NULL, NULL, NULL, NULL, NULL, 'C1') "
+                "WHERE goodsenddate IS DISTINCT FROM current_date - ?::integer"), {ago}).toString();
+            QVERIFY2(shown.isEmpty(), qPrintable(QStringLiteral("through %1, shown: %2").arg(daysAgo(ago), shown)));
         };
         const auto out = [&](const QString& billid, const QString& batch, int pieces, int ago) { takeOut(db, billid, batch, pieces, ago); };
         for (int ago : {98, 90, 89, 88})   // the first before the free days end
