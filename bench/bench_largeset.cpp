@@ -154,7 +154,8 @@ void stockReports()
         QString statement, total;
         int rows = 0;
         const double client = bench::bestOf(3, [&] {
-            std::unique_ptr<TFormSTORELEDGER> w(money ? new TFormSTORELEDGER : new TFormSTORELEDGER_QTY);
+            const WindowArgs args{.services = dm->services()};
+            std::unique_ptr<TFormSTORELEDGER> w(money ? new TFormSTORELEDGER(args) : new TFormSTORELEDGER_QTY(args));
             paint(w.get());
             click(w.get(), "ToolButton5");
             w->grab();
@@ -170,7 +171,7 @@ void stockReports()
     QString periods, list;
     int rows = 0;
     const double client = bench::bestOf(3, [&] {
-        TFormYYYYMMBILLCX w;
+        TFormYYYYMMBILLCX w({.services = dm->services()});
         paint(&w);
         w.ComboBox1Periods->setCurrentIndex(1);   // last month, complete
         click(&w, "ToolButton5");
@@ -334,7 +335,7 @@ void save()
         }
     QElapsedTimer open;
     open.start();
-    TFormQGDBILL w;
+    TFormQGDBILL w({.services = dm->services()});
     paint(&w);
     const double openMs = open.nsecsElapsed() / 1e6;
     const int listed = w.qryMaster->recordCount();

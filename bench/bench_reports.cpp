@@ -109,7 +109,7 @@ void measure(const char* window)
     QVariantMap params;
     int rows = 0;
     const double client = bench::bestOf(3, [&] {
-        TFormDescribedReport w(*d);
+        TFormDescribedReport w(*d, WindowArgs{});
         w.DateTimePicker21->setDate(QDate(2024, 1, 1));
         w.DateTimePicker22->setDate(QDate(2024, 12, 31));
         w.CheckBox20->setChecked(true);

@@ -1,7 +1,6 @@
 #include "billengine/BillRoots.h"
 
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 namespace {
 
@@ -112,7 +111,7 @@ void defineGoodsLineFields(Dataset& lines, bool three)
 
 } // namespace
 
-TFormDoubleTableROOT::TFormDoubleTableROOT(QWidget* parent) : TFormBillROOT({.caption = "双表模板"}, parent) {}
+TFormDoubleTableROOT::TFormDoubleTableROOT(const WindowArgs& args, QWidget* parent) : TFormBillROOT({.caption = "双表模板"}, args, parent) {}
 
 void TFormDoubleTableROOT::CalcLineFields(Dataset& lines)
 {
@@ -133,20 +132,20 @@ void TFormDoubleTableROOT::FormCreate()
     defineGoodsLineFields(*qryDetail, false);
     TFormBillROOT::FormCreate();
     // in-grid editors: goods, store
-    if (DmData) {
-        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->Lookups->Ready(DmData->Lookups->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
+    if (lookups()) {
+        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), lookups()->Ready(lookups()->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
                                    QStringLiteral("wwDBLookupCombo1"));
-        wwDBGrid1->setLookupColumn(QStringLiteral("STOREID"), DmData->Lookups->Look_stock, QStringLiteral("STOREID"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("STOREID"), lookups()->Look_stock, QStringLiteral("STOREID"),
                                    {QStringLiteral("CODE"), QStringLiteral("STORENAME")},
                                    QStringLiteral("wwDBLookupCombo2"));
     }
 }
 
-TFormThreeTableROOT::TFormThreeTableROOT(QWidget* parent)
+TFormThreeTableROOT::TFormThreeTableROOT(const WindowArgs& args, QWidget* parent)
     : TFormBillROOT({.caption = "三表模板", .feeLines = true, .postWord = "记账",
                      .confirmPost = "请认真审核数据，审核后将不能修改。确定审核吗？"},
-                    parent)
+                    args, parent)
 {
 }
 
@@ -195,8 +194,8 @@ Dataset* rootList(QObject* owner, const char* name, const char* sql)
 }
 } // namespace
 
-TFormDoubleROOT::TFormDoubleROOT(QWidget* parent)
-    : TFormBillROOT({.caption = "双表模板", .goodsToolbar = false, .listPanel = "Panel3", .stateField = "BILLID"}, parent),
+TFormDoubleROOT::TFormDoubleROOT(const WindowArgs& args, QWidget* parent)
+    : TFormBillROOT({.caption = "双表模板", .goodsToolbar = false, .listPanel = "Panel3", .stateField = "BILLID"}, args, parent),
       LookGoodsADQry(rootList(this, "LookGoodsADQry", "select * from PAYTYPE order by code")),
       LookStoreADQry(rootList(this, "LookStoreADQry", "select * from bank order by Code")),
       LookLEIBIEADQry(rootList(this, "LookLEIBIEADQry",
@@ -220,10 +219,10 @@ void TFormDoubleROOT::FormCreate()
         reopen(ds);
 }
 
-TFormSingleBILLROOT::TFormSingleBILLROOT(QWidget* parent)
+TFormSingleBILLROOT::TFormSingleBILLROOT(const WindowArgs& args, QWidget* parent)
     : TFormBillROOT({.caption = "单表单据模板Root", .lines = false, .goodsToolbar = false, .recordBar = true,
                      .stateField = "BILLID"},
-                    parent),
+                    args, parent),
       LookGoodsADQry(rootList(this, "LookGoodsADQry", "select * from PAYTYPE order by code")),
       LookStoreADQry(rootList(this, "LookStoreADQry", "select * from BANK order by Code"))
 {

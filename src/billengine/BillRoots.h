@@ -9,7 +9,7 @@ class TFormDoubleTableROOT : public TFormBillROOT
 {
     Q_OBJECT
 public:
-    explicit TFormDoubleTableROOT(QWidget* parent = nullptr);
+    explicit TFormDoubleTableROOT(const WindowArgs& args, QWidget* parent = nullptr);
     void FormCreate() override;
     // PRICETYPENAME of a goods line: 重量 for 1, 数量 for 0.
     void CalcLineFields(Dataset& lines) override;
@@ -21,7 +21,7 @@ class TFormThreeTableROOT : public TFormBillROOT
 {
     Q_OBJECT
 public:
-    explicit TFormThreeTableROOT(QWidget* parent = nullptr);
+    explicit TFormThreeTableROOT(const WindowArgs& args, QWidget* parent = nullptr);
     void FormCreate() override;
 };
 
@@ -31,7 +31,7 @@ class TFormDoubleROOT : public TFormBillROOT
 {
     Q_OBJECT
 public:
-    explicit TFormDoubleROOT(QWidget* parent = nullptr);
+    explicit TFormDoubleROOT(const WindowArgs& args, QWidget* parent = nullptr);
     void FormCreate() override;
 
     Dataset* LookGoodsADQry;    // pay types
@@ -44,7 +44,7 @@ class TFormSingleBILLROOT : public TFormBillROOT
 {
     Q_OBJECT
 public:
-    explicit TFormSingleBILLROOT(QWidget* parent = nullptr);
+    explicit TFormSingleBILLROOT(const WindowArgs& args, QWidget* parent = nullptr);
     void FormCreate() override;
 
     Dataset* LookGoodsADQry;

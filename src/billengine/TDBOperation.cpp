@@ -7,7 +7,6 @@
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
-#include "foundation/TDmData.h"
 #include "foundation/TZentakADOSecurity.h"
 
 #include <QSet>
@@ -496,10 +495,9 @@ void TDBOperation::SetComboDlgState()
 
 bool TDBOperation::HasRight(TRight right) const
 {
-    TZentakADOSecurity* security = DmData ? DmData->ZentakADOSecurity1 : nullptr;
-    if (!security || !FORMCOM)
+    if (!Security || !FORMCOM)
         return true;
-    const QSet<QString> denied = security->DeniedComponents(FORMCOM->objectName());
+    const QSet<QString> denied = Security->DeniedComponents(FORMCOM->objectName());
     const QStringList names = rightComponents(right);
     for (const QString& n : names)
         if (denied.contains(n))

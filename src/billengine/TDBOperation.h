@@ -17,6 +17,7 @@
 #include <vector>
 
 class MdiHost;
+class TZentakADOSecurity;
 class QTableView;
 class QWidget;
 
@@ -46,6 +47,8 @@ public:
     QString AConnection;
     // The main window's MDI area and window bar; set only on the main window's engine.
     MdiHost* fcButtonGroupMain = nullptr;
+    // The rights of the window the engine serves; none: nothing is refused.
+    TZentakADOSecurity* Security = nullptr;
     QString mKeyFieldName;
     QString dKeyFieldName;
     QString GetMaxKeyVSql;

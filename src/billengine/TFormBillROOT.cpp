@@ -12,7 +12,6 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/SettingsReaders.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "platform/AppInfo.h"
@@ -112,8 +111,8 @@ void enlarge(QFont& font, int points)
 
 } // namespace
 
-TFormBillROOT::TFormBillROOT(const RootShape& shape, QWidget* parent)
-    : TFormRoot(parent), qryMaster(new Dataset(this)), DBOperation1(new TDBOperation(this)), m_shape(shape)
+TFormBillROOT::TFormBillROOT(const RootShape& shape, const WindowArgs& args, QWidget* parent)
+    : TFormRoot(args.services, parent), qryMaster(new Dataset(this)), DBOperation1(new TDBOperation(this)), m_shape(shape)
 {
     setWindowTitle(QString::fromUtf8(shape.caption));
     qryMaster->setObjectName(QStringLiteral("qryMaster"));
@@ -588,6 +587,7 @@ void TFormBillROOT::ConfirmPostBill()
 void TFormBillROOT::FormCreate()
 {
     DBOperation1->FORMCOM = this;
+    DBOperation1->Security = security();
     DBOperation1->USERNAME = SysInfo.UserName;
     // the number and the state label show the head
     FieldLink::bind(fcLabel4, qryMaster, QString::fromLatin1(m_shape.stateField));
@@ -815,9 +815,9 @@ void TFormBillROOT::PrintBill(const QMap<QString, QString>& variables, Dataset* 
     bool ok;
     if (design) {
         // the print layout is the right of its component, checked here as well
-        TZentakADOSecurity* security = DmData ? DmData->ZentakADOSecurity1 : nullptr;
-        if (security) {
-            const QSet<QString> denied = security->DeniedComponents(objectName());
+        TZentakADOSecurity* rights = security();
+        if (rights) {
+            const QSet<QString> denied = rights->DeniedComponents(objectName());
             for (const char* c : {"N1", "ToolButton30", "ToolButtonPrintStyle"})
                 if (denied.contains(QString::fromLatin1(c)))
                     Refuse(BillTexts::noRight());

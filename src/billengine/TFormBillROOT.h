@@ -138,7 +138,7 @@ public:
     static QString FooterCaption() { return QStringLiteral("      合     计"); }
 
 protected:
-    TFormBillROOT(const RootShape& shape, QWidget* parent);
+    TFormBillROOT(const RootShape& shape, const WindowArgs& args, QWidget* parent);
 
     // The record actions; a template chooses its table shape's calls in its constructor.
     BillRecordActions RecordActions{*this};

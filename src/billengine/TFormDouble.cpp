@@ -8,7 +8,6 @@
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QComboBox>
@@ -23,7 +22,7 @@ constexpr auto S = Field::String;
 const QString kAmount = QStringLiteral("QUANTITY");
 } // namespace
 
-TFormDouble::TFormDouble(QWidget* parent) : TFormDoubleROOT(parent)
+TFormDouble::TFormDouble(const WindowArgs& args, QWidget* parent) : TFormDoubleROOT(args, parent)
 {
     setWindowTitle(QStringLiteral("双表模板00"));
     RecordActions.use(BillRecordActions::MoneyLines);
@@ -114,7 +113,7 @@ void TFormDouble::ToggleBillList() { PanelBILLM->setVisible(!PanelBILLM->isVisib
 
 void TFormDouble::PickEmployee()
 {
-    SelectSalesman(qryMaster, QStringLiteral("EMPID"));
+    SelectSalesman(services(), qryMaster, QStringLiteral("EMPID"));
 }
 
 void TFormDouble::OnNewBill(Dataset& head) { NewBillDefaults(head); }
@@ -122,20 +121,20 @@ void TFormDouble::OnNewLine(Dataset& lines) { NewLineDefaults(lines, DBOperation
 
 void TFormDouble::CalcHeadFields(Dataset& head)
 {
-    if (DmData) {
-        head.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
-        DmData->Fills->FillClientFields(head);
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
-        head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
-        head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+    if (lookups()) {
+        head.setValue(QStringLiteral("VENDORNAME"), lookups()->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
+        fills()->FillClientFields(head);
+        head.setValue(QStringLiteral("PAYTYPENAME"), lookups()->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("BUMENNAME"), lookups()->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+        head.setValue(QStringLiteral("EMPNAME"), lookups()->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     }
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
 }
 
 void TFormDouble::CalcLineFields(Dataset& lines)
 {
-    if (DmData)
-        lines.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
+    if (lookups())
+        lines.setValue(QStringLiteral("STORENAME"), lookups()->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
 }
 
 void TFormDouble::WriteFooters()

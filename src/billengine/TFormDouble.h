@@ -14,7 +14,7 @@ class TFormDouble : public TFormDoubleROOT
 {
     Q_OBJECT
 public:
-    explicit TFormDouble(QWidget* parent = nullptr);
+    explicit TFormDouble(const WindowArgs& args, QWidget* parent = nullptr);
 
     QComboBox* wwDBLookupCombo5 = nullptr;   // the bill's cash or bank account
     DBComboDlg* wwDBComboDlg3 = nullptr;     // the employee

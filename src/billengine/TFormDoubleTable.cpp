@@ -13,7 +13,6 @@
 #include "foundation/TDLGFormGOODSPRICE.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "platform/AppInfo.h"
 
@@ -33,8 +32,8 @@ constexpr auto S = Field::String;
 constexpr auto F = Field::Float;
 } // namespace
 
-TFormDoubleTable::TFormDoubleTable(QWidget* parent)
-    : TFormDoubleTableROOT(parent), AQryCaiZhi(new Dataset(this)), AQryChanDi(new Dataset(this))
+TFormDoubleTable::TFormDoubleTable(const WindowArgs& args, QWidget* parent)
+    : TFormDoubleTableROOT(args, parent), AQryCaiZhi(new Dataset(this)), AQryChanDi(new Dataset(this))
 {
     setWindowTitle(QStringLiteral("双表模板00"));
     RecordActions.use(BillRecordActions::GoodsLines);
@@ -319,21 +318,21 @@ void TFormDoubleTable::OnNewLine(Dataset& lines)
 
 void TFormDoubleTable::CalcHeadFields(Dataset& head)
 {
-    if (!DmData)
+    if (!lookups())
         return;
-    head.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
-    head.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
-    head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
-    head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+    head.setValue(QStringLiteral("VENDORNAME"), lookups()->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("CLIENTNAME"), lookups()->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
+    head.setValue(QStringLiteral("BUMENNAME"), lookups()->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+    head.setValue(QStringLiteral("EMPNAME"), lookups()->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
 }
 
 void TFormDoubleTable::CalcLineFields(Dataset& lines)
 {
     TFormDoubleTableROOT::CalcLineFields(lines);
-    if (DmData) {
-        DmData->Fills->FillGoodsFields(lines);
-        lines.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
+    if (lookups()) {
+        fills()->FillGoodsFields(lines);
+        lines.setValue(QStringLiteral("STORENAME"), lookups()->GetStoreName(lines.value(QStringLiteral("STOREID")).toString()));
     }
     lines.setValue(QStringLiteral("LLZhongLiang"),
                    (lines.fieldByName(QStringLiteral("LSRATE")).asDecimal() * Decimal::fromString(QStringLiteral("0.001"))
@@ -458,8 +457,8 @@ void TFormDoubleTable::TogglePricing()
 void TFormDoubleTable::OnGoodsEditorLeft()
 {
     wwDBGrid1->setFocus();
-    if (qryDetail->isEditing() && DmData)
-        DmData->Fills->FillGoodsDefaultStore(*qryDetail);
+    if (qryDetail->isEditing() && lookups())
+        fills()->FillGoodsDefaultStore(*qryDetail);
 }
 
 void TFormDoubleTable::OnStoreEditorLeft()
@@ -469,18 +468,18 @@ void TFormDoubleTable::OnStoreEditorLeft()
 
 void TFormDoubleTable::PickGoods()
 {
-    SelectGoodsForBill(qryDetail);
+    SelectGoodsForBill(services(), qryDetail);
     wwDBGrid1->setFocus();
 }
 
 void TFormDoubleTable::ShowStockAndPrices()
 {
-    ShowGoodsPriceInfo(*qryDetail);
+    ShowGoodsPriceInfo(services(), *qryDetail);
 }
 
 void TFormDoubleTable::PickSalesman()
 {
-    SelectSalesman(qryMaster, QStringLiteral("EMPID"));
+    SelectSalesman(services(), qryMaster, QStringLiteral("EMPID"));
 }
 
 void TFormDoubleTable::ToggleBillList()
@@ -496,9 +495,9 @@ void TFormDoubleTable::PickVendor()
     const Field* flag = qryDetail->findField(QStringLiteral("vendorflag"));
     if (lineEditing && flag && flag->asInteger() == 1) {
         if (DBOperation1->INOUTFLAG == 1)
-            SelectVendor(qryDetail, QStringLiteral("VENDORID"));
+            SelectVendor(services(), qryDetail, QStringLiteral("VENDORID"));
         else if (DBOperation1->INOUTFLAG == -1)
-            SelectGoodsVendor(qryDetail, QStringLiteral("VENDORID"));
+            SelectGoodsVendor(services(), qryDetail, QStringLiteral("VENDORID"));
     }
     wwDBGrid1->setFocus();
 }

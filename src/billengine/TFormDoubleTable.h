@@ -23,7 +23,7 @@ class TFormDoubleTable : public TFormDoubleTableROOT
 {
     Q_OBJECT
 public:
-    explicit TFormDoubleTable(QWidget* parent = nullptr);
+    explicit TFormDoubleTable(const WindowArgs& args, QWidget* parent = nullptr);
 
     // True while an existing bill is edited, false for a new one.
     bool EditingExistingBill = false;

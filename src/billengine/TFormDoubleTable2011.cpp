@@ -5,11 +5,10 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 
 #include <QPushButton>
 
-TFormDoubleTable2011::TFormDoubleTable2011(QWidget* parent) : TFormDoubleTable(parent)
+TFormDoubleTable2011::TFormDoubleTable2011(const WindowArgs& args, QWidget* parent) : TFormDoubleTable(args, parent)
 {
     setWindowTitle(QStringLiteral("双表模板2011"));
     QPushButton* byMetres = AddLineButton(QStringLiteral("ButtonMiZhong"), QStringLiteral("以米计重"));
@@ -46,13 +45,13 @@ void TFormDoubleTable2011::FormCreate()
 void TFormDoubleTable2011::CalcLineFields(Dataset& lines)
 {
     TFormDoubleTable::CalcLineFields(lines);
-    if (DmData)
-        DmData->Fills->FillGoodsFieldsMeter(lines);
+    if (lookups())
+        fills()->FillGoodsFieldsMeter(lines);
 }
 
 void TFormDoubleTable2011::PickDepartment()
 {
-    SelectDepartment(qryMaster, QStringLiteral("BUMENID"));
+    SelectDepartment(services(), qryMaster, QStringLiteral("BUMENID"));
 }
 
 namespace {

@@ -10,7 +10,7 @@ class TFormDoubleTable2011 : public TFormDoubleTable
 {
     Q_OBJECT
 public:
-    explicit TFormDoubleTable2011(QWidget* parent = nullptr);
+    explicit TFormDoubleTable2011(const WindowArgs& args, QWidget* parent = nullptr);
 
     DBComboDlg* wwDBComboDlgBuMen = nullptr;   // department
 

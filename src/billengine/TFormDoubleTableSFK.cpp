@@ -8,7 +8,6 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QDateEdit>
@@ -27,7 +26,7 @@ const QString kAmt = QStringLiteral("AMT");
 
 // ---------------------------------------------------------------- root
 
-TFormDoubleTableSFKROOT::TFormDoubleTableSFKROOT(QWidget* parent) : TFormBillROOT({.caption = "双表模板00"}, parent) {}
+TFormDoubleTableSFKROOT::TFormDoubleTableSFKROOT(const WindowArgs& args, QWidget* parent) : TFormBillROOT({.caption = "双表模板00"}, args, parent) {}
 
 void TFormDoubleTableSFKROOT::FormCreate()
 {
@@ -81,7 +80,7 @@ void TFormDoubleTableSFKROOT::FormCreate()
 
 // ---------------------------------------------------------------- template
 
-TFormDoubleTableSFK::TFormDoubleTableSFK(QWidget* parent) : TFormDoubleTableSFKROOT(parent)
+TFormDoubleTableSFK::TFormDoubleTableSFK(const WindowArgs& args, QWidget* parent) : TFormDoubleTableSFKROOT(args, parent)
 {
     setWindowTitle(QStringLiteral("双表模板00"));
     RecordActions.use(BillRecordActions::GoodsLines);
@@ -163,7 +162,7 @@ void TFormDoubleTableSFK::ToggleBillList() { PanelBILLM->setVisible(!PanelBILLM-
 
 void TFormDoubleTableSFK::PickEmployee()
 {
-    SelectSalesman(qryMaster, QStringLiteral("EMPID"));
+    SelectSalesman(services(), qryMaster, QStringLiteral("EMPID"));
 }
 
 void TFormDoubleTableSFK::EditColumnSettings()
@@ -211,11 +210,11 @@ QString TFormDoubleTableSFK::KindName(int kind)
 
 void TFormDoubleTableSFK::CalcHeadFields(Dataset& head)
 {
-    if (DmData) {
-        head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
-        head.setValue(QStringLiteral("BANKNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
-        head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+    if (lookups()) {
+        head.setValue(QStringLiteral("EMPNAME"), lookups()->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+        head.setValue(QStringLiteral("BANKNAME"), lookups()->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+        head.setValue(QStringLiteral("BUMENNAME"), lookups()->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+        head.setValue(QStringLiteral("PAYTYPENAME"), lookups()->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
     }
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
     const Field& kind = head.fieldByName(QStringLiteral("SFKTYPE"));

@@ -15,7 +15,7 @@ class TFormDoubleTableSFKROOT : public TFormBillROOT
 {
     Q_OBJECT
 public:
-    explicit TFormDoubleTableSFKROOT(QWidget* parent = nullptr);
+    explicit TFormDoubleTableSFKROOT(const WindowArgs& args, QWidget* parent = nullptr);
     void FormCreate() override;
 };
 
@@ -23,7 +23,7 @@ class TFormDoubleTableSFK : public TFormDoubleTableSFKROOT
 {
     Q_OBJECT
 public:
-    explicit TFormDoubleTableSFK(QWidget* parent = nullptr);
+    explicit TFormDoubleTableSFK(const WindowArgs& args, QWidget* parent = nullptr);
 
     DBComboDlg* wwDBComboDlgEMP = nullptr;   // 经手人
     QPushButton* ButtonDEL;                  // 删除明细

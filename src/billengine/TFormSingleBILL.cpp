@@ -6,13 +6,12 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TFormSingleBILL::TFormSingleBILL(QWidget* parent) : TFormSingleBILLROOT(parent)
+TFormSingleBILL::TFormSingleBILL(const WindowArgs& args, QWidget* parent) : TFormSingleBILLROOT(args, parent)
 {
     setWindowTitle(QStringLiteral("单表单据模板"));
     RecordActions.use(BillRecordActions::SingleTable);
@@ -82,16 +81,16 @@ void TFormSingleBILL::ReopenBills() { DBOperation1->ReopenSingleBill(); }
 void TFormSingleBILL::PickEmployee()
 {
     if (MasterEditing())
-        SelectSalesman(qryMaster, QStringLiteral("EMPID"));
+        SelectSalesman(services(), qryMaster, QStringLiteral("EMPID"));
 }
 
 void TFormSingleBILL::OnNewBill(Dataset& head) { NewBillDefaults(head); }
 
 void TFormSingleBILL::CalcHeadFields(Dataset& head)
 {
-    if (DmData) {
-        head.setValue(QStringLiteral("bankNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
-        head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+    if (lookups()) {
+        head.setValue(QStringLiteral("bankNAME"), lookups()->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+        head.setValue(QStringLiteral("EMPNAME"), lookups()->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     }
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));
 }

@@ -10,7 +10,7 @@ class TFormSingleBILL : public TFormSingleBILLROOT
 {
     Q_OBJECT
 public:
-    explicit TFormSingleBILL(QWidget* parent = nullptr);
+    explicit TFormSingleBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
     DBComboDlg* wwDBComboDlg2 = nullptr;   // the employee
 

@@ -6,7 +6,6 @@
 #include "data/SilentAbort.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "platform/AppInfo.h"
 
@@ -25,7 +24,7 @@ int lineNumber(const Dataset& ds)
 }
 } // namespace
 
-TFormThreeTableMB::TFormThreeTableMB(QWidget* parent) : TFormThreeTableROOT(parent)
+TFormThreeTableMB::TFormThreeTableMB(const WindowArgs& args, QWidget* parent) : TFormThreeTableROOT(args, parent)
 {
     setWindowTitle(QStringLiteral("FormThreeTableMB"));
     RecordActions.use(BillRecordActions::ThreeTable);
@@ -93,11 +92,11 @@ void TFormThreeTableMB::FormCreate()
         wwDBComboDlgHuoJia = new DBComboDlg(this);
         wwDBComboDlgHuoJia->setObjectName(QStringLiteral("wwDBComboDlgHuoJia"));
     }
-    if (DmData) {
-        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), DmData->Lookups->Ready(DmData->Lookups->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
+    if (lookups()) {
+        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), lookups()->Ready(lookups()->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
                                    QStringLiteral("wwDBLookupComboGoodsID"));
-        wwDBGrid2->setLookupColumn(QStringLiteral("ZaFeiDJID"), DmData->Lookups->LOOK_ZaFeiDJDanJu, QStringLiteral("ZaFeiDJID"),
+        wwDBGrid2->setLookupColumn(QStringLiteral("ZaFeiDJID"), lookups()->LOOK_ZaFeiDJDanJu, QStringLiteral("ZaFeiDJID"),
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("UNIT"),
                                     QStringLiteral("UNITPrice")},
                                    QStringLiteral("wwDBLookupComboZaFeiDJID"));
@@ -150,16 +149,16 @@ void TFormThreeTableMB::OnNewFeeLine(Dataset& feeLines)
 
 void TFormThreeTableMB::CalcHeadFields(Dataset& head)
 {
-    if (!DmData)
+    if (!lookups())
         return;
-    head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+    head.setValue(QStringLiteral("EMPNAME"), lookups()->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     // only windows with stores on the head define these
     if (head.findField(QStringLiteral("INSTORENAME")) && head.findField(QStringLiteral("instoreID")))
-        head.setValue(QStringLiteral("INSTORENAME"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("instoreID")).toString()));
+        head.setValue(QStringLiteral("INSTORENAME"), lookups()->GetStoreName(head.value(QStringLiteral("instoreID")).toString()));
     if (head.findField(QStringLiteral("outSTORENAME")) && head.findField(QStringLiteral("outstoreID")))
         head.setValue(QStringLiteral("outSTORENAME"),
-                      DmData->Lookups->GetStoreName(head.value(QStringLiteral("outstoreID")).toString()));
-    head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+                      lookups()->GetStoreName(head.value(QStringLiteral("outstoreID")).toString()));
+    head.setValue(QStringLiteral("BUMENNAME"), lookups()->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head, QStringLiteral("已审核")));
 }
 

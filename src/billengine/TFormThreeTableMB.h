@@ -10,7 +10,7 @@ class TFormThreeTableMB : public TFormThreeTableROOT
 {
     Q_OBJECT
 public:
-    explicit TFormThreeTableMB(QWidget* parent = nullptr);
+    explicit TFormThreeTableMB(const WindowArgs& args, QWidget* parent = nullptr);
 
     DBGrid* wwDBGrid2;                  // fee lines
     DBComboDlg* wwDBComboDlgHuoJia;     // the windows attach its dialog

@@ -249,7 +249,7 @@ void TFrmSTORE_Calculate_Aprice::Run()
         Abort();
     }
     // The same run the main window offers at closing; it reports its own failures.
-    if (!DmData->RecalcCurrentCost())
+    if (!TDmData::RecalcCurrentCost())
         Abort();
     serverStep(QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！"),
                [this] { PeriodRunDone(QStringLiteral("重算本期成本完毕，将退出！")); });

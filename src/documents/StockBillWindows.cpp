@@ -8,7 +8,6 @@
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 
@@ -59,7 +58,7 @@ void TFormStockBill::CalcLineFields(Dataset& lines)
 void TFormStockBill::PickDepartment()
 {
     if (MasterEditing())
-        SelectDepartment(qryMaster, QStringLiteral("BUMENID"));
+        SelectDepartment(services(), qryMaster, QStringLiteral("BUMENID"));
 }
 
 void TFormStockBill::AddDepartmentEditor(const char* name, const char* caption)
@@ -104,13 +103,13 @@ void TFormCGTHBILL::SetUpWindow()
     auto* vendor = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"));
     auto pickVendor = [this] {
         if (MasterEditing())
-            SelectVendor(qryMaster, QStringLiteral("VENDORID"));
+            SelectVendor(services(), qryMaster, QStringLiteral("VENDORID"));
     };
     connect(vendor, &DBComboDlg::customDlg, this, guarded(pickVendor));
     connect(vendor, &DBComboDlg::clicked, this, guarded(pickVendor));
-    if (DmData) {
-        bindChoice(this, "wwDBLookupComboPAYTYPE", qryMaster, "PAYTYPEID", DmData->Lookups->LOOK_PAYTYPE, "PAYTYPEID", "PAYTYPEName");
-        bindChoice(this, "wwDBLookupComboBANK", qryMaster, "BANKID", DmData->Lookups->LOOK_BANK, "BANKID", "BANKName");
+    if (lookups()) {
+        bindChoice(this, "wwDBLookupComboPAYTYPE", qryMaster, "PAYTYPEID", lookups()->LOOK_PAYTYPE, "PAYTYPEID", "PAYTYPEName");
+        bindChoice(this, "wwDBLookupComboBANK", qryMaster, "BANKID", lookups()->LOOK_BANK, "BANKID", "BANKName");
     }
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
@@ -133,9 +132,9 @@ void TFormCGTHBILL::CalcHeadFields(Dataset& head)
 {
     TFormStockBill::CalcHeadFields(head);
     head.setValue(QStringLiteral("INVOICENAME"), LookupCache::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
-    if (DmData) {
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
-        head.setValue(QStringLiteral("BANKNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+    if (lookups()) {
+        head.setValue(QStringLiteral("PAYTYPENAME"), lookups()->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("BANKNAME"), lookups()->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
     }
 }
 
@@ -165,8 +164,8 @@ void TFormQTRKBILL::SetUpWindow()
         {.name = "wwDBEditOLDBILLCODE", .caption = "原始单号：", .field = "OLDBILLCODE"},
     });
     AddDepartmentEditor("wwDBComboDlg1", "部  门：");
-    if (DmData)
-        bindChoice(this, "wwDBLookupCombo3", qryMaster, "CLIENTID", DmData->Lookups->Look_RUKUTYPE, "RUKUTYPEID", "NAME");
+    if (lookups())
+        bindChoice(this, "wwDBLookupCombo3", qryMaster, "CLIENTID", lookups()->Look_RUKUTYPE, "RUKUTYPEID", "NAME");
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
                     {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"QUANTITY", "重量(吨)"},
@@ -179,8 +178,8 @@ void TFormQTRKBILL::SetUpWindow()
 void TFormQTRKBILL::CalcHeadFields(Dataset& head)
 {
     TFormStockBill::CalcHeadFields(head);
-    if (DmData)
-        head.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetRukuTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
+    if (lookups())
+        head.setValue(QStringLiteral("CLIENTNAME"), lookups()->GetRukuTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
 }
 
 // ---------------------------------------------------------------- processing
@@ -198,7 +197,7 @@ void TFormJGDBILL::SetUpWindow()
     AddDepartmentEditor("wwDBComboDlg1", "部  门：");
     auto* client = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg2"));
     auto pickClient = [this] {
-        if (MasterEditing() && SelectClient(qryMaster, QStringLiteral("CLIENTID")))
+        if (MasterEditing() && SelectClient(services(), qryMaster, QStringLiteral("CLIENTID")))
             qryMaster->setValue(QStringLiteral("ClientFlag"), 1);
     };
     connect(client, &DBComboDlg::customDlg, this, guarded(pickClient));
@@ -266,8 +265,8 @@ void TFormQGADBILL::SetUpWindow()
         {.name = "wwDBComboDlg2", .caption = "计价类别：", .field = "PRICETYPENAME", .kind = HeadEditor::ComboDlg},
         {.name = "wwDBEditDISCAMT", .caption = "加工费用：", .field = "DISCAMT"},
     });
-    if (DmData)
-        bindChoice(this, "wwDBLookupComboStore", qryMaster, "StoreID", DmData->Lookups->Look_stock, "STOREID", "StoreNAME");
+    if (lookups())
+        bindChoice(this, "wwDBLookupComboStore", qryMaster, "StoreID", lookups()->Look_stock, "STOREID", "StoreNAME");
     auto* goods = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"));
     connect(goods, &DBComboDlg::customDlg, this, guarded([this] { PickSourceGoods(); }));
     connect(goods, &DBComboDlg::clicked, this, guarded([this] { PickSourceGoods(); }));
@@ -297,16 +296,16 @@ void TFormQGADBILL::CalcHeadFields(Dataset& head)
     head.setValue(QStringLiteral("PRICETYPENAME"), type.isNull() ? QString()
                                                    : type.asInteger() == 1 ? QStringLiteral("重量")
                                                    : type.asInteger() == 0 ? QStringLiteral("数量") : QString());
-    if (!DmData)
+    if (!lookups())
         return;
-    head.setValue(QStringLiteral("StoreName"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("StoreID")).toString()));
-    DmData->Fills->FillGoodsFields(head);
+    head.setValue(QStringLiteral("StoreName"), lookups()->GetStoreName(head.value(QStringLiteral("StoreID")).toString()));
+    fills()->FillGoodsFields(head);
 }
 
 void TFormQGADBILL::PickSourceGoods()
 {
     if (MasterEditing())
-        SelectGoods(qryMaster);
+        SelectGoods(services(), qryMaster);
 }
 
 void TFormQGADBILL::ToggleSourcePricing()

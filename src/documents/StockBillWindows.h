@@ -28,7 +28,7 @@ class TFormCGTHBILL : public TFormStockBill
 {
     Q_OBJECT
 public:
-    explicit TFormCGTHBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormCGTHBILL(const WindowArgs& args, QWidget* parent = nullptr);
     void OnNewBill(Dataset& head) override;
     void CalcHeadFields(Dataset& head) override;
 
@@ -43,7 +43,7 @@ class TFormQTRKBILL : public TFormStockBill
 {
     Q_OBJECT
 public:
-    explicit TFormQTRKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormQTRKBILL(const WindowArgs& args, QWidget* parent = nullptr);
     void CalcHeadFields(Dataset& head) override;
 
 protected:
@@ -56,7 +56,7 @@ class TFormJGDBILL : public TFormStockBill
 {
     Q_OBJECT
 public:
-    explicit TFormJGDBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormJGDBILL(const WindowArgs& args, QWidget* parent = nullptr);
     void OnNewBill(Dataset& head) override;
 
 protected:
@@ -68,7 +68,7 @@ class TFormQGADBILL : public TFormStockBill
 {
     Q_OBJECT
 public:
-    explicit TFormQGADBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormQGADBILL(const WindowArgs& args, QWidget* parent = nullptr);
     void OnNewBill(Dataset& head) override;
     void CalcHeadFields(Dataset& head) override;
     virtual void PickSourceGoods();

@@ -8,7 +8,7 @@ class TFormBCCKBILL : public TFormColdStorageBill
 {
     Q_OBJECT
 public:
-    explicit TFormBCCKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormBCCKBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
 protected:
     void SetUpWindow() override;

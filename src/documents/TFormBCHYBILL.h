@@ -9,7 +9,7 @@ class TFormBCHYBILL : public TFormStorageContract
 {
     Q_OBJECT
 public:
-    explicit TFormBCHYBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormBCHYBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
     void CalcLineFields(Dataset& lines) override;
     // ZuCangTypeName: the rental kind's name, for the list and the print.

@@ -8,7 +8,7 @@ class TFormBCRKBILL : public TFormColdStorageBill
 {
     Q_OBJECT
 public:
-    explicit TFormBCRKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormBCRKBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
 protected:
     void SetUpWindow() override;

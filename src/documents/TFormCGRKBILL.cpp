@@ -3,7 +3,6 @@
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 TFormCGRKBILL::TFormCGRKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormCGRKBILL>(), args, parent) {}
 
@@ -43,7 +42,7 @@ void TFormCGRKBILL::SetUpWindow()
 
 void TFormCGRKBILL::PickParty()
 {
-    SelectVendor2011(qryMaster, QStringLiteral("VENDORID"));
+    SelectVendor2011(services(), qryMaster, QStringLiteral("VENDORID"));
 }
 
 void TFormCGRKBILL::PickSlot()
@@ -56,6 +55,6 @@ void TFormCGRKBILL::PickSlot()
 void TFormCGRKBILL::CalcHeadFields(Dataset& head)
 {
     TFormColdStorageBill::CalcHeadFields(head);
-    if (DmData)
-        head.setValue(QStringLiteral("VendorNAME"), DmData->Lookups->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
+    if (lookups())
+        head.setValue(QStringLiteral("VendorNAME"), lookups()->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
 }

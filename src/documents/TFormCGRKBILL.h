@@ -8,7 +8,7 @@ class TFormCGRKBILL : public TFormColdStorageBill
 {
     Q_OBJECT
 public:
-    explicit TFormCGRKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormCGRKBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
     // The vendor from the vendor list.
     void PickParty() override;

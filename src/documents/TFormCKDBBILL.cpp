@@ -6,7 +6,6 @@
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 
@@ -34,8 +33,8 @@ void TFormCKDBBILL::SetUpWindow()
             {.name = "wwDBEdit3", .caption = "审核：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},
         });
     wwDBLookupComboCLIENT = qobject_cast<QComboBox*>(editors.value(1));
-    if (DmData && wwDBLookupComboCLIENT) {
-        FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"), DmData->Lookups->Ready(DmData->Lookups->LOOK_VIEWCLIENT),
+    if (lookups() && wwDBLookupComboCLIENT) {
+        FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"), lookups()->Ready(lookups()->LOOK_VIEWCLIENT),
                               QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
         wwDBLookupComboCLIENT->setMaxVisibleItems(12);
         // every change of the choice while the head is edited copies the client's flag
@@ -79,16 +78,16 @@ QStringList TFormCKDBBILL::EditOnlyControls() const
 
 void TFormCKDBBILL::PickParty()
 {
-    SelectClient(qryMaster, QStringLiteral("CLIENTID"));
+    SelectClient(services(), qryMaster, QStringLiteral("CLIENTID"));
 }
 
 void TFormCKDBBILL::OnClientChosenInList(int row)
 {
-    if (!MasterEditing() || !DmData || row < 0 || row >= DmData->Lookups->LOOK_VIEWCLIENT->recordCount())
+    if (!MasterEditing() || !lookups() || row < 0 || row >= lookups()->LOOK_VIEWCLIENT->recordCount())
         return;
     // the client goes in with its flag: writing the flag alone redraws the drop-down from the
     // head, which would drop the choice before it is stored
-    Dataset* clients = DmData->Lookups->LOOK_VIEWCLIENT;
+    Dataset* clients = lookups()->LOOK_VIEWCLIENT;
     const QVariant client = clients->valueAt(row, QStringLiteral("CLIENTID"));
     if (qryMaster->value(QStringLiteral("CLIENTID")) != client)
         qryMaster->setValue(QStringLiteral("CLIENTID"), client);
@@ -106,13 +105,13 @@ void TFormCKDBBILL::CalcHeadFields(Dataset& head)
 {
     TFormColdStorageBill::CalcHeadFields(head);
     // the head's VENDORID names a store on this bill
-    if (DmData)
-        head.setValue(QStringLiteral("VendorNAME"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
+    if (lookups())
+        head.setValue(QStringLiteral("VendorNAME"), lookups()->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
 }
 
 void TFormCKDBBILL::CalcLineFields(Dataset& lines)
 {
     TFormColdStorageBill::CalcLineFields(lines);
-    if (DmData)
-        lines.setValue(QStringLiteral("INSTORENAME"), DmData->Lookups->GetShelfName(lines.value(QStringLiteral("INSTOREID")).toString()));
+    if (lookups())
+        lines.setValue(QStringLiteral("INSTORENAME"), lookups()->GetShelfName(lines.value(QStringLiteral("INSTOREID")).toString()));
 }

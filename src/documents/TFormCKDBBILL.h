@@ -10,7 +10,7 @@ class TFormCKDBBILL : public TFormColdStorageBill
 {
     Q_OBJECT
 public:
-    explicit TFormCKDBBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormCKDBBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
     // The client (CLIENTID) from the client list.
     void PickParty() override;

@@ -82,5 +82,5 @@ void TFormCKPDBILL::OnLineFieldChanged(const QString& field)
 
 void TFormCKPDBILL::PickDepartment()
 {
-    SelectDepartment(qryMaster, QStringLiteral("BUMENID"));
+    SelectDepartment(services(), qryMaster, QStringLiteral("BUMENID"));
 }

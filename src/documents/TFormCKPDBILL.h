@@ -7,7 +7,7 @@ class TFormCKPDBILL : public TFormGoodsLineBill
 {
     Q_OBJECT
 public:
-    explicit TFormCKPDBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormCKPDBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
     DBComboDlg* wwDBComboDlg2 = nullptr;   // department
 

@@ -103,7 +103,7 @@ void TFormCSHBILL::OnHeadStateChanged()
 
 void TFormCSHBILL::PickGoods()
 {
-    const GoodsFilterChoice choice = GetGoodsFilterWhere();
+    const GoodsFilterChoice choice = GetGoodsFilterWhere(services());
     if (choice.storeId.isEmpty())
         return;
     ADOGOODSDR->close();

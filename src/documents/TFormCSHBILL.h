@@ -7,7 +7,7 @@ class TFormCSHBILL : public TFormGoodsLineBill
 {
     Q_OBJECT
 public:
-    explicit TFormCSHBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormCSHBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
     Dataset* ADOGOODSDR;    // the goods of the bulk fill
 

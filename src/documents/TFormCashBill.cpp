@@ -8,7 +8,6 @@
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,7 +23,7 @@ GridColumn col(const char* field, const char* title)
 } // namespace
 
 TFormCashBill::TFormCashBill(const BillKind& kind, const WindowArgs& args, QWidget* parent)
-    : TFormSingleBILL(parent), m_kind(kind), m_openBillId(args.billId)
+    : TFormSingleBILL(args, parent), m_kind(kind), m_openBillId(args.billId)
 {
     setObjectName(QString::fromLatin1(kind.window));
     setWindowTitle(QString::fromUtf8(kind.caption));
@@ -92,17 +91,17 @@ void TFormSKDBILL::SetUpWindow()
 void TFormSKDBILL::PickClient()
 {
     if (MasterEditing())
-        SelectClient(qryMaster, QStringLiteral("CLIENTID"));
+        SelectClient(services(), qryMaster, QStringLiteral("CLIENTID"));
 }
 
 void TFormSKDBILL::CalcHeadFields(Dataset& head)
 {
     TFormCashBill::CalcHeadFields(head);
-    if (!DmData)
+    if (!lookups())
         return;
-    DmData->Fills->FillClientFields(head);
-    head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BUMENID")).toString()));
-    head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+    fills()->FillClientFields(head);
+    head.setValue(QStringLiteral("BUMENNAME"), lookups()->GetBankName(head.value(QStringLiteral("BUMENID")).toString()));
+    head.setValue(QStringLiteral("PAYTYPENAME"), lookups()->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
 }
 
 // ---------------------------------------------------------------- 银行存取款单
@@ -126,10 +125,10 @@ void TFormMOVEBILL::SetUpWindow()
 void TFormMOVEBILL::CalcHeadFields(Dataset& head)
 {
     TFormCashBill::CalcHeadFields(head);
-    if (!DmData)
+    if (!lookups())
         return;
-    head.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BUMENID")).toString()));
-    head.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("BUMENNAME"), lookups()->GetBankName(head.value(QStringLiteral("BUMENID")).toString()));
+    head.setValue(QStringLiteral("VENDORNAME"), lookups()->GetBankName(head.value(QStringLiteral("VENDORID")).toString()));
 }
 
 // ---------------------------------------------------------------- 运费付款单
@@ -162,14 +161,14 @@ void TFormYunFeiFKBILL::SetUpWindow()
 void TFormYunFeiFKBILL::PickCarrier()
 {
     if (MasterEditing())
-        SelectTransportUnit(qryMaster, QStringLiteral("VENDORID"), QStringLiteral("BUMENID"));
+        SelectTransportUnit(services(), qryMaster, QStringLiteral("VENDORID"), QStringLiteral("BUMENID"));
 }
 
 void TFormYunFeiFKBILL::CalcHeadFields(Dataset& head)
 {
     TFormCashBill::CalcHeadFields(head);
-    if (!DmData)
+    if (!lookups())
         return;
-    head.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetTransportUnitName(head.value(QStringLiteral("VENDORID")).toString()));
-    head.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
+    head.setValue(QStringLiteral("VENDORNAME"), lookups()->GetTransportUnitName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("CLIENTNAME"), lookups()->GetPayTypeName(head.value(QStringLiteral("CLIENTID")).toString()));
 }

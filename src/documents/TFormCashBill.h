@@ -27,7 +27,7 @@ class TFormSKDBILL final : public TFormCashBill
 {
     Q_OBJECT
 public:
-    explicit TFormSKDBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormSKDBILL(const WindowArgs& args, QWidget* parent = nullptr);
     void CalcHeadFields(Dataset& head) override;
     virtual void PickClient();
 
@@ -41,7 +41,7 @@ class TFormMOVEBILL final : public TFormCashBill
 {
     Q_OBJECT
 public:
-    explicit TFormMOVEBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormMOVEBILL(const WindowArgs& args, QWidget* parent = nullptr);
     void CalcHeadFields(Dataset& head) override;
 
 protected:
@@ -52,7 +52,7 @@ class TFormYunFeiFKBILL final : public TFormCashBill
 {
     Q_OBJECT
 public:
-    explicit TFormYunFeiFKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormYunFeiFKBILL(const WindowArgs& args, QWidget* parent = nullptr);
     void CalcHeadFields(Dataset& head) override;
     // The carrier into VENDORID and its car number into BUMENID.
     virtual void PickCarrier();

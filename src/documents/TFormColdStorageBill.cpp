@@ -13,7 +13,6 @@
 #include "foundation/StoragePickers.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QHBoxLayout>
@@ -23,7 +22,7 @@
 #include <QToolButton>
 
 TFormColdStorageBill::TFormColdStorageBill(const BillKind& kind, const WindowArgs& args, QWidget* parent)
-    : TFormThreeTableMB(parent), m_kind(kind), m_openBillId(args.billId)
+    : TFormThreeTableMB(args, parent), m_kind(kind), m_openBillId(args.billId)
 {
     const QString caption = QString::fromUtf8(kind.caption);
     setObjectName(QString::fromLatin1(kind.window));
@@ -224,10 +223,10 @@ void TFormColdStorageBill::PickParty()
 {
     // whatever the pick did, the fee lines follow the bill's contract
     if (m_kind.contract == Contract::Package) {
-        SelectBaoCangClient(qryMaster, QStringLiteral("CLIENTID"));
+        SelectBaoCangClient(services(), qryMaster, QStringLiteral("CLIENTID"));
         LoadBCHYFeePrices(*qrySDetail, headText("HeTongBILLID"));
     } else {
-        SelectClientContract(qryMaster, QStringLiteral("CLIENTID"));
+        SelectClientContract(services(), qryMaster, QStringLiteral("CLIENTID"));
         LoadZCHYFeePrices(*qrySDetail, headText("HeTongBILLID"));
     }
 }
@@ -282,18 +281,18 @@ void TFormColdStorageBill::PickSlot()
 void TFormColdStorageBill::OnLineFieldChanged(const QString& field)
 {
     TFormThreeTableMB::OnLineFieldChanged(field);
-    if (field.compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) != 0 || !MasterEditing() || !DmData)
+    if (field.compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) != 0 || !MasterEditing() || !lookups())
         return;
     switch (m_kind.tariff) {
     case TariffFrom::GoodsAtContract:
-        DmData->Fills->FillTariffFromGoods(*qryDetail, headText("HeTongBILLID"));
+        fills()->FillTariffFromGoods(*qryDetail, headText("HeTongBILLID"));
         break;
     case TariffFrom::GoodsAtList:
         // a package-storage contract's key may be a rented one's too: the tariff's own prices
-        DmData->Fills->FillTariffFromGoods(*qryDetail, QString());
+        fills()->FillTariffFromGoods(*qryDetail, QString());
         break;
     case TariffFrom::Stock:
-        DmData->Fills->FillFeesFromShelf(*qryMaster, *qryDetail);
+        fills()->FillFeesFromShelf(*qryMaster, *qryDetail);
         break;
     case TariffFrom::None:
         break;
@@ -302,8 +301,8 @@ void TFormColdStorageBill::OnLineFieldChanged(const QString& field)
 
 void TFormColdStorageBill::OnFeeLineFieldChanged(const QString& field)
 {
-    if (field.compare(QLatin1String("ZaFeiDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
-        DmData->Fills->FillExtraFeeContractPrice(*qrySDetail, headText("HeTongBILLID"), int(m_kind.contract));
+    if (field.compare(QLatin1String("ZaFeiDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && lookups())
+        fills()->FillExtraFeeContractPrice(*qrySDetail, headText("HeTongBILLID"), int(m_kind.contract));
 }
 
 void TFormColdStorageBill::TogglePricing()
@@ -324,7 +323,7 @@ void TFormColdStorageBill::AddLine()
 
 void TFormColdStorageBill::PickGoods()
 {
-    SelectGoodsForBill(qryDetail);
+    SelectGoodsForBill(services(), qryDetail);
     wwDBGrid1->setFocus();
 }
 
@@ -442,20 +441,20 @@ void TFormColdStorageBill::OnNewLine(Dataset& lines)
 
 void TFormColdStorageBill::CalcHeadFields(Dataset& head)
 {
-    if (DmData) {
-        head.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
-        head.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+    if (lookups()) {
+        head.setValue(QStringLiteral("CLIENTNAME"), lookups()->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
+        head.setValue(QStringLiteral("EMPNAME"), lookups()->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
         head.setValue(QStringLiteral("BUMENNAME"),
-                      DmData->Lookups->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+                      lookups()->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
     }
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head, QStringLiteral("已记账")));
 }
 
 void TFormColdStorageBill::CalcLineFields(Dataset& lines)
 {
-    if (DmData) {
-        DmData->Fills->FillGoodsBasicFields(lines);
-        lines.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetShelfName(lines.value(QStringLiteral("STOREID")).toString()));
+    if (lookups()) {
+        fills()->FillGoodsBasicFields(lines);
+        lines.setValue(QStringLiteral("STORENAME"), lookups()->GetShelfName(lines.value(QStringLiteral("STOREID")).toString()));
     }
     LookupCache::SetFeeMethodName(lines);
     const Decimal pieces = lines.fieldByName(QStringLiteral("UNITQTY")).asDecimal();
@@ -488,8 +487,8 @@ void TFormColdStorageBill::CalcLineAmount(Dataset& lines)
 
 void TFormColdStorageBill::CalcFeeLineFields(Dataset& feeLines)
 {
-    if (DmData)
-        DmData->Fills->FillExtraFeeFields(feeLines);
+    if (lookups())
+        fills()->FillExtraFeeFields(feeLines);
     const Decimal amount = feeLines.fieldByName(QStringLiteral("UNITQTY")).asDecimal()
                          * feeLines.fieldByName(QStringLiteral("UNITPRICE")).asDecimal();
     feeLines.setValue(QStringLiteral("AMT"), QVariant::fromValue(RoundMoneyPlaces(amount, 2)));

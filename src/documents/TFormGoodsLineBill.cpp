@@ -47,7 +47,7 @@ QString openedOn(const BillKind& kind, const WindowArgs& args)
 } // namespace
 
 TFormGoodsLineBill::TFormGoodsLineBill(const BillKind& kind, const WindowArgs& args, QWidget* parent)
-    : TFormDoubleTable(parent), m_kind(kind), m_openBillId(openedOn(kind, args))
+    : TFormDoubleTable(args, parent), m_kind(kind), m_openBillId(openedOn(kind, args))
 {
     setObjectName(QString::fromLatin1(kind.window));
     PrintTemplateName = QString::fromLatin1(kind.print);
@@ -64,7 +64,7 @@ void TFormGoodsLineBill::FormCreate()
 }
 
 TFormGoodsLineBill2011::TFormGoodsLineBill2011(const BillKind& kind, const WindowArgs& args, QWidget* parent)
-    : TFormDoubleTable2011(parent), m_kind(kind), m_openBillId(openedOn(kind, args))
+    : TFormDoubleTable2011(args, parent), m_kind(kind), m_openBillId(openedOn(kind, args))
 {
     setObjectName(QString::fromLatin1(kind.window));
     PrintTemplateName = QString::fromLatin1(kind.print);

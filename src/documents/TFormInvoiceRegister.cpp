@@ -7,7 +7,6 @@
 #include "documents/BillOpening.h"
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,7 +31,7 @@ TFormCGFPBILL::TFormCGFPBILL(const WindowArgs& args, QWidget* parent)
 
 TFormInvoiceRegister::TFormInvoiceRegister(const BillKind& kind, const InvoiceSide& side, const WindowArgs& args,
                                            QWidget* parent)
-    : TFormDoubleTableSFK(parent), m_kind(kind), m_side(side), m_openBillId(args.billId)
+    : TFormDoubleTableSFK(args, parent), m_kind(kind), m_side(side), m_openBillId(args.billId)
 {
     setObjectName(QString::fromLatin1(kind.window));
     setWindowTitle(QString::fromUtf8(kind.caption));
@@ -105,9 +104,9 @@ void TFormInvoiceRegister::CalcHeadFields(Dataset& head)
     TFormDoubleTableSFK::CalcHeadFields(head);
     const Field& flag = head.fieldByName(QStringLiteral("INVOICEFLAG"));
     head.setValue(QStringLiteral("INVOICENAME"), flag.isNull() ? QString() : LookupCache::GetInvoiceKindName(flag.asInteger()));
-    if (DmData) {
+    if (lookups()) {
         const QString id = head.value(QStringLiteral("VENDOR_CLIENT_ID")).toString();
-        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? DmData->Lookups->GetClientName(id) : DmData->Lookups->GetVendorName(id));
+        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? lookups()->GetClientName(id) : lookups()->GetVendorName(id));
     }
 }
 
@@ -115,8 +114,8 @@ void TFormInvoiceRegister::PickPartner()
 {
     if (!MasterEditing())
         return;
-    const bool picked = m_side.side == 1 ? SelectClientForReport(qryMaster, QStringLiteral("VENDOR_CLIENT_ID"))
-                                         : SelectVendor(qryMaster, QStringLiteral("VENDOR_CLIENT_ID"));
+    const bool picked = m_side.side == 1 ? SelectClientForReport(services(), qryMaster, QStringLiteral("VENDOR_CLIENT_ID"))
+                                         : SelectVendor(services(), qryMaster, QStringLiteral("VENDOR_CLIENT_ID"));
     if (!picked)
         return;
     DBOperation1->LoadInvoiceableBills(qryMaster, qryDetail, qryMaster->value(QStringLiteral("VENDOR_CLIENT_ID")).toString(),
@@ -127,7 +126,7 @@ void TFormInvoiceRegister::PickPartner()
 void TFormInvoiceRegister::PickDepartment()
 {
     if (MasterEditing())
-        SelectDepartment(qryMaster, QStringLiteral("BUMENID"));
+        SelectDepartment(services(), qryMaster, QStringLiteral("BUMENID"));
 }
 
 void TFormInvoiceRegister::OnAmountLeft()

@@ -46,12 +46,12 @@ class TFormXSFPBILL final : public TFormInvoiceRegister
 {
     Q_OBJECT
 public:
-    explicit TFormXSFPBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormXSFPBILL(const WindowArgs& args, QWidget* parent = nullptr);
 };
 
 class TFormCGFPBILL final : public TFormInvoiceRegister
 {
     Q_OBJECT
 public:
-    explicit TFormCGFPBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormCGFPBILL(const WindowArgs& args, QWidget* parent = nullptr);
 };

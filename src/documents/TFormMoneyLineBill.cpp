@@ -8,7 +8,6 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -34,7 +33,7 @@ TFormStoreDouble2005::TFormStoreDouble2005(const WindowArgs& args, QWidget* pare
 
 TFormMoneyLineBill::TFormMoneyLineBill(const BillKind& kind, const MoneyLineSide& side, const WindowArgs& args,
                                        QWidget* parent)
-    : TFormDouble(parent), m_kind(kind), m_side(side), m_openBillId(args.billId)
+    : TFormDouble(args, parent), m_kind(kind), m_side(side), m_openBillId(args.billId)
 {
     setObjectName(QString::fromLatin1(kind.window));
     setWindowTitle(QString::fromUtf8(kind.caption));
@@ -84,10 +83,10 @@ void TFormMoneyLineBill::FormCreate()
 void TFormMoneyLineBill::CalcLineFields(Dataset& lines)
 {
     TFormDouble::CalcLineFields(lines);
-    if (!DmData)
+    if (!lookups())
         return;
     const QString code = lines.value(QStringLiteral("STOREID")).toString();
-    lines.setValue(QStringLiteral("STORENAME"), m_kind.billType == 13 ? DmData->Lookups->GetOutTypeName(code) : DmData->Lookups->GetInTypeName(code));
+    lines.setValue(QStringLiteral("STORENAME"), m_kind.billType == 13 ? lookups()->GetOutTypeName(code) : lookups()->GetInTypeName(code));
 }
 
 void TFormMoneyLineBill::OnHeadStateChanged()
@@ -102,7 +101,7 @@ void TFormMoneyLineBill::OnHeadStateChanged()
 void TFormMoneyLineBill::PickClient()
 {
     if (MasterEditing())
-        SelectClient(qryMaster, QStringLiteral("CLIENTID"));
+        SelectClient(services(), qryMaster, QStringLiteral("CLIENTID"));
 }
 
 QMap<QString, QString> TFormMoneyLineBill::PrintVariables()

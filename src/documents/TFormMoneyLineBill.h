@@ -41,12 +41,12 @@ class TFormStoreFYKZBILL final : public TFormMoneyLineBill
 {
     Q_OBJECT
 public:
-    explicit TFormStoreFYKZBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormStoreFYKZBILL(const WindowArgs& args, QWidget* parent = nullptr);
 };
 
 class TFormStoreDouble2005 final : public TFormMoneyLineBill
 {
     Q_OBJECT
 public:
-    explicit TFormStoreDouble2005(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormStoreDouble2005(const WindowArgs& args, QWidget* parent = nullptr);
 };

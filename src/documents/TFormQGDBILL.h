@@ -7,7 +7,7 @@ class TFormQGDBILL : public TFormColdStorageBill
 {
     Q_OBJECT
 public:
-    explicit TFormQGDBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormQGDBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
 protected:
     void SetUpWindow() override;

@@ -8,7 +8,7 @@ class TFormQTCKBILL : public TFormColdStorageBill
 {
     Q_OBJECT
 public:
-    explicit TFormQTCKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormQTCKBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
 protected:
     void SetUpWindow() override;

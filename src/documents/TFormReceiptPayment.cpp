@@ -7,7 +7,6 @@
 #include "documents/BillOpening.h"
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -54,7 +53,7 @@ TFormCGFKBILL::TFormCGFKBILL(const WindowArgs& args, QWidget* parent)
 
 TFormReceiptPayment::TFormReceiptPayment(const BillKind& kind, const SettleSide& side, const WindowArgs& args,
                                          QWidget* parent)
-    : TFormDoubleTableSFK(parent), m_kind(kind), m_side(side), m_openBillId(args.billId),
+    : TFormDoubleTableSFK(args, parent), m_kind(kind), m_side(side), m_openBillId(args.billId),
       m_kinds(lookupList(this, "LookSFKTYPE", QString::fromLatin1(side.kindsSql)))
 {
     setObjectName(QString::fromLatin1(kind.window));
@@ -130,9 +129,9 @@ void TFormReceiptPayment::OnNewBill(Dataset& head)
 void TFormReceiptPayment::CalcHeadFields(Dataset& head)
 {
     TFormDoubleTableSFK::CalcHeadFields(head);
-    if (DmData) {
+    if (lookups()) {
         const QString id = head.value(QStringLiteral("VENDOR_CLIENT_ID")).toString();
-        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? DmData->Lookups->GetClientName(id) : DmData->Lookups->GetVendorName(id));
+        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? lookups()->GetClientName(id) : lookups()->GetVendorName(id));
     }
 }
 
@@ -155,8 +154,8 @@ void TFormReceiptPayment::PickPartner()
 {
     if (!MasterEditing())
         return;
-    bool picked = m_side.side == 1 ? SelectClient(qryMaster, QStringLiteral("VENDOR_CLIENT_ID"))
-                                   : SelectVendor2011(qryMaster, QStringLiteral("VENDOR_CLIENT_ID"));
+    bool picked = m_side.side == 1 ? SelectClient(services(), qryMaster, QStringLiteral("VENDOR_CLIENT_ID"))
+                                   : SelectVendor2011(services(), qryMaster, QStringLiteral("VENDOR_CLIENT_ID"));
     if (!picked)
         return;
     DBOperation1->LoadOpenBills(qryMaster, qryDetail, qryMaster->value(QStringLiteral("VENDOR_CLIENT_ID")).toString(), m_side.side);

@@ -75,12 +75,12 @@ class TFormXSSKBILL final : public TFormReceiptPayment
 {
     Q_OBJECT
 public:
-    explicit TFormXSSKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormXSSKBILL(const WindowArgs& args, QWidget* parent = nullptr);
 };
 
 class TFormCGFKBILL final : public TFormReceiptPayment
 {
     Q_OBJECT
 public:
-    explicit TFormCGFKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormCGFKBILL(const WindowArgs& args, QWidget* parent = nullptr);
 };

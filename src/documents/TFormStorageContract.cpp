@@ -7,7 +7,6 @@
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QComboBox>
@@ -25,7 +24,7 @@ void TFormStorageContract::SetUpClientAndFees()
 {
     m_client = new PartyLookup(findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1")), qryMaster,
                                {.combo = "wwDBLookupClient", .idField = "CLIENTID", .flagField = "ClientFlag",
-                                .list = DmData ? DmData->Lookups->Ready(DmData->Lookups->LOOK_VIEWCLIENT) : nullptr, .listKey = "CLIENTID"},
+                                .list = lookups() ? lookups()->Ready(lookups()->LOOK_VIEWCLIENT) : nullptr, .listKey = "CLIENTID"},
                                [this] { return MasterEditing(); });
     wwDBLookupClient = m_client->combo();
 
@@ -40,21 +39,21 @@ void TFormStorageContract::SetUpClientAndFees()
 
 void TFormStorageContract::PickParty()
 {
-    if (SelectClient(qryMaster, QStringLiteral("CLIENTID")))
+    if (SelectClient(services(), qryMaster, QStringLiteral("CLIENTID")))
         m_client->takePicked();   // the picker lists the clients
 }
 
 void TFormStorageContract::OnLineFieldChanged(const QString& field)
 {
     TFormThreeTableMB::OnLineFieldChanged(field);
-    if (field.compare(QLatin1String("GoodsTypeDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
-        DmData->Fills->FillTariffPrices(*qryDetail);
+    if (field.compare(QLatin1String("GoodsTypeDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && lookups())
+        fills()->FillTariffPrices(*qryDetail);
 }
 
 void TFormStorageContract::OnFeeLineFieldChanged(const QString& field)
 {
-    if (field.compare(QLatin1String("ZaFeiDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && DmData)
-        DmData->Fills->FillExtraFeePrice(*qrySDetail);
+    if (field.compare(QLatin1String("ZaFeiDJID"), Qt::CaseInsensitive) == 0 && MasterEditing() && lookups())
+        fills()->FillExtraFeePrice(*qrySDetail);
 }
 
 void TFormStorageContract::NewBillOwnDefaults(Dataset& head)

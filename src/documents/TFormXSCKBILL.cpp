@@ -2,7 +2,6 @@
 
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 TFormXSCKBILL::TFormXSCKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormXSCKBILL>(), args, parent) {}
 
@@ -47,15 +46,15 @@ void TFormXSCKBILL::SetUpWindow()
 
 void TFormXSCKBILL::PickParty()
 {
-    SelectClient(qryMaster, QStringLiteral("NewCLIENTID"));
+    SelectClient(services(), qryMaster, QStringLiteral("NewCLIENTID"));
 }
 
 void TFormXSCKBILL::CalcHeadFields(Dataset& head)
 {
     TFormColdStorageBill::CalcHeadFields(head);
-    if (!DmData)
+    if (!lookups())
         return;
     // the customer is this window's own; the head's VENDORID names a store on this bill
-    head.setValue(QStringLiteral("NEWCLIENTNAME"), DmData->Lookups->GetClientName(head.value(QStringLiteral("NEWCLIENTID")).toString()));
-    head.setValue(QStringLiteral("VendorNAME"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
+    head.setValue(QStringLiteral("NEWCLIENTNAME"), lookups()->GetClientName(head.value(QStringLiteral("NEWCLIENTID")).toString()));
+    head.setValue(QStringLiteral("VendorNAME"), lookups()->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
 }

@@ -8,7 +8,7 @@ class TFormXSCKBILL : public TFormColdStorageBill
 {
     Q_OBJECT
 public:
-    explicit TFormXSCKBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormXSCKBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
     // The customer (NewCLIENTID) from the client list.
     void PickParty() override;

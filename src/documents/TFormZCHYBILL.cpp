@@ -6,7 +6,6 @@
 #include "data/TAccessDialog.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 
 #include <QToolButton>
 
@@ -53,8 +52,8 @@ void TFormZCHYBILL::SetUpWindow()
                            {.field = QStringLiteral("GuDingDayS"), .title = QStringLiteral("固定周期(天数)"), .width = 8},
                            {.field = QStringLiteral("UNITPRICE"), .title = QStringLiteral("计费单价"), .width = 8},
                            {.field = QStringLiteral("ChaoQiPrice"), .title = QStringLiteral("超期单价"), .width = 8}});
-    if (DmData)
-        wwDBGrid1->setLookupColumn(QStringLiteral("GoodsTypeDJID"), DmData->Lookups->LOOK_GoodsTypeDJ_DanJu,
+    if (lookups())
+        wwDBGrid1->setLookupColumn(QStringLiteral("GoodsTypeDJID"), lookups()->LOOK_GoodsTypeDJ_DanJu,
                                    QStringLiteral("GOODSTYPEDJID"), {QStringLiteral("CODE"), QStringLiteral("NAME")},
                                    QStringLiteral("wwDBLookupGoodsTypeDJ"));
 }
@@ -62,7 +61,7 @@ void TFormZCHYBILL::SetUpWindow()
 void TFormZCHYBILL::CalcLineFields(Dataset& lines)
 {
     TFormThreeTableMB::CalcLineFields(lines);
-    if (DmData)
-        DmData->Fills->FillTariffFields(lines);
+    if (lookups())
+        fills()->FillTariffFields(lines);
     LookupCache::SetFeeMethodName(lines);
 }

@@ -9,7 +9,7 @@ class TFormZCHYBILL : public TFormStorageContract
 {
     Q_OBJECT
 public:
-    explicit TFormZCHYBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormZCHYBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
     // The tariff category's terms shown on each line.
     void CalcLineFields(Dataset& lines) override;

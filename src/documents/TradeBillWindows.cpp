@@ -17,7 +17,6 @@
 #include "foundation/PriceRoutines.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "masterdata/TDLGFormKJFP.h"
 #include "platform/AppInfo.h"
@@ -138,16 +137,16 @@ void TFormTradeBill::IssueBillInvoice(int partyKind)
     if (qryMaster->fieldByName(QStringLiteral("YaoPiaoFlag")).asInteger() == 0)
         Refuse(QStringLiteral("此单据不要票！不能开具！"));
     // the server checks the same again under a lock, so two workstations never invoice twice
-    IssueInvoice(qryMaster, qryDetail, partyKind);
+    IssueInvoice(services(), qryMaster, qryDetail, partyKind);
 }
 
-void TFormTradeBill::BindPartyPicker(const char* editor, bool (*picker)(Dataset*, const QString&), const char* idField,
+void TFormTradeBill::BindPartyPicker(const char* editor, bool (*picker)(const WindowServices&, Dataset*, const QString&), const char* idField,
                                      const char* flagField, const char* lookupName, Dataset* list)
 {
     auto* combo = findChild<DBComboDlg*>(QString::fromLatin1(editor));
     auto* lookup = new PartyLookup(combo, qryMaster,
                                    {.combo = lookupName, .idField = idField, .flagField = flagField,
-                                    .list = list && DmData ? DmData->Lookups->Ready(list) : list,
+                                    .list = list && lookups() ? lookups()->Ready(list) : list,
                                     .listKey = idField},
                                    [this] { return MasterEditing(); });
     const QString id = QString::fromLatin1(idField);
@@ -155,7 +154,7 @@ void TFormTradeBill::BindPartyPicker(const char* editor, bool (*picker)(Dataset*
     auto pick = [this, picker, id, flag, lookup] {
         if (!MasterEditing())
             return;
-        if (picker(qryMaster, id)) {
+        if (picker(services(), qryMaster, id)) {
             qryMaster->setValue(flag, 1);
             lookup->takePicked();
         }
@@ -192,11 +191,11 @@ void TFormTradeBill::OnNewLine(Dataset& lines)
 void TFormTradeBill::CalcHeadFields(Dataset& head)
 {
     TFormGoodsLineBill2011::CalcHeadFields(head);
-    CalcFreightHead(head);
+    CalcFreightHead(head, lookups());
     head.setValue(QStringLiteral("INVOICENAME"), LookupCache::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
-    if (DmData) {
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
-        head.setValue(QStringLiteral("BANKNAME"), DmData->Lookups->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
+    if (lookups()) {
+        head.setValue(QStringLiteral("PAYTYPENAME"), lookups()->GetPayTypeName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+        head.setValue(QStringLiteral("BANKNAME"), lookups()->GetBankName(head.value(QStringLiteral("BANKID")).toString()));
     }
 }
 
@@ -268,13 +267,13 @@ void TFormTradeBill::AllocateFreightByWeight()
 void TFormTradeBill::PickForkliftContractor()
 {
     if (MasterEditing())
-        SelectTransportUnit(qryMaster, QStringLiteral("ChaCheSID"), QStringLiteral("ChaCheSCarNO"));
+        SelectTransportUnit(services(), qryMaster, QStringLiteral("ChaCheSID"), QStringLiteral("ChaCheSCarNO"));
 }
 
 void TFormTradeBill::PickHaulageContractor()
 {
     if (MasterEditing())
-        SelectTransportUnit(qryMaster, QStringLiteral("PanYunSID"), QStringLiteral("PanYunSCarNO"));
+        SelectTransportUnit(services(), qryMaster, QStringLiteral("PanYunSID"), QStringLiteral("PanYunSCarNO"));
 }
 
 void TFormTradeBill::StopOrder()
@@ -313,7 +312,7 @@ void TFormCGDDBILL::AddOwnHeadEditors()
         {.name = "wwCheckBoxSFLAG", .caption = "终止执行：", .field = "SFLAG", .kind = HeadEditor::CheckBox},
     });
     BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
-                    DmData ? DmData->Lookups->Look_VENDOR : nullptr);
+                    lookups() ? lookups()->Look_VENDOR : nullptr);
     AddStopButton("ButtonKJFP");
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
@@ -345,7 +344,7 @@ void TFormXSDDBILL::AddOwnHeadEditors()
     });
     findChild<QWidget*>(QStringLiteral("wwCheckBoxSFLAG"))->setEnabled(false);
     BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag", "wwDBLookupClient",
-                    DmData ? DmData->Lookups->LOOK_VIEWCLIENT : nullptr);
+                    lookups() ? lookups()->LOOK_VIEWCLIENT : nullptr);
     AddStopButton("Buttonzhongz");
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"SpecNameD", "规格D"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"},
@@ -372,8 +371,8 @@ void TFormXSDDBILL::OnNewBill(Dataset& head)
 void TFormXSDDBILL::CalcHeadFields(Dataset& head)
 {
     TFormTradeBill::CalcHeadFields(head);
-    if (DmData)
-        head.setValue(QStringLiteral("PAYTYPENAME"), DmData->Lookups->GetStoreName(head.value(QStringLiteral("PAYTYPEID")).toString()));
+    if (lookups())
+        head.setValue(QStringLiteral("PAYTYPENAME"), lookups()->GetStoreName(head.value(QStringLiteral("PAYTYPEID")).toString()));
 }
 
 QString TFormXSDDBILL::GoodsInQuestion() const
@@ -402,7 +401,7 @@ void TFormStoreDouble::AddOwnHeadEditors()
     });
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
-                    DmData ? DmData->Lookups->Look_VENDOR : nullptr);
+                    lookups() ? lookups()->Look_VENDOR : nullptr);
     AddInvoiceButton(1);
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
@@ -416,11 +415,11 @@ void TFormStoreDouble::AddOwnHeadEditors()
     DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"SFLAG", "现款采购"}, {"YaoPiaoFlag", "要票"},
                     {"FLAGPOSTNAME", "单据状态"}, {"INVOICECODE", "发票号"}, {"INVOICEDATE", "发票日期"}, {"INVOICENAME", "发票类型"},
                     {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
-    if (DmData) {
+    if (lookups()) {
         FieldLink::bindLookup(findChild<QComboBox*>(QStringLiteral("wwDBLookupComboPAYTYPE")), qryMaster, QStringLiteral("PAYTYPEID"),
-                              DmData->Lookups->LOOK_PAYTYPE, QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPEName"));
+                              lookups()->LOOK_PAYTYPE, QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPEName"));
         FieldLink::bindLookup(findChild<QComboBox*>(QStringLiteral("wwDBLookupComboBANK")), qryMaster, QStringLiteral("BANKID"),
-                              DmData->Lookups->LOOK_BANK, QStringLiteral("BANKID"), QStringLiteral("BANKName"));
+                              lookups()->LOOK_BANK, QStringLiteral("BANKID"), QStringLiteral("BANKName"));
     }
 }
 
@@ -451,7 +450,7 @@ void TFormStoreDouble::PullOrderLines()
         Refuse(QStringLiteral("先选择供应商"));
     if (!MasterEditing())
         return;
-    PullPurchaseOrderLines(qryDetail, vendor);
+    PullPurchaseOrderLines(services(), qryDetail, vendor);
 }
 
 // ---------------------------------------------------------------- direct shipment
@@ -482,9 +481,9 @@ void TFormZFDBILL::AddOwnHeadEditors()
     });
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag", "wwDBLookupClient",
-                    DmData ? DmData->Lookups->LOOK_VIEWCLIENT : nullptr);
+                    lookups() ? lookups()->LOOK_VIEWCLIENT : nullptr);
     BindPartyPicker("wwDBComboDlg2", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
-                    DmData ? DmData->Lookups->Look_VIEWVENDOR : nullptr);
+                    lookups() ? lookups()->Look_VIEWVENDOR : nullptr);
     AddInvoiceButton(0);
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
@@ -568,5 +567,5 @@ void TFormZFDBILL::PullOrderLines()
         Refuse(QStringLiteral("先选择客户"));
     if (!MasterEditing())
         return;
-    PullSalesOrderLines(qryDetail, client);
+    PullSalesOrderLines(services(), qryDetail, client);
 }

@@ -48,7 +48,7 @@ protected:
     void AddStopButton(const char* name);
     // The party's picker on a head editor, its flag set to a client or vendor of the list, and
     // the party's lookup combo on `list` in the editor's place with the picker's button beside it.
-    void BindPartyPicker(const char* editor, bool (*picker)(Dataset*, const QString&), const char* idField, const char* flagField,
+    void BindPartyPicker(const char* editor, bool (*picker)(const WindowServices&, Dataset*, const QString&), const char* idField, const char* flagField,
                          const char* lookupName, Dataset* list);
     // "开具发票" under the lines, usable only while the head is not edited; the invoice dialog
     // names the bill's client (0) or vendor (1).
@@ -68,7 +68,7 @@ class TFormCGDDBILL : public TFormTradeBill
 {
     Q_OBJECT
 public:
-    explicit TFormCGDDBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormCGDDBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
 protected:
     void AddOwnHeadEditors() override;
@@ -78,7 +78,7 @@ class TFormXSDDBILL : public TFormTradeBill
 {
     Q_OBJECT
 public:
-    explicit TFormXSDDBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormXSDDBILL(const WindowArgs& args, QWidget* parent = nullptr);
     void OnNewBill(Dataset& head) override;
     void CalcHeadFields(Dataset& head) override;
 
@@ -92,7 +92,7 @@ class TFormStoreDouble : public TFormTradeBill
 {
     Q_OBJECT
 public:
-    explicit TFormStoreDouble(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormStoreDouble(const WindowArgs& args, QWidget* parent = nullptr);
     virtual void PullOrderLines();
     // The template it shares with the purchase inbound bill on fee lines takes the goods lines
     // as "货品明细"; it has no fee lines.
@@ -109,7 +109,7 @@ class TFormZFDBILL : public TFormTradeBill
 {
     Q_OBJECT
 public:
-    explicit TFormZFDBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormZFDBILL(const WindowArgs& args, QWidget* parent = nullptr);
     void CalcLineFields(Dataset& lines) override;
     void OnLineFieldChanged(const QString& field) override;
     virtual void PullOrderLines();

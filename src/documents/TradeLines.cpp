@@ -5,7 +5,6 @@
 #include "foundation/MoneyRoutines.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 namespace {
 
@@ -128,7 +127,7 @@ Decimal FreightAt(Dataset& head, const Decimal& weight)
     return cents(weight * dec(head, "ChaChePrice")) + cents(weight * dec(head, "PanYunPrice"));
 }
 
-void CalcFreightHead(Dataset& head)
+void CalcFreightHead(Dataset& head, LookupCache* lookups)
 {
     const Decimal weight = dec(head, "SumQuantity");
     const Decimal forklift = cents(weight * dec(head, "ChaChePrice"));
@@ -136,9 +135,9 @@ void CalcFreightHead(Dataset& head)
     head.setValue(QStringLiteral("ChaCheSum"), forklift.toVariant());
     head.setValue(QStringLiteral("PanYunSum"), haulage.toVariant());
     head.setValue(QStringLiteral("YunFeiSum"), (forklift + haulage).toVariant());
-    if (DmData) {
-        head.setValue(QStringLiteral("ChaCheSName"), DmData->Lookups->GetTransportUnitName(head.value(QStringLiteral("ChaCheSID")).toString()));
-        head.setValue(QStringLiteral("PanYunSName"), DmData->Lookups->GetTransportUnitName(head.value(QStringLiteral("PanYunSID")).toString()));
+    if (lookups) {
+        head.setValue(QStringLiteral("ChaCheSName"), lookups->GetTransportUnitName(head.value(QStringLiteral("ChaCheSID")).toString()));
+        head.setValue(QStringLiteral("PanYunSName"), lookups->GetTransportUnitName(head.value(QStringLiteral("PanYunSID")).toString()));
     }
 }
 

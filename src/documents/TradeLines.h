@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class Dataset;
+class LookupCache;
 
 // Purchase side: the company or the vendor pays the freight; sales side: the company pays or
 // advances it for the client.
@@ -32,8 +33,9 @@ QString CompanyPaysFreight();
 // The direction texts of a side, in the order the choice lists them.
 QStringList FreightDirections(TradeSide side);
 void DefineFreightFields(Dataset& head);
-// ChaCheSName, PanYunSName, ChaCheSum, PanYunSum and YunFeiSum of the head.
-void CalcFreightHead(Dataset& head);
+// ChaCheSName, PanYunSName (through the lookups, when given), ChaCheSum, PanYunSum and YunFeiSum
+// of the head.
+void CalcFreightHead(Dataset& head, LookupCache* lookups);
 // The freight total of the head at a weight total.
 Decimal FreightAt(Dataset& head, const Decimal& weight);
 // The totals rule: weight total, goods total and the total of all costs; freight advanced for

@@ -9,7 +9,6 @@
 #include "data/TAccessDialog.h"
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/WindowFactory.h"
 
 #include <QCheckBox>
@@ -38,7 +37,7 @@ void runProc(const QString& proc, const QVariantList& args)
 
 // ---------------------------------------------------------------- items
 
-TFormCW_XianJINLXM::TFormCW_XianJINLXM(QWidget* parent) : TFormSingleTable(parent)
+TFormCW_XianJINLXM::TFormCW_XianJINLXM(const WindowArgs& args, QWidget* parent) : TFormSingleTable(args, parent)
 {
     setObjectName(QStringLiteral("FormCW_XianJINLXM"));
     setWindowTitle(QStringLiteral("现金流量代码设置"));
@@ -190,7 +189,7 @@ void TDLGFormCW_XianJinLLFP::Confirm()
 
 // ---------------------------------------------------------------- the voucher list
 
-TFormCW_XianJIN::TFormCW_XianJIN(QWidget* parent)
+TFormCW_XianJIN::TFormCW_XianJIN(const WindowArgs& args, QWidget* parent)
     : TFormReportRoot(Setup{.caption = QStringLiteral("现金流量金额分配"),
                             .queryCaption = QStringLiteral("查询"),
                             .templateName = QStringLiteral("FormCW_XianJIN"),
@@ -199,7 +198,7 @@ TFormCW_XianJIN::TFormCW_XianJIN(QWidget* parent)
                             .exportFormat = GridExportDialog::Format::Sylk,
                             .printGuard = QStringLiteral("请先进行汇总！"),
                             .dateRange = true},
-                      parent)
+                      args, parent)
 {
     setObjectName(QStringLiteral("FormCW_XianJIN"));
     auto* allocate = new QToolButton(ToolBar1);
@@ -214,7 +213,7 @@ TFormCW_XianJIN::TFormCW_XianJIN(QWidget* parent)
     QToolButton* pick = addPicker("Button1", 0, 5);
     connect(pick, &QToolButton::clicked, this, guarded([this, hidden] {
         Pick(&SelectSalesman, QStringLiteral("VENDORID"), hidden, Edit3,
-             [](const QString& id) { return DmData ? DmData->Lookups->GetEmployeeName(id) : QString(); });
+             [this](const QString& id) { return lookups() ? lookups()->GetEmployeeName(id) : QString(); });
     }));
     filterLayout()->setColumnStretch(6, 1);
 

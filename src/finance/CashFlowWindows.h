@@ -16,7 +16,7 @@ class TFormCW_XianJINLXM : public TFormSingleTable
 {
     Q_OBJECT
 public:
-    explicit TFormCW_XianJINLXM(QWidget* parent = nullptr);
+    explicit TFormCW_XianJINLXM(const WindowArgs& args, QWidget* parent = nullptr);
     Dataset* ADQrySingle = nullptr;
     QComboBox* DCFlagBox = nullptr;   // 流动方向
 
@@ -54,7 +54,7 @@ class TFormCW_XianJIN : public TFormReportRoot
 {
     Q_OBJECT
 public:
-    explicit TFormCW_XianJIN(QWidget* parent = nullptr);
+    explicit TFormCW_XianJIN(const WindowArgs& args, QWidget* parent = nullptr);
 
     Dataset* AQryMaster = nullptr;
     Dataset* AQryItems = nullptr;

@@ -7,7 +7,6 @@
 #include "data/Transaction.h"
 #include "finance/FinanceRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,11 +56,11 @@ bool exists(const QString& sql, const QVariantList& args)
 }
 
 // The subject lists of the data module follow the chart.
-void reopenSubjectLookups()
+void reopenSubjectLookups(LookupCache* lookups)
 {
-    if (!DmData)
+    if (!lookups)
         return;
-    for (Dataset* ds : {DmData->Lookups->LooK_ItemInfo_New, DmData->Lookups->LooK_ItemInfo_ALL})
+    for (Dataset* ds : {lookups->LooK_ItemInfo_New, lookups->LooK_ItemInfo_ALL})
         if (ds && ds->isOpen())
             ds->refresh();
 }
@@ -77,8 +76,9 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 
 // ---------------------------------------------------------------- chart
 
-TDLGFormZw_km::TDLGFormZw_km(QWidget* parent)
-    : QDialog(parent), TabControl1(new QTabBar(this)), cxDBTreeList1(new QTreeWidget(this)), LooK_ItemInfo(new Dataset(this))
+TDLGFormZw_km::TDLGFormZw_km(const WindowArgs& args, QWidget* parent)
+    : QDialog(parent), TabControl1(new QTabBar(this)), cxDBTreeList1(new QTreeWidget(this)), LooK_ItemInfo(new Dataset(this)),
+      m_services(args.services)
 {
     setObjectName(QStringLiteral("DLGFormZw_km"));
     setWindowTitle(QStringLiteral("会计科目"));
@@ -220,7 +220,7 @@ void TDLGFormZw_km::treeActivated()
 void TDLGFormZw_km::AddSiblingSubject()
 {
     current();
-    ShowSubjectEdit(1, subjectClass(), *LooK_ItemInfo, this);
+    ShowSubjectEdit(m_services, 1, subjectClass(), *LooK_ItemInfo, this);
     ReloadSubjects();
 }
 
@@ -233,7 +233,7 @@ void TDLGFormZw_km::AddChildSubject()
         refuseWith(QStringLiteral("科目最多6级。"));
     if (usedInVouchers(code))
         refuseWith(QStringLiteral("科目已使用不能增加下级科目。"));
-    ShowSubjectEdit(2, subjectClass(), *LooK_ItemInfo, this);
+    ShowSubjectEdit(m_services, 2, subjectClass(), *LooK_ItemInfo, this);
     ReloadSubjects();
 }
 
@@ -241,7 +241,7 @@ void TDLGFormZw_km::EditSubject()
 {
     if (!current())
         return;
-    ShowSubjectEdit(3, subjectClass(), *LooK_ItemInfo, this);
+    ShowSubjectEdit(m_services, 3, subjectClass(), *LooK_ItemInfo, this);
     ReloadSubjects();
 }
 
@@ -267,14 +267,15 @@ void TDLGFormZw_km::DeleteSubject()
     } catch (const SqlError& e) {
         TAccessDialog::ErrorBox(e.text());
     }
-    reopenSubjectLookups();
+    reopenSubjectLookups(m_services.lookups);
     ReloadSubjects();
 }
 
 // ---------------------------------------------------------------- subject edit
 
-TDLGFormZw_kmEDIT::TDLGFormZw_kmEDIT(int mode, int subjectClass, Dataset& subjects, QWidget* parent)
-    : QDialog(parent), m_mode(mode), m_class(subjectClass)
+TDLGFormZw_kmEDIT::TDLGFormZw_kmEDIT(int mode, int subjectClass, Dataset& subjects, const WindowServices& services,
+                                     QWidget* parent)
+    : QDialog(parent), m_lookups(services.lookups), m_mode(mode), m_class(subjectClass)
 {
     setObjectName(QStringLiteral("DLGFormZw_kmEDIT"));
     setWindowTitle(mode == 3 ? QStringLiteral("修改科目") : QStringLiteral("新增科目"));
@@ -439,25 +440,25 @@ void TDLGFormZw_kmEDIT::SaveSubject()
 
 void TDLGFormZw_kmEDIT::done(int r)
 {
-    runGuarded([] {
+    runGuarded([this] {
         run(QStringLiteral("select update_iteminfo_fullname_all()"), {});
-        reopenSubjectLookups();
+        reopenSubjectLookups(m_lookups);
     });
     QDialog::done(r);
 }
 
 // ---------------------------------------------------------------- openers
 
-ChosenSubject ShowChartOfAccounts(int mode, QWidget* parent)
+ChosenSubject ShowChartOfAccounts(const WindowServices& services, int mode, QWidget* parent)
 {
-    TDLGFormZw_km dialog(parent);
+    TDLGFormZw_km dialog({.services = services}, parent);
     dialog.Mode = mode;
     dialog.exec();
     return {.code = dialog.ChosenSubjectCode, .name = dialog.ChosenSubjectName};
 }
 
-void ShowSubjectEdit(int mode, int subjectClass, Dataset& subjects, QWidget* parent)
+void ShowSubjectEdit(const WindowServices& services, int mode, int subjectClass, Dataset& subjects, QWidget* parent)
 {
-    TDLGFormZw_kmEDIT dialog(mode, subjectClass, subjects, parent);
+    TDLGFormZw_kmEDIT dialog(mode, subjectClass, subjects, services, parent);
     dialog.exec();
 }

@@ -3,6 +3,8 @@
 // picks a subject and where subjects are added beside or below another, changed and deleted;
 // and the subject edit dialog. Codes follow the level lengths the server answers; the server
 // keeps the level, the detail flag and the full names.
+#include "foundation/WindowServices.h"
+
 #include <QDialog>
 
 class Dataset;
@@ -21,7 +23,7 @@ class TDLGFormZw_km : public QDialog
     // 1 from the main menu; 2 picks by double click; 3 picks only subjects without sub-subjects
     Q_PROPERTY(int Mode MEMBER Mode)
 public:
-    explicit TDLGFormZw_km(QWidget* parent = nullptr);
+    explicit TDLGFormZw_km(const WindowArgs& args, QWidget* parent = nullptr);
 
     int Mode = 1;
     QString ChosenSubjectCode;
@@ -52,6 +54,8 @@ private:
     void treeActivated();
     // The current subject, after the tree's selection.
     bool current() const;
+
+    const WindowServices m_services;
 };
 
 class TDLGFormZw_kmEDIT : public QDialog
@@ -59,7 +63,8 @@ class TDLGFormZw_kmEDIT : public QDialog
     Q_OBJECT
 public:
     // `subjects` stands on the chart's current subject.
-    TDLGFormZw_kmEDIT(int mode, int subjectClass, Dataset& subjects, QWidget* parent = nullptr);
+    TDLGFormZw_kmEDIT(int mode, int subjectClass, Dataset& subjects, const WindowServices& services,
+                      QWidget* parent = nullptr);
 
     QLineEdit* Edit1;          // parent code
     QLabel* Label3;            // "---"
@@ -86,6 +91,7 @@ protected:
     void done(int r) override;
 
 private:
+    LookupCache* const m_lookups;
     int m_mode;
     int m_class;
     QString m_parent;

@@ -2,6 +2,8 @@
 // The finance routines the books' windows share: subject codes and voucher keys and numbers
 // from the server (never throwing; a failed call gives the fallback named), whether a code is a
 // detail subject, and the pickers of a subject and a summary phrase.
+#include "foundation/WindowServices.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -41,10 +43,11 @@ struct ChosenSubject
     QString name;
 };
 // The chart of accounts, modal, in the mode given (1 from the main menu, 3 to pick a subject).
-ChosenSubject ShowChartOfAccounts(int mode, QWidget* parent = nullptr);
+ChosenSubject ShowChartOfAccounts(const WindowServices& services, int mode, QWidget* parent = nullptr);
 // The subject edit dialog: 1 add beside the current subject, 2 add below it, 3 change it; class
 // is the subject class 1 to 5; `current` is the chart's current subject row.
-void ShowSubjectEdit(int mode, int subjectClass, Dataset& subjects, QWidget* parent = nullptr);
+void ShowSubjectEdit(const WindowServices& services, int mode, int subjectClass, Dataset& subjects,
+                     QWidget* parent = nullptr);
 // The summary phrase list; on OK the phrase's text goes into the field of the rows (which are
 // being edited), and an empty phrase cancels their edit.
-void SelectVoucherSummary(Dataset& rows, const QString& field, QWidget* parent = nullptr);
+void SelectVoucherSummary(const WindowServices& services, Dataset& rows, const QString& field, QWidget* parent = nullptr);

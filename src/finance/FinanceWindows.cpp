@@ -15,12 +15,12 @@
 void RegisterFinanceWindows()
 {
     WindowFactory::registerWindow<TFormCWPingZBILL>(QStringLiteral("FormCWPingZBILL"));
-    WindowFactory::registerWindow(QStringLiteral("FormCW_PingZhengSH"), [] { return new TFormVoucherList(TFormVoucherList::Review); });
-    WindowFactory::registerWindow(QStringLiteral("FormCW_PingZhengCZ"), [] { return new TFormVoucherList(TFormVoucherList::Query); });
+    WindowFactory::registerWindow(QStringLiteral("FormCW_PingZhengSH"), [](const WindowArgs& args) -> QWidget* { return new TFormVoucherList(TFormVoucherList::Review, args); });
+    WindowFactory::registerWindow(QStringLiteral("FormCW_PingZhengCZ"), [](const WindowArgs& args) -> QWidget* { return new TFormVoucherList(TFormVoucherList::Query, args); });
     WindowFactory::registerWindow<TCW_FormCSH>(QStringLiteral("CW_FormCSH"));
     WindowFactory::registerWindow<TFORMCW_START>(QStringLiteral("FORMCW_START"));
     WindowFactory::registerWindow<TDLGFormZw_km>(QStringLiteral("DLGFormZw_km"));
-    WindowFactory::registerWindow(QStringLiteral("FormZhaiYao"), [] { return CreateSummaryPhraseWindow(); });
+    WindowFactory::registerWindow(QStringLiteral("FormZhaiYao"), [](const WindowArgs& args) { return CreateSummaryPhraseWindow(args); });
     RegisterPeriodEndDialogs();
     Ledger::RegisterLedgerReports();
     Statements::RegisterStatementWindows();

@@ -6,7 +6,6 @@
 #include "finance/FinanceRoutines.h"
 #include "foundation/BillTypes.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/WindowFactory.h"
 
@@ -161,14 +160,14 @@ QSpinBox* spin(QWidget* parent, const char* name, int from, int to, int value)
 }
 
 // A subject edit whose click (its button) picks a subject from the chart.
-QLineEdit* subjectEdit(QWidget* parent, const char* name)
+QLineEdit* subjectEdit(const WindowServices& services, QWidget* parent, const char* name)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     QAction* pick = e->addAction(QIcon(), QLineEdit::TrailingPosition);
     pick->setText(QStringLiteral("..."));
     pick->setObjectName(QString::fromLatin1(name) + QStringLiteral("Button"));
-    QObject::connect(pick, &QAction::triggered, e, guarded([e] { e->setText(ShowChartOfAccounts(3, e->window()).code); }));
+    QObject::connect(pick, &QAction::triggered, e, guarded([e, services] { e->setText(ShowChartOfAccounts(services, 3, e->window()).code); }));
     return e;
 }
 
@@ -176,7 +175,7 @@ QLineEdit* subjectEdit(QWidget* parent, const char* name)
 class TDLGFormCW_MXFLZGuoLv : public QDialog
 {
 public:
-    TDLGFormCW_MXFLZGuoLv(int year, int month, QWidget* parent) : QDialog(parent)
+    TDLGFormCW_MXFLZGuoLv(int year, int month, const WindowServices& services, QWidget* parent) : QDialog(parent)
     {
         setObjectName(QStringLiteral("DLGFormCW_MXFLZGuoLv"));
         setWindowTitle(QStringLiteral("过滤条件"));
@@ -185,8 +184,8 @@ public:
         BeginMonth = spin(this, "wwDBSpinBeginMM", 1, 12, month);
         EndYear = spin(this, "wwDBSpinEditENDYYYY", 2000, 3000, year);
         EndMonth = spin(this, "wwDBSpinENDMM", 1, 12, month);
-        BeginSubject = subjectEdit(this, "cxButtonEdit1");
-        EndSubject = subjectEdit(this, "cxButtonEdit2");
+        BeginSubject = subjectEdit(services, this, "cxButtonEdit1");
+        EndSubject = subjectEdit(services, this, "cxButtonEdit2");
         auto* form = new QFormLayout(this);
         auto* b = new QHBoxLayout;
         b->addWidget(BeginYear);
@@ -240,7 +239,7 @@ QString TFormLedgerReport::DirectionText(int side, const Decimal& balance)
     return QStringLiteral("贷");
 }
 
-TFormLedgerReport::TFormLedgerReport(const Descriptor& row, QWidget* parent)
+TFormLedgerReport::TFormLedgerReport(const Descriptor& row, const WindowArgs& args, QWidget* parent)
     : TFormReportRoot(Setup{.caption = QString::fromUtf8(row.caption),
                             .queryCaption = QStringLiteral("汇总"),
                             .templateName = QString::fromLatin1(row.window),
@@ -249,7 +248,7 @@ TFormLedgerReport::TFormLedgerReport(const Descriptor& row, QWidget* parent)
                             .exportFormat = GridExportDialog::Format::Html,
                             .printGuard = QStringLiteral("请先进行汇总！"),
                             .drillDown = row.drill == Drill::Voucher},
-                      parent),
+                      args, parent),
       m_row(row)
 {
     setObjectName(QString::fromLatin1(row.window));
@@ -338,10 +337,10 @@ TFormLedgerReport::TFormLedgerReport(const Descriptor& row, QWidget* parent)
         CheckBoxItembm = new QCheckBox(QStringLiteral("会计科目"), Panel1);
         CheckBoxItembm->setObjectName(QStringLiteral("CheckBoxItembm"));
         add(CheckBoxItembm);
-        cxButtonEdit1 = subjectEdit(Panel1, "cxButtonEdit1");
+        cxButtonEdit1 = subjectEdit(services(), Panel1, "cxButtonEdit1");
         add(cxButtonEdit1);
         label(QStringLiteral("终止科目"));
-        cxButtonEdit2 = subjectEdit(Panel1, "cxButtonEdit2");
+        cxButtonEdit2 = subjectEdit(services(), Panel1, "cxButtonEdit2");
         add(cxButtonEdit2);
     }
     if (row.kind == Kind::Subjects || row.kind == Kind::Periods) {
@@ -373,8 +372,8 @@ TFormLedgerReport::TFormLedgerReport(const Descriptor& row, QWidget* parent)
         money("NewEAMOUNT");
     }
     ADOStoredProc1->onCalcFields = [this](Dataset& d) {
-        if (m_row.fillSubjects && DmData)
-            DmData->Fills->FillSubjectFields(d);
+        if (m_row.fillSubjects && lookups())
+            fills()->FillSubjectFields(d);
         calcDirections(d);
     };
     QList<GridColumn> columns;
@@ -472,7 +471,7 @@ void TFormLedgerReport::Filter()
 {
     const QString fp = SysInfo.FinancePeriod;
     TDLGFormCW_MXFLZGuoLv dlg(fp.left(4).toInt() > 0 ? fp.left(4).toInt() : QDate::currentDate().year(),
-                              qMax(1, fp.mid(4, 2).toInt()), this);
+                              qMax(1, fp.mid(4, 2).toInt()), services(), this);
     if (dlg.exec() == QDialog::Accepted) {
         EditBegin->setText(PeriodText(dlg.BeginYear->value(), dlg.BeginMonth->value()));
         EditEnd->setText(PeriodText(dlg.EndYear->value(), dlg.EndMonth->value()));
@@ -533,7 +532,7 @@ void TFormLedgerReport::StepSubject(Step step)
 
 // ---------------------------------------------------------------- subject summary
 
-TFormCW_KeMuHZB::TFormCW_KeMuHZB(QWidget* parent)
+TFormCW_KeMuHZB::TFormCW_KeMuHZB(const WindowArgs& args, QWidget* parent)
     : TFormReportRoot(Setup{.caption = QStringLiteral("科目汇总表"),
                             .queryCaption = QStringLiteral("汇总"),
                             .settingsKey = QStringLiteral("FormRKHZTJB"),
@@ -545,7 +544,7 @@ TFormCW_KeMuHZB::TFormCW_KeMuHZB(QWidget* parent)
                             .printGuard = QStringLiteral("请先进行汇总！"),
                             .dateRange = true,
                             .dateCaption = QStringLiteral("凭证日期")},
-                      parent)
+                      args, parent)
 {
     setObjectName(QStringLiteral("FormCW_KeMuHZB"));
     // the first finance period's month
@@ -590,9 +589,9 @@ TFormCW_KeMuHZB::TFormCW_KeMuHZB(QWidget* parent)
     AQrySum->defineField(QStringLiteral("Credit"), F::Money).setDecimals(2);
     AQrySum->addCalcField(QStringLiteral("ItemMC"), F::String);
     AQrySum->addCalcField(QStringLiteral("JHD"), F::Integer);
-    AQrySum->onCalcFields = [](Dataset& d) {
-        if (DmData)
-            DmData->Fills->FillSubjectFields(d);
+    AQrySum->onCalcFields = [this](Dataset& d) {
+        if (lookups())
+            fills()->FillSubjectFields(d);
     };
     setResult(AQrySum, {{.field = QStringLiteral("ItemBM"), .title = QStringLiteral("科目代码"), .width = 30}, {.field = QStringLiteral("ItemMC"), .title = QStringLiteral("科目名称"), .width = 60},
                         {.field = QStringLiteral("debit"), .title = QStringLiteral("借方"), .width = 20}, {.field = QStringLiteral("Credit"), .title = QStringLiteral("贷方"), .width = 20}});
@@ -642,7 +641,7 @@ void TFormCW_KeMuHZB::SetFilterVariables()
 void RegisterLedgerReports()
 {
     for (const Descriptor& row : kCatalogue)
-        WindowFactory::registerWindow(QString::fromLatin1(row.window), [&row] { return new TFormLedgerReport(row); });
+        WindowFactory::registerWindow(QString::fromLatin1(row.window), [&row](const WindowArgs& args) -> QWidget* { return new TFormLedgerReport(row, args); });
     WindowFactory::registerWindow<TFormCW_KeMuHZB>(QStringLiteral("FormCW_KeMuHZB"));
 }
 

@@ -61,7 +61,7 @@ class TFormLedgerReport : public TFormReportRoot
 {
     Q_OBJECT
 public:
-    explicit TFormLedgerReport(const Descriptor& row, QWidget* parent = nullptr);
+    TFormLedgerReport(const Descriptor& row, const WindowArgs& args, QWidget* parent = nullptr);
 
     Dataset* ADOStoredProc1 = nullptr;
     // periods
@@ -119,7 +119,7 @@ class TFormCW_KeMuHZB : public TFormReportRoot
 {
     Q_OBJECT
 public:
-    explicit TFormCW_KeMuHZB(QWidget* parent = nullptr);
+    explicit TFormCW_KeMuHZB(const WindowArgs& args, QWidget* parent = nullptr);
 
     Dataset* AQrySum = nullptr;
     QRadioButton* RadioAll = nullptr;

@@ -129,7 +129,7 @@ QString AskStatementPeriod(QWidget* parent)
 }
 
 TFormStatement::TFormStatement(const Descriptor& row, const WindowArgs& args, QWidget* parent)
-    : TFormBillROOT({.caption = "报表模板"}, parent), m_row(row), m_openBillId(args.billId)
+    : TFormBillROOT({.caption = "报表模板"}, args, parent), m_row(row), m_openBillId(args.billId)
 {
     setObjectName(QString::fromLatin1(row.window));
     setWindowTitle(QString::fromUtf8(row.caption));

@@ -19,17 +19,17 @@ const CodeTableDef kZhaiYao{.formName = "FormZhaiYao", .title = "凭证摘要", 
 const QString kList = QStringLiteral("SELECT * FROM CW_ZhaiYao ORDER BY CODE");
 } // namespace
 
-QWidget* CreateSummaryPhraseWindow()
+QWidget* CreateSummaryPhraseWindow(const WindowArgs& args)
 {
-    auto* w = new TFormCodeTable(kZhaiYao);
+    auto* w = new TFormCodeTable(kZhaiYao, args);
     // the phrase is the remark: its edit and label are not shown
     w->wwDBEdit2->hide();
     w->fcLabel3->hide();
     return w;
 }
 
-TDlgFrmCW_ZhaiYao::TDlgFrmCW_ZhaiYao(QWidget* parent)
-    : TPickDialog(QStringLiteral("DlgFrmCW_ZhaiYao"), QStringLiteral("请选择摘要"), parent)
+TDlgFrmCW_ZhaiYao::TDlgFrmCW_ZhaiYao(const WindowServices& services, QWidget* parent)
+    : TPickDialog(QStringLiteral("DlgFrmCW_ZhaiYao"), QStringLiteral("请选择摘要"), services, parent)
 {
     ownList()->setObjectName(QStringLiteral("ADQryCW_ZhaiYao"));
     setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("助记码"), .width = 16}, {.field = QStringLiteral("CW_ZhaiYaoNAME"), .title = QStringLiteral("凭证摘要"), .width = 50}});
@@ -52,9 +52,9 @@ ListQuery TDlgFrmCW_ZhaiYao::nameFilter(const QString& name) const
             .params = {{QStringLiteral("text"), likeContains(name)}}};
 }
 
-void SelectVoucherSummary(Dataset& rows, const QString& field, QWidget* parent)
+void SelectVoucherSummary(const WindowServices& services, Dataset& rows, const QString& field, QWidget* parent)
 {
-    TDlgFrmCW_ZhaiYao dialog(parent);
+    TDlgFrmCW_ZhaiYao dialog(services, parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QVariant phrase = dialog.currentValue(QStringLiteral("CW_ZhaiYaoNAME"));

@@ -7,13 +7,13 @@ class Dataset;
 class QWidget;
 
 // The phrase list window, a code table.
-QWidget* CreateSummaryPhraseWindow();
+QWidget* CreateSummaryPhraseWindow(const WindowArgs& args);
 
 class TDlgFrmCW_ZhaiYao : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgFrmCW_ZhaiYao(QWidget* parent = nullptr);
+    explicit TDlgFrmCW_ZhaiYao(const WindowServices& services, QWidget* parent = nullptr);
 
 protected:
     // 过滤: phrases whose code (or, when given, whose text) contains the typed text; the

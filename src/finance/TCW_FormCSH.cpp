@@ -7,7 +7,6 @@
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -40,8 +39,8 @@ QString money(const QVariant& v)
 }
 } // namespace
 
-TCW_FormCSH::TCW_FormCSH(QWidget* parent)
-    : TFormRoot(parent), PageControl1(new QStackedWidget(this)), ADOQuery1(new Dataset(this)), ADOStoredProc2(new Dataset(this))
+TCW_FormCSH::TCW_FormCSH(const WindowArgs& args, QWidget* parent)
+    : TFormRoot(args.services, parent), PageControl1(new QStackedWidget(this)), ADOQuery1(new Dataset(this)), ADOStoredProc2(new Dataset(this))
 {
     setObjectName(QStringLiteral("CW_FormCSH"));
     setWindowTitle(QStringLiteral("会计科目初始化"));
@@ -56,9 +55,9 @@ TCW_FormCSH::TCW_FormCSH(QWidget* parent)
     ADOQuery1->addCalcField(QStringLiteral("JHD"), Field::Integer);
     ADOQuery1->addCalcField(QStringLiteral("YearBalance"), Field::Money);
     ADOQuery1->addCalcField(QStringLiteral("dcflagName"), Field::String);
-    ADOQuery1->onCalcFields = [](Dataset& ds) {
-        if (DmData)
-            DmData->Fills->FillSubjectFields(ds);
+    ADOQuery1->onCalcFields = [this](Dataset& ds) {
+        if (lookups())
+            fills()->FillSubjectFields(ds);
         const bool debitSide = ds.value(QStringLiteral("dcflag")).toInt() == 1;
         const Decimal balance = ds.fieldByName(QStringLiteral("balance")).asDecimal();
         const Decimal debit = ds.fieldByName(QStringLiteral("debit")).asDecimal();

@@ -15,7 +15,7 @@ class TCW_FormCSH : public TFormRoot
 {
     Q_OBJECT
 public:
-    explicit TCW_FormCSH(QWidget* parent = nullptr);
+    explicit TCW_FormCSH(const WindowArgs& args, QWidget* parent = nullptr);
 
     QStackedWidget* PageControl1;
     Dataset* ADOQuery1;          // cw_initbala

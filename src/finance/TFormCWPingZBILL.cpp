@@ -7,7 +7,6 @@
 #include "data/TGlobal.h"
 #include "finance/FinanceRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QComboBox>
@@ -27,7 +26,7 @@ Decimal amount(Dataset& lines, const QString& field)
 }
 } // namespace
 
-TFormCWPingZBILL::TFormCWPingZBILL(const WindowArgs& args, QWidget* parent) : TFormDoublePing(parent), m_openBillId(args.billId)
+TFormCWPingZBILL::TFormCWPingZBILL(const WindowArgs& args, QWidget* parent) : TFormDoublePing(args, parent), m_openBillId(args.billId)
 {
     setObjectName(QStringLiteral("FormCWPingZBILL"));
     setWindowTitle(QStringLiteral("记 账 凭 证"));
@@ -92,12 +91,12 @@ void TFormCWPingZBILL::FormCreate()
         {.name = "LabelBillPost", .caption = "登帐：", .field = "BillPost", .kind = HeadEditor::Label},
     });
     wwDBLookupCredtype = static_cast<QComboBox*>(editors.first());
-    if (DmData)
-        FieldLink::bindLookup(wwDBLookupCredtype, qryMaster, QStringLiteral("CredTypeID"), DmData->Lookups->LOOK_Credtype,
+    if (lookups())
+        FieldLink::bindLookup(wwDBLookupCredtype, qryMaster, QStringLiteral("CredTypeID"), lookups()->LOOK_Credtype,
                               QStringLiteral("CredTypeID"), QStringLiteral("NAME"));
     connect(wwDBLookupCredtype, &QComboBox::activated, this, guarded([this] { OnVoucherWordChosen(); }));
-    if (DmData)
-        wwDBGrid1->setLookupColumn(QStringLiteral("ItemBM"), DmData->Lookups->LooK_ItemInfo_New, QStringLiteral("itembm"),
+    if (lookups())
+        wwDBGrid1->setLookupColumn(QStringLiteral("ItemBM"), lookups()->LooK_ItemInfo_New, QStringLiteral("itembm"),
                                    {QStringLiteral("itembm"), QStringLiteral("itemmc")}, QStringLiteral("AABBDBLookupCombo1List"));
 
     if (!m_openBillId.isEmpty()) {
@@ -125,15 +124,15 @@ void TFormCWPingZBILL::FormShow()
 void TFormCWPingZBILL::CalcHeadFields(Dataset& head)
 {
     TFormDoublePing::CalcHeadFields(head);
-    if (DmData)
-        head.setValue(QStringLiteral("CredTypeName"), DmData->Lookups->GetCredTypeName(head.value(QStringLiteral("CredTypeID")).toString()));
+    if (lookups())
+        head.setValue(QStringLiteral("CredTypeName"), lookups()->GetCredTypeName(head.value(QStringLiteral("CredTypeID")).toString()));
 }
 
 void TFormCWPingZBILL::OnNewBill(Dataset& head)
 {
     TFormDoublePing::OnNewBill(head);
-    if (DmData && DmData->Lookups->LOOK_Credtype && DmData->Lookups->LOOK_Credtype->isOpen() && !DmData->Lookups->LOOK_Credtype->isEmpty()) {
-        head.setValue(QStringLiteral("CredTypeID"), DmData->Lookups->LOOK_Credtype->valueAt(0, QStringLiteral("CredTypeID")));
+    if (lookups() && lookups()->LOOK_Credtype && lookups()->LOOK_Credtype->isOpen() && !lookups()->LOOK_Credtype->isEmpty()) {
+        head.setValue(QStringLiteral("CredTypeID"), lookups()->LOOK_Credtype->valueAt(0, QStringLiteral("CredTypeID")));
         FillVoucherNumber(head, DBOperation1->connection());
     }
 }
@@ -167,7 +166,7 @@ void TFormCWPingZBILL::OnVoucherWordChosen()
 
 void TFormCWPingZBILL::PickSubject()
 {
-    const ChosenSubject chosen = ShowChartOfAccounts(3, this);
+    const ChosenSubject chosen = ShowChartOfAccounts(services(), 3, this);
     if (!chosen.code.isEmpty()) {
         if (qryDetail->isEmpty())
             DBOperation1->AppendDetailLine();
@@ -186,7 +185,7 @@ void TFormCWPingZBILL::PickSummary()
         DBOperation1->AppendDetailLine();
     if (!qryDetail->isEditing())
         qryDetail->edit();
-    SelectVoucherSummary(*qryDetail, QStringLiteral("brief"), this);
+    SelectVoucherSummary(services(), *qryDetail, QStringLiteral("brief"), this);
     if (qryDetail->isEditing())
         m_lastSummary = qryDetail->value(QStringLiteral("brief")).toString();
 }

@@ -13,7 +13,7 @@ class TFormCWPingZBILL : public TFormDoublePing
 {
     Q_OBJECT
 public:
-    explicit TFormCWPingZBILL(const WindowArgs& args = {}, QWidget* parent = nullptr);
+    explicit TFormCWPingZBILL(const WindowArgs& args, QWidget* parent = nullptr);
 
     QComboBox* wwDBLookupCredtype = nullptr;
 

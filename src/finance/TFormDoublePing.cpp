@@ -6,7 +6,6 @@
 #include "finance/DigitCellAmount.h"
 #include "finance/FinanceRoutines.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QLabel>
@@ -19,8 +18,8 @@ constexpr auto S = Field::String;
 constexpr auto I = Field::Integer;
 } // namespace
 
-TFormDoublePingROOT::TFormDoublePingROOT(QWidget* parent)
-    : TFormBillROOT({.caption = "凭证根模板"}, parent), sncDBCurrencyInplaceEdit(new DigitCellAmount(this))
+TFormDoublePingROOT::TFormDoublePingROOT(const WindowArgs& args, QWidget* parent)
+    : TFormBillROOT({.caption = "凭证根模板"}, args, parent), sncDBCurrencyInplaceEdit(new DigitCellAmount(this))
 {
     setWindowTitle(QStringLiteral("凭证根模板"));
     sncDBCurrencyInplaceEdit->setObjectName(QStringLiteral("sncDBCurrencyInplaceEdit"));
@@ -41,7 +40,7 @@ bool TFormDoublePingROOT::IsMoneyColumn(const QString& field)
     return field == QLatin1String("credit") || field == QLatin1String("debit") || field == QLatin1String("AmountPaid");
 }
 
-TFormDoublePing::TFormDoublePing(QWidget* parent) : TFormDoublePingROOT(parent)
+TFormDoublePing::TFormDoublePing(const WindowArgs& args, QWidget* parent) : TFormDoublePingROOT(args, parent)
 {
     setWindowTitle(QStringLiteral("凭证模板"));
     RecordActions.use(BillRecordActions::Voucher);
@@ -163,8 +162,8 @@ void TFormDoublePing::CalcHeadFields(Dataset& head)
 void TFormDoublePing::CalcLineFields(Dataset& lines)
 {
     lines.setValue(QStringLiteral("INF_COSTINGTYPEID"), 1);
-    if (DmData)
-        DmData->Fills->FillSubjectFields(lines);
+    if (lookups())
+        fills()->FillSubjectFields(lines);
 }
 
 void TFormDoublePing::OnHeadDataChanged()

@@ -12,7 +12,7 @@ class TFormDoublePingROOT : public TFormBillROOT
 {
     Q_OBJECT
 public:
-    explicit TFormDoublePingROOT(QWidget* parent = nullptr);
+    explicit TFormDoublePingROOT(const WindowArgs& args, QWidget* parent = nullptr);
 
     // The amount cells' painter and editor of the money columns.
     DigitCellAmount* sncDBCurrencyInplaceEdit;
@@ -24,7 +24,7 @@ class TFormDoublePing : public TFormDoublePingROOT
 {
     Q_OBJECT
 public:
-    explicit TFormDoublePing(QWidget* parent = nullptr);
+    explicit TFormDoublePing(const WindowArgs& args, QWidget* parent = nullptr);
 
     // The record actions are the voucher calls.
     void PrintCurrentBill() override;

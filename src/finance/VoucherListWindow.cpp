@@ -69,8 +69,8 @@ QString comparison(const QComboBox* c)
 }
 } // namespace
 
-TFormVoucherList::TFormVoucherList(Kind kind, QWidget* parent)
-    : TFormRoot(parent), AQryMaster(new Dataset(this)), DetailGrid(new DBGrid(this)), m_kind(kind)
+TFormVoucherList::TFormVoucherList(Kind kind, const WindowArgs& args, QWidget* parent)
+    : TFormRoot(args.services, parent), AQryMaster(new Dataset(this)), DetailGrid(new DBGrid(this)), m_kind(kind)
 {
     const bool review = kind == Review;
     setObjectName(review ? QStringLiteral("FormCW_PingZhengSH") : QStringLiteral("FormCW_PingZhengCZ"));
@@ -158,7 +158,7 @@ TFormVoucherList::TFormVoucherList(Kind kind, QWidget* parent)
             QAction* pick = e->addAction(QIcon(), QLineEdit::TrailingPosition);
             pick->setText(QStringLiteral("…"));
             pick->setObjectName(e->objectName() + QStringLiteral("Button"));
-            connect(pick, &QAction::triggered, this, guarded([this, e] { e->setText(ShowChartOfAccounts(3, this).code); }));
+            connect(pick, &QAction::triggered, this, guarded([this, e] { e->setText(ShowChartOfAccounts(services(), 3, this).code); }));
         }
     }
     g->setColumnStretch(8, 1);

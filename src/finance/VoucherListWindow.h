@@ -20,7 +20,7 @@ class TFormVoucherList : public TFormRoot
     Q_OBJECT
 public:
     enum Kind { Review, Query };
-    explicit TFormVoucherList(Kind kind, QWidget* parent = nullptr);
+    TFormVoucherList(Kind kind, const WindowArgs& args, QWidget* parent = nullptr);
 
     Kind kind() const { return m_kind; }
 

@@ -9,5 +9,5 @@ void RegisterAdminWindows()
 {
     WindowFactory::registerWindow<TFORMCGWSET>(QStringLiteral("FORMCGWSET"));
     WindowFactory::registerWindow<TFORMSTART>(QStringLiteral("FORMSTART"));
-    WindowFactory::registerWindow(QStringLiteral("FormUpgradeDB"), [] { return new TFormUpgradeDB; });
+    WindowFactory::registerWindow(QStringLiteral("FormUpgradeDB"), [](const WindowArgs& args) -> QWidget* { return new TFormUpgradeDB(args); });
 }

@@ -401,7 +401,7 @@ void TFrmMain::check(const MenuCommand& c) const
             refuse(QStringLiteral("财务帐套未启用，不能反结账！"));
         }
     }
-    if ((c.checks & A) && DmData->IsQueryEmpty(QStringLiteral("SELECT 1 FROM area")))
+    if ((c.checks & A) && TDmData::IsQueryEmpty(QStringLiteral("SELECT 1 FROM area")))
         refuse(QStringLiteral("区域资料不能为空，先建立区域资料"));
 }
 

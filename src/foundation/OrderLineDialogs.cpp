@@ -5,7 +5,6 @@
 #include "data/SilentAbort.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -36,7 +35,8 @@ const char* const kOpen = "unitqty - coalesce(wcunitqty, 0) > 0 AND quantity - c
 
 } // namespace
 
-TDLGFormOrderLines::TDLGFormOrderLines(Kind kind, Dataset* billLines, const QString& partyId, QWidget* parent)
+TDLGFormOrderLines::TDLGFormOrderLines(Kind kind, Dataset* billLines, const QString& partyId, const WindowServices& services,
+                                       QWidget* parent)
     : QDialog(parent), Orders(new Dataset(this)), OrderLines(new Dataset(this)), m_billLines(billLines)
 {
     const OrderTables& t = tablesOf(kind);
@@ -52,11 +52,11 @@ TDLGFormOrderLines::TDLGFormOrderLines(Kind kind, Dataset* billLines, const QStr
                                   "AND coalesce(status, 0) = 0 AND flagpost = 1 AND %4 = :party ORDER BY code")
                        .arg(QString::fromLatin1(t.master), QString::fromLatin1(t.lines), QString::fromLatin1(kOpen), party));
     Orders->setParam(QStringLiteral("party"), partyId);
-    Orders->onCalcFields = [party](Dataset& ds) {
-        if (!DmData)
+    Orders->onCalcFields = [party, lookups = services.lookups](Dataset& ds) {
+        if (!lookups)
             return;
         const QString id = ds.value(party).toString();
-        ds.setValue(QStringLiteral("PartyName"), party == QLatin1String("ClientID") ? DmData->Lookups->GetClientName(id) : DmData->Lookups->GetVendorName(id));
+        ds.setValue(QStringLiteral("PartyName"), party == QLatin1String("ClientID") ? lookups->GetClientName(id) : lookups->GetVendorName(id));
     };
     Orders->addCalcField(QStringLiteral("PartyName"), Field::String);
     OrderLines->setObjectName(QStringLiteral("ADOQueryD"));
@@ -66,9 +66,9 @@ TDLGFormOrderLines::TDLGFormOrderLines(Kind kind, Dataset* billLines, const QStr
     OrderLines->setMaster(Orders, {QStringLiteral("BILLID")}, {QStringLiteral("billid")});
     for (const char* f : {"GoodsCode", "GoodsName", "SPECNAME", "UNIT"})
         OrderLines->addCalcField(QString::fromLatin1(f), Field::String);
-    OrderLines->onCalcFields = [](Dataset& ds) {
-        if (DmData)
-            DmData->Fills->FillGoodsBasicFields(ds);
+    OrderLines->onCalcFields = [fills = services.fills](Dataset& ds) {
+        if (fills)
+            fills->FillGoodsBasicFields(ds);
     };
 
     auto* layout = new QVBoxLayout(this);
@@ -146,20 +146,20 @@ void TDLGFormOrderLines::AddToBill()
 }
 
 namespace {
-void pull(TDLGFormOrderLines::Kind kind, Dataset* lines, const QString& party)
+void pull(const WindowServices& services, TDLGFormOrderLines::Kind kind, Dataset* lines, const QString& party)
 {
-    TDLGFormOrderLines dialog(kind, lines, party, QApplication::activeWindow());
+    TDLGFormOrderLines dialog(kind, lines, party, services, QApplication::activeWindow());
     if (dialog.exec() == QDialog::Accepted)
         dialog.CopyCurrentLine();
 }
 } // namespace
 
-void PullSalesOrderLines(Dataset* lines, const QString& clientId)
+void PullSalesOrderLines(const WindowServices& services, Dataset* lines, const QString& clientId)
 {
-    pull(TDLGFormOrderLines::SalesOrders, lines, clientId);
+    pull(services, TDLGFormOrderLines::SalesOrders, lines, clientId);
 }
 
-void PullPurchaseOrderLines(Dataset* lines, const QString& vendorId)
+void PullPurchaseOrderLines(const WindowServices& services, Dataset* lines, const QString& vendorId)
 {
-    pull(TDLGFormOrderLines::PurchaseOrders, lines, vendorId);
+    pull(services, TDLGFormOrderLines::PurchaseOrders, lines, vendorId);
 }

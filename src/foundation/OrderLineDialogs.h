@@ -4,6 +4,8 @@
 // purchase orders). A line is open while it still has pieces and weight left beyond what later
 // bills executed. "确定" (or a double-click on an order) copies the current open line into the
 // bill; "添加到单据" copies it and stays open for the next one.
+#include "foundation/WindowServices.h"
+
 #include <QDialog>
 
 class Dataset;
@@ -16,7 +18,8 @@ class TDLGFormOrderLines : public QDialog
     Q_OBJECT
 public:
     enum Kind { SalesOrders, PurchaseOrders };
-    TDLGFormOrderLines(Kind kind, Dataset* billLines, const QString& partyId, QWidget* parent = nullptr);
+    TDLGFormOrderLines(Kind kind, Dataset* billLines, const QString& partyId, const WindowServices& services,
+                       QWidget* parent = nullptr);
 
     Dataset* Orders;        // the orders offered
     Dataset* OrderLines;    // the open lines of the current order
@@ -38,6 +41,6 @@ private:
 };
 
 // The open sales-order lines of the client; the chosen one becomes a bill line.
-void PullSalesOrderLines(Dataset* lines, const QString& clientId);
+void PullSalesOrderLines(const WindowServices& services, Dataset* lines, const QString& clientId);
 // The open purchase-order lines of the vendor.
-void PullPurchaseOrderLines(Dataset* lines, const QString& vendorId);
+void PullPurchaseOrderLines(const WindowServices& services, Dataset* lines, const QString& vendorId);

@@ -3,7 +3,6 @@
 #include "data/SilentAbort.h"
 #include "data/SqlUtil.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -34,7 +33,7 @@ constexpr const char* kNotInternalVendor = " AND NOT (CODE = 'ZGRKCODE') ";
 
 // ---- stores and salesmen
 
-TDlgFrmStock::TDlgFrmStock(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmStock"), QStringLiteral("请选择仓库"), parent)
+TDlgFrmStock::TDlgFrmStock(const WindowServices& services, QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmStock"), QStringLiteral("请选择仓库"), services, parent)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     ownList();
@@ -43,7 +42,7 @@ TDlgFrmStock::TDlgFrmStock(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrm
     resize(360, 420);
 }
 
-TDlgFrmYewuyuan::TDlgFrmYewuyuan(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmYewuyuan"), QStringLiteral("请选择业务员"), parent)
+TDlgFrmYewuyuan::TDlgFrmYewuyuan(const WindowServices& services, QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmYewuyuan"), QStringLiteral("请选择业务员"), services, parent)
 {
     ownList();
     setColumns({{.field = QStringLiteral("NAME"), .title = QStringLiteral("业务员名称"), .width = 30}});
@@ -53,7 +52,7 @@ TDlgFrmYewuyuan::TDlgFrmYewuyuan(QWidget* parent) : TPickDialog(QStringLiteral("
 
 // ---- departments
 
-TDlgFrmBUMEN::TDlgFrmBUMEN(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmBUMEN"), QStringLiteral("请选择部门"), parent)
+TDlgFrmBUMEN::TDlgFrmBUMEN(const WindowServices& services, QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmBUMEN"), QStringLiteral("请选择部门"), services, parent)
 {
     ownList();
     setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("部门编码"), .width = 12}, {.field = QStringLiteral("BUMENNAME"), .title = QStringLiteral("部门名称"), .width = 30}});
@@ -61,8 +60,8 @@ TDlgFrmBUMEN::TDlgFrmBUMEN(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrm
     resize(360, 420);
 }
 
-TDlgFrmYunShuDW::TDlgFrmYunShuDW(QWidget* parent)
-    : TPickDialog(QStringLiteral("DlgFrmYunShuDW"), QStringLiteral("请选择运输单位"), parent)
+TDlgFrmYunShuDW::TDlgFrmYunShuDW(const WindowServices& services, QWidget* parent)
+    : TPickDialog(QStringLiteral("DlgFrmYunShuDW"), QStringLiteral("请选择运输单位"), services, parent)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     ownList();
@@ -71,7 +70,7 @@ TDlgFrmYunShuDW::TDlgFrmYunShuDW(QWidget* parent)
     resize(420, 420);
 }
 
-TDlgFrmGoodsKind::TDlgFrmGoodsKind(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmGoodsKind"), QStringLiteral("请选择钢材类别"), parent)
+TDlgFrmGoodsKind::TDlgFrmGoodsKind(const WindowServices& services, QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmGoodsKind"), QStringLiteral("请选择钢材类别"), services, parent)
 {
     ownList();
     setColumns({{.field = QStringLiteral("LCODE"), .title = QStringLiteral("类别编码"), .width = 12}, {.field = QStringLiteral("FullName"), .title = QStringLiteral("类别名称"), .width = 36}});
@@ -81,17 +80,17 @@ TDlgFrmGoodsKind::TDlgFrmGoodsKind(QWidget* parent) : TPickDialog(QStringLiteral
 
 // ---- storage tariffs
 
-TDlgFrmGoodsType::TDlgFrmGoodsType(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmGoodsType"), QStringLiteral("请选择货品类别"), parent)
+TDlgFrmGoodsType::TDlgFrmGoodsType(const WindowServices& services, QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmGoodsType"), QStringLiteral("请选择货品类别"), services, parent)
 {
-    if (DmData && DmData->Lookups->LOOK_GoodsTypeDJ)
-        useList(DmData->Lookups->LOOK_GoodsTypeDJ);
+    if (lookups() && lookups()->LOOK_GoodsTypeDJ)
+        useList(lookups()->LOOK_GoodsTypeDJ);
     setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("类别编码"), .width = 12}, {.field = QStringLiteral("NAME"), .title = QStringLiteral("类别名称"), .width = 24}, {.field = QStringLiteral("JifeiSuanFaName"), .title = QStringLiteral("计费算法"), .width = 30}});
     addOkButton();
 }
 
 // ---- vendors
 
-TDlgFrmVENDOR_2011::TDlgFrmVENDOR_2011(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmVENDOR_2011"), QStringLiteral("请选择供应商"), parent)
+TDlgFrmVENDOR_2011::TDlgFrmVENDOR_2011(const WindowServices& services, QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmVENDOR_2011"), QStringLiteral("请选择供应商"), services, parent)
 {
     build({QStringLiteral("SELECT * FROM VENDOR ORDER BY CODE"), {}});
     setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("供应商编码"), .width = 14}, {.field = QStringLiteral("NAME"), .title = QStringLiteral("供应商名称"), .width = 40}});
@@ -103,7 +102,7 @@ void TDlgFrmVENDOR_2011::build(const ListQuery& query)
     addFilterEdits(QStringLiteral("供应商编码"), QStringLiteral("供应商名称"));
     addCancelButton();
     Dataset* list = ownList();
-    addNameLookup(list, "AREAName", DmData ? DmData->Lookups->Look_Area : nullptr, "AREAID", "LCODE", "NAME");
+    addNameLookup(list, "AREAName", lookups() ? lookups()->Look_Area : nullptr, "AREAID", "LCODE", "NAME");
     runListQuery(query);
 }
 
@@ -119,8 +118,8 @@ ListQuery TDlgFrmVENDOR_2011::nameFilter(const QString& name) const
             {{QStringLiteral("name"), likeContains(name)}}};
 }
 
-TDlgFrmVENDOR::TDlgFrmVENDOR(QWidget* parent)
-    : TDlgFrmVENDOR_2011(parent), m_tree(new QTreeView(this)), m_areas(new QStandardItemModel(this)),
+TDlgFrmVENDOR::TDlgFrmVENDOR(const WindowServices& services, QWidget* parent)
+    : TDlgFrmVENDOR_2011(services, parent), m_tree(new QTreeView(this)), m_areas(new QStandardItemModel(this)),
       m_areaList(new Dataset(this))
 {
     setObjectName(QStringLiteral("DlgFrmVENDOR"));
@@ -166,12 +165,12 @@ void TDlgFrmVENDOR::showArea(const QString& areaCode)
                   {{QStringLiteral("area_no"), areaCode}}});
 }
 
-TDlgFrmVENDORWHERE::TDlgFrmVENDORWHERE(const QString& goodsId, QWidget* parent)
-    : TPickDialog(QStringLiteral("DlgFrmVENDORWHERE"), QStringLiteral("请选择供应商"), parent)
+TDlgFrmVENDORWHERE::TDlgFrmVENDORWHERE(const QString& goodsId, const WindowServices& services, QWidget* parent)
+    : TPickDialog(QStringLiteral("DlgFrmVENDORWHERE"), QStringLiteral("请选择供应商"), services, parent)
 {
     hideBorderIcons();
     Dataset* list = ownList();
-    addNameLookup(list, "NAME", DmData ? DmData->Lookups->Look_VENDOR : nullptr, "VENDORID", "VENDORID", "NAME");
+    addNameLookup(list, "NAME", lookups() ? lookups()->Look_VENDOR : nullptr, "VENDORID", "VENDORID", "NAME");
     setColumns({{.field = QStringLiteral("NAME"), .title = QStringLiteral("供应商名称"), .width = 40}});
     runListQuery({QStringLiteral("SELECT DISTINCT VENDORID FROM GOODSINITVENDOR WHERE GOODSID = :goodsid"), {{QStringLiteral("goodsid"), goodsId}}});
     resize(360, 360);
@@ -179,13 +178,13 @@ TDlgFrmVENDORWHERE::TDlgFrmVENDORWHERE(const QString& goodsId, QWidget* parent)
 
 // ---- clients
 
-TDlgFrmCLIENT_2011::TDlgFrmCLIENT_2011(QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmCLIENT_2011"), QStringLiteral("请选择客户"), parent)
+TDlgFrmCLIENT_2011::TDlgFrmCLIENT_2011(const WindowServices& services, QWidget* parent) : TPickDialog(QStringLiteral("DlgFrmCLIENT_2011"), QStringLiteral("请选择客户"), services, parent)
 {
     hideBorderIcons();
     addFilterEdits(QStringLiteral("客户编码"), QStringLiteral("客户名称"));
     addCancelButton();
     Dataset* list = ownList();
-    addNameLookup(list, "AREAName", DmData ? DmData->Lookups->Look_Area : nullptr, "AREAID", "LCODE", "NAME");
+    addNameLookup(list, "AREAName", lookups() ? lookups()->Look_Area : nullptr, "AREAID", "LCODE", "NAME");
     setColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("客户编码"), .width = 12},
                 {.field = QStringLiteral("NAME"), .title = QStringLiteral("客户名称"), .width = 30},
                 {.field = QStringLiteral("ZuCangTypeName"), .title = QStringLiteral("租仓类型"), .width = 12},
@@ -210,8 +209,8 @@ namespace {
 constexpr const char* kOpenContracts = "SELECT * FROM VIEW_STOREBCHYM_CLIENT WHERE ENDDATE > now() + interval '3 days' ";
 } // namespace
 
-TDlgFrmBaoCangCLIENT::TDlgFrmBaoCangCLIENT(QWidget* parent)
-    : TPickDialog(QStringLiteral("DlgFrmBaoCangCLIENT"), QStringLiteral("请选择包仓客户"), parent)
+TDlgFrmBaoCangCLIENT::TDlgFrmBaoCangCLIENT(const WindowServices& services, QWidget* parent)
+    : TPickDialog(QStringLiteral("DlgFrmBaoCangCLIENT"), QStringLiteral("请选择包仓客户"), services, parent)
 {
     hideBorderIcons();
     addFilterEdits(QStringLiteral("客户编码"), QStringLiteral("客户名称"));
@@ -242,7 +241,7 @@ ListQuery TDlgFrmBaoCangCLIENT::nameFilter(const QString& name) const
 
 // ---- goods
 
-TDLGFormSTOREGOODS::TDLGFormSTOREGOODS(QWidget* parent) : TPickDialog(QStringLiteral("DLGFormSTOREGOODS"), QStringLiteral("选择货品"), parent)
+TDLGFormSTOREGOODS::TDLGFormSTOREGOODS(const WindowServices& services, QWidget* parent) : TPickDialog(QStringLiteral("DLGFormSTOREGOODS"), QStringLiteral("选择货品"), services, parent)
 {
     hideBorderIcons();
     const struct

@@ -12,7 +12,7 @@ class TDlgFrmStock : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgFrmStock(QWidget* parent = nullptr);
+    explicit TDlgFrmStock(const WindowServices& services, QWidget* parent = nullptr);
 };
 
 // "请选择业务员": the employees.
@@ -20,7 +20,7 @@ class TDlgFrmYewuyuan : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgFrmYewuyuan(QWidget* parent = nullptr);
+    explicit TDlgFrmYewuyuan(const WindowServices& services, QWidget* parent = nullptr);
 };
 
 // "请选择部门": the departments.
@@ -28,7 +28,7 @@ class TDlgFrmBUMEN : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgFrmBUMEN(QWidget* parent = nullptr);
+    explicit TDlgFrmBUMEN(const WindowServices& services, QWidget* parent = nullptr);
 };
 
 // "请选择运输单位": the carriers with their default car number.
@@ -36,7 +36,7 @@ class TDlgFrmYunShuDW : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgFrmYunShuDW(QWidget* parent = nullptr);
+    explicit TDlgFrmYunShuDW(const WindowServices& services, QWidget* parent = nullptr);
 };
 
 // "请选择钢材类别": the goods-type tree that goods carry (GOODS.LCODE).
@@ -44,7 +44,7 @@ class TDlgFrmGoodsKind : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgFrmGoodsKind(QWidget* parent = nullptr);
+    explicit TDlgFrmGoodsKind(const WindowServices& services, QWidget* parent = nullptr);
 };
 
 // "请选择货品类别": the storage tariffs of the shared data module; "确定" also confirms.
@@ -52,7 +52,7 @@ class TDlgFrmGoodsType : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgFrmGoodsType(QWidget* parent = nullptr);
+    explicit TDlgFrmGoodsType(const WindowServices& services, QWidget* parent = nullptr);
 };
 
 // "请选择供应商" with code and name filters. The internal vendor 'ZGRKCODE' is never listed
@@ -61,7 +61,7 @@ class TDlgFrmVENDOR_2011 : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgFrmVENDOR_2011(QWidget* parent = nullptr);
+    explicit TDlgFrmVENDOR_2011(const WindowServices& services, QWidget* parent = nullptr);
 
 protected:
     ListQuery codeFilter(const QString& code) const override;
@@ -76,7 +76,7 @@ class TDlgFrmVENDOR : public TDlgFrmVENDOR_2011
 {
     Q_OBJECT
 public:
-    explicit TDlgFrmVENDOR(QWidget* parent = nullptr);
+    explicit TDlgFrmVENDOR(const WindowServices& services, QWidget* parent = nullptr);
     QTreeView* areaTree() const { return m_tree; }
     // Lists the vendors of the area (its LCODE) and of the areas below it.
     void showArea(const QString& areaCode);
@@ -93,7 +93,7 @@ class TDlgFrmVENDORWHERE : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgFrmVENDORWHERE(const QString& goodsId, QWidget* parent = nullptr);
+    TDlgFrmVENDORWHERE(const QString& goodsId, const WindowServices& services, QWidget* parent = nullptr);
 };
 
 // "请选择客户": the clients with their current storage contract, code and name filters.
@@ -101,7 +101,7 @@ class TDlgFrmCLIENT_2011 : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgFrmCLIENT_2011(QWidget* parent = nullptr);
+    explicit TDlgFrmCLIENT_2011(const WindowServices& services, QWidget* parent = nullptr);
 
 protected:
     ListQuery codeFilter(const QString& code) const override;
@@ -113,7 +113,7 @@ class TDlgFrmBaoCangCLIENT : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgFrmBaoCangCLIENT(QWidget* parent = nullptr);
+    explicit TDlgFrmBaoCangCLIENT(const WindowServices& services, QWidget* parent = nullptr);
 
 protected:
     ListQuery codeFilter(const QString& code) const override;
@@ -126,7 +126,7 @@ class TDLGFormSTOREGOODS : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGFormSTOREGOODS(QWidget* parent = nullptr);
+    explicit TDLGFormSTOREGOODS(const WindowServices& services, QWidget* parent = nullptr);
 
     // The bill's lines, which "添加到单据" fills.
     void setLines(Dataset* lines) { m_lines = lines; }

@@ -37,9 +37,9 @@ bool pick(TPickDialog& dialog, Dataset* ds, const QString& fieldName, std::initi
     return true;
 }
 
-bool pickGoods(Dataset* lines, bool addToBill)
+bool pickGoods(const WindowServices& services, Dataset* lines, bool addToBill)
 {
-    TDLGFormSTOREGOODS dialog(owner());
+    TDLGFormSTOREGOODS dialog(services, owner());
     dialog.setLines(lines);
     dialog.addToBillButton()->setVisible(addToBill);
     if (dialog.exec() != QDialog::Accepted)
@@ -57,27 +57,27 @@ bool pickGoods(Dataset* lines, bool addToBill)
 
 } // namespace
 
-bool SelectStore(Dataset* ds, const QString& fieldName)
+bool SelectStore(const WindowServices& services, Dataset* ds, const QString& fieldName)
 {
-    TDlgFrmStock dialog(owner());
+    TDlgFrmStock dialog(services, owner());
     return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "STOREID"}});
 }
 
-bool SelectGoodsType(Dataset* ds, const QString& fieldName)
+bool SelectGoodsType(const WindowServices& services, Dataset* ds, const QString& fieldName)
 {
-    TDlgFrmGoodsType dialog(owner());
+    TDlgFrmGoodsType dialog(services, owner());
     return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "CODE"}});
 }
 
-bool SelectGoodsCategory(Dataset* ds, const QString& fieldName)
+bool SelectGoodsCategory(const WindowServices& services, Dataset* ds, const QString& fieldName)
 {
-    TDlgFrmGoodsKind dialog(owner());
+    TDlgFrmGoodsKind dialog(services, owner());
     return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "LCODE"}});
 }
 
-bool SelectTransportUnit(Dataset* ds, const QString& idField, const QString& carNoField)
+bool SelectTransportUnit(const WindowServices& services, Dataset* ds, const QString& idField, const QString& carNoField)
 {
-    TDlgFrmYunShuDW dialog(owner());
+    TDlgFrmYunShuDW dialog(services, owner());
     const QByteArray carNo = carNoField.toLatin1();
     return pick(dialog, ds, idField, {
         {.target = nullptr, .source = "YunShuDWID"},
@@ -85,52 +85,52 @@ bool SelectTransportUnit(Dataset* ds, const QString& idField, const QString& car
     });
 }
 
-bool SelectVendor(Dataset* ds, const QString& fieldName)
+bool SelectVendor(const WindowServices& services, Dataset* ds, const QString& fieldName)
 {
-    TDlgFrmVENDOR dialog(owner());
+    TDlgFrmVENDOR dialog(services, owner());
     if (!ds->isEditing())
         ds->edit();
     return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "VENDORID"}});
 }
 
-bool SelectGoodsVendor(Dataset* ds, const QString& fieldName)
+bool SelectGoodsVendor(const WindowServices& services, Dataset* ds, const QString& fieldName)
 {
-    TDlgFrmVENDORWHERE dialog(ds->value(QStringLiteral("GOODSID")).toString(), owner());
+    TDlgFrmVENDORWHERE dialog(ds->value(QStringLiteral("GOODSID")).toString(), services, owner());
     return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "VENDORID"}});
 }
 
-bool SelectSalesman(Dataset* ds, const QString& fieldName)
+bool SelectSalesman(const WindowServices& services, Dataset* ds, const QString& fieldName)
 {
-    TDlgFrmYewuyuan dialog(owner());
+    TDlgFrmYewuyuan dialog(services, owner());
     return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "EMPID"}});
 }
 
-bool SelectDepartment(Dataset* ds, const QString& fieldName)
+bool SelectDepartment(const WindowServices& services, Dataset* ds, const QString& fieldName)
 {
-    TDlgFrmBUMEN dialog(owner());
+    TDlgFrmBUMEN dialog(services, owner());
     return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "BUMENID"}});
 }
 
-bool SelectVendor2011(Dataset* ds, const QString& fieldName)
+bool SelectVendor2011(const WindowServices& services, Dataset* ds, const QString& fieldName)
 {
-    TDlgFrmVENDOR_2011 dialog(owner());
+    TDlgFrmVENDOR_2011 dialog(services, owner());
     return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "VENDORID"}});
 }
 
-bool SelectClient(Dataset* ds, const QString& fieldName)
+bool SelectClient(const WindowServices& services, Dataset* ds, const QString& fieldName)
 {
-    TDlgFrmCLIENT_2011 dialog(owner());
+    TDlgFrmCLIENT_2011 dialog(services, owner());
     return pick(dialog, ds, fieldName, {{.target = nullptr, .source = "CLIENTID"}});
 }
 
-bool SelectClientForReport(Dataset* ds, const QString& fieldName)
+bool SelectClientForReport(const WindowServices& services, Dataset* ds, const QString& fieldName)
 {
-    return SelectClient(ds, fieldName);
+    return SelectClient(services, ds, fieldName);
 }
 
-bool SelectClientContract(Dataset* ds, const QString& fieldName)
+bool SelectClientContract(const WindowServices& services, Dataset* ds, const QString& fieldName)
 {
-    TDlgFrmCLIENT_2011 dialog(owner());
+    TDlgFrmCLIENT_2011 dialog(services, owner());
     return pick(dialog, ds, fieldName,
                 {
                     {.target = nullptr, .source = "CLIENTID"},
@@ -139,9 +139,9 @@ bool SelectClientContract(Dataset* ds, const QString& fieldName)
                 });
 }
 
-bool SelectBaoCangClient(Dataset* ds, const QString& fieldName)
+bool SelectBaoCangClient(const WindowServices& services, Dataset* ds, const QString& fieldName)
 {
-    TDlgFrmBaoCangCLIENT dialog(owner());
+    TDlgFrmBaoCangCLIENT dialog(services, owner());
     return pick(dialog, ds, fieldName, {
         {.target = nullptr, .source = "CLIENTID"},
         {.target = "HeTongBH", .source = "HeTongBH"},
@@ -149,12 +149,12 @@ bool SelectBaoCangClient(Dataset* ds, const QString& fieldName)
     });
 }
 
-bool SelectGoodsForBill(Dataset* lines)
+bool SelectGoodsForBill(const WindowServices& services, Dataset* lines)
 {
-    return pickGoods(lines, true);
+    return pickGoods(services, lines, true);
 }
 
-bool SelectGoods(Dataset* lines)
+bool SelectGoods(const WindowServices& services, Dataset* lines)
 {
-    return pickGoods(lines, false);
+    return pickGoods(services, lines, false);
 }

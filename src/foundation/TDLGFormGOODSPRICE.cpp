@@ -4,7 +4,6 @@
 #include "data/Dataset.h"
 #include "foundation/PriceRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -33,7 +32,7 @@ QWidget* tradePage(QWidget* parent, DBGrid* grid, QGridLayout*& stats)
 
 } // namespace
 
-TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString& goodsId, QWidget* parent)
+TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString& goodsId, const WindowServices& services, QWidget* parent)
     : QDialog(parent), ADOQueryGOODSM(new Dataset(this)), ADOQuerySTORED(new Dataset(this)), ADOQuerySTORED0(new Dataset(this)),
       ADOQuerySTOREDxx(new Dataset(this)), m_goodsId(goodsId)
 {
@@ -67,9 +66,9 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString& goodsId, QWidget* parent)
     ADOQuerySTOREDxx->setParam(QStringLiteral("goodsid"), goodsId);
     for (const char* f : {"storeNAME", "MQTY", "EQTY"})
         ADOQuerySTOREDxx->addCalcField(QString::fromLatin1(f), Field::String);
-    ADOQuerySTOREDxx->onCalcFields = [](Dataset& ds) {
-        if (DmData)
-            ds.setValue(QStringLiteral("storeNAME"), DmData->Lookups->GetStoreName(ds.value(QStringLiteral("STOREID")).toString()));
+    ADOQuerySTOREDxx->onCalcFields = [lookups = services.lookups](Dataset& ds) {
+        if (lookups)
+            ds.setValue(QStringLiteral("storeNAME"), lookups->GetStoreName(ds.value(QStringLiteral("STOREID")).toString()));
         FillStockQty(ds);
     };
 
@@ -205,8 +204,8 @@ void TDLGFormGOODSPRICE::load()
     }
 }
 
-void ShowGoodsPriceInfo(Dataset& lines)
+void ShowGoodsPriceInfo(const WindowServices& services, Dataset& lines)
 {
-    TDLGFormGOODSPRICE dialog(lines.value(QStringLiteral("GOODSID")).toString(), QApplication::activeWindow());
+    TDLGFormGOODSPRICE dialog(lines.value(QStringLiteral("GOODSID")).toString(), services, QApplication::activeWindow());
     dialog.exec();
 }

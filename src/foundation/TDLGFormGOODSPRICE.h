@@ -2,6 +2,8 @@
 // "价格与库存信息参考": for one goods item its master data, its stock per store, the price
 // statistics of its purchases and sales and its last ten purchase inbound and sales outbound
 // lines. Modal; it closes through "关闭" or a double-click on any of its grids.
+#include "foundation/WindowServices.h"
+
 #include <QDialog>
 
 class Dataset;
@@ -14,7 +16,7 @@ class TDLGFormGOODSPRICE : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGFormGOODSPRICE(const QString& goodsId, QWidget* parent = nullptr);
+    TDLGFormGOODSPRICE(const QString& goodsId, const WindowServices& services, QWidget* parent = nullptr);
 
     Dataset* ADOQueryGOODSM;     // the goods item with its price statistics and stock
     Dataset* ADOQuerySTORED;     // last ten purchase inbound lines
@@ -41,4 +43,4 @@ private:
 };
 
 // The price reference for the goods of the lines' current row.
-void ShowGoodsPriceInfo(Dataset& lines);
+void ShowGoodsPriceInfo(const WindowServices& services, Dataset& lines);

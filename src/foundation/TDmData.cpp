@@ -8,6 +8,7 @@
 #include "foundation/LineFills.h"
 #include "foundation/LookupCache.h"
 #include "foundation/TZentakADOSecurity.h"
+#include "foundation/WindowFactory.h"
 
 TDmData* DmData = nullptr;
 
@@ -25,12 +26,15 @@ TDmData::TDmData(QObject* parent)
     DmData = this;
     for (Dataset* ds : {Lookups->AQryGOODS, Lookups->LOOK_GOODSDanJu})
         ds->afterInsert = [this](Dataset& d) { Fills->AQryGOODSAfterInsert(d); };
+    WindowFactory::setServices(services());
 }
 
 TDmData::~TDmData()
 {
     if (DmData == this)
         DmData = nullptr;
+    if (WindowFactory::services().lookups == Lookups)
+        WindowFactory::setServices({});
     delete Fills;
     Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), {});
 }

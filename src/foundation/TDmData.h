@@ -2,6 +2,8 @@
 // The shared data module: the connection of the function windows (cntRemote, Qt's default
 // connection) with its sign-in, the login and rights component, and the lookup cache and line
 // fills (LookupCache, LineFills) that it builds and reopens at login.
+#include "foundation/WindowServices.h"
+
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
@@ -23,6 +25,9 @@ public:
     LookupCache* Lookups = nullptr;
     LineFills* Fills = nullptr;
 
+    // What the windows get of this module when they are created.
+    WindowServices services() const { return {.lookups = Lookups, .fills = Fills, .security = ZentakADOSecurity1}; }
+
     // The shared connection.
     static QSqlDatabase cntRemote() { return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false); }
 
@@ -33,10 +38,10 @@ public:
     void SignIn();
 
     // True when the query gives no row. Only for the program's own statements.
-    bool IsQueryEmpty(const QString& sql);
+    static bool IsQueryEmpty(const QString& sql);
     // Recalculates the cost of the current stock period behind the wait window; failures are
     // reported in a warning box and go no further. True when the server finished it.
-    bool RecalcCurrentCost();
+    static bool RecalcCurrentCost();
 
     // One column of a tree list as its stored layout describes it.
     struct TreeColumn
@@ -53,7 +58,7 @@ public:
     };
     // Applies the stored layout (SETCOLDBTREE) of the window's tree list to the columns whose
     // field has a row; the others keep their layout.
-    void LoadTreeColumns(QList<TreeColumn>& columns, const QString& billName);
+    static void LoadTreeColumns(QList<TreeColumn>& columns, const QString& billName);
 };
 
 extern TDmData* DmData;

@@ -1,7 +1,6 @@
 #include "foundation/TFormRoot.h"
 
 #include "data/TAccessDialog.h"
-#include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
 #include "foundation/TWindowBar.h"
 #include "foundation/TZentakADOSecurity.h"
@@ -9,7 +8,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
-TFormRoot::TFormRoot(QWidget* parent) : QWidget(parent)
+TFormRoot::TFormRoot(const WindowServices& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     QFont f(QStringLiteral("宋体"));
@@ -33,8 +32,8 @@ void TFormRoot::FormActivate()
 
 void TFormRoot::FormShow()
 {
-    if (DmData && DmData->ZentakADOSecurity1)
-        DmData->ZentakADOSecurity1->ApplySecurity(this);
+    if (security())
+        security()->ApplySecurity(this);
 }
 
 void TFormRoot::showEvent(QShowEvent* e)

@@ -18,8 +18,8 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
-TFormUpgradeDB::TFormUpgradeDB(const QString& scriptPath)
-    : m_script(scriptPath.isEmpty() ? QDir(AppInfo::programDir()).filePath(QStringLiteral("ini/UpgradeDB.sql")) : scriptPath)
+TFormUpgradeDB::TFormUpgradeDB(const WindowArgs& args, const QString& scriptPath)
+    : TFormRoot(args.services), m_script(scriptPath.isEmpty() ? QDir(AppInfo::programDir()).filePath(QStringLiteral("ini/UpgradeDB.sql")) : scriptPath)
 {
     setObjectName(QStringLiteral("FormUpgradeDB"));
     setWindowTitle(QStringLiteral("数据库帐套升级"));

@@ -12,7 +12,7 @@ class TFormUpgradeDB : public TFormRoot
     Q_OBJECT
 public:
     // The script of the program folder unless another is named.
-    explicit TFormUpgradeDB(const QString& scriptPath = {});
+    explicit TFormUpgradeDB(const WindowArgs& args, const QString& scriptPath = {});
 
     QLabel* LabelAccountSetVersion;
     QLabel* LabelProgramVersion;

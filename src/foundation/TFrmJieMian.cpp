@@ -459,7 +459,7 @@ const std::vector<Area>& areas()
 }
 } // namespace
 
-TFrmJieMian::TFrmJieMian(QWidget* parent) : TFormRoot(parent)
+TFrmJieMian::TFrmJieMian(const WindowArgs& args, QWidget* parent) : TFormRoot(args.services, parent)
 {
     setObjectName(QStringLiteral("FrmJieMian"));
     setWindowTitle(QStringLiteral("系统功能导航"));

@@ -11,7 +11,7 @@ class TFrmJieMian : public TFormRoot
 {
     Q_OBJECT
 public:
-    explicit TFrmJieMian(QWidget* parent = nullptr);
+    explicit TFrmJieMian(const WindowArgs& args, QWidget* parent = nullptr);
 
     // Selects one business area: its workflow page, and its report links when it has any.
     void SelectArea(const QString& button);

@@ -341,7 +341,7 @@ void TFrmMain::closeEvent(QCloseEvent* e)
         if (recalc
             && TAccessDialog::AskYesNo(QStringLiteral("重算本期成本可能要花上几分钟到几十分钟的时间，具体的时间要视本期"
                                                       "业务量的大小。你确认需要重新计算吗？")))
-            DmData->RecalcCurrentCost();
+            TDmData::RecalcCurrentCost();
         if (!TAccessDialog::AskYesNo(QStringLiteral("确定要退出系统吗？")))
             return;
         // Child windows with unsaved edits ask; one that stays open keeps the program open.
@@ -413,7 +413,7 @@ void TFrmMain::ShowNavigationMap()
 {
     if (findChild(QStringLiteral("FrmJieMian")))
         return;
-    auto* map = new TFrmJieMian;
+    auto* map = new TFrmJieMian({.services = WindowFactory::services()});
     showChild(map);
     SetMDIChildCaption(map, QStringLiteral("系统功能导航图"));
     if (QAction* a = MenuItem(QStringLiteral("N110")))

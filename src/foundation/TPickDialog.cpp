@@ -11,8 +11,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-TPickDialog::TPickDialog(const QString& name, const QString& caption, QWidget* parent)
-    : QDialog(parent), m_grid(new DBGrid(this))
+TPickDialog::TPickDialog(const QString& name, const QString& caption, const WindowServices& services, QWidget* parent)
+    : QDialog(parent), m_services(services), m_grid(new DBGrid(this))
 {
     setObjectName(name);
     setWindowTitle(caption);

@@ -4,6 +4,7 @@
 // row current; "取消" and the window's close key cancel. Dialogs with code and name edits filter
 // their list by what the user typed, always as bound values.
 #include "data/DBGrid.h"
+#include "foundation/WindowServices.h"
 
 #include <QDialog>
 #include <QVariantMap>
@@ -28,6 +29,10 @@ public:
 
     // The list whose current row the picker reads.
     Dataset* list() const { return m_list; }
+    const WindowServices& services() const { return m_services; }
+    LookupCache* lookups() const { return m_services.lookups; }
+    LineFills* fills() const { return m_services.fills; }
+    TZentakADOSecurity* security() const { return m_services.security; }
     DBGrid* grid() const { return m_grid; }
     // The field of the list's current row; null when the list has no row.
     QVariant currentValue(const QString& field) const;
@@ -40,7 +45,8 @@ public slots:
     void filter();
 
 protected:
-    TPickDialog(const QString& name, const QString& caption, QWidget* parent);
+    // The services come from the window that opens the dialog.
+    TPickDialog(const QString& name, const QString& caption, const WindowServices& services, QWidget* parent);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The dialog's own list on the shared connection, read-only; runListQuery opens it.
@@ -69,6 +75,7 @@ protected:
     QVBoxLayout* mainLayout() const { return m_layout; }
 
 private:
+    const WindowServices m_services;
     Dataset* m_list = nullptr;
     Dataset* m_own = nullptr;
     DBGrid* m_grid;

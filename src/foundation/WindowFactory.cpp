@@ -18,6 +18,12 @@ QHash<QString, Entry>& registry()
     static QHash<QString, Entry> r;
     return r;
 }
+
+WindowServices& startUpServices()
+{
+    static WindowServices s;
+    return s;
+}
 } // namespace
 
 namespace WindowFactory {
@@ -56,12 +62,25 @@ QStringList names()
     return out;
 }
 
+void setServices(const WindowServices& services)
+{
+    startUpServices() = services;
+}
+
+WindowServices services()
+{
+    return startUpServices();
+}
+
 QWidget* create(const QString& name, const WindowArgs& args)
 {
     const auto it = registry().constFind(name.toLower());
     if (it == registry().constEnd() || !it->creator)
         return nullptr;
-    QWidget* w = it->creator(args);
+    WindowArgs given = args;
+    if (given.services.empty())
+        given.services = startUpServices();
+    QWidget* w = it->creator(given);
     if (w && w->objectName().isEmpty())
         w->setObjectName(it->name);
     return w;

@@ -4,6 +4,8 @@
 // the window; names are compared without regard to case. The windows register themselves at
 // start-up, the main window places them through the MdiHost it implements, and a window opened
 // on one bill gets that bill as a creation argument.
+#include "foundation/WindowServices.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -29,14 +31,12 @@ public:
     virtual void setChildCaption(QWidget* window, const QString& caption) = 0;
 };
 
-// What a window is created with.
-struct WindowArgs
-{
-    // The bill (its key) the window shows instead of its own list; empty: its list.
-    QString billId;
-};
-
 namespace WindowFactory {
+// The services every window created here gets unless its arguments name others: set once by the
+// start-up layer when the data module is built, cleared when it goes.
+void setServices(const WindowServices& services);
+WindowServices services();
+
 // Creates a new window without a parent.
 using Creator = std::function<QWidget*(const WindowArgs&)>;
 

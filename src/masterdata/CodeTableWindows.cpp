@@ -7,7 +7,6 @@
 #include "data/SilentAbort.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/SettingsReaders.h"
-#include "foundation/TDmData.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,7 +54,7 @@ const CodeTableDef kBank{.formName = "FormBANK", .title = "现金银行资料", 
                          .exportWord = nullptr, .hidePrint = true, .hideSearch = true};
 } // namespace
 
-TFormCodeTable::TFormCodeTable(const CodeTableDef& def, QWidget* parent) : TFormSingleTable(parent), m_def(def)
+TFormCodeTable::TFormCodeTable(const CodeTableDef& def, const WindowArgs& args, QWidget* parent) : TFormSingleTable(args, parent), m_def(def)
 {
     setObjectName(QString::fromLatin1(def.formName));
     setWindowTitle(QString::fromUtf8(def.title));
@@ -128,12 +127,12 @@ void TFormCodeTable::ExportRows()
 
 // ---- members
 
-TFormEMPTYPE::TFormEMPTYPE(QWidget* parent) : TFormCodeTable(kEmpType, parent) {}
-TFormBUMEN::TFormBUMEN(QWidget* parent) : TFormCodeTable(kBumen, parent) {}
-TFormUNIT::TFormUNIT(QWidget* parent) : TFormCodeTable(kUnit, parent) {}
-TFormCHUKUTYPE::TFormCHUKUTYPE(QWidget* parent) : TFormCodeTable(kChukuType, parent) {}
+TFormEMPTYPE::TFormEMPTYPE(const WindowArgs& args, QWidget* parent) : TFormCodeTable(kEmpType, args, parent) {}
+TFormBUMEN::TFormBUMEN(const WindowArgs& args, QWidget* parent) : TFormCodeTable(kBumen, args, parent) {}
+TFormUNIT::TFormUNIT(const WindowArgs& args, QWidget* parent) : TFormCodeTable(kUnit, args, parent) {}
+TFormCHUKUTYPE::TFormCHUKUTYPE(const WindowArgs& args, QWidget* parent) : TFormCodeTable(kChukuType, args, parent) {}
 
-TFormYunShuDW::TFormYunShuDW(QWidget* parent) : TFormCodeTable(kYunShuDW, parent)
+TFormYunShuDW::TFormYunShuDW(const WindowArgs& args, QWidget* parent) : TFormCodeTable(kYunShuDW, args, parent)
 {
     EditCarNO = new QLineEdit(this);
     EditCarNO->setObjectName(QStringLiteral("EditCarNO"));
@@ -147,7 +146,7 @@ void TFormYunShuDW::OnRecordStateChanged()
     EditCarNO->setEnabled(ADQrySingle->isEditing());
 }
 
-TFormPAYTYPE::TFormPAYTYPE(QWidget* parent) : TFormCodeTable(kPayType, parent)
+TFormPAYTYPE::TFormPAYTYPE(const WindowArgs& args, QWidget* parent) : TFormCodeTable(kPayType, args, parent)
 {
     ADQryBANK = new Dataset(this);
     ADQryBANK->setObjectName(QStringLiteral("ADQryBANK"));
@@ -163,7 +162,7 @@ TFormPAYTYPE::TFormPAYTYPE(QWidget* parent) : TFormCodeTable(kPayType, parent)
                           QStringLiteral("BANKNAME"));
 }
 
-TFormBANK::TFormBANK(QWidget* parent) : TFormCodeTable(kBank, parent)
+TFormBANK::TFormBANK(const WindowArgs& args, QWidget* parent) : TFormCodeTable(kBank, args, parent)
 {
     fcLabel3->setText(QStringLiteral("银行帐号"));
     EditBEGINAMOUNT = new QLineEdit(this);

@@ -35,7 +35,7 @@ class TFormCodeTable : public TFormSingleTable
 {
     Q_OBJECT
 public:
-    explicit TFormCodeTable(const CodeTableDef& def, QWidget* parent = nullptr);
+    TFormCodeTable(const CodeTableDef& def, const WindowArgs& args, QWidget* parent = nullptr);
 
     // The window's list query.
     Dataset* ADQrySingle;
@@ -60,28 +60,28 @@ class TFormEMPTYPE : public TFormCodeTable
 {
     Q_OBJECT
 public:
-    explicit TFormEMPTYPE(QWidget* parent = nullptr);
+    explicit TFormEMPTYPE(const WindowArgs& args, QWidget* parent = nullptr);
 };
 
 class TFormBUMEN : public TFormCodeTable
 {
     Q_OBJECT
 public:
-    explicit TFormBUMEN(QWidget* parent = nullptr);
+    explicit TFormBUMEN(const WindowArgs& args, QWidget* parent = nullptr);
 };
 
 class TFormUNIT : public TFormCodeTable
 {
     Q_OBJECT
 public:
-    explicit TFormUNIT(QWidget* parent = nullptr);
+    explicit TFormUNIT(const WindowArgs& args, QWidget* parent = nullptr);
 };
 
 class TFormCHUKUTYPE : public TFormCodeTable
 {
     Q_OBJECT
 public:
-    explicit TFormCHUKUTYPE(QWidget* parent = nullptr);
+    explicit TFormCHUKUTYPE(const WindowArgs& args, QWidget* parent = nullptr);
 };
 
 // Carriers: the default car number follows the editing state.
@@ -89,7 +89,7 @@ class TFormYunShuDW : public TFormCodeTable
 {
     Q_OBJECT
 public:
-    explicit TFormYunShuDW(QWidget* parent = nullptr);
+    explicit TFormYunShuDW(const WindowArgs& args, QWidget* parent = nullptr);
     QLineEdit* EditCarNO;
 
 protected:
@@ -101,7 +101,7 @@ class TFormPAYTYPE : public TFormCodeTable
 {
     Q_OBJECT
 public:
-    explicit TFormPAYTYPE(QWidget* parent = nullptr);
+    explicit TFormPAYTYPE(const WindowArgs& args, QWidget* parent = nullptr);
     Dataset* ADQryBANK;
     QComboBox* ComboBANK;
 };
@@ -112,7 +112,7 @@ class TFormBANK : public TFormCodeTable
 {
     Q_OBJECT
 public:
-    explicit TFormBANK(QWidget* parent = nullptr);
+    explicit TFormBANK(const WindowArgs& args, QWidget* parent = nullptr);
     QLineEdit* EditBEGINAMOUNT;
 
 protected:

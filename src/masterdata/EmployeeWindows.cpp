@@ -10,7 +10,6 @@
 #include "foundation/MessageRoutines.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "masterdata/FilterDialogs.h"
 #include "masterdata/ListReports.h"
 #include "platform/ReportPrinter.h"
@@ -51,7 +50,7 @@ QDateEdit* datePicker(QWidget* parent)
 }
 } // namespace
 
-TFormEMPLOY::TFormEMPLOY(QWidget* parent) : TFormSingleTable(parent)
+TFormEMPLOY::TFormEMPLOY(const WindowArgs& args, QWidget* parent) : TFormSingleTable(args, parent)
 {
     setObjectName(QStringLiteral("FormEMPLOY"));
     setWindowTitle(QStringLiteral("员工资料"));
@@ -67,10 +66,10 @@ TFormEMPLOY::TFormEMPLOY(QWidget* parent) : TFormSingleTable(parent)
     AQryEMPLOY->setKeyFields({QStringLiteral("EMPID")});
     AQryEMPLOY->setImmediateUpdates(true);
     AQryEMPLOY->addCalcField(QStringLiteral("EMPTYPEName"), Field::String);
-    AQryEMPLOY->onCalcFields = [](Dataset& ds) {
-        if (DmData)
+    AQryEMPLOY->onCalcFields = [this](Dataset& ds) {
+        if (lookups())
             ds.setValue(QStringLiteral("EMPTYPEName"),
-                        DmData->Lookups->GetEmpTypeName(ds.value(QStringLiteral("EMPTYPEID")).toString()));
+                        lookups()->GetEmpTypeName(ds.value(QStringLiteral("EMPTYPEID")).toString()));
     };
     AQryEMPLOY->afterInsert = [](Dataset& ds) {
         const QString key = GetKeyValue(QStringLiteral("EMPLOY"));

@@ -17,7 +17,7 @@ class TFormEMPLOY : public TFormSingleTable
 {
     Q_OBJECT
 public:
-    explicit TFormEMPLOY(QWidget* parent = nullptr);
+    explicit TFormEMPLOY(const WindowArgs& args, QWidget* parent = nullptr);
 
     Dataset* AQryEMPLOY;
     Dataset* AQryEMPTYPE;

@@ -36,17 +36,18 @@ void require(bool ok, const char* warning)
     }
 }
 
-Dataset* sharedList(Dataset* LookupCache::*member)
+Dataset* sharedList(LookupCache* lookups, Dataset* LookupCache::*member)
 {
-    if (!DmData || !(DmData->Lookups->*member))
+    if (!lookups || !(lookups->*member))
         throw std::runtime_error("the shared data module is not there");
-    return DmData->Lookups->Ready(DmData->Lookups->*member);
+    return lookups->Ready(lookups->*member);
 }
 } // namespace
 
 // ---------------------------------------------------------------- goods
 
-TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(QWidget* parent) : QDialog(parent)
+TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(const WindowServices& services, QWidget* parent)
+    : QDialog(parent), m_lookups(services.lookups)
 {
     setObjectName(QStringLiteral("DLGFormGOODSEDIT"));
     setWindowTitle(QStringLiteral("货品档案资料"));
@@ -70,7 +71,7 @@ TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(QWidget* parent) : QDialog(parent)
     bar->addStretch();
     main->addLayout(bar);
 
-    Dataset* ds = sharedList(&LookupCache::AQryGOODS);
+    Dataset* ds = sharedList(m_lookups, &LookupCache::AQryGOODS);
     PageControl1 = named(new QTabWidget(this), "PageControl1");
     auto* basic = named(new QWidget(PageControl1), "TabSheet1");
     auto* form = new QFormLayout(basic);
@@ -89,10 +90,10 @@ TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(QWidget* parent) : QDialog(parent)
     EditNAME = edit("EditNAME", "NAME", "货品名称");
     EditSPECNAME = edit("EditSPECNAME", "SPECname", "规格");
     ComboGoodsTypeDJID = combo("ComboGoodsTypeDJID", "货品类别");
-    FieldLink::bindLookup(ComboGoodsTypeDJID, ds, QStringLiteral("GoodsTypeDJID"), DmData->Lookups->LOOK_GoodsTypeDJ,
+    FieldLink::bindLookup(ComboGoodsTypeDJID, ds, QStringLiteral("GoodsTypeDJID"), lookups()->LOOK_GoodsTypeDJ,
                           QStringLiteral("GOODSTYPEDJID"), QStringLiteral("NAME"));
     ComboUNIT = combo("ComboUNIT", "单位");
-    FieldLink::bindLookup(ComboUNIT, ds, QStringLiteral("UNIT"), DmData->Lookups->AQryUNIT, QStringLiteral("UNITNAME"),
+    FieldLink::bindLookup(ComboUNIT, ds, QStringLiteral("UNIT"), lookups()->AQryUNIT, QStringLiteral("UNITNAME"),
                           QStringLiteral("UNITNAME"));
     EditDanZhong = edit("EditDanZhong", "DanZhong", "单件重量");
     EditMEMO = edit("EditMEMO", "MEMO", "备注");
@@ -112,7 +113,7 @@ TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(QWidget* parent) : QDialog(parent)
 
 Dataset* TDLGFormGOODSEDIT::goods() const
 {
-    return sharedList(&LookupCache::AQryGOODS);
+    return sharedList(m_lookups, &LookupCache::AQryGOODS);
 }
 
 int TDLGFormGOODSEDIT::exec()
@@ -156,8 +157,8 @@ bool TDLGFormGOODSEDIT::apply()
 
 void TDLGFormGOODSEDIT::reopenGoodsLookups()
 {
-    for (Dataset* l : {DmData->Lookups->Look_goods, DmData->Lookups->LOOK_GOODSDanJu})
-        DmData->Lookups->Reload(l);
+    for (Dataset* l : {lookups()->Look_goods, lookups()->LOOK_GOODSDanJu})
+        lookups()->Reload(l);
 }
 
 void TDLGFormGOODSEDIT::save()
@@ -217,19 +218,20 @@ void TDLGFormGOODSEDIT::saveAndNew()
     EditCODE->setFocus();
 }
 
-void ShowGoodsEdit(int mode, QWidget* parent)
+void ShowGoodsEdit(const WindowServices& services, int mode, QWidget* parent)
 {
-    TDLGFormGOODSEDIT d(parent);
+    TDLGFormGOODSEDIT d(services, parent);
     d.Mode = mode;
     d.exec();
 }
 
 // ---------------------------------------------------------------- goods types
 
-TDLGFormGOODSTYPEEDIT::TDLGFormGOODSTYPEEDIT(QWidget* parent) : QDialog(parent)
+TDLGFormGOODSTYPEEDIT::TDLGFormGOODSTYPEEDIT(const WindowServices& services, QWidget* parent)
+    : QDialog(parent), m_lookups(services.lookups)
 {
     setObjectName(QStringLiteral("DLGFormGOODSTYPEEDIT"));
-    Dataset* ds = sharedList(&LookupCache::Look_GoodsType);
+    Dataset* ds = sharedList(m_lookups, &LookupCache::Look_GoodsType);
     auto* form = new QFormLayout(this);
     EditLCODE = named(new QLineEdit(this), "EditLCODE");
     EditNAME = named(new QLineEdit(this), "EditNAME");
@@ -251,7 +253,7 @@ TDLGFormGOODSTYPEEDIT::TDLGFormGOODSTYPEEDIT(QWidget* parent) : QDialog(parent)
                 done(Accepted);
             }));
     connect(Button4, &QPushButton::clicked, this, guarded([this] {
-                Dataset* types = sharedList(&LookupCache::Look_GoodsType);
+                Dataset* types = sharedList(m_lookups, &LookupCache::Look_GoodsType);
                 if (types->isEditing())
                     types->cancel();
                 types->cancelUpdates();
@@ -263,7 +265,7 @@ int TDLGFormGOODSTYPEEDIT::exec()
 {
     setWindowTitle(Mode == 1 ? QStringLiteral("货品类别--新增") : QStringLiteral("货品类别--修改"));
     const bool started = runGuarded([this] {
-        Dataset* ds = sharedList(&LookupCache::Look_GoodsType);
+        Dataset* ds = sharedList(m_lookups, &LookupCache::Look_GoodsType);
         if (Mode == 1) {
             const QString current = ds->isEmpty() ? QString() : ds->value(QStringLiteral("LCODE")).toString();
             // under the top type a new code starts empty, else with its parent's code and a dot
@@ -281,9 +283,9 @@ int TDLGFormGOODSTYPEEDIT::exec()
     return QDialog::exec();
 }
 
-bool ShowGoodsTypeEdit(int mode, QWidget* parent)
+bool ShowGoodsTypeEdit(const WindowServices& services, int mode, QWidget* parent)
 {
-    TDLGFormGOODSTYPEEDIT d(parent);
+    TDLGFormGOODSTYPEEDIT d(services, parent);
     d.Mode = mode;
     return d.exec() == QDialog::Accepted;
 }

@@ -3,6 +3,8 @@
 // place (the goods list AQryGOODS, the goods types Look_GoodsType), so every window bound to
 // them sees the edit at once. The goods dialog writes its rows to the server itself; the
 // goods-type dialog leaves its change pending for the caller.
+#include "foundation/WindowServices.h"
+
 #include <QDialog>
 
 class Dataset;
@@ -17,7 +19,7 @@ class TDLGFormGOODSEDIT : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGFormGOODSEDIT(QWidget* parent = nullptr);
+    explicit TDLGFormGOODSEDIT(const WindowServices& services, QWidget* parent = nullptr);
 
     // 1 adds a goods item, 2 changes the current one.
     int Mode = 2;
@@ -45,6 +47,7 @@ protected:
     void reject() override {}
 
 private:
+    LookupCache* lookups() const { return m_lookups; }
     Dataset* goods() const;
     void commitEdits();
     void moveBy(int step);
@@ -54,13 +57,15 @@ private:
     // Writes the list's pending changes; false (changes kept) after the error box.
     bool apply();
     void reopenGoodsLookups();
+
+    LookupCache* const m_lookups;
 };
 
 class TDLGFormGOODSTYPEEDIT : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGFormGOODSTYPEEDIT(QWidget* parent = nullptr);
+    explicit TDLGFormGOODSTYPEEDIT(const WindowServices& services, QWidget* parent = nullptr);
 
     // 1 adds a goods type under the current one, any other mode changes the current one.
     int Mode = 2;
@@ -72,11 +77,12 @@ public:
     int exec() override;
 
 private:
+    LookupCache* const m_lookups;
     QString m_lcode;        // the edited type's code when the dialog opened
 };
 
 // The goods dialog on the shared goods list: mode 1 inserts a row, mode 2 edits the current.
-void ShowGoodsEdit(int mode, QWidget* parent = nullptr);
+void ShowGoodsEdit(const WindowServices& services, int mode, QWidget* parent = nullptr);
 // The goods-type dialog on the shared goods-type list; answers whether it closed with OK (the
 // change then stays pending in the list).
-bool ShowGoodsTypeEdit(int mode, QWidget* parent = nullptr);
+bool ShowGoodsTypeEdit(const WindowServices& services, int mode, QWidget* parent = nullptr);

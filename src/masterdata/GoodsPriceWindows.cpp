@@ -61,11 +61,11 @@ const QList<PriceColumn> kBatchPrices = {
 const std::pair<const char*, const char*> kPiecePrices[] = {{"DSPRICE", "MSPRICE"}, {"DSPRICETax", "MSPRICETax"}};
 } // namespace
 
-TFormGoodsPrice::TFormGoodsPrice(QWidget* parent) : TFormGoodsPrice(false, parent) {}
+TFormGoodsPrice::TFormGoodsPrice(const WindowArgs& args, QWidget* parent) : TFormGoodsPrice(false, args, parent) {}
 
-TFormGoodsPriceBATCH::TFormGoodsPriceBATCH(QWidget* parent) : TFormGoodsPrice(true, parent) {}
+TFormGoodsPriceBATCH::TFormGoodsPriceBATCH(const WindowArgs& args, QWidget* parent) : TFormGoodsPrice(true, args, parent) {}
 
-TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(parent), m_batches(batches)
+TFormGoodsPrice::TFormGoodsPrice(bool batches, const WindowArgs& args, QWidget* parent) : TFormRoot(args.services, parent), m_batches(batches)
 {
     setObjectName(batches ? QStringLiteral("FormGoodsPriceBATCH") : QStringLiteral("FormGoodsPrice"));
     setWindowTitle(batches ? QStringLiteral("钢材产品定价-按采购批次") : QStringLiteral("钢材产品定价"));
@@ -74,6 +74,7 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
     DBOperation1->setObjectName(QStringLiteral("DBOperation1"));
     DBOperation1->ProgName = QStringLiteral("TORVANEX");
     DBOperation1->FORMCOM = this;
+    DBOperation1->Security = security();
 
     AQrySum = named(new Dataset(this), "AQrySum");
     AQrySum->setUpdateTable(batches ? QStringLiteral("cgrkgoodsprice") : QStringLiteral("goods"));
@@ -81,9 +82,9 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
     if (batches) {
         for (const char* f : {"goodsCODE", "goodsname", "UNIT", "SPECNAME", "MODELNAME", "MAKEAREA", "STORENAME"})
             AQrySum->addCalcField(QString::fromLatin1(f), Field::String);
-        AQrySum->onCalcFields = [](Dataset& ds) {
-            DmData->Fills->FillGoodsModelFields(ds);
-            ds.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetStoreName(ds.value(QStringLiteral("STOREID")).toString()));
+        AQrySum->onCalcFields = [this](Dataset& ds) {
+            fills()->FillGoodsModelFields(ds);
+            ds.setValue(QStringLiteral("STORENAME"), lookups()->GetStoreName(ds.value(QStringLiteral("STOREID")).toString()));
         };
         AQrySum->onFieldChange = [this](Field& f) {
             // the price per piece follows the price per ton, also in a batch change
@@ -147,7 +148,7 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
     cxDBTreeList1 = named(new DBGrid(split), "cxDBTreeList1");
     cxDBTreeList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxDBTreeList1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxDBTreeList1->setDataset(DmData->Lookups->Look_GoodsType);
+    cxDBTreeList1->setDataset(lookups()->Look_GoodsType);
     cxDBTreeList1->setColumns({{.field = QStringLiteral("LCodeName"), .title = QStringLiteral("类别编码"), .width = 20}});
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
@@ -242,8 +243,8 @@ TFormGoodsPrice::TFormGoodsPrice(bool batches, QWidget* parent) : TFormRoot(pare
         reopen(m_batches ? QStringLiteral("SELECT * From CGRKGoodsPrice WHERE 1=0") : QStringLiteral("SELECT * From Goods WHERE 1=0"),
                {});
         ApplyColumnSettings(DetailGrid, AQrySum, QStringLiteral("FormGoodsBATCHPrice"), DBOperation1->ProgName);
-        if (!DmData->Lookups->Look_GoodsType->isOpen())
-            DmData->Lookups->Look_GoodsType->open();
+        if (!lookups()->Look_GoodsType->isOpen())
+            lookups()->Look_GoodsType->open();
     });
 }
 
@@ -298,7 +299,7 @@ void TFormGoodsPrice::QueryPrices()
 
 void TFormGoodsPrice::ShowGoodsOfType()
 {
-    Dataset* types = DmData->Lookups->Look_GoodsType;
+    Dataset* types = lookups()->Look_GoodsType;
     if (AQrySum->isEditing() || !types->isOpen() || types->isEmpty())
         return;
     const QString code = types->value(QStringLiteral("LCODE")).toString();
@@ -316,10 +317,10 @@ void TFormGoodsPrice::PickGoodsType()
     scratch.setSql(QStringLiteral("SELECT * from SYSTEM WHERE 1=0"));
     scratch.open();
     scratch.insert();
-    if (SelectGoodsCategory(&scratch, QStringLiteral("VENDORID"))) {
+    if (SelectGoodsCategory(services(), &scratch, QStringLiteral("VENDORID"))) {
         const QString code = scratch.value(QStringLiteral("VENDORID")).toString();
         EditLCODE->setText(code);
-        EditLCODEName->setText(DmData->Lookups->GetGoodsTypeFullName(code));
+        EditLCODEName->setText(lookups()->GetGoodsTypeFullName(code));
     }
     scratch.cancel();
 }
@@ -388,7 +389,7 @@ void TFormGoodsPrice::UpdatePriceTable()
     if (!Global().FAccessDB.ApplySingleDataSet(AQrySum, TDmData::cntRemote()))
         return;
     TAccessDialog::WarningBox(QStringLiteral("批量更新完毕"));
-    DmData->Lookups->Reload(DmData->Lookups->Look_goods);
+    lookups()->Reload(lookups()->Look_goods);
 }
 
 QString TFormGoodsPrice::reportVariable(QCheckBox* box, QLineEdit* shown) const

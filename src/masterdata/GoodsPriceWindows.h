@@ -17,7 +17,7 @@ class TFormGoodsPrice : public TFormRoot
 {
     Q_OBJECT
 public:
-    explicit TFormGoodsPrice(QWidget* parent = nullptr);
+    explicit TFormGoodsPrice(const WindowArgs& args, QWidget* parent = nullptr);
 
     TDBOperation* DBOperation1;     // the grid's column settings
     Dataset* AQrySum;               // the listed goods, written when saved
@@ -50,7 +50,7 @@ public:
 
 protected:
     // The batch window lists CGRKGoodsPrice instead of the goods.
-    TFormGoodsPrice(bool batches, QWidget* parent);
+    TFormGoodsPrice(bool batches, const WindowArgs& args, QWidget* parent);
 
     virtual void QueryPrices();
     virtual void EditPrices();
@@ -74,5 +74,5 @@ class TFormGoodsPriceBATCH : public TFormGoodsPrice
 {
     Q_OBJECT
 public:
-    explicit TFormGoodsPriceBATCH(QWidget* parent = nullptr);
+    explicit TFormGoodsPriceBATCH(const WindowArgs& args, QWidget* parent = nullptr);
 };

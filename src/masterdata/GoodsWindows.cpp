@@ -50,15 +50,15 @@ QToolButton* barButton(QFrame* bar, const char* name, const char* text, int at)
 }
 } // namespace
 
-TFormGOODS::TFormGOODS(QWidget* parent) : TFormSingleTable(parent)
+TFormGOODS::TFormGOODS(const WindowArgs& args, QWidget* parent) : TFormSingleTable(args, parent)
 {
     setObjectName(QStringLiteral("FormGOODS"));
     setWindowTitle(QStringLiteral("货品档案资料"));
     fcLabel7->setText(QStringLiteral("货品档案资料"));
-    if (!DmData)
+    if (!lookups())
         throw std::runtime_error("the shared data module is not there");
-    AQryGOODS = DmData->Lookups->Ready(DmData->Lookups->AQryGOODS);
-    LOOK_GoodsTypeDJ = DmData->Lookups->LOOK_GoodsTypeDJ;
+    AQryGOODS = lookups()->Ready(lookups()->AQryGOODS);
+    LOOK_GoodsTypeDJ = lookups()->LOOK_GoodsTypeDJ;
     setSingleDataset(AQryGOODS, QStringLiteral("NAME"));
     cxDBTreeList2013 = cxDBTreeList;
     cxDBTreeList2013->setObjectName(QStringLiteral("cxDBTreeList2013"));
@@ -186,7 +186,7 @@ void TFormGOODS::AddRecord()
         TAccessDialog::WarningBox(QStringLiteral("单据数据资料表还没打开,不能新增单据记录！"));
         return;
     }
-    ShowGoodsEdit(1, this);
+    ShowGoodsEdit(services(), 1, this);
 }
 
 void TFormGOODS::EditRecord()
@@ -198,7 +198,7 @@ void TFormGOODS::EditRecord()
     }
     if (AQryGOODS->isEmpty())
         return;
-    ShowGoodsEdit(2, this);
+    ShowGoodsEdit(services(), 2, this);
 }
 
 void TFormGOODS::DeleteRecord()
@@ -283,7 +283,7 @@ void TFormGOODS::SearchRecords()
 void TFormGOODS::EditColumnSettings()
 {
     ShowTreeColumnSettings(QStringLiteral("FormGOODS"), this);
-    DmData->LoadTreeColumns(m_columns, QStringLiteral("FormGOODS"));
+    TDmData::LoadTreeColumns(m_columns, QStringLiteral("FormGOODS"));
     showColumns();
 }
 
@@ -320,7 +320,7 @@ void TFormGOODS::DesignPrintLayout()
 
 void TFormGOODS::EditGoodsType()
 {
-    Dataset* types = DmData->Lookups->Look_GoodsType;
+    Dataset* types = lookups()->Look_GoodsType;
     if (!types->isOpen() || types->isEmpty())
         return;
     const QString code = types->value(QStringLiteral("LCODE")).toString();
@@ -335,14 +335,14 @@ void TFormGOODS::EditGoodsType()
         ~Enable() { w->setEnabled(true); }
     } enable{cxDBTreeListDJ};
     // the dialog leaves its change pending: it is written here, before the list is read again
-    if (ShowGoodsTypeEdit(2, this) && !Global().FAccessDB.ApplySingleDataSet(types, TDmData::cntRemote()))
+    if (ShowGoodsTypeEdit(services(), 2, this) && !Global().FAccessDB.ApplySingleDataSet(types, TDmData::cntRemote()))
         return;
     types->refresh();
 }
 
 void TFormGOODS::DeleteGoodsType()
 {
-    Dataset* types = DmData->Lookups->Look_GoodsType;
+    Dataset* types = lookups()->Look_GoodsType;
     if (!types->isOpen() || types->isEmpty())
         return;
     const QString code = types->value(QStringLiteral("LCODE")).toString();

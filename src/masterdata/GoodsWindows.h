@@ -14,7 +14,7 @@ class TFormGOODS : public TFormSingleTable
 {
     Q_OBJECT
 public:
-    explicit TFormGOODS(QWidget* parent = nullptr);
+    explicit TFormGOODS(const WindowArgs& args, QWidget* parent = nullptr);
 
     Dataset* AQryGOODS;             // the shared goods list ("dsSingle")
     Dataset* LOOK_GoodsTypeDJ;      // the tariff list ("DSTREE")

@@ -1,7 +1,7 @@
 #include "masterdata/ListReports.h"
 
 #include "data/TAccessDialog.h"
-#include "foundation/TDmData.h"
+#include "foundation/TFormRoot.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "platform/ReportPrinter.h"
 
@@ -12,11 +12,11 @@ void PreviewListReport(QWidget* window, const ReportPrinter& printer)
         TAccessDialog::ErrorBox(error);
 }
 
-void DesignListReport(QWidget* window, const ReportPrinter& printer)
+void DesignListReport(TFormRoot* window, const ReportPrinter& printer)
 {
     // the print layout is the right of the window's layout button, checked where it runs
-    if (TZentakADOSecurity* security = DmData ? DmData->ZentakADOSecurity1 : nullptr)
-        if (security->DeniedComponents(window->objectName()).contains(QStringLiteral("ToolButtonPrintStyle"))) {
+    if (TZentakADOSecurity* rights = window->security())
+        if (rights->DeniedComponents(window->objectName()).contains(QStringLiteral("ToolButtonPrintStyle"))) {
             TAccessDialog::WarningBox(QStringLiteral("您无此操作权限，请对本用户进行授权"));
             return;
         }

@@ -3,6 +3,7 @@
 // template designer ("打印格式"); what goes wrong is shown in the error box.
 class QWidget;
 class ReportPrinter;
+class TFormRoot;
 
 void PreviewListReport(QWidget* window, const ReportPrinter& printer);
-void DesignListReport(QWidget* window, const ReportPrinter& printer);
+void DesignListReport(TFormRoot* window, const ReportPrinter& printer);

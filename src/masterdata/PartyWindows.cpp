@@ -12,7 +12,6 @@
 #include "foundation/PublicRoutines.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "masterdata/FilterDialogs.h"
 #include "masterdata/ListReports.h"
 #include "platform/ReportPrinter.h"
@@ -46,7 +45,7 @@ GridColumn col(const char* field, const char* title, int width = 12)
 }
 } // namespace
 
-TFormClientGong::TFormClientGong(const Texts& texts, QWidget* parent) : TFormSingleTable(parent), m_texts(texts)
+TFormClientGong::TFormClientGong(const Texts& texts, const WindowArgs& args, QWidget* parent) : TFormSingleTable(args, parent), m_texts(texts)
 {
     setObjectName(QString::fromLatin1(texts.formName));
     setWindowTitle(QString::fromUtf8(texts.title));
@@ -65,11 +64,11 @@ TFormClientGong::TFormClientGong(const Texts& texts, QWidget* parent) : TFormSin
     AQrySingle->setImmediateUpdates(true);
     AQrySingle->addCalcField(QStringLiteral("AREAName"), Field::String);
     AQrySingle->addCalcField(QStringLiteral("EMPNAME"), Field::String);
-    AQrySingle->onCalcFields = [](Dataset& ds) {
-        if (!DmData)
+    AQrySingle->onCalcFields = [this](Dataset& ds) {
+        if (!lookups())
             return;
-        ds.setValue(QStringLiteral("AREAName"), DmData->Lookups->GetAreaName(ds.value(QStringLiteral("AREAID")).toString()));
-        ds.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(ds.value(QStringLiteral("EMPID")).toString()));
+        ds.setValue(QStringLiteral("AREAName"), lookups()->GetAreaName(ds.value(QStringLiteral("AREAID")).toString()));
+        ds.setValue(QStringLiteral("EMPNAME"), lookups()->GetEmployeeName(ds.value(QStringLiteral("EMPID")).toString()));
     };
     AQrySingle->afterInsert = [this](Dataset& ds) { AfterInsert(ds); };
     setSingleDataset(AQrySingle, QStringLiteral("NAME"));
@@ -256,7 +255,7 @@ void TFormClientGong::addContactTabs()
     EditBEGINAMOUNT = addEdit(opening, QStringLiteral("BEGINAMOUNT"), QString::fromUtf8(m_texts.openingCaption), false);
 }
 
-TFormVENDOR::TFormVENDOR(QWidget* parent) : TFormClientGong(kVendor, parent)
+TFormVENDOR::TFormVENDOR(const WindowArgs& args, QWidget* parent) : TFormClientGong(kVendor, args, parent)
 {
     addContactTabs();
     setColumns({col("CODE", "供应商编码", 10), col("NAME", "供应商名称", 24), col("CONTATOR", "联系人", 8),
@@ -266,7 +265,7 @@ TFormVENDOR::TFormVENDOR(QWidget* parent) : TFormClientGong(kVendor, parent)
                 col("EMPNAME", "业务员"), col("tel2", "备用电话"), col("MEMO", "备注", 20)});
 }
 
-TFormClient::TFormClient(QWidget* parent) : TFormClientGong(kClient, parent)
+TFormClient::TFormClient(const WindowArgs& args, QWidget* parent) : TFormClientGong(kClient, args, parent)
 {
     AQryLEV = new Dataset(this);
     AQryLEV->setObjectName(QStringLiteral("AQryLEV"));

@@ -43,7 +43,7 @@ public:
     };
 
 protected:
-    TFormClientGong(const Texts& texts, QWidget* parent);
+    TFormClientGong(const Texts& texts, const WindowArgs& args, QWidget* parent);
 
     // Adds an edit for the column on the tab; `followsState`: enabled only while editing.
     QLineEdit* addEdit(QWidget* tab, const QString& field, const QString& caption, bool followsState = true);
@@ -82,14 +82,14 @@ class TFormVENDOR : public TFormClientGong
 {
     Q_OBJECT
 public:
-    explicit TFormVENDOR(QWidget* parent = nullptr);
+    explicit TFormVENDOR(const WindowArgs& args, QWidget* parent = nullptr);
 };
 
 class TFormClient : public TFormClientGong
 {
     Q_OBJECT
 public:
-    explicit TFormClient(QWidget* parent = nullptr);
+    explicit TFormClient(const WindowArgs& args, QWidget* parent = nullptr);
     Dataset* AQryLEV;
     Dataset* AQryBUMEN;
     QComboBox* ComboLEV;

@@ -6,7 +6,6 @@
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QCheckBox>
@@ -27,16 +26,16 @@ QString trimmedText(const QLineEdit* e)
 }
 
 // The shelf name of a list's slot key (store name, three blanks, shelf code).
-void fillShelfName(Dataset& list)
+void fillShelfName(LookupCache* lookups, Dataset& list)
 {
-    if (DmData)
-        list.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetShelfName(list.value(QStringLiteral("STOREIDHUOJIAID")).toString()));
+    if (lookups)
+        list.setValue(QStringLiteral("STORENAME"), lookups->GetShelfName(list.value(QStringLiteral("STOREIDHUOJIAID")).toString()));
 }
 
-void fillClientName(Dataset& list)
+void fillClientName(LookupCache* lookups, Dataset& list)
 {
-    if (DmData)
-        list.setValue(QStringLiteral("ClientName"), DmData->Lookups->GetClientName(list.value(QStringLiteral("CLIENTID")).toString()));
+    if (lookups)
+        list.setValue(QStringLiteral("ClientName"), lookups->GetClientName(list.value(QStringLiteral("CLIENTID")).toString()));
 }
 
 const char* const kPartNames[] = {"EditRow", "EditColumn", "EditLayer", "EditArea", "EditNumber"};
@@ -45,8 +44,8 @@ const char* const kPartLabels[] = {"行", "列", "层", "区", "号"};
 
 // ---------------------------------------------------------------- the common list
 
-TShelfListDialog::TShelfListDialog(const QString& name, const QString& caption, int storeCodeLength, QWidget* parent)
-    : TShelfPickDialog(name, caption, parent), m_store(new QComboBox(this)), m_storeCodeLength(storeCodeLength)
+TShelfListDialog::TShelfListDialog(const QString& name, const QString& caption, int storeCodeLength, const WindowServices& services, QWidget* parent)
+    : TShelfPickDialog(name, caption, services, parent), m_store(new QComboBox(this)), m_storeCodeLength(storeCodeLength)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     hideBorderIcons();
@@ -133,20 +132,20 @@ void TShelfListDialog::addGoodsColumns(Dataset* list)
         list->addCalcField(QString::fromUtf8(f), Field::String);
 }
 
-void TShelfListDialog::fillGoodsColumns(Dataset& list)
+void TShelfListDialog::fillGoodsColumns(Dataset& list) const
 {
-    if (DmData)
-        DmData->Fills->FillGoodsBasicFields(list);
+    if (fills())
+        fills()->FillGoodsBasicFields(list);
 }
 
 // ---------------------------------------------------------------- slots with their goods
 
-TDLGFormLEDGERHUOJIA2013::TDLGFormLEDGERHUOJIA2013(QWidget* parent)
-    : TShelfListDialog(QStringLiteral("DLGFormLEDGERHUOJIA2013"), QStringLiteral("选择仓库与货架号"), 2, parent),
+TDLGFormLEDGERHUOJIA2013::TDLGFormLEDGERHUOJIA2013(const WindowArgs& args, QWidget* parent)
+    : TShelfListDialog(QStringLiteral("DLGFormLEDGERHUOJIA2013"), QStringLiteral("选择仓库与货架号"), 2, args.services, parent),
       m_occupied(new Dataset(this)), m_occupiedGrid(new DBGrid(this))
 {
     addGoodsColumns(list());
-    list()->onCalcFields = fillGoodsColumns;
+    list()->onCalcFields = [this](Dataset& ds) { fillGoodsColumns(ds); };
     setColumns({{.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称"), .width = 12}, {.field = QStringLiteral("HUOJIACODE"), .title = QStringLiteral("货架号(或库位)"), .width = 20},
                 {.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("货品编码"), .width = 12}, {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("货品名称"), .width = 20},
                 {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 20}, {.field = QStringLiteral("Danzhong"), .title = QStringLiteral("单重"), .width = 10}, {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 10},
@@ -157,10 +156,10 @@ TDLGFormLEDGERHUOJIA2013::TDLGFormLEDGERHUOJIA2013(QWidget* parent)
     addGoodsColumns(m_occupied);
     m_occupied->addCalcField(QStringLiteral("ClientName"), Field::String);
     m_occupied->addCalcField(QStringLiteral("STORENAME"), Field::String);
-    m_occupied->onCalcFields = [](Dataset& ds) {
+    m_occupied->onCalcFields = [this](Dataset& ds) {
         fillGoodsColumns(ds);
-        fillClientName(ds);
-        fillShelfName(ds);
+        fillClientName(lookups(), ds);
+        fillShelfName(lookups(), ds);
     };
     m_occupiedGrid->setObjectName(QStringLiteral("wwDBGrid2"));
     m_occupiedGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -202,14 +201,14 @@ void TDLGFormLEDGERHUOJIA2013::chooseOccupied()
 
 // ---------------------------------------------------------------- package-storage slots
 
-TDLGFormHUOJIABaoCang::TDLGFormHUOJIABaoCang(QWidget* parent)
-    : TShelfListDialog(QStringLiteral("DLGFormHUOJIABaoCang"), QStringLiteral("选择仓库与货架号"), 2, parent)
+TDLGFormHUOJIABaoCang::TDLGFormHUOJIABaoCang(const WindowArgs& args, QWidget* parent)
+    : TShelfListDialog(QStringLiteral("DLGFormHUOJIABaoCang"), QStringLiteral("选择仓库与货架号"), 2, args.services, parent)
 {
     addGoodsColumns(list());
     list()->addCalcField(QStringLiteral("STORENAME"), Field::String);
-    list()->onCalcFields = [](Dataset& ds) {
+    list()->onCalcFields = [this](Dataset& ds) {
         fillGoodsColumns(ds);
-        fillShelfName(ds);
+        fillShelfName(lookups(), ds);
     };
     setColumns({{.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库--货架号(或库位)"), .width = 30}, {.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("货品编码"), .width = 12},
                 {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("货品名称"), .width = 20}, {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 20}, {.field = QStringLiteral("Danzhong"), .title = QStringLiteral("单重"), .width = 10},
@@ -229,18 +228,18 @@ ListQuery TDLGFormHUOJIABaoCang::listQuery() const
 
 // ---------------------------------------------------------------- stock per slot and batch
 
-TDLGFormSTORELEDGERHUOJIA::TDLGFormSTORELEDGERHUOJIA(QWidget* parent)
-    : TShelfListDialog(QStringLiteral("DLGFormSTORELEDGERHUOJIA"), QStringLiteral("当前库存表(货架号)"), 4, parent),
+TDLGFormSTORELEDGERHUOJIA::TDLGFormSTORELEDGERHUOJIA(const WindowArgs& args, QWidget* parent)
+    : TShelfListDialog(QStringLiteral("DLGFormSTORELEDGERHUOJIA"), QStringLiteral("当前库存表(货架号)"), 4, args.services, parent),
       m_byType(new QCheckBox(QStringLiteral("货品类别"), this)), m_typeCode(new QLineEdit(this)), m_typeName(new QLineEdit(this)),
       m_byName(new QCheckBox(QStringLiteral("货品名称"), this)), m_goodsName(new QLineEdit(this)), m_clientName(new QLineEdit(this))
 {
     addGoodsColumns(list());
     list()->addCalcField(QStringLiteral("ClientName"), Field::String);
     list()->addCalcField(QStringLiteral("STORENAME"), Field::String);
-    list()->onCalcFields = [](Dataset& ds) {
+    list()->onCalcFields = [this](Dataset& ds) {
         fillGoodsColumns(ds);
-        fillClientName(ds);
-        fillShelfName(ds);
+        fillClientName(lookups(), ds);
+        fillShelfName(lookups(), ds);
     };
     setColumns({{.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称--货架号"), .width = 26}, {.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("货品编码"), .width = 10},
                 {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("货品名称"), .width = 26}, {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 4},
@@ -288,12 +287,12 @@ void TDLGFormSTORELEDGERHUOJIA::pickGoodsType()
     scratch.setSql(QStringLiteral("SELECT CAST(NULL AS varchar(50)) AS vendorid WHERE false"));
     scratch.open();
     scratch.append();
-    if (SelectGoodsType(&scratch, QStringLiteral("VENDORID"))) {
+    if (SelectGoodsType(services(), &scratch, QStringLiteral("VENDORID"))) {
         const QString code = scratch.fieldByName(QStringLiteral("VENDORID")).asString();
         m_typeCode->setText(code);
         QString name;
-        if (DmData && DmData->Lookups->LOOK_GoodsTypeDJ && DmData->Lookups->LOOK_GoodsTypeDJ->isOpen())
-            name = DmData->Lookups->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("NAME")).toString();
+        if (lookups() && lookups()->LOOK_GoodsTypeDJ && lookups()->LOOK_GoodsTypeDJ->isOpen())
+            name = lookups()->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("NAME")).toString();
         m_typeName->setText(name);
     }
     if (scratch.isEditing())
@@ -318,17 +317,17 @@ void TDLGFormSTORELEDGERHUOJIA::afterQuery()
 
 void TDLGFormSTORELEDGERHUOJIA::firstShow()
 {
-    if (DmData)
-        m_clientName->setText(DmData->Lookups->GetClientName(clientId()));
+    if (lookups())
+        m_clientName->setText(lookups()->GetClientName(clientId()));
 }
 
 // ---------------------------------------------------------------- free slots
 
-TDLGFormLEDGERHUOJIA2000::TDLGFormLEDGERHUOJIA2000(QWidget* parent)
-    : TShelfListDialog(QStringLiteral("DLGFormLEDGERHUOJIA2000"), QStringLiteral("当前空闲货架号"), 2, parent)
+TDLGFormLEDGERHUOJIA2000::TDLGFormLEDGERHUOJIA2000(const WindowArgs& args, QWidget* parent)
+    : TShelfListDialog(QStringLiteral("DLGFormLEDGERHUOJIA2000"), QStringLiteral("当前空闲货架号"), 2, args.services, parent)
 {
     addGoodsColumns(list());
-    list()->onCalcFields = fillGoodsColumns;
+    list()->onCalcFields = [this](Dataset& ds) { fillGoodsColumns(ds); };
     setColumns({{.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称"), .width = 12}, {.field = QStringLiteral("HUOJIACODE"), .title = QStringLiteral("货架号"), .width = 20},
                 {.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("货品编码"), .width = 12}, {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("货品名称"), .width = 20}, {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 16},
                 {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 10}, {.field = QStringLiteral("EQTY"), .title = QStringLiteral("当前数量"), .width = 12}, {.field = QStringLiteral("XianEQty"), .title = QStringLiteral("存放上限"), .width = 10},

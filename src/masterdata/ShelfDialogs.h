@@ -28,7 +28,7 @@ public slots:
     void runQuery();
 
 protected:
-    TShelfListDialog(const QString& name, const QString& caption, int storeCodeLength, QWidget* parent);
+    TShelfListDialog(const QString& name, const QString& caption, int storeCodeLength, const WindowServices& services, QWidget* parent);
     void showEvent(QShowEvent* e) override;
 
     // The list's query with its parameters, as the current filter gives them.
@@ -40,7 +40,7 @@ protected:
 
     // Calculated goods columns (code, name, size, unit) of a list's GOODSID.
     static void addGoodsColumns(Dataset* list);
-    static void fillGoodsColumns(Dataset& list);
+    void fillGoodsColumns(Dataset& list) const;
 
 private:
     QComboBox* m_store;
@@ -55,7 +55,7 @@ class TDLGFormLEDGERHUOJIA2013 : public TShelfListDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGFormLEDGERHUOJIA2013(QWidget* parent = nullptr);
+    explicit TDLGFormLEDGERHUOJIA2013(const WindowArgs& args, QWidget* parent = nullptr);
     DBGrid* occupiedGrid() const { return m_occupiedGrid; }
     Dataset* occupied() const { return m_occupied; }
 
@@ -75,7 +75,7 @@ class TDLGFormHUOJIABaoCang : public TShelfListDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGFormHUOJIABaoCang(QWidget* parent = nullptr);
+    explicit TDLGFormHUOJIABaoCang(const WindowArgs& args, QWidget* parent = nullptr);
 
 protected:
     ListQuery listQuery() const override;
@@ -87,7 +87,7 @@ class TDLGFormSTORELEDGERHUOJIA : public TShelfListDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGFormSTORELEDGERHUOJIA(QWidget* parent = nullptr);
+    explicit TDLGFormSTORELEDGERHUOJIA(const WindowArgs& args, QWidget* parent = nullptr);
 
     // ":::": picks the goods type of the filter.
     void pickGoodsType();
@@ -112,7 +112,7 @@ class TDLGFormLEDGERHUOJIA2000 : public TShelfListDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGFormLEDGERHUOJIA2000(QWidget* parent = nullptr);
+    explicit TDLGFormLEDGERHUOJIA2000(const WindowArgs& args, QWidget* parent = nullptr);
 
 protected:
     ListQuery listQuery() const override;

@@ -6,7 +6,6 @@
 #include "data/SqlUtil.h"
 #include "data/TGlobal.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -34,7 +33,7 @@ DBGrid* readOnlyGrid(QWidget* parent, const char* name)
 }
 } // namespace
 
-TFormSTOREHUOJIA::TFormSTOREHUOJIA(QWidget* parent) : TFormRoot(parent)
+TFormSTOREHUOJIA::TFormSTOREHUOJIA(const WindowArgs& args, QWidget* parent) : TFormRoot(args.services, parent)
 {
     setObjectName(QStringLiteral("FormSTOREHUOJIA"));
     setWindowTitle(QStringLiteral("仓库与货架号对应关系"));
@@ -57,8 +56,8 @@ TFormSTOREHUOJIA::TFormSTOREHUOJIA(QWidget* parent) : TFormRoot(parent)
     DetailQuery->addCalcField(QStringLiteral("STORENAME"), Field::String);
     DetailQuery->addLookupField(QStringLiteral("HUOJIACODE"), Field::String, HuojiaQuery, {QStringLiteral("HUOJIAID")},
                                 {QStringLiteral("HUOJIAID")}, QStringLiteral("CODE"));
-    DetailQuery->onCalcFields = [](Dataset& ds) {
-        ds.setValue(QStringLiteral("STORENAME"), DmData ? DmData->Lookups->GetStoreName(ds.value(QStringLiteral("STOREID")).toString())
+    DetailQuery->onCalcFields = [this](Dataset& ds) {
+        ds.setValue(QStringLiteral("STORENAME"), lookups() ? lookups()->GetStoreName(ds.value(QStringLiteral("STOREID")).toString())
                                                         : QString());
     };
     DetailQuery->setMaster(MasterQuery, {QStringLiteral("STOREID")});

@@ -12,7 +12,7 @@ class TFormSTOREHUOJIA : public TFormRoot
 {
     Q_OBJECT
 public:
-    explicit TFormSTOREHUOJIA(QWidget* parent = nullptr);
+    explicit TFormSTOREHUOJIA(const WindowArgs& args, QWidget* parent = nullptr);
 
     Dataset* MasterQuery;       // the stores
     Dataset* DetailQuery;       // the current store's pairs

@@ -34,7 +34,7 @@ void pairSlots(const char* proc, Dataset* ds, const char* keyField)
 }
 
 // The list's print template opened in the designer, filled with the list's rows.
-void designListTemplate(QWidget* window, const QString& templateName, Dataset* ds)
+void designListTemplate(TFormRoot* window, const QString& templateName, Dataset* ds)
 {
     ReportPrinter printer(templateName);
     printer.setDataset(QString::fromUtf8(PrintTemplates::DetailDataset), datasetRows(*ds));
@@ -43,7 +43,7 @@ void designListTemplate(QWidget* window, const QString& templateName, Dataset* d
 }
 } // namespace
 
-TFormSTORE::TFormSTORE(QWidget* parent) : TFormCodeTable(kStore, parent)
+TFormSTORE::TFormSTORE(const WindowArgs& args, QWidget* parent) : TFormCodeTable(kStore, args, parent)
 {
     setListColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("仓库编码"), .width = 10}, {.field = QStringLiteral("STORENAME"), .title = QStringLiteral("仓库名称"), .width = 20}},
                    {{.field = QStringLiteral("STOREID"), .title = QStringLiteral("仓库编码"), .width = 10},
@@ -61,7 +61,7 @@ void TFormSTORE::DesignPrintLayout()
     designListTemplate(this, QStringLiteral("FrmSTORE"), ADQrySingle);
 }
 
-TFormHUOJIA::TFormHUOJIA(QWidget* parent) : TFormCodeTable(kHuojia, parent)
+TFormHUOJIA::TFormHUOJIA(const WindowArgs& args, QWidget* parent) : TFormCodeTable(kHuojia, args, parent)
 {
     addField(nullptr, new QLabel(QStringLiteral("说明：为达到快速检索目的建议使用行、列、层、区、号这五个词编制货位号"), this));
     setListColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("货架号"), .width = 16}, {.field = QStringLiteral("REMARK"), .title = QStringLiteral("备注"), .width = 20}},

@@ -7,7 +7,7 @@ class TFormSTORE : public TFormCodeTable
 {
     Q_OBJECT
 public:
-    explicit TFormSTORE(QWidget* parent = nullptr);
+    explicit TFormSTORE(const WindowArgs& args, QWidget* parent = nullptr);
 
 protected:
     void AfterSave() override;
@@ -18,7 +18,7 @@ class TFormHUOJIA : public TFormCodeTable
 {
     Q_OBJECT
 public:
-    explicit TFormHUOJIA(QWidget* parent = nullptr);
+    explicit TFormHUOJIA(const WindowArgs& args, QWidget* parent = nullptr);
 
 protected:
     void AfterSave() override;

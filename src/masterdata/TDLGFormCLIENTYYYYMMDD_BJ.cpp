@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-TDLGFormCLIENTYYYYMMDD_BJ::TDLGFormCLIENTYYYYMMDD_BJ(QWidget* parent)
-    : TPickDialog(QStringLiteral("DLGFormCLIENTYYYYMMDD_BJ"), QStringLiteral("应收账款报警"), parent)
+TDLGFormCLIENTYYYYMMDD_BJ::TDLGFormCLIENTYYYYMMDD_BJ(const WindowArgs& args, QWidget* parent)
+    : TPickDialog(QStringLiteral("DLGFormCLIENTYYYYMMDD_BJ"), QStringLiteral("应收账款报警"), args.services, parent)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);

@@ -8,7 +8,7 @@ class TDLGFormCLIENTYYYYMMDD_BJ : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGFormCLIENTYYYYMMDD_BJ(QWidget* parent = nullptr);
+    explicit TDLGFormCLIENTYYYYMMDD_BJ(const WindowArgs& args, QWidget* parent = nullptr);
 
     // Reads the list for today and the current stock period.
     void fill();

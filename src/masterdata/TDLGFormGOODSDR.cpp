@@ -4,7 +4,6 @@
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,15 +18,15 @@ const QString kNoFilter = QStringLiteral("GGGG");
 const QString kAllStores = QStringLiteral("0000");
 } // namespace
 
-TDLGFormGOODSDR::TDLGFormGOODSDR(QWidget* parent) : TPickDialog(QStringLiteral("DLGFormGOODSDR"), QStringLiteral("选择钢材和仓库"), parent)
+TDLGFormGOODSDR::TDLGFormGOODSDR(const WindowServices& services, QWidget* parent) : TPickDialog(QStringLiteral("DLGFormGOODSDR"), QStringLiteral("选择钢材和仓库"), services, parent)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     hideBorderIcons();
     ownList()->addCalcField(QStringLiteral("LNAME"), Field::String);
     list()->addCalcField(QStringLiteral("INF_COSTINGTYPENAME"), Field::String);
-    list()->onCalcFields = [](Dataset& ds) {
-        if (DmData)
-            ds.setValue(QStringLiteral("LNAME"), DmData->Lookups->GetGoodsTypeFullName(ds.value(QStringLiteral("LCODE")).toString()));
+    list()->onCalcFields = [this](Dataset& ds) {
+        if (lookups())
+            ds.setValue(QStringLiteral("LNAME"), lookups()->GetGoodsTypeFullName(ds.value(QStringLiteral("LCODE")).toString()));
         static const char* const kinds[] = {"", "移动加权平均法", "个别计价法", "全月一次加权平均法"};
         const int k = ds.value(QStringLiteral("INF_COSTINGTYPEID")).toInt();
         ds.setValue(QStringLiteral("INF_COSTINGTYPENAME"), k >= 1 && k <= 3 ? QString::fromUtf8(kinds[k]) : QString());
@@ -80,8 +79,8 @@ TDLGFormGOODSDR::TDLGFormGOODSDR(QWidget* parent) : TPickDialog(QStringLiteral("
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
 
     // the stores of the shared lookup, in code order
-    if (DmData && DmData->Lookups->Look_stock->isOpen()) {
-        const Dataset* stores = DmData->Lookups->Look_stock;
+    if (lookups() && lookups()->Look_stock->isOpen()) {
+        const Dataset* stores = lookups()->Look_stock;
         for (int r = 0; r < stores->recordCount(); ++r) {
             const QVariant id = stores->valueAt(r, QStringLiteral("STOREID"));
             ComboBox1->addItem(id.toString() + QStringLiteral("    ") + stores->valueAt(r, QStringLiteral("STORENAME")).toString(), id);
@@ -131,19 +130,19 @@ void TDLGFormGOODSDR::PickGoodsType()
     scratch.setSql(QStringLiteral("SELECT CAST(NULL AS varchar) AS vendorid WHERE false"));
     scratch.open();
     scratch.append();
-    if (SelectGoodsCategory(&scratch, QStringLiteral("VENDORID"))) {
+    if (SelectGoodsCategory(services(), &scratch, QStringLiteral("VENDORID"))) {
         const QString code = scratch.value(QStringLiteral("VENDORID")).toString();
         Edit5->setText(code);
-        Edit7->setText(DmData ? DmData->Lookups->GetGoodsTypeFullName(code) : code);
+        Edit7->setText(lookups() ? lookups()->GetGoodsTypeFullName(code) : code);
     }
     if (scratch.isEditing())
         scratch.cancel();
 }
 
-GoodsFilterChoice GetGoodsFilterWhere()
+GoodsFilterChoice GetGoodsFilterWhere(const WindowServices& services)
 {
     GoodsFilterChoice choice;
-    TDLGFormGOODSDR dialog(QApplication::activeWindow());
+    TDLGFormGOODSDR dialog(services, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted || dialog.StoreID.isEmpty() || dialog.StoreID == kAllStores)
         return choice;
     choice.storeId = dialog.StoreID;

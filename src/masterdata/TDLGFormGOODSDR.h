@@ -13,7 +13,7 @@ class TDLGFormGOODSDR : public TPickDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGFormGOODSDR(QWidget* parent = nullptr);
+    explicit TDLGFormGOODSDR(const WindowServices& services, QWidget* parent = nullptr);
 
     // The filter as the last "过滤" set it ("GGGG": no filter).
     QString StoreID;
@@ -52,4 +52,4 @@ struct GoodsFilterChoice
     QVariantMap params;
 };
 
-GoodsFilterChoice GetGoodsFilterWhere();
+GoodsFilterChoice GetGoodsFilterWhere(const WindowServices& services);

@@ -4,7 +4,6 @@
 #include "data/ServerProc.h"
 #include "data/TAccessDialog.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,7 +17,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-TDLGFormKJFP::TDLGFormKJFP(QWidget* parent) : QDialog(parent)
+TDLGFormKJFP::TDLGFormKJFP(const WindowServices& services, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DLGFormKJFP"));
     setWindowTitle(QStringLiteral("开具发票"));
@@ -37,8 +36,8 @@ TDLGFormKJFP::TDLGFormKJFP(QWidget* parent) : QDialog(parent)
     DateTimePicker21->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     wwDBLookupCombo3 = new QComboBox(this);
     wwDBLookupCombo3->setObjectName(QStringLiteral("wwDBLookupCombo3"));
-    if (DmData && DmData->Lookups->LOOK_INvoiceTYPE) {
-        Dataset* kinds = DmData->Lookups->LOOK_INvoiceTYPE;
+    if (services.lookups && services.lookups->LOOK_INvoiceTYPE) {
+        Dataset* kinds = services.lookups->LOOK_INvoiceTYPE;
         for (int r = 0; r < kinds->recordCount(); ++r)
             wwDBLookupCombo3->addItem(kinds->valueAt(r, QStringLiteral("NAME")).toString());
     }
@@ -61,10 +60,10 @@ TDLGFormKJFP::TDLGFormKJFP(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool IssueInvoice(Dataset* master, Dataset* lines, int kind)
+bool IssueInvoice(const WindowServices& services, Dataset* master, Dataset* lines, int kind)
 {
     Q_UNUSED(lines);
-    TDLGFormKJFP dialog(QApplication::activeWindow());
+    TDLGFormKJFP dialog(services, QApplication::activeWindow());
     auto text = [master](const char* field) {
         const Field* f = master->findField(QString::fromLatin1(field));
         return f ? f->asString() : QString();

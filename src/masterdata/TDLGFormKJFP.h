@@ -1,6 +1,8 @@
 #pragma once
 // "开具发票": records that an invoice was issued for a posted bill (number, date, kind); the
 // server writes it into the bill once and refuses a second invoice for the same bill.
+#include "foundation/WindowServices.h"
+
 #include <QDialog>
 
 class Dataset;
@@ -13,7 +15,7 @@ class TDLGFormKJFP : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGFormKJFP(QWidget* parent = nullptr);
+    explicit TDLGFormKJFP(const WindowServices& services, QWidget* parent = nullptr);
 
     QLabel* fcLabel2;      // the counterparty
     QLabel* fcLabel3;      // the bill number
@@ -26,4 +28,4 @@ public:
 // "开具发票", has the server issue the invoice for it; the bill is read again afterwards. A
 // refusal of the server is shown and nothing changes. Answers whether the invoice was issued.
 // Lines is not used.
-bool IssueInvoice(Dataset* master, Dataset* lines, int kind);
+bool IssueInvoice(const WindowServices& services, Dataset* master, Dataset* lines, int kind);

@@ -6,23 +6,22 @@
 #include "data/TAccessDialog.h"
 #include "foundation/GridExportDialog.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/TZentakADOSecurity.h"
 
 #include <QPushButton>
 
-TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget* parent)
-    : TPickDialog(QStringLiteral("DLGFormSTORELEDGER_BJ"), QStringLiteral("库存报警"), parent)
+TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(const WindowArgs& args, QWidget* parent)
+    : TPickDialog(QStringLiteral("DLGFormSTORELEDGER_BJ"), QStringLiteral("库存报警"), args.services, parent)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     hideBorderIcons();
     Dataset* list = ownList();
     for (const char* f : {"GoodsCode", "GOODSNAME", "SPECNAME", "UNIT"})
         list->addCalcField(QString::fromUtf8(f), Field::String);
-    list->onCalcFields = [](Dataset& ds) {
-        if (DmData)
-            DmData->Fills->FillGoodsBasicFields(ds);
+    list->onCalcFields = [this](Dataset& ds) {
+        if (lookups())
+            fills()->FillGoodsBasicFields(ds);
     };
     setColumns({{.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("钢材编号"), .width = 16}, {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("钢材名称"), .width = 20}, {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格"), .width = 16},
                 {.field = QStringLiteral("UNIT"), .title = QStringLiteral("单位"), .width = 4}, {.field = QStringLiteral("MEQTY"), .title = QStringLiteral("当前库存数量"), .width = 16}, {.field = QStringLiteral("EQTY"), .title = QStringLiteral("当前库存重量(吨)"), .width = 20},
@@ -72,9 +71,9 @@ void TDLGFormSTORELEDGER_BJ::showAlarm(Alarm alarm)
 void TDLGFormSTORELEDGER_BJ::createPurchaseOrder()
 {
     // the order is a new purchase order: the user needs that right (and this button's)
-    if (TZentakADOSecurity* security = DmData ? DmData->ZentakADOSecurity1 : nullptr) {
-        if (security->DeniedComponents(QStringLiteral("FormCGDDBILL")).contains(QStringLiteral("ToolButtonNEW"))
-            || security->DeniedComponents(objectName()).contains(QStringLiteral("ButtonCreateOrder"))) {
+    if (TZentakADOSecurity* rights = security()) {
+        if (rights->DeniedComponents(QStringLiteral("FormCGDDBILL")).contains(QStringLiteral("ToolButtonNEW"))
+            || rights->DeniedComponents(objectName()).contains(QStringLiteral("ButtonCreateOrder"))) {
             TAccessDialog::WarningBox(QStringLiteral("您无此操作权限，请对本用户进行授权"));
             return;
         }

@@ -10,7 +10,7 @@ class TDLGFormSTORELEDGER_BJ : public TPickDialog
 public:
     enum Alarm { Low = 1, High = 2, Both = 3 };
 
-    explicit TDLGFormSTORELEDGER_BJ(QWidget* parent = nullptr);
+    explicit TDLGFormSTORELEDGER_BJ(const WindowArgs& args, QWidget* parent = nullptr);
 
     // Runs the whole alarm first: an empty result ends the dialog without showing it.
     int exec() override;

@@ -11,7 +11,6 @@
 #include "data/ToolButtons.h"
 #include "foundation/MessageRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TZentakADOSecurity.h"
 
 #include <QAction>
@@ -51,12 +50,13 @@ QLabel* label(QWidget* parent, const char* name, const QString& text)
 }
 } // namespace
 
-TFormSingleTable::TFormSingleTable(QWidget* parent) : TFormRoot(parent)
+TFormSingleTable::TFormSingleTable(const WindowArgs& args, QWidget* parent) : TFormRoot(args.services, parent)
 {
     DBOperation1 = new TDBOperation(this);
     DBOperation1->setObjectName(QStringLiteral("DBOperation1"));
     DBOperation1->ProgName = QStringLiteral("KELVORA");
     DBOperation1->FORMCOM = this;
+    DBOperation1->Security = security();
 
     auto action = [this](const char* name, const QString& text, const QString& hint, const char* shortcut) {
         auto* a = new QAction(text, this);
@@ -199,10 +199,10 @@ void TFormSingleTable::addField(QLabel* l, QWidget* control)
 
 void TFormSingleTable::requireRight(const QStringList& components) const
 {
-    TZentakADOSecurity* security = DmData ? DmData->ZentakADOSecurity1 : nullptr;
-    if (!security)
+    TZentakADOSecurity* rights = security();
+    if (!rights)
         return;
-    const QSet<QString> denied = security->DeniedComponents(objectName());
+    const QSet<QString> denied = rights->DeniedComponents(objectName());
     for (const QString& c : components)
         if (denied.contains(c)) {
             TAccessDialog::WarningBox(BillTexts::noRight());
@@ -352,8 +352,8 @@ void TFormSingleTable::CloseWindow()
 
 void TFormSingleTable::FormClose()
 {
-    if (DmData)
-        DmData->Lookups->RefreshLookups();
+    if (lookups())
+        lookups()->RefreshLookups();
 }
 
 void TFormSingleTable::closeEvent(QCloseEvent* e)
@@ -363,13 +363,13 @@ void TFormSingleTable::closeEvent(QCloseEvent* e)
         runGuarded([this] { FormClose(); });
 }
 
-void TFormSingleTable::reopenLookups(const QStringList& names)
+void TFormSingleTable::reopenLookups(const QStringList& names) const
 {
-    if (!DmData)
+    if (!lookups())
         return;
     for (const QString& name : names)
-        if (Dataset* l = DmData->Lookups->lookup(name))
-            DmData->Lookups->Reload(l);
+        if (Dataset* l = lookups()->lookup(name))
+            lookups()->Reload(l);
 }
 
 void TFormSingleTable::exportList(const QString& word)

@@ -24,7 +24,7 @@ class TFormSingleTable : public TFormRoot
 {
     Q_OBJECT
 public:
-    explicit TFormSingleTable(QWidget* parent = nullptr);
+    explicit TFormSingleTable(const WindowArgs& args, QWidget* parent = nullptr);
     ~TFormSingleTable() override;
 
     // The edited table ("dsSingle"): code, name and remark edits bound to the code field, the
@@ -103,7 +103,7 @@ protected:
     void requireRight(const QStringList& components) const;
     // Closes and reopens these lookups of the shared data module, so that other windows see
     // the saved rows.
-    static void reopenLookups(const QStringList& names);
+    void reopenLookups(const QStringList& names) const;
     // The export of wwDBGrid1 as SYLK, proposed under the word.
     void exportList(const QString& word);
 

@@ -39,7 +39,7 @@ void callPrivatelyOrThrow(const char* proc, const QStringList& args)
 }
 } // namespace
 
-TFormUSERS::TFormUSERS(QWidget* parent) : TFormSingleTable(parent)
+TFormUSERS::TFormUSERS(const WindowArgs& args, QWidget* parent) : TFormSingleTable(args, parent)
 {
     setObjectName(QStringLiteral("FormUSERS"));
     setWindowTitle(QStringLiteral("用户资料"));

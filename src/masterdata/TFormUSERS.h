@@ -9,7 +9,7 @@ class TFormUSERS : public TFormSingleTable
 {
     Q_OBJECT
 public:
-    explicit TFormUSERS(QWidget* parent = nullptr);
+    explicit TFormUSERS(const WindowArgs& args, QWidget* parent = nullptr);
 
     Dataset* AQryGoodsType;     // the operators
     QLineEdit* EditPassword;

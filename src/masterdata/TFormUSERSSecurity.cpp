@@ -33,7 +33,7 @@ const Kind kKinds[] = {{.name = "CheckBoxE", .caption = "编辑", .letter = "E"}
                        {.name = "CheckBoxD", .caption = "导出数据", .letter = "D"}};
 } // namespace
 
-TFormUSERSSecurity::TFormUSERSSecurity(QWidget* parent) : TFormSingleTable(parent)
+TFormUSERSSecurity::TFormUSERSSecurity(const WindowArgs& args, QWidget* parent) : TFormSingleTable(args, parent)
 {
     setObjectName(QStringLiteral("FormUSERSSecurity"));
     setWindowTitle(QStringLiteral("用户授权"));

@@ -14,7 +14,7 @@ class TFormUSERSSecurity : public TFormSingleTable
 {
     Q_OBJECT
 public:
-    explicit TFormUSERSSecurity(QWidget* parent = nullptr);
+    explicit TFormUSERSSecurity(const WindowArgs& args, QWidget* parent = nullptr);
 
     Dataset* AQryGoodsType;     // the operators
     Dataset* AQrySecurity;      // the current operator's rights

@@ -5,7 +5,6 @@
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -42,7 +41,7 @@ QLineEdit* edit(QWidget* parent, const char* name)
 }
 } // namespace
 
-TFormGoodsTypeDJ::TFormGoodsTypeDJ(QWidget* parent) : TFormCodeTable(kGoodsTypeDJ, parent)
+TFormGoodsTypeDJ::TFormGoodsTypeDJ(const WindowArgs& args, QWidget* parent) : TFormCodeTable(kGoodsTypeDJ, args, parent)
 {
     Dataset* ds = ADQrySingle;
     ds->addCalcField(QStringLiteral("JifeiSuanFaName"), Field::String);
@@ -116,7 +115,7 @@ void TFormGoodsTypeDJ::AfterInsert(Dataset& ds)
     ds.setValue(QStringLiteral("TiJiDanWei"), QStringLiteral("立方米"));
 }
 
-TFormZaFeiDJ::TFormZaFeiDJ(QWidget* parent) : TFormCodeTable(kZaFeiDJ, parent)
+TFormZaFeiDJ::TFormZaFeiDJ(const WindowArgs& args, QWidget* parent) : TFormCodeTable(kZaFeiDJ, args, parent)
 {
     fcLabel3->setText(QStringLiteral("备  注"));
     ComboUNIT = new QComboBox(this);
@@ -125,8 +124,8 @@ TFormZaFeiDJ::TFormZaFeiDJ(QWidget* parent) : TFormCodeTable(kZaFeiDJ, parent)
     addField(new QLabel(QStringLiteral("计费单位"), this), ComboUNIT);
     addField(new QLabel(QStringLiteral("计费单价"), this), price);
     // the unit is kept as its name: renaming a unit later leaves the fee item as it was
-    if (DmData)
-        FieldLink::bindLookup(ComboUNIT, ADQrySingle, QStringLiteral("UNIT"), DmData->Lookups->AQryUNIT,
+    if (lookups())
+        FieldLink::bindLookup(ComboUNIT, ADQrySingle, QStringLiteral("UNIT"), lookups()->AQryUNIT,
                               QStringLiteral("UNITNAME"), QStringLiteral("UNITNAME"));
     FieldLink::bind(price, ADQrySingle, QStringLiteral("UNITPrice"));
     setListColumns({{.field = QStringLiteral("CODE"), .title = QStringLiteral("杂费编码"), .width = 10},

@@ -10,7 +10,7 @@ class TFormGoodsTypeDJ : public TFormCodeTable
 {
     Q_OBJECT
 public:
-    explicit TFormGoodsTypeDJ(QWidget* parent = nullptr);
+    explicit TFormGoodsTypeDJ(const WindowArgs& args, QWidget* parent = nullptr);
 
     QComboBox* wwDBComboBox1;   // JiJiaShuLiang
     QComboBox* wwDBComboBox2;   // ZhongLiangDanWei
@@ -30,7 +30,7 @@ class TFormZaFeiDJ : public TFormCodeTable
 {
     Q_OBJECT
 public:
-    explicit TFormZaFeiDJ(QWidget* parent = nullptr);
+    explicit TFormZaFeiDJ(const WindowArgs& args, QWidget* parent = nullptr);
 
     QComboBox* ComboUNIT;
 

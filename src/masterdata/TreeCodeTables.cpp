@@ -11,7 +11,6 @@
 #include "data/TAccessDialog.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -116,9 +115,9 @@ void RebuildTree(Dataset& rows, const QString& table, const QString& procedure)
     TAccessDialog::InfoBox(QStringLiteral("树型结构维护成功"));
 }
 
-TFormGoodsType::TFormGoodsType(QWidget* parent) : TFormGoodsType(kGoodsType, parent) {}
+TFormGoodsType::TFormGoodsType(const WindowArgs& args, QWidget* parent) : TFormGoodsType(kGoodsType, args, parent) {}
 
-TFormGoodsType::TFormGoodsType(const TreeTableDef& def, QWidget* parent) : TFormSingleTable(parent), m_def(def)
+TFormGoodsType::TFormGoodsType(const TreeTableDef& def, const WindowArgs& args, QWidget* parent) : TFormSingleTable(args, parent), m_def(def)
 {
     setObjectName(QString::fromLatin1(def.formName));
     setWindowTitle(QString::fromUtf8(def.title));
@@ -265,9 +264,9 @@ void TFormGoodsType::selectCurrent()
         TreeList->setCurrentIndex(found.first());
 }
 
-TFormAREA::TFormAREA(QWidget* parent) : TFormGoodsType(kArea, parent) {}
-TFormINTYPE::TFormINTYPE(QWidget* parent) : TFormGoodsType(kInType, parent) {}
-TFormOUTTYPE::TFormOUTTYPE(QWidget* parent) : TFormGoodsType(kOutType, parent) {}
+TFormAREA::TFormAREA(const WindowArgs& args, QWidget* parent) : TFormGoodsType(kArea, args, parent) {}
+TFormINTYPE::TFormINTYPE(const WindowArgs& args, QWidget* parent) : TFormGoodsType(kInType, args, parent) {}
+TFormOUTTYPE::TFormOUTTYPE(const WindowArgs& args, QWidget* parent) : TFormGoodsType(kOutType, args, parent) {}
 
 void TFormGoodsType::FormShow()
 {
@@ -283,9 +282,9 @@ void TFormGoodsType::reopenParents()
 
 void TFormGoodsType::reopenLookup()
 {
-    if (!DmData || !m_def.lookup)
+    if (!lookups() || !m_def.lookup)
         return;
-    if (Dataset* l = DmData->Lookups->lookup(QString::fromLatin1(m_def.lookup))) {
+    if (Dataset* l = lookups()->lookup(QString::fromLatin1(m_def.lookup))) {
         l->close();
         l->open();
     }

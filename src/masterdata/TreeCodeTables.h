@@ -36,7 +36,7 @@ class TFormGoodsType : public TFormSingleTable
 {
     Q_OBJECT
 public:
-    explicit TFormGoodsType(QWidget* parent = nullptr);
+    explicit TFormGoodsType(const WindowArgs& args, QWidget* parent = nullptr);
 
     Dataset* AQryGoodsType;     // the window's list
     Dataset* ADOTable1;         // the parent chooser's rows, with the top level first
@@ -48,7 +48,7 @@ public:
     QStandardItemModel* TreeModel;
 
 protected:
-    TFormGoodsType(const TreeTableDef& def, QWidget* parent);
+    TFormGoodsType(const TreeTableDef& def, const WindowArgs& args, QWidget* parent);
 
     void FormShow() override;
     void SaveRecord() override;
@@ -73,19 +73,19 @@ class TFormAREA : public TFormGoodsType
 {
     Q_OBJECT
 public:
-    explicit TFormAREA(QWidget* parent = nullptr);
+    explicit TFormAREA(const WindowArgs& args, QWidget* parent = nullptr);
 };
 
 class TFormINTYPE : public TFormGoodsType
 {
     Q_OBJECT
 public:
-    explicit TFormINTYPE(QWidget* parent = nullptr);
+    explicit TFormINTYPE(const WindowArgs& args, QWidget* parent = nullptr);
 };
 
 class TFormOUTTYPE : public TFormGoodsType
 {
     Q_OBJECT
 public:
-    explicit TFormOUTTYPE(QWidget* parent = nullptr);
+    explicit TFormOUTTYPE(const WindowArgs& args, QWidget* parent = nullptr);
 };

@@ -6,7 +6,6 @@
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 #include "data/TAccessDialog.h"
 #include "reports/ReportTreeList.h"
@@ -30,9 +29,9 @@ namespace {
 QString u(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
 // The carrier list writes the carrier's car number too; the report keeps only the id.
-bool pickCarrier(Dataset* ds, const QString& column)
+bool pickCarrier(const WindowServices& services, Dataset* ds, const QString& column)
 {
-    return SelectTransportUnit(ds, column, QStringLiteral("GOODSID"));
+    return SelectTransportUnit(services, ds, column, QStringLiteral("GOODSID"));
 }
 
 // What each filter kind brings when its descriptor row does not say otherwise.
@@ -46,7 +45,7 @@ struct Kind
     const char* code;
     const char* name;    // nullptr: a typed filter
     const char* button;
-    bool (*picker)(Dataset*, const QString&);
+    bool (*picker)(const WindowServices&, Dataset*, const QString&);
     QString (LookupCache::*lookup)(const QString&);
     const char* condition;  // %1 the column, %2 the placeholder
 };
@@ -127,7 +126,7 @@ struct PartyKind
     Ledger ledger;
     const char* label;
     const char* refusal;
-    bool (*picker)(Dataset*, const QString&);
+    bool (*picker)(const WindowServices&, Dataset*, const QString&);
     QString (LookupCache::*lookup)(const QString&);
 };
 
@@ -197,8 +196,8 @@ TFormReportRoot::StoreList storeListOf(Stores s)
 }
 } // namespace
 
-TFormDescribedReport::TFormDescribedReport(const ReportDescriptor& d, QWidget* parent)
-    : TFormReportRoot(setupOf(d), parent), m_d(d)
+TFormDescribedReport::TFormDescribedReport(const ReportDescriptor& d, const WindowArgs& args, QWidget* parent)
+    : TFormReportRoot(setupOf(d), args, parent), m_d(d)
 {
     setObjectName(u(d.window));
     if (!d.dateBox) {
@@ -220,7 +219,7 @@ TFormDescribedReport::TFormDescribedReport(const ReportDescriptor& d, QWidget* p
         connect(button, &QToolButton::clicked, this, [this, p] {
             runGuarded([this, p] {
                 Pick(p->picker, QStringLiteral("VENDORID"), m_partyId, m_partyName,
-                     [p](const QString& id) { return DmData ? (DmData->Lookups->*p->lookup)(id) : QString(); });
+                     [this, p](const QString& id) { return lookups() ? (lookups()->*p->lookup)(id) : QString(); });
             });
         });
     } else if (d.ledger == Ledger::Bank) {
@@ -346,7 +345,7 @@ void TFormDescribedReport::addFilter(const FilterSpec& spec, int row, int& colum
         connect(button, &QToolButton::clicked, this, [this, &k, code, shown] {
             runGuarded([this, &k, code, shown] {
                 Pick(k.picker, QStringLiteral("VENDORID"), code, shown,
-                     [&k](const QString& id) { return DmData ? (DmData->Lookups->*k.lookup)(id) : QString(); });
+                     [this, &k](const QString& id) { return lookups() ? (lookups()->*k.lookup)(id) : QString(); });
             });
         });
     }
@@ -578,5 +577,5 @@ QString Reports::ShelfCode(const QString& row, const QString& column, const QStr
 void RegisterDescribedReports()
 {
     for (const ReportDescriptor& d : Catalogue())
-        WindowFactory::registerWindow(u(d.window), [&d] { return new TFormDescribedReport(d); });
+        WindowFactory::registerWindow(u(d.window), [&d](const WindowArgs& args) -> QWidget* { return new TFormDescribedReport(d, args); });
 }

@@ -12,7 +12,7 @@ class TFormDescribedReport : public TFormReportRoot
 {
     Q_OBJECT
 public:
-    explicit TFormDescribedReport(const Reports::ReportDescriptor& descriptor, QWidget* parent = nullptr);
+    TFormDescribedReport(const Reports::ReportDescriptor& descriptor, const WindowArgs& args, QWidget* parent = nullptr);
 
     void Query() override;
     // The statement the query step sends and its bound values.

@@ -4,7 +4,6 @@
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"
 #include "foundation/LookupCache.h"
-#include "foundation/TDmData.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,14 +13,14 @@
 
 // ---------------------------------------------------------------- posting order
 
-TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(QWidget* parent)
+TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(const WindowArgs& args, QWidget* parent)
     : TFormReportRoot(Setup{.caption = QStringLiteral("单据记帐顺序表"),
                             .queryCaption = QStringLiteral("查询"),
                             .applyColumnSettings = false,
                             .exportWord = QStringLiteral("单据记帐顺序表"),
                             .exportFormat = GridExportDialog::Format::Sylk,
                             .drillDown = true},
-                      parent)
+                      args, parent)
 {
     filterLayout()->addWidget(new QLabel(QStringLiteral("请选择会计期间"), Panel1), 0, 0);
     ComboBox1Periods = new QComboBox(Panel1);
@@ -42,13 +41,13 @@ TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(QWidget* parent)
     ds.defineField(QStringLiteral("BILLDATE"), Field::Date);
     for (const char* f : {"VENDORNAME", "CLIENTNAME", "BUMENNAME", "EMPNAME"})
         ds.addCalcField(QString::fromLatin1(f), Field::String);
-    ds.onCalcFields = [](Dataset& d) {
-        if (!DmData)
+    ds.onCalcFields = [this](Dataset& d) {
+        if (!lookups())
             return;
-        d.setValue(QStringLiteral("VENDORNAME"), DmData->Lookups->GetVendorName(d.fieldByName(QStringLiteral("VENDORID")).asString()));
-        d.setValue(QStringLiteral("CLIENTNAME"), DmData->Lookups->GetClientName(d.fieldByName(QStringLiteral("CLIENTID")).asString()));
-        d.setValue(QStringLiteral("BUMENNAME"), DmData->Lookups->GetDepartmentName(d.fieldByName(QStringLiteral("BUMENID")).asString()));
-        d.setValue(QStringLiteral("EMPNAME"), DmData->Lookups->GetEmployeeName(d.fieldByName(QStringLiteral("EMPID")).asString()));
+        d.setValue(QStringLiteral("VENDORNAME"), lookups()->GetVendorName(d.fieldByName(QStringLiteral("VENDORID")).asString()));
+        d.setValue(QStringLiteral("CLIENTNAME"), lookups()->GetClientName(d.fieldByName(QStringLiteral("CLIENTID")).asString()));
+        d.setValue(QStringLiteral("BUMENNAME"), lookups()->GetDepartmentName(d.fieldByName(QStringLiteral("BUMENID")).asString()));
+        d.setValue(QStringLiteral("EMPNAME"), lookups()->GetEmployeeName(d.fieldByName(QStringLiteral("EMPID")).asString()));
     };
     setResult(ADOStoredProc1, {{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期"), .width = 10},  {.field = QStringLiteral("BILLCODE"), .title = QStringLiteral("单据号"), .width = 20},
                                {.field = QStringLiteral("VENDORNAME"), .title = QStringLiteral("供应商"), .width = 20},   {.field = QStringLiteral("CLIENTNAME"), .title = QStringLiteral("客户"), .width = 20},
@@ -75,7 +74,7 @@ void TFormYYYYMMBILLCX::Query()
 
 // ---------------------------------------------------------------- fee-run log
 
-TFormLengCangJiFeiLog::TFormLengCangJiFeiLog(QWidget* parent)
+TFormLengCangJiFeiLog::TFormLengCangJiFeiLog(const WindowArgs& args, QWidget* parent)
     : TFormReportRoot(Setup{.caption = QStringLiteral("冷藏计费执行状况"),
                             .queryCaption = QStringLiteral("查询"),
                             .applyColumnSettings = false,
@@ -84,7 +83,7 @@ TFormLengCangJiFeiLog::TFormLengCangJiFeiLog(QWidget* parent)
                             .drillDown = false,
                             .dateRange = true,
                             .dateCaption = QStringLiteral("执行日期")},
-                      parent)
+                      args, parent)
 {
     filterLayout()->setColumnStretch(3, 1);
     AQrySum = new Dataset(this);

@@ -8,7 +8,7 @@ class TFormYYYYMMBILLCX : public TFormReportRoot
 {
     Q_OBJECT
 public:
-    explicit TFormYYYYMMBILLCX(QWidget* parent = nullptr);
+    explicit TFormYYYYMMBILLCX(const WindowArgs& args, QWidget* parent = nullptr);
 
     void Query() override;
 
@@ -24,7 +24,7 @@ class TFormLengCangJiFeiLog : public TFormReportRoot
 {
     Q_OBJECT
 public:
-    explicit TFormLengCangJiFeiLog(QWidget* parent = nullptr);
+    explicit TFormLengCangJiFeiLog(const WindowArgs& args, QWidget* parent = nullptr);
 
     void Query() override;
 

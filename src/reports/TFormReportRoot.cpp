@@ -13,7 +13,6 @@
 #include "foundation/BillTypes.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/SettingsReaders.h"
-#include "foundation/TDmData.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "platform/GridExport.h"
 
@@ -46,7 +45,7 @@ QDateTimeEdit* datePicker(QWidget* parent, const char* name)
 }
 } // namespace
 
-TFormReportRoot::TFormReportRoot(const Setup& setup, QWidget* parent) : TFormRoot(parent), m_setup(setup)
+TFormReportRoot::TFormReportRoot(const Setup& setup, const WindowArgs& args, QWidget* parent) : TFormRoot(args.services, parent), m_setup(setup)
 {
     setWindowTitle(setup.caption);
 
@@ -55,6 +54,7 @@ TFormReportRoot::TFormReportRoot(const Setup& setup, QWidget* parent) : TFormRoo
     DBOperation1->ProgName = QStringLiteral("KELVORA");
     DBOperation1->MasterTableName = setup.settingsKey;
     DBOperation1->FORMCOM = this;
+    DBOperation1->Security = security();
 
     auto* main = new QVBoxLayout(this);
     ToolBar1 = new QFrame(this);
@@ -227,13 +227,13 @@ QString TFormReportRoot::ProcFilter(const QCheckBox* box, const QLineEdit* edit)
     return QStringLiteral("GGGG");
 }
 
-void TFormReportRoot::Pick(bool (*picker)(Dataset*, const QString&), const QString& column, QLineEdit* code,
+void TFormReportRoot::Pick(bool (*picker)(const WindowServices&, Dataset*, const QString&), const QString& column, QLineEdit* code,
                            QLineEdit* name, const std::function<QString(const QString&)>& lookup)
 {
     if (!ADOQuery1->isOpen())
         ADOQuery1->open();
     ADOQuery1->append();
-    picker(ADOQuery1, column);
+    picker(services(), ADOQuery1, column);
     const QString id = ADOQuery1->isEditing() ? ADOQuery1->fieldByName(column).asString() : QString();
     code->setText(id);
     name->setText(id.isEmpty() ? QString() : lookup(id));
@@ -308,8 +308,8 @@ void TFormReportRoot::WriteFooter(const QList<FooterSum>& sums)
 
 void TFormReportRoot::CheckComponentRight(const QString& component) const
 {
-    TZentakADOSecurity* security = DmData ? DmData->ZentakADOSecurity1 : nullptr;
-    if (security && security->DeniedComponents(objectName()).contains(component)) {
+    TZentakADOSecurity* rights = security();
+    if (rights && rights->DeniedComponents(objectName()).contains(component)) {
         TAccessDialog::WarningBox(BillTexts::noRight());
         Abort();
     }

@@ -60,7 +60,7 @@ public:
     // unless stores are costed apart, or the stores alone.
     enum class StoreList { AllStoresFirst, AllStoresFirstLocked, PerStoreCosting, StoresOnly };
 
-    explicit TFormReportRoot(const Setup& setup, QWidget* parent = nullptr);
+    TFormReportRoot(const Setup& setup, const WindowArgs& args, QWidget* parent = nullptr);
     ~TFormReportRoot() override;
 
     // The caption of the goods-name column's footer.
@@ -120,7 +120,7 @@ protected:
     static QString ProcFilter(const QCheckBox* box, const QLineEdit* edit);
     // The picker step on the scratch row: the picked id into the code edit, its name into the
     // name edit (both empty when the list was cancelled or confirmed empty).
-    void Pick(bool (*picker)(Dataset*, const QString&), const QString& column, QLineEdit* code, QLineEdit* name,
+    void Pick(bool (*picker)(const WindowServices&, Dataset*, const QString&), const QString& column, QLineEdit* code, QLineEdit* name,
               const std::function<QString(const QString&)>& lookup);
 
     // Opens the result dataset on a server procedure with the values bound in order; the grid

@@ -9,7 +9,6 @@
 #include "foundation/Pickers.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
-#include "foundation/TDmData.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QCheckBox>
@@ -24,21 +23,21 @@ namespace {
 
 // The name of a picked storage tariff or goods type code: the goods type's full name, else the
 // tariff's name.
-QString typeName(const QString& code)
+QString typeName(LookupCache* lookups, const QString& code)
 {
-    if (!DmData)
+    if (!lookups)
         return {};
-    QString name = DmData->Lookups->GetGoodsTypeFullName(code);
-    if (name.isEmpty() && DmData->Lookups->LOOK_GoodsTypeDJ && DmData->Lookups->LOOK_GoodsTypeDJ->isOpen())
-        name = DmData->Lookups->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("Name")).toString();
+    QString name = lookups->GetGoodsTypeFullName(code);
+    if (name.isEmpty() && lookups->LOOK_GoodsTypeDJ && lookups->LOOK_GoodsTypeDJ->isOpen())
+        name = lookups->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("Name")).toString();
     return name;
 }
 
-QString tariffName(const QString& code)
+QString tariffName(LookupCache* lookups, const QString& code)
 {
-    if (!DmData || !DmData->Lookups->LOOK_GoodsTypeDJ || !DmData->Lookups->LOOK_GoodsTypeDJ->isOpen())
+    if (!lookups || !lookups->LOOK_GoodsTypeDJ || !lookups->LOOK_GoodsTypeDJ->isOpen())
         return {};
-    return DmData->Lookups->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("Name")).toString();
+    return lookups->LOOK_GoodsTypeDJ->lookupValue({QStringLiteral("CODE")}, {code}, QStringLiteral("Name")).toString();
 }
 
 Decimal dec(Dataset& ds, const char* field)
@@ -65,8 +64,8 @@ void dataFields(Dataset& ds, std::initializer_list<std::pair<const char*, Field:
 } // namespace
 
 TFormStockReport::TFormStockReport(const Setup& setup, StoreList stores, const QString& word,
-                                   const std::function<QString(const QString&)>& typeName, QWidget* parent)
-    : TFormReportRoot(setup, parent)
+                                   TypeName typeName, const WindowArgs& args, QWidget* parent)
+    : TFormReportRoot(setup, args, parent)
 {
     filterLayout()->addWidget(new QLabel(QStringLiteral("仓库"), Panel1), 0, 0);
     addStoreList(stores, 0, 1);
@@ -80,7 +79,8 @@ TFormStockReport::TFormStockReport(const Setup& setup, StoreList stores, const Q
     CheckBox4 = addCheck("CheckBox4", word + QStringLiteral("名称"), 0, 7);
     Edit2 = addEdit("Edit2", 0, 8);
     connect(Button2, &QToolButton::clicked, this, [this, typeName] {
-        runGuarded([this, typeName] { Pick(&SelectGoodsType, QStringLiteral("VENDORID"), Edit5, Edit7, typeName); });
+        runGuarded([this, typeName] { Pick(&SelectGoodsType, QStringLiteral("VENDORID"), Edit5, Edit7,
+                                   [this, typeName](const QString& code) { return typeName(lookups(), code); }); });
     });
     ADOStoredProc1 = new Dataset(this);
     ADOStoredProc1->setObjectName(QStringLiteral("ADOStoredProc1"));
@@ -88,7 +88,7 @@ TFormStockReport::TFormStockReport(const Setup& setup, StoreList stores, const Q
 
 // ---------------------------------------------------------------- stock by goods
 
-TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, QWidget* parent)
+TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, const WindowArgs& args, QWidget* parent)
     : TFormStockReport(Setup{.caption = withMoney ? QStringLiteral("当前库存表---（数量与金额样式）") : QStringLiteral("当前库存表"),
                              .queryCaption = QStringLiteral("汇总"),
                              .settingsKey = withMoney ? QStringLiteral("FormSTORELEDGER") : QStringLiteral("FormSTORELEDGER_QTY"),
@@ -96,7 +96,7 @@ TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, QWidget* parent)
                              .templateName = QStringLiteral("FormSTORELEDGER"),
                              .datasetName = QStringLiteral("当前库存表"),
                              .exportWord = QStringLiteral("当前库存余额")},
-                       StoreList::AllStoresFirst, QStringLiteral("钢材"), &typeName, parent),
+                       StoreList::AllStoresFirst, QStringLiteral("钢材"), &typeName, args, parent),
       m_money(withMoney)
 {
     auto* grid = filterLayout();
@@ -164,11 +164,11 @@ TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, QWidget* parent)
 
 void TFormSTORELEDGER::CalcRow(Dataset& ds)
 {
-    if (DmData) {
+    if (lookups()) {
         if (m_money)
-            DmData->Fills->FillGoodsFieldsMeter(ds);
+            fills()->FillGoodsFieldsMeter(ds);
         else
-            DmData->Fills->FillGoodsFields(ds);
+            fills()->FillGoodsFields(ds);
     }
     LineFills::CalcAuxQuantityText(ds);
     const Decimal eqty = dec(ds, "EQTY");
@@ -225,14 +225,14 @@ void TFormSTORELEDGER::Query()
 
 // ---------------------------------------------------------------- stock by shelf slot
 
-TFormSTORELEDGERHUOJIA::TFormSTORELEDGERHUOJIA(QWidget* parent)
+TFormSTORELEDGERHUOJIA::TFormSTORELEDGERHUOJIA(const WindowArgs& args, QWidget* parent)
     : TFormStockReport(Setup{.caption = QStringLiteral("当前库存表(货架号)"),
                              .queryCaption = QStringLiteral("汇总"),
                              .applyColumnSettings = false,
                              .templateName = QStringLiteral("FormSTORELEDGERHUOJIA"),
                              .datasetName = QStringLiteral("单据主表"),
                              .exportWord = QStringLiteral("当前库存余额")},
-                       StoreList::StoresOnly, QStringLiteral("货品"), &tariffName, parent)
+                       StoreList::StoresOnly, QStringLiteral("货品"), &tariffName, args, parent)
 {
     auto* grid = filterLayout();
     CheckBoxClient = addCheck("CheckBoxClient", QStringLiteral("客 户"), 1, 0);
@@ -250,7 +250,7 @@ TFormSTORELEDGERHUOJIA::TFormSTORELEDGERHUOJIA(QWidget* parent)
     connect(ButtonClient, &QToolButton::clicked, this, [this] {
         runGuarded([this] {
             Pick(&SelectClientForReport, QStringLiteral("VENDORID"), EditClientID, EditClientName,
-                 [](const QString& id) { return DmData ? DmData->Lookups->GetClientName(id) : QString(); });
+                 [this](const QString& id) { return lookups() ? lookups()->GetClientName(id) : QString(); });
         });
     });
 
@@ -281,10 +281,10 @@ QString TFormSTORELEDGERHUOJIA::ShelfCode() const
 
 void TFormSTORELEDGERHUOJIA::CalcRow(Dataset& ds)
 {
-    if (DmData) {
-        DmData->Fills->FillGoodsBasicFields(ds);
-        ds.setValue(QStringLiteral("ClientName"), DmData->Lookups->GetClientName(ds.fieldByName(QStringLiteral("ClientID")).asString()));
-        ds.setValue(QStringLiteral("STORENAME"), DmData->Lookups->GetShelfName(ds.fieldByName(QStringLiteral("STOREIDHUOJIAID")).asString()));
+    if (lookups()) {
+        fills()->FillGoodsBasicFields(ds);
+        ds.setValue(QStringLiteral("ClientName"), lookups()->GetClientName(ds.fieldByName(QStringLiteral("ClientID")).asString()));
+        ds.setValue(QStringLiteral("STORENAME"), lookups()->GetShelfName(ds.fieldByName(QStringLiteral("STOREIDHUOJIAID")).asString()));
     }
     // two places, halves to even
     const double tons = (dec(ds, "Danzhong") * dec(ds, "EQTY")).toDouble();

@@ -22,15 +22,16 @@ public:
 
 protected:
     // `word` heads the captions ("钢材" or "货品"); `typeName` names a picked type code.
-    TFormStockReport(const Setup& setup, StoreList stores, const QString& word,
-                     const std::function<QString(const QString&)>& typeName, QWidget* parent);
+    using TypeName = QString (*)(LookupCache*, const QString&);
+    TFormStockReport(const Setup& setup, StoreList stores, const QString& word, TypeName typeName, const WindowArgs& args,
+                     QWidget* parent);
 };
 
 class TFormSTORELEDGER : public TFormStockReport
 {
     Q_OBJECT
 public:
-    explicit TFormSTORELEDGER(QWidget* parent = nullptr) : TFormSTORELEDGER(true, parent) {}
+    explicit TFormSTORELEDGER(const WindowArgs& args, QWidget* parent = nullptr) : TFormSTORELEDGER(true, args, parent) {}
 
     void Query() override;
 
@@ -44,7 +45,7 @@ public:
     QCheckBox* CheckBoxStoreIDFlag = nullptr;  // 剔除留货仓库与预售仓库
 
 protected:
-    TFormSTORELEDGER(bool withMoney, QWidget* parent);
+    TFormSTORELEDGER(bool withMoney, const WindowArgs& args, QWidget* parent);
     void SetFilterVariables() override;
 
 private:
@@ -57,14 +58,14 @@ class TFormSTORELEDGER_QTY : public TFormSTORELEDGER
 {
     Q_OBJECT
 public:
-    explicit TFormSTORELEDGER_QTY(QWidget* parent = nullptr) : TFormSTORELEDGER(false, parent) {}
+    explicit TFormSTORELEDGER_QTY(const WindowArgs& args, QWidget* parent = nullptr) : TFormSTORELEDGER(false, args, parent) {}
 };
 
 class TFormSTORELEDGERHUOJIA : public TFormStockReport
 {
     Q_OBJECT
 public:
-    explicit TFormSTORELEDGERHUOJIA(QWidget* parent = nullptr);
+    explicit TFormSTORELEDGERHUOJIA(const WindowArgs& args, QWidget* parent = nullptr);
 
     void Query() override;
     // The shelf code of the five slot edits, "GGGG" when they are all blank.

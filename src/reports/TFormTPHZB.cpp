@@ -72,7 +72,7 @@ QDateTimeEdit* picker(QWidget* parent, const char* name)
 }
 } // namespace
 
-TFormTPHZB::TFormTPHZB(QWidget* parent) : TFormRoot(parent)
+TFormTPHZB::TFormTPHZB(const WindowArgs& args, QWidget* parent) : TFormRoot(args.services, parent)
 {
     setObjectName(QStringLiteral("FormTPHZB"));
     setWindowTitle(QStringLiteral("调平金额明细表"));

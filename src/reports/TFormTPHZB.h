@@ -17,7 +17,7 @@ class TFormTPHZB : public TFormRoot
 {
     Q_OBJECT
 public:
-    explicit TFormTPHZB(QWidget* parent = nullptr);
+    explicit TFormTPHZB(const WindowArgs& args, QWidget* parent = nullptr);
 
     // The three tabs in order: purchase payments, sales receipts, freight payments.
     enum Tab { Purchase, Sales, Freight };

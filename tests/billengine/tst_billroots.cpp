@@ -23,12 +23,12 @@ class TestBillRoots : public QObject
     static std::unique_ptr<TFormBillROOT> make(const QString& root)
     {
         if (root == QLatin1String("DoubleTable"))
-            return std::make_unique<TFormDoubleTableROOT>();
+            return std::make_unique<TFormDoubleTableROOT>(WindowArgs{});
         if (root == QLatin1String("ThreeTable"))
-            return std::make_unique<TFormThreeTableROOT>();
+            return std::make_unique<TFormThreeTableROOT>(WindowArgs{});
         if (root == QLatin1String("Double"))
-            return std::make_unique<TFormDoubleROOT>();
-        return std::make_unique<TFormSingleBILLROOT>();
+            return std::make_unique<TFormDoubleROOT>(WindowArgs{});
+        return std::make_unique<TFormSingleBILLROOT>(WindowArgs{});
     }
 
 private slots:
@@ -109,7 +109,7 @@ private slots:
 
     void moneyRootsOpenTheirLists()
     {
-        TFormDoubleROOT money;
+        TFormDoubleROOT money(WindowArgs{});
         money.setAttribute(Qt::WA_DeleteOnClose, false);
         money.ensureCreated();
         QVERIFY(money.LookGoodsADQry->isOpen());
@@ -117,7 +117,7 @@ private slots:
         // only the leaf income categories
         QCOMPARE(money.LookLEIBIEADQry->recordCount(), 1);
         QCOMPARE(money.LookLEIBIEADQry->value(QStringLiteral("NAME")).toString(), QStringLiteral("租金"));
-        TFormSingleBILLROOT single;
+        TFormSingleBILLROOT single(WindowArgs{});
         single.setAttribute(Qt::WA_DeleteOnClose, false);
         single.ensureCreated();
         QVERIFY(single.LookStoreADQry->isOpen());

@@ -36,6 +36,8 @@ namespace {
 class GoodsBillWindow : public TFormDoubleTable
 {
 public:
+    explicit GoodsBillWindow(const WindowServices& services) : TFormDoubleTable({.services = services}) {}
+
     int inOutFlag = 1;
     bool refuseEdit = false;
     int lineHooks = 0;
@@ -65,7 +67,7 @@ public:
         Label3->setText(QStringLiteral("测试入库单"));
         const QList<QWidget*> editors = AddHeadEditors({{"wwDBComboDlg1", "客户：", "CLIENTNAME", HeadEditor::ComboDlg}});
         connect(static_cast<DBComboDlg*>(editors[0]), &DBComboDlg::customDlg, this,
-                guarded([this] { SelectClient(qryMaster, QStringLiteral("CLIENTID")); }));
+                guarded([this] { SelectClient(services(), qryMaster, QStringLiteral("CLIENTID")); }));
         qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm ORDER BY billid"));
         qryMaster->setUpdateTable(QStringLiteral("tstbillm"));
         qryDetail->setSql(QStringLiteral("SELECT * FROM tstbilld WHERE billid = :billid ORDER BY itemno"));
@@ -109,7 +111,7 @@ class TestDoubleTable : public QObject
 
     GoodsBillWindow* openWindow(int inOutFlag = 1)
     {
-        auto* w = new GoodsBillWindow;
+        auto* w = new GoodsBillWindow(dm->services());
         w->inOutFlag = inOutFlag;
         w->resize(1200, 760);
         w->show();

@@ -207,6 +207,7 @@ private slots:
         MessageRecorder boxes;
         boxes.answer(QMessageBox::Yes);
         BillWindow w;
+        w.engine->Security = sec;
         // however the action is reached (here its shortcut), the engine refuses it
         for (const QString& name : denied) {
             boxes.clear();

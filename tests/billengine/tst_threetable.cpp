@@ -30,6 +30,8 @@ namespace {
 class FeeBillWindow : public TFormThreeTableMB
 {
 public:
+    explicit FeeBillWindow(const WindowServices& services) : TFormThreeTableMB({.services = services}) {}
+
     int lineHooks = 0;
 
     void FormCreate() override
@@ -42,8 +44,8 @@ public:
         DBOperation1->INOUTFLAG = 1;
         TFormThreeTableMB::FormCreate();
         Label3->setText(QStringLiteral("测试冷藏入库单"));
-        if (DmData)
-            qrySDetail->addLookupField(QStringLiteral("FeeItemName"), Field::String, DmData->Lookups->LOOK_ZaFeiDJ,
+        if (lookups())
+            qrySDetail->addLookupField(QStringLiteral("FeeItemName"), Field::String, lookups()->LOOK_ZaFeiDJ,
                                        {QStringLiteral("ZaFeiDJID")}, {QStringLiteral("ZAFEIDJID")}, QStringLiteral("NAME"));
         qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm ORDER BY billid"));
         qryMaster->setUpdateTable(QStringLiteral("tstbillm"));
@@ -67,7 +69,7 @@ public:
         connect(toolButton(QStringLiteral("ToolButton2")), &QToolButton::clicked, this,
                 guarded([this] { DBOperation1->UnPostBill(); }));
         connect(findChild<QPushButton*>(QStringLiteral("ButtonFIND")), &QPushButton::clicked, this,
-                guarded([this] { SelectGoodsForBill(qryDetail); }));
+                guarded([this] { SelectGoodsForBill(services(), qryDetail); }));
         qryMaster->open();
         qryDetail->open();
         qrySDetail->open();
@@ -77,7 +79,7 @@ public:
     {
         TFormThreeTableMB::CalcLineFields(lines);
         lines.setValue(QStringLiteral("GOODSNAME"),
-                       DmData->Lookups->Ready(DmData->Lookups->Look_goods)->lookupValue({QStringLiteral("GOODSID")}, {lines.value(QStringLiteral("GOODSID"))},
+                       lookups()->Ready(lookups()->Look_goods)->lookupValue({QStringLiteral("GOODSID")}, {lines.value(QStringLiteral("GOODSID"))},
                                                        QStringLiteral("NAME")));
     }
     void CalcFeeLineFields(Dataset& fees) override
@@ -124,7 +126,7 @@ private slots:
     void lifeOfABill()
     {
         MessageRecorder boxes;
-        QPointer<FeeBillWindow> w = new FeeBillWindow;
+        QPointer<FeeBillWindow> w = new FeeBillWindow(env->dm->services());
         w->resize(1200, 760);
         w->show();
         QCOMPARE(w->PageControl1->tabText(w->PageControl1->currentIndex()), QStringLiteral("填制单据"));
@@ -209,7 +211,7 @@ private slots:
     void billWithoutGoodsIsRefused()
     {
         MessageRecorder boxes;
-        QPointer<FeeBillWindow> w = new FeeBillWindow;
+        QPointer<FeeBillWindow> w = new FeeBillWindow(env->dm->services());
         w->show();
         click(w, QStringLiteral("ToolButtonNEW"));
         QCOMPARE(w->qryDetail->recordCount(), 1);

@@ -254,7 +254,7 @@ private:
 
         {
             // owing 1200 beyond the credit of 500: listed once
-            TDLGFormCLIENTYYYYMMDD_BJ alarm;
+            TDLGFormCLIENTYYYYMMDD_BJ alarm({.services = dm->services()});
             alarm.show();
             QCOMPARE(rows(alarm.list(), {"CODE", "NAME", "EAMOUNT"}), (QStringList{"00000001|上海海鲜批发有限公司|1200"}));
             QVERIFY(alarm.testAttribute(Qt::WA_DeleteOnClose));
@@ -334,7 +334,7 @@ private:
 
         {
             // 700 paid leaves 500, within the credit: no longer listed, and an empty alarm closes itself
-            TDLGFormCLIENTYYYYMMDD_BJ alarm;
+            TDLGFormCLIENTYYYYMMDD_BJ alarm({.services = dm->services()});
             alarm.setAttribute(Qt::WA_DeleteOnClose, false);
             alarm.show();
             QVERIFY(alarm.list()->isEmpty());
@@ -355,7 +355,7 @@ private:
                 kjfp->wwDBLookupCombo3->setCurrentText(QStringLiteral("增值税发票"));
                 click(d, QStringLiteral("Button3"));
             });
-            return IssueInvoice(sales.get(), nullptr, 0);
+            return IssueInvoice(dm->services(), sales.get(), nullptr, 0);
         };
         QVERIFY(issue());
         QCOMPARE(sql(*db, QStringLiteral("SELECT status || ' ' || invoiceflag || ' ' || invoicecode FROM storexsckm WHERE billid = ?"), {old}),

@@ -437,7 +437,7 @@ private slots:
     // The goods filter by goods type lists the goods of that type and its sub-types.
     void goodsFilterByGoodsType()
     {
-        TDLGFormGOODSDR dialog;
+        TDLGFormGOODSDR dialog(dm->services());
         dialog.show();
         dialog.CheckBox3->setChecked(true);
         whenModal([](QWidget* d) { pickRow(d, QStringLiteral("LCODE"), QStringLiteral("01")); });

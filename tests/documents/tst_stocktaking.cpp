@@ -43,9 +43,9 @@ class TestStocktaking : public QObject
     }
 
     template<class W>
-    W* openWindow(const WindowArgs& args = {})
+    W* openWindow(const QString& billId = {})
     {
-        auto* w = new W(args);
+        auto* w = new W({.billId = billId, .services = dm->services()});
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->resize(1200, 760);
         w->show();
@@ -123,7 +123,7 @@ private slots:
         db->exec(QStringLiteral("UPDATE accinfo SET status = 0"));
         head(*db, QStringLiteral("storecshm"), QStringLiteral("CS0"), {{QStringLiteral("yyyymm"), QStringLiteral("202001")}});
         // opened on one bill, the window still lists every opening bill
-        auto* w = openWindow<TFormCSHBILL>({.billId = QStringLiteral("NOSUCH")});
+        auto* w = openWindow<TFormCSHBILL>(QStringLiteral("NOSUCH"));
         QCOMPARE(w->qryMaster->recordCount(), 1);
         QVERIFY(!w->wwDBDateTimePicker1->isEnabled());
 

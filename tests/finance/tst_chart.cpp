@@ -65,7 +65,7 @@ private slots:
         Books books;
         MessageRecorder boxes;
         const int before = books.db->scalar(QStringLiteral("SELECT count(*) FROM iteminfo")).toInt();
-        TDLGFormZw_km chart;
+        TDLGFormZw_km chart({.services = books.dm->services()});
         chart.Mode = 1;
         chart.show();
         chart.TabControl1->setCurrentIndex(current.left(1).toInt() - 1);
@@ -97,7 +97,7 @@ private slots:
     {
         Books books(TestDatabase::Demo);
         MessageRecorder boxes;
-        TDLGFormZw_km chart;
+        TDLGFormZw_km chart({.services = books.dm->services()});
         chart.show();
         chart.TabControl1->setCurrentIndex(0);
         struct Case
@@ -138,7 +138,7 @@ private slots:
     void pickInModeThree()
     {
         Books books;
-        TDLGFormZw_km chart;
+        TDLGFormZw_km chart({.services = books.dm->services()});
         chart.Mode = 3;
         chart.show();
         QVERIFY(chart.SelectSubject(QStringLiteral("1002")));

@@ -207,7 +207,7 @@ private slots:
         write(two + notRun);
         QCOMPARE(TFormUpgradeDB::Batches(two + notRun).size(), 2);
         auto run = [&] {
-            auto* form = new TFormUpgradeDB(script);
+            auto* form = new TFormUpgradeDB({.services = dm->services()}, script);
             QCOMPARE(form->LabelAccountSetVersion->text(), QStringLiteral("数据库帐套版本Ver: 1.8"));
             answerOwnerPassword();
             form->findChild<QPushButton*>(QStringLiteral("ButtonUpgrade"))->click();
@@ -232,7 +232,7 @@ private slots:
         // an account set of the program's version is not upgraded
         db->exec(QStringLiteral("UPDATE accinfo SET version = '1.9'"));
         boxes.clear();
-        auto* form = new TFormUpgradeDB(script);
+        auto* form = new TFormUpgradeDB({.services = dm->services()}, script);
         form->findChild<QPushButton*>(QStringLiteral("ButtonUpgrade"))->click();
         delete form;
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("此帐套是最新的，不能升级")});

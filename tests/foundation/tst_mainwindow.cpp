@@ -41,7 +41,7 @@ public:
     bool saveWorks = true;
     int saved = 0;
     QString openBill;
-    TestWindow(const QString& name, const QString& caption, const WindowArgs& args = {})
+    TestWindow(const QString& name, const QString& caption, const WindowArgs& args = {}) : TFormRoot(args.services)
     {
         setObjectName(name);
         setWindowTitle(caption);
@@ -194,8 +194,8 @@ private slots:
     // A child window gets the user's rights on its controls before it is first seen.
     void childWindowsGetTheirRights()
     {
-        WindowFactory::registerWindow(QStringLiteral("FormRights"), [] {
-            auto* w = new TestWindow(QStringLiteral("FormRights"), QStringLiteral("权限"));
+        WindowFactory::registerWindow(QStringLiteral("FormRights"), [](const WindowArgs& args) -> QWidget* {
+            auto* w = new TestWindow(QStringLiteral("FormRights"), QStringLiteral("权限"), args);
             auto* l = new QVBoxLayout(w);
             for (const char* name : {"ToolButtonNEW", "ToolButtonPRINT"}) {
                 auto* b = new QToolButton(w);

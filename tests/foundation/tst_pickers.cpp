@@ -154,14 +154,14 @@ private slots:
         QFETCH(QString, choose);
         QFETCH(QString, field);
         QFETCH(QStringList, expected);
-        const QMap<QString, std::function<bool(Dataset*, const QString&)>> pickers{
+        const QMap<QString, std::function<bool(const WindowServices&, Dataset*, const QString&)>> pickers{
             {"SelectStore", SelectStore}, {"SelectSalesman", SelectSalesman}, {"SelectGoodsType", SelectGoodsType},
             {"SelectVendor2011", SelectVendor2011}, {"SelectClient", SelectClient},
             {"SelectClientContract", SelectClientContract}, {"SelectGoodsVendor", SelectGoodsVendor}};
         editScratch();
         scratch->setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
         whenShown([&](TPickDialog* d) { doubleClickRow(d, listField, choose); });
-        QVERIFY(pickers[picker](scratch, field));
+        QVERIFY(pickers[picker](dm->services(), scratch, field));
         QCOMPARE(scratch->state(), Dataset::Edit);
         for (const QString& pair : expected) {
             const QString name = pair.section(QLatin1Char('='), 0, 0);
@@ -178,7 +178,7 @@ private slots:
             QVERIFY(!listed(d, QStringLiteral("CODE")).contains(QStringLiteral("ZGRKCODE")));
             doubleClickRow(d, QStringLiteral("CODE"), QStringLiteral("V02"));
         });
-        QVERIFY(SelectVendor(scratch, QStringLiteral("vendorid")));
+        QVERIFY(SelectVendor(dm->services(), scratch, QStringLiteral("vendorid")));
         QCOMPARE(scratch->state(), Dataset::Edit);
         QCOMPARE(scratch->value(QStringLiteral("vendorid")).toString(), QStringLiteral("V2"));
     }
@@ -195,7 +195,7 @@ private slots:
             QCOMPARE(d->list()->recordCount(), 0);
             doubleClickRow(d);
         });
-        QVERIFY(!SelectClient(scratch, QStringLiteral("clientid")));
+        QVERIFY(!SelectClient(dm->services(), scratch, QStringLiteral("clientid")));
         QCOMPARE(scratch->state(), Dataset::Browse);
         QCOMPARE(scratch->recordCount(), 1);
 
@@ -206,7 +206,7 @@ private slots:
             QCOMPARE(d->list()->recordCount(), 0);
             doubleClickRow(d);
         });
-        QVERIFY(!SelectGoodsVendor(scratch, QStringLiteral("vendorid")));
+        QVERIFY(!SelectGoodsVendor(dm->services(), scratch, QStringLiteral("vendorid")));
         QCOMPARE(scratch->state(), Dataset::Browse);
         QCOMPARE(scratch->value(QStringLiteral("goodsid")).toString(), QString());
     }
@@ -217,7 +217,7 @@ private slots:
         whenShown([](TPickDialog* d) {
             doubleClickRow(d, QStringLiteral("STORENAME"), QStringLiteral("一号冷库"));
         });
-        QVERIFY(SelectStore(scratch, QStringLiteral("storeid")));
+        QVERIFY(SelectStore(dm->services(), scratch, QStringLiteral("storeid")));
         for (const char* button : {"ButtonCancel", ""}) {
             whenShown([button](TPickDialog* d) {
                 filterBy(d, QStringLiteral("C0"), {});
@@ -226,7 +226,7 @@ private slots:
                 else
                     d->close();   // the window's close key
             });
-            QVERIFY(!SelectClient(scratch, QStringLiteral("storeid")));
+            QVERIFY(!SelectClient(dm->services(), scratch, QStringLiteral("storeid")));
             QCOMPARE(scratch->state(), Dataset::Edit);
             QCOMPARE(scratch->value(QStringLiteral("storeid")).toString(), QStringLiteral("S1"));
         }
@@ -250,7 +250,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, name);
         QFETCH(QStringList, codes);
-        TDlgFrmVENDOR_2011 dialog;
+        TDlgFrmVENDOR_2011 dialog(dm->services());
         dialog.findChild<QLineEdit*>(QStringLiteral("EditCode"))->setText(code);
         dialog.findChild<QLineEdit*>(QStringLiteral("EditName"))->setText(name);
         MessageRecorder boxes;
@@ -261,7 +261,7 @@ private slots:
 
     void clientFilterAndContractList()
     {
-        TDlgFrmCLIENT_2011 clients;
+        TDlgFrmCLIENT_2011 clients(dm->services());
         clients.findChild<QLineEdit*>(QStringLiteral("EditName"))->setText(QStringLiteral("O'Brien"));
         clients.filter();
         QCOMPARE(listed(&clients, QStringLiteral("CODE")), QStringList{"C02"});
@@ -283,7 +283,7 @@ private slots:
             QCOMPARE(listed(d, QStringLiteral("CODE")), QStringList{"BY001"});
             doubleClickRow(d, QStringLiteral("CODE"), QStringLiteral("BY001"));
         });
-        QVERIFY(SelectBaoCangClient(scratch, QStringLiteral("clientid")));
+        QVERIFY(SelectBaoCangClient(dm->services(), scratch, QStringLiteral("clientid")));
         QCOMPARE(scratch->value(QStringLiteral("clientid")).toString(), QStringLiteral("C1"));
         QCOMPARE(scratch->value(QStringLiteral("hetongbh")).toString(), QStringLiteral("BC-1"));
         QCOMPARE(scratch->value(QStringLiteral("hetongbillid")).toString(), QStringLiteral("B1"));
@@ -291,7 +291,7 @@ private slots:
 
     void areaTreeListsTheAreaAndTheAreasBelow()
     {
-        TDlgFrmVENDOR dialog;
+        TDlgFrmVENDOR dialog(dm->services());
         dialog.show();
         QTreeView* tree = dialog.findChild<QTreeView*>(QStringLiteral("TreeArea"));
         QVERIFY(tree);
@@ -320,7 +320,7 @@ private slots:
             QCOMPARE(listed(d, QStringLiteral("CODE")), QStringList{"A002"});
             click(d, "ButtonOK");
         });
-        QVERIFY(SelectGoodsForBill(&lines));
+        QVERIFY(SelectGoodsForBill(dm->services(), &lines));
         QCOMPARE(lines.state(), Dataset::Insert);
         QCOMPARE(lines.recordCount(), 1);
         QCOMPARE(lines.value(QStringLiteral("goodsid")).toString(), QStringLiteral("G2"));
@@ -332,7 +332,7 @@ private slots:
             click(d, "ButtonFilter");
             doubleClickRow(d, QStringLiteral("CODE"), QStringLiteral("B001"));
         });
-        QVERIFY(SelectGoods(&lines));
+        QVERIFY(SelectGoods(dm->services(), &lines));
         QCOMPARE(lines.recordCount(), 1);
         QCOMPARE(lines.value(QStringLiteral("goodsid")).toString(), QStringLiteral("G3"));
         lines.post();
@@ -351,7 +351,7 @@ private slots:
             QVERIFY(lines.value(QStringLiteral("goodsid")).isNull());
             click(d, "ButtonCancel");
         });
-        QVERIFY(!SelectGoodsForBill(&lines));
+        QVERIFY(!SelectGoodsForBill(dm->services(), &lines));
         QCOMPARE(lines.recordCount(), 3);
 
         // confirmed on an empty list: the line being inserted goes
@@ -362,7 +362,7 @@ private slots:
             click(d, "ButtonFilter");
             click(d, "ButtonOK");
         });
-        QVERIFY(!SelectGoods(&lines));
+        QVERIFY(!SelectGoods(dm->services(), &lines));
         QCOMPARE(lines.recordCount(), 2);
         QCOMPARE(lines.state(), Dataset::Browse);
     }

@@ -47,9 +47,9 @@ QVariant ws2Scalar(const QString& sql, const QVariant& arg)
     return q.value(0);
 }
 
-bool lookupHas(const QString& lookup, const QString& keyField, const QString& key)
+bool lookupHas(LookupCache& lookups, const QString& lookup, const QString& keyField, const QString& key)
 {
-    Dataset* l = DmData->Lookups->lookup(lookup);
+    Dataset* l = lookups.lookup(lookup);
     return l && l->isOpen() && l->locate(keyField, key);
 }
 } // namespace
@@ -128,7 +128,7 @@ private slots:
                  QStringLiteral("备注一"));
         QCOMPARE(ws2Scalar(QStringLiteral("SELECT code FROM %1 WHERE %2 = ?").arg(table, keyField), key).toString(), key);
         if (!lookup.isEmpty())
-            QVERIFY(lookupHas(lookup, keyField, key));
+            QVERIFY(lookupHas(*dm->Lookups, lookup, keyField, key));
 
         // edit: the code may be typed over
         QVERIFY(ds->locate(keyField, key));
@@ -333,9 +333,9 @@ private slots:
     {
         auto w = open(QStringLiteral("FormUNIT"));
         db->exec(QStringLiteral("INSERT INTO unit (unitid, code, unitname) VALUES ('U9', 'U9', '箱')"));
-        QVERIFY(!DmData->Lookups->AQryUNIT->locate(QStringLiteral("UNITID"), QStringLiteral("U9")));
+        QVERIFY(!dm->Lookups->AQryUNIT->locate(QStringLiteral("UNITID"), QStringLiteral("U9")));
         QVERIFY(w->close());
-        QVERIFY(DmData->Lookups->AQryUNIT->locate(QStringLiteral("UNITID"), QStringLiteral("U9")));
+        QVERIFY(dm->Lookups->AQryUNIT->locate(QStringLiteral("UNITID"), QStringLiteral("U9")));
     }
 };
 

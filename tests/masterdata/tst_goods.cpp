@@ -392,7 +392,7 @@ private slots:
             shown = d.windowTitle() + QLatin1Char('|') + d.EditLCODE->text();
             QTest::mouseClick(d.Button4, Qt::LeftButton);
         });
-        QVERIFY(!ShowGoodsTypeEdit(1));
+        QVERIFY(!ShowGoodsTypeEdit(dm->services(), 1));
         QCOMPARE(shown, QStringLiteral("货品类别--新增|") + start);
         QCOMPARE(types->state(), Dataset::Browse);
         QVERIFY(!types->hasPendingUpdates());

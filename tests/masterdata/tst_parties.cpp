@@ -327,7 +327,7 @@ private slots:
                                            "WHERE %2 = ?").arg(table, keyField), {key})
                      .toString(),
                  QStringLiteral("新客商/021-1234/备注'一/12.50"));
-        QVERIFY(DmData->Lookups->Ready(DmData->Lookups->lookup(lookup))->locate(keyField, key));
+        QVERIFY(dm->Lookups->Ready(dm->Lookups->lookup(lookup))->locate(keyField, key));
 
         QVERIFY(ds->locate(keyField, key));
         click(w.get(), "ToolButtonEDIT");
@@ -485,7 +485,7 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT name || '/' || idcard || '/' || (birthday IS NULL) FROM employ "
                                            "WHERE empid = ?"), {key}).toString(),
                  QStringLiteral("赵六/3101/true"));
-        QVERIFY(DmData->Lookups->lookup(QStringLiteral("Look_YEWUYUAN"))->locate(QStringLiteral("EMPID"), key));
+        QVERIFY(dm->Lookups->lookup(QStringLiteral("Look_YEWUYUAN"))->locate(QStringLiteral("EMPID"), key));
 
         // the type is stored as the type's code, shown by its name
         QVERIFY(ds->locate(QStringLiteral("EMPID"), key));

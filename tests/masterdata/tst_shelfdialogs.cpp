@@ -269,7 +269,7 @@ private slots:
         MessageRecorder boxes;
         // nothing to report: the alarm says so and ends before it is seen
         {
-            TDLGFormSTORELEDGER_BJ d;
+            TDLGFormSTORELEDGER_BJ d({.services = dm->services()});
             QCOMPARE(d.exec(), int(QDialog::Accepted));
             QVERIFY(!d.isVisible());
             QCOMPARE(boxes.last(), QStringLiteral("没有需要报警的货品。"));

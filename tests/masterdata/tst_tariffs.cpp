@@ -57,7 +57,7 @@ private slots:
                  QStringLiteral("7/按重量/0.35"));
         // the list shows the method by name; the bills' tariff list sees the new row
         QCOMPARE(ds->value(QStringLiteral("JifeiSuanFaName")).toString(), QStringLiteral("按天计费不足N天按N天计费"));
-        QVERIFY(DmData->Lookups->LOOK_GoodsTypeDJ->locate(QStringLiteral("GOODSTYPEDJID"), id));
+        QVERIFY(dm->Lookups->LOOK_GoodsTypeDJ->locate(QStringLiteral("GOODSTYPEDJID"), id));
 
         // a method written by another program outside 1 to 7 lists an empty name
         db->exec(QStringLiteral("UPDATE goodstypedj SET jifeisuanfa = 9 WHERE goodstypedjid = ?"), {id});
@@ -85,8 +85,8 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT jijiashuliang || '/' || tijidanwei || '/' || unit FROM zafeidj "
                                            "WHERE zafeidjid = ?"), {id}).toString(),
                  QStringLiteral("按重量/立方米/托盘"));
-        QVERIFY(DmData->Lookups->LOOK_ZaFeiDJ->locate(QStringLiteral("ZaFeiDJID"), id));
-        QVERIFY(DmData->Lookups->LOOK_ZaFeiDJDanJu->locate(QStringLiteral("ZaFeiDJID"), id));
+        QVERIFY(dm->Lookups->LOOK_ZaFeiDJ->locate(QStringLiteral("ZaFeiDJID"), id));
+        QVERIFY(dm->Lookups->LOOK_ZaFeiDJDanJu->locate(QStringLiteral("ZaFeiDJID"), id));
         // renaming the unit later leaves the fee item's unit
         db->exec(QStringLiteral("UPDATE unit SET unitname = '卡板' WHERE unitid = '02'"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT unit FROM zafeidj WHERE zafeidjid = ?"), {id}).toString(),

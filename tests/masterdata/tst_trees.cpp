@@ -38,9 +38,9 @@ void chooseParent(TFormGoodsType* w, const QString& code)
     emit w->wwDBLookupCombo1->activated(i);
 }
 
-bool lookupHas(const char* lookup, const QString& code, const QString& name)
+bool lookupHas(LookupCache& lookups, const char* lookup, const QString& code, const QString& name)
 {
-    Dataset* l = DmData->Lookups->lookup(QString::fromLatin1(lookup));
+    Dataset* l = lookups.lookup(QString::fromLatin1(lookup));
     return l && l->isOpen() && l->lookupValue({QStringLiteral("LCODE")}, {code}, QStringLiteral("NAME")).toString() == name;
 }
 
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(ds->state(), Dataset::Browse);
         QCOMPARE(server(QStringLiteral("0001"), "name").toString(), QStringLiteral("北方"));
         if (!lookup.isEmpty())
-            QVERIFY(lookupHas(lookupName.constData(), QStringLiteral("0001"), QStringLiteral("北方")));
+            QVERIFY(lookupHas(*dm->Lookups, lookupName.constData(), QStringLiteral("0001"), QStringLiteral("北方")));
 
         // codes run across the whole table: a child drawn after 0007 gets 0008
         db->exec(QStringLiteral("INSERT INTO %1 (lcode, name, prevno) VALUES ('0007', 'x', '0001')").arg(table));
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(server(QStringLiteral("0008"), "prevno").toString(), QStringLiteral("0000"));
         QCOMPARE(server(QStringLiteral("0008"), "name").toString(), QStringLiteral("东北"));
         if (!lookup.isEmpty())
-            QVERIFY(lookupHas(lookupName.constData(), QStringLiteral("0008"), QStringLiteral("东北")));
+            QVERIFY(lookupHas(*dm->Lookups, lookupName.constData(), QStringLiteral("0008"), QStringLiteral("东北")));
 
         // the maintenance run: path codes, and a node naming itself becomes a top node
         db->exec(QStringLiteral("INSERT INTO %1 (lcode, name, prevno) VALUES ('0009', 'self', '0009'), "
@@ -204,7 +204,7 @@ private slots:
         const QString code = w->AQryGoodsType->value(QStringLiteral("LCODE")).toString();
         type(w.get(), "wwDBEdit8", QStringLiteral("西南"));
         click(w.get(), "ToolButtonPOST");
-        QCOMPARE(DmData->Lookups->GetAreaName(code), QStringLiteral("西南"));
+        QCOMPARE(dm->Lookups->GetAreaName(code), QStringLiteral("西南"));
     }
 
     void theAssignmentListsRemovesAndOrdersPlaces()
