@@ -194,7 +194,7 @@ void recalc()
     struct Figures
     {
         double catchUp = 0, nextDay = 0, costs = 0;
-        long long stock = 0, moved = 0, charged = 0, flows = 0;
+        long long stock = 0, moved = 0, charged = 0, written = 0, flows = 0;
     } f[2];
     int i = 0;
     for (const char* set : {"kv_tenth", "kv_large"}) {
@@ -209,6 +209,9 @@ void recalc()
         x.nextDay = bench::bestOf(1, [] { bench::exec(QStringLiteral("SELECT lengcangjiesuanroot()")); });
         x.charged = bench::scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE runid = (SELECT max(runid) FROM clientbillflow)"))
                         .toLongLong();
+        // the batches the next day's run wrote (the run before charged every batch through the day before)
+        x.written = bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE inoutflag = 1 AND goodsenddate = current_date - 1"))
+                        .toLongLong();
         x.flows = bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE yyyymm = kv_period()")).toLongLong();
         const QString period = bench::scalar(QStringLiteral("SELECT kv_period()")).toString();
         x.costs = bench::bestOf(1, [&] {
@@ -220,8 +223,8 @@ void recalc()
         });
     }
     for (const Figures& x : f)
-        std::printf("    %lld batches in stock, %lld flow rows dated yesterday, %lld charges in the next day's run\n", x.stock,
-                    x.moved, x.charged);
+        std::printf("    %lld batches in stock, %lld flow rows dated yesterday, %lld charges and %lld batches written in the next day's run\n",
+                    x.stock, x.moved, x.charged, x.written);
     std::printf("fee run bringing every batch up to date: one tenth %.1f ms, large %.1f ms, %.2fx\n", f[0].catchUp,
                 f[1].catchUp, f[1].catchUp / f[0].catchUp);
     std::printf("fee run of the next day: one tenth %.1f ms, large %.1f ms, %.2fx (goal: what the day's changes cost)\n",

@@ -76,7 +76,9 @@ CREATE TABLE detailbillflow (
     chaoqiprice       numeric(18,6),
     ndays             integer,
     mianshoudays      integer,
-    gudingdays        integer
+    gudingdays        integer,
+    feeqty            numeric,                -- pieces (or pallets) charged on goodsenddate
+    feenext           date                    -- the day the charge next changes; NULL: count again
 );
 CREATE INDEX detailbillflow_bill ON detailbillflow (billid, billtable);
 CREATE INDEX detailbillflow_batch ON detailbillflow (batchrefid) WHERE inoutflag = -1;
@@ -90,6 +92,19 @@ CREATE INDEX detailbillflow_inhand ON detailbillflow (storeid, goodsid) INCLUDE 
 -- the batches the fee run still charges, in the order it locks them; keyed by id, not by the
 -- day charged through, so that the run's daily write of that day can stay within the page
 CREATE INDEX detailbillflow_uncharged ON detailbillflow (id) WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone;
+
+-- The day the last fee run charged through. A batch the run leaves alone because its charge
+-- does not change (between the starts of its week, month or cycle) is charged through that day
+-- all the same; kv_charged_through is the day the windows show as 冷藏收费截止日期.
+CREATE TABLE kv_feerun_through (
+    one     boolean PRIMARY KEY DEFAULT true CHECK (one),
+    through date NOT NULL
+);
+CREATE OR REPLACE FUNCTION kv_charged_through(d detailbillflow) RETURNS date LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN d.inoutflag = 1 AND d.nofee = 0 AND NOT d.feedone AND d.feenext IS NOT NULL AND d.feeraw IS NOT NULL
+                THEN greatest(d.goodsenddate, (SELECT t.through FROM kv_feerun_through t))
+                ELSE d.goodsenddate END
+$$;
 
 -- Stock balance per period, store, goods and owner: opening (b), receipts (in), issues (out)
 -- and closing (e). M columns count pieces, the others weigh; amounts are cost. Rows of closed

@@ -70,7 +70,7 @@ RETURNS TABLE (storeidhuojiaid varchar, storeid varchar, huojiaid varchar, huoji
                unitprice numeric, chaoqiprice numeric)
 LANGUAGE sql STABLE AS $$
     SELECT d.storeidhuojiaid, d.storeid, d.huojiaid, h.code, d.id::text::varchar, d.goodsid, d.clientid, d.eqty,
-           d.danzhong, d.zhongliangdanwei, round(d.eqty * coalesce(d.danzhong, 0), 3), d.goodsdate, d.goodsenddate,
+           d.danzhong, d.zhongliangdanwei, round(d.eqty * coalesce(d.danzhong, 0), 3), d.goodsdate, kv_charged_through(d),
            d.ebanshu, d.dantiji, round(d.eqty * coalesce(d.dantiji, 0), 4), d.jijiashuliang, d.tijidanwei, d.jifeisuanfa,
            d.unitprice, d.chaoqiprice
       FROM detailbillflow d

@@ -2,9 +2,9 @@
 -- demand, any number of times a day: every batch is charged what its storage has cost from its
 -- first chargeable day through yesterday, less what was charged before. A day is therefore
 -- never charged twice, and goods that left on a day entered later (an outbound bill posted
--- after the run) are credited back. A per-day batch that nothing touched on a charged day only
--- adds the days since its last run (kept unrounded in feeraw); any other is counted again from
--- its first day.
+-- after the run) are credited back. A batch nothing touched since its last charge continues
+-- from the day it was charged through (feeraw keeps the unrounded amount due, feeqty the
+-- quantity in force, feenext the day its charge next changes); any other is counted again.
 
 CREATE TABLE lengcangjifeilog (
     id        varchar(50) PRIMARY KEY,
@@ -164,6 +164,59 @@ CREATE OR REPLACE FUNCTION kv_fee_charge(d detailbillflow, p_through date) RETUR
                 ELSE kv_fee_raw(d, p_through) END
 $$;
 
+-- What a batch keeps for the run to continue from its last charge: feeqty, the quantity charged
+-- on the day it was charged through (pieces, or pallets); feenext, the day its charge next
+-- changes while that quantity stays. For the per-day tariffs that is the first day charged per
+-- day, which stays put, so that the daily write of a batch changes no indexed column. NULL
+-- feenext: never charged, or changed on a day already charged (feeraw NULL).
+CREATE INDEX detailbillflow_feenext ON detailbillflow (feenext) WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone;
+
+CREATE OR REPLACE FUNCTION kv_fee_marked() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    NEW.feenext := NULL;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER detailbillflow_feemarked BEFORE UPDATE OF feeraw ON detailbillflow
+    FOR EACH ROW WHEN (NEW.feeraw IS NULL AND NEW.feenext IS NOT NULL) EXECUTE FUNCTION kv_fee_marked();
+
+-- The first period start anchor + k·step (k ≥ 0) on or after a day; as kv_period_starts.
+CREATE OR REPLACE FUNCTION kv_period_next(p_anchor date, p_n integer, p_months boolean, p_from date)
+RETURNS date LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    k integer;
+BEGIN
+    IF p_from <= p_anchor THEN
+        RETURN p_anchor;
+    ELSIF NOT p_months THEN
+        RETURN p_anchor + ceil((p_from - p_anchor)::numeric / p_n)::integer * p_n;
+    END IF;
+    k := greatest(0, ((extract(year FROM p_from) - extract(year FROM p_anchor)) * 12
+                      + extract(month FROM p_from) - extract(month FROM p_anchor))::integer / p_n - 1);
+    WHILE (p_anchor + make_interval(months => k * p_n))::date < p_from LOOP
+        k := k + 1;
+    END LOOP;
+    RETURN (p_anchor + make_interval(months => k * p_n))::date;
+END $$;
+
+-- The period of a period tariff in days (or months), as kv_fee_raw counts it.
+CREATE OR REPLACE FUNCTION kv_fee_step_n(p_method integer, p_n integer) RETURNS integer LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE p_method WHEN 2 THEN 7 WHEN 3 THEN 1 WHEN 4 THEN 3 ELSE greatest(coalesce(p_n, 0), 1) END
+$$;
+
+-- feenext of a batch charged through a day (anchor: storage date plus free days; start: its
+-- first chargeable day).
+CREATE OR REPLACE FUNCTION kv_fee_next(p_method integer, p_anchor date, p_start date, p_n integer, p_fixed integer,
+                                       p_through date)
+RETURNS date LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN p_method IN (1, 7) THEN p_start
+                WHEN p_method IN (2, 3, 4, 5)
+                THEN kv_period_next(p_anchor, kv_fee_step_n(p_method, p_n), p_method IN (3, 4), greatest(p_through + 1, p_start))
+                WHEN p_method = 6
+                THEN CASE WHEN p_start = p_anchor AND p_through < p_start THEN p_start
+                          ELSE greatest(p_start, p_anchor + coalesce(p_fixed, 0)) END
+                ELSE 'infinity' END
+$$;
+
 -- Monthly rent of a package-storage contract: every started month from its begin date through
 -- the day (and not past its end date).
 CREATE OR REPLACE FUNCTION kv_rent_due(c storebchym, p_through date) RETURNS numeric LANGUAGE sql STABLE AS $$
@@ -173,8 +226,12 @@ $$;
 
 -- The run: charges every batch and package contract through a day and logs the run; the log
 -- says how it went. The program runs it through yesterday (below); the day is a parameter so
--- that a run can be measured against the one of the day before.
-CREATE OR REPLACE FUNCTION kv_fee_run(through date) RETURNS void LANGUAGE plpgsql AS $$
+-- that a run can be measured against the one of the day before. It reads only the batches
+-- whose charge changes by the day: those on a per-day tariff, those reaching a period start,
+-- and those posting changed or formed since their last charge. A batch nothing changed (the
+-- quantity in force is still what is in store, feeraw and feenext are kept) continues in
+-- closed form from the day it was charged through; any other is worked out by kv_fee_charge.
+CREATE OR REPLACE FUNCTION kv_fee_run(through date) RETURNS void LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
     run     bigint;
     c       storebchym;
@@ -186,6 +243,7 @@ DECLARE
     pre     bigint[];
     vers    text[];
     raws    numeric[];
+    per     char(6);
 BEGIN
     PERFORM pg_advisory_xact_lock(hashtext('kv.feerun'));
     PERFORM pg_advisory_xact_lock_shared(hashtext('kv.stockperiod'));
@@ -195,34 +253,74 @@ BEGIN
         RETURN;
     END IF;
     PERFORM set_config('kv.posting', 'on', true);
-    -- what is due is worked out first without locks, on the batches as they are now, each with
-    -- its row version; posting and un-posting change a batch's row whenever they change it or
-    -- its outbound rows, so a batch whose row is the same version after the locks is due the same
+    per := kv_period();
+    -- what the changed batches are due is worked out first without locks, on the batches as
+    -- they are now, each with its row version; posting and un-posting change a batch's row
+    -- whenever they change it or its outbound rows, so a batch whose row is the same version
+    -- after the locks is due the same
     SELECT coalesce(array_agg(x.id), '{}'), coalesce(array_agg(x.ver), '{}'), coalesce(array_agg(x.raw), '{}')
       INTO pre, vers, raws
       FROM (SELECT d.id, d.xmin::text || d.ctid::text AS ver, kv_fee_charge(d, through) AS raw
               FROM detailbillflow d
-             WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through) x;
-    -- the batches not yet charged through yesterday, locked in id order as posting locks them;
-    -- a batch an un-posting removed meanwhile drops out
+             WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through AND feenext IS NULL
+            UNION ALL
+            SELECT d.id, d.xmin::text || d.ctid::text, kv_fee_charge(d, through)
+              FROM detailbillflow d
+             WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through AND feenext <= through
+               AND (feeraw IS NULL OR feeqty IS DISTINCT FROM
+                    CASE WHEN jijiashuliang = '按板数' THEN coalesce(ebanshu, 0) ELSE eqty END)) x;
+    -- the batches the run writes, locked in id order as posting locks them; a batch an
+    -- un-posting removed meanwhile drops out
     SELECT array_agg(id) INTO ids FROM (
         SELECT id FROM detailbillflow
          WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through
+           AND (feenext <= through OR feenext IS NULL)
          ORDER BY id FOR UPDATE) x;
     -- read in a statement of its own, after the locks: a batch that changed meanwhile is worked
     -- out again from what posting last committed, batches and their outbound rows alike
     WITH due AS MATERIALIZED (
-             SELECT d.*, CASE WHEN p.ver = d.xmin::text || d.ctid::text THEN p.raw
-                              ELSE kv_fee_charge(d, through) END AS raw
-               FROM detailbillflow d LEFT JOIN unnest(pre, vers, raws) p (id, ver, raw) ON p.id = d.id
-              WHERE d.id = ANY (ids)),
+             SELECT d.id, d.ctid AS tid, d.billid, d.billcode, d.billtable, d.clientid, d.goodsid, d.eqty, d.ebanshu,
+                    d.danzhong, d.dantiji, d.goodsenddate, d.jifeiamt, d.jifeisuanfa, d.jijiashuliang, d.ndays,
+                    d.gudingdays, d.feeqty, a.anchor, b.start, a.qty, b.same,
+                    CASE WHEN NOT b.same
+                         THEN CASE WHEN p.ver = d.xmin::text || d.ctid::text THEN p.raw ELSE kv_fee_charge(d, through) END
+                         WHEN d.jifeisuanfa IN (1, 7)
+                         THEN d.feeraw + d.feeqty * greatest(through - greatest(d.goodsenddate, d.feenext - 1), 0)
+                                         * a.unit * coalesce(d.unitprice, 0)
+                         WHEN d.jifeisuanfa IN (2, 3, 4, 5)
+                         THEN d.feeraw + d.feeqty * kv_period_starts(a.anchor, kv_fee_step_n(d.jifeisuanfa, d.ndays),
+                                                                     d.jifeisuanfa IN (3, 4), d.feenext, through)
+                                         * a.unit * coalesce(d.unitprice, 0)
+                         WHEN d.jifeisuanfa = 6
+                         THEN d.feeraw
+                              + CASE WHEN d.goodsenddate < b.start AND b.start = a.anchor
+                                     THEN CASE WHEN d.jijiashuliang = '按板数' THEN coalesce(d.banshu, 0) ELSE d.inqty END
+                                          * a.unit * coalesce(d.unitprice, 0) ELSE 0 END
+                              + d.feeqty * greatest(through - greatest(d.goodsenddate, b.start - 1,
+                                                                       a.anchor + coalesce(d.gudingdays, 0) - 1), 0)
+                                * a.unit * coalesce(d.chaoqiprice, 0)
+                         ELSE d.feeraw END AS raw
+               FROM detailbillflow d
+              CROSS JOIN LATERAL (
+                    SELECT d.goodsdate::date + coalesce(d.mianshoudays, 0) AS anchor,
+                           CASE WHEN d.jijiashuliang = '按板数' THEN coalesce(d.ebanshu, 0) ELSE d.eqty END AS qty,
+                           CASE d.jijiashuliang
+                               WHEN '按重量' THEN coalesce(d.danzhong, 0) / CASE WHEN d.zhongliangdanwei = '吨' THEN 1000 ELSE 1 END
+                               WHEN '按体积(面积)' THEN coalesce(d.dantiji, 0)
+                               ELSE 1 END AS unit) a
+              CROSS JOIN LATERAL (
+                    SELECT greatest(coalesce(d.jifeifrom, a.anchor), a.anchor) AS start,
+                           coalesce(d.feenext IS NOT NULL AND d.feeraw IS NOT NULL AND d.feeqty = a.qty, false) AS same) b
+               LEFT JOIN unnest(pre, vers, raws) p (id, ver, raw) ON p.id = d.id
+              WHERE d.inoutflag = 1 AND d.nofee = 0 AND NOT d.feedone AND (d.feenext <= through OR d.feenext IS NULL)
+                AND d.id = ANY (ids)),
          amt AS MATERIALIZED (
              SELECT x.*, round(greatest(x.raw, 0), 2) AS amt FROM due x),
          charge AS (
              INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag,
                                          inamount, memo, batchid, goodsid, eqty, ebanshu, ezongzhong, ezongtiji,
                                          feefrom, feeto, runid)
-             SELECT kv_period(), through, 301, x.billid, x.billcode, x.billtable, x.clientid, 1, x.amt - x.jifeiamt,
+             SELECT per, through, 301, x.billid, x.billcode, x.billtable, x.clientid, 1, x.amt - x.jifeiamt,
                     '冷藏费 ' || to_char(x.goodsenddate + 1, 'YYYY-MM-DD') || '～' || to_char(through, 'YYYY-MM-DD'),
                     x.id, x.goodsid, x.eqty, x.ebanshu, round(x.eqty * coalesce(x.danzhong, 0), 3),
                     round(x.eqty * coalesce(x.dantiji, 0), 4), x.goodsenddate + 1, through, run
@@ -231,10 +329,17 @@ BEGIN
          mark AS (
              UPDATE detailbillflow t
                 SET goodsenddate = through, jifeiamt = x.amt, feeraw = x.raw,
+                    feenext = kv_fee_next(x.jifeisuanfa, x.anchor, x.start, x.ndays, x.gudingdays, through),
+                    feeqty = CASE WHEN x.same THEN x.feeqty
+                                  ELSE x.qty + coalesce((SELECT sum(CASE WHEN x.jijiashuliang = '按板数' THEN coalesce(o.banshu, 0)
+                                                                         ELSE o.outqty END)
+                                                           FROM detailbillflow o
+                                                          WHERE o.inoutflag = -1 AND o.batchrefid = x.id::text
+                                                            AND o.billdate > through), 0) END,
                     feedone = (x.eqty = 0 AND NOT EXISTS (SELECT 1 FROM detailbillflow o
                                                            WHERE o.inoutflag = -1 AND o.batchrefid = x.id::text
                                                              AND o.billdate > through))
-               FROM amt x WHERE t.id = x.id)
+               FROM amt x WHERE t.ctid = x.tid)
     SELECT count(*), coalesce(sum(inamount), 0) INTO n, amount FROM charge;
     FOR c IN SELECT * FROM storebchym
               WHERE flagpost = 1 AND begindate IS NOT NULL AND begindate <= through ORDER BY billid FOR UPDATE LOOP
@@ -249,6 +354,8 @@ BEGIN
             amount := amount + due - coalesce(c.jifeiamt, 0);
         END IF;
     END LOOP;
+    INSERT INTO kv_feerun_through AS t VALUES (true, through)
+        ON CONFLICT (one) DO UPDATE SET through = greatest(t.through, EXCLUDED.through);
     PERFORM set_config('kv.posting', '', true);
     INSERT INTO lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
                                          left('计费' || n || '笔，金额' || trim_scale(amount), 50));

@@ -14,6 +14,7 @@ BEGIN
     PERFORM kv_period_lock();
     PERFORM set_config('kv.posting', 'on', true);
     DELETE FROM lengcangjifeilog;
+    DELETE FROM kv_feerun_through;
     -- every bill kind but the vouchers of the books; lines and fee lines go with their heads
     FOR k IN SELECT mastertable FROM billkind WHERE mastertable <> 'cw_pingzhengm' ORDER BY mastertable LOOP
         EXECUTE format('DELETE FROM %I', k.mastertable);

@@ -40,6 +40,15 @@ void store(const TestDatabase& db, const QString& billid, int ago, const QVarian
     QCOMPARE(post(QStringLiteral("storeqgdm"), billid).code, 2);
 }
 
+// A tariff of a bill line: method, quantity basis, price, and any further columns.
+QVariantMap tariffOf(int method, const char* basis, double price, QVariantMap more = {})
+{
+    more.insert(QStringLiteral("jifeisuanfa"), method);
+    more.insert(QStringLiteral("jijiashuliang"), QString::fromUtf8(basis));
+    more.insert(QStringLiteral("unitprice"), price);
+    return more;
+}
+
 void takeOut(const TestDatabase& db, const QString& billid, const QString& batch, int pieces, int ago)
 {
     coldOut(db, billid, {{QStringLiteral("01H1"), QStringLiteral("G1"), pieces, batch}}, daysAgo(ago));
@@ -58,26 +67,20 @@ private slots:
         QTest::addColumn<int>("freeDays");
         QTest::addColumn<int>("noFee");
         QTest::addColumn<double>("expected");
-        const auto t = [](int method, const char* basis, double price, QVariantMap more = {}) {
-            more.insert(QStringLiteral("jifeisuanfa"), method);
-            more.insert(QStringLiteral("jijiashuliang"), QString::fromUtf8(basis));
-            more.insert(QStringLiteral("unitprice"), price);
-            return more;
-        };
         // 10 pieces of 20 kg, 3 pallets, stored 10 days ago: charged for the 10 days through yesterday
-        QTest::newRow("per day by weight") << t(1, "按重量", 0.02) << 0 << 0 << 40.0;
-        QTest::newRow("per day by the ton") << t(1, "按重量", 30, {{QStringLiteral("zhongliangdanwei"), QStringLiteral("吨")}}) << 0 << 0 << 60.0;
-        QTest::newRow("per day by volume") << t(1, "按体积(面积)", 2, {{QStringLiteral("dantiji"), 0.05}}) << 0 << 0 << 10.0;
-        QTest::newRow("per day by pallet") << t(1, "按板数", 2) << 0 << 0 << 60.0;
-        QTest::newRow("per started week") << t(2, "按件数", 5) << 0 << 0 << 100.0;
-        QTest::newRow("per started month") << t(3, "按件数", 8) << 0 << 0 << 80.0;
-        QTest::newRow("per started quarter") << t(4, "按件数", 20) << 0 << 0 << 200.0;
-        QTest::newRow("per started 3 days") << t(5, "按件数", 1, {{QStringLiteral("ndays"), 3}}) << 0 << 0 << 40.0;
-        QTest::newRow("fixed 7 days then per day") << t(6, "按件数", 1.5, {{QStringLiteral("gudingdays"), 7}, {QStringLiteral("chaoqiprice"), 0.1}})
+        QTest::newRow("per day by weight") << tariffOf(1, "按重量", 0.02) << 0 << 0 << 40.0;
+        QTest::newRow("per day by the ton") << tariffOf(1, "按重量", 30, {{QStringLiteral("zhongliangdanwei"), QStringLiteral("吨")}}) << 0 << 0 << 60.0;
+        QTest::newRow("per day by volume") << tariffOf(1, "按体积(面积)", 2, {{QStringLiteral("dantiji"), 0.05}}) << 0 << 0 << 10.0;
+        QTest::newRow("per day by pallet") << tariffOf(1, "按板数", 2) << 0 << 0 << 60.0;
+        QTest::newRow("per started week") << tariffOf(2, "按件数", 5) << 0 << 0 << 100.0;
+        QTest::newRow("per started month") << tariffOf(3, "按件数", 8) << 0 << 0 << 80.0;
+        QTest::newRow("per started quarter") << tariffOf(4, "按件数", 20) << 0 << 0 << 200.0;
+        QTest::newRow("per started 3 days") << tariffOf(5, "按件数", 1, {{QStringLiteral("ndays"), 3}}) << 0 << 0 << 40.0;
+        QTest::newRow("fixed 7 days then per day") << tariffOf(6, "按件数", 1.5, {{QStringLiteral("gudingdays"), 7}, {QStringLiteral("chaoqiprice"), 0.1}})
                                                  << 0 << 0 << 18.0;
-        QTest::newRow("per day, at least 30") << t(7, "按件数", 1, {{QStringLiteral("ndays"), 30}}) << 0 << 0 << 100.0;
-        QTest::newRow("four free days") << t(1, "按件数", 1) << 4 << 0 << 60.0;
-        QTest::newRow("no storage fee") << t(1, "按件数", 1) << 0 << 1 << 0.0;
+        QTest::newRow("per day, at least 30") << tariffOf(7, "按件数", 1, {{QStringLiteral("ndays"), 30}}) << 0 << 0 << 100.0;
+        QTest::newRow("four free days") << tariffOf(1, "按件数", 1) << 4 << 0 << 60.0;
+        QTest::newRow("no storage fee") << tariffOf(1, "按件数", 1) << 0 << 1 << 0.0;
         QTest::newRow("no tariff") << QVariantMap{} << 0 << 0 << 0.0;
     }
     void methodsCharge()
@@ -327,6 +330,82 @@ private slots:
         // 10 pieces × 20 kg from 30 days ago, 3 pieces left 12 days ago: 18 days whole, then 7 pieces
         QCOMPARE(charged(db), 23.31);   // 175.82 for the whole stay less 152.51 through six days ago
         QCOMPARE(db.scalar(QStringLiteral("SELECT jifeiamt::float8 FROM detailbillflow WHERE id = ?::bigint"), {batch}).toDouble(), 175.82);
+    }
+
+    // Runs that continue each batch from its last charge, on consecutive days and after gaps,
+    // with goods leaving before and after the day charged through, a transfer, un-postings and a
+    // batch posted late: after every run each batch is charged exactly what counting it from
+    // its first day gives, and its charges add up to that.
+    void runsFromTheLastChargeAddUpToTheWhole_data()
+    {
+        QTest::addColumn<QVariantMap>("tariff");
+        QTest::addColumn<int>("freeDays");
+        QTest::newRow("per day by weight") << tariffOf(1, "按重量", 0.0333) << 0;
+        QTest::newRow("per day by pallet, free days") << tariffOf(1, "按板数", 2) << 3;
+        QTest::newRow("per day by volume") << tariffOf(1, "按体积(面积)", 0.7, {{QStringLiteral("dantiji"), 0.05}}) << 0;
+        QTest::newRow("per started week") << tariffOf(2, "按件数", 5) << 0;
+        QTest::newRow("per started month by the ton, free days") << tariffOf(3, "按重量", 30, {{QStringLiteral("zhongliangdanwei"), QStringLiteral("吨")}}) << 4;
+        QTest::newRow("per started quarter") << tariffOf(4, "按件数", 20) << 0;
+        QTest::newRow("per started 4 days, free days") << tariffOf(5, "按件数", 1, {{QStringLiteral("ndays"), 4}}) << 3;
+        QTest::newRow("fixed 7 days then per day") << tariffOf(6, "按件数", 1.5, {{QStringLiteral("gudingdays"), 7}, {QStringLiteral("chaoqiprice"), 0.1}}) << 0;
+        QTest::newRow("fixed 30 days then per day, free days")
+            << tariffOf(6, "按重量", 0.5, {{QStringLiteral("gudingdays"), 30}, {QStringLiteral("chaoqiprice"), 0.013}}) << 2;
+        QTest::newRow("per day, at least 30") << tariffOf(7, "按件数", 1, {{QStringLiteral("ndays"), 30}}) << 0;
+        QTest::newRow("per day, at least 120") << tariffOf(7, "按件数", 0.3, {{QStringLiteral("ndays"), 120}}) << 5;
+    }
+    void runsFromTheLastChargeAddUpToTheWhole()
+    {
+        QFETCH(QVariantMap, tariff);
+        QFETCH(int, freeDays);
+        TestDatabase db;
+        seedColdStore(db);
+        store(db, QStringLiteral("B1"), 100, tariff, freeDays);
+        const QString b1 = batchOf(db, QStringLiteral("B1-L1"));
+        const auto runThrough = [&](int ago) {
+            db.exec(QStringLiteral("SELECT kv_fee_run(current_date - ?::integer)"), {ago});
+            const QString wrong = db.scalar(QStringLiteral(
+                "SELECT string_agg(f.billid || ': charged ' || f.jifeiamt || ', due ' || kv_fee_due(f, current_date - ?::integer) "
+                "|| ', booked ' || coalesce(c.s, 0), '; ') "
+                "FROM detailbillflow f LEFT JOIN (SELECT batchid, sum(inamount) AS s FROM clientbillflow GROUP BY batchid) c ON c.batchid = f.id "
+                "WHERE f.inoutflag = 1 AND (f.jifeiamt <> kv_fee_due(f, current_date - ?::integer) OR f.jifeiamt <> coalesce(c.s, 0))"),
+                {ago, ago}).toString();
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("through %1: %2").arg(daysAgo(ago), wrong)));
+            // the shelf ledger shows every batch in store charged through the run's day, also
+            // those the run left alone between the starts of their periods
+            const QString shown = db.scalar(QStringLiteral(
+                "SELECT string_agg(batchrefid || ': ' || coalesce(goodsenddate::text, '-'), '; ') "
+                "FROM storeledgerhuojia(NULL, NULL, NULL, NULL, NULL, 'C1') "
+                "WHERE goodsenddate IS DISTINCT FROM current_date - ?::integer"), {ago}).toString();
+            QVERIFY2(shown.isEmpty(), qPrintable(QStringLiteral("through %1, shown: %2").arg(daysAgo(ago), shown)));
+        };
+        const auto out = [&](const QString& billid, const QString& batch, int pieces, int ago) { takeOut(db, billid, batch, pieces, ago); };
+        for (int ago : {98, 90, 89, 88})   // the first before the free days end
+            runThrough(ago);
+        out(QStringLiteral("O1"), b1, 3, 80);   // after the day charged through
+        runThrough(85);
+        runThrough(79);
+        out(QStringLiteral("O2"), b1, 2, 82);   // on a day already charged
+        runThrough(78);
+        runThrough(60);
+        head(db, QStringLiteral("storeckdbm"), QStringLiteral("T1"), {{QStringLiteral("clientid"), QStringLiteral("C1")},
+                                                                      {QStringLiteral("invoicedate"), daysAgo(55)}});
+        line(db, QStringLiteral("storeckdbd"), QStringLiteral("T1"), QStringLiteral("T1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("instoreid"), QStringLiteral("02H2")},
+              {QStringLiteral("goodsid"), QStringLiteral("G1")}, {QStringLiteral("unitqty"), 2}, {QStringLiteral("batchrefid"), b1}});
+        QCOMPARE(post(QStringLiteral("storeckdbm"), QStringLiteral("T1")).code, 2);
+        runThrough(50);
+        QCOMPARE(unpost(QStringLiteral("storeqtckm"), QStringLiteral("O1")).code, 2);   // given back on charged days
+        runThrough(49);
+        runThrough(48);
+        store(db, QStringLiteral("B2"), 70, tariff, freeDays);   // posted after the days it was in store were run
+        runThrough(40);
+        out(QStringLiteral("O3"), b1, 1, 30);
+        runThrough(35);
+        QCOMPARE(unpost(QStringLiteral("storeqtckm"), QStringLiteral("O3")).code, 2);   // given back before it was charged
+        runThrough(20);
+        out(QStringLiteral("O4"), batchOf(db, QStringLiteral("B2-L1")), 10, 10);   // emptied
+        for (int ago : {5, 2, 1})
+            runThrough(ago);
     }
 
     void anAccountSetNotStartedIsNotCharged()
