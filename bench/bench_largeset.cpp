@@ -158,7 +158,7 @@ void stockReports()
             const WindowArgs args{.services = dm->services()};
             std::unique_ptr<TFormSTORELEDGER> w(money ? new TFormSTORELEDGER(args) : new TFormSTORELEDGER_QTY(args));
             paint(w.get());
-            click(w.get(), "ToolButtonCANCEL");
+            click(w.get(), "ToolButton5");
             w->grab();
             rows = w->ADOStoredProc1->recordCount();
             total = w->DetailGrid->footer(money ? QStringLiteral("EAMOUNT") : QStringLiteral("EQTY"));
@@ -443,7 +443,7 @@ void openTwice(const char* what, TDmData& dm)
             grid->commitEdit();
             w->qryDetail->setValue(QStringLiteral("GOODSID"), QStringLiteral("G099999"));
             goodsName = grid->model()->index(0, columnOf("GOODSNAME")).data().toString();
-            click(w.get(), "ToolButtonCANCEL");
+            click(w.get(), "ToolButton5");
         }
     }
     std::printf("    %-26s first opening %7.1f ms, second %6.1f ms; goods editor of a new line %6.1f ms (G099999 shows \"%s\"); "
