@@ -421,7 +421,8 @@ void openTwice(const char* what, TDmData& dm)
     for (double& t : ms) {
         QElapsedTimer timer;
         timer.start();
-        auto w = std::make_unique<W>(WindowArgs{.services = dm.services()});
+        const WindowArgs args{.services = dm.services()};
+        auto w = std::make_unique<W>(args);
         paint(w.get());
         t = timer.nsecsElapsed() / 1e6;
         if (&t == &ms[1]) {
@@ -443,7 +444,7 @@ void openTwice(const char* what, TDmData& dm)
             grid->commitEdit();
             w->qryDetail->setValue(QStringLiteral("GOODSID"), QStringLiteral("G099999"));
             goodsName = grid->model()->index(0, columnOf("GOODSNAME")).data().toString();
-            click(w.get(), "ToolButton5");
+            click(w.get(), "ToolButtonCANCEL");
         }
     }
     std::printf("    %-26s first opening %7.1f ms, second %6.1f ms; goods editor of a new line %6.1f ms (G099999 shows \"%s\"); "
