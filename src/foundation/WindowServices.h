@@ -23,8 +23,8 @@ struct WindowServices
 struct WindowArgs
 {
     // The bill (its key) the window shows instead of its own list; empty: its list.
-    QString billId;
+    QString billId = {};
     // The lookups, line fills and rights the window works with; left empty, the factory gives
     // those the start-up layer set.
-    WindowServices services;
+    WindowServices services = {};
 };
