@@ -2,6 +2,7 @@
 
 #include "data/DatasetError.h"
 #include "data/DatasetWriter.h"
+#include "data/PgRowReader.h"
 #include "data/Transaction.h"
 
 #include <QRegularExpression>
@@ -10,6 +11,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cstdlib>
+#include <libpq-fe.h>
+#include <limits>
 
 namespace {
 constexpr int kNumericOid = 1700;
@@ -270,7 +274,7 @@ void Dataset::ensureCalc(Row* row, int index) const
     bool any = false;
     for (Field* f : m_fieldList)
         if (f->m_kind != Field::Data) {
-            row->v[f->m_index] = QVariant();
+            row->v.set(f->m_index, QVariant());
             any = true;
         }
     if (!any)
@@ -291,8 +295,8 @@ void Dataset::ensureCalc(Row* row, int index) const
                 Field* kf = findField(k);
                 keys << (kf ? row->v[kf->m_index] : QVariant());
             }
-            row->v[f->m_index] = convert(*f, f->m_lookupDef.dataset->lookupValue(f->m_lookupDef.lookupKeyFields, keys,
-                                                                                f->m_lookupDef.resultField));
+            row->v.set(f->m_index, convert(*f, f->m_lookupDef.dataset->lookupValue(f->m_lookupDef.lookupKeyFields, keys,
+                                                                                   f->m_lookupDef.resultField)));
         }
         if (onCalcFields)
             onCalcFields(*self);
@@ -392,7 +396,7 @@ void Dataset::setFieldValue(Field& f, const QVariant& v)
     if (m_calcRow && m_state == CalcFields) {
         if (f.m_kind == Field::Data)
             throw DatasetError(QStringLiteral("%1: field '%2' cannot be changed while fields are calculated").arg(what(), f.m_name));
-        m_calcRow->v[f.m_index] = convert(f, v);
+        m_calcRow->v.set(f.m_index, convert(f, v));
         return;
     }
     if (f.m_kind != Field::Data)
@@ -400,7 +404,7 @@ void Dataset::setFieldValue(Field& f, const QVariant& v)
     if (!isEditing())
         throw DatasetError(QStringLiteral("%1: not in edit or insert mode, field '%2' cannot be changed").arg(what(), f.m_name));
     Row* r = activeRow();
-    r->v[f.m_index] = convert(f, v);
+    r->v.set(f.m_index, convert(f, v));
     r->calcValid = false;
     m_modified = true;
     if (m_indexedSlots.contains(f.m_index))
@@ -416,21 +420,20 @@ void Dataset::setFieldValue(Field& f, const QVariant& v)
 
 // ---------------------------------------------------------------- reading
 
-void Dataset::bindFields(const QSqlRecord& rec)
+void Dataset::bindFields(const std::vector<Column>& columns)
 {
     for (Field* f : m_fieldList)
         if (f->m_kind == Field::Data)
             f->m_fromQuery = false;
-    m_colSlot.assign(rec.count(), -1);
-    m_colType.assign(rec.count(), Field::String);
-    for (int i = 0; i < rec.count(); ++i) {
-        const QSqlField sf = rec.field(i);
-        Field* f = findField(sf.name());
+    m_colSlot.assign(columns.size(), -1);
+    m_colType.assign(columns.size(), Field::String);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        Field* f = findField(columns[i].name);
         if (f && f->m_kind != Field::Data)
             continue;   // a calculated field of that name wins over the column
-        const Field::Type t = typeOf(sf);
+        const Field::Type t = columns[i].type;
         if (!f)
-            f = makeField(sf.name(), Field::Data, t);
+            f = makeField(columns[i].name, Field::Data, t);
         else if (f->m_type == Field::Unknown)
             f->m_type = t;
         f->m_fromQuery = true;
@@ -439,10 +442,208 @@ void Dataset::bindFields(const QSqlRecord& rec)
     }
 }
 
+namespace {
+// How a column of the server's type is read: the value the driver would give for it.
+enum class ColumnKind { Bool, Int, Int8, Float, Numeric, Date, Time, Timestamp, Bytes, Text };
+
+ColumnKind kindOf(unsigned oid)
+{
+    switch (oid) {
+    case 16: return ColumnKind::Bool;
+    case 21: case 23: return ColumnKind::Int;
+    case 20: return ColumnKind::Int8;
+    case 700: case 701: return ColumnKind::Float;
+    case kNumericOid: return ColumnKind::Numeric;
+    case 1082: return ColumnKind::Date;
+    case 1083: case 1266: return ColumnKind::Time;
+    case 1114: case 1184: return ColumnKind::Timestamp;
+    case 17: return ColumnKind::Bytes;
+    default: return ColumnKind::Text;
+    }
+}
+
+QMetaType metaTypeOf(ColumnKind k)
+{
+    switch (k) {
+    case ColumnKind::Bool: return QMetaType::fromType<bool>();
+    case ColumnKind::Int: return QMetaType::fromType<int>();
+    case ColumnKind::Int8: return QMetaType::fromType<qlonglong>();
+    case ColumnKind::Float: case ColumnKind::Numeric: return QMetaType::fromType<double>();
+    case ColumnKind::Date: return QMetaType::fromType<QDate>();
+    case ColumnKind::Time: return QMetaType::fromType<QTime>();
+    case ColumnKind::Timestamp: return QMetaType::fromType<QDateTime>();
+    case ColumnKind::Bytes: return QMetaType::fromType<QByteArray>();
+    default: return QMetaType::fromType<QString>();
+    }
+}
+
+Field::Type fieldTypeOf(ColumnKind k)
+{
+    switch (k) {
+    case ColumnKind::Bool: return Field::Boolean;
+    case ColumnKind::Int: case ColumnKind::Int8: return Field::Integer;
+    case ColumnKind::Float: return Field::Float;
+    case ColumnKind::Numeric: return Field::Money;
+    case ColumnKind::Date: return Field::Date;
+    case ColumnKind::Time: case ColumnKind::Timestamp: return Field::DateTime;
+    case ColumnKind::Bytes: return Field::Bytes;
+    default: return Field::String;
+    }
+}
+
+int digits(const char* s, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+QDate dateOf(const char* s, int len)
+{
+    if (len == 10 && s[4] == '-' && s[7] == '-') {
+        const int y = digits(s, 4), m = digits(s + 5, 2), d = digits(s + 8, 2);
+        if (y > 0 && m > 0 && d > 0)
+            return QDate(y, m, d);
+    }
+    return QDate::fromString(QString::fromLatin1(s, len), Qt::ISODate);
+}
+
+double doubleOf(const char* s, int len)
+{
+    const QByteArray text = QByteArray::fromRawData(s, len);
+    if (text == "Infinity")
+        return std::numeric_limits<double>::infinity();
+    if (text == "-Infinity")
+        return -std::numeric_limits<double>::infinity();
+    if (text == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    return text.toDouble();
+}
+
+QDateTime dateTimeOf(const char* s, int len)
+{
+    // the server writes "2024-01-31 10:20:30.123456" with the session's zone offset on a
+    // timestamptz ("+08", "+05:30"); read as ISO text to the millisecond, in local time
+    QString text = QString::fromLatin1(s, len);
+    const qsizetype zone = std::max(text.lastIndexOf(u'+'), text.lastIndexOf(u'-'));
+    if (zone > 10 && text.size() - zone == 3)
+        text += QLatin1String(":00");
+    return QDateTime::fromString(text, Qt::ISODateWithMs).toLocalTime();
+}
+} // namespace
+
+// Texts that repeat down a column (codes, units, names of a report's goods) share one copy;
+// a column whose first rows hardly repeat is left alone.
+struct Dataset::SharedTexts
+{
+    QHash<QByteArray, DatasetCells::Box*> seen;
+    bool off = false;
+};
+
 std::unique_ptr<Dataset::Page> Dataset::fetch()
 {
     if (m_sql.trimmed().isEmpty())
         throw DatasetError(QStringLiteral("%1: no SQL to open").arg(what()));
+    auto reader = PgRowReader::start(database(), m_sql, m_params);
+    if (!reader)
+        return fetchThroughDriver();
+    auto page = std::make_unique<Page>();
+    const bool any = reader->next();
+    if (reader->failed())
+        throw DatasetError(QStringLiteral("%1: %2").arg(what(), reader->errorText()));
+    const int cols = reader->columnCount();
+    std::vector<ColumnKind> kinds(static_cast<size_t>(cols));
+    std::vector<int> nullTypes(static_cast<size_t>(cols));
+    std::vector<Column> columns;
+    for (int i = 0; i < cols; ++i) {
+        kinds[size_t(i)] = kindOf(reader->columnType(i));
+        nullTypes[size_t(i)] = metaTypeOf(kinds[size_t(i)]).id();
+        columns.push_back(Column{.name = reader->columnName(i), .type = fieldTypeOf(kinds[size_t(i)])});
+    }
+    bindFields(columns);
+    const int* colSlots = m_colSlot.data();
+    std::vector<SharedTexts> shared(static_cast<size_t>(cols));
+    constexpr int kProbeRows = 2000;
+    int rowsRead = 0;
+    for (bool more = any; more; more = reader->next()) {
+        auto row = std::make_unique<Row>();
+        row->v.resize(m_slots);
+        DatasetCells& v = row->v;
+        for (int i = 0; i < cols; ++i) {
+            const int slot = colSlots[i];
+            if (slot < 0)
+                continue;
+            if (reader->isNull(i)) {
+                v.setTypedNull(slot, nullTypes[size_t(i)]);
+                continue;
+            }
+            const char* s = reader->text(i);
+            const int len = reader->length(i);
+            switch (kinds[size_t(i)]) {
+            case ColumnKind::Bool: v.setBool(slot, s[0] == 't'); break;
+            case ColumnKind::Int: v.setInt(slot, static_cast<int>(std::strtol(s, nullptr, 10))); break;
+            case ColumnKind::Int8:
+                if (s[0] == '-')
+                    v.setLongLong(slot, std::strtoll(s, nullptr, 10));
+                else
+                    v.setULongLong(slot, std::strtoull(s, nullptr, 10));
+                break;
+            case ColumnKind::Float: v.setDouble(slot, doubleOf(s, len)); break;
+            case ColumnKind::Numeric: v.set(slot, QVariant::fromValue(Decimal::fromAscii(s, len))); break;
+            case ColumnKind::Date: v.setDate(slot, dateOf(s, len).toJulianDay()); break;
+            case ColumnKind::Time: v.set(slot, QTime::fromString(QString::fromLatin1(s, len), Qt::ISODate)); break;
+            case ColumnKind::Timestamp: v.set(slot, dateTimeOf(s, len)); break;
+            case ColumnKind::Bytes: {
+                size_t n = 0;
+                unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &n);
+                v.set(slot, QByteArray(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(n)));
+                PQfreemem(raw);
+                break;
+            }
+            case ColumnKind::Text: {
+                if (len == 0) {
+                    DatasetCells::retain(DatasetCells::emptyText());
+                    v.setBox(slot, DatasetCells::emptyText());
+                    break;
+                }
+                SharedTexts& sh = shared[size_t(i)];
+                if (!sh.off) {
+                    const auto it = sh.seen.constFind(QByteArray::fromRawData(s, len));
+                    if (it != sh.seen.constEnd()) {
+                        DatasetCells::retain(*it);
+                        v.setBox(slot, *it);
+                        break;
+                    }
+                }
+                DatasetCells::Box* b = DatasetCells::box(QString::fromUtf8(s, len));
+                if (!sh.off)
+                    sh.seen.insert(QByteArray(s, len), b);
+                v.setBox(slot, b);
+                break;
+            }
+            }
+        }
+        page->rows.push_back(std::move(row));
+        if (++rowsRead == kProbeRows)
+            for (SharedTexts& sh : shared)
+                if (sh.seen.size() > kProbeRows / 2) {
+                    sh.off = true;
+                    sh.seen = {};
+                }
+    }
+    if (reader->failed())
+        throw DatasetError(QStringLiteral("%1: %2").arg(what(), reader->errorText()));
+    return page;
+}
+
+// Through the driver: for a connection libpq cannot be reached on, or values only the driver
+// writes.
+std::unique_ptr<Dataset::Page> Dataset::fetchThroughDriver()
+{
     QSqlQuery q(database());
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.setForwardOnly(true);
@@ -465,48 +666,24 @@ std::unique_ptr<Dataset::Page> Dataset::fetch()
         throw DatasetError(QStringLiteral("%1: %2").arg(what(), q.lastError().databaseText().isEmpty()
                                                                      ? q.lastError().text() : q.lastError().databaseText()));
     const QSqlRecord rec = q.record();
-    bindFields(rec);
+    std::vector<Column> columns;
+    for (int i = 0; i < rec.count(); ++i)
+        columns.push_back(Column{.name = rec.fieldName(i), .type = typeOf(rec.field(i))});
+    bindFields(columns);
     auto page = std::make_unique<Page>();
     const int cols = rec.count();
-    const Field::Type* types = m_colType.data();
-    const int* colSlots = m_colSlot.data();
-    // Texts that repeat down a column (codes, units, numbers read as text) share one copy; a
-    // column whose first rows hardly repeat is left alone.
-    struct Shared
-    {
-        QSet<QString> seen;
-        bool off = false;
-    };
-    std::vector<Shared> shared(static_cast<size_t>(cols));
-    constexpr int kProbeRows = 2000;
-    int rowsRead = 0;
     while (q.next()) {
         auto row = std::make_unique<Row>();
         row->v.resize(m_slots);
         for (int i = 0; i < cols; ++i) {
-            if (colSlots[i] < 0)
+            if (m_colSlot[size_t(i)] < 0)
                 continue;
             QVariant val = q.value(i);
-            if (types[i] == Field::Money && !val.isNull()) {
+            if (m_colType[size_t(i)] == Field::Money && !val.isNull())
                 val = QVariant::fromValue(Decimal::fromString(val.toString()));
-            } else if (!shared[i].off && val.typeId() == QMetaType::QString && !val.isNull()) {
-                Shared& sh = shared[i];
-                const QString text = val.toString();
-                const auto it = sh.seen.constFind(text);
-                if (it != sh.seen.constEnd())
-                    val = QVariant(*it);
-                else
-                    sh.seen.insert(text);
-            }
-            row->v[colSlots[i]] = std::move(val);
+            row->v.set(m_colSlot[size_t(i)], val);
         }
         page->rows.push_back(std::move(row));
-        if (++rowsRead == kProbeRows)
-            for (Shared& sh : shared)
-                if (sh.seen.size() > kProbeRows / 2) {
-                    sh.off = true;
-                    sh.seen = {};
-                }
     }
     return page;
 }
@@ -673,7 +850,7 @@ void Dataset::refreshRow()
             val = QVariant::fromValue(Decimal::fromString(val.toString()));
         if (m_indexedSlots.contains(f->m_index) && keyText(val) != keyText(r->v[f->m_index]))
             invalidateIndex();
-        r->v[f->m_index] = std::move(val);
+        r->v.set(f->m_index, val);
     }
     r->calcValid = false;
     if (notify()) {
@@ -985,7 +1162,7 @@ void Dataset::post()
         beforePost(*this);
     Row* r = activeRow();
     const RowStatus prevStatus = r->status;
-    const std::vector<QVariant> prevOrig = r->orig;
+    const DatasetCells prevOrig = r->orig;
     if (m_state == Edit && m_modified && r->status == Unchanged) {
         r->status = Modified;
         if (r->orig.empty())

@@ -7,6 +7,7 @@
 // saved once the caller has committed, so a rolled-back save keeps every edit. A detail
 // dataset keeps the pending edits of each master row it has shown until they are applied or
 // cancelled.
+#include "data/DatasetCells.h"
 #include "data/Field.h"
 
 #include <QHash>
@@ -186,8 +187,8 @@ private:
     friend class Field;
     struct Row
     {
-        std::vector<QVariant> v;
-        std::vector<QVariant> orig;
+        DatasetCells v;
+        DatasetCells orig;   // the values as read, kept only once the row is edited or deleted
         RowStatus status = Unchanged;
         bool calcValid = false;
     };
@@ -206,7 +207,14 @@ private:
     void ensureCalc(Row* row, int index = -1) const;
     QVariant convert(const Field& f, const QVariant& v) const;
     Field* makeField(const QString& name, Field::Kind kind, Field::Type type);
-    void bindFields(const class QSqlRecord& rec);
+    struct Column
+    {
+        QString name;
+        Field::Type type;
+    };
+    void bindFields(const std::vector<Column>& columns);
+    std::unique_ptr<Page> fetchThroughDriver();
+    struct SharedTexts;
     std::unique_ptr<Page> fetch();
     void setPage(std::unique_ptr<Page> page);
     void beginInsert(bool atEnd);
@@ -256,7 +264,7 @@ private:
     bool m_bof = true, m_eof = true;
     State m_state = Inactive;
     bool m_modified = false;
-    std::vector<QVariant> m_editBackup;
+    DatasetCells m_editBackup;
     mutable Row* m_calcRow = nullptr;   // row being calculated, the active row meanwhile
     mutable int m_calcIndex = -1;       // its place in the page, -1 when not known
     mutable QHash<QString, QHash<QString, int>> m_index;  // locate/lookup index per key fields

@@ -161,6 +161,40 @@ Decimal Decimal::fromVariant(const QVariant& v, bool* ok)
     }
 }
 
+Decimal Decimal::fromAscii(const char* text, int length, bool* ok)
+{
+    // plain "-digits.digits" with at most eight places and eighteen digits in all
+    Decimal d;
+    int i = 0;
+    const bool neg = length > 0 && text[0] == '-';
+    if (neg)
+        ++i;
+    qint64 units = 0;
+    int digits = 0, places = -1;
+    for (; i < length; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            units = units * 10 + (c - '0');
+            ++digits;
+            if (places >= 0)
+                ++places;
+        } else if (c == '.' && places < 0) {
+            places = 0;
+        } else {
+            break;
+        }
+    }
+    if (i != length || digits == 0 || digits > 18 || places > Scale)
+        return fromString(QString::fromLatin1(text, length), ok);
+    static constexpr qint64 scale[] = {100000000, 10000000, 1000000, 100000, 10000, 1000, 100, 10, 1};
+    d.m_units = static_cast<__int128>(units) * scale[places < 0 ? 0 : places];
+    if (neg)
+        d.m_units = -d.m_units;
+    if (ok)
+        *ok = true;
+    return d;
+}
+
 double Decimal::toDouble() const
 {
     // Both operands are exact doubles below 2^53, and a division rounds correctly: the same

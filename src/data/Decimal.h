@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <compare>
+#include <limits>
 #include <type_traits>
 
 class Decimal
@@ -23,6 +24,18 @@ public:
     static Decimal fromString(const QString& text, bool* ok = nullptr);
     // Decimal, int, double, numeric text; null or invalid gives 0.
     static Decimal fromVariant(const QVariant& v, bool* ok = nullptr);
+    // The same as fromString for the server's text of a number, without building a QString
+    // for the plain forms ("-123.45").
+    static Decimal fromAscii(const char* text, int length, bool* ok = nullptr);
+    // Units of 1e-8 held in 64 bits: compact storage of the values that fit.
+    static Decimal fromUnits(qint64 units) { Decimal d; d.m_units = units; return d; }
+    bool toUnits64(qint64* units) const
+    {
+        if (m_units > std::numeric_limits<qint64>::max() || m_units < std::numeric_limits<qint64>::min())
+            return false;
+        *units = static_cast<qint64>(m_units);
+        return true;
+    }
 
     double toDouble() const;
     // Plain text with exactly `decimals` places (rounded half away from zero); negative

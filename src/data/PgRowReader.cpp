@@ -1,0 +1,216 @@
+#include "data/PgRowReader.h"
+
+#include "data/Decimal.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <cmath>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace {
+PGconn* handleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    const bool pgconn = handle.isValid()
+                        && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0);
+    return pgconn ? *static_cast<PGconn* const*>(handle.data()) : nullptr;
+}
+
+// The statement with its named placeholders numbered ($1 ...) in order of first use, and their
+// names; quoted texts, quoted names, comments and casts ("::") are left alone.
+QByteArray numbered(const QString& sql, QStringList& names)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    const qsizetype n = sql.size();
+    auto word = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            qsizetype j = i + 1;
+            while (j < n && sql[j] != c)
+                ++j;
+            out += sql.mid(i, j + 1 - i);
+            i = j + 1;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            qsizetype j = sql.indexOf(u'\n', i);
+            j = j < 0 ? n : j;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == u':' && i + 1 < n && sql[i + 1] == u':') {
+            out += QLatin1String("::");
+            i += 2;
+        } else if (c == u':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == u'_') && (i == 0 || !word(sql[i - 1]))) {
+            qsizetype j = i + 1;
+            while (j < n && word(sql[j]))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            qsizetype at = names.indexOf(name);
+            if (at < 0) {
+                names << name;
+                at = names.size() - 1;
+            }
+            out += QLatin1Char('$') + QString::number(at + 1);
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out.toUtf8();
+}
+
+// The text a value goes to the server as; false for a type only the driver writes.
+bool paramText(const QVariant& v, QByteArray& text, bool& null)
+{
+    null = !v.isValid() || v.isNull();
+    if (null)
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: text = v.toString().toUtf8(); return true;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort:
+        text = v.toString().toLatin1();
+        return true;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        text = std::isnan(d) ? QByteArray("NaN") : std::isinf(d) ? QByteArray(d > 0 ? "Infinity" : "-Infinity")
+                                                                  : QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+    case QMetaType::Bool: text = v.toBool() ? "true" : "false"; return true;
+    case QMetaType::QDate:
+        if (!v.toDate().isValid())
+            return false;
+        text = v.toDate().toString(Qt::ISODate).toLatin1();
+        return true;
+    default:
+        if (v.metaType() == QMetaType::fromType<Decimal>()) {
+            text = v.value<Decimal>().toString().toLatin1();
+            return true;
+        }
+        return false;
+    }
+}
+} // namespace
+
+std::unique_ptr<PgRowReader> PgRowReader::start(const QSqlDatabase& db, const QString& sql, const QVariantMap& params)
+{
+    PGconn* conn = handleOf(db);
+    if (!conn || PQstatus(conn) != CONNECTION_OK || PQisBusy(conn))
+        return nullptr;
+    QStringList names;
+    const QByteArray statement = numbered(sql, names);
+    std::vector<QByteArray> texts(static_cast<size_t>(names.size()));
+    std::vector<const char*> values(static_cast<size_t>(names.size()), nullptr);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        bool null = false;
+        if (!paramText(params.value(names[i].toLower()), texts[size_t(i)], null))
+            return nullptr;
+        if (!null)
+            values[size_t(i)] = texts[size_t(i)].constData();
+    }
+    // a statement without values goes as it is, as the driver sends it (several commands allowed)
+    const int sent = names.isEmpty() ? PQsendQuery(conn, statement.constData())
+                                     : PQsendQueryParams(conn, statement.constData(), int(values.size()), nullptr,
+                                                         values.data(), nullptr, nullptr, 0);
+    if (!sent)
+        return nullptr;
+    std::unique_ptr<PgRowReader> r(new PgRowReader);
+    r->m_conn = conn;
+    if (!PQsetSingleRowMode(conn)) {
+        r->drain();
+        return nullptr;
+    }
+    return r;
+}
+
+PgRowReader::~PgRowReader()
+{
+    if (m_row && m_row != m_shape)
+        PQclear(m_row);
+    if (m_shape)
+        PQclear(m_shape);
+    drain();
+}
+
+void PgRowReader::drain()
+{
+    // the connection is left idle for the next statement
+    if (!m_conn)
+        return;
+    while (PGresult* res = PQgetResult(m_conn))
+        PQclear(res);
+    m_done = true;
+}
+
+void PgRowReader::fail(pg_result* res)
+{
+    m_error = QString::fromUtf8(PQerrorMessage(m_conn));
+    if (res) {
+        m_sqlState = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+        if (!m_sqlState.isEmpty())
+            m_error += QStringLiteral("(%1)").arg(m_sqlState);
+    }
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("the statement failed");
+}
+
+bool PgRowReader::next()
+{
+    if (m_row && m_row != m_shape)
+        PQclear(m_row);
+    m_row = nullptr;
+    while (!m_done) {
+        PGresult* res = PQgetResult(m_conn);
+        if (!res) {
+            m_done = true;
+            break;
+        }
+        switch (PQresultStatus(res)) {
+        case PGRES_SINGLE_TUPLE:
+            if (!m_shape) {
+                m_shape = res;
+                m_row = res;
+                return true;
+            }
+            if (PQnfields(res) != PQnfields(m_shape)) {   // a later command's rows are not ours
+                PQclear(res);
+                continue;
+            }
+            m_row = res;
+            return true;
+        case PGRES_TUPLES_OK:   // the end of a command's rows
+            if (!m_shape)
+                m_shape = res;
+            else
+                PQclear(res);
+            continue;
+        case PGRES_COMMAND_OK:
+        case PGRES_EMPTY_QUERY:
+            PQclear(res);
+            continue;
+        default:
+            if (!failed())
+                fail(res);
+            PQclear(res);
+            drain();
+            return false;
+        }
+    }
+    return false;
+}
+
+int PgRowReader::columnCount() const { return m_shape ? PQnfields(m_shape) : 0; }
+QString PgRowReader::columnName(int c) const { return QString::fromUtf8(PQfname(m_shape, c)); }
+unsigned PgRowReader::columnType(int c) const { return PQftype(m_shape, c); }
+bool PgRowReader::isNull(int c) const { return PQgetisnull(m_row, 0, c) != 0; }
+const char* PgRowReader::text(int c) const { return PQgetvalue(m_row, 0, c); }
+int PgRowReader::length(int c) const { return PQgetlength(m_row, 0, c); }

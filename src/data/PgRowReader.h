@@ -1,0 +1,49 @@
+#pragma once
+// Reads the rows of one statement straight from the PostgreSQL connection under a Qt
+// connection, one row at a time (libpq's single-row mode), handing out each value's text as
+// the server sent it. Values of a user bind as they do through Qt: named placeholders
+// (":billid") become parameters whose type the server infers from the statement.
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+class QSqlDatabase;
+struct pg_conn;
+struct pg_result;
+
+class PgRowReader
+{
+public:
+    // Starts the statement; null when the connection cannot be read directly (another driver,
+    // a statement of the connection still being read, a parameter of a type only the driver
+    // writes): the caller then reads through the driver.
+    static std::unique_ptr<PgRowReader> start(const QSqlDatabase& db, const QString& sql, const QVariantMap& params);
+    ~PgRowReader();
+
+    // Moves to the next row; false after the last. A failed statement answers false with
+    // failed() set; the columns are known once next() was called.
+    bool next();
+    bool failed() const { return !m_error.isEmpty(); }
+    // The driver's text of a failure: the server's message and "(SQLSTATE)".
+    const QString& errorText() const { return m_error; }
+    const QString& sqlState() const { return m_sqlState; }
+
+    int columnCount() const;
+    QString columnName(int c) const;
+    unsigned columnType(int c) const;   // the server's type oid
+    bool isNull(int c) const;
+    const char* text(int c) const;
+    int length(int c) const;
+
+private:
+    PgRowReader() = default;
+    void fail(pg_result* res);
+    void drain();
+
+    pg_conn* m_conn = nullptr;
+    pg_result* m_row = nullptr;     // the current row (or the empty result of a statement with none)
+    pg_result* m_shape = nullptr;   // first result: the columns
+    bool m_done = false;
+    QString m_error;
+    QString m_sqlState;
+};
