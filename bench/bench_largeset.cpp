@@ -462,6 +462,17 @@ int openChild()
     std::printf("    after the data module: memory %.0f MB\n", residentMb());
     openTwice<TFormQGDBILL>("loose-storage inbound", *dm);
     openTwice<TFormStoreDouble>("purchase inbound (lines)", *dm);
+    // the bills' goods list alone, read into a fresh dataset (best of three)
+    const QString goods = dm->Lookups->LOOK_GOODSDanJu->sql();
+    int rows = 0;
+    const double client = bench::bestOf(3, [&] {
+        Dataset ds;
+        ds.setSql(goods);
+        ds.open();
+        rows = ds.recordCount();
+    });
+    std::printf("    goods list, %d rows:", rows);
+    side("", client, psqlMs(QStringLiteral("bench_open"), {goods}), "close to psql");
     return 0;
 }
 
@@ -522,6 +533,9 @@ void startup(const char* self)
     std::printf("    peak memory: empty %.0f MB, large %.0f MB (goal < 200 MB)\n", v[0][3], v[1][3]);
 }
 
+const QString kReportSql = QStringLiteral("SELECT id, goodsid, billdate, clientid, storeidhuojiaid, billcode, inqty, inquantity, "
+                                          "inamount, outqty, outquantity, outamount FROM detailbillflow ORDER BY id");
+
 // Child: a report of 1,000,000 rows read into a dataset.
 int memoryChild()
 {
@@ -530,8 +544,7 @@ int memoryChild()
     // the generated set is a template: its database settings did not come with it
     bench::exec(QStringLiteral("SET search_path = dbo, public"));
     const double before = peakMb();
-    const QString sql = QStringLiteral("SELECT id, goodsid, billdate, clientid, storeidhuojiaid, billcode, inqty, inquantity, "
-                                       "inamount, outqty, outquantity, outamount FROM detailbillflow ORDER BY id");
+    const QString sql = kReportSql;
     const double bytes = bench::scalar(QStringLiteral("SELECT sum(pg_column_size(t)) FROM (%1) t").arg(sql)).toDouble();
     QElapsedTimer t;
     t.start();
@@ -555,6 +568,7 @@ void memory(const char* self)
         std::exit(2);
     }
     const double rows = f[0].toDouble(), grown = f[3].toDouble() - f[2].toDouble();
+    side("1,000,000-row report read into a dataset", f[1].toDouble(), psqlMs(QStringLiteral("kv_large"), {kReportSql}), "-");
     std::printf("report of %.0f rows (12 columns, %.0f MB as stored): read in %.0f ms, peak memory %.0f MB "
                 "(+%.0f MB, %.0f bytes a row)\n",
                 rows, f[4].toDouble(), f[1].toDouble(), f[3].toDouble(), grown, grown * 1024 * 1024 / rows);

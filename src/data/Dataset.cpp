@@ -567,7 +567,8 @@ std::unique_ptr<Dataset::Page> Dataset::fetch()
     bindFields(columns);
     const int* colSlots = m_colSlot.data();
     std::vector<SharedTexts> shared(static_cast<size_t>(cols));
-    constexpr int kProbeRows = 2000;
+    constexpr int kProbeRows = 4096;
+    constexpr qsizetype kMaxShared = 200000;
     int rowsRead = 0;
     for (bool more = any; more; more = reader->next()) {
         auto row = std::make_unique<Row>();
@@ -593,7 +594,15 @@ std::unique_ptr<Dataset::Page> Dataset::fetch()
                     v.setULongLong(slot, std::strtoull(s, nullptr, 10));
                 break;
             case ColumnKind::Float: v.setDouble(slot, doubleOf(s, len)); break;
-            case ColumnKind::Numeric: v.set(slot, QVariant::fromValue(Decimal::fromAscii(s, len))); break;
+            case ColumnKind::Numeric: {
+                qint64 units = 0;
+                const Decimal d = Decimal::fromAscii(s, len);
+                if (d.toUnits64(&units))
+                    v.setMoneyUnits(slot, units);
+                else
+                    v.set(slot, QVariant::fromValue(d));
+                break;
+            }
             case ColumnKind::Date: v.setDate(slot, dateOf(s, len).toJulianDay()); break;
             case ColumnKind::Time: v.set(slot, QTime::fromString(QString::fromLatin1(s, len), Qt::ISODate)); break;
             case ColumnKind::Timestamp: v.set(slot, dateTimeOf(s, len)); break;
@@ -628,9 +637,12 @@ std::unique_ptr<Dataset::Page> Dataset::fetch()
             }
         }
         page->rows.push_back(std::move(row));
-        if (++rowsRead == kProbeRows)
+        // a column of (nearly) one text per row stops being looked up; the check repeats as
+        // the rows double, so keys that repeat only across many rows (a report's goods in
+        // order of date) still share
+        if (++rowsRead % kProbeRows == 0 && (rowsRead & (rowsRead - 1)) == 0)
             for (SharedTexts& sh : shared)
-                if (sh.seen.size() > kProbeRows / 2) {
+                if (!sh.off && (sh.seen.size() > rowsRead * 19 / 20 || sh.seen.size() > kMaxShared)) {
                     sh.off = true;
                     sh.seen = {};
                 }
