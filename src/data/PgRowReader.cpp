@@ -7,6 +7,9 @@
 #include <QSqlDriver>
 #include <cmath>
 #include <libpq-fe.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace {
@@ -103,6 +106,13 @@ bool paramText(const QVariant& v, QByteArray& text, bool& null)
 
 std::unique_ptr<PgRowReader> PgRowReader::start(const QSqlDatabase& db, const QString& sql, const QVariantMap& params)
 {
+#ifdef __GLIBC__
+    // Each row comes in a result of its own, freed as the next arrives; with the allocator's
+    // default the memory it frees at the top of the heap goes back to the system and is asked
+    // for again a row later, which costs more than reading the row. Keep up to 32 MB.
+    static const bool tuned = mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024) == 1;
+    Q_UNUSED(tuned);
+#endif
     PGconn* conn = handleOf(db);
     if (!conn || PQstatus(conn) != CONNECTION_OK || PQisBusy(conn))
         return nullptr;
