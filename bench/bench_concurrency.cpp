@@ -3,7 +3,8 @@
 // POSTMAN write) for loose-storage inbound and outbound bills of 1 to 20 lines on shared
 // clients, goods and slots, while the fee run runs beside them. A transaction the server
 // aborts for a deadlock or a serialization failure is repeated, as the client does.
-// Prints bills per second, deadlocks, repeats, failures left to the user, p50/p99 per bill.
+// Prints bills per second, deadlocks, repeats, failures left to the user, p50/p99 per bill and
+// the server's processor time per bill (the fee run beside included).
 //
 // The store is shaped as a cold store that keeps sixteen workstations busy: 60 clients, each
 // dealing in 8 of 40 goods (so every goods is shared by 12 clients), stored on 20 shelf slots
@@ -15,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
@@ -25,6 +28,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -197,6 +201,38 @@ void feeRuns(std::atomic<bool>& stop, std::atomic<int>& runs, Tally& t)
     QSqlDatabase::removeDatabase(QStringLiteral("feerun"));
 }
 
+// Processor milliseconds the bench cluster's server has spent so far: the postmaster, the
+// backends it has reaped and those still running (Linux /proc; 0 where it cannot be read).
+double serverCpuMs()
+{
+    QFile pidFile(qEnvironmentVariable("KV_BENCH_PGDIR") + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray postmaster = pidFile.readLine().trimmed();
+    // fields after the command's closing parenthesis: [1] ppid, [11] utime, [12] stime, [13] cutime, [14] cstime
+    auto fields = [](const QString& pid) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            return QList<QByteArray>();
+        const QByteArray s = f.readAll();
+        return s.mid(s.lastIndexOf(')') + 2).split(' ');
+    };
+    double ticks = 0;
+    const QList<QByteArray> pm = fields(QString::fromLatin1(postmaster));
+    if (pm.size() < 15)
+        return 0;
+    for (int i = 11; i <= 14; ++i)
+        ticks += pm[i].toDouble();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (!pid[0].isDigit())
+            continue;
+        const QList<QByteArray> f = fields(pid);
+        if (f.size() > 12 && f[1] == postmaster)
+            ticks += f[11].toDouble() + f[12].toDouble();
+    }
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -251,13 +287,14 @@ int main(int argc, char** argv)
     setUp(shape);
     std::printf("%s shape: %d clients, %d goods, %d slots, %d opening batches\n", &shape == &kNarrow ? "narrow" : "wide",
                 shape.clients, shape.goods, shape.slotCount(), shape.clients * shape.goodsPerClient * shape.slotsPerGoods);
-    std::printf("%-14s %8s %8s %10s %8s %8s %9s %9s\n", "workstations", "bills", "bills/s", "deadlocks", "repeats", "failed",
-                "p50 ms", "p99 ms");
+    std::printf("%-14s %8s %8s %10s %8s %8s %9s %9s %9s\n", "workstations", "bills", "bills/s", "deadlocks", "repeats", "failed",
+                "p50 ms", "p99 ms", "srv ms/b");
     double one = 0;
     for (int n : counts) {
         Tally t;
         std::atomic<bool> stop{false};
         std::atomic<int> runs{0};
+        const double cpuBefore = serverCpuMs();
         const auto start = std::chrono::steady_clock::now();
         std::thread fee(feeRuns, std::ref(stop), std::ref(runs), std::ref(t));
         std::vector<std::thread> ws;
@@ -268,12 +305,14 @@ int main(int argc, char** argv)
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         stop = true;
         fee.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));   // the closed backends are reaped
+        const double cpuPerBill = (serverCpuMs() - cpuBefore) / std::max(1, t.bills.load());
         const double rate = t.bills / secs;
         if (n == 1)
             one = rate;
-        std::printf("%-14d %8d %8.1f %10d %8d %8d %9.1f %9.1f   (%d fee runs beside, %d refused)\n", n, t.bills.load(), rate,
-                    t.deadlocks.load(), t.repeats.load(), t.failed.load(), percentile(t.latencies, 0.5),
-                    percentile(t.latencies, 0.99), runs.load(), t.refused.load());
+        std::printf("%-14d %8d %8.1f %10d %8d %8d %9.1f %9.1f %9.1f   (%d fee runs beside, %d refused)\n", n, t.bills.load(),
+                    rate, t.deadlocks.load(), t.repeats.load(), t.failed.load(), percentile(t.latencies, 0.5),
+                    percentile(t.latencies, 0.99), cpuPerBill, runs.load(), t.refused.load());
         if (n == 16 && one > 0)
             std::printf("16:1 throughput ratio %.2f (goal at least 8)\n", rate / one);
         std::fflush(stdout);
