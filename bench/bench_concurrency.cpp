@@ -12,6 +12,7 @@
 // earlier shape instead (4 clients, 6 goods, 8 slots, every client holding every goods on every
 // slot), where most outbound bills queue on the same few batches. Numbers among the cases pick
 // the workstation counts (default 1 4 16).
+#include "data/ServerProc.h"
 #include "support/BenchDb.h"
 
 #include <QCoreApplication>
@@ -96,12 +97,18 @@ bool withRepeats(Tally& t, F step)
     }
 }
 
-QString key(QSqlQuery& q, const QString& table)
+// A procedure called as the client calls it; false with the error on failure.
+bool call(const QSqlDatabase& db, const QString& name, const QVariantList& args, ProcResult& r, QSqlError& err)
 {
-    QSqlError err;
-    if (!run(q, QStringLiteral("SELECT * FROM getkeyvalue(?)"), {table}, err) || !q.next())
-        return {};
-    return q.value(0).toString();
+    r = callProc(name, args, db);
+    if (!r.ok)
+        err = QSqlError(QString(), r.error, QSqlError::StatementError, r.sqlState);
+    return r.ok;
+}
+
+QString key(const QSqlDatabase& db, const QString& table)
+{
+    return callProc(QStringLiteral("GETKEYVALUE"), {table}, db).text(QStringLiteral("r_keyvalue"));
 }
 
 void workstation(const Shape& shape, int ws, int bills, Tally& t)
@@ -121,18 +128,16 @@ void workstation(const Shape& shape, int ws, int bills, Tally& t)
             const int n = 1 + int(rnd() % 20);
             struct Line { QString item, slot, goods; int pieces; };
             std::vector<Line> ls;
-            const QString billid = key(q, master);
-            QSqlError err;
-            QString code;
-            if (run(q, QStringLiteral("SELECT * FROM get_bill_no(?, ?, ?)"),
-                    {master, day.toString(Qt::ISODate), inbound ? QStringLiteral("QG") : QStringLiteral("CK")}, err) && q.next())
-                code = q.value(0).toString();
+            const QString billid = key(db, master);
+            const QString code = callProc(QStringLiteral("GET_BILL_NO"),
+                                          {master, day.toString(Qt::ISODate), inbound ? QStringLiteral("QG") : QStringLiteral("CK")}, db)
+                                     .text(QStringLiteral("bill_no_selfd"));
             for (int i = 0; i < n; ++i) {
                 // goods come in on any slot and go out from where the client holds them
                 const int g = shape.goodsOf(c, int(rnd() % unsigned(shape.goodsPerClient)));
                 const int s = inbound ? int(rnd() % unsigned(shape.slotCount()))
                                       : shape.slotOf(c, g, int(rnd() % unsigned(shape.slotsPerGoods)));
-                ls.push_back({key(q, inbound ? QStringLiteral("STOREQGDD") : QStringLiteral("STOREQTCKD")), shape.slotKey(s),
+                ls.push_back({key(db, inbound ? QStringLiteral("STOREQGDD") : QStringLiteral("STOREQTCKD")), shape.slotKey(s),
                               QStringLiteral("G%1").arg(g), 1 + int(rnd() % 3)});
             }
             const bool saved = withRepeats(t, [&](QSqlError& e) {
@@ -164,11 +169,12 @@ void workstation(const Shape& shape, int ws, int bills, Tally& t)
             bool posted = false;
             if (saved)
                 posted = withRepeats(t, [&](QSqlError& e) {
-                    if (!run(q, QStringLiteral("SELECT * FROM store_tally(?, ?)"), {billid, master}, e))
+                    ProcResult r;
+                    if (!call(db, QStringLiteral("STORE_Tally"), {billid, master}, r, e))
                         return false;
-                    if (q.next() && q.value(1).toInt() != 2) {
+                    if (r.toInt(QStringLiteral("flagreturn00")) != 2) {
                         ++t.refused;   // a shortfall and the like: answered, not an error
-                        std::fprintf(stderr, "%s\n", qPrintable(q.value(0).toString()));
+                        std::fprintf(stderr, "%s\n", qPrintable(r.text(QStringLiteral("returnstring00"))));
                     }
                     return true;
                 });
