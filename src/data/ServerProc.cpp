@@ -47,7 +47,7 @@ QVariant fromText(const char* text, Oid type)
     case kBoolOid: return QVariant(s == QLatin1String("t"));
     case kInt2Oid:
     case kInt4Oid: return QVariant(s.toInt());
-    case kInt8Oid: return QVariant(s.toLongLong());
+    case kInt8Oid: return s.startsWith(QLatin1Char('-')) ? QVariant(s.toLongLong()) : QVariant(s.toULongLong());   // as the driver does
     case kFloat4Oid:
     case kFloat8Oid: return QVariant(s.toDouble());
     case kDateOid: return QVariant(QDate::fromString(s, Qt::ISODate));
