@@ -10,8 +10,8 @@
 // dealing in 8 of 40 goods (so every goods is shared by 12 clients), stored on 20 shelf slots
 // of two stores, every client holding each of its goods on 4 slots. The case "narrow" runs the
 // earlier shape instead (4 clients, 6 goods, 8 slots, every client holding every goods on every
-// slot), where most outbound bills queue on the same few batches. Numbers among the cases pick
-// the workstation counts (default 1 4 16).
+// slot), where most outbound bills queue on the same few batches; "nofee" runs no fee run beside.
+// Numbers among the cases pick the workstation counts (default 1 4 16).
 #include "data/ServerProc.h"
 #include "support/BenchDb.h"
 
@@ -284,6 +284,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList cases = app.arguments().mid(1);
     const Shape& shape = cases.contains(QStringLiteral("narrow")) ? kNarrow : kWide;
+    const bool feeBeside = !cases.contains(QStringLiteral("nofee"));
     std::vector<int> counts;
     for (const QString& c : cases)
         if (c.toInt() > 0)
@@ -302,7 +303,9 @@ int main(int argc, char** argv)
         std::atomic<int> runs{0};
         const double cpuBefore = serverCpuMs();
         const auto start = std::chrono::steady_clock::now();
-        std::thread fee(feeRuns, std::ref(stop), std::ref(runs), std::ref(t));
+        std::thread fee;   // none: the workstations alone, to tell their cost from the run's
+        if (feeBeside)
+            fee = std::thread(feeRuns, std::ref(stop), std::ref(runs), std::ref(t));
         std::vector<std::thread> ws;
         for (int w = 0; w < n; ++w)
             ws.emplace_back(workstation, std::cref(shape), w, kBillsPerWorkstation, std::ref(t));
@@ -310,7 +313,8 @@ int main(int argc, char** argv)
             w.join();
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         stop = true;
-        fee.join();
+        if (fee.joinable())
+            fee.join();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));   // the closed backends are reaped
         const double cpuPerBill = (serverCpuMs() - cpuBefore) / std::max(1, t.bills.load());
         const double rate = t.bills / secs;
