@@ -145,20 +145,35 @@ void workstation(const Shape& shape, int ws, int bills, Tally& t)
                     e = db.lastError();
                     return false;
                 }
-                bool ok = run(q, QStringLiteral("INSERT INTO %1 (billid, code, billdate, yyyymm, clientid, invoicedate, makeman) "
-                                                "VALUES (?, ?, ?, kv_period(), ?, ?, ?)").arg(master.toLower()),
-                              {billid, code, day, client, day, name}, e);
-                for (const Line& l : ls) {
-                    if (!ok)
-                        break;
-                    ok = inbound ? run(q, QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty, goodsdate, "
-                                                         "danzhong, jijiashuliang, zhongliangdanwei, jifeisuanfa, unitprice) "
-                                                         "VALUES (?, ?, ?, ?, ?, ?, 20, '按重量', '公斤', 1, 0.02)"),
-                                       {billid, l.item, l.slot, l.goods, l.pieces, day}, e)
-                                 : run(q, QStringLiteral("INSERT INTO storeqtckd (billid, itemno, storeid, goodsid, unitqty) "
-                                                         "VALUES (?, ?, ?, ?, ?)"),
-                                       {billid, l.item, l.slot, l.goods, 1}, e);
-                }
+                // as the client's save: each table's rows inside a savepoint, one statement
+                // prepared per table and executed for each of its rows
+                auto rows = [&](const QString& sql, const std::vector<QVariantList>& values) {
+                    QSqlQuery w(db);
+                    bool done = q.exec(QStringLiteral("SAVEPOINT kv_rows")) && w.prepare(sql);
+                    for (const QVariantList& v : values) {
+                        if (!done)
+                            break;
+                        for (int i = 0; i < v.size(); ++i)
+                            w.bindValue(i, v[i]);
+                        done = w.exec();
+                    }
+                    if (!done)
+                        e = w.lastError().isValid() ? w.lastError() : q.lastError();
+                    return done && q.exec(QStringLiteral("RELEASE SAVEPOINT kv_rows"));
+                };
+                std::vector<QVariantList> lines;
+                for (const Line& l : ls)
+                    lines.push_back(inbound ? QVariantList{billid, l.item, l.slot, l.goods, l.pieces, day}
+                                            : QVariantList{billid, l.item, l.slot, l.goods, 1});
+                const bool ok = rows(QStringLiteral("INSERT INTO %1 (billid, code, billdate, yyyymm, clientid, invoicedate, makeman) "
+                                                    "VALUES (?, ?, ?, kv_period(), ?, ?, ?)").arg(master.toLower()),
+                                     {{billid, code, day, client, day, name}})
+                                && rows(inbound ? QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty, "
+                                                                 "goodsdate, danzhong, jijiashuliang, zhongliangdanwei, jifeisuanfa, "
+                                                                 "unitprice) VALUES (?, ?, ?, ?, ?, ?, 20, '按重量', '公斤', 1, 0.02)")
+                                                : QStringLiteral("INSERT INTO storeqtckd (billid, itemno, storeid, goodsid, unitqty) "
+                                                                 "VALUES (?, ?, ?, ?, ?)"),
+                                        lines);
                 if (ok && db.commit())
                     return true;
                 if (ok)
