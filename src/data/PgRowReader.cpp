@@ -12,15 +12,16 @@
 #endif
 #include <vector>
 
-namespace {
-PGconn* handleOf(const QSqlDatabase& db)
+PGconn* pgConnection(const QSqlDatabase& db)
 {
     const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    // The driver's handle names its type by the typedef or by the struct behind it.
     const bool pgconn = handle.isValid()
                         && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0);
     return pgconn ? *static_cast<PGconn* const*>(handle.data()) : nullptr;
 }
 
+namespace {
 // The statement with its named placeholders numbered ($1 ...) in order of first use, and their
 // names; quoted texts, quoted names, comments and casts ("::") are left alone.
 QByteArray numbered(const QString& sql, QStringList& names)
@@ -70,8 +71,9 @@ QByteArray numbered(const QString& sql, QStringList& names)
     return out.toUtf8();
 }
 
-// The text a value goes to the server as; false for a type only the driver writes.
-bool paramText(const QVariant& v, QByteArray& text, bool& null)
+} // namespace
+
+bool pgParamText(const QVariant& v, QByteArray& text, bool& null)
 {
     null = !v.isValid() || v.isNull();
     if (null)
@@ -102,8 +104,6 @@ bool paramText(const QVariant& v, QByteArray& text, bool& null)
         return false;
     }
 }
-} // namespace
-
 std::unique_ptr<PgRowReader> PgRowReader::start(const QSqlDatabase& db, const QString& sql, const QVariantMap& params)
 {
 #ifdef __GLIBC__
@@ -113,8 +113,8 @@ std::unique_ptr<PgRowReader> PgRowReader::start(const QSqlDatabase& db, const QS
     static const bool tuned = mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024) == 1;
     Q_UNUSED(tuned);
 #endif
-    PGconn* conn = handleOf(db);
-    if (!conn || PQstatus(conn) != CONNECTION_OK || PQisBusy(conn))
+    PGconn* conn = pgConnection(db);
+    if (!conn || PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) == PQTRANS_ACTIVE || PQisBusy(conn))
         return nullptr;
     QStringList names;
     const QByteArray statement = numbered(sql, names);
@@ -122,7 +122,7 @@ std::unique_ptr<PgRowReader> PgRowReader::start(const QSqlDatabase& db, const QS
     std::vector<const char*> values(static_cast<size_t>(names.size()), nullptr);
     for (qsizetype i = 0; i < names.size(); ++i) {
         bool null = false;
-        if (!paramText(params.value(names[i].toLower()), texts[size_t(i)], null))
+        if (!pgParamText(params.value(names[i].toLower()), texts[size_t(i)], null))
             return nullptr;
         if (!null)
             values[size_t(i)] = texts[size_t(i)].constData();

@@ -11,6 +11,13 @@ class QSqlDatabase;
 struct pg_conn;
 struct pg_result;
 
+// The libpq connection under a Qt connection; null for a closed one or another driver.
+pg_conn* pgConnection(const QSqlDatabase& db);
+// The text form of a value, which the server reads for a parameter of any type (the type is
+// inferred from the statement, as for the driver's prepared statements); false for a type
+// left to the driver. A null value sets `null`.
+bool pgParamText(const QVariant& v, QByteArray& text, bool& null);
+
 class PgRowReader
 {
 public:

@@ -1,5 +1,7 @@
 #include "data/ServerProc.h"
 
+#include "data/PgRowReader.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -58,15 +60,6 @@ QVariant fromText(const char* text, Oid type)
     }
 }
 
-PGconn* pgConnection(const QSqlDatabase& db)
-{
-    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
-    // The driver's handle names its type by the typedef or by the struct behind it.
-    const bool pgconn = handle.isValid()
-                        && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0);
-    return pgconn ? *static_cast<PGconn* const*>(handle.data()) : nullptr;
-}
-
 // SELECT * FROM name($1, ...) in one round trip, the values apart from the statement text
 // (text form; a null stays NULL). A failure gives the server's whole text as the driver does
 // (severity, message, context), or only its message.
@@ -106,23 +99,6 @@ ProcResult execProc(PGconn* conn, const QString& name, const std::vector<std::op
     return r;
 }
 
-// An argument in the text form the server reads for any parameter type; nothing when it is
-// of a type left to the driver.
-std::optional<std::optional<QByteArray>> asText(const QVariant& v)
-{
-    if (v.isNull())
-        return std::optional<QByteArray>();
-    switch (v.metaType().id()) {
-    case QMetaType::QString:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: return std::optional<QByteArray>(v.toString().toUtf8());
-    case QMetaType::Bool: return std::optional<QByteArray>(QByteArray(v.toBool() ? "t" : "f"));
-    case QMetaType::QDate: return std::optional<QByteArray>(v.toDate().toString(Qt::ISODate).toUtf8());
-    default: return std::nullopt;
-    }
-}
 } // namespace
 
 ProcResult callProc(const QString& name, const QVariantList& args, const QSqlDatabase& db)
@@ -136,10 +112,11 @@ ProcResult callProc(const QString& name, const QVariantList& args, const QSqlDat
     // the driver's own path prepares, executes and frees a statement, three round trips.
     std::vector<std::optional<QByteArray>> values;
     for (const QVariant& a : args) {
-        auto t = asText(a);
-        if (!t)
+        QByteArray text;
+        bool null = false;
+        if (!pgParamText(a, text, null))
             break;
-        values.push_back(*t);
+        values.push_back(null ? std::optional<QByteArray>() : std::optional<QByteArray>(text));
     }
     PGconn* conn = values.size() == size_t(args.size()) ? pgConnection(db) : nullptr;
     if (conn && PQtransactionStatus(conn) != PQTRANS_ACTIVE)
