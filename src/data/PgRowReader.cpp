@@ -135,10 +135,8 @@ std::unique_ptr<PgRowReader> PgRowReader::start(const QSqlDatabase& db, const QS
         return nullptr;
     std::unique_ptr<PgRowReader> r(new PgRowReader);
     r->m_conn = conn;
-    if (!PQsetSingleRowMode(conn)) {
-        r->drain();
-        return nullptr;
-    }
+    // without single-row mode the rows come in one result, which next() walks as well
+    PQsetSingleRowMode(conn);
     return r;
 }
 
@@ -175,9 +173,12 @@ void PgRowReader::fail(pg_result* res)
 
 bool PgRowReader::next()
 {
+    if (m_row && ++m_at < PQntuples(m_row))
+        return true;
     if (m_row && m_row != m_shape)
         PQclear(m_row);
     m_row = nullptr;
+    m_at = 0;
     while (!m_done) {
         PGresult* res = PQgetResult(m_conn);
         if (!res) {
@@ -197,11 +198,19 @@ bool PgRowReader::next()
             }
             m_row = res;
             return true;
-        case PGRES_TUPLES_OK:   // the end of a command's rows
-            if (!m_shape)
+        case PGRES_TUPLES_OK:   // the end of a command's rows, or all of them at once
+            if (!m_shape) {
                 m_shape = res;
-            else
+                if (PQntuples(res) > 0) {
+                    m_row = res;
+                    return true;
+                }
+            } else if (PQntuples(res) > 0 && PQnfields(res) == PQnfields(m_shape)) {
+                m_row = res;
+                return true;
+            } else {
                 PQclear(res);
+            }
             continue;
         case PGRES_COMMAND_OK:
         case PGRES_EMPTY_QUERY:
@@ -221,6 +230,6 @@ bool PgRowReader::next()
 int PgRowReader::columnCount() const { return m_shape ? PQnfields(m_shape) : 0; }
 QString PgRowReader::columnName(int c) const { return QString::fromUtf8(PQfname(m_shape, c)); }
 unsigned PgRowReader::columnType(int c) const { return PQftype(m_shape, c); }
-bool PgRowReader::isNull(int c) const { return PQgetisnull(m_row, 0, c) != 0; }
-const char* PgRowReader::text(int c) const { return PQgetvalue(m_row, 0, c); }
-int PgRowReader::length(int c) const { return PQgetlength(m_row, 0, c); }
+bool PgRowReader::isNull(int c) const { return PQgetisnull(m_row, m_at, c) != 0; }
+const char* PgRowReader::text(int c) const { return PQgetvalue(m_row, m_at, c); }
+int PgRowReader::length(int c) const { return PQgetlength(m_row, m_at, c); }

@@ -48,7 +48,8 @@ private:
     void drain();
 
     pg_conn* m_conn = nullptr;
-    pg_result* m_row = nullptr;     // the current row (or the empty result of a statement with none)
+    pg_result* m_row = nullptr;     // the result holding the current row
+    int m_at = 0;                   // the current row in it
     pg_result* m_shape = nullptr;   // first result: the columns
     bool m_done = false;
     QString m_error;
