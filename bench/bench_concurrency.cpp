@@ -3,18 +3,22 @@
 // POSTMAN write) for loose-storage inbound and outbound bills of 1 to 20 lines on shared
 // clients, goods and slots, while the fee run runs beside them. A transaction the server
 // aborts for a deadlock or a serialization failure is repeated, as the client does.
-// Prints bills per second, deadlocks, repeats, failures left to the user, p50/p99 per bill.
+// Prints bills per second, deadlocks, repeats, failures left to the user, p50/p99 per bill and
+// the server's processor time per bill (the fee run beside included).
 //
 // The store is shaped as a cold store that keeps sixteen workstations busy: 60 clients, each
 // dealing in 8 of 40 goods (so every goods is shared by 12 clients), stored on 20 shelf slots
 // of two stores, every client holding each of its goods on 4 slots. The case "narrow" runs the
 // earlier shape instead (4 clients, 6 goods, 8 slots, every client holding every goods on every
-// slot), where most outbound bills queue on the same few batches. Numbers among the cases pick
-// the workstation counts (default 1 4 16).
+// slot), where most outbound bills queue on the same few batches; "nofee" runs no fee run beside.
+// Numbers among the cases pick the workstation counts (default 1 4 16).
+#include "data/ServerProc.h"
 #include "support/BenchDb.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
@@ -25,6 +29,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,12 +97,18 @@ bool withRepeats(Tally& t, F step)
     }
 }
 
-QString key(QSqlQuery& q, const QString& table)
+// A procedure called as the client calls it; false with the error on failure.
+bool call(const QSqlDatabase& db, const QString& name, const QVariantList& args, ProcResult& r, QSqlError& err)
 {
-    QSqlError err;
-    if (!run(q, QStringLiteral("SELECT * FROM getkeyvalue(?)"), {table}, err) || !q.next())
-        return {};
-    return q.value(0).toString();
+    r = callProc(name, args, db);
+    if (!r.ok)
+        err = QSqlError(QString(), r.error, QSqlError::StatementError, r.sqlState);
+    return r.ok;
+}
+
+QString key(const QSqlDatabase& db, const QString& table)
+{
+    return callProc(QStringLiteral("GETKEYVALUE"), {table}, db).text(QStringLiteral("r_keyvalue"));
 }
 
 void workstation(const Shape& shape, int ws, int bills, Tally& t)
@@ -117,18 +128,16 @@ void workstation(const Shape& shape, int ws, int bills, Tally& t)
             const int n = 1 + int(rnd() % 20);
             struct Line { QString item, slot, goods; int pieces; };
             std::vector<Line> ls;
-            const QString billid = key(q, master);
-            QSqlError err;
-            QString code;
-            if (run(q, QStringLiteral("SELECT * FROM get_bill_no(?, ?, ?)"),
-                    {master, day.toString(Qt::ISODate), inbound ? QStringLiteral("QG") : QStringLiteral("CK")}, err) && q.next())
-                code = q.value(0).toString();
+            const QString billid = key(db, master);
+            const QString code = callProc(QStringLiteral("GET_BILL_NO"),
+                                          {master, day.toString(Qt::ISODate), inbound ? QStringLiteral("QG") : QStringLiteral("CK")}, db)
+                                     .text(QStringLiteral("bill_no_selfd"));
             for (int i = 0; i < n; ++i) {
                 // goods come in on any slot and go out from where the client holds them
                 const int g = shape.goodsOf(c, int(rnd() % unsigned(shape.goodsPerClient)));
                 const int s = inbound ? int(rnd() % unsigned(shape.slotCount()))
                                       : shape.slotOf(c, g, int(rnd() % unsigned(shape.slotsPerGoods)));
-                ls.push_back({key(q, inbound ? QStringLiteral("STOREQGDD") : QStringLiteral("STOREQTCKD")), shape.slotKey(s),
+                ls.push_back({key(db, inbound ? QStringLiteral("STOREQGDD") : QStringLiteral("STOREQTCKD")), shape.slotKey(s),
                               QStringLiteral("G%1").arg(g), 1 + int(rnd() % 3)});
             }
             const bool saved = withRepeats(t, [&](QSqlError& e) {
@@ -136,20 +145,35 @@ void workstation(const Shape& shape, int ws, int bills, Tally& t)
                     e = db.lastError();
                     return false;
                 }
-                bool ok = run(q, QStringLiteral("INSERT INTO %1 (billid, code, billdate, yyyymm, clientid, invoicedate, makeman) "
-                                                "VALUES (?, ?, ?, kv_period(), ?, ?, ?)").arg(master.toLower()),
-                              {billid, code, day, client, day, name}, e);
-                for (const Line& l : ls) {
-                    if (!ok)
-                        break;
-                    ok = inbound ? run(q, QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty, goodsdate, "
-                                                         "danzhong, jijiashuliang, zhongliangdanwei, jifeisuanfa, unitprice) "
-                                                         "VALUES (?, ?, ?, ?, ?, ?, 20, '按重量', '公斤', 1, 0.02)"),
-                                       {billid, l.item, l.slot, l.goods, l.pieces, day}, e)
-                                 : run(q, QStringLiteral("INSERT INTO storeqtckd (billid, itemno, storeid, goodsid, unitqty) "
-                                                         "VALUES (?, ?, ?, ?, ?)"),
-                                       {billid, l.item, l.slot, l.goods, 1}, e);
-                }
+                // as the client's save: each table's rows inside a savepoint, one statement
+                // prepared per table and executed for each of its rows
+                auto rows = [&](const QString& sql, const std::vector<QVariantList>& values) {
+                    QSqlQuery w(db);
+                    bool done = q.exec(QStringLiteral("SAVEPOINT kv_rows")) && w.prepare(sql);
+                    for (const QVariantList& v : values) {
+                        if (!done)
+                            break;
+                        for (int i = 0; i < v.size(); ++i)
+                            w.bindValue(i, v[i]);
+                        done = w.exec();
+                    }
+                    if (!done)
+                        e = w.lastError().isValid() ? w.lastError() : q.lastError();
+                    return done && q.exec(QStringLiteral("RELEASE SAVEPOINT kv_rows"));
+                };
+                std::vector<QVariantList> lines;
+                for (const Line& l : ls)
+                    lines.push_back(inbound ? QVariantList{billid, l.item, l.slot, l.goods, l.pieces, day}
+                                            : QVariantList{billid, l.item, l.slot, l.goods, 1});
+                const bool ok = rows(QStringLiteral("INSERT INTO %1 (billid, code, billdate, yyyymm, clientid, invoicedate, makeman) "
+                                                    "VALUES (?, ?, ?, kv_period(), ?, ?, ?)").arg(master.toLower()),
+                                     {{billid, code, day, client, day, name}})
+                                && rows(inbound ? QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty, "
+                                                                 "goodsdate, danzhong, jijiashuliang, zhongliangdanwei, jifeisuanfa, "
+                                                                 "unitprice) VALUES (?, ?, ?, ?, ?, ?, 20, '按重量', '公斤', 1, 0.02)")
+                                                : QStringLiteral("INSERT INTO storeqtckd (billid, itemno, storeid, goodsid, unitqty) "
+                                                                 "VALUES (?, ?, ?, ?, ?)"),
+                                        lines);
                 if (ok && db.commit())
                     return true;
                 if (ok)
@@ -160,11 +184,12 @@ void workstation(const Shape& shape, int ws, int bills, Tally& t)
             bool posted = false;
             if (saved)
                 posted = withRepeats(t, [&](QSqlError& e) {
-                    if (!run(q, QStringLiteral("SELECT * FROM store_tally(?, ?)"), {billid, master}, e))
+                    ProcResult r;
+                    if (!call(db, QStringLiteral("STORE_Tally"), {billid, master}, r, e))
                         return false;
-                    if (q.next() && q.value(1).toInt() != 2) {
+                    if (r.toInt(QStringLiteral("flagreturn00")) != 2) {
                         ++t.refused;   // a shortfall and the like: answered, not an error
-                        std::fprintf(stderr, "%s\n", qPrintable(q.value(0).toString()));
+                        std::fprintf(stderr, "%s\n", qPrintable(r.text(QStringLiteral("returnstring00"))));
                     }
                     return true;
                 });
@@ -195,6 +220,38 @@ void feeRuns(std::atomic<bool>& stop, std::atomic<int>& runs, Tally& t)
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("feerun"));
+}
+
+// Processor milliseconds the bench cluster's server has spent so far: the postmaster, the
+// backends it has reaped and those still running (Linux /proc; 0 where it cannot be read).
+double serverCpuMs()
+{
+    QFile pidFile(qEnvironmentVariable("KV_BENCH_PGDIR") + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray postmaster = pidFile.readLine().trimmed();
+    // fields after the command's closing parenthesis: [1] ppid, [11] utime, [12] stime, [13] cutime, [14] cstime
+    auto fields = [](const QString& pid) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            return QList<QByteArray>();
+        const QByteArray s = f.readAll();
+        return s.mid(s.lastIndexOf(')') + 2).split(' ');
+    };
+    double ticks = 0;
+    const QList<QByteArray> pm = fields(QString::fromLatin1(postmaster));
+    if (pm.size() < 15)
+        return 0;
+    for (int i = 11; i <= 14; ++i)
+        ticks += pm[i].toDouble();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (!pid[0].isDigit())
+            continue;
+        const QList<QByteArray> f = fields(pid);
+        if (f.size() > 12 && f[1] == postmaster)
+            ticks += f[11].toDouble() + f[12].toDouble();
+    }
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 double percentile(std::vector<double> v, double p)
@@ -242,6 +299,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList cases = app.arguments().mid(1);
     const Shape& shape = cases.contains(QStringLiteral("narrow")) ? kNarrow : kWide;
+    const bool feeBeside = !cases.contains(QStringLiteral("nofee"));
     std::vector<int> counts;
     for (const QString& c : cases)
         if (c.toInt() > 0)
@@ -251,15 +309,18 @@ int main(int argc, char** argv)
     setUp(shape);
     std::printf("%s shape: %d clients, %d goods, %d slots, %d opening batches\n", &shape == &kNarrow ? "narrow" : "wide",
                 shape.clients, shape.goods, shape.slotCount(), shape.clients * shape.goodsPerClient * shape.slotsPerGoods);
-    std::printf("%-14s %8s %8s %10s %8s %8s %9s %9s\n", "workstations", "bills", "bills/s", "deadlocks", "repeats", "failed",
-                "p50 ms", "p99 ms");
+    std::printf("%-14s %8s %8s %10s %8s %8s %9s %9s %9s\n", "workstations", "bills", "bills/s", "deadlocks", "repeats", "failed",
+                "p50 ms", "p99 ms", "srv ms/b");
     double one = 0;
     for (int n : counts) {
         Tally t;
         std::atomic<bool> stop{false};
         std::atomic<int> runs{0};
+        const double cpuBefore = serverCpuMs();
         const auto start = std::chrono::steady_clock::now();
-        std::thread fee(feeRuns, std::ref(stop), std::ref(runs), std::ref(t));
+        std::thread fee;   // none: the workstations alone, to tell their cost from the run's
+        if (feeBeside)
+            fee = std::thread(feeRuns, std::ref(stop), std::ref(runs), std::ref(t));
         std::vector<std::thread> ws;
         for (int w = 0; w < n; ++w)
             ws.emplace_back(workstation, std::cref(shape), w, kBillsPerWorkstation, std::ref(t));
@@ -267,13 +328,16 @@ int main(int argc, char** argv)
             w.join();
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         stop = true;
-        fee.join();
+        if (fee.joinable())
+            fee.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));   // the closed backends are reaped
+        const double cpuPerBill = (serverCpuMs() - cpuBefore) / std::max(1, t.bills.load());
         const double rate = t.bills / secs;
         if (n == 1)
             one = rate;
-        std::printf("%-14d %8d %8.1f %10d %8d %8d %9.1f %9.1f   (%d fee runs beside, %d refused)\n", n, t.bills.load(), rate,
-                    t.deadlocks.load(), t.repeats.load(), t.failed.load(), percentile(t.latencies, 0.5),
-                    percentile(t.latencies, 0.99), runs.load(), t.refused.load());
+        std::printf("%-14d %8d %8.1f %10d %8d %8d %9.1f %9.1f %9.1f   (%d fee runs beside, %d refused)\n", n, t.bills.load(),
+                    rate, t.deadlocks.load(), t.repeats.load(), t.failed.load(), percentile(t.latencies, 0.5),
+                    percentile(t.latencies, 0.99), cpuPerBill, runs.load(), t.refused.load());
         if (n == 16 && one > 0)
             std::printf("16:1 throughput ratio %.2f (goal at least 8)\n", rate / one);
         std::fflush(stdout);

@@ -1,11 +1,19 @@
--- Keys and bill numbers. Counters are rows locked by an upsert, so two workstations
--- drawing at once serialise on the row and never get the same value. A number wider
--- than its nominal width is kept whole, never cut.
+-- Keys and bill numbers. A table's keys come from a sequence of its own, so workstations
+-- drawing at once never wait for each other and never get the same value; a key drawn in a
+-- transaction that rolls back is not given again. Bill numbers are counter rows locked by an
+-- update. A number wider than its nominal width is kept whole, never cut.
 
-CREATE TABLE keyvalue (
+-- The sequence behind each key counter, made at the counter's first draw.
+CREATE TABLE kv_keyseq (
     tablename varchar(60) PRIMARY KEY,
-    lastvalue bigint NOT NULL
+    seq       regclass   -- kv_key_ and the md5 of the name
 );
+
+-- Each counter with the last value it gave. Writing a row sets the counter: an insert raises it
+-- to at least the value written (a counter copied from another account set or set by a script),
+-- an update sets it to the value, a delete forgets it (the next draw starts at 1 again).
+CREATE VIEW keyvalue AS
+    SELECT k.tablename, coalesce(pg_sequence_last_value(k.seq), 0)::bigint AS lastvalue FROM kv_keyseq k;
 
 CREATE TABLE billno_counter (
     tablename varchar(60) NOT NULL,
@@ -14,22 +22,70 @@ CREATE TABLE billno_counter (
     PRIMARY KEY (tablename, stem)
 );
 
--- Left-pads with zeros to at least the width; never truncates.
+-- Left-pads with zeros to at least the width; never truncates. (PL/pgSQL: a SQL function
+-- whose argument is a draw cannot be inlined and would be set up again at every call.)
 CREATE OR REPLACE FUNCTION kv_pad(n bigint, width integer) RETURNS text
-    LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN length(n::text) >= width THEN n::text ELSE lpad(n::text, width, '0') END
-$$;
+    LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    RETURN lpad(n::text, greatest(width, length(n::text)), '0');
+END $$;
 
--- (PL/pgSQL keeps the upsert's plan; a workstation draws a key for every bill line.)
+-- The sequence of a key counter, made at its first draw. Two sessions making one at once meet
+-- on the counter's row: the second waits for the first and then takes the first's sequence.
+CREATE OR REPLACE FUNCTION kv_key_seq(p_name text) RETURNS regclass LANGUAGE plpgsql AS $$
+DECLARE
+    s regclass;
+BEGIN
+    INSERT INTO kv_keyseq (tablename) VALUES (p_name) ON CONFLICT DO NOTHING;
+    IF FOUND THEN
+        EXECUTE format('CREATE SEQUENCE dbo.%I MINVALUE 0 START 1', 'kv_key_' || md5(p_name));
+        UPDATE kv_keyseq SET seq = ('dbo.kv_key_' || md5(p_name))::regclass WHERE tablename = p_name
+        RETURNING seq INTO s;
+        -- a script run by the superuser makes it too: it belongs to the set's owner all the same
+        EXECUTE format('ALTER SEQUENCE %s OWNER TO %I', s,
+                       (SELECT pg_get_userbyid(relowner) FROM pg_class WHERE oid = 'kv_keyseq'::regclass));
+        IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kv_workstation') THEN
+            EXECUTE format('GRANT USAGE, SELECT ON SEQUENCE %s TO kv_workstation', s);
+        END IF;
+    ELSE
+        SELECT seq INTO s FROM kv_keyseq WHERE tablename = p_name;
+    END IF;
+    RETURN s;
+END $$;
+
+-- (PL/pgSQL keeps its plans; a workstation draws a key for every bill line.)
 CREATE OR REPLACE FUNCTION kv_next(p_name text) RETURNS bigint LANGUAGE plpgsql AS $$
 DECLARE
-    v bigint;
+    s regclass := to_regclass('dbo.kv_key_' || md5(p_name));
 BEGIN
-    INSERT INTO keyvalue AS k (tablename, lastvalue) VALUES (p_name, 1)
-    ON CONFLICT (tablename) DO UPDATE SET lastvalue = k.lastvalue + 1
-    RETURNING k.lastvalue INTO v;
-    RETURN v;
+    RETURN nextval(coalesce(s, kv_key_seq(p_name)));
 END $$;
+
+-- What writing a row of keyvalue does to the counters.
+CREATE OR REPLACE FUNCTION kv_keyvalue_write() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    s regclass;
+BEGIN
+    IF TG_OP = 'DELETE' THEN
+        EXECUTE format('DROP SEQUENCE IF EXISTS dbo.%I', 'kv_key_' || md5(OLD.tablename));
+        DELETE FROM kv_keyseq WHERE tablename = OLD.tablename;
+        RETURN OLD;
+    END IF;
+    IF TG_OP = 'UPDATE' AND NEW.tablename IS DISTINCT FROM OLD.tablename THEN
+        RAISE EXCEPTION 'a key counter keeps its name';
+    END IF;
+    s := kv_key_seq(NEW.tablename);
+    IF TG_OP = 'UPDATE' THEN
+        PERFORM setval(s, NEW.lastvalue);
+    ELSIF NEW.lastvalue > coalesce(pg_sequence_last_value(s), 0) THEN
+        -- (a script's or a copy's raise; the draws of a set in use only ever move it on)
+        PERFORM setval(s, NEW.lastvalue);
+    END IF;
+    RETURN NEW;
+END $$;
+
+CREATE TRIGGER keyvalue_write INSTEAD OF INSERT OR UPDATE OR DELETE ON keyvalue
+    FOR EACH ROW EXECUTE FUNCTION kv_keyvalue_write();
 
 -- Eight-character key of a table's next row. (PL/pgSQL: as an entry point with its own
 -- search_path a SQL function would be parsed and planned at every draw.)

@@ -27,7 +27,7 @@ GRANT kv_workstation TO kv_owner;
 CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
                  'yunshudwbillflow', 'kv_postdelta', 'stockperiod', 'lengcangjifeilog', 'keyvalue',
-                 'billno_counter', 'billkind', 'cw_credreserve', 'cw_balance', 'cw_cashitem',
+                 'kv_keyseq', 'billno_counter', 'billkind', 'cw_credreserve', 'cw_balance', 'cw_cashitem',
                  'kv_upgradelog', 'kv_feerun_through']
 $$;
 CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$

@@ -78,10 +78,10 @@ DO $$ BEGIN
     PERFORM issuccess FROM pro_store_ins_storehuojia('02');
 END $$;
 
--- Key counters past the demo keys, so that new rows draw fresh keys.
+-- Key counters past the demo keys, so that new rows draw fresh keys (an insert only raises a
+-- counter).
 INSERT INTO keyvalue (tablename, lastvalue) VALUES
     ('GOODS', 6), ('CLIENT', 3), ('VENDOR', 2), ('EMPLOY', 3), ('HUOJIA', 8), ('GOODSTYPEDJ', 4), ('ZAFEIDJ', 4),
     ('00:EMPTYPE', 3), ('00:BUMEN', 3), ('00:UNIT', 6), ('00:CHUKUTYPE', 2), ('00:RUKUTYPE', 2),
     ('00:YUNSHUDW', 2), ('00:BANK', 2), ('00:PAYTYPE', 2), ('00:STORE', 2),
-    ('CODE:GOODS:01.01', 1), ('CODE:GOODS:01.02', 1), ('CODE:GOODS:02', 2), ('CODE:GOODS:03', 2)
-ON CONFLICT (tablename) DO UPDATE SET lastvalue = greatest(keyvalue.lastvalue, excluded.lastvalue);
+    ('CODE:GOODS:01.01', 1), ('CODE:GOODS:01.02', 1), ('CODE:GOODS:02', 2), ('CODE:GOODS:03', 2);

@@ -38,6 +38,46 @@ private slots:
         QCOMPARE(GetKeyValue00(QStringLiteral("WIDE")), QStringLiteral("100"));
     }
 
+    // Writing keyvalue sets the counter behind the draws: an insert (a copied set, a script)
+    // only raises it, an update sets it, a delete starts it again at 1.
+    void counterWrites_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("writes");
+        QTest::addColumn<qint64>("shown");   // -1: no row
+        QTest::addColumn<QString>("next");
+        QTest::newRow("insert raises") << QStringLiteral("CW1") << QStringList{QStringLiteral("INSERT INTO keyvalue VALUES ('CW1', 40)")}
+                                       << qint64(40) << QStringLiteral("00000041");
+        QTest::newRow("insert never lowers") << QStringLiteral("CW2") << QStringList{QStringLiteral("INSERT INTO keyvalue VALUES ('CW2', 2)")}
+                                             << qint64(5) << QStringLiteral("00000006");
+        QTest::newRow("update sets") << QStringLiteral("CW3")
+                                     << QStringList{QStringLiteral("UPDATE keyvalue SET lastvalue = 2 WHERE tablename = 'CW3'")}
+                                     << qint64(2) << QStringLiteral("00000003");
+        QTest::newRow("delete starts again") << QStringLiteral("CW4")
+                                             << QStringList{QStringLiteral("DELETE FROM keyvalue WHERE tablename = 'CW4'")}
+                                             << qint64(-1) << QStringLiteral("00000001");
+        QTest::newRow("copied set: delete all, insert the rows read")
+            << QStringLiteral("CW5")
+            << QStringList{QStringLiteral("CREATE TEMP TABLE kvcopy AS SELECT coalesce(json_agg(t), '[]')::text AS j FROM keyvalue t"),
+                           QStringLiteral("DELETE FROM keyvalue"),
+                           QStringLiteral("INSERT INTO keyvalue SELECT * FROM json_populate_recordset(NULL::keyvalue, (SELECT j FROM kvcopy)::json)")}
+            << qint64(5) << QStringLiteral("00000006");
+    }
+    void counterWrites()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, writes);
+        QFETCH(qint64, shown);
+        QFETCH(QString, next);
+        for (int i = 0; i < 5; ++i)   // five keys drawn before the writes
+            GetKeyValue(table);
+        for (const QString& w : writes)
+            db->exec(w);
+        const QVariant v = db->scalar(QStringLiteral("SELECT lastvalue FROM keyvalue WHERE tablename = ?"), {table});
+        QCOMPARE(v.isValid() && !v.isNull() ? v.toLongLong() : qint64(-1), shown);
+        QCOMPARE(GetKeyValue(table), next);
+    }
+
     void keyFallbackWhenTheServerFails()
     {
         // An aborted transaction makes every call fail: the fixed fallbacks come back silently.
