@@ -194,7 +194,7 @@ void recalc()
     struct Figures
     {
         double catchUp = 0, nextDay = 0, costs = 0;
-        long long stock = 0, moved = 0, charged = 0, written = 0, flows = 0;
+        long long stock = 0, moved = 0, charged = 0, written = 0, inPlace = 0, flows = 0;
     } f[2];
     int i = 0;
     for (const char* set : {"kv_tenth", "kv_large"}) {
@@ -206,7 +206,15 @@ void recalc()
         x.stock = bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE inoutflag = 1 AND eqty > 0")).toLongLong();
         x.moved = bench::scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE billdate = current_date - 1")).toLongLong();
         bench::exec(QStringLiteral("VACUUM ANALYZE detailbillflow"));   // what a day's autovacuum does between the runs
+        // the batch rows the run rewrites on their own page, touching no index (heap-only updates)
+        const auto hotUpdates = [] {
+            bench::exec(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+            return bench::scalar(QStringLiteral("SELECT n_tup_hot_upd FROM pg_stat_user_tables WHERE relid = 'detailbillflow'::regclass"))
+                .toLongLong();
+        };
+        const long long hotBefore = hotUpdates();
         x.nextDay = bench::bestOf(1, [] { bench::exec(QStringLiteral("SELECT lengcangjiesuanroot()")); });
+        x.inPlace = hotUpdates() - hotBefore;
         x.charged = bench::scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE runid = (SELECT max(runid) FROM clientbillflow)"))
                         .toLongLong();
         // the batches the next day's run wrote (the run before charged every batch through the day before)
@@ -223,12 +231,15 @@ void recalc()
         });
     }
     for (const Figures& x : f)
-        std::printf("    %lld batches in stock, %lld flow rows dated yesterday, %lld charges and %lld batches written in the next day's run\n",
-                    x.stock, x.moved, x.charged, x.written);
+        std::printf("    %lld batches in stock, %lld flow rows dated yesterday, %lld charges and %lld batches written in the next day's run "
+                    "(%lld of them in place, no index touched)\n",
+                    x.stock, x.moved, x.charged, x.written, x.inPlace);
     std::printf("fee run bringing every batch up to date: one tenth %.1f ms, large %.1f ms, %.2fx\n", f[0].catchUp,
                 f[1].catchUp, f[1].catchUp / f[0].catchUp);
     std::printf("fee run of the next day: one tenth %.1f ms, large %.1f ms, %.2fx (goal: what the day's changes cost)\n",
                 f[0].nextDay, f[1].nextDay, f[1].nextDay / f[0].nextDay);
+    std::printf("    per charge: one tenth %.1f us, large %.1f us, %.2fx\n", 1000 * f[0].nextDay / f[0].charged,
+                1000 * f[1].nextDay / f[1].charged, (f[1].nextDay / f[1].charged) / (f[0].nextDay / f[0].charged));
     std::printf("cost recalculation of the open month: one tenth %.1f ms (%lld rows), large %.1f ms (%lld rows), %.2fx\n",
                 f[0].costs, f[0].flows, f[1].costs, f[1].flows, f[1].costs / f[0].costs);
 }

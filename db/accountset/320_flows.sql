@@ -79,7 +79,7 @@ CREATE TABLE detailbillflow (
     gudingdays        integer,
     feeqty            numeric,                -- pieces (or pallets) charged on goodsenddate
     feenext           date                    -- the day the charge next changes; NULL: count again
-);
+) WITH (fillfactor = 70);   -- room on each page for the fee run's daily write of its batches (see README)
 CREATE INDEX detailbillflow_bill ON detailbillflow (billid, billtable);
 CREATE INDEX detailbillflow_batch ON detailbillflow (batchrefid) WHERE inoutflag = -1;
 CREATE INDEX detailbillflow_period ON detailbillflow (yyyymm, storeid, goodsid, clientid, id);
@@ -89,9 +89,6 @@ CREATE INDEX detailbillflow_goodsstock ON detailbillflow (goodsid, storeid, clie
 -- what the stock report sums: every batch with pieces or weight left
 CREATE INDEX detailbillflow_inhand ON detailbillflow (storeid, goodsid) INCLUDE (eqty, equantity)
     WHERE inoutflag = 1 AND (eqty <> 0 OR equantity <> 0);
--- the batches the fee run still charges, in the order it locks them; keyed by id, not by the
--- day charged through, so that the run's daily write of that day can stay within the page
-CREATE INDEX detailbillflow_uncharged ON detailbillflow (id) WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone;
 
 -- The day the last fee run charged through. A batch the run leaves alone because its charge
 -- does not change (between the starts of its week, month or cycle) is charged through that day

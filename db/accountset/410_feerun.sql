@@ -170,6 +170,11 @@ $$;
 -- day, which stays put, so that the daily write of a batch changes no indexed column. NULL
 -- feenext: never charged, or changed on a day already charged (feeraw NULL).
 CREATE INDEX detailbillflow_feenext ON detailbillflow (feenext) WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone;
+-- the batches without one: new since the last run, or marked; kept apart so that the run finds
+-- them by an index holding only them (NULL is common in the column, and the planner cannot
+-- tell that the batches still charged rarely have it)
+CREATE INDEX detailbillflow_recount ON detailbillflow (id)
+    WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND feenext IS NULL;
 
 CREATE OR REPLACE FUNCTION kv_fee_marked() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
@@ -254,26 +259,30 @@ BEGIN
     END IF;
     PERFORM set_config('kv.posting', 'on', true);
     per := kv_period();
-    -- what the changed batches are due is worked out first without locks, on the batches as
-    -- they are now, each with its row version; posting and un-posting change a batch's row
-    -- whenever they change it or its outbound rows, so a batch whose row is the same version
-    -- after the locks is due the same
-    SELECT coalesce(array_agg(x.id), '{}'), coalesce(array_agg(x.ver), '{}'), coalesce(array_agg(x.raw), '{}')
-      INTO pre, vers, raws
-      FROM (SELECT d.id, d.xmin::text || d.ctid::text AS ver, kv_fee_charge(d, through) AS raw
+    -- the batches whose charge changes by the day, each found by an index on what changed (never
+    -- by walking the stock); what the changed ones are due is worked out first without locks, on
+    -- the batches as they are now, each with its row version; posting and un-posting change a
+    -- batch's row whenever they change it or its outbound rows, so a batch whose row is the same
+    -- version after the locks is due the same
+    SELECT coalesce(array_agg(x.id), '{}'), coalesce(array_agg(x.id) FILTER (WHERE x.changed), '{}'),
+           coalesce(array_agg(x.ver) FILTER (WHERE x.changed), '{}'), coalesce(array_agg(x.raw) FILTER (WHERE x.changed), '{}')
+      INTO ids, pre, vers, raws
+      FROM (SELECT d.id, d.xmin::text || d.ctid::text AS ver, kv_fee_charge(d, through) AS raw, true AS changed
               FROM detailbillflow d
              WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through AND feenext IS NULL
             UNION ALL
-            SELECT d.id, d.xmin::text || d.ctid::text, kv_fee_charge(d, through)
+            SELECT d.id, d.xmin::text || d.ctid::text, CASE WHEN k.changed THEN kv_fee_charge(d, through) END, k.changed
               FROM detailbillflow d
-             WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through AND feenext <= through
-               AND (feeraw IS NULL OR feeqty IS DISTINCT FROM
-                    CASE WHEN jijiashuliang = '按板数' THEN coalesce(ebanshu, 0) ELSE eqty END)) x;
+             CROSS JOIN LATERAL (
+                   SELECT d.feeraw IS NULL OR d.feeqty IS DISTINCT FROM
+                          CASE WHEN d.jijiashuliang = '按板数' THEN coalesce(d.ebanshu, 0) ELSE d.eqty END AS changed) k
+             WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through AND feenext <= through) x;
     -- the batches the run writes, locked in id order as posting locks them; a batch an
-    -- un-posting removed meanwhile drops out
+    -- un-posting removed meanwhile drops out; one posted or marked meanwhile waits for the next
+    -- run, as one posted after this one
     SELECT array_agg(id) INTO ids FROM (
         SELECT id FROM detailbillflow
-         WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through
+         WHERE id = ANY (ids) AND inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through
            AND (feenext <= through OR feenext IS NULL)
          ORDER BY id FOR UPDATE) x;
     -- read in a statement of its own, after the locks: a batch that changed meanwhile is worked

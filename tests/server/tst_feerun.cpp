@@ -408,6 +408,40 @@ private slots:
             runThrough(ago);
     }
 
+    // The daily write of a batch charged per day changes no indexed column, so it stays on its
+    // page and touches none of the flow table's indexes.
+    void theDailyWriteTouchesNoIndex_data()
+    {
+        QTest::addColumn<QVariantMap>("tariff");
+        QTest::newRow("per day by weight") << tariffOf(1, "按重量", 0.0333);
+        QTest::newRow("per day by pallet") << tariffOf(1, "按板数", 2);
+        QTest::newRow("per day after the fixed days") << tariffOf(6, "按件数", 1.5, {{QStringLiteral("gudingdays"), 7}, {QStringLiteral("chaoqiprice"), 0.1}});
+        QTest::newRow("per day, at least 30") << tariffOf(7, "按件数", 1, {{QStringLiteral("ndays"), 30}});
+    }
+    void theDailyWriteTouchesNoIndex()
+    {
+        QFETCH(QVariantMap, tariff);
+        TestDatabase db;
+        seedColdStore(db);
+        store(db, QStringLiteral("B1"), 20, tariff);
+        db.exec(QStringLiteral("SELECT kv_fee_run(current_date - 3)"));   // the first charge sets what the next ones keep
+        for (int ago : {2, 1}) {
+            const double before = charged(db);
+            // the counts cover what this connection wrote since it last reported them: taken
+            // before and after the run, in one transaction
+            const QString counts = QStringLiteral("SELECT pg_stat_get_xact_tuples_updated('detailbillflow'::regclass) || ' ' "
+                                                  "|| pg_stat_get_xact_tuples_hot_updated('detailbillflow'::regclass)");
+            QVERIFY(db.owner().transaction());
+            const QStringList from = db.scalar(counts).toString().split(QLatin1Char(' '));
+            db.exec(QStringLiteral("SELECT kv_fee_run(current_date - ?::integer)"), {ago});
+            const QStringList to = db.scalar(counts).toString().split(QLatin1Char(' '));
+            QVERIFY(db.owner().commit());
+            const QString writes = QStringLiteral("%1 written, %2 in place").arg(to[0].toInt() - from[0].toInt()).arg(to[1].toInt() - from[1].toInt());
+            QCOMPARE(writes, QStringLiteral("1 written, 1 in place"));
+            QVERIFY(charged(db) > before);
+        }
+    }
+
     void anAccountSetNotStartedIsNotCharged()
     {
         TestDatabase db;
