@@ -19,6 +19,23 @@ bool twoBatchesOnOneSlot(TestDatabase& db)
     coldIn(db, QStringLiteral("NEW"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-02"));
     return post(QStringLiteral("storeqgdm"), QStringLiteral("OLD")).code == 2 && post(QStringLiteral("storeqgdm"), QStringLiteral("NEW")).code == 2;
 }
+// The takes of an outbound bill as line<batch bill:pieces, in item order or in the order
+// they were written; and the pieces each batch has left, as bill:pieces.
+QString takesOf(const TestDatabase& db, const QString& billid, bool inTakeOrder = false)
+{
+    return db.scalar(QStringLiteral("SELECT string_agg(substr(o.itemno, 4) || '<' || i.billid || ':' || o.outqty::float8, ',' "
+                                    "ORDER BY %1) FROM detailbillflow o "
+                                    "JOIN detailbillflow i ON i.id::text = o.batchrefid WHERE o.billid = ?")
+                         .arg(inTakeOrder ? QStringLiteral("o.id") : QStringLiteral("o.itemno, i.billid")),
+                     {billid})
+        .toString();
+}
+QString batchesLeft(const TestDatabase& db)
+{
+    return db.scalar(QStringLiteral("SELECT string_agg(billid || ':' || eqty::float8, ',' ORDER BY billid) FROM detailbillflow "
+                                    "WHERE inoutflag = 1"))
+        .toString();
+}
 } // namespace
 
 class TestPosting : public QObject
@@ -396,6 +413,73 @@ private slots:
                  QStringLiteral("O1<OLD,O2<NEW"));
     }
 
+    // One outbound bill's lines are served in one pass: lines naming a batch first, then the
+    // others in item order, each from the oldest batches (by storage date, then by batch) that
+    // the earlier lines left; a shortfall on any line writes nothing. Batches of G1 on 01H1:
+    // A (5, 1 March), C and B (5 each, 2 March, C made first); of G2: D (4, 1 March).
+    void outboundLinesTakeOldestFirstInItemOrder_data()
+    {
+        QTest::addColumn<QStringList>("lines");   // goods:batch (or * for the oldest stock):pieces
+        QTest::addColumn<QString>("refusal");     // empty: the bill posts
+        QTest::addColumn<QString>("taken");       // line<batch:pieces in the order written
+        QTest::addColumn<QString>("left");
+        QTest::newRow("one slot over several batches") << QStringList{QStringLiteral("G1:*:3"), QStringLiteral("G1:*:4"), QStringLiteral("G1:*:6")}
+                                                      << QString() << QStringLiteral("L1<A:3,L2<A:2,L2<C:2,L3<C:3,L3<B:3")
+                                                      << QStringLiteral("A:0,B:2,C:0,D:4");
+        QTest::newRow("a line empties a batch exactly") << QStringList{QStringLiteral("G1:*:5"), QStringLiteral("G1:*:2")} << QString()
+                                                       << QStringLiteral("L1<A:5,L2<C:2") << QStringLiteral("A:0,B:5,C:3,D:4");
+        QTest::newRow("equal storage dates by batch") << QStringList{QStringLiteral("G1:*:12")} << QString()
+                                                     << QStringLiteral("L1<A:5,L1<C:5,L1<B:2") << QStringLiteral("A:0,B:3,C:0,D:4");
+        QTest::newRow("named batch first") << QStringList{QStringLiteral("G1:*:3"), QStringLiteral("G1:B:5"), QStringLiteral("G1:*:4")} << QString()
+                                          << QStringLiteral("L2<B:5,L1<A:3,L3<A:2,L3<C:2") << QStringLiteral("A:0,B:0,C:3,D:4");
+        QTest::newRow("two goods interleaved") << QStringList{QStringLiteral("G2:*:3"), QStringLiteral("G1:*:6"), QStringLiteral("G2:*:1")}
+                                              << QString() << QStringLiteral("L1<D:3,L2<A:5,L2<C:1,L3<D:1") << QStringLiteral("A:0,B:5,C:4,D:0");
+        QTest::newRow("short on a later line") << QStringList{QStringLiteral("G1:*:5"), QStringLiteral("G1:*:11")}
+                                              << QStringLiteral("货品【G1 冻虾】库存不足：出库16件，库存只有15件，缺少1件") << QString()
+                                              << QStringLiteral("A:5,B:5,C:5,D:4");
+        QTest::newRow("later goods short") << QStringList{QStringLiteral("G1:*:2"), QStringLiteral("G2:*:5")}
+                                          << QStringLiteral("货品【G2 冻肉】库存不足：出库5件，库存只有4件，缺少1件") << QString()
+                                          << QStringLiteral("A:5,B:5,C:5,D:4");
+    }
+    void outboundLinesTakeOldestFirstInItemOrder()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, refusal);
+        QFETCH(QString, taken);
+        QFETCH(QString, left);
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("A"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-01"));
+        coldIn(db, QStringLiteral("C"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-02"));
+        coldIn(db, QStringLiteral("B"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-02"));
+        coldIn(db, QStringLiteral("D"), {{QStringLiteral("01H1"), QStringLiteral("G2"), 4}}, QStringLiteral("2024-03-01"));
+        for (const char* b : {"A", "C", "B", "D"})
+            QCOMPARE(post(QStringLiteral("storeqgdm"), QString::fromLatin1(b)).code, 2);
+        QList<std::tuple<QString, QString, int, QString>> out;
+        for (const QString& l : lines) {
+            const QString batch = l.section(QLatin1Char(':'), 1, 1);
+            out.append({QStringLiteral("01H1"), l.section(QLatin1Char(':'), 0, 0), l.section(QLatin1Char(':'), 2).toInt(),
+                        batch == QLatin1String("*") ? QString() : batchOf(db, batch + QStringLiteral("-L1"))});
+        }
+        coldOut(db, QStringLiteral("O1"), out);
+        const Result r = post(QStringLiteral("storeqtckm"), QStringLiteral("O1"));
+        QCOMPARE(r.code, refusal.isEmpty() ? 2 : 0);
+        if (!refusal.isEmpty())
+            QCOMPARE(r.text, refusal);
+        QCOMPARE(takesOf(db, QStringLiteral("O1"), true), taken);
+        QCOMPARE(batchesLeft(db), left);
+        // a batch never goes negative, what is left keeps its weight per piece, each line's
+        // pieces are all taken, and the balances still equal the batches
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE inoutflag = 1 "
+                                          "AND (eqty < 0 OR equantity IS DISTINCT FROM eqty * danzhong)")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storeqtckd l WHERE l.unitqty IS DISTINCT FROM "
+                                          "(SELECT sum(o.outqty) FROM detailbillflow o WHERE o.itemno = l.itemno)")).toInt(),
+                 refusal.isEmpty() ? 0 : int(lines.size()));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT goodsid, sum(eqty) AS q, sum(equantity) AS w FROM detailbillflow "
+                                          "WHERE inoutflag = 1 GROUP BY 1) d FULL JOIN storebalance b USING (goodsid) "
+                                          "WHERE d.q IS DISTINCT FROM b.meqty OR d.w IS DISTINCT FROM b.eqty")).toInt(), 0);
+    }
+
     // A bill waits for the batches another bill is taking from, then works out all its lines on
     // the batches as that one left them: lines naming a batch and lines served oldest first share
     // what is left, a place that no longer covers its lines locks the owner's other batches
@@ -429,11 +513,8 @@ private slots:
         coldOut(db, QStringLiteral("O2"), out);
         QCOMPARE(racePost(db, {{QStringLiteral("storeqtckm"), QStringLiteral("O1")}, {QStringLiteral("storeqtckm"), QStringLiteral("O2")}}),
                  (QList<int>{2, code}));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(substr(o.itemno, 4) || '<' || i.billid || ':' || o.outqty::float8, ',' "
-                                          "ORDER BY o.itemno, i.billid) FROM detailbillflow o "
-                                          "JOIN detailbillflow i ON i.id::text = o.batchrefid WHERE o.billid = 'O2'")).toString(), taken);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(billid || ':' || eqty::float8, ',' ORDER BY billid) FROM detailbillflow "
-                                          "WHERE inoutflag = 1")).toString(), left);
+        QCOMPARE(takesOf(db, QStringLiteral("O2")), taken);
+        QCOMPARE(batchesLeft(db), left);
         // what is left keeps its weight per piece, and the balance still equals the batches
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE inoutflag = 1 "
                                           "AND equantity IS DISTINCT FROM eqty * danzhong")).toInt(), 0);
