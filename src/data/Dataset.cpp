@@ -443,24 +443,11 @@ void Dataset::bindFields(const std::vector<Column>& columns)
 }
 
 namespace {
-// How a column of the server's type is read: the value the driver would give for it.
-enum class ColumnKind { Bool, Int, Int8, Float, Numeric, Date, Time, Timestamp, Bytes, Text };
-
-ColumnKind kindOf(unsigned oid)
-{
-    switch (oid) {
-    case 16: return ColumnKind::Bool;
-    case 21: case 23: return ColumnKind::Int;
-    case 20: return ColumnKind::Int8;
-    case 700: case 701: return ColumnKind::Float;
-    case kNumericOid: return ColumnKind::Numeric;
-    case 1082: return ColumnKind::Date;
-    case 1083: case 1266: return ColumnKind::Time;
-    case 1114: case 1184: return ColumnKind::Timestamp;
-    case 17: return ColumnKind::Bytes;
-    default: return ColumnKind::Text;
-    }
-}
+using PgText::ColumnKind;
+using PgText::dateOf;
+using PgText::dateTimeOf;
+using PgText::doubleOf;
+using PgText::kindOf;
 
 QMetaType metaTypeOf(ColumnKind k)
 {
@@ -491,49 +478,6 @@ Field::Type fieldTypeOf(ColumnKind k)
     }
 }
 
-int digits(const char* s, int n)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return -1;
-        v = v * 10 + (s[i] - '0');
-    }
-    return v;
-}
-
-QDate dateOf(const char* s, int len)
-{
-    if (len == 10 && s[4] == '-' && s[7] == '-') {
-        const int y = digits(s, 4), m = digits(s + 5, 2), d = digits(s + 8, 2);
-        if (y > 0 && m > 0 && d > 0)
-            return QDate(y, m, d);
-    }
-    return QDate::fromString(QString::fromLatin1(s, len), Qt::ISODate);
-}
-
-double doubleOf(const char* s, int len)
-{
-    const QByteArray text = QByteArray::fromRawData(s, len);
-    if (text == "Infinity")
-        return std::numeric_limits<double>::infinity();
-    if (text == "-Infinity")
-        return -std::numeric_limits<double>::infinity();
-    if (text == "NaN")
-        return std::numeric_limits<double>::quiet_NaN();
-    return text.toDouble();
-}
-
-QDateTime dateTimeOf(const char* s, int len)
-{
-    // the server writes "2024-01-31 10:20:30.123456" with the session's zone offset on a
-    // timestamptz ("+08", "+05:30"); read as ISO text to the millisecond, in local time
-    QString text = QString::fromLatin1(s, len);
-    const qsizetype zone = std::max(text.lastIndexOf(u'+'), text.lastIndexOf(u'-'));
-    if (zone > 10 && text.size() - zone == 3)
-        text += QLatin1String(":00");
-    return QDateTime::fromString(text, Qt::ISODateWithMs).toLocalTime();
-}
 } // namespace
 
 // Texts that repeat down a column (codes, units, names of a report's goods) share one copy;
@@ -604,15 +548,9 @@ std::unique_ptr<Dataset::Page> Dataset::fetch()
                 break;
             }
             case ColumnKind::Date: v.setDate(slot, dateOf(s, len).toJulianDay()); break;
-            case ColumnKind::Time: v.set(slot, QTime::fromString(QString::fromLatin1(s, len), Qt::ISODate)); break;
+            case ColumnKind::Time: v.set(slot, PgText::timeOf(s, len)); break;
             case ColumnKind::Timestamp: v.set(slot, dateTimeOf(s, len)); break;
-            case ColumnKind::Bytes: {
-                size_t n = 0;
-                unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &n);
-                v.set(slot, QByteArray(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(n)));
-                PQfreemem(raw);
-                break;
-            }
+            case ColumnKind::Bytes: v.set(slot, PgText::valueOf(s, len, ColumnKind::Bytes)); break;
             case ColumnKind::Text: {
                 if (len == 0) {
                     DatasetCells::retain(DatasetCells::emptyText());

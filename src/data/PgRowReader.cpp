@@ -5,12 +5,109 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <libpq-fe.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #include <vector>
+
+namespace {
+int digits(const char* s, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+} // namespace
+
+namespace PgText {
+ColumnKind kindOf(unsigned oid)
+{
+    switch (oid) {
+    case 16: return ColumnKind::Bool;
+    case 21: case 23: return ColumnKind::Int;
+    case 20: return ColumnKind::Int8;
+    case 700: case 701: return ColumnKind::Float;
+    case 1700: return ColumnKind::Numeric;
+    case 1082: return ColumnKind::Date;
+    case 1083: case 1266: return ColumnKind::Time;
+    case 1114: case 1184: return ColumnKind::Timestamp;
+    case 17: return ColumnKind::Bytes;
+    default: return ColumnKind::Text;
+    }
+}
+
+
+QDate dateOf(const char* s, int len)
+{
+    if (len == 10 && s[4] == '-' && s[7] == '-') {
+        const int y = digits(s, 4), m = digits(s + 5, 2), d = digits(s + 8, 2);
+        if (y > 0 && m > 0 && d > 0)
+            return QDate(y, m, d);
+    }
+    return QDate::fromString(QString::fromLatin1(s, len), Qt::ISODate);
+}
+
+double doubleOf(const char* s, int len)
+{
+    const QByteArray text = QByteArray::fromRawData(s, len);
+    if (text == "Infinity")
+        return std::numeric_limits<double>::infinity();
+    if (text == "-Infinity")
+        return -std::numeric_limits<double>::infinity();
+    if (text == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    return text.toDouble();
+}
+
+QDateTime dateTimeOf(const char* s, int len)
+{
+    // the server writes "2024-01-31 10:20:30.123456" with the session's zone offset on a
+    // timestamptz ("+08", "+05:30"); read as ISO text to the millisecond, in local time
+    QString text = QString::fromLatin1(s, len);
+    const qsizetype zone = std::max(text.lastIndexOf(u'+'), text.lastIndexOf(u'-'));
+    if (zone > 10 && text.size() - zone == 3)
+        text += QLatin1String(":00");
+    return QDateTime::fromString(text, Qt::ISODateWithMs).toLocalTime();
+}
+QTime timeOf(const char* s, int len)
+{
+    return QTime::fromString(QString::fromLatin1(s, len), Qt::ISODate);
+}
+
+QVariant valueOf(const char* s, int len, ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Bool: return QVariant(s[0] == 't');
+    case ColumnKind::Int: return QVariant(static_cast<int>(std::strtol(s, nullptr, 10)));
+    case ColumnKind::Int8:   // as the driver does
+        return s[0] == '-' ? QVariant(qlonglong(std::strtoll(s, nullptr, 10))) : QVariant(qulonglong(std::strtoull(s, nullptr, 10)));
+    case ColumnKind::Float: return QVariant(doubleOf(s, len));
+    case ColumnKind::Numeric: return QVariant(QString::fromLatin1(s, len));
+    case ColumnKind::Date: return QVariant(dateOf(s, len));
+    case ColumnKind::Time: return QVariant(timeOf(s, len));
+    case ColumnKind::Timestamp: return QVariant(dateTimeOf(s, len));
+    case ColumnKind::Bytes: {
+        size_t n = 0;
+        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &n);
+        QByteArray bytes(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(n));
+        PQfreemem(raw);
+        return QVariant(bytes);
+    }
+    case ColumnKind::Text: break;
+    }
+    return QVariant(QString::fromUtf8(s, len));
+}
+} // namespace PgText
 
 PGconn* pgConnection(const QSqlDatabase& db)
 {

@@ -3,6 +3,7 @@
 // connection, one row at a time (libpq's single-row mode), handing out each value's text as
 // the server sent it. Values of a user bind as they do through Qt: named placeholders
 // (":billid") become parameters whose type the server infers from the statement.
+#include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
@@ -17,6 +18,20 @@ pg_conn* pgConnection(const QSqlDatabase& db);
 // inferred from the statement, as for the driver's prepared statements); false for a type
 // left to the driver. A null value sets `null`.
 bool pgParamText(const QVariant& v, QByteArray& text, bool& null);
+
+// The server's text of a value read as the driver reads it, for the dataset's rows and the
+// procedures' results alike.
+namespace PgText {
+enum class ColumnKind { Bool, Int, Int8, Float, Numeric, Date, Time, Timestamp, Bytes, Text };
+// How a column of the server's type (oid) is read.
+ColumnKind kindOf(unsigned oid);
+QDate dateOf(const char* s, int len);
+QTime timeOf(const char* s, int len);
+double doubleOf(const char* s, int len);
+QDateTime dateTimeOf(const char* s, int len);
+// The value the driver gives for the text (numeric as text, for its full precision).
+QVariant valueOf(const char* s, int len, ColumnKind kind);
+} // namespace PgText
 
 class PgRowReader
 {

@@ -2,7 +2,6 @@
 
 #include "data/PgRowReader.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -29,37 +28,6 @@ QVariant ProcResult::value(const QString& name) const
 }
 
 namespace {
-// Type oids of the results a procedure gives.
-constexpr Oid kBoolOid = 16;
-constexpr Oid kInt8Oid = 20;
-constexpr Oid kInt2Oid = 21;
-constexpr Oid kInt4Oid = 23;
-constexpr Oid kFloat4Oid = 700;
-constexpr Oid kFloat8Oid = 701;
-constexpr Oid kDateOid = 1082;
-constexpr Oid kTimeOid = 1083;
-constexpr Oid kTimestampOid = 1114;
-constexpr Oid kTimestampTzOid = 1184;
-
-// A result value as the driver gives it (numeric as text, for its full precision).
-QVariant fromText(const char* text, Oid type)
-{
-    const QString s = QString::fromUtf8(text);
-    switch (type) {
-    case kBoolOid: return QVariant(s == QLatin1String("t"));
-    case kInt2Oid:
-    case kInt4Oid: return QVariant(s.toInt());
-    case kInt8Oid: return s.startsWith(QLatin1Char('-')) ? QVariant(s.toLongLong()) : QVariant(s.toULongLong());   // as the driver does
-    case kFloat4Oid:
-    case kFloat8Oid: return QVariant(s.toDouble());
-    case kDateOid: return QVariant(QDate::fromString(s, Qt::ISODate));
-    case kTimeOid: return QVariant(QTime::fromString(s, Qt::ISODateWithMs));
-    case kTimestampOid: return QVariant(QDateTime::fromString(s, Qt::ISODateWithMs));
-    case kTimestampTzOid: return QVariant(QDateTime::fromString(s, Qt::ISODateWithMs).toLocalTime());
-    default: return QVariant(s);
-    }
-}
-
 // SELECT * FROM name($1, ...) in one round trip, the values apart from the statement text
 // (text form; a null stays NULL). A failure gives the server's whole text as the driver does
 // (severity, message, context), or only its message.
@@ -90,8 +58,9 @@ ProcResult execProc(PGconn* conn, const QString& name, const std::vector<std::op
     if (PQntuples(res.get()) > 0) {
         for (int c = 0; c < PQnfields(res.get()); ++c) {
             QSqlField f(QString::fromUtf8(PQfname(res.get(), c)));
-            f.setValue(PQgetisnull(res.get(), 0, c) ? QVariant()
-                                                    : fromText(PQgetvalue(res.get(), 0, c), PQftype(res.get(), c)));
+            if (!PQgetisnull(res.get(), 0, c))
+                f.setValue(PgText::valueOf(PQgetvalue(res.get(), 0, c), PQgetlength(res.get(), 0, c),
+                                           PgText::kindOf(PQftype(res.get(), c))));
             r.row.append(f);
         }
     }
