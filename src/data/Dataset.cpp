@@ -418,6 +418,21 @@ void Dataset::setFieldValue(Field& f, const QVariant& v)
     syncDetails();
 }
 
+void Dataset::setFieldText(Field& f, const Field& from)
+{
+    // A non-empty stored text converts to itself, so its box can be shared as it is.
+    if (m_calcRow && m_state == CalcFields && f.m_kind != Field::Data && f.m_type == Field::String
+        && from.m_kind == Field::Data && from.m_index >= 0) {
+        if (const Row* src = from.m_dataset->activeRow()) {
+            if (DatasetCells::Box* b = src->v.textBox(from.m_index)) {
+                m_calcRow->v.shareBox(f.m_index, b);
+                return;
+            }
+        }
+    }
+    setFieldValue(f, from.asString());
+}
+
 // ---------------------------------------------------------------- reading
 
 void Dataset::bindFields(const std::vector<Column>& columns)

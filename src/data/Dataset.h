@@ -202,6 +202,7 @@ private:
     Row* activeRow() const;
     QVariant fieldValue(const Field& f) const;
     void setFieldValue(Field& f, const QVariant& v);
+    void setFieldText(Field& f, const Field& from);
     // Computes the row's calculated and lookup fields unless they are current; index is the
     // row's place in the page when the caller knows it.
     void ensureCalc(Row* row, int index = -1) const;

@@ -115,6 +115,23 @@ QVariant DatasetCells::get(int i) const
     }
 }
 
+DatasetCells::Box* DatasetCells::textBox(int i) const
+{
+    if (!m_block || i < 0 || i >= m_block->count || tags()[i] != TagBox)
+        return nullptr;
+    Box* b = payload()[i].box;
+    return b->value.typeId() == QMetaType::QString && !b->value.toString().isEmpty() ? b : nullptr;
+}
+
+void DatasetCells::shareBox(int i, Box* b)
+{
+    if (!m_block || i < 0 || i >= m_block->count)
+        return;
+    retain(b);
+    dropCell(i);
+    setBox(i, b);
+}
+
 bool DatasetCells::isNull(int i) const
 {
     if (!m_block || i < 0 || i >= m_block->count)

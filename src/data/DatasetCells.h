@@ -46,6 +46,10 @@ public:
     }
     // The one empty text all rows share.
     static Box* emptyText();
+    // The cell's box when it holds a non-empty text, else null.
+    Box* textBox(int i) const;
+    // Makes the cell hold the same box (one more count on it).
+    void shareBox(int i, Box* b);
 
     // Writers of a freshly read row (every cell still invalid); they take the caller's count
     // on a box.

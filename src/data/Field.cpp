@@ -3,6 +3,7 @@
 
 QVariant Field::value() const { return m_dataset->fieldValue(*this); }
 void Field::setValue(const QVariant& v) { m_dataset->setFieldValue(*this, v); }
+void Field::setAsStringFrom(const Field& from) { m_dataset->setFieldText(*this, from); }
 bool Field::isNull() const { return value().isNull(); }
 
 QVariant Field::oldValue() const

@@ -44,6 +44,9 @@ public:
     QDateTime asDateTime() const;
     bool asBoolean() const;
     void setAsString(const QString& v) { setValue(v); }
+    // setAsString(from.asString()); a calculated text field takes a stored text of another row
+    // without copying it, as lookup fills do for every row of a report.
+    void setAsStringFrom(const Field& from);
 
     // Display properties used by grids and editors.
     QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }

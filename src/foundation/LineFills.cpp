@@ -25,7 +25,7 @@ void copyFields(Dataset& from, Dataset& to, std::initializer_list<Copy> copies)
         const Field& src = from.fieldByName(c.from);
         Field& dst = to.fieldByName(c.to ? c.to : c.from);
         switch (c.as) {
-        case As::Text: dst.setValue(src.asString()); break;
+        case As::Text: dst.setAsStringFrom(src); break;
         case As::Number: dst.setValue(QVariant::fromValue(src.asDecimal())); break;
         case As::Integer: dst.setValue(src.asInteger()); break;
         }
