@@ -150,13 +150,26 @@ Field* Dataset::findField(const QString& name) const
 
 Field* Dataset::findField(const char* name) const
 {
+    constexpr quintptr kSlots = 128;
+    const quintptr at = reinterpret_cast<quintptr>(name);
+    const quintptr slot = ((at >> 3) ^ (at >> 10)) & (kSlots - 1);
+    if (!m_literalSlots.empty()) {
+        const LiteralSlot& s = m_literalSlots[slot];
+        if (s.at == name && qstrcmp(name, s.text.constData()) == 0)
+            return s.field;
+    }
     const QByteArray key = QByteArray::fromRawData(name, qstrlen(name));   // no copy
-    if (const auto it = m_fieldByLiteral.constFind(key); it != m_fieldByLiteral.constEnd())
-        return *it;
-    Field* f = findField(QString::fromUtf8(key));   // as a literal converts
-    if (f)
-        m_fieldByLiteral.insert(QByteArray(name), f);
-    return f;
+    auto it = m_fieldByLiteral.constFind(key);
+    if (it == m_fieldByLiteral.constEnd()) {
+        Field* f = findField(QString::fromUtf8(key));   // as a literal converts
+        if (!f)
+            return nullptr;
+        it = m_fieldByLiteral.insert(QByteArray(name), f);
+    }
+    if (m_literalSlots.empty())
+        m_literalSlots.resize(kSlots);
+    m_literalSlots[slot] = LiteralSlot{.at = name, .text = it.key(), .field = *it};
+    return *it;
 }
 
 Field& Dataset::fieldByName(const char* name)
@@ -274,7 +287,7 @@ void Dataset::ensureCalc(Row* row, int index) const
     bool any = false;
     for (Field* f : m_fieldList)
         if (f->m_kind != Field::Data) {
-            row->v.set(f->m_index, QVariant());
+            row->v.clearCell(f->m_index);
             any = true;
         }
     if (!any)
@@ -418,19 +431,53 @@ void Dataset::setFieldValue(Field& f, const QVariant& v)
     syncDetails();
 }
 
-void Dataset::setFieldText(Field& f, const Field& from)
+void Dataset::setFieldFrom(Field& f, const Field& from, Field::CopyAs as)
 {
-    // A non-empty stored text converts to itself, so its box can be shared as it is.
-    if (m_calcRow && m_state == CalcFields && f.m_kind != Field::Data && f.m_type == Field::String
-        && from.m_kind == Field::Data && from.m_index >= 0) {
-        if (const Row* src = from.m_dataset->activeRow()) {
-            if (DatasetCells::Box* b = src->v.textBox(from.m_index)) {
-                m_calcRow->v.shareBox(f.m_index, b);
+    // Inside the calculation a stored value goes from cell to cell, converted as setFieldValue
+    // would: a text (or a null, which reads as the null text) shares its box.
+    const Row* src = from.m_kind == Field::Data && from.m_index >= 0 ? from.m_dataset->activeRow() : nullptr;
+    if (src && m_calcRow && m_state == CalcFields && f.m_kind != Field::Data) {
+        DatasetCells& cells = m_calcRow->v;
+        const int i = f.m_index;
+        if (as == Field::CopyAs::Text && f.m_type == Field::String) {
+            DatasetCells::Box* b = src->v.textBox(from.m_index);
+            if (!b && src->v.isNull(from.m_index))
+                b = DatasetCells::nullText();
+            if (b) {
+                cells.shareBox(i, b);
                 return;
             }
+        } else if (as == Field::CopyAs::Integer && f.m_type == Field::Integer) {
+            cells.clearCell(i);
+            cells.setLongLong(i, from.asInteger());
+            return;
         }
     }
-    setFieldValue(f, from.asString());
+    switch (as) {
+    case Field::CopyAs::Text: setFieldValue(f, from.asString()); break;
+    case Field::CopyAs::Number: setFieldDecimal(f, from.asDecimal()); break;
+    case Field::CopyAs::Integer: setFieldValue(f, from.asInteger()); break;
+    }
+}
+
+void Dataset::setFieldDecimal(Field& f, const Decimal& v)
+{
+    if (m_calcRow && m_state == CalcFields && f.m_kind != Field::Data && f.m_type == Field::Float) {
+        m_calcRow->v.clearCell(f.m_index);
+        m_calcRow->v.setDouble(f.m_index, v.toDouble());   // as convert() makes it
+        return;
+    }
+    setFieldValue(f, QVariant::fromValue(v));
+}
+
+Decimal Dataset::fieldDecimal(const Field& f) const
+{
+    Row* r = activeRow();
+    if (!r || f.m_index < 0)
+        return {};
+    if (f.m_kind != Field::Data && !m_calcRow)
+        ensureCalc(r, m_cur);
+    return r->v.decimal(f.m_index);
 }
 
 // ---------------------------------------------------------------- reading
@@ -966,18 +1013,17 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, int 
 
 int Dataset::indexedRow(const std::vector<Field*>& keyFields, const QVariantList& values) const
 {
-    // One key field, the usual case, is indexed by its value's text alone: a search builds no
-    // strings.
-    const bool single = keyFields.size() == 1;
-    auto build = [&] {
+    if (keyFields.size() == 1)
+        return indexedRow(*keyFields.front(), values.value(0));
+    QString sig;
+    for (Field* f : keyFields)
+        sig += QString::number(f->m_index) + QChar(0x1f);
+    auto it = m_index.constFind(sig);
+    if (it == m_index.constEnd()) {
         QHash<QString, int> idx;
         idx.reserve(recordCount());
         for (int i = recordCount() - 1; i >= 0; --i) {   // first row wins
             const auto& v = m_page->rows[i]->v;
-            if (single) {
-                idx.insert(keyText(v[keyFields.front()->m_index]), i);
-                continue;
-            }
             QVariantList vals;
             for (Field* f : keyFields)
                 vals << v[f->m_index];
@@ -985,21 +1031,37 @@ int Dataset::indexedRow(const std::vector<Field*>& keyFields, const QVariantList
         }
         for (Field* f : keyFields)
             m_indexedSlots.insert(f->m_index);
-        return idx;
-    };
-    if (single) {
-        auto it = m_singleIndex.constFind(keyFields.front()->m_index);
-        if (it == m_singleIndex.constEnd())
-            it = m_singleIndex.insert(keyFields.front()->m_index, build());
-        return it->value(keyText(values.value(0)), -1);
+        it = m_index.insert(sig, std::move(idx));
     }
-    QString sig;
-    for (Field* f : keyFields)
-        sig += QString::number(f->m_index) + QChar(0x1f);
-    auto it = m_index.constFind(sig);
-    if (it == m_index.constEnd())
-        it = m_index.insert(sig, build());
     return it->value(keyOf(values), -1);
+}
+
+int Dataset::indexedRow(const Field& keyField, const QVariant& value) const
+{
+    // One key field, the usual case, is indexed by its value's text alone: a search builds no
+    // strings.
+    auto it = m_singleIndex.constFind(keyField.m_index);
+    if (it == m_singleIndex.constEnd()) {
+        QHash<QString, int> idx;
+        idx.reserve(recordCount());
+        for (int i = recordCount() - 1; i >= 0; --i)   // first row wins
+            idx.insert(keyText(m_page->rows[i]->v[keyField.m_index]), i);
+        m_indexedSlots.insert(keyField.m_index);
+        it = m_singleIndex.insert(keyField.m_index, std::move(idx));
+    }
+    return it->value(keyText(value), -1);
+}
+
+bool Dataset::locate(const Field& field, const QVariant& value)
+{
+    requireOpen("search in");
+    if (field.m_dataset != this || field.m_kind != Field::Data)
+        return locate(field.m_name, value);
+    const int row = indexedRow(field, value);
+    if (row < 0)
+        return false;
+    moveTo(row);
+    return true;
 }
 
 QVariant Dataset::lookupValue(const QStringList& keyFields, const QVariantList& values, const QString& resultField) const

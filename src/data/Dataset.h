@@ -88,6 +88,8 @@ public:
     {
         return locate(QStringList{field}, QVariantList{value}, options);
     }
+    // The same on one stored field of this dataset, exactly, as fills do row after row.
+    bool locate(const Field& field, const QVariant& value);
     // Result field of the first row whose key fields equal the values; the current row stays.
     QVariant lookupValue(const QStringList& keyFields, const QVariantList& values, const QString& resultField) const;
 
@@ -202,7 +204,10 @@ private:
     Row* activeRow() const;
     QVariant fieldValue(const Field& f) const;
     void setFieldValue(Field& f, const QVariant& v);
-    void setFieldText(Field& f, const Field& from);
+    void setFieldFrom(Field& f, const Field& from, Field::CopyAs as);
+    void setFieldDecimal(Field& f, const Decimal& v);
+    // Decimal::fromVariant(fieldValue(f)) without the QVariant.
+    Decimal fieldDecimal(const Field& f) const;
     // Computes the row's calculated and lookup fields unless they are current; index is the
     // row's place in the page when the caller knows it.
     void ensureCalc(Row* row, int index = -1) const;
@@ -235,6 +240,7 @@ private:
     // Row of the first row whose fields equal the values, through a hash index built on first
     // use and dropped whenever rows come, go or change one of the indexed fields; -1 for none.
     int indexedRow(const std::vector<Field*>& keyFields, const QVariantList& values) const;
+    int indexedRow(const Field& keyField, const QVariant& value) const;
     QString keyOf(const QVariantList& values) const;
     bool notify() { if (m_disabled > 0) { m_resetWhileDisabled = true; return false; } return true; }
     struct Writer;
@@ -256,6 +262,15 @@ private:
     QHash<QString, Field*> m_fieldByName;   // lower-case name
     mutable QHash<QString, Field*> m_fieldBySpelling;   // names as callers wrote them
     mutable QHash<QByteArray, Field*> m_fieldByLiteral;   // the same for literal names
+    // Literal names by their address, checked against their text: handlers and fills name the
+    // same fields row after row, and hashing the name each time shows on a large report.
+    struct LiteralSlot
+    {
+        const char* at = nullptr;
+        QByteArray text;
+        Field* field = nullptr;
+    };
+    mutable std::vector<LiteralSlot> m_literalSlots;
     int m_slots = 0;                        // row vector length
 
     std::unique_ptr<Page> m_page;

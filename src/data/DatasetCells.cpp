@@ -14,6 +14,12 @@ DatasetCells::Box* DatasetCells::emptyText()
     return empty;
 }
 
+DatasetCells::Box* DatasetCells::nullText()
+{
+    static Box* const null = new Box{QVariant(QString())};
+    return null;
+}
+
 DatasetCells::DatasetCells(const DatasetCells& o)
 {
     *this = o;
@@ -120,7 +126,7 @@ DatasetCells::Box* DatasetCells::textBox(int i) const
     if (!m_block || i < 0 || i >= m_block->count || tags()[i] != TagBox)
         return nullptr;
     Box* b = payload()[i].box;
-    return b->value.typeId() == QMetaType::QString && !b->value.toString().isEmpty() ? b : nullptr;
+    return b->value.typeId() == QMetaType::QString ? b : nullptr;
 }
 
 void DatasetCells::shareBox(int i, Box* b)
@@ -130,6 +136,20 @@ void DatasetCells::shareBox(int i, Box* b)
     retain(b);
     dropCell(i);
     setBox(i, b);
+}
+
+Decimal DatasetCells::decimal(int i) const
+{
+    if (!m_block || i < 0 || i >= m_block->count)
+        return {};
+    const Payload& p = payload()[i];
+    switch (tags()[i]) {
+    case TagInvalid: case TagTypedNull: return {};
+    case TagMoney: return Decimal::fromUnits(p.i64);
+    case TagInt: case TagLongLong: return Decimal(static_cast<qint64>(p.i64));
+    case TagDouble: return Decimal::fromDouble(p.f64);
+    default: return Decimal::fromVariant(get(i));
+    }
 }
 
 bool DatasetCells::isNull(int i) const

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+class Decimal;
+
 class DatasetCells
 {
 public:
@@ -29,7 +31,15 @@ public:
     const QVariant operator[](int i) const { return get(i); }
     QVariant get(int i) const;
     void set(int i, const QVariant& v);
+    // The cell holds no value again.
+    void clearCell(int i)
+    {
+        if (m_block && i >= 0 && i < m_block->count)
+            dropCell(i);
+    }
     bool isNull(int i) const;
+    // Decimal::fromVariant(get(i)), reading the cell in place.
+    Decimal decimal(int i) const;
 
     // A shared box for a value read from the server, counted once for the caller.
     struct Box
@@ -44,9 +54,10 @@ public:
         if (b->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete b;
     }
-    // The one empty text all rows share.
+    // The one empty text all rows share, and the one null text.
     static Box* emptyText();
-    // The cell's box when it holds a non-empty text, else null.
+    static Box* nullText();
+    // The cell's box when it holds a text, else null.
     Box* textBox(int i) const;
     // Makes the cell hold the same box (one more count on it).
     void shareBox(int i, Box* b);

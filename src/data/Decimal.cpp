@@ -34,16 +34,24 @@ __int128 divRound(__int128 a, __int128 b)
     return neg ? -q : q;
 }
 
-// The digits of v >= 0, at least minDigits of them (zeros in front).
-QString digits(__int128 v, int minDigits = 1)
+// Writes the digits of v (at least minDigits of them) so that they end at `end`; answers where
+// they start. Values that fit 64 bits take the quick division.
+char16_t* putDigits(char16_t* end, unsigned __int128 v, int minDigits)
 {
-    char16_t buf[48];
-    int at = 48;
-    while (v > 0 || 48 - at < minDigits) {
-        buf[--at] = static_cast<char16_t>(u'0' + static_cast<int>(v % 10));
+    char16_t* p = end;
+    if (v <= std::numeric_limits<quint64>::max()) {
+        quint64 w = static_cast<quint64>(v);
+        while (w > 0 || end - p < minDigits) {
+            *--p = static_cast<char16_t>(u'0' + w % 10);
+            w /= 10;
+        }
+        return p;
+    }
+    while (v > 0 || end - p < minDigits) {
+        *--p = static_cast<char16_t>(u'0' + static_cast<int>(v % 10));
         v /= 10;
     }
-    return QString(reinterpret_cast<const QChar*>(buf + at), 48 - at);
+    return p;
 }
 
 // The value of the digit at i, -1 for none (any script's decimal digits count).
@@ -217,19 +225,28 @@ QString Decimal::toString(int decimals) const
     if (neg)
         u = -u;
     const __int128 p = pow10(places);
-    QString s = digits(u / p);
+    // sign and whole digits end at the point; the places follow it, built in one buffer
+    char16_t buf[48 + 1 + Scale];
+    char16_t* const point = buf + 48;
+    char16_t* at = putDigits(point, static_cast<unsigned __int128>(u / p), 1);
+    if (neg)
+        *--at = u'-';
+    char16_t* end = point;
     if (places > 0) {
-        QString f = digits(u % p, places);
-        if (decimals < 0) {
-            while (f.endsWith(u'0'))
-                f.chop(1);
-        } else if (decimals > Scale) {
-            f += QString(decimals - Scale, u'0');
+        char16_t* placesEnd = point + 1 + places;
+        putDigits(placesEnd, static_cast<unsigned __int128>(u % p), places);
+        if (decimals < 0)
+            while (placesEnd > point + 1 && placesEnd[-1] == u'0')
+                --placesEnd;
+        if (placesEnd > point + 1) {
+            *point = u'.';
+            end = placesEnd;
         }
-        if (!f.isEmpty())
-            s += u'.' + f;
     }
-    return neg && u != 0 ? u'-' + s : s;
+    QString s(reinterpret_cast<const QChar*>(at), end - at);
+    if (decimals > Scale)
+        s += QString(decimals - Scale, u'0');
+    return s;
 }
 
 QString Decimal::toGroupedString(int decimals) const

@@ -3,7 +3,8 @@
 
 QVariant Field::value() const { return m_dataset->fieldValue(*this); }
 void Field::setValue(const QVariant& v) { m_dataset->setFieldValue(*this, v); }
-void Field::setAsStringFrom(const Field& from) { m_dataset->setFieldText(*this, from); }
+void Field::setFrom(const Field& from, CopyAs as) { m_dataset->setFieldFrom(*this, from, as); }
+void Field::setAsDecimal(const Decimal& v) { m_dataset->setFieldDecimal(*this, v); }
 bool Field::isNull() const { return value().isNull(); }
 
 QVariant Field::oldValue() const
@@ -56,7 +57,7 @@ double Field::asFloat() const
     return v.toDouble();
 }
 
-Decimal Field::asDecimal() const { return Decimal::fromVariant(value()); }
+Decimal Field::asDecimal() const { return m_dataset->fieldDecimal(*this); }
 QDate Field::asDate() const { const QVariant v = value(); return v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate(); }
 QDateTime Field::asDateTime() const { const QVariant v = value(); return v.metaType().id() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime(); }
 

@@ -44,9 +44,13 @@ public:
     QDateTime asDateTime() const;
     bool asBoolean() const;
     void setAsString(const QString& v) { setValue(v); }
-    // setAsString(from.asString()); a calculated text field takes a stored text of another row
-    // without copying it, as lookup fills do for every row of a report.
-    void setAsStringFrom(const Field& from);
+    // setValue(from.asString()), setValue(from.asDecimal()) or setValue(from.asInteger()). A
+    // calculated field takes a stored value of another dataset's row straight from its cell (a
+    // text is shared, not copied), as lookup fills do for every row of a report.
+    enum class CopyAs { Text, Number, Integer };
+    void setFrom(const Field& from, CopyAs as);
+    // setValue(QVariant::fromValue(v)), straight into a calculated Float field.
+    void setAsDecimal(const Decimal& v);
 
     // Display properties used by grids and editors.
     QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }

@@ -7,29 +7,66 @@
 #include "foundation/PublicRoutines.h"
 #include "foundation/TDmData.h"
 
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <array>
 
 namespace {
-enum class As { Text, Number, Integer };
+using As = Field::CopyAs;
 struct Copy
 {
-    const char* from;
+    const char* from;   // names are literals
     const char* to;     // nullptr: the same name
     As as = As::Text;
 };
 
+// The fields of a copy list, named once for a pair of datasets: a report fills row after row
+// from the same lookup. A plan holds while both datasets live (fields stay as long as their
+// dataset) and the list names the same literals.
+struct CopyPlan
+{
+    const Copy* list = nullptr;
+    std::vector<Copy> copies;
+    QPointer<Dataset> from, to;
+    std::vector<std::pair<const Field*, Field*>> fields;
+
+    bool fits(const Dataset& f, const Dataset& t, std::initializer_list<Copy> c) const
+    {
+        if (list != c.begin() || from.data() != &f || to.data() != &t || copies.size() != c.size())
+            return false;
+        auto it = c.begin();
+        for (const Copy& k : copies) {
+            if (k.from != it->from || k.to != it->to || k.as != it->as)
+                return false;
+            ++it;
+        }
+        return true;
+    }
+};
+
 void copyFields(Dataset& from, Dataset& to, std::initializer_list<Copy> copies)
 {
+    // a list written in place may share its address with another list of the same function, so
+    // its first name helps place it
+    thread_local std::array<CopyPlan, 32> plans;
+    const quintptr at = reinterpret_cast<quintptr>(copies.begin()) ^ (copies.size() ? reinterpret_cast<quintptr>(copies.begin()->from) : 0);
+    CopyPlan& plan = plans[((at >> 3) ^ (at >> 9)) % plans.size()];
+    if (plan.fits(from, to, copies)) {
+        for (size_t i = 0; i < plan.fields.size(); ++i)
+            plan.fields[i].second->setFrom(*plan.fields[i].first, plan.copies[i].as);
+        return;
+    }
+    // resolved while copying, so a missing field throws where it did and leaves no plan
+    plan = CopyPlan{};
+    std::vector<std::pair<const Field*, Field*>> fields;
     for (const Copy& c : copies) {
         const Field& src = from.fieldByName(c.from);
         Field& dst = to.fieldByName(c.to ? c.to : c.from);
-        switch (c.as) {
-        case As::Text: dst.setAsStringFrom(src); break;
-        case As::Number: dst.setValue(QVariant::fromValue(src.asDecimal())); break;
-        case As::Integer: dst.setValue(src.asInteger()); break;
-        }
+        dst.setFrom(src, c.as);
+        fields.emplace_back(&src, &dst);
     }
+    plan = CopyPlan{.list = copies.begin(), .copies = copies, .from = &from, .to = &to, .fields = std::move(fields)};
 }
 
 // The same from the lookup's row of that key, which stays where its current row is (a window
@@ -51,9 +88,8 @@ void copyKeyedFields(const Dataset& from, const char* keyField, const QString& k
 // Locates the row of the dataset's key value in the lookup; false leaves everything as it is.
 bool found(Dataset* lookup, Dataset& ds, const char* field, const char* lookupField = nullptr)
 {
-    const QVariant key = ds.value(QString::fromLatin1(field));
-    return lookup && lookup->isOpen()
-        && lookup->locate(QString::fromLatin1(lookupField ? lookupField : field), key.toString());
+    const QVariant key = ds.fieldByName(field).value();
+    return lookup && lookup->isOpen() && lookup->locate(lookup->fieldByName(lookupField ? lookupField : field), key.toString());
 }
 
 const std::initializer_list<Copy> kGoodsHead = {
@@ -216,8 +252,8 @@ void LineFills::FillSubjectFields(Dataset& ds)
 
 void LineFills::CalcAuxQuantityText(Dataset& ds)
 {
-    const Decimal pieces = ds.fieldByName(QStringLiteral("UnitQTY")).asDecimal();
-    const Decimal rate = ds.fieldByName(QStringLiteral("Rate1")).asDecimal();
+    const Decimal pieces = ds.fieldByName("UnitQTY").asDecimal();
+    const Decimal rate = ds.fieldByName("Rate1").asDecimal();
     Decimal q = pieces.abs();
     QString text;
     if (rate > Decimal()) {
@@ -228,14 +264,14 @@ void LineFills::CalcAuxQuantityText(Dataset& ds)
         while (rate * Decimal(n + 1) <= q)
             ++n;
         if (n > 0) {
-            text = QString::number(n) + ds.fieldByName(QStringLiteral("unit1")).asString();
+            text = QString::number(n) + ds.fieldByName("unit1").asString();
             q = q - rate * Decimal(n);
         }
     }
-    QString result = q.isZero() ? text : text + q.toString() + ds.fieldByName(QStringLiteral("Unit")).asString();
+    QString result = q.isZero() ? text : text + q.toString() + ds.fieldByName("Unit").asString();
     if (pieces.isNegative())
         result = QStringLiteral("-") + result;
-    ds.setValue(QStringLiteral("FuZhuQTY"), result);
+    ds.fieldByName("FuZhuQTY").setValue(result);
 }
 
 void LineFills::AQryGOODSAfterInsert(Dataset& ds)

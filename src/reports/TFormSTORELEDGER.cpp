@@ -47,7 +47,7 @@ Decimal dec(Dataset& ds, const char* field)
 
 void setDec(Dataset& ds, const char* field, const Decimal& v)
 {
-    ds.fieldByName(field).setValue(QVariant::fromValue(v));
+    ds.fieldByName(field).setAsDecimal(v);
 }
 
 void calcFields(Dataset& ds, std::initializer_list<std::pair<const char*, Field::Type>> fields)
@@ -183,7 +183,8 @@ void TFormSTORELEDGER::CalcRow(Dataset& ds)
         if (!own.isZero())
             setDec(ds, "MEPRICE", Decimal(RoundMoney(amount * Decimal(100) / own)) / Decimal(100));
     }
-    setDec(ds, "LLZhongLiang", dec(ds, "LSRATE") * Decimal::fromString(QStringLiteral("0.001")) * pieces);
+    static const Decimal perMille = Decimal::fromString(QStringLiteral("0.001"));
+    setDec(ds, "LLZhongLiang", dec(ds, "LSRATE") * perMille * pieces);
     setDec(ds, "KeYongQuanTity", dec(ds, "ZaiTuQuanTity") + eqty);
     setDec(ds, "KeYongUnitQty", dec(ds, "ZaiTuUNITQTY") + pieces);
 }
