@@ -529,6 +529,66 @@ private slots:
         c.remove();
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tclient WHERE clientid = 'C3'")).toInt(), 0);
     }
+
+    // A calculated field filled from a lookup's row with setFrom holds exactly what setValue of
+    // the source's text, decimal or integer gives (type, null-ness and value), for texts, empty
+    // and null texts, numbers, nulls and rows the lookup lacks.
+    void fillFromLookup_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("as");
+        QTest::addColumn<int>("type");
+        const int text = int(Field::CopyAs::Text), number = int(Field::CopyAs::Number), integer = int(Field::CopyAs::Integer);
+        QTest::newRow("text as text") << "txt" << text << int(Field::String);
+        QTest::newRow("number as text") << "num" << text << int(Field::String);
+        QTest::newRow("date as text") << "day" << text << int(Field::String);
+        QTest::newRow("number as number") << "num" << number << int(Field::Float);
+        QTest::newRow("double as number") << "flt" << number << int(Field::Float);
+        QTest::newRow("number as money") << "num" << number << int(Field::Money);
+        QTest::newRow("number into a text") << "num" << number << int(Field::String);
+        QTest::newRow("count as integer") << "cnt" << integer << int(Field::Integer);
+        QTest::newRow("number as integer") << "num" << integer << int(Field::Integer);
+        QTest::newRow("count into a number") << "cnt" << integer << int(Field::Float);
+    }
+    void fillFromLookup()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, as);
+        QFETCH(int, type);
+        db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS fillsrc (id varchar(4), txt varchar(10), num numeric(18,4), "
+                                "flt float8, cnt integer, day date)"));
+        db->exec(QStringLiteral("DELETE FROM fillsrc"));
+        db->exec(QStringLiteral("INSERT INTO fillsrc VALUES ('1', '冻虾', 1.2345, 2.5, 7, '2024-03-02'), "
+                                "('2', '', NULL, NULL, NULL, NULL), ('3', NULL, -0.5, 0, -3, NULL), ('4', '12.5', 0, -1e-3, 0, NULL)"));
+        Dataset lookup;
+        lookup.setSql(QStringLiteral("SELECT * FROM fillsrc"));
+        lookup.open();
+        Dataset rows;
+        rows.setSql(QStringLiteral("SELECT id FROM (VALUES ('1'), ('2'), ('3'), ('4'), ('9')) v(id) ORDER BY id"));
+        rows.addCalcField(QStringLiteral("filled"), Field::Type(type));
+        rows.addCalcField(QStringLiteral("set"), Field::Type(type));
+        rows.onCalcFields = [&](Dataset& d) {
+            if (!lookup.locate(lookup.fieldByName("id"), d.fieldByName("id").value()))
+                return;
+            const Field& from = lookup.fieldByName(source);
+            d.fieldByName("filled").setFrom(from, Field::CopyAs(as));
+            Field& set = d.fieldByName("set");
+            switch (Field::CopyAs(as)) {
+            case Field::CopyAs::Text: set.setValue(from.asString()); break;
+            case Field::CopyAs::Number: set.setValue(QVariant::fromValue(from.asDecimal())); break;
+            case Field::CopyAs::Integer: set.setValue(from.asInteger()); break;
+            }
+        };
+        rows.open();
+        QCOMPARE(rows.recordCount(), 5);
+        for (int row = 0; row < rows.recordCount(); ++row) {
+            const QVariant filled = rows.valueAt(row, QStringLiteral("filled")), set = rows.valueAt(row, QStringLiteral("set"));
+            QCOMPARE(filled.typeId(), set.typeId());
+            QCOMPARE(filled.isNull(), set.isNull());
+            QCOMPARE(filled, set);
+            QCOMPARE(filled.toString().isNull(), set.toString().isNull());   // a null text is not an empty one
+        }
+    }
 };
 
 QTEST_MAIN(TestDataset)

@@ -64,6 +64,10 @@ private slots:
     void roundingAndGrouping()
     {
         QCOMPARE(Decimal::fromString("2.345").rounded(2).toString(), QStringLiteral("2.35"));
+        QCOMPARE(Decimal::fromString("-2.5").toString(0), QStringLiteral("-3"));
+        QCOMPARE(Decimal::fromString("-0.004").toString(2), QStringLiteral("0.00"));
+        QCOMPARE(Decimal::fromString("1.5").toString(10), QStringLiteral("1.5000000000"));
+        QCOMPARE(Decimal::fromString("-123456789012345678901.5").toString(), QStringLiteral("-123456789012345678901.5"));
         QCOMPARE(Decimal::fromString("-2.345").rounded(2).toString(), QStringLiteral("-2.35"));
         QCOMPARE(Decimal::fromString("-2.349").truncated(2).toString(), QStringLiteral("-2.34"));
         QCOMPARE(Decimal::fromString("1234567.5").toGroupedString(2), QStringLiteral("1,234,567.50"));
