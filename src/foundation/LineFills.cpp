@@ -1,6 +1,7 @@
 #include "foundation/LineFills.h"
 
 #include "data/Dataset.h"
+#include "data/KeyedLookup.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "foundation/LookupCache.h"
@@ -56,6 +57,15 @@ bool found(Dataset* lookup, Dataset& ds, const char* field, const char* lookupFi
         && lookup->locate(QString::fromLatin1(lookupField ? lookupField : field), key.toString());
 }
 
+// Reads and locates the goods row of the dataset's goods key (or code) in the goods read by
+// key; false leaves everything as it is.
+bool goodsFound(LookupCache& lookups, Dataset& ds, const char* field, const char* lookupField = "GOODSID")
+{
+    const QVariant key = ds.value(QString::fromLatin1(field));
+    return lookups.Goods && !lookups.missingTables().contains(QLatin1String("goods"))
+        && lookups.Goods->locate(QString::fromLatin1(lookupField), key);
+}
+
 const std::initializer_list<Copy> kGoodsHead = {
     {.from = "CODE", .to = "goodsCODE"},
     {.from = "name", .to = "goodsname"},
@@ -98,13 +108,13 @@ void copyGoodsFields(Dataset& goods, Dataset& ds, bool withLength)
 
 void LineFills::FillGoodsFields(Dataset& ds)
 {
-    if (found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+    if (goodsFound(m_lookups, ds, "GoodsID"))
         copyGoodsFields(*m_lookups.Look_goods, ds, true);
 }
 
 void LineFills::FillGoodsFieldsMeter(Dataset& ds)
 {
-    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+    if (!goodsFound(m_lookups, ds, "GoodsID"))
         return;
     copyGoodsFields(*m_lookups.Look_goods, ds, false);
     copyFields(*m_lookups.Look_goods, ds, {
@@ -115,7 +125,7 @@ void LineFills::FillGoodsFieldsMeter(Dataset& ds)
 
 void LineFills::FillGoodsBasicFields(Dataset& ds)
 {
-    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+    if (!goodsFound(m_lookups, ds, "GoodsID"))
         return;
     copyFields(*m_lookups.Look_goods, ds, kGoodsHead);
     copyFields(*m_lookups.Look_goods, ds, {{.from = "SPECNAME", .to = nullptr}, {.from = "unit", .to = nullptr}});
@@ -123,7 +133,7 @@ void LineFills::FillGoodsBasicFields(Dataset& ds)
 
 void LineFills::FillGoodsModelFields(Dataset& ds)
 {
-    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+    if (!goodsFound(m_lookups, ds, "GoodsID"))
         return;
     copyFields(*m_lookups.Look_goods, ds, kGoodsHead);
     copyFields(*m_lookups.Look_goods, ds, {
@@ -136,7 +146,7 @@ void LineFills::FillGoodsModelFields(Dataset& ds)
 
 void LineFills::FillGoodsFieldsByCode(Dataset& ds)
 {
-    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsCODE", "CODE"))
+    if (!goodsFound(m_lookups, ds, "GoodsCODE", "CODE"))
         return;
     copyFields(*m_lookups.Look_goods, ds,
                {
@@ -155,7 +165,7 @@ void LineFills::FillGoodsFieldsByCode(Dataset& ds)
 
 void LineFills::FillGoodsDefaultStore(Dataset& ds)
 {
-    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+    if (!goodsFound(m_lookups, ds, "GoodsID"))
         return;
     const QString store = m_lookups.Look_goods->fieldByName(QStringLiteral("STOREID")).asString();
     if (!store.trimmed().isEmpty() && ds.fieldByName(QStringLiteral("STOREID")).asString().trimmed().isEmpty())
@@ -274,9 +284,9 @@ bool procPrice(const ProcResult& r, const char* output, Decimal* price)
 void LineFills::FillTariffFromGoods(Dataset& lines, const QString& contractBillId)
 {
     // the goods item's storage tariff; goods without a known tariff get nothing
-    Dataset* goods = m_lookups.Ready(m_lookups.Look_goods);
+    Dataset* goods = m_lookups.Look_goods;
     const Dataset* tariffs = m_lookups.LOOK_GoodsTypeDJ;
-    if (!found(goods, lines, "GOODSID") || !tariffs || !tariffs->isOpen())
+    if (!goodsFound(m_lookups, lines, "GOODSID") || !tariffs || !tariffs->isOpen())
         return;
     const QString tariff = goods->fieldByName(QStringLiteral("GOODSTYPEDJID")).asString();
     if (tariff.isEmpty() || tariffs->lookupValue({QStringLiteral("GOODSTYPEDJID")}, {tariff}, QStringLiteral("GOODSTYPEDJID")).isNull())
