@@ -121,7 +121,7 @@ private:
         return parts.join(QStringLiteral("  "));
     }
     // The rows of a list held in memory whose shown fields hold the text (every row for no
-    // text), in the lookup's order, up to limit rows (-1: all).
+    // text), in the lookup's order, up to limit rows.
     static QList<KeyedLookup::Entry> entries(const Lookup& lookup, const QString& text, int limit)
     {
         const Dataset& ds = *lookup.dataset;
@@ -131,7 +131,7 @@ private:
         const int key = ds.fieldIndex(lookup.keyField);
         QList<KeyedLookup::Entry> out;
         QStringList parts;
-        for (int r = 0, n = ds.recordCount(); r < n && (limit < 0 || out.size() < limit); ++r) {
+        for (int r = 0, n = ds.recordCount(); r < n && out.size() < limit; ++r) {
             parts.clear();
             bool holds = text.isEmpty();
             for (int f : shown) {

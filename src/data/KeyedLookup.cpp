@@ -115,9 +115,12 @@ QList<KeyedLookup::Entry> KeyedLookup::search(const QString& text, const QString
     QList<Entry> out;
     if (!m_rows)
         return out;
+    // text without letters of two cases (digits, Chinese) is compared as it is, which the
+    // server does several times faster than without case
+    const bool cased = text.toLower() != text.toUpper();
     QStringList holds;
     for (const QString& f : std::as_const(m_source.searchFields))
-        holds << f + QStringLiteral(" ILIKE :pattern");
+        holds << (cased ? QStringLiteral("lower(%1) LIKE lower(:pattern)").arg(f) : f + QStringLiteral(" LIKE :pattern"));
     Dataset found(nullptr, m_rows->database().connectionName());
     found.setObjectName(m_rows->objectName());
     found.setSql(select(text.isEmpty() || holds.isEmpty() ? QString() : QLatin1Char('(') + holds.join(QStringLiteral(" OR ")) + QLatin1Char(')'))
