@@ -58,12 +58,25 @@ bool found(Dataset* lookup, Dataset& ds, const char* field, const char* lookupFi
 }
 
 // Reads and locates the goods row of the dataset's goods key (or code) in the goods read by
-// key; false leaves everything as it is.
+// key; false leaves everything as it is. A goods not read yet brings the goods of every row of
+// the dataset in one statement: reports and bills fill all their rows, and one statement per
+// row would cost a round trip each.
 bool goodsFound(LookupCache& lookups, Dataset& ds, const char* field, const char* lookupField = "GOODSID")
 {
-    const QVariant key = ds.value(QString::fromLatin1(field));
-    return lookups.Goods && !lookups.missingTables().contains(QLatin1String("goods"))
-        && lookups.Goods->locate(QString::fromLatin1(lookupField), key);
+    if (!lookups.Goods || lookups.missingTables().contains(QLatin1String("goods")))
+        return false;
+    const QString name = QString::fromLatin1(field);
+    const QString goodsField = QString::fromLatin1(lookupField);
+    const QVariant key = ds.value(name);
+    const int column = ds.fieldIndex(name);
+    if (column >= 0 && ds.recordCount() > 1 && !lookups.Goods->known(goodsField, key)) {
+        QVariantList keys;
+        keys.reserve(ds.recordCount());
+        for (int r = 0, n = ds.recordCount(); r < n; ++r)
+            keys << ds.valueAt(r, column);
+        lookups.Goods->fetch(goodsField, keys);
+    }
+    return lookups.Goods->locate(goodsField, key);
 }
 
 const std::initializer_list<Copy> kGoodsHead = {

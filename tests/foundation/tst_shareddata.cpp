@@ -141,6 +141,39 @@ private slots:
         }
     }
 
+    // Rows filled one by one (a report's rows, a bill's lines) read the goods of every row in
+    // the first fill's one statement, not one statement per row.
+    void goodsOfAllRowsReadAtTheFirstFill()
+    {
+        dm->Lookups->RefreshLookups();
+        const QStringList ids = db->scalar(QStringLiteral("SELECT string_agg(goodsid, ',' ORDER BY goodsid) FROM "
+                                                          "(SELECT goodsid FROM goods ORDER BY goodsid LIMIT 3) g"))
+                                    .toString()
+                                    .split(QLatin1Char(','));
+        QCOMPARE(ids.size(), 3);
+        Dataset rows;
+        rows.setSql(QStringLiteral("SELECT g AS goodsid, ''::text AS goodscode, ''::text AS goodsname, ''::text AS unit, "
+                                   "''::text AS specname, ''::text AS username1, ''::text AS username2, "
+                                   "0::numeric AS changdu, ''::text AS modelname, ''::text AS makearea, "
+                                   "''::text AS unit1, 0::numeric AS rate1 "
+                                   "FROM unnest(CAST(:ids AS text[])) WITH ORDINALITY AS t(g, n) ORDER BY n"));
+        rows.setParam(QStringLiteral("ids"), QStringLiteral("{%1}").arg(ids.join(QLatin1Char(','))));
+        rows.open();
+        rows.edit();
+        dm->Fills->FillGoodsBasicFields(rows);
+        rows.cancel();
+        QCOMPARE(dm->Lookups->LOOK_GOODSDanJu->recordCount(), 3);
+        // a later row keeps what that statement read
+        const QString before = db->scalar(QStringLiteral("SELECT name FROM goods WHERE goodsid = ?"), {ids.at(2)}).toString();
+        db->exec(QStringLiteral("UPDATE goods SET name = '改过的名字' WHERE goodsid = ?"), {ids.at(2)});
+        rows.last();
+        rows.edit();
+        dm->Fills->FillGoodsBasicFields(rows);
+        db->exec(QStringLiteral("UPDATE goods SET name = ? WHERE goodsid = ?"), {before, ids.at(2)});
+        QCOMPARE(rows.value(QStringLiteral("goodsname")).toString(), before);
+        QCOMPARE(dm->Lookups->LOOK_GOODSDanJu->recordCount(), 3);
+    }
+
     // What the user types into a goods list is looked for as written: quotes, %, _ and \ are
     // plain characters, in any case, in code, name or specification, in the order of the codes.
     void goodsListedByTypedText_data()
