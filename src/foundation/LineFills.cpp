@@ -101,6 +101,13 @@ bool goodsFound(LookupCache& lookups, Dataset& ds, const char* field, const char
 {
     if (!lookups.Goods || lookups.missingTables().contains(QLatin1String("goods")))
         return false;
+    // a goods row held already is located in place: a report does this for every row
+    if (Dataset* held = lookups.Goods->rows(); held && held->isOpen()) {
+        const QVariant key = ds.fieldByName(field).value();
+        const Field* goodsKey = held->findField(lookupField);
+        if (goodsKey && !key.isNull() && !key.toString().isEmpty() && held->locate(*goodsKey, key.toString()))
+            return true;
+    }
     const QString name = QString::fromLatin1(field);
     const QString goodsField = QString::fromLatin1(lookupField);
     const QVariant key = ds.value(name);
