@@ -46,8 +46,9 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
     add(Look_stock, "Look_stock", "store", "select * from STORE  order by code");
     add(Look_Stock_All, "Look_Stock_All", "store", "select * from STORE  ");
     add(Look_VENDOR, "Look_VENDOR", "vendor", "select VENDORID,name,code from VENDOR order by code");
+    // the vendors and every client as a counter-party
     add(Look_VIEWVENDOR, "Look_VIEWVENDOR", "viewvendor",
-        "select VENDORID,name,code,VendorFlag,CONTATOR,PHONE from VIEWVENDOR order by code");
+        "select VENDORID,name,code,VendorFlag,CONTATOR,PHONE from VIEWVENDOR order by code", large);
     // names by id only: the client window keeps its own list
     add(Look_CLIENT, "Look_CLIENT", "client", "select clientid, code, name from client order by code", large);
     add(Look_GoodsType, "Look_GoodsType", "goodstypenew", "select * from GoodsTypeNew Order by Lcode");

@@ -100,8 +100,11 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatasetError, dm->Fills->FillGoodsFields(bare));
     }
 
+    // The counter-party list (every vendor and client) is read at the first fill, not at start-up,
+    // and a refresh reads it again from then on.
     void vendorFillNeedsTheFlag()
     {
+        QVERIFY(!dm->Lookups->Look_VIEWVENDOR->isOpen());
         Dataset head;
         head.setSql(QStringLiteral("SELECT '00000001'::text AS vendorid, :flag AS vendorflag, ''::text AS vendorname, "
                                    "''::text AS vendorcontator, ''::text AS vendorphone"));
@@ -114,6 +117,14 @@ private slots:
         dm->Fills->FillVendorFields(head);
         QCOMPARE(head.value(QStringLiteral("VendorName")).toString(), QStringLiteral("舟山水产有限公司"));
         QCOMPARE(head.value(QStringLiteral("VendorPHONE")).toString(), QStringLiteral("0580-2222333"));
+
+        db->exec(QStringLiteral("UPDATE vendor SET name = '舟山水产股份公司' WHERE vendorid = '00000001'"));
+        dm->Lookups->RefreshLookups();
+        QVERIFY(dm->Lookups->Look_VIEWVENDOR->isOpen());
+        dm->Fills->FillVendorFields(head);
+        QCOMPARE(head.value(QStringLiteral("VendorName")).toString(), QStringLiteral("舟山水产股份公司"));
+        db->exec(QStringLiteral("UPDATE vendor SET name = '舟山水产有限公司' WHERE vendorid = '00000001'"));
+        dm->Lookups->RefreshLookups();
     }
 
     void piecesInPacks_data()
