@@ -573,7 +573,7 @@ void startup(const char* self)
                 median(v[0][0]), median(v[1][0]));
     std::printf("start-up to the painted main window: empty %.1f ms, large %.1f ms; ratio %.2fx (goal <= 1.5; median of the rounds, which gave %.2f-%.2fx)\n",
                 median(v[0][1]), median(v[1][1]), median(ratio), *low, *high);
-    std::printf("    with the start-of-day server calls: empty %.1f ms, large %.1f ms\n", median(v[0][2]), median(v[1][2]));
+    std::printf("    with the start-of-day server calls (the day's first fee run, behind the wait window): empty %.1f ms, large %.1f ms\n", median(v[0][2]), median(v[1][2]));
     std::printf("    peak memory: empty %.0f MB, large %.0f MB (goal < 200 MB)\n", median(v[0][3]), median(v[1][3]));
 }
 
