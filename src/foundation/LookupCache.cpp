@@ -28,7 +28,7 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
         member->setSql(QString::fromUtf8(sql));
         m_entries.push_back({.dataset = member, .table = QString::fromLatin1(table), .load = load});
     };
-    // Goods and clients run to a hundred thousand rows: read when first needed.
+    // Goods, clients and shelf slots run to thousands of rows: read when first needed.
     constexpr Load large = Load::FirstUse;
     // The order is the order in which RefreshLookups reopens them.
     add(LOOK_GoodsTypeDJ, "LOOK_GoodsTypeDJ", "goodstypedj", "SELECT * FROM GOODSTYPEDJ ORDER BY CODE");
@@ -78,7 +78,8 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
     add(LOOK_SFKTYPE_SK, "LOOK_SFKTYPE_SK", "sfktype", "select * from SFKTYPE  WHERE FLAG=1");
     add(LOOK_SFKTYPE_FK, "LOOK_SFKTYPE_FK", "sfktype", "select * from SFKTYPE  WHERE FLAG=0");
     add(Look_chUKUTYPE, "Look_chUKUTYPE", "chukutype", "select *  from chUKUTYPE");
-    add(Look_StoreHuaJia, "Look_StoreHuaJia", "view_storehuojia", "select *  from VIEW_StoreHuoJia");
+    // every shelf slot of every store
+    add(Look_StoreHuaJia, "Look_StoreHuaJia", "view_storehuojia", "select *  from VIEW_StoreHuoJia", large);
     add(LOOK_ZaFeiDJ, "LOOK_ZaFeiDJ", "zafeidj", "SELECT * FROM ZaFeiDJ ORDER BY CODE");
     add(LOOK_ZaFeiDJDanJu, "LOOK_ZaFeiDJDanJu", "zafeidj", "SELECT * FROM ZaFeiDJ ORDER BY CODE");
     add(LOOK_GoodsTypeDJ_DanJu, "LOOK_GoodsTypeDJ_DanJu", "goodstypedj", "SELECT * FROM GOODSTYPEDJ ORDER BY CODE");
@@ -199,7 +200,7 @@ QString LookupCache::GetCredTypeName(const QString& id) { return nameOf(Look_Cre
 
 QString LookupCache::GetShelfName(const QString& storeShelfId)
 {
-    Dataset* ds = Look_StoreHuaJia;
+    Dataset* ds = Ready(Look_StoreHuaJia);
     if (!ds || !ds->isOpen() || !ds->locate(QStringLiteral("STOREIDHUOJIAID"), storeShelfId))
         return {};
     return ds->fieldByName(QStringLiteral("StoreName")).asString() + QStringLiteral("   ")

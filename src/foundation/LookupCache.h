@@ -16,8 +16,8 @@ public:
 
     // Closes and reopens the lookups that are refreshed, in their fixed order. Each reopens
     // with the SQL it holds, so a filter set on the goods list survives. The large lists of
-    // goods and clients are read at their first use, not at start-up: one still unused stays
-    // closed. Errors propagate.
+    // goods, clients and shelf slots are read at their first use, not at start-up: one still
+    // unused stays closed. Errors propagate.
     void RefreshLookups();
     // The lookup, opened now when it waits for its first use.
     Dataset* Ready(Dataset* lookup);

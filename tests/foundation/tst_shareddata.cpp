@@ -29,6 +29,9 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('9999', '9999', '别的名字') ON CONFLICT (clientid) DO UPDATE SET name = excluded.name"));
         dm = std::make_unique<TDmData>();
         dm->Lookups->RefreshLookups();
+        // the long lists wait for their first use
+        for (Dataset* list : {dm->Lookups->Look_VIEWVENDOR, dm->Lookups->Look_StoreHuaJia})
+            QVERIFY2(!list->isOpen(), qPrintable(list->objectName()));
     }
     void cleanupTestCase()
     {
@@ -100,11 +103,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatasetError, dm->Fills->FillGoodsFields(bare));
     }
 
-    // The counter-party list (every vendor and client) is read at the first fill, not at start-up,
-    // and a refresh reads it again from then on.
+    // The counter-party list (every vendor and client) is read at the first fill and again at
+    // each refresh from then on.
     void vendorFillNeedsTheFlag()
     {
-        QVERIFY(!dm->Lookups->Look_VIEWVENDOR->isOpen());
         Dataset head;
         head.setSql(QStringLiteral("SELECT '00000001'::text AS vendorid, :flag AS vendorflag, ''::text AS vendorname, "
                                    "''::text AS vendorcontator, ''::text AS vendorphone"));
