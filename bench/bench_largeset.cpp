@@ -5,6 +5,7 @@
 // Start-up and memory run in a child process each, so their peak memory is their own.
 #include "billengine/TDBOperation.h"
 #include "data/Dataset.h"
+#include "data/KeyedLookup.h"
 #include "data/DBGrid.h"
 #include "data/ServerProc.h"
 #include "data/TAccessDialog.h"
@@ -476,17 +477,12 @@ int openChild()
     std::printf("    after the data module: memory %.0f MB\n", residentMb());
     openTwice<TFormQGDBILL>("loose-storage inbound", *dm);
     openTwice<TFormStoreDouble>("purchase inbound (lines)", *dm);
-    // the bills' goods list alone, read into a fresh dataset (best of three)
-    const QString goods = dm->Lookups->LOOK_GOODSDanJu->sql();
+    // the goods editor's list for typed text, read from the server (best of three)
     int rows = 0;
     const double client = bench::bestOf(3, [&] {
-        Dataset ds;
-        ds.setSql(goods);
-        ds.open();
-        rows = ds.recordCount();
+        rows = int(dm->Lookups->Goods->search(QStringLiteral("9999"), {QStringLiteral("CODE"), QStringLiteral("NAME")}, 200).size());
     });
-    std::printf("    goods list, %d rows:", rows);
-    side("", client, psqlMs(QStringLiteral("bench_open"), {goods}), "close to psql");
+    std::printf("    goods holding \"9999\" as typed, %d rows: %.1f ms\n", rows, client);
     return 0;
 }
 

@@ -133,7 +133,7 @@ void TFormDoubleTableROOT::FormCreate()
     TFormBillROOT::FormCreate();
     // in-grid editors: goods, store
     if (lookups()) {
-        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), lookups()->Ready(lookups()->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), lookups()->Goods,
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
                                    QStringLiteral("wwDBLookupCombo1"));
         wwDBGrid1->setLookupColumn(QStringLiteral("STOREID"), lookups()->Look_stock, QStringLiteral("STOREID"),

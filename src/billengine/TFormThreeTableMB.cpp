@@ -93,7 +93,7 @@ void TFormThreeTableMB::FormCreate()
         wwDBComboDlgHuoJia->setObjectName(QStringLiteral("wwDBComboDlgHuoJia"));
     }
     if (lookups()) {
-        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), lookups()->Ready(lookups()->LOOK_GOODSDanJu), QStringLiteral("GOODSID"),
+        wwDBGrid1->setLookupColumn(QStringLiteral("GOODSID"), lookups()->Goods,
                                    {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
                                    QStringLiteral("wwDBLookupComboGoodsID"));
         wwDBGrid2->setLookupColumn(QStringLiteral("ZaFeiDJID"), lookups()->LOOK_ZaFeiDJDanJu, QStringLiteral("ZaFeiDJID"),

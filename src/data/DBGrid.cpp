@@ -1,5 +1,8 @@
 #include "data/DBGrid.h"
 
+#include "data/DatasetError.h"
+#include "data/KeyedLookup.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QHeaderView>
@@ -17,6 +20,7 @@ public:
         QString keyField;
         QStringList shownFields;
         QString editorName;
+        QPointer<KeyedLookup> keyed;   // a list read by key and by typed text
     };
 
     DBGridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
@@ -33,19 +37,33 @@ public:
         combo->setObjectName(it->editorName);
         combo->setMaxVisibleItems(12);
         const Lookup lookup = *it;
-        if (lookup.dataset->recordCount() <= kListedRows) {
-            fill(combo, lookup, {});
+        // a list read by key asks the server for one row more than a list shows: more means long
+        QList<KeyedLookup::Entry> first;
+        try {
+            first = lookup.keyed ? lookup.keyed->search({}, lookup.shownFields, kListedRows + 1)
+                                 : entries(lookup, {}, kListedRows + 1);
+        } catch (const DatasetError&) {
+            // the server could not list them: an empty list, and the cell keeps its value
+        }
+        if (first.size() <= kListedRows) {
+            show(combo, first);
             return lastEditor = combo;
         }
         // A long list (the goods) lists the rows that hold what the user types.
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
-        fill(combo, lookup, {});
+        show(combo, first.mid(0, kListedRows));
         QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo, lookup](const QString& text) {
             if (!lookup.dataset)
                 return;
-            fill(combo, lookup, text.trimmed());
+            const QString typed = text.trimmed();
+            try {
+                show(combo, lookup.keyed ? lookup.keyed->search(typed, lookup.shownFields, kListedRows)
+                                         : entries(lookup, typed, kListedRows));
+            } catch (const DatasetError&) {
+                show(combo, {});   // the server could not list them: nothing to pick
+            }
             combo->setEditText(text);
         });
         return lastEditor = combo;
@@ -57,10 +75,17 @@ public:
             int i = combo->findData(value);
             // a long list shows the row of the cell's value whether or not it is among the first
             const auto it = lookups.constFind(m_grid->fieldOf(index.column()).toLower());
-            if (i < 0 && combo->isEditable() && !value.isNull() && it != lookups.constEnd() && it->dataset
-                && !it->dataset->lookupValue({it->keyField}, {value}, it->keyField).isNull()) {
-                combo->insertItem(1, entryText(*it->dataset, it->shownFields, it->keyField, value), value);
-                i = 1;
+            if (i < 0 && combo->isEditable() && !value.isNull() && it != lookups.constEnd() && it->dataset) {
+                try {
+                    if (it->keyed)
+                        it->keyed->fetch(it->keyField, {value});
+                } catch (const DatasetError&) {
+                    // not read: the list goes without the cell's row
+                }
+                if (!it->dataset->lookupValue({it->keyField}, {value}, it->keyField).isNull()) {
+                    combo->insertItem(1, entryText(*it->dataset, it->shownFields, it->keyField, value), value);
+                    i = 1;
+                }
             }
             combo->setCurrentIndex(std::max(0, i));
             return;
@@ -95,20 +120,18 @@ private:
             parts << ds.lookupValue({keyField}, {key}, f).toString();
         return parts.join(QStringLiteral("  "));
     }
-    // An empty entry, then the rows whose shown fields hold the text (every row for no text, as
-    // far as a long list shows), in the lookup's order.
-    static void fill(QComboBox* combo, const Lookup& lookup, const QString& text)
+    // The rows of a list held in memory whose shown fields hold the text (every row for no
+    // text), in the lookup's order, up to limit rows.
+    static QList<KeyedLookup::Entry> entries(const Lookup& lookup, const QString& text, int limit)
     {
         const Dataset& ds = *lookup.dataset;
         std::vector<int> shown;
         for (const QString& f : lookup.shownFields)
             shown.push_back(ds.fieldIndex(f));
         const int key = ds.fieldIndex(lookup.keyField);
-        const bool all = !combo->isEditable();
-        combo->clear();
-        combo->addItem(QString(), QVariant());
+        QList<KeyedLookup::Entry> out;
         QStringList parts;
-        for (int r = 0, n = ds.recordCount(); r < n && (all || combo->count() <= kListedRows); ++r) {
+        for (int r = 0, n = ds.recordCount(); r < n && out.size() < limit; ++r) {
             parts.clear();
             bool holds = text.isEmpty();
             for (int f : shown) {
@@ -116,8 +139,17 @@ private:
                 holds = holds || parts.last().contains(text, Qt::CaseInsensitive);
             }
             if (holds)
-                combo->addItem(parts.join(QStringLiteral("  ")), ds.valueAt(r, key));
+                out << KeyedLookup::Entry{.key = ds.valueAt(r, key), .texts = parts};
         }
+        return out;
+    }
+    // An empty entry, then the rows given.
+    static void show(QComboBox* combo, const QList<KeyedLookup::Entry>& rows)
+    {
+        combo->clear();
+        combo->addItem(QString(), QVariant());
+        for (const KeyedLookup::Entry& e : rows)
+            combo->addItem(e.texts.join(QStringLiteral("  ")), e.key);
     }
 
 private:
@@ -298,7 +330,9 @@ void DBGrid::setDataset(Dataset* ds)
     QAbstractItemModel* old = model();
     m_model = new DatasetModel(ds, this);
     for (auto it = m_delegate->lookups.cbegin(); it != m_delegate->lookups.cend(); ++it)
-        if (!it->shownFields.isEmpty())
+        if (!it->shownFields.isEmpty() && it->keyed)
+            m_model->setDisplayLookup(it.key(), it->keyed, it->shownFields.first());
+        else if (!it->shownFields.isEmpty())
             m_model->setDisplayLookup(it.key(), it->dataset, it->keyField, it->shownFields.first());
     m_model->linkView(this);
     connect(m_model, &DatasetModel::fieldEdited, this, &DBGrid::fieldChanged);
@@ -350,9 +384,19 @@ QString DBGrid::fieldOf(int column) const
 void DBGrid::setLookupColumn(const QString& field, Dataset* lookup, const QString& keyField,
                              const QStringList& shownFields, const QString& editorName)
 {
-    m_delegate->lookups.insert(field.toLower(), {lookup, keyField, shownFields, editorName});
+    m_delegate->lookups.insert(field.toLower(), {lookup, keyField, shownFields, editorName, nullptr});
     if (m_model && !shownFields.isEmpty())
         m_model->setDisplayLookup(field, lookup, keyField, shownFields.first());
+}
+
+void DBGrid::setLookupColumn(const QString& field, KeyedLookup* lookup, const QStringList& shownFields,
+                             const QString& editorName)
+{
+    if (!lookup)
+        return;
+    m_delegate->lookups.insert(field.toLower(), {lookup->rows(), lookup->keyField(), shownFields, editorName, lookup});
+    if (m_model && !shownFields.isEmpty())
+        m_model->setDisplayLookup(field, lookup, shownFields.first());
 }
 
 QList<GridGroupSpan> DBGrid::groupSpans() const

@@ -12,6 +12,7 @@
 class DBGridDelegate;
 class DBGridFooter;
 class DBGridHeader;
+class KeyedLookup;
 
 // A group caption over a run of shown columns: the first column's visual place and how many
 // shown columns it covers.
@@ -53,6 +54,10 @@ public:
     // takes the first row listed for it.
     void setLookupColumn(const QString& field, Dataset* lookup, const QString& keyField,
                          const QStringList& shownFields, const QString& editorName = {});
+    // The same on a list read by key: the cells' rows are read as they are shown, and the list
+    // box asks the server for the rows that hold the typed text.
+    void setLookupColumn(const QString& field, KeyedLookup* lookup, const QStringList& shownFields,
+                         const QString& editorName = {});
 
     // The bar that shows the footers; hidden until setFooterVisible(true).
     QWidget* footerBar() const;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <limits>
+#include <utility>
 
 namespace {
 constexpr int kNumericOid = 1700;
@@ -810,6 +811,45 @@ void Dataset::refreshRow()
     if (afterScroll)
         afterScroll(*this);
     syncDetails();
+}
+
+int Dataset::appendRead(const QString& sql, const QVariantMap& params)
+{
+    requireOpen("read more into");
+    if (isEditing())
+        throw DatasetError(QStringLiteral("%1: cannot read more while editing").arg(what()));
+    const QString ownSql = std::exchange(m_sql, sql);
+    QVariantMap ownParams = std::exchange(m_params, {});
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        setParam(it.key(), it.value());
+    std::unique_ptr<Page> more;
+    try {
+        more = fetch();
+    } catch (...) {
+        m_sql = ownSql;
+        m_params = std::move(ownParams);
+        throw;
+    }
+    m_sql = ownSql;
+    m_params = std::move(ownParams);
+    const int n = static_cast<int>(more->rows.size());
+    if (n == 0)
+        return 0;
+    if (notify())
+        emit aboutToReset();
+    for (auto& row : more->rows)
+        m_page->rows.push_back(std::move(row));
+    invalidateIndex();
+    const bool wasEmpty = m_cur < 0;
+    if (wasEmpty)
+        m_cur = 0;
+    m_eof = false;
+    if (notify()) {
+        emit rowsReset();
+        if (wasEmpty)
+            emit currentRowChanged(m_cur);
+    }
+    return n;
 }
 
 // The rows were read again with m_cur already placed: tell the views, then scroll as usual.

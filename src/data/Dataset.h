@@ -67,6 +67,9 @@ public:
     // Re-reads the current row alone from the update table by its key (the other rows stay as
     // read); a dataset without such a key, a detail or a row with pending edits refreshes whole.
     void refreshRow();
+    // Adds the rows of another statement over the same columns after the rows held, as read
+    // (no pending change); the current row stays. Answers how many came.
+    int appendRead(const QString& sql, const QVariantMap& params);
 
     // ---- navigation
     int recordCount() const;

@@ -1,6 +1,7 @@
 #include "data/DatasetModel.h"
 
 #include "data/DatasetError.h"
+#include "data/KeyedLookup.h"
 #include "data/SilentAbort.h"
 
 #include <QAbstractItemView>
@@ -88,12 +89,18 @@ int DatasetModel::columnOf(const QString& field) const
 void DatasetModel::setDisplayLookup(const QString& field, Dataset* lookup, const QString& keyField,
                                     const QString& shownField)
 {
-    m_lookups.insert(field.toLower(), {lookup, keyField, shownField});
+    m_lookups.insert(field.toLower(), {lookup, keyField, shownField, nullptr});
     if (lookup)
         connect(lookup, &Dataset::rowsReset, this, [this] {
             if (rowCount() > 0 && m_columns > 0)
                 emit dataChanged(index(0, 0), index(rowCount() - 1, m_columns - 1));
         });
+}
+
+void DatasetModel::setDisplayLookup(const QString& field, KeyedLookup* lookup, const QString& shownField)
+{
+    setDisplayLookup(field, lookup ? lookup->rows() : nullptr, lookup ? lookup->keyField() : QString(), shownField);
+    m_lookups[field.toLower()].keyed = lookup;
 }
 
 void DatasetModel::setColumns(const QList<GridColumn>& columns)
@@ -139,6 +146,13 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
             return QVariant();
         if (const auto it = m_lookups.constFind(f->name().toLower()); it != m_lookups.constEnd() && it->dataset) {
             try {
+                if (it->keyed && !it->keyed->known(it->keyField, v)) {
+                    const int field = fieldIndexAt(index.column());
+                    QVariantList column;
+                    for (int r = 0, n = m_ds->recordCount(); r < n; ++r)
+                        column << m_ds->valueAt(r, field);
+                    it->keyed->fetch(it->keyField, column);
+                }
                 const QVariant shown = it->dataset->lookupValue({it->keyField}, {v}, it->shownField);
                 if (!shown.isNull())
                     return shown.toString();

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPointer>
 
+class KeyedLookup;
 class QAbstractItemView;
 
 // One column of a grid: the field, its title (empty: the field's label), its width in
@@ -39,6 +40,9 @@ public:
     // The field's cells show the lookup's shownField of the row whose keyField holds the value
     // (a goods code in place of the goods' key); a value the lookup lacks is shown as it is.
     void setDisplayLookup(const QString& field, Dataset* lookup, const QString& keyField, const QString& shownField);
+    // The same from a list read by key: the keys of the whole column not yet read are read in
+    // one go when the first of them is shown.
+    void setDisplayLookup(const QString& field, KeyedLookup* lookup, const QString& shownField);
     // Group caption of a column, empty when it has none or no column list is set.
     QString groupOf(int column) const;
 
@@ -72,6 +76,7 @@ private:
         QPointer<Dataset> dataset;
         QString keyField;
         QString shownField;
+        QPointer<KeyedLookup> keyed;
     };
     QHash<QString, DisplayLookup> m_lookups;   // by lower-case field name
 };

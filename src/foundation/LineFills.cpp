@@ -1,6 +1,7 @@
 #include "foundation/LineFills.h"
 
 #include "data/Dataset.h"
+#include "data/KeyedLookup.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "foundation/LookupCache.h"
@@ -56,6 +57,28 @@ bool found(Dataset* lookup, Dataset& ds, const char* field, const char* lookupFi
         && lookup->locate(QString::fromLatin1(lookupField ? lookupField : field), key.toString());
 }
 
+// Reads and locates the goods row of the dataset's goods key (or code) in the goods read by
+// key; false leaves everything as it is. A goods not read yet brings the goods of every row of
+// the dataset in one statement: reports and bills fill all their rows, and one statement per
+// row would cost a round trip each.
+bool goodsFound(LookupCache& lookups, Dataset& ds, const char* field, const char* lookupField = "GOODSID")
+{
+    if (!lookups.Goods || lookups.missingTables().contains(QLatin1String("goods")))
+        return false;
+    const QString name = QString::fromLatin1(field);
+    const QString goodsField = QString::fromLatin1(lookupField);
+    const QVariant key = ds.value(name);
+    const int column = ds.fieldIndex(name);
+    if (column >= 0 && ds.recordCount() > 1 && !lookups.Goods->known(goodsField, key)) {
+        QVariantList keys;
+        keys.reserve(ds.recordCount());
+        for (int r = 0, n = ds.recordCount(); r < n; ++r)
+            keys << ds.valueAt(r, column);
+        lookups.Goods->fetch(goodsField, keys);
+    }
+    return lookups.Goods->locate(goodsField, key);
+}
+
 const std::initializer_list<Copy> kGoodsHead = {
     {.from = "CODE", .to = "goodsCODE"},
     {.from = "name", .to = "goodsname"},
@@ -98,13 +121,13 @@ void copyGoodsFields(Dataset& goods, Dataset& ds, bool withLength)
 
 void LineFills::FillGoodsFields(Dataset& ds)
 {
-    if (found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+    if (goodsFound(m_lookups, ds, "GoodsID"))
         copyGoodsFields(*m_lookups.Look_goods, ds, true);
 }
 
 void LineFills::FillGoodsFieldsMeter(Dataset& ds)
 {
-    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+    if (!goodsFound(m_lookups, ds, "GoodsID"))
         return;
     copyGoodsFields(*m_lookups.Look_goods, ds, false);
     copyFields(*m_lookups.Look_goods, ds, {
@@ -115,7 +138,7 @@ void LineFills::FillGoodsFieldsMeter(Dataset& ds)
 
 void LineFills::FillGoodsBasicFields(Dataset& ds)
 {
-    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+    if (!goodsFound(m_lookups, ds, "GoodsID"))
         return;
     copyFields(*m_lookups.Look_goods, ds, kGoodsHead);
     copyFields(*m_lookups.Look_goods, ds, {{.from = "SPECNAME", .to = nullptr}, {.from = "unit", .to = nullptr}});
@@ -123,7 +146,7 @@ void LineFills::FillGoodsBasicFields(Dataset& ds)
 
 void LineFills::FillGoodsModelFields(Dataset& ds)
 {
-    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+    if (!goodsFound(m_lookups, ds, "GoodsID"))
         return;
     copyFields(*m_lookups.Look_goods, ds, kGoodsHead);
     copyFields(*m_lookups.Look_goods, ds, {
@@ -136,7 +159,7 @@ void LineFills::FillGoodsModelFields(Dataset& ds)
 
 void LineFills::FillGoodsFieldsByCode(Dataset& ds)
 {
-    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsCODE", "CODE"))
+    if (!goodsFound(m_lookups, ds, "GoodsCODE", "CODE"))
         return;
     copyFields(*m_lookups.Look_goods, ds,
                {
@@ -155,7 +178,7 @@ void LineFills::FillGoodsFieldsByCode(Dataset& ds)
 
 void LineFills::FillGoodsDefaultStore(Dataset& ds)
 {
-    if (!found(m_lookups.Ready(m_lookups.Look_goods), ds, "GoodsID"))
+    if (!goodsFound(m_lookups, ds, "GoodsID"))
         return;
     const QString store = m_lookups.Look_goods->fieldByName(QStringLiteral("STOREID")).asString();
     if (!store.trimmed().isEmpty() && ds.fieldByName(QStringLiteral("STOREID")).asString().trimmed().isEmpty())
@@ -275,9 +298,9 @@ bool procPrice(const ProcResult& r, const char* output, Decimal* price)
 void LineFills::FillTariffFromGoods(Dataset& lines, const QString& contractBillId)
 {
     // the goods item's storage tariff; goods without a known tariff get nothing
-    Dataset* goods = m_lookups.Ready(m_lookups.Look_goods);
+    Dataset* goods = m_lookups.Look_goods;
     const Dataset* tariffs = m_lookups.LOOK_GoodsTypeDJ;
-    if (!found(goods, lines, "GOODSID") || !tariffs || !tariffs->isOpen())
+    if (!goodsFound(m_lookups, lines, "GOODSID") || !tariffs || !tariffs->isOpen())
         return;
     const QString tariff = goods->fieldByName(QStringLiteral("GOODSTYPEDJID")).asString();
     if (tariff.isEmpty() || tariffs->lookupValue({QStringLiteral("GOODSTYPEDJID")}, {tariff}, QStringLiteral("GOODSTYPEDJID")).isNull())

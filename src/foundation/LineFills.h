@@ -1,8 +1,8 @@
 #pragma once
 // The line fills of the bill windows: master data copied from a lookup cache into the current
 // row of a bill's lines, head or master-data row (in edit or insert state), and the tariff and
-// fee fills of the storage bills. They read only the lookups in memory and move the lookup's
-// current row to the row found; an id not found leaves the fields unchanged, a closed lookup
+// fee fills of the storage bills. They read the lookups in memory (the goods by key, from the
+// server when not yet read) and move the lookup's current row to the row found; an id not found leaves the fields unchanged, a closed lookup
 // counts as empty, and a dataset without a named field throws DatasetError.
 #include <QString>
 

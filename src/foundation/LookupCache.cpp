@@ -1,6 +1,7 @@
 #include "foundation/LookupCache.h"
 
 #include "data/Dataset.h"
+#include "data/KeyedLookup.h"
 #include "data/SqlUtil.h"
 #include "foundation/TDmData.h"
 
@@ -28,21 +29,28 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
         member->setSql(QString::fromUtf8(sql));
         m_entries.push_back({.dataset = member, .table = QString::fromLatin1(table), .load = load});
     };
-    // Goods, clients and shelf slots run to thousands of rows: read when first needed.
+    // Clients, counter-parties and shelf slots run to thousands of rows: read when first needed.
     constexpr Load large = Load::FirstUse;
     // The order is the order in which RefreshLookups reopens them.
     add(LOOK_GoodsTypeDJ, "LOOK_GoodsTypeDJ", "goodstypedj", "SELECT * FROM GOODSTYPEDJ ORDER BY CODE");
     add(Look_GoodsTypeRead, "Look_GoodsTypeRead", "goodstypenew", "select * from GoodsTypeNew Order by Lcode");
-    // The goods as bills and reports see them: one list, ordered as the goods combos list it,
-    // with the columns the goods fills, the tariff fill and the combos read (the goods window
-    // keeps every column in AQryGOODS).
-    add(LOOK_GOODSDanJu, "LOOK_GOODSDanJu", "goods",
-        "SELECT goodsid, code, name, specname, unit, modelname, makearea, inf_costingtypeid, "
-        "dmaxpprice, dminsprice, mqtymaxpprice, mqtyminsprice, rate, maxrate, minrate, username1, username2, "
-        "changdu, changdumi, mizhong, unit1, rate1, storeid, goodstypedjid, danzhong "
-        "FROM goods ORDER BY code, name",
-        large);
+    // The goods as bills see them, with the columns the goods fills, the tariff fill and the
+    // combos read (the goods window keeps every column in AQryGOODS): read by key as lines
+    // show or fill them, and by what the user types into a goods combo, ordered as the combos
+    // list them.
+    add(LOOK_GOODSDanJu, "LOOK_GOODSDanJu", "goods", "", Load::ByKey);
     Look_goods = LOOK_GOODSDanJu;
+    Goods = new KeyedLookup(LOOK_GOODSDanJu,
+                            {.columns = QStringLiteral("goodsid, code, name, specname, unit, modelname, makearea, "
+                                                       "inf_costingtypeid, dmaxpprice, dminsprice, mqtymaxpprice, "
+                                                       "mqtyminsprice, rate, maxrate, minrate, username1, username2, "
+                                                       "changdu, changdumi, mizhong, unit1, rate1, storeid, "
+                                                       "goodstypedjid, danzhong"),
+                             .table = QStringLiteral("goods"),
+                             .keyField = QStringLiteral("goodsid"),
+                             .searchFields = {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("specname")},
+                             .order = QStringLiteral("code, name")},
+                            this);
     add(Look_stock, "Look_stock", "store", "select * from STORE  order by code");
     add(Look_Stock_All, "Look_Stock_All", "store", "select * from STORE  ");
     add(Look_VENDOR, "Look_VENDOR", "vendor", "select VENDORID,name,code from VENDOR order by code");
@@ -142,6 +150,10 @@ Dataset* LookupCache::Ready(Dataset* lookup)
 void LookupCache::Reload(Dataset* lookup)
 {
     const Entry* e = entryOf(lookup);
+    if (e && e->load == Load::ByKey) {
+        Goods->forget();
+        return;
+    }
     const bool waiting = e && e->load == Load::FirstUse && !lookup->isOpen();
     if (!lookup || waiting)
         return;
@@ -164,8 +176,9 @@ void LookupCache::RefreshLookups()
                   {tables.join(QLatin1Char(','))}, TDmData::cntRemote())
             .toString();
     m_missingTables = missing.isEmpty() ? QStringList() : missing.split(QLatin1Char(','));
+    Goods->forget();
     for (const Entry& e : m_entries) {
-        if (e.load == Load::ByWindow)
+        if (e.load == Load::ByWindow || e.load == Load::ByKey)
             continue;
         const bool used = e.load == Load::AtStart || e.dataset->isOpen();
         e.dataset->close();

@@ -7,6 +7,7 @@
 #include <vector>
 
 class Dataset;
+class KeyedLookup;
 
 class LookupCache : public QObject
 {
@@ -16,12 +17,14 @@ public:
 
     // Closes and reopens the lookups that are refreshed, in their fixed order. Each reopens
     // with the SQL it holds, so a filter set on the goods list survives. The large lists of
-    // goods, clients and shelf slots are read at their first use, not at start-up: one still
-    // unused stays closed. Errors propagate.
+    // clients, counter-parties and shelf slots are read at their first use, not at start-up: one
+    // still unused stays closed. The goods read by key are forgotten and read again as they are
+    // used. Errors propagate.
     void RefreshLookups();
     // The lookup, opened now when it waits for its first use.
     Dataset* Ready(Dataset* lookup);
-    // Reads the lookup again; one that waits for its first use stays closed until then.
+    // Reads the lookup again; one that waits for its first use stays closed until then, and
+    // the goods read by key are forgotten.
     void Reload(Dataset* lookup);
     // The lookup dataset of that name (its object name; Look_goods names LOOK_GOODSDanJu), or
     // nullptr.
@@ -60,8 +63,8 @@ public:
     // Lookups of codes and names on cntRemote.
     Dataset* Look_stock = nullptr;
     Dataset* Look_Stock_All = nullptr;
-    // The goods list of the goods fills and the bills' goods combos: the same list as
-    // LOOK_GOODSDanJu, which it names too.
+    // The goods of the goods fills and the bills' goods combos as far as they were read: the
+    // same dataset as LOOK_GOODSDanJu, which it names too.
     Dataset* Look_goods = nullptr;
     Dataset* Look_GoodsType = nullptr;
     Dataset* Look_GoodsTypeRead = nullptr;
@@ -102,14 +105,17 @@ public:
     // The shared goods list of the goods window and the goods editor; its SQL is rewritten by
     // the goods window's searches.
     Dataset* AQryGOODS = nullptr;
-    // The goods list of the bills' goods combos and the goods fills, never filtered; a few
-    // columns of every goods item, read at its first use.
+    // The goods of the bills' goods combos and the goods fills, a few columns of each goods
+    // item read by key: the rows of Goods. Refreshing the lookups, or reloading this one,
+    // forgets them.
     Dataset* LOOK_GOODSDanJu = nullptr;
+    // Reads the goods by key, many keys at a time, and lists those that hold typed text.
+    KeyedLookup* Goods = nullptr;
 
 private:
     // When a lookup is read: at start-up and each refresh, at its first use (then at each
-    // refresh), or only by the windows that use it.
-    enum class Load { AtStart, FirstUse, ByWindow };
+    // refresh), only by the windows that use it, or row by row by key (Goods).
+    enum class Load { AtStart, FirstUse, ByWindow, ByKey };
     struct Entry
     {
         Dataset* dataset;

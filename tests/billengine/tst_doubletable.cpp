@@ -570,6 +570,36 @@ private slots:
         dm->Lookups->RefreshLookups();
     }
 
+    // A saved bill opened again shows its lines' goods codes, read by key for its lines alone
+    // and not with the whole goods table; a goods item another connection adds later fills a
+    // new line.
+    void savedLinesShowGoodsReadByKey()
+    {
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, unit) "
+                                "SELECT 'L' || n, 'L' || lpad(n::text, 3, '0'), '冻品' || n, '箱' FROM generate_series(1, 250) n"));
+        db->exec(QStringLiteral("INSERT INTO tstbillm (billid, code) VALUES ('B1', 'TP-1')"));
+        db->exec(QStringLiteral("INSERT INTO tstbilld (itemno, billid, goodsid, storeid) VALUES "
+                                "('L1', 'B1', 'G2', 'S1'), ('L2', 'B1', 'L7', 'S1'), ('L3', 'B1', 'L7', 'S1')"));
+        dm->Lookups->RefreshLookups();
+        QPointer<GoodsBillWindow> w = openWindow();
+        QCOMPARE(w->qryDetail->recordCount(), 3);
+        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSID")), QStringLiteral("A002"));
+        QCOMPARE(cell(w->wwDBGrid1, 1, QStringLiteral("GOODSID")), QStringLiteral("L007"));
+        QCOMPARE(cell(w->wwDBGrid1, 2, QStringLiteral("GOODSID")), QStringLiteral("L007"));
+        QCOMPARE(dm->Lookups->LOOK_GOODSDanJu->recordCount(), 2);   // of 252 goods items
+
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, unit) VALUES ('N1', 'N001', '新到冻虾', '盒')"));
+        click(w, QStringLiteral("ToolButtonNEW"));
+        w->qryDetail->setValue(QStringLiteral("GOODSID"), QStringLiteral("N1"));
+        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSID")), QStringLiteral("N001"));
+        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSNAME")), QStringLiteral("新到冻虾"));
+        QCOMPARE(dm->Lookups->LOOK_GOODSDanJu->recordCount(), 3);
+        click(w, QStringLiteral("ToolButtonCANCEL"));
+        delete w;
+        db->exec(QStringLiteral("DELETE FROM goods WHERE goodsid = 'N1' OR goodsid LIKE 'L%'"));
+        dm->Lookups->RefreshLookups();
+    }
+
     void printLayoutAndMissingTemplate()
     {
         db->exec(QStringLiteral("INSERT INTO tstbillm (billid, code) VALUES ('B1', 'TP-1')"));

@@ -5,6 +5,7 @@
 #include "billengine/TDBOperation.h"
 #include "billengine/TFormThreeTableMB.h"
 #include "data/FieldLink.h"
+#include "data/KeyedLookup.h"
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
 #include "platform/PrintTemplate.h"
@@ -78,9 +79,10 @@ public:
     void CalcLineFields(Dataset& lines) override
     {
         TFormThreeTableMB::CalcLineFields(lines);
+        const QVariant goods = lines.value(QStringLiteral("GOODSID"));
+        lookups()->Goods->fetch(QStringLiteral("GOODSID"), {goods});
         lines.setValue(QStringLiteral("GOODSNAME"),
-                       lookups()->Ready(lookups()->Look_goods)->lookupValue({QStringLiteral("GOODSID")}, {lines.value(QStringLiteral("GOODSID"))},
-                                                       QStringLiteral("NAME")));
+                       lookups()->Look_goods->lookupValue({QStringLiteral("GOODSID")}, {goods}, QStringLiteral("NAME")));
     }
     void CalcFeeLineFields(Dataset& fees) override
     {

@@ -1,6 +1,7 @@
 // The shared data services: names from the lookups, line fills, pieces in packs, new goods
 // keys, the cost recalculation and stored tree-list layouts, on the demo account set.
 #include "data/Dataset.h"
+#include "data/KeyedLookup.h"
 #include "foundation/TDMSystem.h"
 #include "foundation/LookupCache.h"
 #include "foundation/LineFills.h"
@@ -101,6 +102,108 @@ private slots:
         bare.open();
         bare.edit();
         QVERIFY_THROWS_EXCEPTION(DatasetError, dm->Fills->FillGoodsFields(bare));
+    }
+
+    // The goods fills read only the goods they are asked for, by key or by code, and ask the
+    // server again for one it did not have: another workstation may just have added it.
+    void goodsFillByCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");   // expected goodsname; "手写" when nothing is filled
+        QTest::addColumn<QString>("addedMeanwhile");   // goods code another connection adds after a first miss
+        QTest::newRow("known code") << "020001" << "冻猪后腿肉" << "";
+        QTest::newRow("unknown code") << "NO-SUCH" << "手写" << "";
+        QTest::newRow("added by another connection") << "NEW-01" << "新到冻虾" << "NEW-01";
+    }
+    void goodsFillByCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, addedMeanwhile);
+        dm->Lookups->RefreshLookups();
+        Dataset line;
+        line.setSql(QStringLiteral(
+            "SELECT :c::text AS goodscode, '手写'::text AS goodsname, ''::text AS unit, ''::text AS specname, "
+            "''::text AS username1, ''::text AS username2, 0::numeric AS changdu, ''::text AS modelname, "
+            "''::text AS makearea, ''::text AS unit1, 0::numeric AS rate1"));
+        line.setParam(QStringLiteral("c"), code);
+        line.open();
+        line.edit();
+        if (!addedMeanwhile.isEmpty()) {
+            dm->Fills->FillGoodsFieldsByCode(line);
+            QCOMPARE(line.value(QStringLiteral("goodsname")).toString(), QStringLiteral("手写"));
+            db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, unit) VALUES ('NEW1', ?, '新到冻虾', '箱')"), {addedMeanwhile});
+        }
+        dm->Fills->FillGoodsFieldsByCode(line);
+        QCOMPARE(line.value(QStringLiteral("goodsname")).toString(), name);
+        // only the goods asked for were read
+        QVERIFY(dm->Lookups->LOOK_GOODSDanJu->recordCount() <= 1);
+        if (!addedMeanwhile.isEmpty()) {
+            QCOMPARE(line.value(QStringLiteral("unit")).toString(), QStringLiteral("箱"));
+            db->exec(QStringLiteral("DELETE FROM goods WHERE goodsid = 'NEW1'"));
+        }
+    }
+
+    // Rows filled one by one (a report's rows, a bill's lines) read the goods of every row in
+    // the first fill's one statement, not one statement per row.
+    void goodsOfAllRowsReadAtTheFirstFill()
+    {
+        dm->Lookups->RefreshLookups();
+        const QStringList ids = db->scalar(QStringLiteral("SELECT string_agg(goodsid, ',' ORDER BY goodsid) FROM "
+                                                          "(SELECT goodsid FROM goods ORDER BY goodsid LIMIT 3) g"))
+                                    .toString()
+                                    .split(QLatin1Char(','));
+        QCOMPARE(ids.size(), 3);
+        Dataset rows;
+        rows.setSql(QStringLiteral("SELECT g AS goodsid, ''::text AS goodscode, ''::text AS goodsname, ''::text AS unit, "
+                                   "''::text AS specname, ''::text AS username1, ''::text AS username2, "
+                                   "0::numeric AS changdu, ''::text AS modelname, ''::text AS makearea, "
+                                   "''::text AS unit1, 0::numeric AS rate1 "
+                                   "FROM unnest(CAST(:ids AS text[])) WITH ORDINALITY AS t(g, n) ORDER BY n"));
+        rows.setParam(QStringLiteral("ids"), QStringLiteral("{%1}").arg(ids.join(QLatin1Char(','))));
+        rows.open();
+        rows.edit();
+        dm->Fills->FillGoodsBasicFields(rows);
+        rows.cancel();
+        QCOMPARE(dm->Lookups->LOOK_GOODSDanJu->recordCount(), 3);
+        // a later row keeps what that statement read
+        const QString before = db->scalar(QStringLiteral("SELECT name FROM goods WHERE goodsid = ?"), {ids.at(2)}).toString();
+        db->exec(QStringLiteral("UPDATE goods SET name = '改过的名字' WHERE goodsid = ?"), {ids.at(2)});
+        rows.last();
+        rows.edit();
+        dm->Fills->FillGoodsBasicFields(rows);
+        db->exec(QStringLiteral("UPDATE goods SET name = ? WHERE goodsid = ?"), {before, ids.at(2)});
+        QCOMPARE(rows.value(QStringLiteral("goodsname")).toString(), before);
+        QCOMPARE(dm->Lookups->LOOK_GOODSDanJu->recordCount(), 3);
+    }
+
+    // What the user types into a goods list is looked for as written: quotes, %, _ and \ are
+    // plain characters, in any case, in code, name or specification, in the order of the codes.
+    void goodsListedByTypedText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("percent") << "%" << QStringList{"Q%1"};
+        QTest::newRow("underscore") << "Q_" << QStringList{"Q_2"};
+        QTest::newRow("quote") << "O'Neil" << QStringList{"Q\\3"};
+        QTest::newRow("backslash") << "\\3" << QStringList{"Q\\3"};
+        QTest::newRow("any case") << "q%1" << QStringList{"Q%1"};
+        QTest::newRow("in the name") << "特价" << QStringList{"Q%1"};
+        QTest::newRow("in the specification") << "冻鱼规格" << QStringList{"Q_2"};
+        QTest::newRow("none") << "Q%X" << QStringList{};
+    }
+    void goodsListedByTypedText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, codes);
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, specname) VALUES "
+                                "('Q1', 'Q%1', '五折特价', NULL), ('Q2', 'Q_2', '下划线', '冻鱼规格'), "
+                                "('Q3', 'Q\\3', 'O''Neil 冻鱼', NULL), ('Q4', 'QX2', '对照', '冻鱼')"));
+        QStringList listed;
+        for (const KeyedLookup::Entry& e : dm->Lookups->Goods->search(typed, {QStringLiteral("CODE"), QStringLiteral("NAME")}, 200))
+            listed << e.texts.value(0);
+        db->exec(QStringLiteral("DELETE FROM goods WHERE goodsid IN ('Q1', 'Q2', 'Q3', 'Q4')"));
+        QCOMPARE(listed, codes);
     }
 
     // The counter-party list (every vendor and client) is read at the first fill and again at

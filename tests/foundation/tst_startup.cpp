@@ -3,6 +3,7 @@
 #include "LoginFixture.h"
 
 #include "data/Dataset.h"
+#include "data/KeyedLookup.h"
 #include "data/Reconnect.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -310,14 +311,14 @@ private slots:
         QVERIFY(!dm.Lookups->missingTables().contains(QStringLiteral("goods")));
         for (const char* name : {"Look_GoodsType", "Look_GoodsTypeRead"})
             QVERIFY2(dm.Lookups->lookup(QString::fromLatin1(name))->isOpen(), name);
-        // the goods lists wait for their first use, then stay refreshed
-        for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu"})
-            QVERIFY2(!dm.Lookups->lookup(QString::fromLatin1(name))->isOpen(), name);
-        for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu"})
-            QVERIFY2(dm.Lookups->Ready(dm.Lookups->lookup(QString::fromLatin1(name)))->isOpen(), name);
+        // the goods list waits for its first use, then stays refreshed; the bills' goods are
+        // read by key only
+        QVERIFY(!dm.Lookups->AQryGOODS->isOpen());
+        QVERIFY(dm.Lookups->Ready(dm.Lookups->AQryGOODS)->isOpen());
+        QVERIFY(!dm.Lookups->Ready(dm.Lookups->LOOK_GOODSDanJu)->isOpen());
         dm.Lookups->RefreshLookups();
-        for (const char* name : {"Look_goods", "AQryGOODS", "LOOK_GOODSDanJu"})
-            QVERIFY2(dm.Lookups->lookup(QString::fromLatin1(name))->isOpen(), name);
+        QVERIFY(dm.Lookups->AQryGOODS->isOpen());
+        QVERIFY(!dm.Lookups->lookup(QStringLiteral("Look_goods"))->isOpen());
         for (const QString& table : dm.Lookups->missingTables())
             QVERIFY(sqlScalar(QStringLiteral("SELECT to_regclass(?) IS NULL"), {table}).toBool());
         QVERIFY(!dm.Lookups->LooK_ItemInfo->isOpen());
@@ -329,11 +330,10 @@ private slots:
         dm.Lookups->AQryGOODS->setSql(QStringLiteral("SELECT * FROM goods WHERE name LIKE '%虾%'"));
         dm.Lookups->AQryGOODS->open();
         db.exec(QStringLiteral("INSERT INTO goods (goodsid, code, name) VALUES ('G3', '003', '鲜虾')"));
-        QCOMPARE(dm.Lookups->Look_goods->recordCount(), 2);
         dm.Lookups->RefreshLookups();
         QCOMPARE(dm.Lookups->AQryGOODS->recordCount(), 2);
-        QCOMPARE(dm.Lookups->Look_goods->recordCount(), 3);
-        QCOMPARE(dm.Lookups->LOOK_GOODSDanJu->recordCount(), 3);
+        QVERIFY(dm.Lookups->Goods->locate(QStringLiteral("GOODSID"), QStringLiteral("G3")));
+        QCOMPARE(dm.Lookups->Look_goods->recordCount(), 1);
     }
 
     void sharedConnectionTakesTheSecondAttempt()

@@ -5,6 +5,7 @@
 #include "billengine/TemplateFixture.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
+#include "data/KeyedLookup.h"
 #include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
 #include "masterdata/GoodsDialogs.h"
@@ -141,7 +142,7 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT goodstypedjid || unit || danzhong || inf_costingtypeid FROM goods "
                                            "WHERE code = 'N01'")).toString(),
                  QStringLiteral("T1箱12.50001"));
-        QVERIFY(dm->Lookups->Ready(dm->Lookups->LOOK_GOODSDanJu)->locate({QStringLiteral("CODE")}, {QStringLiteral("N01")}));
+        QVERIFY(dm->Lookups->Goods->locate(QStringLiteral("CODE"), QStringLiteral("N01")));
         QCOMPARE(dm->Lookups->AQryGOODS->state(), Dataset::Browse);
         QVERIFY(w->ToolButtonNEW->isEnabled());
 
@@ -254,7 +255,6 @@ private slots:
     {
         auto w = openGoods();
         Dataset* tariffs = dm->Lookups->LOOK_GoodsTypeDJ;
-        const int billGoods = dm->Lookups->Ready(dm->Lookups->LOOK_GOODSDanJu)->recordCount();
         const auto pick = [&](const char* code) {
             QVERIFY(tariffs->locate({QStringLiteral("CODE")}, {QString::fromLatin1(code)}));
             QTest::mouseClick(w->cxDBTreeListDJ->viewport(), Qt::LeftButton, {},
@@ -268,7 +268,7 @@ private slots:
         pick("03");
         QVERIFY(dm->Lookups->AQryGOODS->isOpen());
         QCOMPARE(dm->Lookups->AQryGOODS->recordCount(), 0);
-        QCOMPARE(dm->Lookups->LOOK_GOODSDanJu->recordCount(), billGoods);
+        QVERIFY(dm->Lookups->Goods->locate(QStringLiteral("CODE"), QStringLiteral("A01")));
         click(w.get(), "ToolButton2");
         // by name: 牛肉, 猪肉, 苹果 in the server's collation order of the names
         QCOMPARE(dm->Lookups->AQryGOODS->recordCount(), 3);

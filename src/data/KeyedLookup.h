@@ -1,0 +1,61 @@
+#pragma once
+// A large code list (the goods) held only as far as it is used. Rows come from the server by
+// key (many keys in one statement) or by what the user types; a key asked once is not asked
+// again until forget(), unless the caller asks again for a key that was missing. The rows held
+// so far are one dataset, which fills, grid cells and their editors all read.
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+
+class Dataset;
+
+class KeyedLookup : public QObject
+{
+    Q_OBJECT
+public:
+    struct Source
+    {
+        QString columns;            // the select list
+        QString table;
+        QString keyField;           // the field a row is known by
+        QStringList searchFields;   // the fields typed text is looked for in
+        QString order;              // the order searches list rows in
+    };
+    // rows: the dataset that holds the rows read (closed until the first read).
+    KeyedLookup(Dataset* rows, Source source, QObject* parent = nullptr);
+
+    Dataset* rows() const { return m_rows; }
+    const QString& keyField() const { return m_source.keyField; }
+
+    // Whether a row with the field's value is held, or the value was asked for already.
+    bool known(const QString& field, const QVariant& value) const;
+    // Reads, in one statement, the rows of those values of the field that are not known; with
+    // again, values asked before but not found are asked once more. Errors propagate (the
+    // values count as asked).
+    void fetch(const QString& field, const QVariantList& values, bool again = false);
+    // Moves rows() to the first row whose field holds the value, reading it when it is not
+    // held (again when it was missing before); false when the server has none.
+    bool locate(const QString& field, const QVariant& value);
+
+    // Up to limit rows whose search fields hold the text (as written, in any case), in the
+    // list order: the key and the shown fields of each. Read from the server each time.
+    struct Entry
+    {
+        QVariant key;
+        QStringList texts;
+    };
+    QList<Entry> search(const QString& text, const QStringList& shownFields, int limit) const;
+
+    // Drops every row and every answer: the list is read anew as it is used.
+    void forget();
+
+private:
+    QString select(const QString& where) const;
+
+    QPointer<Dataset> m_rows;
+    Source m_source;
+    QHash<QString, QSet<QString>> m_asked;   // by lower-case field: values asked for
+};
