@@ -11,7 +11,9 @@
 #include "data/TAccessDialog.h"
 #include "documents/TFormQGDBILL.h"
 #include "documents/TradeBillWindows.h"
+#include "masterdata/MasterDataWindows.h"
 #include "foundation/LookupCache.h"
+#include "foundation/StartUp.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
 #include "foundation/TSystemInfo.h"
@@ -31,6 +33,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -491,10 +494,18 @@ void openWindows(const char* self)
     p.waitForFinished(-1);
 }
 
-// Child: start-up to the painted main window on one set.
+// The set a start-up starts from: the generated one as on a normal day, its batches charged by
+// the fee run through the day before yesterday (so the start-of-day run charges one day) and
+// vacuumed, as a day's autovacuum leaves it.
+QString dayOf(const QString& set) { return set + QStringLiteral("_day"); }
+
+// Child: start-up to the painted main window and the receivables alarm on a copy of one set,
+// written out first so that no checkpoint works on it meanwhile.
 int startupChild(const QString& from)
 {
-    openCopy(QStringLiteral("bench_startup"), from);
+    openCopy(QStringLiteral("bench_startup"), dayOf(from));
+    bench::exec(QStringLiteral("CHECKPOINT"));
+    RegisterMasterDataWindows();
     QElapsedTimer t;
     t.start();
     auto dm = dataModule(QStringLiteral("bench_startup"));
@@ -504,9 +515,11 @@ int startupChild(const QString& from)
     const double lookups = t.nsecsElapsed() / 1e6;
     auto main = std::make_unique<TFrmMain>();
     QSignalSpy done(main.get(), &TFrmMain::FormShowDone);
-    // painted before the start-of-day calls, which are queued behind the first paint
+    // painted before the start-of-day calls, which are queued behind the first paint; the
+    // alarm is filled as it shows, before the loop paints the main window
     main->resize(1280, 760);
     main->show();
+    ShowReceivablesAlarm(main.get());
     main->grab();
     const double shown = t.nsecsElapsed() / 1e6;
     if (done.isEmpty())
@@ -516,28 +529,48 @@ int startupChild(const QString& from)
     return 0;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Start-ups on the empty and the large set in turn, each in a child of its own; medians of the
+// rounds.
 void startup(const char* self)
 {
-    double v[2][4] = {};
-    int i = 0;
-    for (const char* set : {"kv_template", "kv_large"}) {
-        QProcess p;
-        p.start(QString::fromLocal8Bit(self), {QStringLiteral("--child-startup"), QString::fromLatin1(set)});
-        p.waitForFinished(-1);
-        const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        if (f.size() != 4) {
-            std::fprintf(stderr, "start-up child failed: %s\n", qPrintable(QString::fromUtf8(p.readAllStandardError())));
-            std::exit(2);
-        }
-        for (int k = 0; k < 4; ++k)
-            v[i][k] = f[k].toDouble();
-        ++i;
+    const char* sets[] = {"kv_template", "kv_large"};
+    for (const char* set : sets) {
+        openCopy(dayOf(QString::fromLatin1(set)), QString::fromLatin1(set));
+        bench::exec(QStringLiteral("SELECT kv_fee_run(current_date - 2)"));
+        bench::exec(QStringLiteral("VACUUM ANALYZE"));
     }
-    std::printf("start-up, lookups loaded: empty %.1f ms, large %.1f ms\n", v[0][0], v[1][0]);
-    std::printf("start-up to the painted main window: empty %.1f ms, large %.1f ms, %.2fx (goal <= 1.5)\n", v[0][1], v[1][1],
-                v[1][1] / v[0][1]);
-    std::printf("    with the start-of-day server calls: empty %.1f ms, large %.1f ms\n", v[0][2], v[1][2]);
-    std::printf("    peak memory: empty %.0f MB, large %.0f MB (goal < 200 MB)\n", v[0][3], v[1][3]);
+    QSqlDatabase::database().close();
+    bench::connect({}, QStringLiteral("postgres"));
+    constexpr int rounds = 5;
+    std::vector<double> v[2][4], ratio;
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            QProcess p;
+            p.start(QString::fromLocal8Bit(self), {QStringLiteral("--child-startup"), QString::fromLatin1(sets[i])});
+            p.waitForFinished(-1);
+            const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+            if (f.size() != 4) {
+                std::fprintf(stderr, "start-up child failed: %s\n", qPrintable(QString::fromUtf8(p.readAllStandardError())));
+                std::exit(2);
+            }
+            for (int k = 0; k < 4; ++k)
+                v[i][k].push_back(f[k].toDouble());
+        }
+        ratio.push_back(v[1][1].back() / v[0][1].back());
+    }
+    const auto [low, high] = std::minmax_element(ratio.begin(), ratio.end());
+    std::printf("start-up, medians of %d rounds taken in turn; lookups loaded: empty %.1f ms, large %.1f ms\n", rounds,
+                median(v[0][0]), median(v[1][0]));
+    std::printf("start-up to the painted main window: empty %.1f ms, large %.1f ms; ratio %.2fx (goal <= 1.5; median of the rounds, which gave %.2f-%.2fx)\n",
+                median(v[0][1]), median(v[1][1]), median(ratio), *low, *high);
+    std::printf("    with the start-of-day server calls (the day's first fee run, behind the wait window): empty %.1f ms, large %.1f ms\n", median(v[0][2]), median(v[1][2]));
+    std::printf("    peak memory: empty %.0f MB, large %.0f MB (goal < 200 MB)\n", median(v[0][3]), median(v[1][3]));
 }
 
 const QString kReportSql = QStringLiteral("SELECT id, goodsid, billdate, clientid, storeidhuojiaid, billcode, inqty, inquantity, "

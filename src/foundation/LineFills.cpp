@@ -230,11 +230,12 @@ void LineFills::FillGoodsDefaultStore(Dataset& ds)
 
 void LineFills::FillVendorFields(Dataset& ds)
 {
-    if (!m_lookups.Look_VIEWVENDOR || !m_lookups.Look_VIEWVENDOR->isOpen()
-        || !m_lookups.Look_VIEWVENDOR->locate({QStringLiteral("VENDORID"), QStringLiteral("VendorFlag")},
-                                    {ds.value(QStringLiteral("VENDORID")), ds.value(QStringLiteral("VendorFlag"))}))
+    Dataset* vendors = m_lookups.Ready(m_lookups.Look_VIEWVENDOR);
+    if (!vendors || !vendors->isOpen()
+        || !vendors->locate({QStringLiteral("VENDORID"), QStringLiteral("VendorFlag")},
+                            {ds.value(QStringLiteral("VENDORID")), ds.value(QStringLiteral("VendorFlag"))}))
         return;
-    copyFields(*m_lookups.Look_VIEWVENDOR, ds, {
+    copyFields(*vendors, ds, {
         {.from = "Name", .to = "VendorName"},
         {.from = "CONTATOR", .to = "VendorCONTATOR"},
         {.from = "PHONE", .to = "VendorPHONE"},

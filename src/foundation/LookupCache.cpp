@@ -29,7 +29,7 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
         member->setSql(QString::fromUtf8(sql));
         m_entries.push_back({.dataset = member, .table = QString::fromLatin1(table), .load = load});
     };
-    // Goods and clients run to a hundred thousand rows: read when first needed.
+    // Clients, counter-parties and shelf slots run to thousands of rows: read when first needed.
     constexpr Load large = Load::FirstUse;
     // The order is the order in which RefreshLookups reopens them.
     add(LOOK_GoodsTypeDJ, "LOOK_GoodsTypeDJ", "goodstypedj", "SELECT * FROM GOODSTYPEDJ ORDER BY CODE");
@@ -54,8 +54,9 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
     add(Look_stock, "Look_stock", "store", "select * from STORE  order by code");
     add(Look_Stock_All, "Look_Stock_All", "store", "select * from STORE  ");
     add(Look_VENDOR, "Look_VENDOR", "vendor", "select VENDORID,name,code from VENDOR order by code");
+    // the vendors and every client as a counter-party
     add(Look_VIEWVENDOR, "Look_VIEWVENDOR", "viewvendor",
-        "select VENDORID,name,code,VendorFlag,CONTATOR,PHONE from VIEWVENDOR order by code");
+        "select VENDORID,name,code,VendorFlag,CONTATOR,PHONE from VIEWVENDOR order by code", large);
     // names by id only: the client window keeps its own list
     add(Look_CLIENT, "Look_CLIENT", "client", "select clientid, code, name from client order by code", large);
     add(Look_GoodsType, "Look_GoodsType", "goodstypenew", "select * from GoodsTypeNew Order by Lcode");
@@ -85,7 +86,8 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
     add(LOOK_SFKTYPE_SK, "LOOK_SFKTYPE_SK", "sfktype", "select * from SFKTYPE  WHERE FLAG=1");
     add(LOOK_SFKTYPE_FK, "LOOK_SFKTYPE_FK", "sfktype", "select * from SFKTYPE  WHERE FLAG=0");
     add(Look_chUKUTYPE, "Look_chUKUTYPE", "chukutype", "select *  from chUKUTYPE");
-    add(Look_StoreHuaJia, "Look_StoreHuaJia", "view_storehuojia", "select *  from VIEW_StoreHuoJia");
+    // every shelf slot of every store
+    add(Look_StoreHuaJia, "Look_StoreHuaJia", "view_storehuojia", "select *  from VIEW_StoreHuoJia", large);
     add(LOOK_ZaFeiDJ, "LOOK_ZaFeiDJ", "zafeidj", "SELECT * FROM ZaFeiDJ ORDER BY CODE");
     add(LOOK_ZaFeiDJDanJu, "LOOK_ZaFeiDJDanJu", "zafeidj", "SELECT * FROM ZaFeiDJ ORDER BY CODE");
     add(LOOK_GoodsTypeDJ_DanJu, "LOOK_GoodsTypeDJ_DanJu", "goodstypedj", "SELECT * FROM GOODSTYPEDJ ORDER BY CODE");
@@ -211,7 +213,7 @@ QString LookupCache::GetCredTypeName(const QString& id) { return nameOf(Look_Cre
 
 QString LookupCache::GetShelfName(const QString& storeShelfId)
 {
-    Dataset* ds = Look_StoreHuaJia;
+    Dataset* ds = Ready(Look_StoreHuaJia);
     if (!ds || !ds->isOpen() || !ds->locate(QStringLiteral("STOREIDHUOJIAID"), storeShelfId))
         return {};
     return ds->fieldByName(QStringLiteral("StoreName")).asString() + QStringLiteral("   ")

@@ -17,8 +17,9 @@ public:
 
     // Closes and reopens the lookups that are refreshed, in their fixed order. Each reopens
     // with the SQL it holds, so a filter set on the goods list survives. The large lists of
-    // clients are read at their first use, not at start-up: one still unused stays closed. The
-    // goods read by key are forgotten and read again as they are used. Errors propagate.
+    // clients, counter-parties and shelf slots are read at their first use, not at start-up: one
+    // still unused stays closed. The goods read by key are forgotten and read again as they are
+    // used. Errors propagate.
     void RefreshLookups();
     // The lookup, opened now when it waits for its first use.
     Dataset* Ready(Dataset* lookup);

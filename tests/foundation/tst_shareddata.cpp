@@ -30,6 +30,9 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('9999', '9999', '别的名字') ON CONFLICT (clientid) DO UPDATE SET name = excluded.name"));
         dm = std::make_unique<TDmData>();
         dm->Lookups->RefreshLookups();
+        // the long lists wait for their first use
+        for (Dataset* list : {dm->Lookups->Look_VIEWVENDOR, dm->Lookups->Look_StoreHuaJia})
+            QVERIFY2(!list->isOpen(), qPrintable(list->objectName()));
     }
     void cleanupTestCase()
     {
@@ -203,6 +206,8 @@ private slots:
         QCOMPARE(listed, codes);
     }
 
+    // The counter-party list (every vendor and client) is read at the first fill and again at
+    // each refresh from then on.
     void vendorFillNeedsTheFlag()
     {
         Dataset head;
@@ -217,6 +222,14 @@ private slots:
         dm->Fills->FillVendorFields(head);
         QCOMPARE(head.value(QStringLiteral("VendorName")).toString(), QStringLiteral("舟山水产有限公司"));
         QCOMPARE(head.value(QStringLiteral("VendorPHONE")).toString(), QStringLiteral("0580-2222333"));
+
+        db->exec(QStringLiteral("UPDATE vendor SET name = '舟山水产股份公司' WHERE vendorid = '00000001'"));
+        dm->Lookups->RefreshLookups();
+        QVERIFY(dm->Lookups->Look_VIEWVENDOR->isOpen());
+        dm->Fills->FillVendorFields(head);
+        QCOMPARE(head.value(QStringLiteral("VendorName")).toString(), QStringLiteral("舟山水产股份公司"));
+        db->exec(QStringLiteral("UPDATE vendor SET name = '舟山水产有限公司' WHERE vendorid = '00000001'"));
+        dm->Lookups->RefreshLookups();
     }
 
     void piecesInPacks_data()
