@@ -325,14 +325,20 @@ void Dataset::ensureCalc(Row* row, int index) const
     self->m_state = previousState;
 }
 
-QVariant Dataset::fieldValue(const Field& f) const
+Dataset::Row* Dataset::rowOf(const Field& f) const
 {
     Row* r = activeRow();
     if (!r || f.m_index < 0)
-        return {};
+        return nullptr;
     if (f.m_kind != Field::Data && !m_calcRow)
         ensureCalc(r, m_cur);
-    return r->v[f.m_index];
+    return r;
+}
+
+QVariant Dataset::fieldValue(const Field& f) const
+{
+    const Row* r = rowOf(f);
+    return r ? r->v[f.m_index] : QVariant();
 }
 
 QVariant Dataset::convert(const Field& f, const QVariant& v) const
@@ -473,12 +479,8 @@ void Dataset::setFieldDecimal(Field& f, const Decimal& v)
 
 Decimal Dataset::fieldDecimal(const Field& f) const
 {
-    Row* r = activeRow();
-    if (!r || f.m_index < 0)
-        return {};
-    if (f.m_kind != Field::Data && !m_calcRow)
-        ensureCalc(r, m_cur);
-    return r->v.decimal(f.m_index);
+    const Row* r = rowOf(f);
+    return r ? r->v.decimal(f.m_index) : Decimal();
 }
 
 // ---------------------------------------------------------------- reading

@@ -205,6 +205,9 @@ private:
     };
 
     Row* activeRow() const;
+    // The row a field's value is read from, its calculated fields brought up to date; nullptr
+    // when there is none.
+    Row* rowOf(const Field& f) const;
     QVariant fieldValue(const Field& f) const;
     void setFieldValue(Field& f, const QVariant& v);
     void setFieldFrom(Field& f, const Field& from, Field::CopyAs as);
