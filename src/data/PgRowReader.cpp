@@ -206,8 +206,11 @@ std::unique_ptr<PgRowReader> PgRowReader::start(const QSqlDatabase& db, const QS
 #ifdef __GLIBC__
     // Each row comes in a result of its own, freed as the next arrives; with the allocator's
     // default the memory it frees at the top of the heap goes back to the system and is asked
-    // for again a row later, which costs more than reading the row. Keep up to 32 MB.
-    static const bool tuned = mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024) == 1;
+    // for again a row later, which costs more than reading the row. Keep up to 32 MB. Blocks
+    // below that size (a result's row table, the hash of its keys) come from the same heap:
+    // mapped on their own, each reading would map them anew and fault them in page by page.
+    static const bool tuned = mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024) == 1
+        && mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024) == 1;
     Q_UNUSED(tuned);
 #endif
     PGconn* conn = pgConnection(db);
