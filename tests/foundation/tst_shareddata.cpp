@@ -178,7 +178,7 @@ private slots:
     }
 
     // What the user types into a goods list is looked for as written: quotes, %, _ and \ are
-    // plain characters, in any case, in code, name or specification, in the order of the codes.
+    // plain characters, in any case, in code, name or specname, in the order of the codes.
     void goodsListedByTypedText_data()
     {
         QTest::addColumn<QString>("typed");
@@ -189,7 +189,7 @@ private slots:
         QTest::newRow("backslash") << "\\3" << QStringList{"Q\\3"};
         QTest::newRow("any case") << "q%1" << QStringList{"Q%1"};
         QTest::newRow("in the name") << "特价" << QStringList{"Q%1"};
-        QTest::newRow("in the specification") << "冻鱼规格" << QStringList{"Q_2"};
+        QTest::newRow("in the specname") << "冻鱼规格" << QStringList{"Q_2"};
         QTest::newRow("none") << "Q%X" << QStringList{};
     }
     void goodsListedByTypedText()
