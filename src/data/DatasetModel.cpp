@@ -146,13 +146,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
             return QVariant();
         if (const auto it = m_lookups.constFind(f->name().toLower()); it != m_lookups.constEnd() && it->dataset) {
             try {
-                if (it->keyed && !it->keyed->known(it->keyField, v)) {
-                    const int field = fieldIndexAt(index.column());
-                    QVariantList column;
-                    for (int r = 0, n = m_ds->recordCount(); r < n; ++r)
-                        column << m_ds->valueAt(r, field);
-                    it->keyed->fetch(it->keyField, column);
-                }
+                if (it->keyed && !it->keyed->known(it->keyField, v))
+                    it->keyed->fetchColumn(it->keyField, *m_ds, fieldIndexAt(index.column()));
                 const QVariant shown = it->dataset->lookupValue({it->keyField}, {v}, it->shownField);
                 if (!shown.isNull())
                     return shown.toString();

@@ -101,11 +101,23 @@ void KeyedLookup::fetch(const QString& field, const QVariantList& values, bool a
     m_rows->setParam(QStringLiteral("keys"), arrayText(held));
 }
 
+void KeyedLookup::fetchColumn(const QString& field, const Dataset& ds, int column)
+{
+    QVariantList values;
+    values.reserve(ds.recordCount());
+    for (int r = 0, n = ds.recordCount(); r < n; ++r)
+        values << ds.valueAt(r, column);
+    fetch(field, values);
+}
+
 bool KeyedLookup::locate(const QString& field, const QVariant& value)
 {
     const QString key = value.isNull() ? QString() : value.toString();
     if (key.isEmpty() || !m_rows)
         return false;
+    // a row held already is found in place: reports locate row after row
+    if (const Field* held = m_rows->isOpen() ? m_rows->findField(field) : nullptr; held && m_rows->locate(*held, key))
+        return true;
     fetch(field, {key}, true);
     return m_rows->isOpen() && m_rows->locate(field, key);
 }

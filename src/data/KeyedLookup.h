@@ -36,6 +36,9 @@ public:
     // again, values asked before but not found are asked once more. Errors propagate (the
     // values count as asked).
     void fetch(const QString& field, const QVariantList& values, bool again = false);
+    // fetch() of the values a column of a dataset holds in all its rows: what a grid or a
+    // report shows is read in one statement.
+    void fetchColumn(const QString& field, const Dataset& ds, int column);
     // Moves rows() to the first row whose field holds the value, reading it when it is not
     // held (again when it was missing before); false when the server has none.
     bool locate(const QString& field, const QVariant& value);

@@ -101,24 +101,11 @@ bool goodsFound(LookupCache& lookups, Dataset& ds, const char* field, const char
 {
     if (!lookups.Goods || lookups.missingTables().contains(QLatin1String("goods")))
         return false;
-    // a goods row held already is located in place: a report does this for every row
-    if (Dataset* held = lookups.Goods->rows(); held && held->isOpen()) {
-        const QVariant key = ds.fieldByName(field).value();
-        const Field* goodsKey = held->findField(lookupField);
-        if (goodsKey && !key.isNull() && !key.toString().isEmpty() && held->locate(*goodsKey, key.toString()))
-            return true;
-    }
-    const QString name = QString::fromLatin1(field);
     const QString goodsField = QString::fromLatin1(lookupField);
-    const QVariant key = ds.value(name);
-    const int column = ds.fieldIndex(name);
-    if (column >= 0 && ds.recordCount() > 1 && !lookups.Goods->known(goodsField, key)) {
-        QVariantList keys;
-        keys.reserve(ds.recordCount());
-        for (int r = 0, n = ds.recordCount(); r < n; ++r)
-            keys << ds.valueAt(r, column);
-        lookups.Goods->fetch(goodsField, keys);
-    }
+    const QVariant key = ds.fieldByName(field).value();
+    const int column = ds.fieldIndex(QString::fromLatin1(field));
+    if (column >= 0 && ds.recordCount() > 1 && !lookups.Goods->known(goodsField, key))
+        lookups.Goods->fetchColumn(goodsField, ds, column);
     return lookups.Goods->locate(goodsField, key);
 }
 
