@@ -104,27 +104,28 @@ END $$;
 -- The receivables alarm for the day p_end_date: the clients that owe something (opening balance
 -- not yet settled plus the client flows up to that day) and either owe more than their credit
 -- limit (CREDIT above 0) or have a reminder period (QIXIANDAYS above 0) that has run out since
--- their last receipt (or, with none, since the first amount they came to owe). One query over
--- the flows; p_begin_date and p_yyyymm are taken for the caller's sake and not needed.
+-- their last receipt (or, with none, since the first amount they came to owe). Only clients with
+-- a limit can be listed, so only their flows are summed, each client's from the party index
+-- alone: the fee run adds a row per batch and day, and the alarm runs at every login.
+-- p_begin_date and p_yyyymm are taken for the caller's sake and not needed.
 CREATE OR REPLACE FUNCTION clientyyyymmdd_bj(p_begin_date text, p_end_date text, p_yyyymm text)
 RETURNS TABLE (clientid varchar, code varchar, name varchar, eamount numeric, credit numeric,
                lastskdate date, qixiandays integer)
 LANGUAGE sql STABLE AS $$
-    WITH f AS (
-        SELECT f.clientid, sum(f.inamount - f.outamount) AS owed,
-               max(f.billdate) FILTER (WHERE f.outamount > 0) AS lastpaid,
-               min(f.billdate) FILTER (WHERE f.inamount > 0) AS firstowed
-          FROM clientbillflow f
-         WHERE f.billdate <= p_end_date::date
-         GROUP BY f.clientid
-    )
-    SELECT c.clientid, c.code, c.name, coalesce(c.beginamount, 0) - coalesce(c.suramt, 0) + coalesce(f.owed, 0),
-           c.credit, f.lastpaid, c.qixiandays
-      FROM client c LEFT JOIN f ON f.clientid = c.clientid
-     WHERE coalesce(c.beginamount, 0) - coalesce(c.suramt, 0) + coalesce(f.owed, 0) > 0
-       AND ((coalesce(c.credit, 0) > 0
-             AND coalesce(c.beginamount, 0) - coalesce(c.suramt, 0) + coalesce(f.owed, 0) > c.credit)
-            OR (coalesce(c.qixiandays, 0) > 0
+    SELECT c.clientid, c.code, c.name, c.beginowed + coalesce(f.owed, 0), c.credit, f.lastpaid, c.qixiandays
+      FROM (SELECT c.clientid, c.code, c.name, c.credit, c.qixiandays,
+                   coalesce(c.beginamount, 0) - coalesce(c.suramt, 0) AS beginowed
+              FROM client c
+             WHERE c.credit > 0 OR c.qixiandays > 0) c
+     CROSS JOIN LATERAL (
+            SELECT sum(f.inamount - f.outamount) AS owed,
+                   max(f.billdate) FILTER (WHERE f.outamount > 0) AS lastpaid,
+                   min(f.billdate) FILTER (WHERE f.inamount > 0) AS firstowed
+              FROM clientbillflow f
+             WHERE f.clientid = c.clientid AND f.billdate <= p_end_date::date) f
+     WHERE c.beginowed + coalesce(f.owed, 0) > 0
+       AND ((c.credit > 0 AND c.beginowed + coalesce(f.owed, 0) > c.credit)
+            OR (c.qixiandays > 0
                 AND p_end_date::date - coalesce(f.lastpaid, f.firstowed, p_end_date::date) > c.qixiandays))
      ORDER BY c.code
 $$;

@@ -221,6 +221,9 @@ private slots:
         QTest::newRow("50 days not yet run out") << QVariant() << QVariant(50) << "" << QStringList{};
         QTest::newRow("credit 500 exceeded") << QVariant(500) << QVariant() << "" << QStringList{"C2|肉联厂|650.00|500.00|"};
         QTest::newRow("credit 600 kept after a payment") << QVariant(600) << QVariant() << "2024-04-01" << QStringList{};
+        QTest::newRow("credit 0 is no limit") << QVariant(0) << QVariant(50) << "" << QStringList{};
+        QTest::newRow("credit kept, 30 days run out") << QVariant(1000) << QVariant(30) << ""
+                                                      << QStringList{"C2|肉联厂|650.00|1000.00|30"};
     }
     void receivablesAlarm()
     {
