@@ -158,8 +158,8 @@ CREATE TABLE clientbillflow (
     feeto       date,
     runid       bigint
 );
--- carries the amounts, so a client's balance is read from the index alone
-CREATE INDEX clientbillflow_party ON clientbillflow (clientid, billdate) INCLUDE (inamount, outamount);
+-- carries the amounts, so a client's balance (the alarm, a ledger's opening) is read from the index alone
+CREATE INDEX clientbillflow_party ON clientbillflow (clientid, billdate) INCLUDE (clientflag, inamount, outamount);
 CREATE INDEX clientbillflow_bill ON clientbillflow (billid, billtable);
 CREATE INDEX clientbillflow_batch ON clientbillflow (batchid) WHERE batchid IS NOT NULL;
 
