@@ -1,5 +1,6 @@
 #include "data/FieldLink.h"
 
+#include "data/DatasetError.h"
 #include "data/SilentAbort.h"
 
 #include <QApplication>
@@ -63,12 +64,21 @@ FieldLink* FieldLink::bind(QWidget* editor, Dataset* ds, const QString& field)
 FieldLink* FieldLink::bindLookup(QComboBox* combo, Dataset* ds, const QString& field, Dataset* lookup,
                                  const QString& keyField, const QString& displayField)
 {
+    return bindLookup(combo, ds, field,
+                      {.rows = lookup, .keyed = nullptr, .keyField = keyField, .shownFields = {displayField}, .tagField = {}});
+}
+
+FieldLink* FieldLink::bindLookup(QComboBox* combo, Dataset* ds, const QString& field, const LookupList& list)
+{
     auto* link = new FieldLink(combo, ds, field);
-    link->m_lookup = lookup;
-    link->m_keyField = keyField;
-    link->m_displayField = displayField;
-    connect(lookup, &Dataset::rowsReset, link, [link] { link->fillLookup(); link->refresh(); });
+    link->m_list = list;
+    // a list held whole is listed again when it is read again; one read by key asks the server
+    // as the user types
+    if (list.rows && !list.keyed)
+        connect(list.rows, &Dataset::rowsReset, link, [link] { link->fillLookup(); link->refresh(); });
     link->fillLookup();
+    if (combo->isEditable())
+        connect(combo->lineEdit(), &QLineEdit::editingFinished, link, [link] { if (!link->m_updating) link->commit(); });
     link->updateReadOnly();
     link->refresh();
     return link;
@@ -77,12 +87,10 @@ FieldLink* FieldLink::bindLookup(QComboBox* combo, Dataset* ds, const QString& f
 void FieldLink::fillLookup()
 {
     auto* combo = qobject_cast<QComboBox*>(m_editor.data());
-    if (!combo || !m_lookup)
+    if (!combo || !m_list.isValid())
         return;
     m_updating = true;
-    combo->clear();
-    for (int r = 0; r < m_lookup->recordCount(); ++r)
-        combo->addItem(m_lookup->valueAt(r, m_displayField).toString(), m_lookup->valueAt(r, m_keyField));
+    m_list.fill(combo, false);
     m_updating = false;
 }
 
@@ -111,7 +119,7 @@ QVariant FieldLink::editorValue() const
     if (auto* e = qobject_cast<QDoubleSpinBox*>(w))
         return QString::number(e->value(), 'f', e->decimals());
     if (auto* e = qobject_cast<QComboBox*>(w)) {
-        if (m_lookup)
+        if (m_list.isValid())
             return e->currentIndex() >= 0 ? e->currentData() : QVariant();
         return e->currentText();
     }
@@ -142,8 +150,20 @@ void FieldLink::setEditorValue(const QVariant& v)
     } else if (auto* e = qobject_cast<QLabel*>(w)) {
         e->setText(text);
     } else if (auto* e = qobject_cast<QComboBox*>(w)) {
-        if (m_lookup) {
-            e->setCurrentIndex(v.isNull() ? -1 : e->findData(v));
+        if (m_list.isValid()) {
+            int i = v.isNull() ? -1 : e->findData(v);
+            if (i < 0 && !v.isNull()) {
+                // a long list lists the first rows: the value's row is read by key and added
+                KeyedLookup::Entry row;
+                try {
+                    row = m_list.entryOf(v);
+                } catch (const DatasetError&) {
+                    // not read: the combo shows no row
+                }
+                if (!row.key.isNull())
+                    i = LookupList::add(e, row);
+            }
+            e->setCurrentIndex(i);
         } else if (e->isEditable()) {
             e->setEditText(text);
         } else {
@@ -194,6 +214,21 @@ bool FieldLink::commit()
     Field* f = m_ds->findField(m_field);
     if (!f)
         return false;
+    if (auto* e = qobject_cast<QComboBox*>(m_editor.data()); e && m_list.isValid() && e->isEditable()) {
+        // typed text stands for the first row listed for it, and names nothing when none is
+        const int i = LookupList::typedIndex(e, 0);
+        if (i < 0 && !e->currentText().isEmpty()) {
+            refresh();
+            return true;
+        }
+        if (i != e->currentIndex()) {
+            m_updating = true;
+            e->setCurrentIndex(i);
+            m_updating = false;
+            emit e->activated(i);   // taken as the user's choice, by this link and the window alike
+            return true;
+        }
+    }
     const QVariant v = editorValue();
     // nothing typed: no edit starts
     const QVariant cur = f->value();

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include "data/LookupList.h"
+
 #include <QtTest>
 
 using namespace TemplateFixture;
@@ -231,11 +233,9 @@ private slots:
 
         QComboBox* clients = w->wwDBLookupComboCLIENT;
         QVERIFY(clients && clients->isEnabled());
-        Dataset* list = dm->Lookups->LOOK_VIEWCLIENT;
         int row = -1;
-        for (int r = 0; r < list->recordCount(); ++r)
-            if (list->valueAt(r, QStringLiteral("CLIENTID")).toString() == kMeatClient
-                && list->valueAt(r, QStringLiteral("CLIENTFLAG")).toInt() == 1)
+        for (int r = 0; r < clients->count(); ++r)
+            if (clients->itemData(r).toString() == kMeatClient && clients->itemData(r, LookupList::TagRole).toInt() == 1)
                 row = r;
         QVERIFY(row >= 0);
         // a change of the choice alone (as the arrow keys make it) brings the client and its flag

@@ -206,8 +206,8 @@ private slots:
         QCOMPARE(listed, codes);
     }
 
-    // The counter-party list (every vendor and client) is read at the first fill and again at
-    // each refresh from then on.
+    // The counter-parties (every vendor and client) are read by key at the first fill and read
+    // again after a refresh.
     void vendorFillNeedsTheFlag()
     {
         Dataset head;
@@ -225,7 +225,6 @@ private slots:
 
         db->exec(QStringLiteral("UPDATE vendor SET name = '舟山水产股份公司' WHERE vendorid = '00000001'"));
         dm->Lookups->RefreshLookups();
-        QVERIFY(dm->Lookups->Look_VIEWVENDOR->isOpen());
         dm->Fills->FillVendorFields(head);
         QCOMPARE(head.value(QStringLiteral("VendorName")).toString(), QStringLiteral("舟山水产股份公司"));
         db->exec(QStringLiteral("UPDATE vendor SET name = '舟山水产有限公司' WHERE vendorid = '00000001'"));
