@@ -221,9 +221,10 @@ bool FieldLink::commit()
             refresh();
             return true;
         }
-        if (i != e->currentIndex()) {
+        if (i != e->currentIndex() || e->currentText() != e->itemText(i)) {
             m_updating = true;
             e->setCurrentIndex(i);
+            e->setEditText(e->itemText(i));
             m_updating = false;
             emit e->activated(i);   // taken as the user's choice, by this link and the window alike
             return true;
