@@ -167,6 +167,40 @@ private slots:
         click(in.get(), QStringLiteral("ToolButtonCANCEL"));
     }
 
+    // Beyond 200 parties the contract's client combo lists the clients holding the typed text,
+    // asked of the server, and shows the head's party by key and flag: a vendor may carry a
+    // client's key.
+    void longClientListByKeyAndText()
+    {
+        db->exec(QStringLiteral("INSERT INTO client (clientid, code, name) "
+                                "SELECT 'L' || n, 'L' || lpad(n::text, 3, '0'), '冷库客户' || n FROM generate_series(1, 250) n"));
+        db->exec(QStringLiteral("INSERT INTO vendor (vendorid, code, name) VALUES ('L7', 'V-L7', '同号供应商')"));
+        dm->Lookups->RefreshLookups();
+        MessageRecorder boxes;
+        auto w = openWindow<TFormZCHYBILL>(QStringLiteral("FormZCHYBILL"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        QComboBox* clients = w->wwDBLookupClient;
+        QVERIFY(clients->isEditable());
+        QVERIFY(clients->count() <= 200);
+        Dataset* head = w->qryMaster;
+        for (int flag : {1, 0}) {
+            head->setValue(QStringLiteral("ClientFlag"), flag);
+            head->setValue(QStringLiteral("CLIENTID"), QStringLiteral("L7"));
+            QCOMPARE(clients->currentText(), flag ? QStringLiteral("冷库客户7") : QStringLiteral("同号供应商"));
+        }
+        clients->lineEdit()->setText(QStringLiteral("客户249"));
+        emit clients->lineEdit()->textEdited(clients->lineEdit()->text());
+        QCOMPARE(clients->count(), 1);
+        emit clients->lineEdit()->editingFinished();
+        QCOMPARE(head->value(QStringLiteral("CLIENTID")).toString(), QStringLiteral("L249"));
+        QCOMPARE(head->value(QStringLiteral("ClientFlag")).toInt(), 1);
+        click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+        w.reset();
+        db->exec(QStringLiteral("DELETE FROM client WHERE clientid LIKE 'L%'"));
+        db->exec(QStringLiteral("DELETE FROM vendor WHERE vendorid = 'L7'"));
+        dm->Lookups->RefreshLookups();
+    }
+
     // The contract amounts: the monthly rent, and the rent for each 30 of the whole days
     // between the dates (either way round), unrounded; they follow every edit at once.
     void contractAmounts_data()
