@@ -53,7 +53,7 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
     // list them.
     add(LOOK_GOODSDanJu, "LOOK_GOODSDanJu", "goods", "", Load::ByKey);
     Look_goods = LOOK_GOODSDanJu;
-    Goods = m_entries.back().keyed = new KeyedLookup(LOOK_GOODSDanJu,
+    Goods = new KeyedLookup(LOOK_GOODSDanJu,
                             {.columns = QStringLiteral("goodsid, code, name, specname, unit, modelname, makearea, "
                                                        "inf_costingtypeid, dmaxpprice, dminsprice, mqtymaxpprice, "
                                                        "mqtyminsprice, rate, maxrate, minrate, username1, username2, "
@@ -64,6 +64,7 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
                              .searchFields = {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("specname")},
                              .order = QStringLiteral("code, name")},
                             this);
+    m_entries.back().keyed = Goods;
     add(Look_stock, "Look_stock", "store", "select * from STORE  order by code");
     add(Look_Stock_All, "Look_Stock_All", "store", "select * from STORE  ");
     add(Look_VENDOR, "Look_VENDOR", "vendor", "select VENDORID,name,code from VENDOR order by code");

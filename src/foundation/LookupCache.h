@@ -35,9 +35,9 @@ public:
     // The tables a lookup reads that the account set lacks (see RefreshLookups in the .cpp).
     const QStringList& missingTables() const { return m_missingTables; }
 
-    // Names by id. They read only the lookups in memory, as of their last reopening, and move
-    // the lookup's current row to the row found; an id not found gives the empty text, and a
-    // closed lookup counts as empty.
+    // Names by id. They read the lookups in memory, as of their last reopening, and move the
+    // lookup's current row to the row found; an id not found gives the empty text, and a closed
+    // lookup counts as empty. A client not held is read by key (one not found is asked again).
     QString GetStoreName(const QString& id);
     QString GetVendorName(const QString& id);
     // "9999" is always the company's own business, "自营业务".
@@ -129,7 +129,7 @@ public:
 
 private:
     // When a lookup is read: at start-up and each refresh, at its first use (then at each
-    // refresh), only by the windows that use it, or row by row by key (Goods).
+    // refresh), only by the windows that use it, or row by row by key (the goods and clients).
     enum class Load { AtStart, FirstUse, ByWindow, ByKey };
     struct Entry
     {
