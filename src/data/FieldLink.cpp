@@ -72,13 +72,13 @@ FieldLink* FieldLink::bindLookup(QComboBox* combo, Dataset* ds, const QString& f
 {
     auto* link = new FieldLink(combo, ds, field);
     link->m_list = list;
-    // a list held whole is listed again when it is read again; one read by key asks the server
-    // as the user types
-    if (list.rows && !list.keyed)
-        connect(list.rows, &Dataset::rowsReset, link, [link] { link->fillLookup(); link->refresh(); });
+    // listed again when the list is read again, or forgets what it read by key
+    const auto relist = [link] { link->fillLookup(); link->refresh(); };
+    if (list.keyed)
+        connect(list.keyed, &KeyedLookup::forgotten, link, relist);
+    else if (list.rows)
+        connect(list.rows, &Dataset::rowsReset, link, relist);
     link->fillLookup();
-    if (combo->isEditable())
-        connect(combo->lineEdit(), &QLineEdit::editingFinished, link, [link] { if (!link->m_updating) link->commit(); });
     link->updateReadOnly();
     link->refresh();
     return link;
@@ -92,6 +92,15 @@ void FieldLink::fillLookup()
     m_updating = true;
     m_list.fill(combo, false);
     m_updating = false;
+    // a long list takes typed text: leaving the text commits it
+    if (combo->isEditable())
+        connect(combo->lineEdit(), &QLineEdit::editingFinished, this, &FieldLink::commitTyped, Qt::UniqueConnection);
+}
+
+void FieldLink::commitTyped()
+{
+    if (!m_updating)
+        commit();
 }
 
 QVariant FieldLink::editorValue() const

@@ -41,6 +41,7 @@ private:
     void setEditorValue(const QVariant& v);
     void updateReadOnly();
     void fillLookup();
+    void commitTyped();
 
     QPointer<QWidget> m_editor;
     QPointer<Dataset> m_ds;

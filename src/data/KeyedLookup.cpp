@@ -177,4 +177,5 @@ void KeyedLookup::forget()
     m_asked.clear();
     if (m_rows)
         m_rows->close();
+    emit forgotten();
 }

@@ -61,6 +61,10 @@ public:
     // Drops every row and every answer: the list is read anew as it is used.
     void forget();
 
+signals:
+    // forget() ran: lists taken from it are out of date.
+    void forgotten();
+
 private:
     QString select(const QString& where) const;
 

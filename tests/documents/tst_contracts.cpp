@@ -194,6 +194,10 @@ private slots:
         emit clients->lineEdit()->editingFinished();
         QCOMPARE(head->value(QStringLiteral("CLIENTID")).toString(), QStringLiteral("L249"));
         QCOMPARE(head->value(QStringLiteral("ClientFlag")).toInt(), 1);
+        // a client renamed and saved elsewhere: the client window makes the list read it again
+        db->exec(QStringLiteral("UPDATE client SET name = '改名客户249' WHERE clientid = 'L249'"));
+        dm->Lookups->Reload(dm->Lookups->LOOK_VIEWCLIENT);
+        QCOMPARE(clients->currentText(), QStringLiteral("改名客户249"));
         click(w.get(), QStringLiteral("ToolButtonCANCEL"));
         w.reset();
         db->exec(QStringLiteral("DELETE FROM client WHERE clientid LIKE 'L%'"));
