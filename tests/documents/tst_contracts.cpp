@@ -172,10 +172,9 @@ private slots:
     // client's key.
     void longClientListByKeyAndText()
     {
-        db->exec(QStringLiteral("INSERT INTO client (clientid, code, name) "
-                                "SELECT 'L' || n, 'L' || lpad(n::text, 3, '0'), '冷库客户' || n FROM generate_series(1, 250) n"));
         db->exec(QStringLiteral("INSERT INTO vendor (vendorid, code, name) VALUES ('L7', 'V-L7', '同号供应商')"));
-        dm->Lookups->RefreshLookups();
+        const auto vendorGone = qScopeGuard([this] { db->exec(QStringLiteral("DELETE FROM vendor WHERE vendorid = 'L7'")); });
+        const auto clientsGone = withManyClients(*db, *dm);
         MessageRecorder boxes;
         auto w = openWindow<TFormZCHYBILL>(QStringLiteral("FormZCHYBILL"));
         click(w.get(), QStringLiteral("ToolButtonNEW"));
@@ -199,10 +198,6 @@ private slots:
         dm->Lookups->Reload(dm->Lookups->LOOK_VIEWCLIENT);
         QCOMPARE(clients->currentText(), QStringLiteral("改名客户249"));
         click(w.get(), QStringLiteral("ToolButtonCANCEL"));
-        w.reset();
-        db->exec(QStringLiteral("DELETE FROM client WHERE clientid LIKE 'L%'"));
-        db->exec(QStringLiteral("DELETE FROM vendor WHERE vendorid = 'L7'"));
-        dm->Lookups->RefreshLookups();
     }
 
     // The contract amounts: the monthly rent, and the rent for each 30 of the whole days

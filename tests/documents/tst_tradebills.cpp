@@ -287,9 +287,7 @@ private slots:
     // listed shows by its key.
     void longClientListIsSearched()
     {
-        db->exec(QStringLiteral("INSERT INTO client (clientid, code, name) "
-                                "SELECT 'L' || n, 'L' || lpad(n::text, 3, '0'), '冷库客户' || n FROM generate_series(1, 250) n"));
-        dm->Lookups->RefreshLookups();
+        const auto clientsGone = withManyClients(*db, *dm);
         MessageRecorder boxes;
         auto w = openWindow<TFormCKDBBILL>(QStringLiteral("FormCKDBBILL"));
         click(w.get(), QStringLiteral("ToolButtonNEW"));
@@ -317,9 +315,6 @@ private slots:
         w->qryMaster->setValue(QStringLiteral("CLIENTID"), QStringLiteral("L250"));
         QCOMPARE(clients->currentText(), QStringLiteral("冷库客户250"));
         click(w.get(), QStringLiteral("ToolButtonCANCEL"));
-        w.reset();
-        db->exec(QStringLiteral("DELETE FROM client WHERE clientid LIKE 'L%'"));
-        dm->Lookups->RefreshLookups();
     }
 
     // The main menu opens each window by its name.
