@@ -151,6 +151,8 @@ std::unique_ptr<TDmData> dataModule(const QString& database)
 
 // ---------------------------------------------------------------- cases
 
+QString largeLookupsRead(LookupCache& c);
+
 void stockReports()
 {
     openCopy(QStringLiteral("bench_large"), QStringLiteral("kv_large"));
@@ -175,7 +177,7 @@ void stockReports()
 
     QString periods, list;
     int rows = 0;
-    const double client = bench::bestOf(3, [&] {
+    const auto openList = [&] {
         TFormYYYYMMBILLCX w({.services = dm->services()});
         paint(&w);
         w.ComboBox1Periods->setCurrentIndex(1);   // last month, complete
@@ -183,9 +185,16 @@ void stockReports()
         w.grab();
         rows = w.ADOStoredProc1->recordCount();
         list = statementOf(*w.ADOStoredProc1);
-    });
+    };
+    // the first opening also reads the names of the list's clients and vendors
+    QElapsedTimer first;
+    first.start();
+    openList();
+    const double firstMs = first.nsecsElapsed() / 1e6;
+    const double client = bench::bestOf(3, openList);
     const double psql = psqlMs(QStringLiteral("bench_large"), {QStringLiteral("SELECT yyyymm FROM kv_flow_periods()"), list});
-    std::printf("    %d bills posted last month\n", rows);
+    std::printf("    %d bills posted last month; first opening %.1f ms, large lookups read then: %s\n", rows, firstMs,
+                qPrintable(largeLookupsRead(*dm->Lookups)));
     side("posting-order list (open, last month)", client, psql, "<= 1.2");
     std::printf("    psql, the periods as read before: %.1f ms; the list with a text period: %.1f ms\n",
                 psqlMs(QStringLiteral("bench_large"), {QStringLiteral("SELECT distinct yyyymm from DETAILBILLFLOW order by yyyymm DESC")}),
@@ -311,7 +320,7 @@ QStringList statementsDuring(const std::function<void()>& f)
 
 // The lookups that may hold every goods item or client (by name: some share one dataset).
 const char* const kLargeLookups[] = {"Look_goods", "LOOK_GOODSDanJu", "AQryGOODS", "Look_VIEWGoods_GoodsTypeDJ", "Look_CLIENT",
-                                     "LOOK_VIEWCLIENT"};
+                                     "LOOK_VIEWCLIENT", "Look_VIEWVENDOR"};
 
 // A new inbound bill of 200 goods lines on the cold-storage window, entered as a user would
 // leave it before saving.

@@ -320,8 +320,8 @@ void TFormDoubleTable::CalcHeadFields(Dataset& head)
 {
     if (!lookups())
         return;
-    head.setValue(QStringLiteral("VENDORNAME"), lookups()->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
-    head.setValue(QStringLiteral("CLIENTNAME"), lookups()->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
+    head.setValue(QStringLiteral("VENDORNAME"), lookups()->GetVendorNameOfRow(head, QStringLiteral("VENDORID")));
+    head.setValue(QStringLiteral("CLIENTNAME"), lookups()->GetClientNameOfRow(head, QStringLiteral("CLIENTID")));
     head.setValue(QStringLiteral("BUMENNAME"), lookups()->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
     head.setValue(QStringLiteral("EMPNAME"), lookups()->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
     head.setValue(QStringLiteral("FLAGPOSTNAME"), FlagPostName(head));

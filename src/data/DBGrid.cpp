@@ -2,6 +2,7 @@
 
 #include "data/DatasetError.h"
 #include "data/KeyedLookup.h"
+#include "data/LookupList.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,11 +17,8 @@ class DBGridDelegate : public QStyledItemDelegate
 public:
     struct Lookup
     {
-        QPointer<Dataset> dataset;
-        QString keyField;
-        QStringList shownFields;
+        LookupList list;
         QString editorName;
-        QPointer<KeyedLookup> keyed;   // a list read by key and by typed text
     };
 
     DBGridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
@@ -31,41 +29,12 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const auto it = lookups.constFind(m_grid->fieldOf(index.column()).toLower());
-        if (it == lookups.constEnd() || !it->dataset)
+        if (it == lookups.constEnd() || !it->list.rows)
             return lastEditor = QStyledItemDelegate::createEditor(parent, option, index);
         auto* combo = new QComboBox(parent);
         combo->setObjectName(it->editorName);
         combo->setMaxVisibleItems(12);
-        const Lookup lookup = *it;
-        // a list read by key asks the server for one row more than a list shows: more means long
-        QList<KeyedLookup::Entry> first;
-        try {
-            first = lookup.keyed ? lookup.keyed->search({}, lookup.shownFields, kListedRows + 1)
-                                 : entries(lookup, {}, kListedRows + 1);
-        } catch (const DatasetError&) {
-            // the server could not list them: an empty list, and the cell keeps its value
-        }
-        if (first.size() <= kListedRows) {
-            show(combo, first);
-            return lastEditor = combo;
-        }
-        // A long list (the goods) lists the rows that hold what the user types.
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setCompleter(nullptr);
-        show(combo, first.mid(0, kListedRows));
-        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo, lookup](const QString& text) {
-            if (!lookup.dataset)
-                return;
-            const QString typed = text.trimmed();
-            try {
-                show(combo, lookup.keyed ? lookup.keyed->search(typed, lookup.shownFields, kListedRows)
-                                         : entries(lookup, typed, kListedRows));
-            } catch (const DatasetError&) {
-                show(combo, {});   // the server could not list them: nothing to pick
-            }
-            combo->setEditText(text);
-        });
+        it->list.fill(combo, true);
         return lastEditor = combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -75,17 +44,15 @@ public:
             int i = combo->findData(value);
             // a long list shows the row of the cell's value whether or not it is among the first
             const auto it = lookups.constFind(m_grid->fieldOf(index.column()).toLower());
-            if (i < 0 && combo->isEditable() && !value.isNull() && it != lookups.constEnd() && it->dataset) {
+            if (i < 0 && combo->isEditable() && !value.isNull() && it != lookups.constEnd() && it->list.rows) {
+                KeyedLookup::Entry e;
                 try {
-                    if (it->keyed)
-                        it->keyed->fetch(it->keyField, {value});
+                    e = it->list.entryOf(value);
                 } catch (const DatasetError&) {
                     // not read: the list goes without the cell's row
                 }
-                if (!it->dataset->lookupValue({it->keyField}, {value}, it->keyField).isNull()) {
-                    combo->insertItem(1, entryText(*it->dataset, it->shownFields, it->keyField, value), value);
-                    i = 1;
-                }
+                if (!e.key.isNull())
+                    i = LookupList::add(combo, e, 1);
             }
             combo->setCurrentIndex(std::max(0, i));
             return;
@@ -95,61 +62,14 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            int i = combo->currentIndex();
             // typed text that is no entry of the list takes the first row listed for it; text that
             // no row holds leaves the cell as it was
-            if (combo->isEditable() && !combo->currentText().isEmpty() && combo->itemText(i) != combo->currentText()) {
-                if (combo->count() < 2)
-                    return;
-                i = 1;
-            }
-            model->setData(index, combo->itemData(i));
+            const int i = LookupList::typedIndex(combo, 1);
+            if (i >= 0)
+                model->setData(index, combo->itemData(i));
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
-    }
-
-private:
-    // Rows a long list shows at once; the others are found by typing.
-    static constexpr int kListedRows = 200;
-
-    static QString entryText(const Dataset& ds, const QStringList& shownFields, const QString& keyField, const QVariant& key)
-    {
-        QStringList parts;
-        for (const QString& f : shownFields)
-            parts << ds.lookupValue({keyField}, {key}, f).toString();
-        return parts.join(QStringLiteral("  "));
-    }
-    // The rows of a list held in memory whose shown fields hold the text (every row for no
-    // text), in the lookup's order, up to limit rows.
-    static QList<KeyedLookup::Entry> entries(const Lookup& lookup, const QString& text, int limit)
-    {
-        const Dataset& ds = *lookup.dataset;
-        std::vector<int> shown;
-        for (const QString& f : lookup.shownFields)
-            shown.push_back(ds.fieldIndex(f));
-        const int key = ds.fieldIndex(lookup.keyField);
-        QList<KeyedLookup::Entry> out;
-        QStringList parts;
-        for (int r = 0, n = ds.recordCount(); r < n && out.size() < limit; ++r) {
-            parts.clear();
-            bool holds = text.isEmpty();
-            for (int f : shown) {
-                parts << ds.valueAt(r, f).toString();
-                holds = holds || parts.last().contains(text, Qt::CaseInsensitive);
-            }
-            if (holds)
-                out << KeyedLookup::Entry{.key = ds.valueAt(r, key), .texts = parts};
-        }
-        return out;
-    }
-    // An empty entry, then the rows given.
-    static void show(QComboBox* combo, const QList<KeyedLookup::Entry>& rows)
-    {
-        combo->clear();
-        combo->addItem(QString(), QVariant());
-        for (const KeyedLookup::Entry& e : rows)
-            combo->addItem(e.texts.join(QStringLiteral("  ")), e.key);
     }
 
 private:
@@ -330,10 +250,10 @@ void DBGrid::setDataset(Dataset* ds)
     QAbstractItemModel* old = model();
     m_model = new DatasetModel(ds, this);
     for (auto it = m_delegate->lookups.cbegin(); it != m_delegate->lookups.cend(); ++it)
-        if (!it->shownFields.isEmpty() && it->keyed)
-            m_model->setDisplayLookup(it.key(), it->keyed, it->shownFields.first());
-        else if (!it->shownFields.isEmpty())
-            m_model->setDisplayLookup(it.key(), it->dataset, it->keyField, it->shownFields.first());
+        if (const LookupList& l = it->list; !l.shownFields.isEmpty() && l.keyed)
+            m_model->setDisplayLookup(it.key(), l.keyed, l.shownFields.first());
+        else if (!l.shownFields.isEmpty())
+            m_model->setDisplayLookup(it.key(), l.rows, l.keyField, l.shownFields.first());
     m_model->linkView(this);
     connect(m_model, &DatasetModel::fieldEdited, this, &DBGrid::fieldChanged);
     // a new column list may add or drop the group tier: lay the header out at once
@@ -384,7 +304,8 @@ QString DBGrid::fieldOf(int column) const
 void DBGrid::setLookupColumn(const QString& field, Dataset* lookup, const QString& keyField,
                              const QStringList& shownFields, const QString& editorName)
 {
-    m_delegate->lookups.insert(field.toLower(), {lookup, keyField, shownFields, editorName, nullptr});
+    m_delegate->lookups.insert(field.toLower(), {.list = {.rows = lookup, .keyed = nullptr, .keyField = keyField, .shownFields = shownFields, .tagField = {}},
+                                                 .editorName = editorName});
     if (m_model && !shownFields.isEmpty())
         m_model->setDisplayLookup(field, lookup, keyField, shownFields.first());
 }
@@ -394,7 +315,7 @@ void DBGrid::setLookupColumn(const QString& field, KeyedLookup* lookup, const QS
 {
     if (!lookup)
         return;
-    m_delegate->lookups.insert(field.toLower(), {lookup->rows(), lookup->keyField(), shownFields, editorName, lookup});
+    m_delegate->lookups.insert(field.toLower(), {.list = LookupList::of(lookup, shownFields), .editorName = editorName});
     if (m_model && !shownFields.isEmpty())
         m_model->setDisplayLookup(field, lookup, shownFields.first());
 }

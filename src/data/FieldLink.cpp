@@ -1,5 +1,6 @@
 #include "data/FieldLink.h"
 
+#include "data/DatasetError.h"
 #include "data/SilentAbort.h"
 
 #include <QApplication>
@@ -63,11 +64,20 @@ FieldLink* FieldLink::bind(QWidget* editor, Dataset* ds, const QString& field)
 FieldLink* FieldLink::bindLookup(QComboBox* combo, Dataset* ds, const QString& field, Dataset* lookup,
                                  const QString& keyField, const QString& displayField)
 {
+    return bindLookup(combo, ds, field,
+                      {.rows = lookup, .keyed = nullptr, .keyField = keyField, .shownFields = {displayField}, .tagField = {}});
+}
+
+FieldLink* FieldLink::bindLookup(QComboBox* combo, Dataset* ds, const QString& field, const LookupList& list)
+{
     auto* link = new FieldLink(combo, ds, field);
-    link->m_lookup = lookup;
-    link->m_keyField = keyField;
-    link->m_displayField = displayField;
-    connect(lookup, &Dataset::rowsReset, link, [link] { link->fillLookup(); link->refresh(); });
+    link->m_list = list;
+    // listed again when the list is read again, or forgets what it read by key
+    const auto relist = [link] { link->fillLookup(); link->refresh(); };
+    if (list.keyed)
+        connect(list.keyed, &KeyedLookup::forgotten, link, relist);
+    else if (list.rows)
+        connect(list.rows, &Dataset::rowsReset, link, relist);
     link->fillLookup();
     link->updateReadOnly();
     link->refresh();
@@ -77,13 +87,20 @@ FieldLink* FieldLink::bindLookup(QComboBox* combo, Dataset* ds, const QString& f
 void FieldLink::fillLookup()
 {
     auto* combo = qobject_cast<QComboBox*>(m_editor.data());
-    if (!combo || !m_lookup)
+    if (!combo || !m_list.isValid())
         return;
     m_updating = true;
-    combo->clear();
-    for (int r = 0; r < m_lookup->recordCount(); ++r)
-        combo->addItem(m_lookup->valueAt(r, m_displayField).toString(), m_lookup->valueAt(r, m_keyField));
+    m_list.fill(combo, false);
     m_updating = false;
+    // a long list takes typed text: leaving the text commits it
+    if (combo->isEditable())
+        connect(combo->lineEdit(), &QLineEdit::editingFinished, this, &FieldLink::commitTyped, Qt::UniqueConnection);
+}
+
+void FieldLink::commitTyped()
+{
+    if (!m_updating)
+        commit();
 }
 
 QVariant FieldLink::editorValue() const
@@ -111,7 +128,7 @@ QVariant FieldLink::editorValue() const
     if (auto* e = qobject_cast<QDoubleSpinBox*>(w))
         return QString::number(e->value(), 'f', e->decimals());
     if (auto* e = qobject_cast<QComboBox*>(w)) {
-        if (m_lookup)
+        if (m_list.isValid())
             return e->currentIndex() >= 0 ? e->currentData() : QVariant();
         return e->currentText();
     }
@@ -142,8 +159,20 @@ void FieldLink::setEditorValue(const QVariant& v)
     } else if (auto* e = qobject_cast<QLabel*>(w)) {
         e->setText(text);
     } else if (auto* e = qobject_cast<QComboBox*>(w)) {
-        if (m_lookup) {
-            e->setCurrentIndex(v.isNull() ? -1 : e->findData(v));
+        if (m_list.isValid()) {
+            int i = v.isNull() ? -1 : e->findData(v);
+            if (i < 0 && !v.isNull()) {
+                // a long list lists the first rows: the value's row is read by key and added
+                KeyedLookup::Entry row;
+                try {
+                    row = m_list.entryOf(v);
+                } catch (const DatasetError&) {
+                    // not read: the combo shows no row
+                }
+                if (!row.key.isNull())
+                    i = LookupList::add(e, row);
+            }
+            e->setCurrentIndex(i);
         } else if (e->isEditable()) {
             e->setEditText(text);
         } else {
@@ -194,6 +223,22 @@ bool FieldLink::commit()
     Field* f = m_ds->findField(m_field);
     if (!f)
         return false;
+    if (auto* e = qobject_cast<QComboBox*>(m_editor.data()); e && m_list.isValid() && e->isEditable()) {
+        // typed text stands for the first row listed for it, and names nothing when none is
+        const int i = LookupList::typedIndex(e, 0);
+        if (i < 0 && !e->currentText().isEmpty()) {
+            refresh();
+            return true;
+        }
+        if (i != e->currentIndex() || e->currentText() != e->itemText(i)) {
+            m_updating = true;
+            e->setCurrentIndex(i);
+            e->setEditText(e->itemText(i));
+            m_updating = false;
+            emit e->activated(i);   // taken as the user's choice, by this link and the window alike
+            return true;
+        }
+    }
     const QVariant v = editorValue();
     // nothing typed: no edit starts
     const QVariant cur = f->value();

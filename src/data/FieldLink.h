@@ -5,6 +5,7 @@
 // QDateTimeEdit, QCheckBox, QSpinBox, QDoubleSpinBox, QLabel (display only) and QComboBox
 // (with lookup rows: shows the lookup's display field, stores its key field).
 #include "data/Dataset.h"
+#include "data/LookupList.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,6 +21,10 @@ public:
     // A combo box that lists the lookup dataset's rows (display field shown, key field stored).
     static FieldLink* bindLookup(QComboBox* combo, Dataset* ds, const QString& field, Dataset* lookup,
                                  const QString& keyField, const QString& displayField);
+    // The same on a lookup list: a long one (a list read by key) lists the rows that hold what
+    // the user types, and the combo shows the row of the field's value, read by key. Typed text
+    // that is no entry takes the first row listed for it; text no row holds changes nothing.
+    static FieldLink* bindLookup(QComboBox* combo, Dataset* ds, const QString& field, const LookupList& list);
 
     // Shows the current value again.
     void refresh();
@@ -36,12 +41,12 @@ private:
     void setEditorValue(const QVariant& v);
     void updateReadOnly();
     void fillLookup();
+    void commitTyped();
 
     QPointer<QWidget> m_editor;
     QPointer<Dataset> m_ds;
     QString m_field;
-    QPointer<Dataset> m_lookup;
-    QString m_keyField, m_displayField;
+    LookupList m_list;   // of a lookup combo
     bool m_updating = false;
     bool m_readOnlyEditor = false;   // made read-only by the window: never opened for typing
 };

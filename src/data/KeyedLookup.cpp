@@ -122,7 +122,24 @@ bool KeyedLookup::locate(const QString& field, const QVariant& value)
     return m_rows->isOpen() && m_rows->locate(field, key);
 }
 
-QList<KeyedLookup::Entry> KeyedLookup::search(const QString& text, const QStringList& shownFields, int limit) const
+bool KeyedLookup::locate(const QStringList& fields, const QVariantList& values)
+{
+    if (fields.size() == 1)
+        return locate(fields.first(), values.value(0));
+    const QVariant first = values.value(0);
+    if (fields.isEmpty() || !m_rows || first.isNull() || first.toString().isEmpty())
+        return false;
+    if (m_rows->isOpen() && m_rows->locate(fields, values))
+        return true;
+    // the other rows of that key were read with it: ask again only when none is held
+    if (m_rows->isOpen() && !m_rows->lookupValue({fields.first()}, {first}, fields.first()).isNull())
+        return false;
+    fetch(fields.first(), {first}, true);
+    return m_rows->isOpen() && m_rows->locate(fields, values);
+}
+
+QList<KeyedLookup::Entry> KeyedLookup::search(const QString& text, const QStringList& shownFields, int limit,
+                                               const QString& tagField) const
 {
     QList<Entry> out;
     if (!m_rows)
@@ -142,11 +159,12 @@ QList<KeyedLookup::Entry> KeyedLookup::search(const QString& text, const QString
     found.setParam(QStringLiteral("limit"), limit);
     found.open();
     const int key = found.fieldIndex(m_source.keyField);
+    const int tag = tagField.isEmpty() ? -1 : found.fieldIndex(tagField);
     std::vector<int> shown;
     for (const QString& f : shownFields)
         shown.push_back(found.fieldIndex(f));
     for (int r = 0, n = found.recordCount(); r < n; ++r) {
-        Entry e{.key = found.valueAt(r, key), .texts = {}};
+        Entry e{.key = found.valueAt(r, key), .texts = {}, .tag = tag < 0 ? QVariant() : found.valueAt(r, tag)};
         for (int f : shown)
             e.texts << (f < 0 ? QString() : found.valueAt(r, f).toString());
         out << e;
@@ -159,4 +177,5 @@ void KeyedLookup::forget()
     m_asked.clear();
     if (m_rows)
         m_rows->close();
+    emit forgotten();
 }

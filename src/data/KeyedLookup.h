@@ -1,5 +1,5 @@
 #pragma once
-// A large code list (the goods) held only as far as it is used. Rows come from the server by
+// A large code list (the goods, the clients and counter-parties) held only as far as it is used. Rows come from the server by
 // key (many keys in one statement) or by what the user types; a key asked once is not asked
 // again until forget(), unless the caller asks again for a key that was missing. The rows held
 // so far are one dataset, which fills, grid cells and their editors all read.
@@ -29,6 +29,7 @@ public:
 
     Dataset* rows() const { return m_rows; }
     const QString& keyField() const { return m_source.keyField; }
+    const QString& table() const { return m_source.table; }
 
     // Whether a row with the field's value is held, or the value was asked for already.
     bool known(const QString& field, const QVariant& value) const;
@@ -42,18 +43,27 @@ public:
     // Moves rows() to the first row whose field holds the value, reading it when it is not
     // held (again when it was missing before); false when the server has none.
     bool locate(const QString& field, const QVariant& value);
+    // The same on several fields together (a client and a vendor may share a key): the rows of
+    // the first field's value are read, then the row of all the values is located.
+    bool locate(const QStringList& fields, const QVariantList& values);
 
     // Up to limit rows whose search fields hold the text (as written, in any case), in the
-    // list order: the key and the shown fields of each. Read from the server each time.
+    // list order: the key, the shown fields and the tag field (when named) of each. Read from
+    // the server each time.
     struct Entry
     {
         QVariant key;
         QStringList texts;
+        QVariant tag;   // a value that tells rows of one key apart (a party's flag)
     };
-    QList<Entry> search(const QString& text, const QStringList& shownFields, int limit) const;
+    QList<Entry> search(const QString& text, const QStringList& shownFields, int limit, const QString& tagField = {}) const;
 
     // Drops every row and every answer: the list is read anew as it is used.
     void forget();
+
+signals:
+    // forget() ran: lists taken from it are out of date.
+    void forgotten();
 
 private:
     QString select(const QString& where) const;

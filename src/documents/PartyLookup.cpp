@@ -13,9 +13,15 @@
 #include <QToolButton>
 
 PartyLookup::PartyLookup(DBComboDlg* picker, Dataset* head, const Spec& spec, std::function<bool()> editing)
-    : QObject(picker), m_head(head), m_list(spec.list), m_id(QString::fromLatin1(spec.idField)),
-      m_flag(QString::fromLatin1(spec.flagField)), m_key(QString::fromLatin1(spec.listKey)), m_editing(std::move(editing))
+    : QObject(picker), m_head(head), m_id(QString::fromLatin1(spec.idField)), m_flag(QString::fromLatin1(spec.flagField)),
+      m_editing(std::move(editing))
 {
+    // a list of one kind of party holds no flag: its rows are all of that kind; the lists read
+    // by key are the views of both kinds
+    m_flagged = spec.keyed || (spec.list && spec.list->fieldIndex(m_flag) >= 0);
+    m_list = spec.keyed ? LookupList::of(spec.keyed, {QStringLiteral("NAME")}, m_flagged ? m_flag : QString())
+                        : LookupList{.rows = spec.list, .keyed = nullptr, .keyField = QString::fromLatin1(spec.listKey),
+                                     .shownFields = {QStringLiteral("NAME")}, .tagField = m_flagged ? m_flag : QString()};
     QGridLayout* grid = nullptr;
     for (QGridLayout* g : picker->parentWidget()->findChildren<QGridLayout*>())
         if (g->indexOf(picker) >= 0)
@@ -36,9 +42,9 @@ PartyLookup::PartyLookup(DBComboDlg* picker, Dataset* head, const Spec& spec, st
         line->addWidget(picker);
         grid->addWidget(box, row, column, rows, columns);
     }
-    if (!m_list)
+    if (!m_list.isValid())
         return;
-    FieldLink::bindLookup(m_combo, m_head, m_id, m_list, m_key, QStringLiteral("NAME"));
+    FieldLink::bindLookup(m_combo, m_head, m_id, m_list);
     connect(m_combo, &QComboBox::activated, this, [this](int row) {
         try {
             choose(row);
@@ -52,26 +58,31 @@ PartyLookup::PartyLookup(DBComboDlg* picker, Dataset* head, const Spec& spec, st
         connect(m_head, signal, this, [this] { showHeadRow(); });
 }
 
-bool PartyLookup::listHasFlag() const
+int PartyLookup::rowOf(const QString& id, int flag)
 {
-    return m_list->fieldIndex(m_flag) >= 0;
-}
-
-int PartyLookup::rowOf(const QString& id, int flag) const
-{
-    const bool flagged = listHasFlag();
-    for (int r = 0; r < m_list->recordCount(); ++r)
-        if (m_list->valueAt(r, m_key).toString() == id && (!flagged || m_list->valueAt(r, m_flag).toInt() == flag))
+    if (id.isEmpty())
+        return -1;
+    for (int r = 0; r < m_combo->count(); ++r)
+        if (m_combo->itemData(r).toString() == id && (!m_flagged || m_combo->itemData(r, LookupList::TagRole).toInt() == flag))
             return r;
-    return -1;
+    // a long list lists the first parties: the head's party is read by key and added
+    KeyedLookup::Entry e;
+    try {
+        e = m_list.entryOf(id, m_flagged ? QVariant(flag) : QVariant());
+    } catch (const DatasetError&) {
+        return -1;
+    }
+    if (e.key.isNull() || (m_flagged && e.tag.toInt() != flag))
+        return -1;
+    const QSignalBlocker quiet(m_combo);
+    return LookupList::add(m_combo, e);
 }
 
 void PartyLookup::choose(int row)
 {
     if (!m_editing() || row < 0)
         return;
-    // a list of one kind of party holds no flag: its rows are all of that kind
-    m_head->setValue(m_flag, listHasFlag() ? m_list->valueAt(row, m_flag) : QVariant(1));
+    m_head->setValue(m_flag, m_flagged ? m_combo->itemData(row, LookupList::TagRole) : QVariant(1));
     // a party of the other kind may carry the same key: the combo stays on the row chosen
     const QSignalBlocker quiet(m_combo);
     m_combo->setCurrentIndex(row);
@@ -79,7 +90,7 @@ void PartyLookup::choose(int row)
 
 void PartyLookup::takePicked()
 {
-    if (!m_list)
+    if (!m_list.isValid())
         return;
     const int row = rowOf(m_head->value(m_id).toString(), 1);
     if (row >= 0)

@@ -1,8 +1,11 @@
 #pragma once
 // A bill head's lookup combo of clients or vendors, set where the party's picker editor stood
-// with the picker's button at its right end. It lists the data module's list by name, writes
-// the party's key, copies the party's flag (client or vendor) while the head is edited, and
-// stays on the row of the head's key and flag, since a client and a vendor may share a key.
+// with the picker's button at its right end. It lists the data module's list by name (a long
+// list by what the user types), writes the party's key, copies the party's flag (client or
+// vendor) while the head is edited, and stays on the row of the head's key and flag, since a
+// client and a vendor may share a key.
+#include "data/LookupList.h"
+
 #include <QObject>
 #include <QString>
 
@@ -23,6 +26,7 @@ public:
         const char* flagField;  // head column of the party's flag
         Dataset* list;          // the data module's list
         const char* listKey;    // key column of the list
+        KeyedLookup* keyed;     // how the list is read by key, null for a list held whole
     };
 
     // `editing` tells whether the head is being edited; nothing is written otherwise.
@@ -36,12 +40,13 @@ public:
 private:
     void choose(int row);
     void showHeadRow();
-    int rowOf(const QString& id, int flag) const;
-    bool listHasFlag() const;
+    // The combo's entry of the party, added when the combo does not list it; -1 for none.
+    int rowOf(const QString& id, int flag);
 
     QComboBox* m_combo = nullptr;
     Dataset* m_head;
-    Dataset* m_list;
-    QString m_id, m_flag, m_key;
+    LookupList m_list;
+    bool m_flagged = false;   // the list's rows carry the flag
+    QString m_id, m_flag;
     std::function<bool()> m_editing;
 };

@@ -56,5 +56,5 @@ void TFormCGRKBILL::CalcHeadFields(Dataset& head)
 {
     TFormColdStorageBill::CalcHeadFields(head);
     if (lookups())
-        head.setValue(QStringLiteral("VendorNAME"), lookups()->GetVendorName(head.value(QStringLiteral("VENDORID")).toString()));
+        head.setValue(QStringLiteral("VendorNAME"), lookups()->GetVendorNameOfRow(head, QStringLiteral("VENDORID")));
 }

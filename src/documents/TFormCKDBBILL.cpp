@@ -34,12 +34,20 @@ void TFormCKDBBILL::SetUpWindow()
         });
     wwDBLookupComboCLIENT = qobject_cast<QComboBox*>(editors.value(1));
     if (lookups() && wwDBLookupComboCLIENT) {
-        FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"), lookups()->Ready(lookups()->LOOK_VIEWCLIENT),
-                              QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
+        FieldLink::bindLookup(wwDBLookupComboCLIENT, qryMaster, QStringLiteral("CLIENTID"),
+                              LookupList::of(lookups()->ClientParties, {QStringLiteral("NAME")}, QStringLiteral("CLIENTFLAG")));
         wwDBLookupComboCLIENT->setMaxVisibleItems(12);
-        // every change of the choice while the head is edited copies the client's flag
-        connect(wwDBLookupComboCLIENT, &QComboBox::currentIndexChanged, this,
-                guarded([this](int row) { OnClientChosenInList(row); }));
+        // every change of the choice while the head is edited copies the client's flag; a long
+        // list, which lists again as the user types, takes only what the user chose
+        QComboBox* combo = wwDBLookupComboCLIENT;
+        connect(combo, &QComboBox::currentIndexChanged, this, guarded([this, combo](int row) {
+            if (!combo->isEditable())
+                OnClientChosenInList(row);
+        }));
+        connect(combo, &QComboBox::activated, this, guarded([this, combo](int row) {
+            if (combo->isEditable())
+                OnClientChosenInList(row);
+        }));
     }
 
     PlaceShelfEditor();
@@ -83,15 +91,15 @@ void TFormCKDBBILL::PickParty()
 
 void TFormCKDBBILL::OnClientChosenInList(int row)
 {
-    if (!MasterEditing() || !lookups() || row < 0 || row >= lookups()->LOOK_VIEWCLIENT->recordCount())
+    if (!MasterEditing() || !wwDBLookupComboCLIENT || row < 0 || row >= wwDBLookupComboCLIENT->count())
         return;
     // the client goes in with its flag: writing the flag alone redraws the drop-down from the
     // head, which would drop the choice before it is stored
-    Dataset* clients = lookups()->LOOK_VIEWCLIENT;
-    const QVariant client = clients->valueAt(row, QStringLiteral("CLIENTID"));
+    const QVariant client = wwDBLookupComboCLIENT->itemData(row);
+    const QVariant flag = wwDBLookupComboCLIENT->itemData(row, LookupList::TagRole);
     if (qryMaster->value(QStringLiteral("CLIENTID")) != client)
         qryMaster->setValue(QStringLiteral("CLIENTID"), client);
-    qryMaster->setValue(QStringLiteral("CLIENTFLAG"), clients->valueAt(row, QStringLiteral("CLIENTFLAG")));
+    qryMaster->setValue(QStringLiteral("CLIENTFLAG"), flag);
 }
 
 void TFormCKDBBILL::PickTargetSlot()

@@ -442,7 +442,7 @@ void TFormColdStorageBill::OnNewLine(Dataset& lines)
 void TFormColdStorageBill::CalcHeadFields(Dataset& head)
 {
     if (lookups()) {
-        head.setValue(QStringLiteral("CLIENTNAME"), lookups()->GetClientName(head.value(QStringLiteral("CLIENTID")).toString()));
+        head.setValue(QStringLiteral("CLIENTNAME"), lookups()->GetClientNameOfRow(head, QStringLiteral("CLIENTID")));
         head.setValue(QStringLiteral("EMPNAME"), lookups()->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
         head.setValue(QStringLiteral("BUMENNAME"),
                       lookups()->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));

@@ -105,8 +105,8 @@ void TFormInvoiceRegister::CalcHeadFields(Dataset& head)
     const Field& flag = head.fieldByName(QStringLiteral("INVOICEFLAG"));
     head.setValue(QStringLiteral("INVOICENAME"), flag.isNull() ? QString() : LookupCache::GetInvoiceKindName(flag.asInteger()));
     if (lookups()) {
-        const QString id = head.value(QStringLiteral("VENDOR_CLIENT_ID")).toString();
-        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? lookups()->GetClientName(id) : lookups()->GetVendorName(id));
+        const QString id = QStringLiteral("VENDOR_CLIENT_ID");
+        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? lookups()->GetClientNameOfRow(head, id) : lookups()->GetVendorNameOfRow(head, id));
     }
 }
 

@@ -130,8 +130,8 @@ void TFormReceiptPayment::CalcHeadFields(Dataset& head)
 {
     TFormDoubleTableSFK::CalcHeadFields(head);
     if (lookups()) {
-        const QString id = head.value(QStringLiteral("VENDOR_CLIENT_ID")).toString();
-        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? lookups()->GetClientName(id) : lookups()->GetVendorName(id));
+        const QString id = QStringLiteral("VENDOR_CLIENT_ID");
+        head.setValue(QStringLiteral("VENDOR_CLIENT_NAME"), m_side.side == 1 ? lookups()->GetClientNameOfRow(head, id) : lookups()->GetVendorNameOfRow(head, id));
     }
 }
 

@@ -24,7 +24,8 @@ void TFormStorageContract::SetUpClientAndFees()
 {
     m_client = new PartyLookup(findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1")), qryMaster,
                                {.combo = "wwDBLookupClient", .idField = "CLIENTID", .flagField = "ClientFlag",
-                                .list = lookups() ? lookups()->Ready(lookups()->LOOK_VIEWCLIENT) : nullptr, .listKey = "CLIENTID"},
+                                .list = lookups() ? lookups()->LOOK_VIEWCLIENT : nullptr, .listKey = "CLIENTID",
+                                .keyed = lookups() ? lookups()->ClientParties : nullptr},
                                [this] { return MasterEditing(); });
     wwDBLookupClient = m_client->combo();
 

@@ -55,6 +55,6 @@ void TFormXSCKBILL::CalcHeadFields(Dataset& head)
     if (!lookups())
         return;
     // the customer is this window's own; the head's VENDORID names a store on this bill
-    head.setValue(QStringLiteral("NEWCLIENTNAME"), lookups()->GetClientName(head.value(QStringLiteral("NEWCLIENTID")).toString()));
+    head.setValue(QStringLiteral("NEWCLIENTNAME"), lookups()->GetClientNameOfRow(head, QStringLiteral("NEWCLIENTID")));
     head.setValue(QStringLiteral("VendorNAME"), lookups()->GetStoreName(head.value(QStringLiteral("VENDORID")).toString()));
 }

@@ -147,7 +147,7 @@ void TFormTradeBill::BindPartyPicker(const char* editor, bool (*picker)(const Wi
     auto* lookup = new PartyLookup(combo, qryMaster,
                                    {.combo = lookupName, .idField = idField, .flagField = flagField,
                                     .list = list && lookups() ? lookups()->Ready(list) : list,
-                                    .listKey = idField},
+                                    .listKey = idField, .keyed = lookups() ? lookups()->keyedOf(list) : nullptr},
                                    [this] { return MasterEditing(); });
     const QString id = QString::fromLatin1(idField);
     const QString flag = QString::fromLatin1(flagField);

@@ -93,20 +93,34 @@ bool found(Dataset* lookup, Dataset& ds, const char* field, const char* lookupFi
     return lookup && lookup->isOpen() && lookup->locate(lookup->fieldByName(lookupField ? lookupField : field), key.toString());
 }
 
-// Reads and locates the goods row of the dataset's goods key (or code) in the goods read by
-// key; false leaves everything as it is. A goods not read yet brings the goods of every row of
-// the dataset in one statement: reports and bills fill all their rows, and one statement per
-// row would cost a round trip each.
+// Reads and locates the row of the dataset's key (or code) in a list read by key, on the
+// lookup's fields (the first holds the key; the others must match too); false leaves
+// everything as it is. A key not read yet brings the keys of every row of the dataset in one
+// statement: reports and bills fill all their rows, and one statement per row would cost a
+// round trip each.
+bool keyedFound(const LookupCache& lookups, KeyedLookup* keyed, Dataset& ds, std::initializer_list<const char*> fields,
+                std::initializer_list<const char*> lookupFields)
+{
+    if (!keyed || !keyed->rows() || lookups.missingTables().contains(keyed->table()))
+        return false;
+    QStringList names;
+    QVariantList values;
+    for (const char* f : fields)
+        values << ds.fieldByName(f).value();
+    for (const char* f : lookupFields)
+        names << QString::fromLatin1(f);
+    const int column = ds.fieldIndex(QString::fromLatin1(*fields.begin()));
+    if (column >= 0 && ds.recordCount() > 1 && !keyed->known(names.first(), values.first())) {
+        keyed->fetchColumn(names.first(), ds, column);
+        // just asked: a key the server lacks is not asked again at once
+        return keyed->rows()->isOpen() && keyed->rows()->locate(names, values);
+    }
+    return keyed->locate(names, values);
+}
+
 bool goodsFound(LookupCache& lookups, Dataset& ds, const char* field, const char* lookupField = "GOODSID")
 {
-    if (!lookups.Goods || lookups.missingTables().contains(QLatin1String("goods")))
-        return false;
-    const QString goodsField = QString::fromLatin1(lookupField);
-    const QVariant key = ds.fieldByName(field).value();
-    const int column = ds.fieldIndex(QString::fromLatin1(field));
-    if (column >= 0 && ds.recordCount() > 1 && !lookups.Goods->known(goodsField, key))
-        lookups.Goods->fetchColumn(goodsField, ds, column);
-    return lookups.Goods->locate(goodsField, key);
+    return keyedFound(lookups, lookups.Goods, ds, {field}, {lookupField});
 }
 
 const std::initializer_list<Copy> kGoodsHead = {
@@ -217,12 +231,9 @@ void LineFills::FillGoodsDefaultStore(Dataset& ds)
 
 void LineFills::FillVendorFields(Dataset& ds)
 {
-    Dataset* vendors = m_lookups.Ready(m_lookups.Look_VIEWVENDOR);
-    if (!vendors || !vendors->isOpen()
-        || !vendors->locate({QStringLiteral("VENDORID"), QStringLiteral("VendorFlag")},
-                            {ds.value(QStringLiteral("VENDORID")), ds.value(QStringLiteral("VendorFlag"))}))
+    if (!keyedFound(m_lookups, m_lookups.VendorParties, ds, {"VENDORID", "VendorFlag"}, {"VENDORID", "VendorFlag"}))
         return;
-    copyFields(*vendors, ds, {
+    copyFields(*m_lookups.Look_VIEWVENDOR, ds, {
         {.from = "Name", .to = "VendorName"},
         {.from = "CONTATOR", .to = "VendorCONTATOR"},
         {.from = "PHONE", .to = "VendorPHONE"},
@@ -231,7 +242,7 @@ void LineFills::FillVendorFields(Dataset& ds)
 
 void LineFills::FillClientFields(Dataset& ds)
 {
-    if (!found(m_lookups.Ready(m_lookups.LOOK_VIEWCLIENT), ds, "CLIENTID"))
+    if (!keyedFound(m_lookups, m_lookups.ClientParties, ds, {"CLIENTID"}, {"CLIENTID"}))
         return;
     copyFields(*m_lookups.LOOK_VIEWCLIENT, ds, {
         {.from = "Name", .to = "CLIENTName"},

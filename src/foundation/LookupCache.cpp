@@ -29,7 +29,20 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
         member->setSql(QString::fromUtf8(sql));
         m_entries.push_back({.dataset = member, .table = QString::fromLatin1(table), .load = load});
     };
-    // Clients, counter-parties and shelf slots run to thousands of rows: read when first needed.
+    // A list read by key and by typed text (code or name), listed by code as the combos list it.
+    auto addKeyed = [&](Dataset*& member, KeyedLookup*& keyed, const char* name, const char* table, const char* columns,
+                        const char* key) {
+        add(member, name, table, "", Load::ByKey);
+        keyed = new KeyedLookup(member,
+                                {.columns = QString::fromLatin1(columns),
+                                 .table = QString::fromLatin1(table),
+                                 .keyField = QString::fromLatin1(key),
+                                 .searchFields = {QStringLiteral("code"), QStringLiteral("name")},
+                                 .order = QStringLiteral("code")},
+                                this);
+        m_entries.back().keyed = keyed;
+    };
+    // Shelf slots run to thousands of rows: read when first needed.
     constexpr Load large = Load::FirstUse;
     // The order is the order in which RefreshLookups reopens them.
     add(LOOK_GoodsTypeDJ, "LOOK_GoodsTypeDJ", "goodstypedj", "SELECT * FROM GOODSTYPEDJ ORDER BY CODE");
@@ -51,14 +64,16 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
                              .searchFields = {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("specname")},
                              .order = QStringLiteral("code, name")},
                             this);
+    m_entries.back().keyed = Goods;
     add(Look_stock, "Look_stock", "store", "select * from STORE  order by code");
     add(Look_Stock_All, "Look_Stock_All", "store", "select * from STORE  ");
     add(Look_VENDOR, "Look_VENDOR", "vendor", "select VENDORID,name,code from VENDOR order by code");
-    // the vendors and every client as a counter-party
-    add(Look_VIEWVENDOR, "Look_VIEWVENDOR", "viewvendor",
-        "select VENDORID,name,code,VendorFlag,CONTATOR,PHONE from VIEWVENDOR order by code", large);
+    // Clients run to tens of thousands: their lists are read by key and by typed text.
+    // The vendors and every client as a counter-party.
+    addKeyed(Look_VIEWVENDOR, VendorParties, "Look_VIEWVENDOR", "viewvendor", "vendorid, name, code, vendorflag, contator, phone",
+             "vendorid");
     // names by id only: the client window keeps its own list
-    add(Look_CLIENT, "Look_CLIENT", "client", "select clientid, code, name from client order by code", large);
+    addKeyed(Look_CLIENT, Clients, "Look_CLIENT", "client", "clientid, code, name", "clientid");
     add(Look_GoodsType, "Look_GoodsType", "goodstypenew", "select * from GoodsTypeNew Order by Lcode");
     add(Look_YEWUYUAN, "Look_YEWUYUAN", "employ", "select *  from EMPLOY order by code");
     add(Look_EMPTYPE, "Look_EMPTYPE", "emptype", "select * from EMPTYPE");
@@ -71,8 +86,8 @@ LookupCache::LookupCache(QObject* parent) : QObject(parent)
     add(LOOK_PAYTYPE, "LOOK_PAYTYPE", "paytype", "select *  from PAYTYPE");
     add(LOOK_INF_COSTINGTYPE, "LOOK_INF_COSTINGTYPE", "inf_costingtype", "select * from INF_COSTINGTYPE");
     add(LOOK_INvoiceTYPE, "LOOK_INvoiceTYPE", "invoicetype", "select * from INVOICETYPE");
-    add(LOOK_VIEWCLIENT, "LOOK_VIEWCLIENT", "viewclient",
-        "select CLIENTid,name,code,CLIENTFlag ,CONTATOR,PHONE from VIEWCLIENT order by code", large);
+    addKeyed(LOOK_VIEWCLIENT, ClientParties, "LOOK_VIEWCLIENT", "viewclient", "clientid, name, code, clientflag, contator, phone",
+             "clientid");
     add(LOOK_YunShuDW, "LOOK_YunShuDW", "yunshudw", "select *  from YunShuDW");
     add(LooK_ItemInfo_New, "LooK_ItemInfo_New", "iteminfo", "Select *   from Iteminfo where Detailflag=1");
     add(LooK_ItemInfo_ALL, "LooK_ItemInfo_ALL", "iteminfo", "Select *   from Iteminfo ");
@@ -147,11 +162,17 @@ Dataset* LookupCache::Ready(Dataset* lookup)
     return lookup;
 }
 
+KeyedLookup* LookupCache::keyedOf(const Dataset* lookup) const
+{
+    const Entry* e = entryOf(lookup);
+    return e ? e->keyed : nullptr;
+}
+
 void LookupCache::Reload(Dataset* lookup)
 {
     const Entry* e = entryOf(lookup);
-    if (e && e->load == Load::ByKey) {
-        Goods->forget();
+    if (e && e->keyed) {
+        e->keyed->forget();
         return;
     }
     const bool waiting = e && e->load == Load::FirstUse && !lookup->isOpen();
@@ -176,8 +197,9 @@ void LookupCache::RefreshLookups()
                   {tables.join(QLatin1Char(','))}, TDmData::cntRemote())
             .toString();
     m_missingTables = missing.isEmpty() ? QStringList() : missing.split(QLatin1Char(','));
-    Goods->forget();
     for (const Entry& e : m_entries) {
+        if (e.keyed)
+            e.keyed->forget();
         if (e.load == Load::ByWindow || e.load == Load::ByKey)
             continue;
         const bool used = e.load == Load::AtStart || e.dataset->isOpen();
@@ -195,7 +217,38 @@ QString LookupCache::GetClientName(const QString& id)
 {
     if (id == QLatin1String("9999"))
         return QStringLiteral("自营业务");
-    return nameOf(Ready(Look_CLIENT), "CLIENTID", id, "Name");
+    if (id.isEmpty() || m_missingTables.contains(QLatin1String("client")) || !Clients->locate(QStringLiteral("CLIENTID"), id))
+        return {};
+    return Look_CLIENT->fieldByName(QStringLiteral("Name")).asString();
+}
+
+QString LookupCache::GetClientNameOfRow(Dataset& ds, const QString& field)
+{
+    const QString id = ds.fieldByName(field).asString();
+    if (id == QLatin1String("9999"))
+        return QStringLiteral("自营业务");
+    if (id.isEmpty() || m_missingTables.contains(QLatin1String("client")))
+        return {};
+    // a row's id is asked once, with the ids of every other row not asked yet; one that the
+    // server did not have is not asked again row after row
+    const QString key = QStringLiteral("CLIENTID");
+    if (!Clients->known(key, id)) {
+        const int column = ds.fieldIndex(field);
+        if (column >= 0 && ds.recordCount() > 1)
+            Clients->fetchColumn(key, ds, column);
+        else
+            Clients->fetch(key, {id});
+    }
+    const Field* held = Look_CLIENT->isOpen() ? Look_CLIENT->findField(key) : nullptr;
+    if (!held || !Look_CLIENT->locate(*held, id))
+        return {};
+    return Look_CLIENT->fieldByName(QStringLiteral("Name")).asString();
+}
+
+QString LookupCache::GetVendorNameOfRow(Dataset& ds, const QString& field)
+{
+    // the vendors are held whole
+    return GetVendorName(ds.fieldByName(field).asString());
 }
 QString LookupCache::GetGoodsTypeFullName(const QString& code) { return nameOf(Look_GoodsTypeRead, "LCODE", code, "FullName"); }
 QString LookupCache::GetEmployeeName(const QString& id) { return nameOf(Look_YEWUYUAN, "EMPID", id, "NAME"); }

@@ -16,29 +16,37 @@ public:
     explicit LookupCache(QObject* parent = nullptr);
 
     // Closes and reopens the lookups that are refreshed, in their fixed order. Each reopens
-    // with the SQL it holds, so a filter set on the goods list survives. The large lists of
-    // clients, counter-parties and shelf slots are read at their first use, not at start-up: one
-    // still unused stays closed. The goods read by key are forgotten and read again as they are
-    // used. Errors propagate.
+    // with the SQL it holds, so a filter set on the goods list survives. The shelf slots are
+    // read at their first use, not at start-up: one still unused stays closed. The goods,
+    // clients and counter-parties read by key are forgotten and read again as they are used.
+    // Errors propagate.
     void RefreshLookups();
     // The lookup, opened now when it waits for its first use.
     Dataset* Ready(Dataset* lookup);
     // Reads the lookup again; one that waits for its first use stays closed until then, and
-    // the goods read by key are forgotten.
+    // one read by key forgets its rows.
     void Reload(Dataset* lookup);
+    // The reading by key of a lookup read so (the goods, the clients, the counter-parties), or
+    // nullptr for a lookup held whole.
+    KeyedLookup* keyedOf(const Dataset* lookup) const;
     // The lookup dataset of that name (its object name; Look_goods names LOOK_GOODSDanJu), or
     // nullptr.
     Dataset* lookup(const QString& name) const;
     // The tables a lookup reads that the account set lacks (see RefreshLookups in the .cpp).
     const QStringList& missingTables() const { return m_missingTables; }
 
-    // Names by id. They read only the lookups in memory, as of their last reopening, and move
-    // the lookup's current row to the row found; an id not found gives the empty text, and a
-    // closed lookup counts as empty.
+    // Names by id. They read the lookups in memory, as of their last reopening, and move the
+    // lookup's current row to the row found; an id not found gives the empty text, and a closed
+    // lookup counts as empty. A client not held is read by key (one not found is asked again).
     QString GetStoreName(const QString& id);
     QString GetVendorName(const QString& id);
     // "9999" is always the company's own business, "自营业务".
     QString GetClientName(const QString& id);
+    // The same for the id in the field of the dataset's current row. A client not read yet
+    // brings the clients of every row of the dataset in one statement: reports and lists name
+    // row after row.
+    QString GetClientNameOfRow(Dataset& ds, const QString& field);
+    QString GetVendorNameOfRow(Dataset& ds, const QString& field);
     QString GetGoodsTypeFullName(const QString& code);
     QString GetEmployeeName(const QString& id);
     QString GetEmpTypeName(const QString& code);
@@ -73,6 +81,8 @@ public:
     Dataset* LOOK_ZaFeiDJ = nullptr;
     Dataset* LOOK_ZaFeiDJDanJu = nullptr;
     Dataset* Look_VENDOR = nullptr;
+    // The clients and counter-parties as far as they were read, by key or by typed text (the
+    // rows of VendorParties, Clients and ClientParties).
     Dataset* Look_VIEWVENDOR = nullptr;
     Dataset* Look_CLIENT = nullptr;
     Dataset* LOOK_VIEWCLIENT = nullptr;
@@ -111,16 +121,22 @@ public:
     Dataset* LOOK_GOODSDanJu = nullptr;
     // Reads the goods by key, many keys at a time, and lists those that hold typed text.
     KeyedLookup* Goods = nullptr;
+    // The same for the clients (names by id), the clients a bill names (every client and vendor
+    // with its CLIENTFlag) and the counter-parties (every vendor and client with its VendorFlag).
+    KeyedLookup* Clients = nullptr;
+    KeyedLookup* ClientParties = nullptr;
+    KeyedLookup* VendorParties = nullptr;
 
 private:
     // When a lookup is read: at start-up and each refresh, at its first use (then at each
-    // refresh), only by the windows that use it, or row by row by key (Goods).
+    // refresh), only by the windows that use it, or row by row by key (the goods and clients).
     enum class Load { AtStart, FirstUse, ByWindow, ByKey };
     struct Entry
     {
         Dataset* dataset;
         QString table;      // the relation the SQL reads
         Load load;
+        KeyedLookup* keyed = nullptr;   // for Load::ByKey
     };
     const Entry* entryOf(const Dataset* lookup) const;
     std::vector<Entry> m_entries;   // in the order of RefreshLookups

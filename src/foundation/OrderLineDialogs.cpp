@@ -55,8 +55,7 @@ TDLGFormOrderLines::TDLGFormOrderLines(Kind kind, Dataset* billLines, const QStr
     Orders->onCalcFields = [party, lookups = services.lookups](Dataset& ds) {
         if (!lookups)
             return;
-        const QString id = ds.value(party).toString();
-        ds.setValue(QStringLiteral("PartyName"), party == QLatin1String("ClientID") ? lookups->GetClientName(id) : lookups->GetVendorName(id));
+        ds.setValue(QStringLiteral("PartyName"), party == QLatin1String("ClientID") ? lookups->GetClientNameOfRow(ds, party) : lookups->GetVendorNameOfRow(ds, party));
     };
     Orders->addCalcField(QStringLiteral("PartyName"), Field::String);
     OrderLines->setObjectName(QStringLiteral("ADOQueryD"));

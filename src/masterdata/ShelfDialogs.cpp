@@ -35,7 +35,7 @@ void fillShelfName(LookupCache* lookups, Dataset& list)
 void fillClientName(LookupCache* lookups, Dataset& list)
 {
     if (lookups)
-        list.setValue(QStringLiteral("ClientName"), lookups->GetClientName(list.value(QStringLiteral("CLIENTID")).toString()));
+        list.setValue(QStringLiteral("ClientName"), lookups->GetClientNameOfRow(list, QStringLiteral("CLIENTID")));
 }
 
 const char* const kPartNames[] = {"EditRow", "EditColumn", "EditLayer", "EditArea", "EditNumber"};

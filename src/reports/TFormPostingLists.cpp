@@ -44,8 +44,8 @@ TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(const WindowArgs& args, QWidget* parent)
     ds.onCalcFields = [this](Dataset& d) {
         if (!lookups())
             return;
-        d.setValue(QStringLiteral("VENDORNAME"), lookups()->GetVendorName(d.fieldByName(QStringLiteral("VENDORID")).asString()));
-        d.setValue(QStringLiteral("CLIENTNAME"), lookups()->GetClientName(d.fieldByName(QStringLiteral("CLIENTID")).asString()));
+        d.setValue(QStringLiteral("VENDORNAME"), lookups()->GetVendorNameOfRow(d, QStringLiteral("VENDORID")));
+        d.setValue(QStringLiteral("CLIENTNAME"), lookups()->GetClientNameOfRow(d, QStringLiteral("CLIENTID")));
         d.setValue(QStringLiteral("BUMENNAME"), lookups()->GetDepartmentName(d.fieldByName(QStringLiteral("BUMENID")).asString()));
         d.setValue(QStringLiteral("EMPNAME"), lookups()->GetEmployeeName(d.fieldByName(QStringLiteral("EMPID")).asString()));
     };

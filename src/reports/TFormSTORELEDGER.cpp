@@ -284,7 +284,7 @@ void TFormSTORELEDGERHUOJIA::CalcRow(Dataset& ds)
 {
     if (lookups()) {
         fills()->FillGoodsBasicFields(ds);
-        ds.setValue(QStringLiteral("ClientName"), lookups()->GetClientName(ds.fieldByName(QStringLiteral("ClientID")).asString()));
+        ds.setValue(QStringLiteral("ClientName"), lookups()->GetClientNameOfRow(ds, QStringLiteral("ClientID")));
         ds.setValue(QStringLiteral("STORENAME"), lookups()->GetShelfName(ds.fieldByName(QStringLiteral("STOREIDHUOJIAID")).asString()));
     }
     // two places, halves to even

@@ -11,6 +11,7 @@
 #include "masterdata/MasterDataWindows.h"
 #include "support/TestDatabase.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -116,5 +117,18 @@ inline void keepPdf(const QString& pdf, const QString& name)
 inline QString sql(TestDatabase& db, const QString& text, const QVariantList& args = {})
 {
     return db.scalar(text, args).toString();
+}
+
+// More clients than a combo lists whole: L001 … L250, named 冷库客户1 … 冷库客户250, with the
+// lookups read afresh; the returned guard takes them away again.
+[[nodiscard]] inline auto withManyClients(TestDatabase& db, TDmData& dm)
+{
+    db.exec(QStringLiteral("INSERT INTO client (clientid, code, name) "
+                           "SELECT 'L' || n, 'L' || lpad(n::text, 3, '0'), '冷库客户' || n FROM generate_series(1, 250) n"));
+    dm.Lookups->RefreshLookups();
+    return qScopeGuard([&db, &dm] {
+        db.exec(QStringLiteral("DELETE FROM client WHERE clientid LIKE 'L%'"));
+        dm.Lookups->RefreshLookups();
+    });
 }
 } // namespace ColdStorageDriver

@@ -167,6 +167,39 @@ private slots:
         click(in.get(), QStringLiteral("ToolButtonCANCEL"));
     }
 
+    // Beyond 200 parties the contract's client combo lists the clients holding the typed text,
+    // asked of the server, and shows the head's party by key and flag: a vendor may carry a
+    // client's key.
+    void longClientListByKeyAndText()
+    {
+        db->exec(QStringLiteral("INSERT INTO vendor (vendorid, code, name) VALUES ('L7', 'V-L7', '同号供应商')"));
+        const auto vendorGone = qScopeGuard([this] { db->exec(QStringLiteral("DELETE FROM vendor WHERE vendorid = 'L7'")); });
+        const auto clientsGone = withManyClients(*db, *dm);
+        MessageRecorder boxes;
+        auto w = openWindow<TFormZCHYBILL>(QStringLiteral("FormZCHYBILL"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        QComboBox* clients = w->wwDBLookupClient;
+        QVERIFY(clients->isEditable());
+        QVERIFY(clients->count() <= 200);
+        Dataset* head = w->qryMaster;
+        for (int flag : {1, 0}) {
+            head->setValue(QStringLiteral("ClientFlag"), flag);
+            head->setValue(QStringLiteral("CLIENTID"), QStringLiteral("L7"));
+            QCOMPARE(clients->currentText(), flag ? QStringLiteral("冷库客户7") : QStringLiteral("同号供应商"));
+        }
+        clients->lineEdit()->setText(QStringLiteral("客户249"));
+        emit clients->lineEdit()->textEdited(clients->lineEdit()->text());
+        QCOMPARE(clients->count(), 1);
+        emit clients->lineEdit()->editingFinished();
+        QCOMPARE(head->value(QStringLiteral("CLIENTID")).toString(), QStringLiteral("L249"));
+        QCOMPARE(head->value(QStringLiteral("ClientFlag")).toInt(), 1);
+        // a client renamed and saved elsewhere: the client window makes the list read it again
+        db->exec(QStringLiteral("UPDATE client SET name = '改名客户249' WHERE clientid = 'L249'"));
+        dm->Lookups->Reload(dm->Lookups->LOOK_VIEWCLIENT);
+        QCOMPARE(clients->currentText(), QStringLiteral("改名客户249"));
+        click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+    }
+
     // The contract amounts: the monthly rent, and the rent for each 30 of the whole days
     // between the dates (either way round), unrounded; they follow every edit at once.
     void contractAmounts_data()

@@ -17,6 +17,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include "data/LookupList.h"
+
+#include <QKeyEvent>
 #include <QtTest>
 
 using namespace TemplateFixture;
@@ -231,11 +234,9 @@ private slots:
 
         QComboBox* clients = w->wwDBLookupComboCLIENT;
         QVERIFY(clients && clients->isEnabled());
-        Dataset* list = dm->Lookups->LOOK_VIEWCLIENT;
         int row = -1;
-        for (int r = 0; r < list->recordCount(); ++r)
-            if (list->valueAt(r, QStringLiteral("CLIENTID")).toString() == kMeatClient
-                && list->valueAt(r, QStringLiteral("CLIENTFLAG")).toInt() == 1)
+        for (int r = 0; r < clients->count(); ++r)
+            if (clients->itemData(r).toString() == kMeatClient && clients->itemData(r, LookupList::TagRole).toInt() == 1)
                 row = r;
         QVERIFY(row >= 0);
         // a change of the choice alone (as the arrow keys make it) brings the client and its flag
@@ -270,6 +271,50 @@ private slots:
                  QStringLiteral("0100000001:50.000:%1,0100000005:30.000:%1").arg(QDate::currentDate().toString(Qt::ISODate)));
         expectPrinted(printed(w.get(), dataDir.path(), QStringLiteral("STORECKDBM")),
                       {"转仓单", "江苏肉联厂", "一号冷冻库", "750.000", "搬运费", "45.00"});
+
+        // opened again, the saved bill names its client, read by key: one client row
+        w.reset();
+        dm->Lookups->RefreshLookups();
+        auto again = openWindow<TFormCKDBBILL>(QStringLiteral("FormCKDBBILL"));
+        QVERIFY(again->qryMaster->locate(QStringLiteral("BILLID"), id));
+        QCOMPARE(comboDlg(again.get(), "wwDBComboDlg1")->text(), QStringLiteral("江苏肉联厂"));
+        QCOMPARE(again->wwDBLookupComboCLIENT->currentData().toString(), kMeatClient);
+        QCOMPARE(dm->Lookups->Look_CLIENT->recordCount(), 1);
+    }
+
+    // Beyond 200 parties the client combo lists those holding what the user types, asked of the
+    // server; the choice brings the client with its flag, and a client beyond the first rows
+    // listed shows by its key.
+    void longClientListIsSearched()
+    {
+        const auto clientsGone = withManyClients(*db, *dm);
+        MessageRecorder boxes;
+        auto w = openWindow<TFormCKDBBILL>(QStringLiteral("FormCKDBBILL"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        QComboBox* clients = w->wwDBLookupComboCLIENT;
+        QVERIFY(clients->isEditable());
+        QVERIFY(clients->count() <= 201);
+        for (const QChar c : QStringLiteral("客户249")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(clients->lineEdit(), &press);
+        }
+        QCOMPARE(clients->count(), 1);
+        QCOMPARE(clients->itemText(0), QStringLiteral("冷库客户249"));
+        emit clients->lineEdit()->editingFinished();
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), QStringLiteral("L249"));
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTFLAG")).toInt(), 1);
+        QCOMPARE(comboDlg(w.get(), "wwDBComboDlg1")->text(), QStringLiteral("冷库客户249"));
+        // text no client holds changes nothing
+        clients->lineEdit()->setText(QStringLiteral("没有这个客户"));
+        emit clients->lineEdit()->editingFinished();
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), QStringLiteral("L249"));
+
+        // a key written by the picker: the combo reads that client by key
+        clients->lineEdit()->clear();
+        emit clients->lineEdit()->textEdited(QString());
+        w->qryMaster->setValue(QStringLiteral("CLIENTID"), QStringLiteral("L250"));
+        QCOMPARE(clients->currentText(), QStringLiteral("冷库客户250"));
+        click(w.get(), QStringLiteral("ToolButtonCANCEL"));
     }
 
     // The main menu opens each window by its name.

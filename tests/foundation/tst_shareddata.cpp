@@ -104,110 +104,164 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatasetError, dm->Fills->FillGoodsFields(bare));
     }
 
-    // The goods fills read only the goods they are asked for, by key or by code, and ask the
-    // server again for one it did not have: another workstation may just have added it.
-    void goodsFillByCode_data()
+    // The goods and client fills read only the rows they are asked for, by key or by code, and
+    // ask the server again for one it did not have: another workstation may just have added it.
+    void fillByKey_data()
     {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("name");   // expected goodsname; "手写" when nothing is filled
-        QTest::addColumn<QString>("addedMeanwhile");   // goods code another connection adds after a first miss
-        QTest::newRow("known code") << "020001" << "冻猪后腿肉" << "";
-        QTest::newRow("unknown code") << "NO-SUCH" << "手写" << "";
-        QTest::newRow("added by another connection") << "NEW-01" << "新到冻虾" << "NEW-01";
+        QTest::addColumn<QString>("list");   // "goods" (by code) or "clients" (by id)
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("name");   // expected name; "手写" when nothing is filled
+        QTest::addColumn<bool>("addedMeanwhile");   // another connection adds the key after a first miss
+        QTest::newRow("known code") << "goods" << "020001" << "冻猪后腿肉" << false;
+        QTest::newRow("unknown code") << "goods" << "NO-SUCH" << "手写" << false;
+        QTest::newRow("goods added by another connection") << "goods" << "NEW-01" << "新到冻虾" << true;
+        QTest::newRow("known client") << "clients" << "00000003" << "绿野果蔬有限公司" << false;
+        QTest::newRow("unknown client") << "clients" << "NO-SUCH" << "手写" << false;
+        QTest::newRow("client added by another connection") << "clients" << "NEWC1" << "新到客户" << true;
     }
-    void goodsFillByCode()
+    void fillByKey()
     {
-        QFETCH(QString, code);
+        QFETCH(QString, list);
+        QFETCH(QString, key);
         QFETCH(QString, name);
-        QFETCH(QString, addedMeanwhile);
+        QFETCH(bool, addedMeanwhile);
+        const bool goods = list == QLatin1String("goods");
         dm->Lookups->RefreshLookups();
         Dataset line;
-        line.setSql(QStringLiteral(
-            "SELECT :c::text AS goodscode, '手写'::text AS goodsname, ''::text AS unit, ''::text AS specname, "
-            "''::text AS username1, ''::text AS username2, 0::numeric AS changdu, ''::text AS modelname, "
-            "''::text AS makearea, ''::text AS unit1, 0::numeric AS rate1"));
-        line.setParam(QStringLiteral("c"), code);
+        line.setSql(goods ? QStringLiteral("SELECT :c::text AS goodscode, '手写'::text AS goodsname, ''::text AS unit, ''::text AS specname, "
+                                           "''::text AS username1, ''::text AS username2, 0::numeric AS changdu, ''::text AS modelname, "
+                                           "''::text AS makearea, ''::text AS unit1, 0::numeric AS rate1")
+                          : QStringLiteral("SELECT :c::text AS clientid, '手写'::text AS clientname, ''::text AS clientcontator, "
+                                           "''::text AS clientphone"));
+        line.setParam(QStringLiteral("c"), key);
         line.open();
         line.edit();
-        if (!addedMeanwhile.isEmpty()) {
-            dm->Fills->FillGoodsFieldsByCode(line);
-            QCOMPARE(line.value(QStringLiteral("goodsname")).toString(), QStringLiteral("手写"));
-            db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, unit) VALUES ('NEW1', ?, '新到冻虾', '箱')"), {addedMeanwhile});
+        const QString nameField = goods ? QStringLiteral("goodsname") : QStringLiteral("clientname");
+        const auto fill = [&] { goods ? dm->Fills->FillGoodsFieldsByCode(line) : dm->Fills->FillClientFields(line); };
+        if (addedMeanwhile) {
+            fill();
+            QCOMPARE(line.value(nameField).toString(), QStringLiteral("手写"));
+            db->exec(goods ? QStringLiteral("INSERT INTO goods (goodsid, code, name, unit) VALUES ('NEW1', ?, '新到冻虾', '箱')")
+                           : QStringLiteral("INSERT INTO client (clientid, code, name, phone) VALUES (?, 'NEWC', '新到客户', '021-1')"),
+                     {key});
         }
-        dm->Fills->FillGoodsFieldsByCode(line);
-        QCOMPARE(line.value(QStringLiteral("goodsname")).toString(), name);
-        // only the goods asked for were read
-        QVERIFY(dm->Lookups->LOOK_GOODSDanJu->recordCount() <= 1);
-        if (!addedMeanwhile.isEmpty()) {
-            QCOMPARE(line.value(QStringLiteral("unit")).toString(), QStringLiteral("箱"));
-            db->exec(QStringLiteral("DELETE FROM goods WHERE goodsid = 'NEW1'"));
+        fill();
+        QCOMPARE(line.value(nameField).toString(), name);
+        // only the rows of that key were read
+        const int held = goods ? dm->Lookups->LOOK_GOODSDanJu->recordCount() : dm->Lookups->LOOK_VIEWCLIENT->recordCount();
+        QCOMPARE(held, db->scalar(goods ? QStringLiteral("SELECT count(*) FROM goods WHERE code = ?")
+                                        : QStringLiteral("SELECT count(*) FROM viewclient WHERE clientid = ?"), {key})
+                           .toInt());
+        if (addedMeanwhile) {
+            QCOMPARE(line.value(goods ? QStringLiteral("unit") : QStringLiteral("clientphone")).toString(),
+                     goods ? QStringLiteral("箱") : QStringLiteral("021-1"));
+            db->exec(goods ? QStringLiteral("DELETE FROM goods WHERE goodsid = 'NEW1'") : QStringLiteral("DELETE FROM client WHERE clientid = ?"),
+                     goods ? QVariantList() : QVariantList{key});
         }
     }
 
-    // Rows filled one by one (a report's rows, a bill's lines) read the goods of every row in
-    // the first fill's one statement, not one statement per row.
-    void goodsOfAllRowsReadAtTheFirstFill()
+    // Rows filled or named one by one (a report's rows, a bill's lines) read the goods or
+    // clients of every row in the first row's one statement, not one statement per row.
+    void keysOfAllRowsReadAtTheFirstRow_data()
     {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("goods fill") << "goods";
+        QTest::newRow("client names") << "clients";
+        QTest::newRow("client fill") << "client fill";
+    }
+    void keysOfAllRowsReadAtTheFirstRow()
+    {
+        QFETCH(QString, list);
+        const bool goods = list == QLatin1String("goods");
+        const bool fill = list == QLatin1String("client fill");
         dm->Lookups->RefreshLookups();
-        const QStringList ids = db->scalar(QStringLiteral("SELECT string_agg(goodsid, ',' ORDER BY goodsid) FROM "
-                                                          "(SELECT goodsid FROM goods ORDER BY goodsid LIMIT 3) g"))
+        const QString table = goods ? QStringLiteral("goods") : QStringLiteral("client");
+        const QString key = goods ? QStringLiteral("goodsid") : QStringLiteral("clientid");
+        const QStringList ids = db->scalar(QStringLiteral("SELECT string_agg(%2, ',' ORDER BY %2) FROM "
+                                                          "(SELECT %2 FROM %1 WHERE %2 <> '9999' ORDER BY %2 LIMIT 3) g")
+                                               .arg(table, key))
                                     .toString()
                                     .split(QLatin1Char(','));
         QCOMPARE(ids.size(), 3);
         Dataset rows;
-        rows.setSql(QStringLiteral("SELECT g AS goodsid, ''::text AS goodscode, ''::text AS goodsname, ''::text AS unit, "
-                                   "''::text AS specname, ''::text AS username1, ''::text AS username2, "
-                                   "0::numeric AS changdu, ''::text AS modelname, ''::text AS makearea, "
-                                   "''::text AS unit1, 0::numeric AS rate1 "
+        rows.setSql(QStringLiteral("SELECT g AS goodsid, g AS clientid, ''::text AS goodscode, ''::text AS goodsname, ''::text AS unit, "
+                                   "''::text AS specname, ''::text AS clientname, ''::text AS clientcontator, ''::text AS clientphone "
                                    "FROM unnest(CAST(:ids AS text[])) WITH ORDINALITY AS t(g, n) ORDER BY n"));
         rows.setParam(QStringLiteral("ids"), QStringLiteral("{%1}").arg(ids.join(QLatin1Char(','))));
         rows.open();
-        rows.edit();
-        dm->Fills->FillGoodsBasicFields(rows);
-        rows.cancel();
-        QCOMPARE(dm->Lookups->LOOK_GOODSDanJu->recordCount(), 3);
+        Dataset* held = goods ? dm->Lookups->LOOK_GOODSDanJu : fill ? dm->Lookups->LOOK_VIEWCLIENT : dm->Lookups->Look_CLIENT;
+        const auto nameOfRow = [&] {
+            rows.edit();
+            if (goods)
+                dm->Fills->FillGoodsBasicFields(rows);
+            else if (fill)
+                dm->Fills->FillClientFields(rows);
+            else
+                rows.setValue(QStringLiteral("clientname"), dm->Lookups->GetClientNameOfRow(rows, QStringLiteral("clientid")));
+            const QString name = rows.value(goods ? QStringLiteral("goodsname") : QStringLiteral("clientname")).toString();
+            rows.cancel();
+            return name;
+        };
+        nameOfRow();
+        const int read = held->recordCount();
+        QCOMPARE(read, db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ANY(CAST(? AS text[]))")
+                                      .arg(fill ? QStringLiteral("viewclient") : table, key),
+                                  {QStringLiteral("{%1}").arg(ids.join(QLatin1Char(',')))})
+                           .toInt());
         // a later row keeps what that statement read
-        const QString before = db->scalar(QStringLiteral("SELECT name FROM goods WHERE goodsid = ?"), {ids.at(2)}).toString();
-        db->exec(QStringLiteral("UPDATE goods SET name = '改过的名字' WHERE goodsid = ?"), {ids.at(2)});
+        const QString before = db->scalar(QStringLiteral("SELECT name FROM %1 WHERE %2 = ?").arg(table, key), {ids.at(2)}).toString();
+        db->exec(QStringLiteral("UPDATE %1 SET name = '改过的名字' WHERE %2 = ?").arg(table, key), {ids.at(2)});
         rows.last();
-        rows.edit();
-        dm->Fills->FillGoodsBasicFields(rows);
-        db->exec(QStringLiteral("UPDATE goods SET name = ? WHERE goodsid = ?"), {before, ids.at(2)});
-        QCOMPARE(rows.value(QStringLiteral("goodsname")).toString(), before);
-        QCOMPARE(dm->Lookups->LOOK_GOODSDanJu->recordCount(), 3);
+        const QString later = nameOfRow();
+        QVERIFY(!later.isEmpty());
+        db->exec(QStringLiteral("UPDATE %1 SET name = ? WHERE %2 = ?").arg(table, key), {before, ids.at(2)});
+        QCOMPARE(later, before);
+        QCOMPARE(held->recordCount(), read);
     }
 
     // What the user types into a goods list is looked for as written: quotes, %, _ and \ are
     // plain characters, in any case, in code, name or specname, in the order of the codes.
     void goodsListedByTypedText_data()
     {
+        QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("codes");
-        QTest::newRow("percent") << "%" << QStringList{"Q%1"};
-        QTest::newRow("underscore") << "Q_" << QStringList{"Q_2"};
-        QTest::newRow("quote") << "O'Neil" << QStringList{"Q\\3"};
-        QTest::newRow("backslash") << "\\3" << QStringList{"Q\\3"};
-        QTest::newRow("any case") << "q%1" << QStringList{"Q%1"};
-        QTest::newRow("in the name") << "特价" << QStringList{"Q%1"};
-        QTest::newRow("in the specname") << "冻鱼规格" << QStringList{"Q_2"};
-        QTest::newRow("none") << "Q%X" << QStringList{};
+        for (const char* list : {"goods", "clients", "counter-parties"}) {
+            const auto row = [list](const char* what) -> QTestData& { return QTest::addRow("%s: %s", list, what) << QString::fromLatin1(list); };
+            row("percent") << "%" << QStringList{"Q%1"};
+            row("underscore") << "Q_" << QStringList{"Q_2"};
+            row("quote") << "O'Neil" << QStringList{"Q\\3"};
+            row("backslash") << "\\3" << QStringList{"Q\\3"};
+            row("any case") << "q%1" << QStringList{"Q%1"};
+            row("in the name") << "特价" << QStringList{"Q%1"};
+            row("none") << "Q%X" << QStringList{};
+        }
+        QTest::newRow("goods: in the specname") << "goods" << "冻鱼规格" << QStringList{"Q_2"};
     }
     void goodsListedByTypedText()
     {
+        QFETCH(QString, list);
         QFETCH(QString, typed);
         QFETCH(QStringList, codes);
-        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, specname) VALUES "
-                                "('Q1', 'Q%1', '五折特价', NULL), ('Q2', 'Q_2', '下划线', '冻鱼规格'), "
-                                "('Q3', 'Q\\3', 'O''Neil 冻鱼', NULL), ('Q4', 'QX2', '对照', '冻鱼')"));
+        const bool goods = list == QLatin1String("goods");
+        db->exec(goods ? QStringLiteral("INSERT INTO goods (goodsid, code, name, specname) VALUES "
+                                        "('Q1', 'Q%1', '五折特价', NULL), ('Q2', 'Q_2', '下划线', '冻鱼规格'), "
+                                        "('Q3', 'Q\\3', 'O''Neil 冻鱼', NULL), ('Q4', 'QX2', '对照', '冻鱼')")
+                       : QStringLiteral("INSERT INTO client (clientid, code, name) VALUES "
+                                        "('Q1', 'Q%1', '五折特价'), ('Q2', 'Q_2', '下划线'), "
+                                        "('Q3', 'Q\\3', 'O''Neil 冻鱼'), ('Q4', 'QX2', '对照')"));
+        KeyedLookup* keyed = goods ? dm->Lookups->Goods
+                           : list == QLatin1String("clients") ? dm->Lookups->ClientParties : dm->Lookups->VendorParties;
         QStringList listed;
-        for (const KeyedLookup::Entry& e : dm->Lookups->Goods->search(typed, {QStringLiteral("CODE"), QStringLiteral("NAME")}, 200))
+        for (const KeyedLookup::Entry& e : keyed->search(typed, {QStringLiteral("CODE"), QStringLiteral("NAME")}, 200))
             listed << e.texts.value(0);
-        db->exec(QStringLiteral("DELETE FROM goods WHERE goodsid IN ('Q1', 'Q2', 'Q3', 'Q4')"));
+        db->exec(goods ? QStringLiteral("DELETE FROM goods WHERE goodsid IN ('Q1', 'Q2', 'Q3', 'Q4')")
+                       : QStringLiteral("DELETE FROM client WHERE clientid IN ('Q1', 'Q2', 'Q3', 'Q4')"));
         QCOMPARE(listed, codes);
     }
 
-    // The counter-party list (every vendor and client) is read at the first fill and again at
-    // each refresh from then on.
+    // The counter-parties (every vendor and client) are read by key at the first fill and read
+    // again after a refresh.
     void vendorFillNeedsTheFlag()
     {
         Dataset head;
@@ -225,7 +279,6 @@ private slots:
 
         db->exec(QStringLiteral("UPDATE vendor SET name = '舟山水产股份公司' WHERE vendorid = '00000001'"));
         dm->Lookups->RefreshLookups();
-        QVERIFY(dm->Lookups->Look_VIEWVENDOR->isOpen());
         dm->Fills->FillVendorFields(head);
         QCOMPARE(head.value(QStringLiteral("VendorName")).toString(), QStringLiteral("舟山水产股份公司"));
         db->exec(QStringLiteral("UPDATE vendor SET name = '舟山水产有限公司' WHERE vendorid = '00000001'"));

@@ -291,15 +291,13 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("lookup");
-        QTest::newRow("vendors") << "FormVENDOR" << "vendor" << "Look_VENDOR";
-        QTest::newRow("clients") << "FormClient" << "client" << "Look_CLIENT";
+        QTest::newRow("vendors") << "FormVENDOR" << "vendor";
+        QTest::newRow("clients") << "FormClient" << "client";
     }
     void eachWindowAddsEditsAndDeletes()
     {
         QFETCH(QString, window);
         QFETCH(QString, table);
-        QFETCH(QString, lookup);
         MessageRecorder boxes;
         auto w = openWindow<TFormClientGong>(window);
         w->show();
@@ -327,14 +325,18 @@ private slots:
                                            "WHERE %2 = ?").arg(table, keyField), {key})
                      .toString(),
                  QStringLiteral("新客商/021-1234/备注'一/12.50"));
-        QVERIFY(dm->Lookups->Ready(dm->Lookups->lookup(lookup))->locate(keyField, key));
+        // the names by id see each save: the window makes the lookups read them again
+        const auto nameOf = [&] { return table == QLatin1String("client") ? dm->Lookups->GetClientName(key) : dm->Lookups->GetVendorName(key); };
+        QCOMPARE(nameOf(), QStringLiteral("新客商"));
 
         QVERIFY(ds->locate(keyField, key));
         click(w.get(), "ToolButtonEDIT");
         type(w.get(), "wwDBEdit1", QStringLiteral("NEW-1"));
+        type(w.get(), "wwDBEdit8", QStringLiteral("改名客商"));
         click(w.get(), "ToolButtonPOST");
         QCOMPARE(db->scalar(QStringLiteral("SELECT code FROM %1 WHERE %2 = ?").arg(table, keyField), {key}).toString(),
                  QStringLiteral("NEW-1"));
+        QCOMPARE(nameOf(), QStringLiteral("改名客商"));
 
         // No keeps the record, Yes deletes it
         boxes.answer(QMessageBox::No);

@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "documents/TFormQGDBILL.h"
 #include "foundation/BillTypes.h"
+#include "foundation/LookupCache.h"
 #include "reports/ReportFixture.h"
 #include "reports/TFormPostingLists.h"
 #include "support/MessageRecorder.h"
@@ -58,6 +59,7 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO detailbillflow (goodsid, yyyymm, billid, billtable, inoutflag) "
                                 "VALUES ('G1', '202402', 'OLD', 'storeqgdm', 1)"));
         MessageRecorder boxes;
+        dm->Lookups->RefreshLookups();
         auto w = openWindow<TFormYYYYMMBILLCX>(QStringLiteral("FormYYYYMMBILLCX"));
         QCOMPARE(w->windowTitle(), QStringLiteral("单据记帐顺序表"));
         w->show();
@@ -70,6 +72,8 @@ private slots:
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
         QCOMPARE(column(w->ADOStoredProc1, QStringLiteral("BILLCODE")), (QStringList{"IN2", "IN1", "OUT1"}));
         QCOMPARE(column(w->ADOStoredProc1, QStringLiteral("CLIENTNAME")), (QStringList{"肉联厂", "海鲜公司", "海鲜公司"}));
+        // the names of the list's clients, and of them alone, were read
+        QCOMPARE(dm->Lookups->Look_CLIENT->recordCount(), 2);
         QCOMPARE(column(w->ADOStoredProc1, QStringLiteral("BILLTYPE")), (QStringList{"201", "201", "202"}));
         QCOMPARE(w->ADOStoredProc1->valueAt(1, QStringLiteral("OLDBILLCODE")).toString(), QStringLiteral("OLD-1"));
         QCOMPARE(w->ADOStoredProc1->valueAt(1, QStringLiteral("POSTMAN")).toString(), QStringLiteral("管理员"));
