@@ -101,8 +101,13 @@ bool goodsFound(LookupCache& lookups, Dataset& ds, const char* field, const char
 {
     if (!lookups.Goods || lookups.missingTables().contains(QLatin1String("goods")))
         return false;
-    const QString goodsField = QString::fromLatin1(lookupField);
     const QVariant key = ds.fieldByName(field).value();
+    // a goods held already is found in place, row after row of a report
+    Dataset* held = lookups.Goods->rows();
+    if (const Field* f = held && held->isOpen() ? held->findField(lookupField) : nullptr;
+        f && !key.toString().isEmpty() && held->locate(*f, key))
+        return true;
+    const QString goodsField = QString::fromLatin1(lookupField);
     const int column = ds.fieldIndex(QString::fromLatin1(field));
     if (column >= 0 && ds.recordCount() > 1 && !lookups.Goods->known(goodsField, key))
         lookups.Goods->fetchColumn(goodsField, ds, column);
@@ -153,6 +158,11 @@ void LineFills::FillGoodsFields(Dataset& ds)
 {
     if (goodsFound(m_lookups, ds, "GoodsID"))
         copyGoodsFields(*m_lookups.Look_goods, ds, true);
+}
+
+Dataset* LineFills::GoodsOf(Dataset& ds)
+{
+    return goodsFound(m_lookups, ds, "GoodsID") ? m_lookups.Look_goods : nullptr;
 }
 
 void LineFills::FillGoodsFieldsMeter(Dataset& ds)
