@@ -1126,6 +1126,21 @@ bool Dataset::locate(const Field& field, const QVariant& value)
     return true;
 }
 
+QVariant Dataset::lookupValue(const Field& keyField, const QVariant& value, const Field& resultField) const
+{
+    if (keyField.m_dataset != this || keyField.m_kind != Field::Data || resultField.m_dataset != this)
+        return lookupValue(QStringList{keyField.m_name}, QVariantList{value}, resultField.m_name);
+    if (m_state == Inactive || !m_page)
+        return {};
+    const int row = indexedRow(keyField, value);
+    if (row < 0)
+        return {};
+    Row* r = m_page->rows[row].get();
+    if (resultField.m_kind != Field::Data)
+        ensureCalc(r, row);
+    return r->v[resultField.m_index];
+}
+
 QVariant Dataset::lookupValue(const QStringList& keyFields, const QVariantList& values, const QString& resultField) const
 {
     if (m_state == Inactive || !m_page)

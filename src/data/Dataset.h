@@ -95,6 +95,8 @@ public:
     bool locate(const Field& field, const QVariant& value);
     // Result field of the first row whose key fields equal the values; the current row stays.
     QVariant lookupValue(const QStringList& keyFields, const QVariantList& values, const QString& resultField) const;
+    // The same on one stored key field of this dataset, as fills do row after row.
+    QVariant lookupValue(const Field& keyField, const QVariant& value, const Field& resultField) const;
 
     // ---- editing
     State state() const { return m_state; }

@@ -171,7 +171,8 @@ Decimal Decimal::fromVariant(const QVariant& v, bool* ok)
 
 Decimal Decimal::fromAscii(const char* text, int length, bool* ok)
 {
-    // plain "-digits.digits" with at most eight places and eighteen digits in all
+    // plain "-digits.digits" with at most eight places (zeros after them aside) and eighteen
+    // digits in all
     Decimal d;
     int i = 0;
     const bool neg = length > 0 && text[0] == '-';
@@ -182,6 +183,11 @@ Decimal Decimal::fromAscii(const char* text, int length, bool* ok)
     for (; i < length; ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
+            if (places >= Scale) {   // past the last place only zeros keep the value exact
+                if (c != '0')
+                    break;
+                continue;
+            }
             units = units * 10 + (c - '0');
             ++digits;
             if (places >= 0)

@@ -160,9 +160,18 @@ void LineFills::FillGoodsFields(Dataset& ds)
         copyGoodsFields(*m_lookups.Look_goods, ds, true);
 }
 
-Dataset* LineFills::GoodsOf(Dataset& ds)
+QVariant LineFills::GoodsValue(Dataset& ds, const char* field)
 {
-    return goodsFound(m_lookups, ds, "GoodsID") ? m_lookups.Look_goods : nullptr;
+    // a goods held already is read in place: the goods list does not move row after row
+    if (Dataset* goods = m_lookups.Goods ? m_lookups.Goods->rows() : nullptr; goods && goods->isOpen()) {
+        const Field* id = goods->findField("GOODSID");
+        const Field* wanted = goods->findField(field);
+        const QVariant key = ds.fieldByName("GoodsID").value();
+        if (id && wanted && !key.toString().isEmpty())
+            if (const QVariant v = goods->lookupValue(*id, key, *wanted); v.isValid())
+                return v;
+    }
+    return goodsFound(m_lookups, ds, "GoodsID") ? m_lookups.Look_goods->fieldByName(field).value() : QVariant();
 }
 
 void LineFills::FillGoodsFieldsMeter(Dataset& ds)

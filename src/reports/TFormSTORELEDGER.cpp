@@ -193,8 +193,8 @@ void TFormSTORELEDGER::CalcTheoreticalWeight(Dataset& ds)
 {
     // tons from the goods' factor in kilograms a piece, the factor as the row's LSRATE holds it
     Decimal rate;
-    if (Dataset* goods = lookups() ? fills()->GoodsOf(ds) : nullptr)
-        rate = Decimal::fromDouble(goods->fieldByName("RATE").asDecimal().toDouble());
+    if (const QVariant v = lookups() ? fills()->GoodsValue(ds, "RATE") : QVariant(); !v.isNull())
+        rate = Decimal::fromDouble(Decimal::fromVariant(v).toDouble());
     static const Decimal perMille = Decimal::fromString(QStringLiteral("0.001"));
     setDec(ds, "LLZhongLiang", rate * perMille * dec(ds, "UNITQTY"));
 }
