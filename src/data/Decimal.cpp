@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -172,22 +173,21 @@ Decimal Decimal::fromVariant(const QVariant& v, bool* ok)
 Decimal Decimal::fromAscii(const char* text, int length, bool* ok)
 {
     // plain "-digits.digits" with at most eight places (zeros after them aside) and eighteen
-    // digits in all
+    // digits in all; "12." reads as 12
     Decimal d;
     int i = 0;
     const bool neg = length > 0 && text[0] == '-';
     if (neg)
         ++i;
+    // the server writes quotients with twenty places and more, mostly zeros at the end
+    if (length - i > 10 && std::memchr(text + i, '.', size_t(length - i)))
+        while (text[length - 1] == '0')
+            --length;
     qint64 units = 0;
     int digits = 0, places = -1;
     for (; i < length; ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
-            if (places >= Scale) {   // past the last place only zeros keep the value exact
-                if (c != '0')
-                    break;
-                continue;
-            }
             units = units * 10 + (c - '0');
             ++digits;
             if (places >= 0)
