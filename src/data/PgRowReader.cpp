@@ -227,8 +227,6 @@ std::unique_ptr<PgRowReader> PgRowReader::start(const QSqlDatabase& db, const QS
         if (!null)
             values[size_t(i)] = texts[size_t(i)].constData();
     }
-    if (auto r = startCursor(conn, statement, values))
-        return r;
     // a statement without values goes as it is, as the driver sends it (several commands allowed)
     const int sent = names.isEmpty() ? PQsendQuery(conn, statement.constData())
                                      : PQsendQueryParams(conn, statement.constData(), int(values.size()), nullptr,
@@ -242,111 +240,13 @@ std::unique_ptr<PgRowReader> PgRowReader::start(const QSqlDatabase& db, const QS
     return r;
 }
 
-namespace {
-constexpr int kBatchRows = 8192;
-const char* const kFetch = "FETCH FORWARD 8192 FROM kv_rows";
-
-// Whether the text is one query that reads rows: SELECT or WITH first, no second command.
-bool singleQuery(const QByteArray& statement)
-{
-    qsizetype i = 0;
-    while (i < statement.size() && (statement[i] == ' ' || statement[i] == '\n' || statement[i] == '\t' || statement[i] == '\r' || statement[i] == '('))
-        ++i;
-    const QByteArray head = statement.mid(i, 6).toLower();
-    return (head.startsWith("select") || head.startsWith("with")) && !statement.contains(';');
-}
-
-bool commandOk(PGconn* conn, const char* command)
-{
-    PGresult* res = PQexec(conn, command);
-    const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
-    PQclear(res);
-    return ok;
-}
-} // namespace
-
-// A query on an idle connection is read through a cursor, a batch of rows to a result: each row
-// in a result of its own (single-row mode) costs libpq several times what reading the row does.
-// The cursor is planned for all its rows, as the query alone is; a query the cursor refuses
-// (a data-changing WITH, say) is read row by row instead.
-std::unique_ptr<PgRowReader> PgRowReader::startCursor(PGconn* conn, const QByteArray& statement,
-                                                      const std::vector<const char*>& values)
-{
-    if (PQtransactionStatus(conn) != PQTRANS_IDLE || !singleQuery(statement))
-        return nullptr;
-    if (!commandOk(conn, "BEGIN; SET LOCAL cursor_tuple_fraction = 1"))
-        return nullptr;
-    const QByteArray declare = "DECLARE kv_rows NO SCROLL CURSOR FOR " + statement;
-    PGresult* res = PQexecParams(conn, declare.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-    const bool declared = PQresultStatus(res) == PGRES_COMMAND_OK;
-    PQclear(res);
-    if (!declared || !PQsendQuery(conn, kFetch)) {
-        commandOk(conn, "ROLLBACK");
-        return nullptr;
-    }
-    std::unique_ptr<PgRowReader> r(new PgRowReader);
-    r->m_conn = conn;
-    r->m_cursor = true;
-    r->m_fetching = true;
-    return r;
-}
-
-bool PgRowReader::nextBatch()
-{
-    // the batch asked for last; the next one is asked for before this one is walked
-    PGresult* res = PQgetResult(m_conn);
-    while (PGresult* extra = PQgetResult(m_conn))
-        PQclear(extra);
-    m_fetching = false;
-    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
-        fail(res);
-        PQclear(res);
-        endCursor(false);
-        return false;
-    }
-    const int n = PQntuples(res);
-    if (!m_shape)
-        m_shape = res;
-    if (n == 0) {
-        if (res != m_shape)
-            PQclear(res);
-        endCursor(true);
-        return false;
-    }
-    m_row = res;
-    m_at = 0;
-    if (n == kBatchRows)
-        m_fetching = PQsendQuery(m_conn, kFetch) == 1;
-    if (!m_fetching)
-        endCursor(true);
-    return true;
-}
-
-void PgRowReader::endCursor(bool ok)
-{
-    if (!m_cursor || m_done)
-        return;
-    m_done = true;
-    if (m_fetching) {
-        while (PGresult* res = PQgetResult(m_conn))
-            PQclear(res);
-        m_fetching = false;
-    }
-    // the rows were read as a statement of their own would have; a failed one changes nothing
-    if (!commandOk(m_conn, ok ? "CLOSE kv_rows; COMMIT" : "ROLLBACK"))
-        commandOk(m_conn, "ROLLBACK");
-}
-
 PgRowReader::~PgRowReader()
 {
     if (m_row && m_row != m_shape)
         PQclear(m_row);
     if (m_shape)
         PQclear(m_shape);
-    if (m_cursor)
-        endCursor(!failed());
-    else
-        drain();
+    drain();
 }
 
 void PgRowReader::drain()
@@ -379,8 +279,6 @@ bool PgRowReader::next()
         PQclear(m_row);
     m_row = nullptr;
     m_at = 0;
-    if (m_cursor)
-        return m_fetching && nextBatch();
     while (!m_done) {
         PGresult* res = PQgetResult(m_conn);
         if (!res) {

@@ -1,14 +1,12 @@
 #pragma once
 // Reads the rows of one statement straight from the PostgreSQL connection under a Qt
-// connection, handing out each value's text as the server sent it: a query on an idle
-// connection in batches through a cursor, anything else one row at a time (libpq's single-row
-// mode). Values of a user bind as they do through Qt: named placeholders (":billid") become
-// parameters whose type the server infers from the statement.
+// connection, one row at a time (libpq's single-row mode), handing out each value's text as
+// the server sent it. Values of a user bind as they do through Qt: named placeholders
+// (":billid") become parameters whose type the server infers from the statement.
 #include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
-#include <vector>
 
 class QSqlDatabase;
 struct pg_conn;
@@ -61,10 +59,6 @@ public:
 
 private:
     PgRowReader() = default;
-    static std::unique_ptr<PgRowReader> startCursor(pg_conn* conn, const QByteArray& statement,
-                                                    const std::vector<const char*>& values);
-    bool nextBatch();
-    void endCursor(bool ok);
     void fail(pg_result* res);
     void drain();
 
@@ -73,8 +67,6 @@ private:
     int m_at = 0;                   // the current row in it
     pg_result* m_shape = nullptr;   // first result: the columns
     bool m_done = false;
-    bool m_cursor = false;     // read in batches through a cursor
-    bool m_fetching = false;   // a batch asked for and not yet taken
     QString m_error;
     QString m_sqlState;
 };

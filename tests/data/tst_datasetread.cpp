@@ -122,74 +122,6 @@ private slots:
         QCOMPARE(ds.valueAt(0, 0).toString(), expected);
     }
 
-    // A query read in batches gives what the same query read one row at a time gives (inside a
-    // transaction a query is read that way), at the batches' edges as well.
-    void batchesReadAsRowsOneAtATime_data()
-    {
-        QTest::addColumn<int>("count");
-        for (int n : {0, 1, 8191, 8192, 8193, 16385})
-            QTest::newRow(qPrintable(QString::number(n))) << n;
-    }
-    void batchesReadAsRowsOneAtATime()
-    {
-        QFETCH(int, count);
-        const QString sql = QStringLiteral(
-            "SELECT i, CASE WHEN i % 3 = 0 THEN NULL ELSE 'g' || i END AS code, CASE WHEN i % 5 = 0 THEN NULL ELSE i * 0.001 END AS qty, "
-            "i * 1.5::float8 AS f, CASE WHEN i % 7 = 0 THEN NULL ELSE date '2024-01-01' + i % 400 END AS day, i % 2 = 0 AS even, "
-            "CASE WHEN i % 4 = 0 THEN '' ELSE '冻' || i END AS name FROM generate_series(1, :n) i ORDER BY i");
-        const auto read = [&](bool inTransaction) {
-            QSqlDatabase conn = QSqlDatabase::database();
-            if (inTransaction)
-                conn.transaction();
-            Dataset ds;
-            ds.setSql(sql);
-            ds.setParam(QStringLiteral("n"), count);
-            ds.open();
-            if (inTransaction)
-                conn.rollback();
-            QList<QVariantList> rows;
-            for (int r = 0; r < ds.recordCount(); ++r) {
-                QVariantList row;
-                for (int c = 0; c < int(ds.fields().size()); ++c)
-                    row << ds.valueAt(r, c);
-                rows << row;
-            }
-            return rows;
-        };
-        const QList<QVariantList> batches = read(false), single = read(true);
-        QCOMPARE(batches.size(), count);
-        QCOMPARE(single.size(), count);
-        for (int r = 0; r < count; ++r)
-            for (int c = 0; c < batches[r].size(); ++c) {
-                QCOMPARE(batches[r][c].metaType(), single[r][c].metaType());
-                QCOMPARE(batches[r][c].isNull(), single[r][c].isNull());
-                QCOMPARE(batches[r][c], single[r][c]);
-            }
-        // the reading left no transaction open
-        QVERIFY(QSqlDatabase::database().transaction());
-        QSqlDatabase::database().rollback();
-    }
-
-    // A query the cursor cannot take (a data-changing WITH) is read and runs once; a query read
-    // inside the caller's transaction leaves it open.
-    void queriesACursorRefusesAndTransactionsAreKept()
-    {
-        Dataset ds;
-        ds.setSql(QStringLiteral("WITH x AS (INSERT INTO tr (id, name) VALUES ('D', '鲳鱼') RETURNING id) SELECT id FROM x"));
-        ds.open();
-        QCOMPARE(ds.valueAt(0, 0).toString(), QStringLiteral("D"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tr WHERE id = 'D'")).toInt(), 1);
-        QSqlDatabase conn = QSqlDatabase::database();
-        QVERIFY(conn.transaction());
-        QSqlQuery(conn).exec(QStringLiteral("DELETE FROM tr WHERE id = 'D'"));
-        Dataset inside;
-        inside.setSql(QStringLiteral("SELECT id FROM tr ORDER BY id"));
-        inside.open();
-        QCOMPARE(inside.recordCount(), 3);
-        QVERIFY(conn.rollback());
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tr WHERE id = 'D'")).toInt(), 1);
-    }
-
     void aFailedReadNamesTheServersErrorAndLeavesTheConnectionUsable()
     {
         Dataset ds;
@@ -204,7 +136,7 @@ private slots:
         }
         QVERIFY(!ds.isOpen());
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tr")).toInt(), 3);
-        // the same in a later batch of rows
+        // the same after thousands of rows
         ds.setSql(QStringLiteral("SELECT 1 / (i - 10000) FROM generate_series(1, 20000) i"));
         QVERIFY_THROWS_EXCEPTION(DatasetError, ds.open());
         QVERIFY(!ds.isOpen());
