@@ -6,6 +6,7 @@
 #include "billengine/TDBOperation.h"
 #include "data/Dataset.h"
 #include "data/KeyedLookup.h"
+#include "data/PgRowReader.h"
 #include "data/DBGrid.h"
 #include "data/ServerProc.h"
 #include "data/TAccessDialog.h"
@@ -35,6 +36,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 #include <functional>
 
 namespace {
@@ -117,6 +119,55 @@ double psqlMs(const QString& database, const QStringList& statements, const QStr
     return best;
 }
 
+// One psql session kept open, as the client keeps its connection: its statements are timed in
+// turn with the client's rounds, on a backend that ran them before, as the client's did.
+class PsqlSession
+{
+public:
+    explicit PsqlSession(const QString& database)
+    {
+        m_p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                           QStringLiteral("-h"), pgDir(), QStringLiteral("-U"), QStringLiteral("postgres"),
+                                           QStringLiteral("-d"), database});
+        m_p.waitForStarted();
+        m_p.write("SET search_path = dbo, public;\n\\timing on\n\\o /dev/null\n");
+    }
+    ~PsqlSession()
+    {
+        m_p.closeWriteChannel();
+        m_p.waitForFinished(-1);
+    }
+    // Milliseconds psql reports for the statements.
+    double run(const QStringList& statements)
+    {
+        QString script;
+        for (const QString& s : statements)
+            script += s + QStringLiteral(";\n");
+        m_p.write(script.toUtf8());
+        static const QRegularExpression time(QStringLiteral("Time: ([0-9.]+) ms"));
+        double ms = 0;
+        for (qsizetype n = 0; n < statements.size();) {
+            if (!m_p.canReadLine() && !m_p.waitForReadyRead(600000)) {
+                std::fprintf(stderr, "psql: %s\n", qPrintable(QString::fromUtf8(m_p.readAllStandardError())));
+                std::exit(2);
+            }
+            while (m_p.canReadLine()) {
+                const auto m = time.match(QString::fromUtf8(m_p.readLine()));
+                if (m.hasMatch()) {
+                    ms += m.captured(1).toDouble();
+                    ++n;
+                }
+            }
+        }
+        return ms;
+    }
+
+private:
+    QProcess m_p;
+};
+
+double median(std::vector<double> v);
+
 void side(const char* what, double client, double psql, const char* goal)
 {
     std::printf("%-46s client %9.1f ms   psql %9.1f ms   ratio %5.2f  (goal %s)\n", what, client, psql, client / psql, goal);
@@ -149,6 +200,45 @@ std::unique_ptr<TDmData> dataModule(const QString& database)
     return dm;
 }
 
+// Minor page faults and processor milliseconds (user, system) of a process so far.
+struct ProcCost
+{
+    long long faults = 0;
+    double userMs = 0, systemMs = 0;
+};
+ProcCost procCost(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray s = f.readAll();
+    const QList<QByteArray> v = s.mid(s.lastIndexOf(')') + 2).split(' ');   // from field 3 on
+    const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    return {.faults = v.value(7).toLongLong(), .userMs = v.value(11).toDouble() * tick, .systemMs = v.value(12).toDouble() * tick};
+}
+QString costText(const ProcCost& a, const ProcCost& b)
+{
+    return QStringLiteral("%1 faults, %2+%3 ms").arg(b.faults - a.faults).arg(b.userMs - a.userMs, 0, 'f', 0).arg(b.systemMs - a.systemMs, 0, 'f', 0);
+}
+
+// The dataset's statement read again on its connection, its rows only walked: milliseconds to
+// the first row and to the last.
+std::pair<double, double> rawRead(const Dataset& ds)
+{
+    QVariantMap params;
+    for (int i = 1; ds.param(QStringLiteral("p%1").arg(i)).isValid(); ++i)
+        params.insert(QStringLiteral("p%1").arg(i), ds.param(QStringLiteral("p%1").arg(i)));
+    QElapsedTimer t;
+    t.start();
+    auto r = PgRowReader::start(ds.database(), ds.sql(), params);
+    if (!r || !r->next())
+        return {0, 0};
+    const double first = t.nsecsElapsed() / 1e6;
+    while (r->next()) {
+    }
+    return {first, t.nsecsElapsed() / 1e6};
+}
+
 // ---------------------------------------------------------------- cases
 
 QString largeLookupsRead(LookupCache& c);
@@ -157,22 +247,58 @@ void stockReports()
 {
     openCopy(QStringLiteral("bench_large"), QStringLiteral("kv_large"));
     auto dm = dataModule(QStringLiteral("bench_large"));
+    PsqlSession session(QStringLiteral("bench_large"));
     for (bool money : {false, true}) {
         QString statement, total;
         int rows = 0;
-        const double client = bench::bestOf(3, [&] {
+        QStringList phases;
+        std::vector<double> client, psql;
+        // client and psql in turn, so both meet the machine in the same state
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer whole;
+            whole.start();
             const WindowArgs args{.services = dm->services()};
             std::unique_ptr<TFormSTORELEDGER> w(money ? new TFormSTORELEDGER(args) : new TFormSTORELEDGER_QTY(args));
             paint(w.get());
+            // where the time of the click goes: the statement's read (rows stored), the row
+            // calculations and footer sums after it, and the paint
+            QElapsedTimer t;
+            qint64 opening = 0, opened = 0;
+            w->ADOStoredProc1->beforeOpen = [&](Dataset&) { opening = t.nsecsElapsed(); };
+            w->ADOStoredProc1->afterOpen = [&](Dataset&) { opened = t.nsecsElapsed(); };
+            const double shown = whole.nsecsElapsed() / 1e6;
+            QSqlQuery pidQuery(w->ADOStoredProc1->database());
+            pidQuery.exec(QStringLiteral("SELECT pg_backend_pid()"));
+            pidQuery.next();
+            const qint64 backend = pidQuery.value(0).toLongLong();
+            pidQuery.finish();
+            const ProcCost clientBefore = procCost(QCoreApplication::applicationPid()), serverBefore = procCost(backend);
+            t.start();
             click(w.get(), "ToolButton5");
+            const qint64 clicked = t.nsecsElapsed();
+            const ProcCost clientAfter = procCost(QCoreApplication::applicationPid()), serverAfter = procCost(backend);
             w->grab();
+            const qint64 painted = t.nsecsElapsed();
+            client.push_back(whole.nsecsElapsed() / 1e6);
             rows = w->ADOStoredProc1->recordCount();
             total = w->DetailGrid->footer(money ? QStringLiteral("EAMOUNT") : QStringLiteral("EQTY"));
             statement = statementOf(*w->ADOStoredProc1);
-        });
-        const double psql = psqlMs(QStringLiteral("bench_large"), {statement});
+            const auto [first, all] = rawRead(*w->ADOStoredProc1);
+            phases << QStringLiteral("window %1 + click %2 = read %3 + rows %4 + paint %5 (raw: first row %6, all %7)")
+                          .arg(shown, 0, 'f', 1).arg(painted / 1e6, 0, 'f', 1).arg((opened - opening) / 1e6, 0, 'f', 1)
+                          .arg((clicked - opened) / 1e6, 0, 'f', 1).arg((painted - clicked) / 1e6, 0, 'f', 1)
+                          .arg(first, 0, 'f', 1).arg(all, 0, 'f', 1)
+                      + QStringLiteral("; click: client %1, server %2").arg(costText(clientBefore, clientAfter), costText(serverBefore, serverAfter));
+            psql.push_back(session.run({statement}));
+        }
         std::printf("    %d goods in stock, total %s\n", rows, qPrintable(total));
-        side(money ? "current stock, amount view" : "current stock, quantity view", client, psql, "<= 1.2");
+        for (size_t i = 0; i < phases.size(); ++i)
+            std::printf("    round %zu: client %.1f, psql %.1f, ratio %.2f; client %s ms\n", i + 1, client[i], psql[i],
+                        client[i] / psql[i], qPrintable(phases[qsizetype(i)]));
+        std::printf("    medians: client %.1f ms, psql %.1f ms, ratio %.2f; psql in a new session each time (best of 3): %.1f ms\n",
+                    median(client), median(psql), median(client) / median(psql), psqlMs(QStringLiteral("bench_large"), {statement}));
+        side(money ? "current stock, amount view" : "current stock, quantity view", *std::min_element(client.begin(), client.end()),
+             *std::min_element(psql.begin(), psql.end()), "<= 1.2");
     }
 
     QString periods, list;

@@ -232,6 +232,13 @@ Field& Dataset::addCalcField(const QString& name, Field::Type type)
     return *makeField(name, Field::Calculated, type);
 }
 
+Field& Dataset::addCalcField(const QString& name, Field::Type type, std::function<void(Dataset&)> ownCalc)
+{
+    Field& f = addCalcField(name, type);
+    f.m_ownCalc = std::move(ownCalc);
+    return f;
+}
+
 Field& Dataset::addLookupField(const QString& name, Field::Type type, Dataset* lookup, const QStringList& keyFields,
                                const QStringList& lookupKeyFields, const QString& resultField)
 {
@@ -280,6 +287,30 @@ int Dataset::activeRecNo() const
     return -1;
 }
 
+void Dataset::calcIn(Row* row, int index, const std::function<void()>& work) const
+{
+    Row* previousRow = m_calcRow;
+    const int previousIndex = m_calcIndex;
+    const State previousState = m_state;
+    struct Restore
+    {
+        const Dataset* ds;
+        Row* row;
+        int index;
+        State state;
+        ~Restore()
+        {
+            ds->m_calcRow = row;
+            ds->m_calcIndex = index;
+            const_cast<Dataset*>(ds)->m_state = state;
+        }
+    } restore{this, previousRow, previousIndex, previousState};
+    m_calcRow = row;
+    m_calcIndex = index;
+    const_cast<Dataset*>(this)->m_state = CalcFields;
+    work();
+}
+
 void Dataset::ensureCalc(Row* row, int index) const
 {
     if (row->calcValid)
@@ -294,13 +325,10 @@ void Dataset::ensureCalc(Row* row, int index) const
     if (!any)
         return;
     auto* self = const_cast<Dataset*>(this);
-    Row* previousRow = m_calcRow;
-    const int previousIndex = m_calcIndex;
-    const State previousState = m_state;
-    m_calcRow = row;
-    m_calcIndex = index;
-    self->m_state = CalcFields;
-    try {
+    calcIn(row, index, [&] {
+        for (Field* f : m_fieldList)
+            if (f->m_ownCalc)
+                f->m_ownCalc(*self);
         for (Field* f : m_fieldList) {
             if (f->m_kind != Field::Lookup || !f->m_lookupDef.dataset)
                 continue;
@@ -314,15 +342,7 @@ void Dataset::ensureCalc(Row* row, int index) const
         }
         if (onCalcFields)
             onCalcFields(*self);
-    } catch (...) {
-        m_calcRow = previousRow;
-        m_calcIndex = previousIndex;
-        self->m_state = previousState;
-        throw;
-    }
-    m_calcRow = previousRow;
-    m_calcIndex = previousIndex;
-    self->m_state = previousState;
+    });
 }
 
 Dataset::Row* Dataset::rowOf(const Field& f) const
@@ -1106,6 +1126,21 @@ bool Dataset::locate(const Field& field, const QVariant& value)
     return true;
 }
 
+QVariant Dataset::lookupValue(const Field& keyField, const QVariant& value, const Field& resultField) const
+{
+    if (keyField.m_dataset != this || keyField.m_kind != Field::Data || resultField.m_dataset != this)
+        return lookupValue(QStringList{keyField.m_name}, QVariantList{value}, resultField.m_name);
+    if (m_state == Inactive || !m_page)
+        return {};
+    const int row = indexedRow(keyField, value);
+    if (row < 0)
+        return {};
+    Row* r = m_page->rows[row].get();
+    if (resultField.m_kind != Field::Data)
+        ensureCalc(r, row);
+    return r->v[resultField.m_index];
+}
+
 QVariant Dataset::lookupValue(const QStringList& keyFields, const QVariantList& values, const QString& resultField) const
 {
     if (m_state == Inactive || !m_page)
@@ -1135,8 +1170,14 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const
         return {};
     Row* r = m_page->rows[row].get();
     Field* f = m_fieldList[fieldIndex];
-    if (f->m_kind != Field::Data && !m_calcRow)
-        ensureCalc(r, row);
+    if (f->m_kind != Field::Data && !m_calcRow) {
+        if (f->m_ownCalc && !r->calcValid) {
+            r->v.clearCell(f->m_index);
+            calcIn(r, row, [&] { f->m_ownCalc(*const_cast<Dataset*>(this)); });
+        } else {
+            ensureCalc(r, row);
+        }
+    }
     return r->v[f->m_index];
 }
 

@@ -95,6 +95,8 @@ public:
     bool locate(const Field& field, const QVariant& value);
     // Result field of the first row whose key fields equal the values; the current row stays.
     QVariant lookupValue(const QStringList& keyFields, const QVariantList& values, const QString& resultField) const;
+    // The same on one stored key field of this dataset, as fills do row after row.
+    QVariant lookupValue(const Field& keyField, const QVariant& value, const Field& resultField) const;
 
     // ---- editing
     State state() const { return m_state; }
@@ -128,6 +130,10 @@ public:
     // the query takes it over) or to add a calculated or lookup field.
     Field& defineField(const QString& name, Field::Type type = Field::Unknown);
     Field& addCalcField(const QString& name, Field::Type type);
+    // A calculated field its own handler sets from the row's stored fields and lookups, apart
+    // from onCalcFields: read on a row whose fields are not calculated (a column total), only
+    // this handler runs. When the whole row is calculated it runs before onCalcFields.
+    Field& addCalcField(const QString& name, Field::Type type, std::function<void(Dataset&)> ownCalc);
     Field& addLookupField(const QString& name, Field::Type type, Dataset* lookup, const QStringList& keyFields,
                           const QStringList& lookupKeyFields, const QString& resultField);
     // Forgets computed values so calculated and lookup fields are computed again.
@@ -217,6 +223,8 @@ private:
     // Computes the row's calculated and lookup fields unless they are current; index is the
     // row's place in the page when the caller knows it.
     void ensureCalc(Row* row, int index = -1) const;
+    // Runs work with the row as the one the fields read, in the calculation state.
+    void calcIn(Row* row, int index, const std::function<void()>& work) const;
     QVariant convert(const Field& f, const QVariant& v) const;
     Field* makeField(const QString& name, Field::Kind kind, Field::Type type);
     struct Column

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -171,12 +172,17 @@ Decimal Decimal::fromVariant(const QVariant& v, bool* ok)
 
 Decimal Decimal::fromAscii(const char* text, int length, bool* ok)
 {
-    // plain "-digits.digits" with at most eight places and eighteen digits in all
+    // plain "-digits.digits" with at most eight places (zeros after them aside) and eighteen
+    // digits in all; "12." reads as 12
     Decimal d;
     int i = 0;
     const bool neg = length > 0 && text[0] == '-';
     if (neg)
         ++i;
+    // the server writes quotients with twenty places and more, mostly zeros at the end
+    if (length - i > 10 && std::memchr(text + i, '.', size_t(length - i)))
+        while (text[length - 1] == '0')
+            --length;
     qint64 units = 0;
     int digits = 0, places = -1;
     for (; i < length; ++i) {

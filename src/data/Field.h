@@ -98,4 +98,5 @@ private:
     bool m_readOnly = false;
     int m_decimals = -1;
     LookupDef m_lookupDef;
+    std::function<void(Dataset&)> m_ownCalc;   // a calculated field computed on its own
 };

@@ -103,6 +103,12 @@ bool keyedFound(const LookupCache& lookups, KeyedLookup* keyed, Dataset& ds, std
 {
     if (!keyed || !keyed->rows() || lookups.missingTables().contains(keyed->table()))
         return false;
+    // one key held already is found in place, row after row of a report
+    if (Dataset* held = keyed->rows(); fields.size() == 1 && held->isOpen()) {
+        const QVariant key = ds.fieldByName(*fields.begin()).value();
+        if (const Field* f = held->findField(*lookupFields.begin()); f && !key.toString().isEmpty() && held->locate(*f, key))
+            return true;
+    }
     QStringList names;
     QVariantList values;
     for (const char* f : fields)
@@ -167,6 +173,20 @@ void LineFills::FillGoodsFields(Dataset& ds)
 {
     if (goodsFound(m_lookups, ds, "GoodsID"))
         copyGoodsFields(*m_lookups.Look_goods, ds, true);
+}
+
+QVariant LineFills::GoodsValue(Dataset& ds, const char* field)
+{
+    // a goods held already is read in place: the goods list does not move row after row
+    if (Dataset* goods = m_lookups.Goods ? m_lookups.Goods->rows() : nullptr; goods && goods->isOpen()) {
+        const Field* id = goods->findField("GOODSID");
+        const Field* wanted = goods->findField(field);
+        const QVariant key = ds.fieldByName("GoodsID").value();
+        if (id && wanted && !key.toString().isEmpty())
+            if (const QVariant v = goods->lookupValue(*id, key, *wanted); v.isValid())
+                return v;
+    }
+    return goodsFound(m_lookups, ds, "GoodsID") ? m_lookups.Look_goods->fieldByName(field).value() : QVariant();
 }
 
 void LineFills::FillGoodsFieldsMeter(Dataset& ds)

@@ -15,6 +15,9 @@ public:
     explicit LineFills(LookupCache& lookups) : m_lookups(lookups) {}
 
     void FillGoodsFields(Dataset& ds);
+    // A field of the row's goods (GoodsID), found as the goods fills find it, for one goods
+    // value without a whole fill; null when the goods is not found.
+    QVariant GoodsValue(Dataset& ds, const char* field);
     void FillGoodsFieldsMeter(Dataset& ds);
     void FillGoodsBasicFields(Dataset& ds);
     void FillGoodsModelFields(Dataset& ds);

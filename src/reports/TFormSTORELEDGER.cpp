@@ -124,8 +124,10 @@ TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, const WindowArgs& args, QWidg
                     {"LSRATE", Field::Float}, {"USERNAME1", Field::String}, {"USERNAME2", Field::String},
                     {"MODELNAME", Field::String}, {"MAKEAREA", Field::String}, {"MAXRate", Field::Float},
                     {"MINRate", Field::Float}, {"Unit1", Field::String}, {"Rate1", Field::Float},
-                    {"FuZhuQTY", Field::String}, {"LLZhongLiang", Field::Float}, {"KeYongQuanTity", Field::Float},
-                    {"KeYongUnitQty", Field::Float}});
+                    {"FuZhuQTY", Field::String}});
+    // the footer totals it over every row, so it is computed on its own, without the row's fills
+    ds.addCalcField(QStringLiteral("LLZhongLiang"), Field::Float, [this](Dataset& d) { CalcTheoreticalWeight(d); });
+    calcFields(ds, {{"KeYongQuanTity", Field::Float}, {"KeYongUnitQty", Field::Float}});
     if (m_money) {
         calcFields(ds, {{"ChangDuMi", Field::Float}, {"MiZhong", Field::Float}, {"ZongLen", Field::Float},
                         {"MEPRICE", Field::Float}});
@@ -183,10 +185,18 @@ void TFormSTORELEDGER::CalcRow(Dataset& ds)
         if (!own.isZero())
             setDec(ds, "MEPRICE", Decimal(RoundMoney(amount * Decimal(100) / own)) / Decimal(100));
     }
-    static const Decimal perMille = Decimal::fromString(QStringLiteral("0.001"));
-    setDec(ds, "LLZhongLiang", dec(ds, "LSRATE") * perMille * pieces);
     setDec(ds, "KeYongQuanTity", dec(ds, "ZaiTuQuanTity") + eqty);
     setDec(ds, "KeYongUnitQty", dec(ds, "ZaiTuUNITQTY") + pieces);
+}
+
+void TFormSTORELEDGER::CalcTheoreticalWeight(Dataset& ds)
+{
+    // tons from the goods' factor in kilograms a piece, the factor as the row's LSRATE holds it
+    Decimal rate;
+    if (const QVariant v = lookups() ? fills()->GoodsValue(ds, "RATE") : QVariant(); !v.isNull())
+        rate = Decimal::fromDouble(Decimal::fromVariant(v).toDouble());
+    static const Decimal perMille = Decimal::fromString(QStringLiteral("0.001"));
+    setDec(ds, "LLZhongLiang", rate * perMille * dec(ds, "UNITQTY"));
 }
 
 void TFormSTORELEDGER::SetFilterVariables()

@@ -50,6 +50,7 @@ protected:
 
 private:
     void CalcRow(Dataset& ds);
+    void CalcTheoreticalWeight(Dataset& ds);
 
     bool m_money;
 };

@@ -56,6 +56,15 @@ class TestDataset : public QObject
         return r;
     }
 
+    void fillSource()
+    {
+        db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS fillsrc (id varchar(4), txt varchar(10), num numeric(18,4), "
+                                "flt float8, cnt integer, day date)"));
+        db->exec(QStringLiteral("DELETE FROM fillsrc"));
+        db->exec(QStringLiteral("INSERT INTO fillsrc VALUES ('1', '冻虾', 1.2345, 2.5, 7, '2024-03-02'), "
+                                "('2', '', NULL, NULL, NULL, NULL), ('3', NULL, -0.5, 0, -3, NULL), ('4', '12.5', 0, -1e-3, 0, NULL)"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -533,6 +542,63 @@ private slots:
     // A calculated field filled from a lookup's row with setFrom holds exactly what setValue of
     // the source's text, decimal or integer gives (type, null-ness and value), for texts, empty
     // and null texts, numbers, nulls and rows the lookup lacks.
+    // A calculated field with a handler of its own, read on rows not calculated (as a column
+    // total reads it), holds what the whole row's calculation gives it, and that calculation
+    // does not run for it.
+    void ownCalculation_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("type");
+        QTest::newRow("number") << "num" << int(Field::Float);
+        QTest::newRow("double") << "flt" << int(Field::Float);
+        QTest::newRow("money") << "num" << int(Field::Money);
+        QTest::newRow("text") << "txt" << int(Field::String);
+        QTest::newRow("count") << "cnt" << int(Field::Integer);
+        QTest::newRow("date") << "day" << int(Field::Date);
+    }
+    void ownCalculation()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, type);
+        fillSource();
+        Dataset rows;
+        rows.setSql(QStringLiteral("SELECT * FROM fillsrc ORDER BY id"));
+        int calculated = 0;
+        rows.addCalcField(QStringLiteral("own"), Field::Type(type), [&](Dataset& d) {
+            const Field& from = d.fieldByName(source);
+            Field& own = d.fieldByName("own");
+            if (from.isNull())
+                return;
+            if (type == Field::Float || type == Field::Money)
+                own.setAsDecimal(from.asDecimal() * Decimal(3));
+            else
+                own.setValue(from.value());
+        });
+        rows.addCalcField(QStringLiteral("seen"), Field::String);
+        rows.onCalcFields = [&](Dataset& d) {
+            ++calculated;
+            d.fieldByName("seen").setValue(d.fieldByName("own").asString());
+        };
+        rows.open();
+        QVariantList alone;
+        for (int row = 0; row < rows.recordCount(); ++row)
+            alone << rows.valueAt(row, QStringLiteral("own"));
+        QCOMPARE(calculated, 0);
+        QStringList seen;
+        for (int row = 0; row < rows.recordCount(); ++row) {
+            seen << rows.valueAt(row, QStringLiteral("seen")).toString();
+            const QVariant whole = rows.valueAt(row, QStringLiteral("own"));
+            QCOMPARE(alone[row].typeId(), whole.typeId());
+            QCOMPARE(alone[row].isNull(), whole.isNull());
+            QCOMPARE(alone[row], whole);
+        }
+        QCOMPARE(calculated, rows.recordCount());
+        for (int row = 0; row < rows.recordCount(); ++row) {
+            rows.moveTo(row);
+            QCOMPARE(seen[row], rows.fieldByName("own").asString());   // computed before the row's handler
+        }
+    }
+
     void fillFromLookup_data()
     {
         QTest::addColumn<QString>("source");
@@ -555,11 +621,7 @@ private slots:
         QFETCH(QString, source);
         QFETCH(int, as);
         QFETCH(int, type);
-        db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS fillsrc (id varchar(4), txt varchar(10), num numeric(18,4), "
-                                "flt float8, cnt integer, day date)"));
-        db->exec(QStringLiteral("DELETE FROM fillsrc"));
-        db->exec(QStringLiteral("INSERT INTO fillsrc VALUES ('1', '冻虾', 1.2345, 2.5, 7, '2024-03-02'), "
-                                "('2', '', NULL, NULL, NULL, NULL), ('3', NULL, -0.5, 0, -3, NULL), ('4', '12.5', 0, -1e-3, 0, NULL)"));
+        fillSource();
         Dataset lookup;
         lookup.setSql(QStringLiteral("SELECT * FROM fillsrc"));
         lookup.open();

@@ -77,7 +77,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         for (const char* t : {"0.00000001", "-0.00000001", "92233720368.54775807", "92233720368.54775808",
-                              "-12345678901234567890.12345678", "1e20", "0.123456789", "NaN", "100"})
+                              "-12345678901234567890.12345678", "1e20", "0.123456789", "NaN", "100",
+                              "0.80000000000000000000", "-3.12500000000000000001", "12.000000000"})
             QTest::newRow(t) << QString::fromLatin1(t);
     }
     void numericColumnsKeepEveryPlace()
@@ -133,6 +134,11 @@ private slots:
             QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("qryBad")), e.what());
             QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("22012")), e.what());
         }
+        QVERIFY(!ds.isOpen());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tr")).toInt(), 3);
+        // the same after thousands of rows
+        ds.setSql(QStringLiteral("SELECT 1 / (i - 10000) FROM generate_series(1, 20000) i"));
+        QVERIFY_THROWS_EXCEPTION(DatasetError, ds.open());
         QVERIFY(!ds.isOpen());
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tr")).toInt(), 3);
     }
