@@ -292,7 +292,7 @@ void stockReports()
             psql.push_back(session.run({statement}));
         }
         std::printf("    %d goods in stock, total %s\n", rows, qPrintable(total));
-        for (size_t i = 0; i < phases.size(); ++i)
+        for (size_t i = 0; i < size_t(phases.size()); ++i)
             std::printf("    round %zu: client %.1f, psql %.1f, ratio %.2f; client %s ms\n", i + 1, client[i], psql[i],
                         client[i] / psql[i], qPrintable(phases[qsizetype(i)]));
         std::printf("    medians: client %.1f ms, psql %.1f ms, ratio %.2f; psql in a new session each time (best of 3): %.1f ms\n",
