@@ -1,8 +1,9 @@
 #pragma once
-// A large code list (the goods, the clients and counter-parties) held only as far as it is used. Rows come from the server by
-// key (many keys in one statement) or by what the user types; a key asked once is not asked
-// again until forget(), unless the caller asks again for a key that was missing. The rows held
-// so far are one dataset, which fills, grid cells and their editors all read.
+// A large code list (the goods, the clients and counter-parties) held only as far as it is
+// used. Rows come from the server by key (many keys in one statement) or by what the user
+// types; a key asked once is not asked again until forget(), unless the caller asks again for
+// a key that was missing. The rows held so far are one dataset, which fills, grid cells and
+// their editors all read.
 #include <QHash>
 #include <QObject>
 #include <QPointer>
