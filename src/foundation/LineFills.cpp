@@ -103,19 +103,16 @@ bool keyedFound(const LookupCache& lookups, KeyedLookup* keyed, Dataset& ds, std
 {
     if (!keyed || !keyed->rows() || lookups.missingTables().contains(keyed->table()))
         return false;
-    // one key held already is found in place, row after row of a report
-    if (Dataset* held = keyed->rows(); fields.size() == 1 && held->isOpen()) {
-        const QVariant key = ds.fieldByName(*fields.begin()).value();
-        if (const Field* f = held->findField(*lookupFields.begin()); f && !key.toString().isEmpty() && held->locate(*f, key))
-            return true;
-    }
+    const int column = ds.fieldIndex(QString::fromLatin1(*fields.begin()));
+    if (fields.size() == 1)
+        return keyed->locateForRow(QString::fromLatin1(*lookupFields.begin()), ds.fieldByName(*fields.begin()).value(), ds,
+                                   column, true);
     QStringList names;
     QVariantList values;
     for (const char* f : fields)
         values << ds.fieldByName(f).value();
     for (const char* f : lookupFields)
         names << QString::fromLatin1(f);
-    const int column = ds.fieldIndex(QString::fromLatin1(*fields.begin()));
     if (column >= 0 && ds.recordCount() > 1 && !keyed->known(names.first(), values.first())) {
         keyed->fetchColumn(names.first(), ds, column);
         // just asked: a key the server lacks is not asked again at once

@@ -231,16 +231,7 @@ QString LookupCache::GetClientNameOfRow(Dataset& ds, const QString& field)
         return {};
     // a row's id is asked once, with the ids of every other row not asked yet; one that the
     // server did not have is not asked again row after row
-    const QString key = QStringLiteral("CLIENTID");
-    if (!Clients->known(key, id)) {
-        const int column = ds.fieldIndex(field);
-        if (column >= 0 && ds.recordCount() > 1)
-            Clients->fetchColumn(key, ds, column);
-        else
-            Clients->fetch(key, {id});
-    }
-    const Field* held = Look_CLIENT->isOpen() ? Look_CLIENT->findField(key) : nullptr;
-    if (!held || !Look_CLIENT->locate(*held, id))
+    if (!Clients->locateForRow(QStringLiteral("CLIENTID"), id, ds, ds.fieldIndex(field), false))
         return {};
     return Look_CLIENT->fieldByName(QStringLiteral("Name")).asString();
 }
