@@ -105,28 +105,38 @@ END $$;
 -- not yet settled plus the client flows up to that day) and either owe more than their credit
 -- limit (CREDIT above 0) or have a reminder period (QIXIANDAYS above 0) that has run out since
 -- their last receipt (or, with none, since the first amount they came to owe). Only clients with
--- a limit can be listed, so only their flows are summed, each client's from the party index
--- alone: the fee run adds a row per batch and day, and the alarm runs at every login.
+-- a limit can be listed, so only theirs are read, each by index: what it owes is its monthly
+-- totals (kv_partymonth, every flag) before the day's month and its flows of that month through
+-- the day; its last receipt is one step back on the index of the rows that settle, and the
+-- first amount owed (needed only without a receipt) one step forward on its party index. The
+-- fee run adds a row per batch and day, and the alarm runs at every login.
 -- p_begin_date and p_yyyymm are taken for the caller's sake and not needed.
 CREATE OR REPLACE FUNCTION clientyyyymmdd_bj(p_begin_date text, p_end_date text, p_yyyymm text)
 RETURNS TABLE (clientid varchar, code varchar, name varchar, eamount numeric, credit numeric,
                lastskdate date, qixiandays integer)
 LANGUAGE sql STABLE AS $$
-    SELECT c.clientid, c.code, c.name, c.beginowed + coalesce(f.owed, 0), c.credit, f.lastpaid, c.qixiandays
+    SELECT c.clientid, c.code, c.name, c.beginowed + f.owed, c.credit, f.lastpaid, c.qixiandays
       FROM (SELECT c.clientid, c.code, c.name, c.credit, c.qixiandays,
                    coalesce(c.beginamount, 0) - coalesce(c.suramt, 0) AS beginowed
               FROM client c
              WHERE c.credit > 0 OR c.qixiandays > 0) c
      CROSS JOIN LATERAL (
-            SELECT sum(f.inamount - f.outamount) AS owed,
-                   max(f.billdate) FILTER (WHERE f.outamount > 0) AS lastpaid,
-                   min(f.billdate) FILTER (WHERE f.inamount > 0) AS firstowed
-              FROM clientbillflow f
-             WHERE f.clientid = c.clientid AND f.billdate <= p_end_date::date) f
-     WHERE c.beginowed + coalesce(f.owed, 0) > 0
-       AND ((c.credit > 0 AND c.beginowed + coalesce(f.owed, 0) > c.credit)
+            SELECT coalesce((SELECT sum(t.inamount - t.outamount) FROM kv_partymonth t
+                              WHERE t.side = 'client' AND t.partyid = c.clientid
+                                AND t.month < kv_month(p_end_date::date)), 0)
+                   + coalesce((SELECT sum(f.inamount - f.outamount) FROM clientbillflow f
+                                WHERE f.clientid = c.clientid AND f.billdate >= kv_month(p_end_date::date)
+                                  AND f.billdate <= p_end_date::date), 0) AS owed,
+                   (SELECT max(f.billdate) FROM clientbillflow f
+                     WHERE f.clientid = c.clientid AND f.outamount > 0 AND f.billdate <= p_end_date::date) AS lastpaid) f
+     WHERE c.beginowed + f.owed > 0
+       AND ((c.credit > 0 AND c.beginowed + f.owed > c.credit)
             OR (c.qixiandays > 0
-                AND p_end_date::date - coalesce(f.lastpaid, f.firstowed, p_end_date::date) > c.qixiandays))
+                AND p_end_date::date - coalesce(f.lastpaid,
+                                                (SELECT min(f.billdate) FROM clientbillflow f
+                                                  WHERE f.clientid = c.clientid AND f.inamount > 0
+                                                    AND f.billdate <= p_end_date::date),
+                                                p_end_date::date) > c.qixiandays))
      ORDER BY c.code
 $$;
 

@@ -365,6 +365,9 @@ BEGIN
     END LOOP;
     INSERT INTO kv_feerun_through AS t VALUES (true, through)
         ON CONFLICT (one) DO UPDATE SET through = greatest(t.through, EXCLUDED.through);
+    -- the day's charges and postings appended a row per client and month to the monthly
+    -- totals: merged once a day, under the run's lock
+    PERFORM kv_partymonth_compact();
     PERFORM set_config('kv.posting', '', true);
     INSERT INTO lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
                                          left('计费' || n || '笔，金额' || trim_scale(amount), 50));

@@ -25,6 +25,8 @@ BEGIN
     DELETE FROM clientbillflow;
     DELETE FROM yunshudwbillflow;
     DELETE FROM bankbillflow;
+    -- the deletes took their totals back out of kv_partymonth; what is left sums to nothing
+    PERFORM kv_partymonth_compact();
     DELETE FROM storebalance;
     DELETE FROM stockperiod;
     DELETE FROM billno_counter;

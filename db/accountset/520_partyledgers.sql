@@ -35,21 +35,48 @@ SELECT 'bank', bankid, id, billid, billtype, billcode, billdate, billtable, inam
        NULL::varchar, NULL::numeric, NULL::numeric, NULL::numeric, NULL::numeric
   FROM bankbillflow;
 
+-- A report reads a balance before a day as the whole months before the day's month (from
+-- kv_partymonth) and the days of that month before it (from the flows), and a range as the
+-- whole months inside it (totals) and the days of the partial months at its ends (flows). Every
+-- read is an index range on the totals or on the flows by party and date or by date, so a
+-- report costs the parties and days it shows, not the years of flows before them.
+
 -- Per party of the side: opening = beginamount + flows before the first day; increase and
 -- settlement = the flows from the first through the last day; closing = opening + increase -
--- settlement. One pass over the side's flows up to the last day.
+-- settlement. (A first day after the last: the opening counts the flows through the last day,
+-- the range none.) The opening ends at cut = least(from, to + 1); the range's whole months are
+-- [lo, hi) with lo = least(the first month start on or after from, to + 1) and
+-- hi = greatest(the month start of to + 1, lo), its flows [from, lo) and [hi, to]. One
+-- statement, so a posting committing meanwhile is wholly in or wholly out.
 CREATE OR REPLACE FUNCTION kv_party_summary(p_side text, p_from date, p_to date)
 RETURNS TABLE (partyid varchar, code varchar, name varchar, areaid varchar,
                bamount numeric, inamount numeric, outamount numeric, eamount numeric)
 LANGUAGE sql STABLE AS $$
     WITH f AS (
-        SELECT f.partyid,
-               coalesce(sum(f.inamount - f.outamount) FILTER (WHERE f.billdate < p_from), 0) AS b,
-               coalesce(sum(f.inamount) FILTER (WHERE f.billdate >= p_from), 0) AS i,
-               coalesce(sum(f.outamount) FILTER (WHERE f.billdate >= p_from), 0) AS o
-          FROM kv_partyflow f
-         WHERE f.side = p_side AND f.billdate <= p_to
-         GROUP BY f.partyid)
+        SELECT x.partyid, sum(x.b) AS b, sum(x.i) AS i, sum(x.o) AS o
+          FROM (SELECT t.partyid, t.inamount - t.outamount AS b, 0 AS i, 0 AS o
+                  FROM kv_partymonth t
+                 WHERE t.side = p_side AND t.flag = 1 AND t.month < kv_month(least(p_from, p_to + 1))
+                UNION ALL
+                SELECT t.partyid, 0, t.inamount, t.outamount
+                  FROM kv_partymonth t
+                 WHERE t.side = p_side AND t.flag = 1 AND t.month >= least(kv_month_from(p_from), p_to + 1)
+                   AND t.month < greatest(kv_month(p_to + 1), least(kv_month_from(p_from), p_to + 1))
+                UNION ALL
+                SELECT f.partyid, f.inamount - f.outamount, 0, 0
+                  FROM kv_partyflow f
+                 WHERE f.side = p_side AND f.billdate >= kv_month(least(p_from, p_to + 1))
+                   AND f.billdate < least(p_from, p_to + 1)
+                UNION ALL
+                SELECT f.partyid, 0, f.inamount, f.outamount
+                  FROM kv_partyflow f
+                 WHERE f.side = p_side AND f.billdate >= p_from AND f.billdate < least(kv_month_from(p_from), p_to + 1)
+                UNION ALL
+                SELECT f.partyid, 0, f.inamount, f.outamount
+                  FROM kv_partyflow f
+                 WHERE f.side = p_side AND f.billdate >= greatest(kv_month(p_to + 1), least(kv_month_from(p_from), p_to + 1))
+                   AND f.billdate <= p_to) x
+         GROUP BY x.partyid)
     SELECT p.partyid, p.code, p.name, p.areaid, p.beginamount + coalesce(f.b, 0), coalesce(f.i, 0), coalesce(f.o, 0),
            p.beginamount + coalesce(f.b, 0) + coalesce(f.i, 0) - coalesce(f.o, 0)
       FROM kv_party p LEFT JOIN f ON f.partyid = p.partyid
@@ -58,7 +85,8 @@ $$;
 
 -- The ledger of one party: first the opening row ("期初余额", dated the first day), then every
 -- flow of the range by date and entry order, each with the balance after it. The last row's
--- balance is the summary's closing balance.
+-- balance is the summary's closing balance. The opening is the party's months before the first
+-- day's month and its flows of that month before the first day.
 CREATE OR REPLACE FUNCTION kv_party_ledger(p_side text, p_party text, p_from date, p_to date)
 RETURNS TABLE (id bigint, billid varchar, billtype integer, billcode varchar, billdate date, billtypename varchar,
                inamount numeric, outamount numeric, eamount numeric, goodsid varchar, eqty numeric,
@@ -66,9 +94,12 @@ RETURNS TABLE (id bigint, billid varchar, billtype integer, billcode varchar, bi
 LANGUAGE sql STABLE AS $$
     WITH o AS (
         SELECT coalesce((SELECT p.beginamount FROM kv_party p WHERE p.side = p_side AND p.partyid = p_party), 0)
-               + coalesce(sum(f.inamount - f.outamount), 0) AS bal
-          FROM kv_partyflow f
-         WHERE f.side = p_side AND f.partyid = p_party AND f.billdate < p_from),
+               + coalesce((SELECT sum(t.inamount - t.outamount) FROM kv_partymonth t
+                            WHERE t.side = p_side AND t.partyid = p_party AND t.flag = 1
+                              AND t.month < kv_month(p_from)), 0)
+               + coalesce((SELECT sum(f.inamount - f.outamount) FROM kv_partyflow f
+                            WHERE f.side = p_side AND f.partyid = p_party
+                              AND f.billdate >= kv_month(p_from) AND f.billdate < p_from), 0) AS bal),
     m AS (
         SELECT f.*, o.bal + sum(f.inamount - f.outamount) OVER (ORDER BY f.billdate, f.id) AS running
           FROM kv_partyflow f CROSS JOIN o

@@ -21,14 +21,14 @@ END $$;
 GRANT kv_workstation TO kv_owner;
 
 -- Tables whose rows only server functions write: stock and money flows, balances, closed
--- periods, the fee-run log, the posting order, keys and bill-number counters, bill kinds, the
--- voucher numbers held by drawing sessions, and
--- passwords and sessions (not even readable).
+-- periods, the fee-run log, the monthly money totals, the posting order, keys and bill-number
+-- counters, bill kinds, the voucher numbers held by drawing sessions, and passwords and
+-- sessions (not even readable).
 CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
                  'yunshudwbillflow', 'kv_postdelta', 'stockperiod', 'lengcangjifeilog', 'keyvalue',
                  'kv_keyseq', 'billno_counter', 'billkind', 'cw_credreserve', 'cw_balance', 'cw_cashitem',
-                 'kv_upgradelog', 'kv_feerun_through']
+                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth']
 $$;
 CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['userpasswords', 'kv_session']
