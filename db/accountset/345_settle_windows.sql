@@ -114,25 +114,27 @@ END $$;
 CREATE OR REPLACE FUNCTION clientyyyymmdd_bj(p_begin_date text, p_end_date text, p_yyyymm text)
 RETURNS TABLE (clientid varchar, code varchar, name varchar, eamount numeric, credit numeric,
                lastskdate date, qixiandays integer)
-LANGUAGE sql STABLE AS $$
-    SELECT c.clientid, c.code, c.name, c.beginowed + f.owed, c.credit, f.lastpaid, c.qixiandays
+LANGUAGE sql STABLE SET jit = off AS $$
+    SELECT c.clientid, c.code, c.name, c.beginowed + o.owed, c.credit, p.lastpaid, c.qixiandays
       FROM (SELECT c.clientid, c.code, c.name, c.credit, c.qixiandays,
                    coalesce(c.beginamount, 0) - coalesce(c.suramt, 0) AS beginowed
               FROM client c
              WHERE c.credit > 0 OR c.qixiandays > 0) c
      CROSS JOIN LATERAL (
-            SELECT coalesce((SELECT sum(t.inamount - t.outamount) FROM kv_partymonth t
-                              WHERE t.side = 'client' AND t.partyid = c.clientid
-                                AND t.month < kv_month(p_end_date::date)), 0)
-                   + coalesce((SELECT sum(f.inamount - f.outamount) FROM clientbillflow f
-                                WHERE f.clientid = c.clientid AND f.billdate >= kv_month(p_end_date::date)
-                                  AND f.billdate <= p_end_date::date), 0) AS owed,
-                   (SELECT max(f.billdate) FROM clientbillflow f
-                     WHERE f.clientid = c.clientid AND f.outamount > 0 AND f.billdate <= p_end_date::date) AS lastpaid) f
-     WHERE c.beginowed + f.owed > 0
-       AND ((c.credit > 0 AND c.beginowed + f.owed > c.credit)
+            SELECT coalesce(sum(x.owed), 0) AS owed
+              FROM (SELECT t.inamount - t.outamount AS owed FROM kv_partymonth t
+                     WHERE t.side = 'client' AND t.partyid = c.clientid AND t.month < kv_month(p_end_date::date)
+                    UNION ALL
+                    SELECT f.inamount - f.outamount FROM clientbillflow f
+                     WHERE f.clientid = c.clientid AND f.billdate >= kv_month(p_end_date::date)
+                       AND f.billdate <= p_end_date::date) x) o
+     CROSS JOIN LATERAL (
+            SELECT max(f.billdate) AS lastpaid FROM clientbillflow f
+             WHERE f.clientid = c.clientid AND f.outamount > 0 AND f.billdate <= p_end_date::date) p
+     WHERE c.beginowed + o.owed > 0
+       AND ((c.credit > 0 AND c.beginowed + o.owed > c.credit)
             OR (c.qixiandays > 0
-                AND p_end_date::date - coalesce(f.lastpaid,
+                AND p_end_date::date - coalesce(p.lastpaid,
                                                 (SELECT min(f.billdate) FROM clientbillflow f
                                                   WHERE f.clientid = c.clientid AND f.inamount > 0
                                                     AND f.billdate <= p_end_date::date),
