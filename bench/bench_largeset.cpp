@@ -1,7 +1,9 @@
 // A cold store at real size (bench/run generates kv_large: 100,000 goods, 20,000 of them in
 // stock, 10,000 clients, 1,000,000 flow rows over 24 months, 55,000 inbound bills; and kv_tenth,
 // one tenth of it): the real windows driven offscreen beside the same statements in psql.
-//   bench_largeset [stock] [postlist] [open] [save] [startup] [recalc] [memory]     (none: all)
+//   bench_largeset [stock] [postlist] [open] [save] [startup] [recalc] [memory] [money]     (none: all)
+// money makes kv_money once (kv_large with two years of daily storage charges, about 10 million
+// client flows) and keeps it in the cluster as the other sets.
 // Start-up and memory run in a child process each, so their peak memory is their own.
 #include "billengine/TDBOperation.h"
 #include "data/Dataset.h"
@@ -19,13 +21,17 @@
 #include "foundation/TFrmMain.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/TZentakADOSecurity.h"
+#include "foundation/WindowFactory.h"
+#include "reports/ReportWindows.h"
 #include "reports/TFormPostingLists.h"
+#include "reports/TFormReportRoot.h"
 #include "reports/TFormSTORELEDGER.h"
 #include "support/BenchDb.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -708,6 +714,208 @@ void startup(const char* self)
     std::printf("    peak memory: empty %.0f MB, large %.0f MB (goal < 200 MB)\n", median(v[0][3]), median(v[1][3]));
 }
 
+// ---------------------------------------------------------------- money summaries
+
+// kv_large with what two years of daily fee runs book: 14,000 batches of clients charged every
+// day for 730 days (about 10.2 million clientbillflow rows, one statement per month so that the
+// flows' triggers keep the monthly totals as the fee run would), and each client's receipt of
+// the month's charges on the 10th of the next month.
+const char* const kMoneySet = R"(
+CREATE TEMP TABLE b AS
+SELECT id, clientid, goodsid, billid, billcode, eqty FROM detailbillflow
+ WHERE inoutflag = 1 AND clientid <> '9999' ORDER BY id DESC LIMIT 14000;
+DO $$
+DECLARE
+    m date;
+BEGIN
+    FOR m IN SELECT generate_series(kv_month(current_date - 730), current_date - 1, interval '1 month')::date LOOP
+        INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag, inamount,
+                                    memo, batchid, goodsid, eqty, feefrom, feeto, runid)
+        SELECT to_char(d.d, 'YYYYMM'), d.d, 301, b.billid, b.billcode, 'storeqgdm', b.clientid, 1, round(0.3 + (b.id % 29) * 0.17, 2),
+               '冷藏费', b.id, b.goodsid, b.eqty, d.d, d.d, d.d - DATE '2000-01-01'
+          FROM (SELECT g::date AS d FROM generate_series(greatest(m, current_date - 730),
+                                                          least((m + interval '1 month' - interval '1 day')::date, current_date - 1),
+                                                          interval '1 day') g) d
+         CROSS JOIN b;
+    END LOOP;
+END $$;
+INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag, outamount, memo)
+SELECT to_char(r.day, 'YYYYMM'), r.day, 14, 'SKB' || row_number() OVER (), 'SKB', 'storeskdm', r.clientid, 1, r.amt, '收款'
+  FROM (SELECT clientid, (kv_month(billdate) + interval '1 month 9 days')::date AS day, sum(inamount) AS amt
+          FROM clientbillflow WHERE billtype = 301 GROUP BY 1, 2) r
+ WHERE r.day < current_date;
+SELECT kv_partymonth_compact();
+)";
+
+// The summary and the alarm as they were before the monthly totals: every flow summed from the
+// first day. Kept only here, to be timed on the same data.
+const char* const kOldMoneySql = R"(
+CREATE FUNCTION bench_old_party_summary(p_side text, p_from date, p_to date)
+RETURNS TABLE (partyid varchar, code varchar, name varchar, areaid varchar,
+               bamount numeric, inamount numeric, outamount numeric, eamount numeric)
+LANGUAGE sql STABLE AS $$
+    WITH f AS (
+        SELECT f.partyid,
+               coalesce(sum(f.inamount - f.outamount) FILTER (WHERE f.billdate < p_from), 0) AS b,
+               coalesce(sum(f.inamount) FILTER (WHERE f.billdate >= p_from), 0) AS i,
+               coalesce(sum(f.outamount) FILTER (WHERE f.billdate >= p_from), 0) AS o
+          FROM kv_partyflow f
+         WHERE f.side = p_side AND f.billdate <= p_to
+         GROUP BY f.partyid)
+    SELECT p.partyid, p.code, p.name, p.areaid, p.beginamount + coalesce(f.b, 0), coalesce(f.i, 0), coalesce(f.o, 0),
+           p.beginamount + coalesce(f.b, 0) + coalesce(f.i, 0) - coalesce(f.o, 0)
+      FROM kv_party p LEFT JOIN f ON f.partyid = p.partyid
+     WHERE p.side = p_side
+$$;
+CREATE FUNCTION bench_old_clientyyyymmdd(p_begin_date date, p_end_date date, p_yyyymm text, p_lcode text,
+                                         p_clientcode text, p_clientname text, p_zeroflag integer)
+RETURNS TABLE (clientid varchar, code varchar, name varchar,
+               bamount numeric, inamount numeric, outamount numeric, eamount numeric)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = dbo, public, pg_temp AS $$
+    SELECT s.partyid, s.code, s.name, s.bamount, s.inamount, s.outamount, s.eamount
+      FROM bench_old_party_summary('client', p_begin_date, p_end_date) s
+     WHERE kv_text_has(s.code, p_clientcode) AND kv_text_has(s.name, p_clientname)
+       AND (kv_unset(p_lcode) OR s.areaid = trim(p_lcode)
+            OR EXISTS (SELECT 1 FROM areatree a WHERE a.indirect_no = trim(p_lcode) AND a.self_no = s.areaid))
+       AND (coalesce(p_zeroflag, 0) = 0 OR s.eamount <> 0)
+     ORDER BY s.code, s.partyid
+$$;
+CREATE FUNCTION bench_old_clientyyyymmdd_bj(p_begin_date text, p_end_date text, p_yyyymm text)
+RETURNS TABLE (clientid varchar, code varchar, name varchar, eamount numeric, credit numeric,
+               lastskdate date, qixiandays integer)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = dbo, public, pg_temp AS $$
+    SELECT c.clientid, c.code, c.name, c.beginowed + coalesce(f.owed, 0), c.credit, f.lastpaid, c.qixiandays
+      FROM (SELECT c.clientid, c.code, c.name, c.credit, c.qixiandays,
+                   coalesce(c.beginamount, 0) - coalesce(c.suramt, 0) AS beginowed
+              FROM client c
+             WHERE c.credit > 0 OR c.qixiandays > 0) c
+     CROSS JOIN LATERAL (
+            SELECT sum(f.inamount - f.outamount) AS owed,
+                   max(f.billdate) FILTER (WHERE f.outamount > 0) AS lastpaid,
+                   min(f.billdate) FILTER (WHERE f.inamount > 0) AS firstowed
+              FROM clientbillflow f
+             WHERE f.clientid = c.clientid AND f.billdate <= p_end_date::date) f
+     WHERE c.beginowed + coalesce(f.owed, 0) > 0
+       AND ((c.credit > 0 AND c.beginowed + coalesce(f.owed, 0) > c.credit)
+            OR (c.qixiandays > 0
+                AND p_end_date::date - coalesce(f.lastpaid, f.firstowed, p_end_date::date) > c.qixiandays))
+     ORDER BY c.code
+$$;
+)";
+
+// Makes kv_money from kv_large unless the cluster holds it already.
+void moneySet()
+{
+    QSqlDatabase admin = bench::connect(QStringLiteral("bench_admin"), QStringLiteral("postgres"));
+    QSqlQuery q(admin);
+    q.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = 'kv_money'"));
+    if (!q.next()) {
+        std::printf("    generating kv_money (10 million client flows) ...\n");
+        std::fflush(stdout);
+        QElapsedTimer t;
+        t.start();
+        bench::exec(QStringLiteral("DROP DATABASE IF EXISTS kv_money_make WITH (FORCE)"), admin);
+        bench::exec(QStringLiteral("CREATE DATABASE kv_money_make TEMPLATE kv_large"), admin);
+        {
+            QSqlDatabase make = bench::connect(QStringLiteral("bench_make"), QStringLiteral("kv_money_make"));
+            bench::exec(QStringLiteral("SET search_path = dbo, public"), make);
+            bench::exec(QString::fromUtf8(kMoneySet), make);
+            bench::exec(QStringLiteral("VACUUM ANALYZE"), make);
+            make.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench_make"));
+        bench::exec(QStringLiteral("ALTER DATABASE kv_money_make RENAME TO kv_money"), admin);
+        bench::exec(QStringLiteral("ALTER DATABASE kv_money IS_TEMPLATE true"), admin);
+        std::printf("    kv_money ready in %.0f s\n", t.nsecsElapsed() / 1e9);
+    }
+    q.finish();
+    admin.close();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
+}
+
+// The receivables summary window and the alarm on two years of daily charges, side by side with
+// their statements in one psql session (best of 5 each), and the functions they replaced.
+void moneyReports()
+{
+    moneySet();
+    openCopy(QStringLiteral("bench_money"), QStringLiteral("kv_money"));
+    bench::exec(QString::fromUtf8(kOldMoneySql));
+    auto dm = dataModule(QStringLiteral("bench_money"));
+    WindowFactory::clear();
+    RegisterReportWindows();
+    std::printf("    %lld client flows, %lld rows of monthly totals, %lld clients\n",
+                bench::scalar(QStringLiteral("SELECT count(*) FROM clientbillflow")).toLongLong(),
+                bench::scalar(QStringLiteral("SELECT count(*) FROM kv_partymonth")).toLongLong(),
+                bench::scalar(QStringLiteral("SELECT count(*) FROM client")).toLongLong());
+    PsqlSession session(QStringLiteral("bench_money"));
+    const QDate today = QDate::currentDate();
+    const QDate monthStart(today.year(), today.month(), 1);
+    const struct
+    {
+        const char* what;
+        QDate from, to;
+    } ranges[] = {
+        {"receivables summary, this month", monthStart, today},
+        {"receivables summary, mid-month a year ago to today", monthStart.addYears(-1).addDays(14), today},
+    };
+    for (const auto& r : ranges) {
+        QString statement;
+        int rows = 0;
+        double client = 1e300, psql = 1e300;
+        for (int round = 0; round < 5; ++round) {
+            std::unique_ptr<TFormReportRoot> w(
+                qobject_cast<TFormReportRoot*>(WindowFactory::create(QStringLiteral("FormCLIENTYYYYMMDD"), {.services = dm->services()})));
+            paint(w.get());
+            w->DateTimePicker21->setDate(r.from);
+            w->DateTimePicker22->setDate(r.to);
+            QElapsedTimer t;
+            t.start();
+            click(w.get(), "ToolButton5");
+            client = std::min(client, t.nsecsElapsed() / 1e6);
+            rows = w->result()->recordCount();
+            statement = statementOf(*w->result());
+            psql = std::min(psql, session.run({statement}));
+        }
+        QString old = statement;
+        old.replace(QStringLiteral("clientyyyymmdd("), QStringLiteral("bench_old_clientyyyymmdd("), Qt::CaseInsensitive);
+        const double before = session.run({old});
+        const bool same = bench::scalar(QStringLiteral("SELECT count(*) FROM ((%1) EXCEPT ALL (%2)) x").arg(statement, old)).toInt() == 0;
+        std::printf("    %d clients listed; the old function %.1f ms, answers %s\n", rows, before, same ? "the same" : "DIFFERENT");
+        side(r.what, client, psql, "<= 1.2");
+    }
+    for (bool limited : {true, false}) {
+        bench::exec(limited ? QStringLiteral("UPDATE client SET credit = 1, qixiandays = 30")
+                            : QStringLiteral("UPDATE client SET credit = 0, qixiandays = 0"));
+        bench::exec(QStringLiteral("ANALYZE client"));
+        const QString sql = QStringLiteral("SELECT * FROM clientyyyymmdd_bj(:begin_date, :end_date, :yyyymm)");
+        const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+        Dataset ds;
+        ds.setSql(sql);
+        ds.setParam(QStringLiteral("begin_date"), day);
+        ds.setParam(QStringLiteral("end_date"), day);
+        ds.setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
+        double client = 1e300, psql = 1e300;
+        const QString statement = statementOf(ds);
+        for (int round = 0; round < 5; ++round) {
+            ds.close();
+            QElapsedTimer t;
+            t.start();
+            ds.open();
+            client = std::min(client, t.nsecsElapsed() / 1e6);
+            psql = std::min(psql, session.run({statement}));
+        }
+        QString old = statement;
+        old.replace(QStringLiteral("clientyyyymmdd_bj("), QStringLiteral("bench_old_clientyyyymmdd_bj("));
+        const double before = session.run({old});
+        const bool same = bench::scalar(QStringLiteral("SELECT count(*) FROM ((%1) EXCEPT ALL (%2)) x").arg(statement, old)).toInt() == 0
+                          && bench::scalar(QStringLiteral("SELECT count(*) FROM ((%2) EXCEPT ALL (%1)) x").arg(statement, old)).toInt() == 0;
+        std::printf("    %d clients listed; the old function %.1f ms, answers %s\n", ds.recordCount(), before,
+                    same ? "the same" : "DIFFERENT");
+        side(limited ? "receivables alarm, every client limited" : "receivables alarm, no client limited", client, psql, "<= 1.2");
+    }
+    WindowFactory::clear();
+}
+
 const QString kReportSql = QStringLiteral("SELECT id, goodsid, billdate, clientid, storeidhuojiaid, billcode, inqty, inquantity, "
                                           "inamount, outqty, outquantity, outamount FROM detailbillflow ORDER BY id");
 
@@ -778,5 +986,7 @@ int main(int argc, char* argv[])
         recalc();
     if (want("memory"))
         memory(argv[0]);
+    if (want("money"))
+        moneyReports();
     return 0;
 }

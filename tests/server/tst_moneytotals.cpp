@@ -277,6 +277,8 @@ private slots:
     {
         TestDatabase db;
         history(db);
+        cashReceipt(db, QStringLiteral("R9"), QStringLiteral("2024-02-20"), 10);
+        posted(db, QStringLiteral("storeskdm"), QStringLiteral("R9"));
         QVERIFY(uncompacted(db) > 0);
         db.exec(QStringLiteral("SELECT kv_fee_run('2024-03-21')"));
         QCOMPARE(uncompacted(db), 0);
@@ -371,7 +373,7 @@ private slots:
         b.get();
         done = true;
         c.get();
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE billtable = 'storeskdm'")).toInt(), 42);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE billid LIKE 'W%'")).toInt(), 42);
         QCOMPARE(differences(db), QString());
         db.exec(QStringLiteral("SELECT kv_partymonth_compact()"));
         QCOMPARE(uncompacted(db), 0);
