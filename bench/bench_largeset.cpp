@@ -806,30 +806,34 @@ $$;
 // Makes kv_money from kv_large unless the cluster holds it already.
 void moneySet()
 {
-    QSqlDatabase admin = bench::connect(QStringLiteral("bench_admin"), QStringLiteral("postgres"));
-    QSqlQuery q(admin);
-    q.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = 'kv_money'"));
-    if (!q.next()) {
-        std::printf("    generating kv_money (10 million client flows) ...\n");
-        std::fflush(stdout);
-        QElapsedTimer t;
-        t.start();
-        bench::exec(QStringLiteral("DROP DATABASE IF EXISTS kv_money_make WITH (FORCE)"), admin);
-        bench::exec(QStringLiteral("CREATE DATABASE kv_money_make TEMPLATE kv_large"), admin);
+    {
+        QSqlDatabase admin = bench::connect(QStringLiteral("bench_admin"), QStringLiteral("postgres"));
+        bool have = false;
         {
-            QSqlDatabase make = bench::connect(QStringLiteral("bench_make"), QStringLiteral("kv_money_make"));
-            bench::exec(QStringLiteral("SET search_path = dbo, public"), make);
-            bench::exec(QString::fromUtf8(kMoneySet), make);
-            bench::exec(QStringLiteral("VACUUM ANALYZE"), make);
-            make.close();
+            QSqlQuery q(admin);
+            have = q.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = 'kv_money'")) && q.next();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench_make"));
-        bench::exec(QStringLiteral("ALTER DATABASE kv_money_make RENAME TO kv_money"), admin);
-        bench::exec(QStringLiteral("ALTER DATABASE kv_money IS_TEMPLATE true"), admin);
-        std::printf("    kv_money ready in %.0f s\n", t.nsecsElapsed() / 1e9);
+        if (!have) {
+            std::printf("    generating kv_money (10 million client flows) ...\n");
+            std::fflush(stdout);
+            QElapsedTimer t;
+            t.start();
+            bench::exec(QStringLiteral("DROP DATABASE IF EXISTS kv_money_make WITH (FORCE)"), admin);
+            bench::exec(QStringLiteral("CREATE DATABASE kv_money_make TEMPLATE kv_large"), admin);
+            {
+                QSqlDatabase make = bench::connect(QStringLiteral("bench_make"), QStringLiteral("kv_money_make"));
+                bench::exec(QStringLiteral("SET search_path = dbo, public"), make);
+                bench::exec(QString::fromUtf8(kMoneySet), make);
+                bench::exec(QStringLiteral("VACUUM ANALYZE"), make);
+                make.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("bench_make"));
+            bench::exec(QStringLiteral("ALTER DATABASE kv_money_make RENAME TO kv_money"), admin);
+            bench::exec(QStringLiteral("ALTER DATABASE kv_money IS_TEMPLATE true"), admin);
+            std::printf("    kv_money ready in %.0f s\n", t.nsecsElapsed() / 1e9);
+        }
+        admin.close();
     }
-    q.finish();
-    admin.close();
     QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
 }
 
