@@ -14,9 +14,12 @@ CREATE TABLE kv_partymonth (
     month     date NOT NULL,            -- first day of the flows' billdate month
     inamount  numeric NOT NULL,
     outamount numeric NOT NULL,
-    flows     bigint NOT NULL
+    flows     bigint NOT NULL,
+    merged    boolean NOT NULL DEFAULT false   -- written by kv_partymonth_compact
 );
 CREATE INDEX kv_partymonth_party ON kv_partymonth (side, partyid, month) INCLUDE (flag, inamount, outamount);
+-- the rows appended since the last compaction: what it looks at
+CREATE INDEX kv_partymonth_fresh ON kv_partymonth (side, partyid, flag, month) WHERE NOT merged;
 
 -- What the summaries read of a partial month for every party: the flows by date.
 CREATE INDEX clientbillflow_date ON clientbillflow (billdate) INCLUDE (clientid, clientflag, inamount, outamount);
@@ -98,11 +101,12 @@ DO $$ BEGIN
     PERFORM kv_create_partymonth_triggers('bankbillflow', 'bank', 'bankid', NULL);
 END $$;
 
--- Merges the rows of every party-month that has more than one into one, and drops a month
--- whose sums are all 0 with no flows left. It re-inserts only what its own DELETE removed, so
--- rows appended meanwhile stay as they are and the sums never change; compactions take one
--- lock among themselves so that two never lock each other's rows in turn. Answers the number
--- of rows removed.
+-- Merges the rows of every party-month that rows were appended to since the last compaction
+-- into one, and drops a month whose sums are all 0 with no flows left; found by the index of the
+-- appended rows, so it costs what was appended, not the years of totals. It re-inserts only what
+-- its own DELETE removed, so rows appended meanwhile stay as they are and the sums never change;
+-- compactions take one lock among themselves so that two never lock each other's rows in turn.
+-- Answers the number of rows removed.
 CREATE OR REPLACE FUNCTION kv_partymonth_compact() RETURNS bigint LANGUAGE plpgsql AS $$
 DECLARE
     n bigint;
@@ -111,13 +115,11 @@ BEGIN
     WITH d AS (
              DELETE FROM kv_partymonth t
               WHERE (t.side, t.partyid, t.flag, t.month) IN (
-                    SELECT side, partyid, flag, month FROM kv_partymonth
-                     GROUP BY side, partyid, flag, month
-                    HAVING count(*) > 1 OR (sum(inamount) = 0 AND sum(outamount) = 0 AND sum(flows) = 0))
+                    SELECT DISTINCT side, partyid, flag, month FROM kv_partymonth WHERE NOT merged)
           RETURNING t.*),
          m AS (
-             INSERT INTO kv_partymonth (side, partyid, flag, month, inamount, outamount, flows)
-             SELECT side, partyid, flag, month, sum(inamount), sum(outamount), sum(flows) FROM d
+             INSERT INTO kv_partymonth (side, partyid, flag, month, inamount, outamount, flows, merged)
+             SELECT side, partyid, flag, month, sum(inamount), sum(outamount), sum(flows), true FROM d
               GROUP BY side, partyid, flag, month
              HAVING sum(inamount) <> 0 OR sum(outamount) <> 0 OR sum(flows) <> 0
              RETURNING 1)
