@@ -76,6 +76,8 @@ LANGUAGE sql STABLE AS $$
                   FROM kv_partyflow f
                  WHERE f.side = p_side AND f.billdate >= greatest(kv_month(p_to + 1), least(kv_month_from(p_from), p_to + 1))
                    AND f.billdate <= p_to) x
+         -- a missing day compares with no flow (least() would pass over it)
+         WHERE p_from IS NOT NULL AND p_to IS NOT NULL
          GROUP BY x.partyid)
     SELECT p.partyid, p.code, p.name, p.areaid, p.beginamount + coalesce(f.b, 0), coalesce(f.i, 0), coalesce(f.o, 0),
            p.beginamount + coalesce(f.b, 0) + coalesce(f.i, 0) - coalesce(f.o, 0)
