@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <array>
+#include <utility>
 
 namespace {
 using As = Field::CopyAs;
@@ -46,28 +47,55 @@ struct CopyPlan
     }
 };
 
+// A write's notices may run another fill before this one is done (a grid or an editor brings
+// about the calculation of a row, which fills it), and that fill moves the lookup to its own
+// row: this fill goes on from the row it found.
+class RowKept
+{
+public:
+    explicit RowKept(Dataset& lookup) : m_lookup(lookup), m_row(lookup.recNo()) {}
+    void restore() const
+    {
+        if (m_lookup.recNo() != m_row && m_row >= 0 && m_lookup.isOpen() && m_row < m_lookup.recordCount())
+            m_lookup.moveTo(m_row);
+    }
+
+private:
+    Dataset& m_lookup;
+    int m_row;
+};
+
 void copyFields(Dataset& from, Dataset& to, std::initializer_list<Copy> copies)
 {
     // a list written in place may share its address with another list of the same function, so
     // its first name helps place it
     thread_local std::array<CopyPlan, 32> plans;
     const quintptr at = reinterpret_cast<quintptr>(copies.begin()) ^ (copies.size() ? reinterpret_cast<quintptr>(copies.begin()->from) : 0);
-    CopyPlan& plan = plans[((at >> 3) ^ (at >> 9)) % plans.size()];
-    if (plan.fits(from, to, copies)) {
-        for (size_t i = 0; i < plan.fields.size(); ++i)
+    CopyPlan& slot = plans[((at >> 3) ^ (at >> 9)) % plans.size()];
+    const RowKept row(from);
+    if (slot.fits(from, to, copies)) {
+        // out of its slot while it writes: a fill run by a write may take the slot for its own
+        // list, whose fields this one would then go on writing
+        CopyPlan plan = std::exchange(slot, CopyPlan{});
+        for (size_t i = 0; i < plan.fields.size(); ++i) {
             plan.fields[i].second->setFrom(*plan.fields[i].first, plan.copies[i].as);
+            row.restore();
+        }
+        if (!slot.list)
+            slot = std::move(plan);
         return;
     }
     // resolved while copying, so a missing field throws where it did and leaves no plan
-    plan = CopyPlan{};
+    slot = CopyPlan{};
     std::vector<std::pair<const Field*, Field*>> fields;
     for (const Copy& c : copies) {
         const Field& src = from.fieldByName(c.from);
         Field& dst = to.fieldByName(c.to ? c.to : c.from);
         dst.setFrom(src, c.as);
+        row.restore();
         fields.emplace_back(&src, &dst);
     }
-    plan = CopyPlan{.list = copies.begin(), .copies = copies, .from = &from, .to = &to, .fields = std::move(fields)};
+    slot = CopyPlan{.list = copies.begin(), .copies = copies, .from = &from, .to = &to, .fields = std::move(fields)};
 }
 
 // The same from the lookup's row of that key, which stays where its current row is (a window
@@ -363,9 +391,11 @@ void LineFills::FillTariffFromGoods(Dataset& lines, const QString& contractBillI
     const QString tariff = goods->fieldByName(QStringLiteral("GOODSTYPEDJID")).asString();
     if (tariff.isEmpty() || tariffs->lookupValue({QStringLiteral("GOODSTYPEDJID")}, {tariff}, QStringLiteral("GOODSTYPEDJID")).isNull())
         return;
+    // by its key: the writes before may run fills that move the goods list
+    const QString goodsId = goods->fieldByName(QStringLiteral("GOODSID")).asString();
     copyKeyedFields(*tariffs, "GOODSTYPEDJID", tariff, lines, kTariffUnits);
     FillContractPrices(lines, contractBillId);
-    copyFields(*goods, lines, {{.from = "DanZhong", .to = nullptr, .as = As::Number}});
+    copyKeyedFields(*goods, "GOODSID", goodsId, lines, {{.from = "DanZhong", .to = nullptr, .as = As::Number}});
     copyKeyedFields(*tariffs, "GOODSTYPEDJID", tariff, lines,
                     {
                         {.from = "NDays", .to = nullptr, .as = As::Integer},

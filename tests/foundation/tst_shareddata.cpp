@@ -160,6 +160,55 @@ private slots:
         }
     }
 
+    // A fill's write may run another fill before the first is done: a grid or an editor that
+    // shows a row calculates it when a value it depends on changes, and the calculation fills
+    // the row's goods fields. Each dataset gets the fields of its own goods, the first fill as
+    // the later ones that copy what the first resolved, and no calculated field is written
+    // outside its row's calculation.
+    void fillRunByAFillsWrite()
+    {
+        dm->Lookups->RefreshLookups();
+        const auto goodsOf = [this](const QString& id) {
+            return db->scalar(QStringLiteral("SELECT code || '|' || name || '|' || specname || '|' || unit FROM goods WHERE goodsid = ?"),
+                              {id})
+                .toString();
+        };
+        const auto fieldsOf = [](Dataset& ds) {
+            return QStringList{ds.value(QStringLiteral("goodsCODE")).toString(), ds.value(QStringLiteral("goodsname")).toString(),
+                               ds.value(QStringLiteral("SPECNAME")).toString(), ds.value(QStringLiteral("unit")).toString()}
+                .join(QLatin1Char('|'));
+        };
+        // the goods fields calculated, as a bill's lines have them
+        Dataset shown;
+        shown.setObjectName(QStringLiteral("shown"));
+        shown.setSql(QStringLiteral("SELECT '00000001'::text AS goodsid"));
+        for (const char* f : {"goodsCODE", "goodsname", "SPECNAME", "unit"})
+            shown.addCalcField(QString::fromLatin1(f), Field::String);
+        shown.onCalcFields = [this](Dataset& ds) { dm->Fills->FillGoodsBasicFields(ds); };
+        shown.open();
+        // the same fields stored, written by the fill while the row is edited
+        Dataset line;
+        line.setSql(QStringLiteral("SELECT '00000003'::text AS goodsid, ''::text AS goodscode, ''::text AS goodsname, "
+                                   "''::text AS specname, ''::text AS unit"));
+        line.open();
+        line.edit();
+        // the other row is shown beside the code, and calculated again when the code changes
+        int shownAgain = 0;
+        line.onFieldChange = [&](Field& f) {
+            if (f.name().compare(QLatin1String("goodscode"), Qt::CaseInsensitive) != 0)
+                return;
+            shown.invalidateCalcFields();
+            shown.value(QStringLiteral("unit"));
+            ++shownAgain;
+        };
+        for (int pass = 1; pass <= 2; ++pass) {
+            dm->Fills->FillGoodsBasicFields(line);
+            QCOMPARE(fieldsOf(line), goodsOf(QStringLiteral("00000003")));
+            QCOMPARE(fieldsOf(shown), goodsOf(QStringLiteral("00000001")));
+        }
+        QCOMPARE(shownAgain, 2);
+    }
+
     // Rows filled or named one by one (a report's rows, a bill's lines) read the goods or
     // clients of every row in the first row's one statement, not one statement per row.
     void keysOfAllRowsReadAtTheFirstRow_data()
