@@ -125,7 +125,8 @@ bool found(Dataset* lookup, Dataset& ds, const char* field, const char* lookupFi
 // lookup's fields (the first holds the key; the others must match too); false leaves
 // everything as it is. A key not read yet brings the keys of every row of the dataset in one
 // statement: reports and bills fill all their rows, and one statement per row would cost a
-// round trip each.
+// round trip each. A key the server lacked is not asked again until the lookups are
+// refreshed: fills run at every calculation of a row.
 bool keyedFound(const LookupCache& lookups, KeyedLookup* keyed, Dataset& ds, std::initializer_list<const char*> fields,
                 std::initializer_list<const char*> lookupFields)
 {
@@ -134,19 +135,20 @@ bool keyedFound(const LookupCache& lookups, KeyedLookup* keyed, Dataset& ds, std
     const int column = ds.fieldIndex(QString::fromLatin1(*fields.begin()));
     if (fields.size() == 1)
         return keyed->locateForRow(QString::fromLatin1(*lookupFields.begin()), ds.fieldByName(*fields.begin()).value(), ds,
-                                   column, true);
+                                   column, false);
     QStringList names;
     QVariantList values;
     for (const char* f : fields)
         values << ds.fieldByName(f).value();
     for (const char* f : lookupFields)
         names << QString::fromLatin1(f);
-    if (column >= 0 && ds.recordCount() > 1 && !keyed->known(names.first(), values.first())) {
-        keyed->fetchColumn(names.first(), ds, column);
-        // just asked: a key the server lacks is not asked again at once
-        return keyed->rows()->isOpen() && keyed->rows()->locate(names, values);
+    if (!keyed->known(names.first(), values.first())) {
+        if (column >= 0 && ds.recordCount() > 1)
+            keyed->fetchColumn(names.first(), ds, column);
+        else
+            keyed->fetch(names.first(), {values.first()});
     }
-    return keyed->locate(names, values);
+    return keyed->rows()->isOpen() && keyed->rows()->locate(names, values);
 }
 
 bool goodsFound(LookupCache& lookups, Dataset& ds, const char* field, const char* lookupField = "GOODSID")

@@ -2,8 +2,10 @@
 // The line fills of the bill windows: master data copied from a lookup cache into the current
 // row of a bill's lines, head or master-data row (in edit or insert state), and the tariff and
 // fee fills of the storage bills. They read the lookups in memory (the goods by key, from the
-// server when not yet read) and move the lookup's current row to the row found; an id not found leaves the fields unchanged, a closed lookup
-// counts as empty, and a dataset without a named field throws DatasetError.
+// server when not yet read; a key the server lacked is asked again once the lookups are
+// refreshed) and move the lookup's current row to the row found; an id not found leaves the
+// fields unchanged, a closed lookup counts as empty, and a dataset without a named field throws
+// DatasetError.
 #include <QString>
 
 class Dataset;

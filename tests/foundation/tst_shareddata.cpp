@@ -104,8 +104,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatasetError, dm->Fills->FillGoodsFields(bare));
     }
 
-    // The goods and client fills read only the rows they are asked for, by key or by code, and
-    // ask the server again for one it did not have: another workstation may just have added it.
+    // The goods and client fills read only the rows they are asked for, by key or by code. One
+    // the server did not have is not asked again at every calculation of a row, but is once the
+    // lookups are refreshed: another workstation may have added it meanwhile.
     void fillByKey_data()
     {
         QTest::addColumn<QString>("list");   // "goods" (by code) or "clients" (by id)
@@ -144,6 +145,9 @@ private slots:
             db->exec(goods ? QStringLiteral("INSERT INTO goods (goodsid, code, name, unit) VALUES ('NEW1', ?, '新到冻虾', '箱')")
                            : QStringLiteral("INSERT INTO client (clientid, code, name, phone) VALUES (?, 'NEWC', '新到客户', '021-1')"),
                      {key});
+            fill();
+            QCOMPARE(line.value(nameField).toString(), QStringLiteral("手写"));
+            dm->Lookups->RefreshLookups();
         }
         fill();
         QCOMPARE(line.value(nameField).toString(), name);
