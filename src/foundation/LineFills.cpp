@@ -328,8 +328,15 @@ void LineFills::FillSubjectFields(Dataset& ds)
 
 void LineFills::CalcAuxQuantityText(Dataset& ds)
 {
-    const Decimal pieces = ds.fieldByName("UnitQTY").asDecimal();
-    const Decimal rate = ds.fieldByName("Rate1").asDecimal();
+    // the rate as the row's Rate1 (a floating field) holds it
+    const Decimal rate = Decimal::fromDouble(Decimal::fromVariant(GoodsValue(ds, "Rate1")).toDouble());
+    ds.fieldByName("FuZhuQTY")
+        .setValue(AuxQuantityText(ds.fieldByName("UnitQTY").asDecimal(), rate, GoodsValue(ds, "unit1").toString(),
+                                  GoodsValue(ds, "Unit").toString()));
+}
+
+QString LineFills::AuxQuantityText(const Decimal& pieces, const Decimal& rate, const QString& packUnit, const QString& unit)
+{
     Decimal q = pieces.abs();
     QString text;
     if (rate > Decimal()) {
@@ -340,14 +347,14 @@ void LineFills::CalcAuxQuantityText(Dataset& ds)
         while (rate * Decimal(n + 1) <= q)
             ++n;
         if (n > 0) {
-            text = QString::number(n) + ds.fieldByName("unit1").asString();
+            text = QString::number(n) + packUnit;
             q = q - rate * Decimal(n);
         }
     }
-    QString result = q.isZero() ? text : text + q.toString() + ds.fieldByName("Unit").asString();
+    QString result = q.isZero() ? text : text + q.toString() + unit;
     if (pieces.isNegative())
         result = QStringLiteral("-") + result;
-    ds.fieldByName("FuZhuQTY").setValue(result);
+    return result;
 }
 
 void LineFills::AQryGOODSAfterInsert(Dataset& ds)

@@ -9,6 +9,7 @@
 #include <QString>
 
 class Dataset;
+class Decimal;
 class LookupCache;
 
 class LineFills
@@ -30,8 +31,12 @@ public:
     void FillInTypeFields(Dataset& ds);
     void FillOutTypeFields(Dataset& ds);
     void FillSubjectFields(Dataset& ds);
-    // FuZhuQTY := the pieces in packs and pieces ("2箱5件").
-    static void CalcAuxQuantityText(Dataset& ds);
+    // FuZhuQTY := the row's pieces (UnitQTY) in packs and pieces ("2箱5件"), by the pack unit,
+    // pieces a pack and unit of the row's goods (GoodsID), found as GoodsValue finds them: the
+    // row is not calculated for them.
+    void CalcAuxQuantityText(Dataset& ds);
+    // The text itself; a rate that is not above 0 makes no packs.
+    static QString AuxQuantityText(const Decimal& pieces, const Decimal& rate, const QString& packUnit, const QString& unit);
     // Keys, code, costing method and goods type of a new goods row.
     void AQryGOODSAfterInsert(Dataset& ds);
 

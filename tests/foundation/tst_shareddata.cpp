@@ -351,20 +351,31 @@ private slots:
         QTest::newRow("fraction of a rate") << "1" << "0.3" << "3箱0.1件";
         QTest::newRow("zero") << "0" << "10" << "";
     }
+    // The row's pieces by its goods' packs; the goods is read by key, the row is not
+    // calculated for it.
     void piecesInPacks()
     {
         QFETCH(QString, pieces);
         QFETCH(QString, rate);
         QFETCH(QString, text);
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, unit, unit1, rate1) VALUES ('PACK1', 'PACK-1', '装箱货', '件', '箱', ?)"),
+                 {rate});
+        dm->Lookups->RefreshLookups();
         Dataset line;
-        line.setSql(QStringLiteral("SELECT :q::numeric AS unitqty, :r::numeric AS rate1, '箱'::text AS unit1, "
-                                   "'件'::text AS unit, 'old'::text AS fuzhuqty"));
+        line.setSql(QStringLiteral("SELECT 'PACK1'::text AS goodsid, :q::numeric AS unitqty, 'old'::text AS fuzhuqty"));
         line.setParam(QStringLiteral("q"), pieces);
-        line.setParam(QStringLiteral("r"), rate);
+        int calculated = 0;
+        line.addCalcField(QStringLiteral("Rate1"), Field::Float);
+        line.onCalcFields = [&calculated](Dataset&) { ++calculated; };
         line.open();
         line.edit();
-        LineFills::CalcAuxQuantityText(line);
+        dm->Fills->CalcAuxQuantityText(line);
+        db->exec(QStringLiteral("DELETE FROM goods WHERE goodsid = 'PACK1'"));
         QCOMPARE(line.value(QStringLiteral("FuZhuQTY")).toString(), text);
+        QCOMPARE(calculated, 0);
+        QCOMPARE(LineFills::AuxQuantityText(Decimal::fromString(pieces), Decimal::fromString(rate), QStringLiteral("箱"),
+                                            QStringLiteral("件")),
+                 text);
     }
 
     void newGoodsRowTakesTheTypesKey()
