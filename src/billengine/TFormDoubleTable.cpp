@@ -410,7 +410,11 @@ void TFormDoubleTable::OnLineFieldChanged(const QString& field)
     if (f == QLatin1String("UNITQTY") || f == QLatin1String("JIANSHU") || f == QLatin1String("LINGTOU")) {
         if (!qryDetail->isEditing())
             qryDetail->edit();
-        LineFills::CalcAuxQuantityText(*qryDetail);
+        if (lookups())
+            fills()->CalcAuxQuantityText(*qryDetail);
+        else
+            qryDetail->setValue(QStringLiteral("FuZhuQTY"),
+                                LineFills::AuxQuantityText(qryDetail->fieldByName(QStringLiteral("UnitQTY")).asDecimal(), {}, {}, {}));
         qryDetail->post();
         qryDetail->edit();
     }

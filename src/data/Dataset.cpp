@@ -246,6 +246,8 @@ Field& Dataset::addLookupField(const QString& name, Field::Type type, Dataset* l
         throw DatasetError(QStringLiteral("%1: field '%2' defined twice").arg(what(), name));
     Field* f = makeField(name, Field::Lookup, type);
     f->m_lookupDef = Field::LookupDef{lookup, keyFields, lookupKeyFields, resultField};
+    // found on its own: a column of it (a grid's, a total's) calculates no whole row
+    f->m_ownCalc = [f](Dataset& ds) { ds.resolveLookup(*f); };
     auto stale = [this] { invalidateCalcFields(); };
     connect(lookup, &Dataset::rowsReset, this, stale);
     connect(lookup, &Dataset::rowChanged, this, stale);
@@ -326,23 +328,27 @@ void Dataset::ensureCalc(Row* row, int index) const
         return;
     auto* self = const_cast<Dataset*>(this);
     calcIn(row, index, [&] {
+        // own handlers first, lookup fields among them
         for (Field* f : m_fieldList)
             if (f->m_ownCalc)
                 f->m_ownCalc(*self);
-        for (Field* f : m_fieldList) {
-            if (f->m_kind != Field::Lookup || !f->m_lookupDef.dataset)
-                continue;
-            QVariantList keys;
-            for (const QString& k : f->m_lookupDef.keyFields) {
-                Field* kf = findField(k);
-                keys << (kf ? row->v[kf->m_index] : QVariant());
-            }
-            row->v.set(f->m_index, convert(*f, f->m_lookupDef.dataset->lookupValue(f->m_lookupDef.lookupKeyFields, keys,
-                                                                                   f->m_lookupDef.resultField)));
-        }
         if (onCalcFields)
             onCalcFields(*self);
     });
+}
+
+void Dataset::resolveLookup(const Field& f) const
+{
+    Row* row = m_calcRow;
+    if (!row || !f.m_lookupDef.dataset)
+        return;
+    QVariantList keys;
+    for (const QString& k : f.m_lookupDef.keyFields) {
+        Field* kf = findField(k);
+        keys << (kf ? row->v[kf->m_index] : QVariant());
+    }
+    row->v.set(f.m_index, convert(f, f.m_lookupDef.dataset->lookupValue(f.m_lookupDef.lookupKeyFields, keys,
+                                                                       f.m_lookupDef.resultField)));
 }
 
 Dataset::Row* Dataset::rowOf(const Field& f) const

@@ -134,6 +134,8 @@ public:
     // from onCalcFields: read on a row whose fields are not calculated (a column total), only
     // this handler runs. When the whole row is calculated it runs before onCalcFields.
     Field& addCalcField(const QString& name, Field::Type type, std::function<void(Dataset&)> ownCalc);
+    // A field that holds the lookup's result field of the row whose key fields hold the row's
+    // values of keyFields; computed on its own, as a calculated field with its own handler.
     Field& addLookupField(const QString& name, Field::Type type, Dataset* lookup, const QStringList& keyFields,
                           const QStringList& lookupKeyFields, const QString& resultField);
     // Forgets computed values so calculated and lookup fields are computed again.
@@ -223,6 +225,8 @@ private:
     // Computes the row's calculated and lookup fields unless they are current; index is the
     // row's place in the page when the caller knows it.
     void ensureCalc(Row* row, int index = -1) const;
+    // A lookup field's value for the row being calculated.
+    void resolveLookup(const Field& f) const;
     // Runs work with the row as the one the fields read, in the calculation state.
     void calcIn(Row* row, int index, const std::function<void()>& work) const;
     QVariant convert(const Field& f, const QVariant& v) const;

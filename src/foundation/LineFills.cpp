@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <array>
+#include <utility>
 
 namespace {
 using As = Field::CopyAs;
@@ -46,28 +47,55 @@ struct CopyPlan
     }
 };
 
+// A write's notices may run another fill before this one is done (a grid or an editor brings
+// about the calculation of a row, which fills it), and that fill moves the lookup to its own
+// row: this fill goes on from the row it found.
+class RowKept
+{
+public:
+    explicit RowKept(Dataset& lookup) : m_lookup(lookup), m_row(lookup.recNo()) {}
+    void restore() const
+    {
+        if (m_lookup.recNo() != m_row && m_row >= 0 && m_lookup.isOpen() && m_row < m_lookup.recordCount())
+            m_lookup.moveTo(m_row);
+    }
+
+private:
+    Dataset& m_lookup;
+    int m_row;
+};
+
 void copyFields(Dataset& from, Dataset& to, std::initializer_list<Copy> copies)
 {
     // a list written in place may share its address with another list of the same function, so
     // its first name helps place it
     thread_local std::array<CopyPlan, 32> plans;
     const quintptr at = reinterpret_cast<quintptr>(copies.begin()) ^ (copies.size() ? reinterpret_cast<quintptr>(copies.begin()->from) : 0);
-    CopyPlan& plan = plans[((at >> 3) ^ (at >> 9)) % plans.size()];
-    if (plan.fits(from, to, copies)) {
-        for (size_t i = 0; i < plan.fields.size(); ++i)
+    CopyPlan& slot = plans[((at >> 3) ^ (at >> 9)) % plans.size()];
+    const RowKept row(from);
+    if (slot.fits(from, to, copies)) {
+        // out of its slot while it writes: a fill run by a write may take the slot for its own
+        // list, whose fields this one would then go on writing
+        CopyPlan plan = std::exchange(slot, CopyPlan{});
+        for (size_t i = 0; i < plan.fields.size(); ++i) {
             plan.fields[i].second->setFrom(*plan.fields[i].first, plan.copies[i].as);
+            row.restore();
+        }
+        if (!slot.list)
+            slot = std::move(plan);
         return;
     }
     // resolved while copying, so a missing field throws where it did and leaves no plan
-    plan = CopyPlan{};
+    slot = CopyPlan{};
     std::vector<std::pair<const Field*, Field*>> fields;
     for (const Copy& c : copies) {
         const Field& src = from.fieldByName(c.from);
         Field& dst = to.fieldByName(c.to ? c.to : c.from);
         dst.setFrom(src, c.as);
+        row.restore();
         fields.emplace_back(&src, &dst);
     }
-    plan = CopyPlan{.list = copies.begin(), .copies = copies, .from = &from, .to = &to, .fields = std::move(fields)};
+    slot = CopyPlan{.list = copies.begin(), .copies = copies, .from = &from, .to = &to, .fields = std::move(fields)};
 }
 
 // The same from the lookup's row of that key, which stays where its current row is (a window
@@ -97,7 +125,8 @@ bool found(Dataset* lookup, Dataset& ds, const char* field, const char* lookupFi
 // lookup's fields (the first holds the key; the others must match too); false leaves
 // everything as it is. A key not read yet brings the keys of every row of the dataset in one
 // statement: reports and bills fill all their rows, and one statement per row would cost a
-// round trip each.
+// round trip each. A key the server lacked is not asked again until the lookups are
+// refreshed: fills run at every calculation of a row.
 bool keyedFound(const LookupCache& lookups, KeyedLookup* keyed, Dataset& ds, std::initializer_list<const char*> fields,
                 std::initializer_list<const char*> lookupFields)
 {
@@ -106,19 +135,20 @@ bool keyedFound(const LookupCache& lookups, KeyedLookup* keyed, Dataset& ds, std
     const int column = ds.fieldIndex(QString::fromLatin1(*fields.begin()));
     if (fields.size() == 1)
         return keyed->locateForRow(QString::fromLatin1(*lookupFields.begin()), ds.fieldByName(*fields.begin()).value(), ds,
-                                   column, true);
+                                   column, false);
     QStringList names;
     QVariantList values;
     for (const char* f : fields)
         values << ds.fieldByName(f).value();
     for (const char* f : lookupFields)
         names << QString::fromLatin1(f);
-    if (column >= 0 && ds.recordCount() > 1 && !keyed->known(names.first(), values.first())) {
-        keyed->fetchColumn(names.first(), ds, column);
-        // just asked: a key the server lacks is not asked again at once
-        return keyed->rows()->isOpen() && keyed->rows()->locate(names, values);
+    if (!keyed->known(names.first(), values.first())) {
+        if (column >= 0 && ds.recordCount() > 1)
+            keyed->fetchColumn(names.first(), ds, column);
+        else
+            keyed->fetch(names.first(), {values.first()});
     }
-    return keyed->locate(names, values);
+    return keyed->rows()->isOpen() && keyed->rows()->locate(names, values);
 }
 
 bool goodsFound(LookupCache& lookups, Dataset& ds, const char* field, const char* lookupField = "GOODSID")
@@ -298,8 +328,15 @@ void LineFills::FillSubjectFields(Dataset& ds)
 
 void LineFills::CalcAuxQuantityText(Dataset& ds)
 {
-    const Decimal pieces = ds.fieldByName("UnitQTY").asDecimal();
-    const Decimal rate = ds.fieldByName("Rate1").asDecimal();
+    // the rate as the row's Rate1 (a floating field) holds it
+    const Decimal rate = Decimal::fromDouble(Decimal::fromVariant(GoodsValue(ds, "Rate1")).toDouble());
+    ds.fieldByName("FuZhuQTY")
+        .setValue(AuxQuantityText(ds.fieldByName("UnitQTY").asDecimal(), rate, GoodsValue(ds, "unit1").toString(),
+                                  GoodsValue(ds, "Unit").toString()));
+}
+
+QString LineFills::AuxQuantityText(const Decimal& pieces, const Decimal& rate, const QString& packUnit, const QString& unit)
+{
     Decimal q = pieces.abs();
     QString text;
     if (rate > Decimal()) {
@@ -310,14 +347,14 @@ void LineFills::CalcAuxQuantityText(Dataset& ds)
         while (rate * Decimal(n + 1) <= q)
             ++n;
         if (n > 0) {
-            text = QString::number(n) + ds.fieldByName("unit1").asString();
+            text = QString::number(n) + packUnit;
             q = q - rate * Decimal(n);
         }
     }
-    QString result = q.isZero() ? text : text + q.toString() + ds.fieldByName("Unit").asString();
+    QString result = q.isZero() ? text : text + q.toString() + unit;
     if (pieces.isNegative())
         result = QStringLiteral("-") + result;
-    ds.fieldByName("FuZhuQTY").setValue(result);
+    return result;
 }
 
 void LineFills::AQryGOODSAfterInsert(Dataset& ds)
@@ -363,9 +400,11 @@ void LineFills::FillTariffFromGoods(Dataset& lines, const QString& contractBillI
     const QString tariff = goods->fieldByName(QStringLiteral("GOODSTYPEDJID")).asString();
     if (tariff.isEmpty() || tariffs->lookupValue({QStringLiteral("GOODSTYPEDJID")}, {tariff}, QStringLiteral("GOODSTYPEDJID")).isNull())
         return;
+    // by its key: the writes before may run fills that move the goods list
+    const QString goodsId = goods->fieldByName(QStringLiteral("GOODSID")).asString();
     copyKeyedFields(*tariffs, "GOODSTYPEDJID", tariff, lines, kTariffUnits);
     FillContractPrices(lines, contractBillId);
-    copyFields(*goods, lines, {{.from = "DanZhong", .to = nullptr, .as = As::Number}});
+    copyKeyedFields(*goods, "GOODSID", goodsId, lines, {{.from = "DanZhong", .to = nullptr, .as = As::Number}});
     copyKeyedFields(*tariffs, "GOODSTYPEDJID", tariff, lines,
                     {
                         {.from = "NDays", .to = nullptr, .as = As::Integer},

@@ -2,11 +2,14 @@
 // The line fills of the bill windows: master data copied from a lookup cache into the current
 // row of a bill's lines, head or master-data row (in edit or insert state), and the tariff and
 // fee fills of the storage bills. They read the lookups in memory (the goods by key, from the
-// server when not yet read) and move the lookup's current row to the row found; an id not found leaves the fields unchanged, a closed lookup
-// counts as empty, and a dataset without a named field throws DatasetError.
+// server when not yet read; a key the server lacked is asked again once the lookups are
+// refreshed) and move the lookup's current row to the row found; an id not found leaves the
+// fields unchanged, a closed lookup counts as empty, and a dataset without a named field throws
+// DatasetError.
 #include <QString>
 
 class Dataset;
+class Decimal;
 class LookupCache;
 
 class LineFills
@@ -28,8 +31,12 @@ public:
     void FillInTypeFields(Dataset& ds);
     void FillOutTypeFields(Dataset& ds);
     void FillSubjectFields(Dataset& ds);
-    // FuZhuQTY := the pieces in packs and pieces ("2箱5件").
-    static void CalcAuxQuantityText(Dataset& ds);
+    // FuZhuQTY := the row's pieces (UnitQTY) in packs and pieces ("2箱5件"), by the pack unit,
+    // pieces a pack and unit of the row's goods (GoodsID), found as GoodsValue finds them: the
+    // row is not calculated for them.
+    void CalcAuxQuantityText(Dataset& ds);
+    // The text itself; a rate that is not above 0 makes no packs.
+    static QString AuxQuantityText(const Decimal& pieces, const Decimal& rate, const QString& packUnit, const QString& unit);
     // Keys, code, costing method and goods type of a new goods row.
     void AQryGOODSAfterInsert(Dataset& ds);
 

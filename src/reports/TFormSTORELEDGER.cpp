@@ -123,8 +123,9 @@ TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, const WindowArgs& args, QWidg
                     {"DMINSPRICE", Field::Float}, {"MQTYMAXPPRICE", Field::Float}, {"MQTYMINSPRICE", Field::Float},
                     {"LSRATE", Field::Float}, {"USERNAME1", Field::String}, {"USERNAME2", Field::String},
                     {"MODELNAME", Field::String}, {"MAKEAREA", Field::String}, {"MAXRate", Field::Float},
-                    {"MINRate", Field::Float}, {"Unit1", Field::String}, {"Rate1", Field::Float},
-                    {"FuZhuQTY", Field::String}});
+                    {"MINRate", Field::Float}, {"Unit1", Field::String}, {"Rate1", Field::Float}});
+    // shown by itself, it reads the goods without the row's fills
+    ds.addCalcField(QStringLiteral("FuZhuQTY"), Field::String, [this](Dataset& d) { CalcAuxQuantity(d); });
     // the footer totals it over every row, so it is computed on its own, without the row's fills
     ds.addCalcField(QStringLiteral("LLZhongLiang"), Field::Float, [this](Dataset& d) { CalcTheoreticalWeight(d); });
     calcFields(ds, {{"KeYongQuanTity", Field::Float}, {"KeYongUnitQty", Field::Float}});
@@ -172,7 +173,6 @@ void TFormSTORELEDGER::CalcRow(Dataset& ds)
         else
             fills()->FillGoodsFields(ds);
     }
-    LineFills::CalcAuxQuantityText(ds);
     const Decimal eqty = dec(ds, "EQTY");
     const Decimal pieces = dec(ds, "UNITQTY");
     if (m_money) {
@@ -187,6 +187,14 @@ void TFormSTORELEDGER::CalcRow(Dataset& ds)
     }
     setDec(ds, "KeYongQuanTity", dec(ds, "ZaiTuQuanTity") + eqty);
     setDec(ds, "KeYongUnitQty", dec(ds, "ZaiTuUNITQTY") + pieces);
+}
+
+void TFormSTORELEDGER::CalcAuxQuantity(Dataset& ds)
+{
+    if (lookups())
+        fills()->CalcAuxQuantityText(ds);
+    else
+        ds.fieldByName("FuZhuQTY").setValue(LineFills::AuxQuantityText(dec(ds, "UNITQTY"), {}, {}, {}));
 }
 
 void TFormSTORELEDGER::CalcTheoreticalWeight(Dataset& ds)

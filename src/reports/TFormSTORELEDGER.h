@@ -51,6 +51,7 @@ protected:
 private:
     void CalcRow(Dataset& ds);
     void CalcTheoreticalWeight(Dataset& ds);
+    void CalcAuxQuantity(Dataset& ds);
 
     bool m_money;
 };

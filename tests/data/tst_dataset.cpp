@@ -549,31 +549,43 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<int>("type");
-        QTest::newRow("number") << "num" << int(Field::Float);
-        QTest::newRow("double") << "flt" << int(Field::Float);
-        QTest::newRow("money") << "num" << int(Field::Money);
-        QTest::newRow("text") << "txt" << int(Field::String);
-        QTest::newRow("count") << "cnt" << int(Field::Integer);
-        QTest::newRow("date") << "day" << int(Field::Date);
+        QTest::addColumn<bool>("lookup");   // a lookup field (the source's row of the same id)
+        for (const bool lookup : {false, true}) {
+            const char* kind = lookup ? "lookup" : "handler";
+            QTest::addRow("%s: number", kind) << "num" << int(Field::Float) << lookup;
+            QTest::addRow("%s: double", kind) << "flt" << int(Field::Float) << lookup;
+            QTest::addRow("%s: money", kind) << "num" << int(Field::Money) << lookup;
+            QTest::addRow("%s: text", kind) << "txt" << int(Field::String) << lookup;
+            QTest::addRow("%s: count", kind) << "cnt" << int(Field::Integer) << lookup;
+            QTest::addRow("%s: date", kind) << "day" << int(Field::Date) << lookup;
+        }
     }
     void ownCalculation()
     {
         QFETCH(QString, source);
         QFETCH(int, type);
+        QFETCH(bool, lookup);
         fillSource();
         Dataset rows;
         rows.setSql(QStringLiteral("SELECT * FROM fillsrc ORDER BY id"));
+        Dataset sources;
+        sources.setSql(QStringLiteral("SELECT * FROM fillsrc ORDER BY id DESC"));
+        sources.open();
         int calculated = 0;
-        rows.addCalcField(QStringLiteral("own"), Field::Type(type), [&](Dataset& d) {
-            const Field& from = d.fieldByName(source);
-            Field& own = d.fieldByName("own");
-            if (from.isNull())
-                return;
-            if (type == Field::Float || type == Field::Money)
-                own.setAsDecimal(from.asDecimal() * Decimal(3));
-            else
-                own.setValue(from.value());
-        });
+        if (lookup)
+            rows.addLookupField(QStringLiteral("own"), Field::Type(type), &sources, {QStringLiteral("id")}, {QStringLiteral("id")},
+                                source);
+        else
+            rows.addCalcField(QStringLiteral("own"), Field::Type(type), [&](Dataset& d) {
+                const Field& from = d.fieldByName(source);
+                Field& own = d.fieldByName("own");
+                if (from.isNull())
+                    return;
+                if (type == Field::Float || type == Field::Money)
+                    own.setAsDecimal(from.asDecimal() * Decimal(3));
+                else
+                    own.setValue(from.value());
+            });
         rows.addCalcField(QStringLiteral("seen"), Field::String);
         rows.onCalcFields = [&](Dataset& d) {
             ++calculated;
@@ -581,8 +593,16 @@ private slots:
         };
         rows.open();
         QVariantList alone;
-        for (int row = 0; row < rows.recordCount(); ++row)
+        for (int row = 0; row < rows.recordCount(); ++row) {
             alone << rows.valueAt(row, QStringLiteral("own"));
+            // the row of the same key, whatever its place
+            if (lookup && type != Field::Float && type != Field::Money) {
+                const QVariant stored = rows.valueAt(row, source);
+                QCOMPARE(alone.last().isNull(), stored.isNull());
+                if (!stored.isNull())
+                    QCOMPARE(alone.last().toString(), stored.toString());
+            }
+        }
         QCOMPARE(calculated, 0);
         QStringList seen;
         for (int row = 0; row < rows.recordCount(); ++row) {

@@ -104,8 +104,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatasetError, dm->Fills->FillGoodsFields(bare));
     }
 
-    // The goods and client fills read only the rows they are asked for, by key or by code, and
-    // ask the server again for one it did not have: another workstation may just have added it.
+    // The goods and client fills read only the rows they are asked for, by key or by code. One
+    // the server did not have is not asked again at every calculation of a row, but is once the
+    // lookups are refreshed: another workstation may have added it meanwhile.
     void fillByKey_data()
     {
         QTest::addColumn<QString>("list");   // "goods" (by code) or "clients" (by id)
@@ -144,6 +145,9 @@ private slots:
             db->exec(goods ? QStringLiteral("INSERT INTO goods (goodsid, code, name, unit) VALUES ('NEW1', ?, '新到冻虾', '箱')")
                            : QStringLiteral("INSERT INTO client (clientid, code, name, phone) VALUES (?, 'NEWC', '新到客户', '021-1')"),
                      {key});
+            fill();
+            QCOMPARE(line.value(nameField).toString(), QStringLiteral("手写"));
+            dm->Lookups->RefreshLookups();
         }
         fill();
         QCOMPARE(line.value(nameField).toString(), name);
@@ -158,6 +162,55 @@ private slots:
             db->exec(goods ? QStringLiteral("DELETE FROM goods WHERE goodsid = 'NEW1'") : QStringLiteral("DELETE FROM client WHERE clientid = ?"),
                      goods ? QVariantList() : QVariantList{key});
         }
+    }
+
+    // A fill's write may run another fill before the first is done: a grid or an editor that
+    // shows a row calculates it when a value it depends on changes, and the calculation fills
+    // the row's goods fields. Each dataset gets the fields of its own goods, the first fill as
+    // the later ones that copy what the first resolved, and no calculated field is written
+    // outside its row's calculation.
+    void fillRunByAFillsWrite()
+    {
+        dm->Lookups->RefreshLookups();
+        const auto goodsOf = [this](const QString& id) {
+            return db->scalar(QStringLiteral("SELECT code || '|' || name || '|' || specname || '|' || unit FROM goods WHERE goodsid = ?"),
+                              {id})
+                .toString();
+        };
+        const auto fieldsOf = [](Dataset& ds) {
+            return QStringList{ds.value(QStringLiteral("goodsCODE")).toString(), ds.value(QStringLiteral("goodsname")).toString(),
+                               ds.value(QStringLiteral("SPECNAME")).toString(), ds.value(QStringLiteral("unit")).toString()}
+                .join(QLatin1Char('|'));
+        };
+        // the goods fields calculated, as a bill's lines have them
+        Dataset shown;
+        shown.setObjectName(QStringLiteral("shown"));
+        shown.setSql(QStringLiteral("SELECT '00000001'::text AS goodsid"));
+        for (const char* f : {"goodsCODE", "goodsname", "SPECNAME", "unit"})
+            shown.addCalcField(QString::fromLatin1(f), Field::String);
+        shown.onCalcFields = [this](Dataset& ds) { dm->Fills->FillGoodsBasicFields(ds); };
+        shown.open();
+        // the same fields stored, written by the fill while the row is edited
+        Dataset line;
+        line.setSql(QStringLiteral("SELECT '00000003'::text AS goodsid, ''::text AS goodscode, ''::text AS goodsname, "
+                                   "''::text AS specname, ''::text AS unit"));
+        line.open();
+        line.edit();
+        // the other row is shown beside the code, and calculated again when the code changes
+        int shownAgain = 0;
+        line.onFieldChange = [&](Field& f) {
+            if (f.name().compare(QLatin1String("goodscode"), Qt::CaseInsensitive) != 0)
+                return;
+            shown.invalidateCalcFields();
+            shown.value(QStringLiteral("unit"));
+            ++shownAgain;
+        };
+        for (int pass = 1; pass <= 2; ++pass) {
+            dm->Fills->FillGoodsBasicFields(line);
+            QCOMPARE(fieldsOf(line), goodsOf(QStringLiteral("00000003")));
+            QCOMPARE(fieldsOf(shown), goodsOf(QStringLiteral("00000001")));
+        }
+        QCOMPARE(shownAgain, 2);
     }
 
     // Rows filled or named one by one (a report's rows, a bill's lines) read the goods or
@@ -298,20 +351,31 @@ private slots:
         QTest::newRow("fraction of a rate") << "1" << "0.3" << "3箱0.1件";
         QTest::newRow("zero") << "0" << "10" << "";
     }
+    // The row's pieces by its goods' packs; the goods is read by key, the row is not
+    // calculated for it.
     void piecesInPacks()
     {
         QFETCH(QString, pieces);
         QFETCH(QString, rate);
         QFETCH(QString, text);
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, unit, unit1, rate1) VALUES ('PACK1', 'PACK-1', '装箱货', '件', '箱', ?)"),
+                 {rate});
+        dm->Lookups->RefreshLookups();
         Dataset line;
-        line.setSql(QStringLiteral("SELECT :q::numeric AS unitqty, :r::numeric AS rate1, '箱'::text AS unit1, "
-                                   "'件'::text AS unit, 'old'::text AS fuzhuqty"));
+        line.setSql(QStringLiteral("SELECT 'PACK1'::text AS goodsid, :q::numeric AS unitqty, 'old'::text AS fuzhuqty"));
         line.setParam(QStringLiteral("q"), pieces);
-        line.setParam(QStringLiteral("r"), rate);
+        int calculated = 0;
+        line.addCalcField(QStringLiteral("Rate1"), Field::Float);
+        line.onCalcFields = [&calculated](Dataset&) { ++calculated; };
         line.open();
         line.edit();
-        LineFills::CalcAuxQuantityText(line);
+        dm->Fills->CalcAuxQuantityText(line);
+        db->exec(QStringLiteral("DELETE FROM goods WHERE goodsid = 'PACK1'"));
         QCOMPARE(line.value(QStringLiteral("FuZhuQTY")).toString(), text);
+        QCOMPARE(calculated, 0);
+        QCOMPARE(LineFills::AuxQuantityText(Decimal::fromString(pieces), Decimal::fromString(rate), QStringLiteral("箱"),
+                                            QStringLiteral("件")),
+                 text);
     }
 
     void newGoodsRowTakesTheTypesKey()
