@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QThread>
@@ -132,6 +134,28 @@ inline void coldOut(const TestDatabase& db, const QString& billid, const QList<s
 inline QString batchOf(const TestDatabase& db, const QString& itemno)
 {
     return db.scalar(QStringLiteral("SELECT id::text FROM detailbillflow WHERE itemno = ? AND inoutflag = 1"), {itemno}).toString();
+}
+
+// Rows of a statement on a connection, cells joined by '|'. Numbers come as the server writes
+// them, or as doubles (so that 1200.00 and 1200 read alike) with LowPrecisionDouble.
+inline QStringList rowsOf(const QSqlDatabase& conn, const QString& sql, const QVariantList& args = {},
+                          QSql::NumericalPrecisionPolicy numbers = QSql::HighPrecision)
+{
+    QSqlQuery q(conn);
+    q.setNumericalPrecisionPolicy(numbers);
+    q.prepare(sql);
+    for (const QVariant& a : args)
+        q.addBindValue(a);
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    QStringList out;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << (q.isNull(i) ? QString() : q.value(i).toString());
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 inline double num(const TestDatabase& db, const QString& sql, const QVariantList& args = {})

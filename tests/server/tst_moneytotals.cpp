@@ -20,23 +20,11 @@ Q_DECLARE_METATYPE(Change)
 namespace {
 QString s(const char* t) { return QString::fromUtf8(t); }
 
-// Rows of a statement run as the owner, cells joined by '|'; numbers as numbers (scale aside).
-QStringList rowsOf(const TestDatabase& db, const QString& sql, const QVariantList& args = {})
+// Rows as the owner reads them; numbers as doubles, so that a function's sums and the
+// reference's compare whatever their scale.
+QStringList ownerRows(const TestDatabase& db, const QString& sql, const QVariantList& args = {})
 {
-    QSqlQuery q(db.owner());
-    q.prepare(sql);
-    for (const QVariant& a : args)
-        q.addBindValue(a);
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
-    QStringList out;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << (q.isNull(i) ? QString() : q.value(i).toString());
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
+    return rowsOf(db.owner(), sql, args, QSql::LowPrecisionDouble);
 }
 
 // The windows' summaries, each as party|opening|increase|settlement|closing by party.
@@ -103,18 +91,18 @@ QString differences(const TestDatabase& db)
     for (const auto& [from, to] : kRanges) {
         const QString f = s(from), t = s(to);
         for (const Summary& sum : kSummaries) {
-            const QStringList got = rowsOf(db, s(sum.sql), {f, t});
-            const QStringList want = rowsOf(db, s(kSummaryRef), {f, f, f, t, s(sum.side)});
+            const QStringList got = ownerRows(db, s(sum.sql), {f, t});
+            const QStringList want = ownerRows(db, s(kSummaryRef), {f, f, f, t, s(sum.side)});
             if (got != want)
                 out << QStringLiteral("%1 %2..%3: %4 instead of %5").arg(s(sum.side), f, t, got.join(QLatin1Char(' ')), want.join(QLatin1Char(' ')));
         }
-        const QStringList got = rowsOf(db, s(kOpenings), {f, t});
-        const QStringList want = rowsOf(db, s(kOpeningsRef), {f});
+        const QStringList got = ownerRows(db, s(kOpenings), {f, t});
+        const QStringList want = ownerRows(db, s(kOpeningsRef), {f});
         if (got != want)
             out << QStringLiteral("openings %1: %2 instead of %3").arg(f, got.join(QLatin1Char(' ')), want.join(QLatin1Char(' ')));
         for (const QString& day : {f, t}) {
-            const QStringList alarm = rowsOf(db, s(kAlarm), {day});
-            const QStringList alarmWant = rowsOf(db, s(kAlarmRef), {day, day, day});
+            const QStringList alarm = ownerRows(db, s(kAlarm), {day});
+            const QStringList alarmWant = ownerRows(db, s(kAlarmRef), {day, day, day});
             if (alarm != alarmWant)
                 out << QStringLiteral("alarm %1: %2 instead of %3").arg(day, alarm.join(QLatin1Char(' ')), alarmWant.join(QLatin1Char(' ')));
         }
@@ -231,10 +219,10 @@ private slots:
         // closing March, charging in April and reopening March moves the April charges' period
         // stamp back: no total changes, nothing is appended
         QTest::newRow("month closed and reopened") << F([](TestDatabase& db) {
-            QCOMPARE(rowsOf(db, QStringLiteral("SELECT issuccess FROM sm_datatonext('202403')")), QStringList{QStringLiteral("1")});
+            QCOMPARE(ownerRows(db, QStringLiteral("SELECT issuccess FROM sm_datatonext('202403')")), QStringList{QStringLiteral("1")});
             db.exec(QStringLiteral("SELECT kv_fee_run('2024-04-05')"));
             const int rows = db.scalar(QStringLiteral("SELECT count(*) FROM kv_partymonth")).toInt();
-            QCOMPARE(rowsOf(db, QStringLiteral("SELECT issuccess FROM sm_datatonextdel('202404')")), QStringList{QStringLiteral("1")});
+            QCOMPARE(ownerRows(db, QStringLiteral("SELECT issuccess FROM sm_datatonextdel('202404')")), QStringList{QStringLiteral("1")});
             QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE yyyymm = '202404'")).toInt(), 0);
             QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM kv_partymonth")).toInt(), rows);
         });

@@ -46,25 +46,6 @@ void receipt(const TestDatabase& db, const QString& billid, const QList<std::pai
               {QStringLiteral("amt"), amt}});
 }
 
-QStringList rowsOf(const TestDatabase& db, const QString& sql, const QVariantList& args)
-{
-    QSqlQuery q(QSqlDatabase::database());
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.prepare(sql);
-    for (const QVariant& a : args)
-        q.addBindValue(a);
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
-    QStringList out;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << (q.isNull(i) ? QString() : q.value(i).toString());
-        out << cells.join(QLatin1Char('|'));
-    }
-    Q_UNUSED(db);
-    return out;
-}
 } // namespace
 
 class TestSettlement : public QObject
@@ -107,7 +88,7 @@ private slots:
         // an unposted sale and one that wants no invoice are not offered
         head(db, QStringLiteral("storexsckm"), QStringLiteral("S9"), {{QStringLiteral("newclientid"), QStringLiteral("C2")},
                                                                      {QStringLiteral("sumamt"), 99}});
-        QCOMPARE(rowsOf(db, QStringLiteral("SELECT * FROM %1(?, ?)").arg(function), {side, partner}), expected);
+        QCOMPARE(rowsOf(QSqlDatabase::database(), QStringLiteral("SELECT * FROM %1(?, ?)").arg(function), {side, partner}), expected);
     }
 
     // A saved line may not take more than its source has open; the opening balance counts too.
@@ -240,7 +221,7 @@ private slots:
             db.exec(QStringLiteral("UPDATE storexsskm SET billdate = ? WHERE billid = 'R1'"), {paidOn});
             QCOMPARE(post(QStringLiteral("storexsskm"), QStringLiteral("R1")).code, 2);
         }
-        const QStringList got = rowsOf(db, QStringLiteral("SELECT code, name, eamount, credit, qixiandays FROM clientyyyymmdd_bj(?, ?, ?)"),
+        const QStringList got = rowsOf(QSqlDatabase::database(), QStringLiteral("SELECT code, name, eamount, credit, qixiandays FROM clientyyyymmdd_bj(?, ?, ?)"),
                                  {QStringLiteral("2024-04-10"), QStringLiteral("2024-04-10"), QStringLiteral("202403")});
         QCOMPARE(got, listed);
     }
