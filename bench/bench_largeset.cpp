@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
+#include <sched.h>
 #include <unistd.h>
 #include <functional>
 
@@ -136,8 +137,14 @@ public:
                                            QStringLiteral("-h"), pgDir(), QStringLiteral("-U"), QStringLiteral("postgres"),
                                            QStringLiteral("-d"), database});
         m_p.waitForStarted();
-        m_p.write("SET search_path = dbo, public;\n\\timing on\n\\o /dev/null\n");
+        m_p.write("SET search_path = dbo, public;\nSELECT 'backend ' || pg_backend_pid();\n\\timing on\n\\o /dev/null\n");
+        static const QRegularExpression pid(QStringLiteral("backend ([0-9]+)"));
+        while (m_backend == 0 && (m_p.canReadLine() || m_p.waitForReadyRead(60000)))
+            if (const auto m = pid.match(QString::fromUtf8(m_p.readLine())); m.hasMatch())
+                m_backend = m.captured(1).toLongLong();
     }
+    // The server process of this session.
+    qint64 backend() const { return m_backend; }
     ~PsqlSession()
     {
         m_p.closeWriteChannel();
@@ -170,6 +177,7 @@ public:
 
 private:
     QProcess m_p;
+    qint64 m_backend = 0;
 };
 
 double median(std::vector<double> v);
@@ -222,6 +230,27 @@ ProcCost procCost(qint64 pid)
     const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
     return {.faults = v.value(7).toLongLong(), .userMs = v.value(11).toDouble() * tick, .systemMs = v.value(12).toDouble() * tick};
 }
+// Keeps processes on one processor. The processors of a virtual machine run the same statement
+// at different speeds (here 240 ms on some, 350-400 ms on others, for hours); a server process
+// stays on its processor, so two sessions compared on their own processors compare the
+// processors. Both sides of a comparison are put on the one processor the first is on.
+int processorOf(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray s = f.readAll();
+    return s.mid(s.lastIndexOf(')') + 2).split(' ').value(36).toInt();   // field 39
+}
+void pin(std::initializer_list<qint64> pids, int processor)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(processor, &set);
+    for (qint64 pid : pids)
+        if (sched_setaffinity(pid_t(pid), sizeof set, &set) != 0)
+            std::fprintf(stderr, "could not keep process %lld on processor %d\n", pid, processor);
+}
 QString costText(const ProcCost& a, const ProcCost& b)
 {
     return QStringLiteral("%1 faults, %2+%3 ms").arg(b.faults - a.faults).arg(b.userMs - a.userMs, 0, 'f', 0).arg(b.systemMs - a.systemMs, 0, 'f', 0);
@@ -259,7 +288,8 @@ void stockReports()
         int rows = 0;
         QStringList phases;
         std::vector<double> client, psql;
-        // client and psql in turn, so both meet the machine in the same state
+        int cpu = -1;
+        // client and psql in turn and on one processor, so both meet the machine in the same state
         for (int round = 0; round < 5; ++round) {
             QElapsedTimer whole;
             whole.start();
@@ -278,6 +308,10 @@ void stockReports()
             pidQuery.next();
             const qint64 backend = pidQuery.value(0).toLongLong();
             pidQuery.finish();
+            if (round == 0) {
+                cpu = processorOf(backend);
+                pin({backend, session.backend()}, cpu);
+            }
             const ProcCost clientBefore = procCost(QCoreApplication::applicationPid()), serverBefore = procCost(backend);
             t.start();
             click(w.get(), "ToolButton5");
@@ -297,7 +331,7 @@ void stockReports()
                       + QStringLiteral("; click: client %1, server %2").arg(costText(clientBefore, clientAfter), costText(serverBefore, serverAfter));
             psql.push_back(session.run({statement}));
         }
-        std::printf("    %d goods in stock, total %s\n", rows, qPrintable(total));
+        std::printf("    %d goods in stock, total %s; both server processes on processor %d\n", rows, qPrintable(total), cpu);
         for (size_t i = 0; i < size_t(phases.size()); ++i)
             std::printf("    round %zu: client %.1f, psql %.1f, ratio %.2f; client %s ms\n", i + 1, client[i], psql[i],
                         client[i] / psql[i], qPrintable(phases[qsizetype(i)]));
@@ -862,6 +896,7 @@ void moneyReports()
         {"receivables summary, this month", monthStart, today},
         {"receivables summary, mid-month a year ago to today", monthStart.addYears(-1).addDays(14), today},
     };
+    int cpu = -1;
     for (const auto& r : ranges) {
         QString statement;
         int rows = 0;
@@ -870,6 +905,15 @@ void moneyReports()
             std::unique_ptr<TFormReportRoot> w(
                 qobject_cast<TFormReportRoot*>(WindowFactory::create(QStringLiteral("FormCLIENTYYYYMMDD"), {.services = dm->services()})));
             paint(w.get());
+            if (cpu < 0) {
+                QSqlQuery pidQuery(w->result()->database());
+                pidQuery.exec(QStringLiteral("SELECT pg_backend_pid()"));
+                pidQuery.next();
+                const qint64 backend = pidQuery.value(0).toLongLong();
+                cpu = processorOf(backend);
+                pin({backend, session.backend()}, cpu);
+                std::printf("    both server processes on processor %d\n", cpu);
+            }
             w->DateTimePicker21->setDate(r.from);
             w->DateTimePicker22->setDate(r.to);
             QElapsedTimer t;
