@@ -122,23 +122,19 @@ bool KeyedLookup::locate(const QString& field, const QVariant& value)
     return m_rows->isOpen() && m_rows->locate(field, key);
 }
 
-bool KeyedLookup::locateForRow(const QString& field, const QVariant& value, const Dataset& ds, int column, bool askAgain)
+bool KeyedLookup::locateForRow(const QString& field, const QVariant& value, const Dataset& ds, int column)
 {
     const QString key = value.isNull() ? QString() : value.toString();
     if (key.isEmpty() || !m_rows)
         return false;
     if (const Field* held = m_rows->isOpen() ? m_rows->findField(field) : nullptr; held && m_rows->locate(*held, key))
         return true;
-    if (!known(field, key)) {
-        if (column >= 0 && ds.recordCount() > 1)
-            fetchColumn(field, ds, column);
-        else
-            fetch(field, {key});
-    } else if (askAgain) {
-        fetch(field, {key}, true);
-    } else {
+    if (known(field, key))
         return false;
-    }
+    if (column >= 0 && ds.recordCount() > 1)
+        fetchColumn(field, ds, column);
+    else
+        fetch(field, {key});
     return m_rows->isOpen() && m_rows->locate(field, key);
 }
 

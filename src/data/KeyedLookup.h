@@ -46,9 +46,8 @@ public:
     bool locate(const QString& field, const QVariant& value);
     // The same for the value a dataset's row holds in its column, for a list or fill that goes
     // row after row: a value not asked yet brings the values of every row of the column in one
-    // statement, and one the server then lacks is not asked again; a value asked before and
-    // missing is asked again only when askAgain.
-    bool locateForRow(const QString& field, const QVariant& value, const Dataset& ds, int column, bool askAgain);
+    // statement, and one the server then lacks is not asked again until forget().
+    bool locateForRow(const QString& field, const QVariant& value, const Dataset& ds, int column);
     // The same on several fields together (a client and a vendor may share a key): the rows of
     // the first field's value are read, then the row of all the values is located.
     bool locate(const QStringList& fields, const QVariantList& values);

@@ -135,7 +135,7 @@ bool keyedFound(const LookupCache& lookups, KeyedLookup* keyed, Dataset& ds, std
     const int column = ds.fieldIndex(QString::fromLatin1(*fields.begin()));
     if (fields.size() == 1)
         return keyed->locateForRow(QString::fromLatin1(*lookupFields.begin()), ds.fieldByName(*fields.begin()).value(), ds,
-                                   column, false);
+                                   column);
     QStringList names;
     QVariantList values;
     for (const char* f : fields)

@@ -231,7 +231,7 @@ QString LookupCache::GetClientNameOfRow(Dataset& ds, const QString& field)
         return {};
     // a row's id is asked once, with the ids of every other row not asked yet; one that the
     // server did not have is not asked again row after row
-    if (!Clients->locateForRow(QStringLiteral("CLIENTID"), id, ds, ds.fieldIndex(field), false))
+    if (!Clients->locateForRow(QStringLiteral("CLIENTID"), id, ds, ds.fieldIndex(field)))
         return {};
     return Look_CLIENT->fieldByName(QStringLiteral("Name")).asString();
 }
