@@ -44,8 +44,10 @@ void answerOwnerPassword()
 
 void answerFileDialog(const QString& file)
 {
+    // Typed into the name box as a user would: selectFile() leaves the box alone once it has the
+    // focus, and the dialog then accepts nothing.
     whenModal<QFileDialog>([file](QFileDialog& d) {
-        d.selectFile(file);
+        d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file);
         static_cast<QDialog&>(d).accept();
     });
 }
