@@ -2,6 +2,7 @@
 // dispatcher, the account-set checks, run dialogs, Enter as Tab, the window bar, the status
 // bar, the start-of-day calls, the navigation map and the closing questions.
 #include "foundation/WindowFactory.h"
+#include "foundation/AdminWindows.h"
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"
 #include "foundation/BillTypes.h"
@@ -139,13 +140,20 @@ private slots:
             QVERIFY2(w->MenuItem(QString::fromLatin1(item))->isVisible(), item);
         }
         registerTestWindow(QStringLiteral("FormUSERS"), QStringLiteral("用户资料"));
+        RegisterAdminWindows();
         MessageRecorder boxes;
         // The handler checks the administrator itself, wherever the command comes from.
         runGuarded([&] { w->RunCommand(QStringLiteral("N7")); });
         runGuarded([&] { w->RunCommand(QStringLiteral("N94")); });
         if (admin) {
             QVERIFY(openChildren(w).contains(QStringLiteral("FormUSERS")));
-            QCOMPARE(boxes.texts(), QStringList{kNotAvailable});  // no options dialog in this build
+            QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+            QWidget* options = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("FORMCGWSET") && top->isVisible())
+                    options = top;
+            QVERIFY(options);
+            delete options;
         } else {
             QVERIFY(!openChildren(w).contains(QStringLiteral("FormUSERS")));
             QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("此用户无此操作权限，请修改权限设置或切换别的用户"), kNoRight}));

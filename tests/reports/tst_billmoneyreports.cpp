@@ -423,17 +423,13 @@ private slots:
     }
 
     // Every report item of the main menu and every report link of the navigation map opens its
-    // window; "此版本暂不提供此功能!" answers only the reports not built yet. The items that open
-    // a dialog (current stock, free slots, stock alarm) are left out.
+    // window; none answers "此版本暂不提供此功能!". The items that open a dialog (current stock,
+    // free slots, stock alarm) are left out.
     void everyReportLinkOpensABuiltWindow()
     {
         std::unique_ptr<TFrmMain> main;
         TFrmMain* m = login(main, QStringLiteral("0001"));
         const QSet<QString> dialogs{s("当前库存余额"), s("当前库存余额表"), s("当前空闲货架"), s("库存报警查询")};
-        const QSet<QString> notBuilt{s("应收帐款汇总表"), s("应收帐款明细表"), s("应收账款汇总表"), s("应收账款明细表"),
-                                     s("应付账款汇总表"), s("应付账款明细账"), s("应付帐款汇总表"), s("应付帐款明细表"),
-                                     s("现金银行汇总表"), s("现金银行明细表"), s("其他收入汇总表"), s("其他收入明细表"),
-                                     s("费用开支汇总表"), s("费用开支明细表")};
         QStringList refused, opened;
         const auto run = [&](const QString& caption, const std::function<void()>& action) {
             if (dialogs.contains(caption))
@@ -441,8 +437,7 @@ private slots:
             MessageRecorder boxes;
             action();
             if (boxes.texts().contains(s("此版本暂不提供此功能!"))) {
-                if (!notBuilt.contains(caption))
-                    refused << caption;
+                refused << caption;
             } else if (m->MdiArea()->activeSubWindow()
                        && m->MdiArea()->activeSubWindow()->widget()->objectName() != QLatin1String("FrmJieMian")) {
                 opened << caption;
