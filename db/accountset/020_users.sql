@@ -58,6 +58,12 @@ CREATE OR REPLACE FUNCTION kv_session_user() RETURNS text LANGUAGE sql STABLE AS
      WHERE s.pid = pg_backend_pid()
 $$;
 
+-- The name of the operator logged in on this session (what MAKEMAN and the like hold), NULL
+-- when nobody is.
+CREATE OR REPLACE FUNCTION kv_session_username() RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT coalesce(nullif(u.user_name, ''), u.userid) FROM users u WHERE u.userid = kv_session_user()
+$$;
+
 -- True for the account set's owner (and the cluster's superuser), i.e. the set-up scripts and
 -- the administrative commands; session_user, so that no server function lends it.
 CREATE OR REPLACE FUNCTION kv_owner_session() RETURNS boolean LANGUAGE sql STABLE AS $$

@@ -326,7 +326,7 @@ BEGIN
     END IF;
     id := (SELECT r_keyvalue FROM getkeyvalue(k.stmtmaster));
     code := (SELECT bill_no_selfd FROM get_bill_no(k.stmtmaster, to_char(current_date, 'YYYY-MM-DD'), 'PL'));
-    who := current_setting('kv.username', true);
+    who := kv_session_username();
     EXECUTE format('INSERT INTO %I (billid, code, billdate, yyyymm, billtype, makeman, referbillcode, danweiname, memo)
                     VALUES ($1, $2, current_date, $3, 711, $4, $5, $6, $7)', k.stmtmaster)
         USING id, code, trim(p_yearmonth), who, p_billid,

@@ -23,7 +23,7 @@ namespace {
 QStringList voucher(const QString& id, int no, const QString& debitSubject, const QString& creditSubject, const QString& amount)
 {
     return {QStringLiteral("INSERT INTO cw_pingzhengm (billid, yyyymm, billdate, credtypeid, credno, credcode) "
-                           "VALUES ('%1', kv_finance_period(), current_date, 1, %2, %2)").arg(id).arg(no),
+                           "VALUES ('%1', kv_finance_period(), (SELECT first_day FROM kv_period_days(kv_finance_period())), 1, %2, %2)").arg(id).arg(no),
             QStringLiteral("INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit) VALUES ('%1A', '%1', '测试', '%2', %3, 0)")
                 .arg(id, debitSubject, amount),
             QStringLiteral("INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit) VALUES ('%1B', '%1', '测试', '%2', 0, %3)")
@@ -63,6 +63,22 @@ class TestLedgerServer : public QObject
                               "WHERE itembm IS NULL").arg(level));
         q.next();
         return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    }
+    // Period rows of the ledger and openings where a subject with sub-subjects differs from
+    // the sum of its children (the openings each turned to the parent's side).
+    int parentMismatches()
+    {
+        return db->scalar(QStringLiteral(
+            "WITH kids AS (SELECT b.yyyymm, i.prevno AS itembm, sum(b.opening) AS o, sum(b.debit) AS d, sum(b.credit) AS c, "
+            "                     sum(b.ydebit) AS yd, sum(b.ycredit) AS yc "
+            "                FROM cw_balance b JOIN iteminfo i ON i.itembm = b.itembm WHERE i.kmjc > 1 GROUP BY 1, 2), "
+            "     parents AS (SELECT b.* FROM cw_balance b JOIN iteminfo i ON i.itembm = b.itembm WHERE i.detailflag = 0) "
+            "SELECT (SELECT count(*) FROM kids k FULL JOIN parents p ON p.yyyymm = k.yyyymm AND p.itembm = k.itembm "
+            "         WHERE (coalesce(p.opening, 0), coalesce(p.debit, 0), coalesce(p.credit, 0), coalesce(p.ydebit, 0), coalesce(p.ycredit, 0)) "
+            "               IS DISTINCT FROM (coalesce(k.o, 0), coalesce(k.d, 0), coalesce(k.c, 0), coalesce(k.yd, 0), coalesce(k.yc, 0))) "
+            "     + (SELECT count(*) FROM cw_initbala p JOIN iteminfo i ON i.itembm = p.itembm AND i.detailflag = 0 "
+            "         CROSS JOIN LATERAL kv_initbala_sums(p.itembm, p.dcflag) s "
+            "         WHERE (p.balance, p.debit, p.credit) IS DISTINCT FROM (s.balance, s.debit, s.credit))")).toInt();
     }
     QString cell(const QString& table, const QString& line, const QString& letter)
     {
@@ -109,6 +125,7 @@ private slots:
                     auditAll();
             }
             QCOMPARE(ledgerMismatches(), 0);
+            QCOMPARE(parentMismatches(), 0);
             const QStringList t = trialTotals();
             QCOMPARE(t, (QStringList{"0.00", "0.00", "0.00"}));
         }
@@ -116,6 +133,74 @@ private slots:
         // all levels: a parent's movement is its children's
         QCOMPARE(db->scalar(QStringLiteral("SELECT debit::text FROM cw_kemuyuehzb('1002', '1002', '200001', '299912', 0)")).toString(),
                  db->scalar(QStringLiteral("SELECT debit::text FROM cw_kemuyuehzb('100201', '100201', '200001', '299912', 0)")).toString());
+    }
+
+    // The first sub-subject of a subject that carries amounts would start at zero beside its
+    // parent's balance: refused, and nothing changes; a subject without any takes one, and
+    // a subject with amounts neither goes nor moves to another parent.
+    void subjectWithAmounts_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("refusal");
+        const QString child = QStringLiteral("INSERT INTO iteminfo (itembm, itemmc, zl, jhd) VALUES ('%1', '新科目', 1, 1)");
+        QTest::newRow("opening, books not started") << false << child.arg(QStringLiteral("112201"))
+                                                    << QStringLiteral("科目已有期初数据不能增加下级科目。");
+        QTest::newRow("opening, books started") << true << child.arg(QStringLiteral("112201"))
+                                                << QStringLiteral("科目已有期初数据不能增加下级科目。");
+        QTest::newRow("booked lines") << true << child.arg(QStringLiteral("2221010201")) << QStringLiteral("科目已使用不能增加下级科目。");
+        QTest::newRow("no amounts") << true << child.arg(QStringLiteral("112301")) << QString();
+        QTest::newRow("beside children with amounts") << true << child.arg(QStringLiteral("100299")) << QString();
+        QTest::newRow("detail subject with an opening deleted") << false << QStringLiteral("DELETE FROM iteminfo WHERE itembm = '100201'")
+                                                                << QStringLiteral("科目已有期初数据或余额不能删除。");
+        QTest::newRow("moved under another parent") << false << QStringLiteral("UPDATE iteminfo SET itembm = '112399' WHERE itembm = '100201'")
+                                                    << QStringLiteral("科目已有期初数据或余额，编码不能修改");
+        QTest::newRow("moved under a parent with amounts") << false << QStringLiteral("UPDATE iteminfo SET itembm = '112201' WHERE itembm = '100202'")
+                                                           << QStringLiteral("科目已有期初数据不能增加下级科目。");
+    }
+    void subjectWithAmounts()
+    {
+        QFETCH(bool, started);
+        QFETCH(QString, statement);
+        QFETCH(QString, refusal);
+        if (!started) {
+            // the same openings, the books not started
+            db.reset();
+            db = std::make_unique<TestDatabase>();
+            db->exec(QStringLiteral("SELECT initialcw_initbala()"));
+            db->exec(QStringLiteral("UPDATE cw_initbala SET balance = 48000 WHERE itembm = '1122'"));
+            db->exec(QStringLiteral("UPDATE cw_initbala SET balance = 500 WHERE itembm = '100201'"));
+        } else {
+            auditAll();
+            QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
+        }
+        const QString amounts = QStringLiteral("SELECT string_agg(itembm || ':' || balance || ':' || debit || ':' || credit, ',' ORDER BY itembm) FROM cw_initbala "
+                                               "UNION ALL SELECT string_agg(yyyymm || itembm || ':' || opening || ':' || debit || ':' || credit, ',' "
+                                               "ORDER BY yyyymm, itembm) FROM cw_balance");
+        auto now = [&] {
+            QSqlQuery q(db->owner());
+            q.exec(amounts);
+            QStringList all;
+            while (q.next())
+                all << q.value(0).toString();
+            return all.join(QLatin1Char('|'));
+        };
+        const QString before = now();
+        const QString error = runTx(QSqlDatabase::database(), {statement});
+        QCOMPARE(error, refusal);
+        if (!refusal.isEmpty())
+            QCOMPARE(now(), before);
+        QCOMPARE(parentMismatches(), 0);
+        if (started) {
+            // booking on goes on adding up
+            QCOMPARE(runTx(QSqlDatabase::database(), voucher(QStringLiteral("T8"), 8, QStringLiteral("100201"), QStringLiteral("600101"),
+                                                             QStringLiteral("77.70"))),
+                     QString());
+            auditAll();
+            QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
+            QCOMPARE(parentMismatches(), 0);
+            QCOMPARE(ledgerMismatches(), 0);
+        }
     }
 
     // Carry-forward in both directions, booked at once or not: profit and loss come to zero
@@ -259,6 +344,10 @@ private slots:
         const QString p = period();
         QVERIFY(call(QStringLiteral("cw_zcfzbmb_craet_cw_zcfzb"), {db->scalar(QStringLiteral("SELECT billid FROM storecw_zcfzbmbm")), p}).ok);
         QVERIFY(call(QStringLiteral("cw_lrbmb_craet_cw_lrb"), {db->scalar(QStringLiteral("SELECT billid FROM storecw_lrbmbm")), p}).ok);
+        // the session's operator made them
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(DISTINCT makeman, ',') FROM (SELECT makeman FROM storecw_zcfzbm "
+                                           "UNION ALL SELECT makeman FROM storecw_lrbm) m")).toString(),
+                 QStringLiteral("系统管理员"));
         QCOMPARE(cell(QStringLiteral("storecw_zcfzbd"), QStringLiteral("26"), QStringLiteral("d")), QStringLiteral("722200.00"));
         QCOMPARE(cell(QStringLiteral("storecw_zcfzbd"), QStringLiteral("57"), QStringLiteral("h")), QStringLiteral("722200.00"));
         QCOMPARE(cell(QStringLiteral("storecw_zcfzbd"), QStringLiteral("26"), QStringLiteral("c")),

@@ -20,7 +20,7 @@ namespace {
 QString head(const QString& billid, int credNo, int credCode, int credType = 1)
 {
     return QStringLiteral("INSERT INTO cw_pingzhengm (billid, yyyymm, billdate, credtypeid, credno, credcode) "
-                          "VALUES ('%1', kv_finance_period(), current_date, %4, %2, %3)")
+                          "VALUES ('%1', kv_finance_period(), (SELECT first_day FROM kv_period_days(kv_finance_period())), %4, %2, %3)")
         .arg(billid).arg(credNo).arg(credCode).arg(credType);
 }
 
@@ -123,6 +123,98 @@ private slots:
         db->exec(QStringLiteral("SELECT set_config('kv.posting', 'off', false)"));
         QCOMPARE(runTx(db->open(QStringLiteral("ws")), {QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 0 WHERE billid = 'PZ000001'")}),
                  QStringLiteral("此凭证已经登帐，不能反审核"));
+    }
+
+    // A voucher's date lies in its period, whoever writes it; the refusal names the period.
+    void voucherDateInPeriod_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("refusal");
+        const QString insert = QStringLiteral("INSERT INTO cw_pingzhengm (billid, yyyymm, billdate, credtypeid, credno, credcode) "
+                                              "VALUES ('T1', %1, %2, 1, 10, 10)");
+        const QString first = QStringLiteral("(SELECT first_day FROM kv_period_days(kv_finance_period()))");
+        const QString last = QStringLiteral("(SELECT last_day FROM kv_period_days(kv_finance_period()))");
+        QTest::newRow("first day") << insert.arg(QStringLiteral("kv_finance_period()"), first) << QString();
+        QTest::newRow("last day") << insert.arg(QStringLiteral("kv_finance_period()"), last) << QString();
+        QTest::newRow("a later period, years before")
+            << insert.arg(QStringLiteral("'202704'"), QStringLiteral("'2025-06-30'"))
+            << QStringLiteral("凭证日期2025-06-30不在会计期间202704内，请输入2027-04-01至2027-04-30之间的日期");
+        QTest::newRow("a day after its period")
+            << insert.arg(QStringLiteral("'202704'"), QStringLiteral("'2027-05-01'"))
+            << QStringLiteral("凭证日期2027-05-01不在会计期间202704内，请输入2027-04-01至2027-04-30之间的日期");
+        QTest::newRow("no date") << insert.arg(QStringLiteral("'202704'"), QStringLiteral("NULL"))
+                                 << QStringLiteral("凭证日期（空）不在会计期间202704内，请输入2027-04-01至2027-04-30之间的日期");
+        QTest::newRow("no period") << insert.arg(QStringLiteral("'2027-4'"), QStringLiteral("'2027-04-01'"))
+                                   << QStringLiteral("凭证的会计期间“2027-4”无效");
+        QTest::newRow("stored voucher moved out of its month")
+            << QStringLiteral("UPDATE cw_pingzhengm SET billdate = billdate - 31 WHERE billid = 'PZ000003'")
+            << QStringLiteral("不在会计期间");
+        QTest::newRow("stored voucher given another period")
+            << QStringLiteral("UPDATE cw_pingzhengm SET yyyymm = '209901' WHERE billid = 'PZ000003'")
+            << QStringLiteral("不在会计期间209901内");
+        QTest::newRow("stored voucher, date within") << QStringLiteral("UPDATE cw_pingzhengm SET billdate = "
+                                                                        "(SELECT last_day FROM kv_period_days(yyyymm)) WHERE billid = 'PZ000003'")
+                                                      << QString();
+    }
+    void voucherDateInPeriod()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, refusal);
+        const QString before = db->scalar(QStringLiteral("SELECT billdate || yyyymm FROM cw_pingzhengm WHERE billid = 'PZ000003'")).toString();
+        // a head alone would not balance at commit: the date is checked as the row is written
+        const QString error = runTx(db->open(QStringLiteral("ws")), {statement, QStringLiteral("DELETE FROM cw_pingzhengm WHERE billid = 'T1'")});
+        if (refusal.isEmpty()) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            return;
+        }
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT billdate || yyyymm FROM cw_pingzhengm WHERE billid = 'PZ000003'")).toString(), before);
+    }
+
+    // Batch review over a mixed list: the open period's vouchers are audited (again, when they
+    // were) under the session's operator; booked ones and those of a closed month are skipped
+    // and counted; unknown keys are ignored.
+    void batchReview()
+    {
+        auto call = [](const QString& proc, const QVariantList& args = {}) {
+            const ProcResult r = callProc(proc, args);
+            if (!r.ok)
+                qWarning() << r.error;
+            return r;
+        };
+        // the demo's month booked and closed; the next one open
+        db->exec(QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '审核员'"));
+        QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
+        QCOMPARE(call(QStringLiteral("cw_datatonext")).toInt(QStringLiteral("issuccess")), 1);
+        QSqlDatabase ws = db->open(QStringLiteral("ws"));
+        auto voucher = [&](const QString& id, int no) {
+            QCOMPARE(runTx(ws, {head(id, no, no), line(id, id + QStringLiteral("A"), QStringLiteral("1001"), QStringLiteral("5"), QStringLiteral("0")),
+                                line(id, id + QStringLiteral("B"), QStringLiteral("100201"), QStringLiteral("0"), QStringLiteral("5"))}),
+                     QString());
+        };
+        voucher(QStringLiteral("V1"), 1);
+        voucher(QStringLiteral("V2"), 2);
+        db->exec(QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '审核员' WHERE billid = 'V2'"));
+        QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);   // V2 booked
+        voucher(QStringLiteral("V3"), 3);
+        voucher(QStringLiteral("V4"), 4);
+        db->exec(QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '审核员' WHERE billid = 'V4'"));
+
+        const ProcResult r = call(QStringLiteral("cw_pingzheng_shenhe"),
+                                  {QStringLiteral("{PZ000001,PZ000002,V1,V2,V3,V4,NOPE}")});
+        QVERIFY(r.ok);
+        QCOMPARE(QStringLiteral("%1/%2/%3/%4").arg(r.toInt(QStringLiteral("audited"))).arg(r.toInt(QStringLiteral("booked")))
+                     .arg(r.toInt(QStringLiteral("closed"))).arg(r.toInt(QStringLiteral("refused"))),
+                 QStringLiteral("3/1/2/0"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(billid || ':' || flagcheck || ':' || billcheck || ':' || flagpost, ',' ORDER BY billid) "
+                                           "FROM cw_pingzhengm")).toString(),
+                 QStringLiteral("PZ000001:1:审核员:1,PZ000002:1:审核员:1,PZ000003:1:审核员:1,"
+                                "V1:1:系统管理员:0,V2:1:审核员:1,V3:1:系统管理员:0,V4:1:系统管理员:0"));
+        // nobody logged in on the session: nothing is audited
+        db->signIn(QStringLiteral("ws"), QString());
+        QSqlQuery q(ws);
+        QVERIFY(!q.exec(QStringLiteral("SELECT * FROM cw_pingzheng_shenhe('{V1}')")));
+        QVERIFY(q.lastError().databaseText().contains(QStringLiteral("没有登录的操作员")));
     }
 
     // A number another voucher of the period holds is refused, with either route.
@@ -234,17 +326,17 @@ private slots:
     // name passed down; a code that does not fit the levels or lacks its parent is refused.
     void subjectTree()
     {
-        db->exec(QStringLiteral("INSERT INTO iteminfo (itembm, itemmc, zl, jhd) VALUES ('112201', '上海海鲜批发', 1, 1)"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT detailflag || ' ' || kmjc FROM iteminfo WHERE itembm = '1122'")).toString(), QStringLiteral("0 1"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT fullname || ' ' || kmjc || ' ' || detailflag || ' ' || prevno FROM iteminfo WHERE itembm = '112201'")).toString(),
-                 QStringLiteral("应收账款-上海海鲜批发 2 1 1122"));
-        db->exec(QStringLiteral("UPDATE iteminfo SET itemmc = '应收帐款' WHERE itembm = '1122'"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT fullname FROM iteminfo WHERE itembm = '112201'")).toString(), QStringLiteral("应收帐款-上海海鲜批发"));
-        for (const char* bad : {"INSERT INTO iteminfo (itembm, itemmc, zl) VALUES ('11220', 'x', 1)",
+        db->exec(QStringLiteral("INSERT INTO iteminfo (itembm, itemmc, zl, jhd) VALUES ('112301', '上海海鲜批发', 1, 1)"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT detailflag || ' ' || kmjc FROM iteminfo WHERE itembm = '1123'")).toString(), QStringLiteral("0 1"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT fullname || ' ' || kmjc || ' ' || detailflag || ' ' || prevno FROM iteminfo WHERE itembm = '112301'")).toString(),
+                 QStringLiteral("预付账款-上海海鲜批发 2 1 1123"));
+        db->exec(QStringLiteral("UPDATE iteminfo SET itemmc = '预付帐款' WHERE itembm = '1123'"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT fullname FROM iteminfo WHERE itembm = '112301'")).toString(), QStringLiteral("预付帐款-上海海鲜批发"));
+        for (const char* bad : {"INSERT INTO iteminfo (itembm, itemmc, zl) VALUES ('11230', 'x', 1)",
                                 "INSERT INTO iteminfo (itembm, itemmc, zl) VALUES ('998801', 'x', 1)"})
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, db->exec(QString::fromUtf8(bad)));
-        db->exec(QStringLiteral("DELETE FROM iteminfo WHERE itembm = '112201'"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT detailflag FROM iteminfo WHERE itembm = '1122'")).toInt(), 1);
+        db->exec(QStringLiteral("DELETE FROM iteminfo WHERE itembm = '112301'"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT detailflag FROM iteminfo WHERE itembm = '1123'")).toInt(), 1);
     }
 
     // Openings: a parent's amounts are its children's, and the trial checks all three pairs.
