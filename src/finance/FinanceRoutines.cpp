@@ -3,7 +3,33 @@
 #include "data/Dataset.h"
 #include "data/ServerProc.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
+
+PeriodDays DaysOfPeriod(const QString& period)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}(0[1-9]|1[0-2])$"));
+    if (!shape.match(period.trimmed()).hasMatch())
+        return {};
+    const QDate first(period.left(4).toInt(), period.mid(4, 2).toInt(), 1);
+    return {.first = first, .last = first.addMonths(1).addDays(-1)};
+}
+
+QDate PeriodDays::nearest(const QDate& date) const
+{
+    if (!first.isValid() || contains(date))
+        return date;
+    return date.isValid() && date > last ? last : first;
+}
+
+QString VoucherDateRefusal(const QDate& date, const QString& period)
+{
+    const PeriodDays days = DaysOfPeriod(period);
+    const QString iso = QStringLiteral("yyyy-MM-dd");
+    return QStringLiteral("凭证日期%1不在会计期间%2内，请输入%3至%4之间的日期")
+        .arg(date.isValid() ? date.toString(iso) : QStringLiteral("（空）"), period.trimmed(), days.first.toString(iso),
+             days.last.toString(iso));
+}
 
 QString GetNextSubjectCode(const QString& parent, const QSqlDatabase& db)
 {

@@ -4,6 +4,7 @@
 // detail subject, and the pickers of a subject and a summary phrase.
 #include "foundation/WindowServices.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -37,6 +38,20 @@ VoucherNumberCheck CheckVoucherNumber(Dataset& voucher, const QSqlDatabase& db =
 // True when the code names an existing detail subject (one voucher lines may use).
 bool LookupSubject(const QString& code, const QSqlDatabase& db = QSqlDatabase::database());
 
+// The days of a finance period 'YYYYMM' (both invalid when the text is no period). A voucher's
+// date lies in its period.
+struct PeriodDays
+{
+    QDate first;
+    QDate last;
+    bool contains(const QDate& date) const { return date.isValid() && first.isValid() && date >= first && date <= last; }
+    // The date itself when it lies in the period, else the period's day nearest to it.
+    QDate nearest(const QDate& date) const;
+};
+PeriodDays DaysOfPeriod(const QString& period);
+// The refusal of a voucher date outside its period (the server's words).
+QString VoucherDateRefusal(const QDate& date, const QString& period);
+
 struct ChosenSubject
 {
     QString code;   // empty when the chart was cancelled
@@ -51,3 +66,6 @@ void ShowSubjectEdit(const WindowServices& services, int mode, int subjectClass,
 // The summary phrase list; on OK the phrase's text goes into the field of the rows (which are
 // being edited), and an empty phrase cancels their edit.
 void SelectVoucherSummary(const WindowServices& services, Dataset& rows, const QString& field, QWidget* parent = nullptr);
+// The cash-flow item list; on OK the item's code (CW_CashID) goes into the field of the rows
+// (which are being edited), and an empty list cancels their edit.
+void SelectCashFlowItem(const WindowServices& services, Dataset& rows, const QString& field, QWidget* parent = nullptr);

@@ -42,6 +42,11 @@ TFormCWPingZBILL::TFormCWPingZBILL(const WindowArgs& args, QWidget* parent) : TF
         auto run = h.run;
         connect(toolButton(QString::fromLatin1(h.button)), &QToolButton::clicked, this, guarded([this, run] { (this->*run)(); }));
     }
+    // Vouchers are booked to the ledger by 凭证登帐, never one by one as bills are posted:
+    // the template's 记帐 (Ctrl+J) is not offered here.
+    QAction* post = action(QStringLiteral("ActionAccount"));
+    post->setShortcut({});
+    post->setEnabled(false);
     // ToolButton2 (反审核) runs the un-audit through the action that carries Ctrl+Q
     QToolButton* unaudit = toolButton(QStringLiteral("ToolButton2"));
     unaudit->setDefaultAction(action(QStringLiteral("ActionAccountCANCEL")));
@@ -203,6 +208,11 @@ void TFormCWPingZBILL::SaveBill()
             qryDetail->remove();
         }
     }
+    // the date lies in the voucher's period (the server keeps the same rule)
+    const QString period = qryMaster->value(QStringLiteral("YYYYMM")).toString().trimmed();
+    const QDate date = qryMaster->value(QStringLiteral("BILLDATE")).toDate();
+    if (!DaysOfPeriod(period).contains(date))
+        Refuse(VoucherDateRefusal(date, period));
     // 2. debit equals credit to the cent
     const Decimal debit = LineSum(kDebit);
     const Decimal credit = LineSum(kCredit);
@@ -234,6 +244,11 @@ void TFormCWPingZBILL::SaveBill()
     }
     // 7. the template's save: head and lines in one transaction
     TFormDoublePing::SaveBill();
+}
+
+void TFormCWPingZBILL::PostBill()
+{
+    Refuse(QStringLiteral("凭证请通过【凭证登帐】登帐"));
 }
 
 void TFormCWPingZBILL::SwapDebitAndCredit()

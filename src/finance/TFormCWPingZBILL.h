@@ -21,6 +21,8 @@ public:
     void SaveBill() override;
     void EditBill() override;
     void DeleteBill() override;
+    // Not offered: vouchers are booked by 凭证登帐; points the user there.
+    void PostBill() override;
     // 反审核 (also Ctrl+Q).
     void UnpostBill() override;
     void PrintCurrentBill() override;

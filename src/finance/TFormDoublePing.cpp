@@ -145,7 +145,8 @@ void TFormDoublePing::OnNewBill(Dataset& head)
 {
     head.setValue(QStringLiteral("BILLID"), GetVoucherBillId(DBOperation1->connection()));
     head.setValue(QStringLiteral("YYYYMM"), SysInfo.FinancePeriod);
-    head.setValue(QStringLiteral("BILLDATE"), SysInfo.SysDate);
+    // the business date, or the period's day nearest to it: a voucher's date lies in its period
+    head.setValue(QStringLiteral("BILLDATE"), DaysOfPeriod(SysInfo.FinancePeriod).nearest(SysInfo.SysDate));
     head.setValue(QStringLiteral("BillMaker"), SysInfo.UserName);
 }
 
