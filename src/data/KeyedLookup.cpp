@@ -2,21 +2,9 @@
 
 #include "data/Dataset.h"
 #include "data/ServerProc.h"
+#include "data/SqlUtil.h"
 
 namespace {
-// The values as one bound array ('{"a","b"}'): each quoted, its backslashes and quotes escaped.
-QString arrayText(const QStringList& values)
-{
-    QStringList quoted;
-    quoted.reserve(values.size());
-    for (QString v : values) {
-        v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        v.replace(QLatin1Char('"'), QLatin1String("\\\""));
-        quoted << QLatin1Char('"') + v + QLatin1Char('"');
-    }
-    return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
-}
-
 // Typed text as a LIKE pattern that holds it anywhere: its %, _ and \ stand for themselves.
 QString containsPattern(QString text)
 {
@@ -87,18 +75,18 @@ void KeyedLookup::fetch(const QString& field, const QVariantList& values, bool a
     if (!m_rows->isOpen()) {
         // the dataset's own statement reads the rows held by their keys (a reconnect re-reads them)
         m_rows->setSql(select(m_source.keyField + anyOf));
-        m_rows->setParam(QStringLiteral("keys"), byKey ? arrayText(wanted) : QStringLiteral("{}"));
+        m_rows->setParam(QStringLiteral("keys"), byKey ? pgArrayText(wanted) : QStringLiteral("{}"));
         m_rows->open();
         if (byKey)
             return;
     }
-    if (m_rows->appendRead(select(field + anyOf), {{QStringLiteral("keys"), arrayText(wanted)}}) == 0)
+    if (m_rows->appendRead(select(field + anyOf), {{QStringLiteral("keys"), pgArrayText(wanted)}}) == 0)
         return;
     QStringList held;
     const int keyIndex = m_rows->fieldIndex(m_source.keyField);
     for (int r = 0, n = m_rows->recordCount(); r < n; ++r)
         held << m_rows->valueAt(r, keyIndex).toString();
-    m_rows->setParam(QStringLiteral("keys"), arrayText(held));
+    m_rows->setParam(QStringLiteral("keys"), pgArrayText(held));
 }
 
 void KeyedLookup::fetchColumn(const QString& field, const Dataset& ds, int column)

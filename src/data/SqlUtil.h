@@ -2,6 +2,7 @@
 // Small helpers for one-off statements with bound values.
 #include <QSqlDatabase>
 #include <QVariant>
+#include <QStringList>
 #include <QVariantList>
 
 // Runs the statement with positional '?' values and answers the first column of the first
@@ -16,3 +17,7 @@ int sqlExec(const QString& sql, const QVariantList& args = {},
 // A LIKE pattern (for a bound value) that finds the text anywhere: "%" + text + "%", with the
 // text's own "%", "_" and "\" taken literally.
 QString likeContains(const QString& text);
+
+// Texts as one bound array value ('{"a","b"}') for a text[] parameter: each quoted, its
+// backslashes and quotes escaped.
+QString pgArrayText(const QStringList& values);

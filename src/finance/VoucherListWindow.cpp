@@ -5,10 +5,11 @@
 #include "data/Dataset.h"
 #include "data/DatasetRows.h"
 #include "data/SilentAbort.h"
+#include "data/ServerProc.h"
 #include "data/SqlError.h"
+#include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
 #include "data/ToolButtons.h"
-#include "data/Transaction.h"
 #include "finance/FinanceRoutines.h"
 #include "foundation/BillTypes.h"
 #include "foundation/TSystemInfo.h"
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
-#include <QSqlQuery>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -260,41 +260,54 @@ void TFormVoucherList::FindVouchers()
     AQryMaster->open();
 }
 
-void TFormVoucherList::audit(int row)
+TFormVoucherList::AuditOutcome TFormVoucherList::audit(const QStringList& billIds)
 {
-    QSqlQuery q(QSqlDatabase::database());
-    q.prepare(QStringLiteral("update CW_PingZhengM set FlagCheck = 1, BillCheck = :user where BILLID = :billid"));
-    q.bindValue(QStringLiteral(":user"), SysInfo.UserName);
-    q.bindValue(QStringLiteral(":billid"), AQryMaster->valueAt(row, QStringLiteral("BILLID")));
-    if (!q.exec())
-        throw SqlError(q.lastError());
+    // the server audits under the session's operator and skips what may no longer change
+    const ProcResult r = callProc(QStringLiteral("cw_pingzheng_shenhe"), {pgArrayText(billIds)});
+    if (!r.ok)
+        throw SqlError(r.error);
+    return {.audited = r.toInt(QStringLiteral("audited")), .booked = r.toInt(QStringLiteral("booked")),
+            .closed = r.toInt(QStringLiteral("closed")), .refused = r.toInt(QStringLiteral("refused")),
+            .refusal = r.text(QStringLiteral("refusal"))};
 }
 
 void TFormVoucherList::AuditAll()
 {
     if (!AQryMaster->isOpen())
         return;
-    try {
-        Transaction tx;
-        for (int r = 0; r < AQryMaster->recordCount(); ++r)
-            audit(r);
-        tx.commit();
-    } catch (const SqlError& e) {
-        TAccessDialog::ErrorBox(e.text());
+    QStringList ids;
+    for (int r = 0; r < AQryMaster->recordCount(); ++r) {
+        const QString id = AQryMaster->valueAt(r, QStringLiteral("BILLID")).toString();
+        if (!ids.contains(id))
+            ids << id;
     }
+    const AuditOutcome done = audit(ids);
     AQryMaster->refresh();
+    const int skipped = done.booked + done.closed + done.refused;
+    if (skipped == 0)
+        return;
+    QStringList why;
+    if (done.booked > 0)
+        why << QStringLiteral("已登帐%1张").arg(done.booked);
+    if (done.closed > 0)
+        why << QStringLiteral("所在会计期间已结账%1张").arg(done.closed);
+    if (done.refused > 0)
+        why << QStringLiteral("%1张：%2").arg(done.refused).arg(done.refusal);
+    TAccessDialog::InfoBox(QStringLiteral("已审核%1张凭证，跳过%2张（%3）。").arg(done.audited).arg(skipped).arg(why.join(QStringLiteral("；"))));
 }
 
 void TFormVoucherList::AuditOne()
 {
     if (!AQryMaster->isOpen() || AQryMaster->isEmpty())
         return;
-    try {
-        audit(AQryMaster->recNo());
-    } catch (const SqlError& e) {
-        TAccessDialog::ErrorBox(e.text());
-    }
+    const AuditOutcome done = audit({AQryMaster->value(QStringLiteral("BILLID")).toString()});
     AQryMaster->refresh();
+    if (done.booked > 0)
+        TAccessDialog::WarningBox(QStringLiteral("此凭证已经登帐，不能审核"));
+    else if (done.closed > 0)
+        TAccessDialog::WarningBox(QStringLiteral("此凭证所在的会计期间已经结账，不能审核"));
+    else if (done.refused > 0)
+        TAccessDialog::WarningBox(done.refusal);
 }
 
 void TFormVoucherList::ShowVoucher()

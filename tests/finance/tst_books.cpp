@@ -4,6 +4,7 @@
 // changed; printed to PDF.
 #include "BooksDriver.h"
 #include "data/DBGrid.h"
+#include "data/Tdlgbox.h"
 #include "finance/DigitCellAmount.h"
 #include "finance/TCW_FormCSH.h"
 #include "finance/TFORMCW_START.h"
@@ -51,11 +52,14 @@ private slots:
         QCOMPARE(sql(db, QStringLiteral("SELECT balance FROM cw_initbala WHERE itembm = '1002'")), QStringLiteral("500.00"));
         openings->close();
 
-        // ---- the books start with this month
+        // ---- the books start with this month, under the wait window
         auto start = open<TFORMCW_START>(QStringLiteral("FORMCW_START"));
         const QString period = QDate::currentDate().toString(QStringLiteral("yyyyMM"));
         QCOMPARE(start->StartPeriod(), period);
+        WaitWindowsShown waits;
         click(start.get(), QStringLiteral("ButtonStart"));
+        QCOMPARE(waits.texts, QStringList{QStringLiteral("正在进行结帐数据，请稍候......")});
+        QVERIFY(!WaitScope::current());
         QCOMPARE(boxes.last(), QStringLiteral("启用帐套成功，将退出！"));
         QCOMPARE(SysInfo.FinancePeriod, period);
         QCOMPARE(sql(db, QStringLiteral("SELECT cw_status FROM accinfo")), QStringLiteral("1"));
@@ -110,8 +114,9 @@ private slots:
         click(review.get(), QStringLiteral("ToolButton5"));
         QCOMPARE(review->AQryMaster->recordCount(), 2);
         click(review.get(), QStringLiteral("ToolButton4"));
+        // under the operator logged in on the session
         QCOMPARE(sql(db, QStringLiteral("SELECT flagcheck || '/' || billcheck FROM cw_pingzhengm WHERE billid = ?"), {billId}),
-                 QStringLiteral("1/王会计"));
+                 QStringLiteral("1/系统管理员"));
         QCOMPARE(review->AQryMaster->recordCount(), 0);
 
         // ---- query: audited vouchers with a line on the cash subject
@@ -179,6 +184,21 @@ private slots:
     }
 
 private:
+    // The texts of the wait windows shown while it lives.
+    struct WaitWindowsShown : QObject
+    {
+        QStringList texts;
+        WaitWindowsShown() { qApp->installEventFilter(this); }
+        ~WaitWindowsShown() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show)
+                if (auto* box = qobject_cast<Tdlgbox*>(o))
+                    texts << box->text();
+            return false;
+        }
+    };
+
     // Keys typed on the focused amount cell, then Enter.
     static void typeAmount(DBGrid* grid, int row, const QString& field, const QString& keys)
     {
