@@ -231,8 +231,13 @@ void TDLGFormZw_km::AddChildSubject()
     const QString code = LooK_ItemInfo->value(QStringLiteral("itembm")).toString();
     if (LooK_ItemInfo->value(QStringLiteral("kmjc")).toInt() >= 6)
         refuseWith(QStringLiteral("科目最多6级。"));
-    if (usedInVouchers(code))
-        refuseWith(QStringLiteral("科目已使用不能增加下级科目。"));
+    // the first sub-subject of a subject that voucher lines use or that carries an opening or
+    // a ledger amount would leave the parent unequal to the sum of its children
+    if (LooK_ItemInfo->value(QStringLiteral("Detailflag")).toInt() == 1) {
+        QSqlQuery q = run(QStringLiteral("SELECT kv_subject_child_refusal(?)"), {code});
+        if (q.next() && !q.value(0).isNull())
+            refuseWith(q.value(0).toString());
+    }
     ShowSubjectEdit(m_services, 2, subjectClass(), *LooK_ItemInfo, this);
     ReloadSubjects();
 }
