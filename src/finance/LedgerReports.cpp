@@ -535,7 +535,8 @@ void TFormLedgerReport::StepSubject(Step step)
 TFormCW_KeMuHZB::TFormCW_KeMuHZB(const WindowArgs& args, QWidget* parent)
     : TFormReportRoot(Setup{.caption = QStringLiteral("科目汇总表"),
                             .queryCaption = QStringLiteral("汇总"),
-                            .settingsKey = QStringLiteral("FormRKHZTJB"),
+                            // its own key: the inbound summary's would tie their columns together
+                            .settingsKey = QStringLiteral("FormCW_KeMuHZB"),
                             .applyColumnSettings = false,
                             .templateName = QStringLiteral("FormCW_KeMuHZB"),
                             .datasetName = QStringLiteral("入库管理汇总"),
