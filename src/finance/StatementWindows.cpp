@@ -1,10 +1,13 @@
 #include "finance/StatementWindows.h"
 
 #include "billengine/TDBOperation.h"
+#include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
+#include "foundation/LookupCache.h"
+#include "foundation/Pickers.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/WindowFactory.h"
 
@@ -181,7 +184,11 @@ void TFormStatement::FormCreate()
         {.name = "MEMO", .label = "备注"},
         {.name = "DanWeiName", .label = "单位名称"},
         {.name = "REFERBILLCODE"},
+        {.name = "EMPID"},
+        {.name = "BUMENID"},
         {.name = "FLAGPOSTNAME", .label = nullptr, .type = Field::String, .flags = BillField::Calc},
+        {.name = "EMPNAME", .label = "负责人", .type = Field::String, .flags = BillField::Calc},
+        {.name = "BUMENNAME", .label = "部门", .type = Field::String, .flags = BillField::Calc},
     });
     std::initializer_list<BillField> none = {};
     defineBillFields(*qryDetail, none);
@@ -218,10 +225,28 @@ void TFormStatement::FormCreate()
             });
         wwDBEditINVOICECODE = qobject_cast<QLineEdit*>(editors.first());
     }
-    AddHeadEditors({
+    // the bottom panel: who made it, the person in charge and the department (picked), who
+    // enabled it, the memo
+    const QList<QWidget*> bottom = AddHeadEditors({
+        {.name = "wwDBEditMAKEMAN", .caption = "制单：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
+        {.name = "wwDBComboDlg3", .caption = "负责人：", .field = "EMPNAME", .kind = HeadEditor::ComboDlg},
         {.name = "LabelPOSTMAN", .caption = "启用：", .field = "POSTMAN", .kind = HeadEditor::Label},
         {.name = "wwDBEditMEMO", .caption = "备注：", .field = "MEMO"},
+        {.name = "wwDBComboDlgbumen", .caption = "部门：", .field = "BUMENNAME", .kind = HeadEditor::ComboDlg},
     });
+    auto* person = static_cast<DBComboDlg*>(bottom[1]);
+    auto* department = static_cast<DBComboDlg*>(bottom[4]);
+    auto pickPerson = guarded([this] {
+        if (MasterEditing())
+            SelectSalesman(services(), qryMaster, QStringLiteral("EMPID"));
+    });
+    auto pickDepartment = guarded([this] {
+        if (MasterEditing())
+            SelectDepartment(services(), qryMaster, QStringLiteral("BUMENID"));
+    });
+    connect(person, &DBComboDlg::customDlg, this, pickPerson);
+    connect(department, &DBComboDlg::customDlg, this, pickDepartment);
+    connect(department, &DBComboDlg::clicked, this, pickDepartment);
 
     const QString master = QString::fromLatin1(m_row.master);
     if (!m_openBillId.isEmpty()) {
@@ -278,6 +303,10 @@ void TFormStatement::CalcHeadFields(Dataset& head)
     const bool upTo600 = head.fieldByName(QStringLiteral("BILLTYPE")).asInteger() <= 600;
     head.setValue(QStringLiteral("FLAGPOSTNAME"),
                   on ? (upTo600 ? QStringLiteral("已启用") : QStringLiteral("已记帐")) : QStringLiteral("      "));
+    if (lookups()) {
+        head.setValue(QStringLiteral("EMPNAME"), lookups()->GetEmployeeName(head.value(QStringLiteral("EMPID")).toString()));
+        head.setValue(QStringLiteral("BUMENNAME"), lookups()->GetDepartmentName(head.value(QStringLiteral("BUMENID")).toString()));
+    }
 }
 
 void TFormStatement::PostBill()

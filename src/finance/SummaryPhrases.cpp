@@ -55,10 +55,5 @@ ListQuery TDlgFrmCW_ZhaiYao::nameFilter(const QString& name) const
 void SelectVoucherSummary(const WindowServices& services, Dataset& rows, const QString& field, QWidget* parent)
 {
     TDlgFrmCW_ZhaiYao dialog(services, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QVariant phrase = dialog.currentValue(QStringLiteral("CW_ZhaiYaoNAME"));
-    rows.setValue(field, phrase);
-    if (phrase.isNull())
-        rows.cancel();
+    dialog.pickInto(rows, field, QStringLiteral("CW_ZhaiYaoNAME"));
 }

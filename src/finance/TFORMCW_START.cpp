@@ -29,14 +29,9 @@ QString TFORMCW_START::StartPeriod() const
 
 void TFORMCW_START::StartBooks()
 {
-    const QDate business = SysInfo.SysDate.isValid() ? SysInfo.SysDate : QDate::currentDate();
-    const ProcResult r = callProc(QStringLiteral("CW_Data_START"), {StartPeriod(), QDateTime(business, QTime())});
-    if (!r.ok || r.toInt(QStringLiteral("issuccess")) != 1) {
-        // the server's reason when it gave one
-        const QString reason = r.ok ? r.text(QStringLiteral("returnstring")) : QString();
-        TAccessDialog::WarningBox(reason.isEmpty() ? QStringLiteral("不可知原因导致启用帐套失败，请查明后再来进行启用帐套！") : reason);
+    // the wait window the stock start shows, too
+    if (!m_form.runStart(QStringLiteral("CW_Data_START")))
         return;
-    }
     TAccessDialog::WarningBox(QStringLiteral("启用帐套成功，将退出！"));
     SysInfo.FinancePeriod = GetOptionCWYYYYMM();
     if (FrmMain)

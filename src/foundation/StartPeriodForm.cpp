@@ -1,6 +1,11 @@
 #include "foundation/StartPeriodForm.h"
 
+#include "data/ServerProc.h"
+#include "data/TAccessDialog.h"
+#include "data/Tdlgbox.h"
 #include "foundation/TSystemInfo.h"
+
+#include <QDateTime>
 
 #include <QFormLayout>
 #include <QLabel>
@@ -43,4 +48,20 @@ StartPeriodForm StartPeriodForm::build(QWidget* window, const QString& note, con
 QString StartPeriodForm::period() const
 {
     return QString::number(year->value()) + QString::number(month->value()).rightJustified(2, QLatin1Char('0'));
+}
+
+bool StartPeriodForm::runStart(const QString& procedure, const QVariantList& more) const
+{
+    const QDate business = SysInfo.SysDate.isValid() ? SysInfo.SysDate : QDate::currentDate();
+    ProcResult r;
+    {
+        WaitScope wait(QStringLiteral("正在进行结帐数据，请稍候......"));
+        r = callProc(procedure, QVariantList{period(), QDateTime(business, QTime())} + more);
+    }
+    if (r.ok && r.toInt(QStringLiteral("issuccess")) == 1)
+        return true;
+    // the server's reason when it gave one
+    const QString reason = r.ok ? r.text(QStringLiteral("returnstring")) : QString();
+    TAccessDialog::WarningBox(reason.isEmpty() ? QStringLiteral("不可知原因导致启用帐套失败，请查明后再来进行启用帐套！") : reason);
+    return false;
 }

@@ -44,18 +44,8 @@ void TFORMSTART::ButtonStartClick()
         TAccessDialog::WarningBox(QStringLiteral("库存初始化单据有未记帐的，不能启用帐套"));
         return;
     }
-    const QDate business = SysInfo.SysDate.isValid() ? SysInfo.SysDate : QDate::currentDate();
-    ProcResult r;
-    {
-        WaitScope wait(QStringLiteral("正在进行结帐数据，请稍候......"));
-        r = callProc(QStringLiteral("SM_Data_START"), {StartPeriod(), QDateTime(business, QTime()), 0});
-    }
-    if (!r.ok || r.toInt(QStringLiteral("issuccess")) != 1) {
-        // the server's reason when it gave one
-        const QString reason = r.ok ? r.text(QStringLiteral("returnstring")) : QString();
-        TAccessDialog::WarningBox(reason.isEmpty() ? QStringLiteral("不可知原因导致启用帐套失败，请查明后再来进行启用帐套！") : reason);
+    if (!m_form.runStart(QStringLiteral("SM_Data_START"), {0}))
         return;
-    }
     TAccessDialog::WarningBox(QStringLiteral("启用帐套成功，将退出！"));
     SysInfo.StockPeriod = GetOptionYYYYMM();
     if (FrmMain)

@@ -79,6 +79,17 @@ QVariant TPickDialog::currentValue(const QString& field) const
     return m_list->value(field);
 }
 
+bool TPickDialog::pickInto(Dataset& rows, const QString& field, const QString& source)
+{
+    if (exec() != QDialog::Accepted)
+        return false;
+    const QVariant chosen = currentValue(source);
+    rows.setValue(field, chosen);
+    if (chosen.isNull())
+        rows.cancel();
+    return !chosen.isNull();
+}
+
 void TPickDialog::runListQuery(const ListQuery& query)
 {
     Dataset* ds = m_list;

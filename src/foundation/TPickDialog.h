@@ -36,6 +36,10 @@ public:
     DBGrid* grid() const { return m_grid; }
     // The field of the list's current row; null when the list has no row.
     QVariant currentValue(const QString& field) const;
+    // Runs the dialog; on OK the current row's source field goes into the field of the rows
+    // (which are being edited), and a list without a row cancels their edit. True when a
+    // value was taken.
+    bool pickInto(Dataset& rows, const QString& field, const QString& source);
     // Replaces the list's query and reopens it, the grid frozen meanwhile.
     void runListQuery(const ListQuery& query);
 
