@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 ReportPrinter::ReportPrinter(const QString& templateName)
@@ -62,6 +63,14 @@ std::unique_ptr<QTextDocument> ReportPrinter::layout(const QString& html)
     return document;
 }
 
+QPageLayout::Orientation ReportPrinter::orientation(const QString& html)
+{
+    static const QRegularExpression landscape(
+        QStringLiteral("<meta\\s+name\\s*=\\s*\"page-orientation\"\\s+content\\s*=\\s*\"landscape\""),
+        QRegularExpression::CaseInsensitiveOption);
+    return landscape.match(html).hasMatch() ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
 void ReportPrinter::printDocument(QTextDocument* document, QPrinter* printer)
 {
     // Without a page size of its own the document is paginated for the printer's page and
@@ -79,6 +88,7 @@ bool ReportPrinter::printToPdf(const QString& pdfPath, QString* error) const
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdfPath);
     printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(orientation(html));
     printer.setDocName(m_name);
     QFile::remove(pdfPath);
     printDocument(document.get(), &printer);
@@ -102,6 +112,7 @@ QPrintPreviewDialog* ReportPrinter::createPreview(QWidget* parent, QString* erro
                                                                      : QFileInfo(templatePath()).completeBaseName();
     dialog->setWindowTitle(QStringLiteral("打印预览 - %1").arg(what));
     dialog->printer()->setPageSize(QPageSize(QPageSize::A4));
+    dialog->printer()->setPageOrientation(orientation(html));
     dialog->printer()->setDocName(m_name);
     QTextDocument* document = layout(html).release();
     document->setParent(dialog);

@@ -13,6 +13,7 @@
 //   if (!printer.preview(this, &error)) TAccessDialog::ErrorBox(error);
 #include "platform/PrintTemplate.h"
 
+#include <QPageLayout>
 #include <QString>
 
 #include <functional>
@@ -64,6 +65,9 @@ public:
     // Lays filled HTML out as a printable document (CJK font, table headers repeated on
     // every page).
     static std::unique_ptr<QTextDocument> layout(const QString& html);
+    // The page orientation filled HTML asks for: landscape when its head carries
+    // <meta name="page-orientation" content="landscape"> (a wide table), else portrait.
+    static QPageLayout::Orientation orientation(const QString& html);
     // Prints a laid-out document on a printer or PDF writer, with page numbers.
     static void printDocument(QTextDocument* document, QPrinter* printer);
 

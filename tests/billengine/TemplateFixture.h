@@ -177,6 +177,8 @@ inline void previewToPdf(const QString& pdf, std::function<void(QPrintPreviewDia
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
+        // the page as the preview lays it out
+        printer.setPageLayout(preview->printer()->pageLayout());
         emit preview->paintRequested(&printer);
     });
 }

@@ -1,0 +1,293 @@
+// What a user of the books' windows met, through their named widgets on the demo books: the
+// cash-flow item pick list, the statement template's bottom panel, Ctrl+J on the voucher
+// window, batch review telling what it skipped, a sub-subject refused under a subject with an
+// opening, a voucher dated outside its period, the subject summary's own columns, and the
+// trial balance printed readable.
+#include "BooksDriver.h"
+#include "billengine/TDBOperation.h"
+#include "billengine/TDlgFrmSETCOL.h"
+#include "data/DBComboDlg.h"
+#include "data/DBGrid.h"
+#include "data/ServerProc.h"
+#include "data/SilentAbort.h"
+#include "finance/CashFlowItemPicker.h"
+#include "finance/FinanceRoutines.h"
+#include "finance/LedgerReports.h"
+#include "finance/StatementWindows.h"
+#include "finance/TFormCWPingZBILL.h"
+#include "finance/VoucherListWindow.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace BooksDriver;
+using namespace TemplateFixture;
+
+class TestBooksWindows : public QObject
+{
+    Q_OBJECT
+
+    // The text of one page of a PDF file.
+    static QString pdfPage(const QString& pdf, int page)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                              QString::number(page), pdf, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+private slots:
+    // 请选择现金流量项目: the whole list, filtered by code or name; a double-click writes the
+    // item's code into the rows being edited, 取消 changes nothing.
+    void cashFlowPickList_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("double-click picks") << QString() << QString() << QStringList() << QStringLiteral("0102") << QStringLiteral("0102");
+        QTest::newRow("filtered by name") << QString() << QStringLiteral("税费") << QStringList{"0102", "0106"} << QStringLiteral("0106")
+                                          << QStringLiteral("0106");
+        QTest::newRow("filtered by code") << QStringLiteral("0105") << QString() << QStringList{"0105"} << QStringLiteral("0105")
+                                          << QStringLiteral("0105");
+        QTest::newRow("cancelled") << QString() << QString() << QStringList() << QString() << QStringLiteral("old");
+    }
+    void cashFlowPickList()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, pick);
+        QFETCH(QString, written);
+        Books books(TestDatabase::Demo);
+        Dataset rows;
+        rows.setSql(QStringLiteral("SELECT * from SYSTEM"));
+        rows.open();
+        rows.append();
+        rows.setValue(QStringLiteral("VENDORID"), QStringLiteral("old"));
+        const int items = books.db->scalar(QStringLiteral("SELECT count(*) FROM cw_cash")).toInt();
+        whenModal([&](QWidget* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("请选择现金流量项目"));
+            auto* list = d->findChild<Dataset*>(QStringLiteral("ADQryCW_Cash"));
+            QVERIFY(list);
+            QCOMPARE(list->recordCount(), items);
+            if (!code.isEmpty() || !name.isEmpty()) {
+                d->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(code);
+                d->findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(name);
+                click(d, QStringLiteral("ButtonFilter"));
+                QStringList shown;
+                for (int r = 0; r < list->recordCount(); ++r)
+                    shown << list->valueAt(r, QStringLiteral("CW_CashID")).toString();
+                QCOMPARE(shown, listed);
+            }
+            if (pick.isEmpty())
+                click(d, QStringLiteral("ButtonCancel"));
+            else
+                pickRow(d, QStringLiteral("CW_CashID"), pick);
+        });
+        SelectCashFlowItem(books.dm->services(), rows, QStringLiteral("VENDORID"));
+        QCOMPARE(rows.value(QStringLiteral("VENDORID")).toString(), written);
+        QVERIFY(rows.isEditing());
+    }
+
+    // The statement template's bottom panel: 制单 shown, 负责人 and 部门 picked, all saved and
+    // read back.
+    void statementTemplatePanel()
+    {
+        Books books(TestDatabase::Demo);
+        MessageRecorder boxes;
+        auto w = open<Statements::TFormStatement>(QStringLiteral("FormCW_LiRunBiaoMBBILL"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        auto* maker = w->findChild<QLineEdit*>(QStringLiteral("wwDBEditMAKEMAN"));
+        QVERIFY(maker && maker->isReadOnly());
+        QCOMPARE(maker->text(), QStringLiteral("王会计"));
+        auto* person = w->findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg3"));
+        auto* department = w->findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlgbumen"));
+        QVERIFY(person && department);
+        QCOMPARE(w->headLabel(QStringLiteral("wwDBComboDlg3"))->text(), QStringLiteral("负责人："));
+        QCOMPARE(w->headLabel(QStringLiteral("wwDBComboDlgbumen"))->text(), QStringLiteral("部门："));
+        whenModal([](QWidget* d) { pickRow(d, QStringLiteral("NAME"), QStringLiteral("李娜")); });
+        person->button()->click();
+        whenModal([](QWidget* d) { pickRow(d, QStringLiteral("BUMENNAME"), QStringLiteral("财务部")); });
+        department->button()->click();
+        QCOMPARE(person->text(), QStringLiteral("李娜"));
+        QCOMPARE(department->text(), QStringLiteral("财务部"));
+        click(w.get(), QStringLiteral("ButtonADD"));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("A"), QStringLiteral("一、营业收入")));
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.texts(), QStringList());
+        const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QCOMPARE(sql(*books.db, QStringLiteral("SELECT makeman || '/' || empid || '/' || bumenid FROM storecw_lrbmbm WHERE billid = ?"), {id}),
+                 QStringLiteral("王会计/00000002/03"));
+        // shown again when the window reads it back
+        auto again = open<Statements::TFormStatement>(QStringLiteral("FormCW_LiRunBiaoMBBILL"));
+        QVERIFY(again->qryMaster->locate(QStringLiteral("BILLID"), id));
+        QCOMPARE(again->findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg3"))->text(), QStringLiteral("李娜"));
+        QCOMPARE(again->findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlgbumen"))->text(), QStringLiteral("财务部"));
+        QCOMPARE(again->findChild<QLineEdit*>(QStringLiteral("wwDBEditMAKEMAN"))->text(), QStringLiteral("王会计"));
+    }
+
+    // Vouchers are booked by 凭证登帐: Ctrl+J on the voucher window does nothing, and the
+    // template's 记帐 points the user there.
+    void noPostingOnTheVoucherWindow()
+    {
+        Books books(TestDatabase::Demo);
+        MessageRecorder boxes;
+        auto voucher = open<TFormCWPingZBILL>(QStringLiteral("FormCWPingZBILL"));
+        voucher->activateWindow();
+        voucher->wwDBGrid1->setFocus();
+        QTest::keyClick(voucher->wwDBGrid1, Qt::Key_J, Qt::ControlModifier);
+        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(voucher->action(QStringLiteral("ActionAccount"))->shortcut().isEmpty());
+        runGuarded([&] { voucher->PostBill(); });
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("凭证请通过【凭证登帐】登帐")});
+        QCOMPARE(sql(*books.db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE flagpost = 1")), QStringLiteral("0"));
+    }
+
+    // Batch review audits what it may and tells what it skipped; a single review of a booked
+    // voucher says why it does not.
+    void reviewTellsSkips()
+    {
+        Books books(TestDatabase::Demo);
+        MessageRecorder boxes;
+        QVERIFY(callProc(QStringLiteral("cw_dengzhang"), {QStringLiteral("王会计")}).ok);   // PZ000001, audited
+        auto review = open<TFormVoucherList>(QStringLiteral("FormCW_PingZhengSH"));
+        review->CheckBoxFlagCheck->setChecked(true);
+        click(review.get(), QStringLiteral("ToolButton5"));
+        QCOMPARE(review->AQryMaster->recordCount(), 7);
+        click(review.get(), QStringLiteral("ToolButton4"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("已审核2张凭证，跳过1张（已登帐1张）。")});
+        QCOMPARE(sql(*books.db, QStringLiteral("SELECT string_agg(billid || ':' || flagcheck || ':' || billcheck, ',' ORDER BY billid) FROM cw_pingzhengm")),
+                 QStringLiteral("PZ000001:1:系统管理员,PZ000002:1:系统管理员,PZ000003:1:系统管理员"));
+        boxes.clear();
+        review->AQryMaster->moveTo(rowOf(*review->AQryMaster, QStringLiteral("BILLID"), QStringLiteral("PZ000001")));
+        click(review.get(), QStringLiteral("ToolButton6"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("此凭证已经登帐，不能审核")});
+    }
+
+    // A sub-subject under a subject with an opening is refused before the edit dialog opens;
+    // under one without amounts the dialog opens.
+    void chartRefusesChildOfSubjectWithOpening()
+    {
+        Books books(TestDatabase::Demo);
+        MessageRecorder boxes;
+        bool dialogShown = false;
+        TDLGFormZw_km chart({.services = books.dm->services()});
+        chart.show();
+        QVERIFY(chart.SelectSubject(QStringLiteral("1122")));
+        click(&chart, QStringLiteral("Button2"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("科目已有期初数据不能增加下级科目。")});
+        QCOMPARE(sql(*books.db, QStringLiteral("SELECT count(*) FROM iteminfo WHERE prevno = '1122'")), QStringLiteral("0"));
+        boxes.clear();
+        QVERIFY(chart.SelectSubject(QStringLiteral("1123")));
+        whenModal([&](QWidget* d) {
+            dialogShown = d->objectName() == QLatin1String("DLGFormZw_kmEDIT");
+        });
+        click(&chart, QStringLiteral("Button2"));
+        QVERIFY(dialogShown);
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+
+    // A voucher dated outside its period is refused at save with the period named; a new one
+    // starts on a day of the finance period.
+    void voucherDateOutsideItsPeriod()
+    {
+        Books books(TestDatabase::Demo);
+        MessageRecorder boxes;
+        SysInfo.SysDate = QDate::currentDate().addMonths(2);
+        auto voucher = open<TFormCWPingZBILL>(QStringLiteral("FormCWPingZBILL"));
+        click(voucher.get(), QStringLiteral("ToolButtonNEW"));
+        const PeriodDays days = DaysOfPeriod(SysInfo.FinancePeriod);
+        QCOMPARE(voucher->wwDBDateTimePicker1->date(), days.last);
+        voucher->qryMaster->setValue(QStringLiteral("BILLDATE"), days.first.addDays(-1));
+        click(voucher.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("凭证日期%1不在会计期间%2内，请输入%3至%4之间的日期")
+                                                .arg(days.first.addDays(-1).toString(Qt::ISODate), SysInfo.FinancePeriod,
+                                                     days.first.toString(Qt::ISODate), days.last.toString(Qt::ISODate))});
+        QVERIFY(voucher->qryMaster->isEditing());
+        QCOMPARE(sql(*books.db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm")), QStringLiteral("3"));
+    }
+
+    // The subject summary keeps its columns under its own key: the inbound summary's stored
+    // columns are not what its 设置列 shows.
+    void subjectSummaryOwnColumns()
+    {
+        Books books(TestDatabase::Demo);
+        books.db->exec(QStringLiteral("INSERT INTO setcol (billname, programname, id, feildname, len, chinesename, showflag) "
+                                      "VALUES ('FormRKHZTJB', 'KELVORA', '01', 'QUANTITY', 10, '入库数量', 1)"));
+        auto totals = open<Ledger::TFormCW_KeMuHZB>(QStringLiteral("FormCW_KeMuHZB"));
+        QStringList names;
+        whenModal([&](QWidget* d) {
+            auto* rows = d->findChild<Dataset*>(QStringLiteral("ADOQuerySETCOL"));
+            QVERIFY(rows);
+            for (int r = 0; r < rows->recordCount(); ++r)
+                names << rows->valueAt(r, QStringLiteral("CHINESENAME")).toString();
+        });
+        click(totals.get(), QStringLiteral("TBsetbillcol"));
+        QVERIFY2(!names.contains(QStringLiteral("入库数量")), qPrintable(names.join(QLatin1Char(','))));
+    }
+
+    // The trial balance over many subjects with long names: every code and name whole in the
+    // printed text, 合计 whole on the last page, which has rows too.
+    void trialBalancePrinted()
+    {
+        Books books;
+        TestDatabase& db = *books.db;
+        // forty clients under 应收账款 with openings, against paid-in capital
+        for (int i = 1; i <= 40; ++i)
+            db.exec(QStringLiteral("INSERT INTO iteminfo (itembm, itemmc, zl, jhd) VALUES (?, ?, 1, 1)"),
+                    {QStringLiteral("1122%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("华东海鲜冷链批发有限公司第%1分公司").arg(i)});
+        db.exec(QStringLiteral("SELECT initialcw_initbala()"));
+        db.exec(QStringLiteral("UPDATE cw_initbala SET balance = 12345678.9 + length(itembm) WHERE itembm LIKE '1122__'"));
+        db.exec(QStringLiteral("UPDATE cw_initbala SET balance = (SELECT balance FROM cw_initbala WHERE itembm = '1122') WHERE itembm = '4001'"));
+        const QString p = QDate::currentDate().toString(QStringLiteral("yyyyMM"));
+        QCOMPARE(callProc(QStringLiteral("CW_Data_START"), {p, QDateTime(QDate::currentDate(), QTime())}).toInt(QStringLiteral("issuccess")), 1);
+        SysInfo.FinancePeriod = p;
+
+        auto trial = open<Ledger::TFormLedgerReport>(QStringLiteral("FormCW_ShiSuanPHB"));
+        trial->wwDBSpinEdit1->setValue(0);   // every level
+        click(trial.get(), QStringLiteral("ToolButton5"));
+        Dataset& rows = *trial->DetailGrid->dataset();
+        QVERIFY(rows.recordCount() > 40);
+        const QString pdf = QDir(books.dataDir.path()).filePath(QStringLiteral("trial.pdf"));
+        previewToPdf(pdf, [](QPrintPreviewDialog* preview) {
+            QCOMPARE(preview->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+        });
+        click(trial.get(), QStringLiteral("ToolButton8"));
+        QStringList pages;
+        for (int n = 1;; ++n) {
+            const QString page = pdfPage(pdf, n);
+            if (page.trimmed().isEmpty())
+                break;
+            pages << page;
+        }
+        QVERIFY2(pages.size() > 1, "the rows fill more than one page");
+        const QString all = pages.join(QLatin1Char('\n'));
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            const QString code = rows.valueAt(r, QStringLiteral("ItemBM")).toString();
+            const QString name = rows.valueAt(r, QStringLiteral("FullName")).toString();
+            QVERIFY2(code.isEmpty() || all.contains(code + QLatin1Char(' ')), qPrintable(code));
+            QVERIFY2(all.contains(name), qPrintable(name));
+        }
+        const QString last = pages.last();
+        QVERIFY(last.contains(QStringLiteral("合计")));
+        QVERIFY2(last.contains(QStringLiteral("华东海鲜冷链批发有限公司")) || last.contains(QStringLiteral("实收资本")), qPrintable(last));
+        QCOMPARE(all.count(QStringLiteral("合计")), 1);
+        QVERIFY(!all.contains(QStringLiteral("\n计")));
+        if (!qEnvironmentVariableIsEmpty("KELVORA_SCREENSHOT_DIR"))
+            QFile::copy(pdf, QDir(qEnvironmentVariable("KELVORA_SCREENSHOT_DIR")).filePath(QStringLiteral("trial.pdf")));
+    }
+};
+
+QTEST_MAIN(TestBooksWindows)
+#include "tst_bookswindows.moc"
