@@ -1,6 +1,5 @@
 #include "finance/TFORMCW_START.h"
 
-#include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "foundation/SettingsReaders.h"
@@ -8,7 +7,6 @@
 #include "foundation/TFrmMain.h"
 #include "foundation/TSystemInfo.h"
 
-#include <QDateTime>
 #include <QPushButton>
 
 TFORMCW_START::TFORMCW_START(QWidget* parent) : QWidget(parent)

@@ -1,16 +1,13 @@
 #include "foundation/TFORMSTART.h"
 
-#include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
-#include "data/Tdlgbox.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/StartPeriodForm.h"
 #include "foundation/TFrmMain.h"
 #include "foundation/TSystemInfo.h"
 
-#include <QDateTime>
 #include <QPushButton>
 #include <QSqlQuery>
 

@@ -135,6 +135,8 @@ private slots:
         QCOMPARE(again->findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg3"))->text(), QStringLiteral("李娜"));
         QCOMPARE(again->findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlgbumen"))->text(), QStringLiteral("财务部"));
         QCOMPARE(again->findChild<QLineEdit*>(QStringLiteral("wwDBEditMAKEMAN"))->text(), QStringLiteral("王会计"));
+        QCoreApplication::processEvents();
+        screenshot(again.get(), QStringLiteral("statement_template"));
     }
 
     // Vouchers are booked by 凭证登帐: Ctrl+J on the voucher window does nothing, and the
