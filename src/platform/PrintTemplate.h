@@ -22,6 +22,8 @@
 // server gives column names in lower case). Empty and null values count as false in sections.
 // Dates print as yyyy-MM-dd. Values are HTML-escaped unless written with triple braces.
 // A formatter given a text that is not a number prints the text unchanged.
+// A template that needs the page's width (many columns) asks for landscape pages in its head:
+//   <meta name="page-orientation" content="landscape">
 #include <QList>
 #include <QMap>
 #include <QString>

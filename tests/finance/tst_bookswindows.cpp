@@ -186,15 +186,15 @@ private slots:
         bool dialogShown = false;
         TDLGFormZw_km chart({.services = books.dm->services()});
         chart.show();
+        // the edit dialog, whenever it opens, is noted and cancelled
+        whenModal([&](QWidget* d) { dialogShown = d->objectName() == QLatin1String("DLGFormZw_kmEDIT"); });
         QVERIFY(chart.SelectSubject(QStringLiteral("1122")));
         click(&chart, QStringLiteral("Button2"));
+        QVERIFY(!dialogShown);
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("科目已有期初数据不能增加下级科目。")});
         QCOMPARE(sql(*books.db, QStringLiteral("SELECT count(*) FROM iteminfo WHERE prevno = '1122'")), QStringLiteral("0"));
         boxes.clear();
         QVERIFY(chart.SelectSubject(QStringLiteral("1123")));
-        whenModal([&](QWidget* d) {
-            dialogShown = d->objectName() == QLatin1String("DLGFormZw_kmEDIT");
-        });
         click(&chart, QStringLiteral("Button2"));
         QVERIFY(dialogShown);
         QCOMPARE(boxes.texts(), QStringList());
