@@ -89,6 +89,7 @@ private slots:
                 for (int r = 0; r < list->recordCount(); ++r)
                     shown << list->valueAt(r, QStringLiteral("CW_CashID")).toString();
                 QCOMPARE(shown, listed);
+                screenshot(d, QStringLiteral("cashflow_pick"));
             }
             if (pick.isEmpty())
                 click(d, QStringLiteral("ButtonCancel"));
