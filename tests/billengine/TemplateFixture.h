@@ -183,11 +183,15 @@ inline void previewToPdf(const QString& pdf, std::function<void(QPrintPreviewDia
     });
 }
 
-// The text of a PDF file, "" when it cannot be read.
-inline QString pdfText(const QString& pdf)
+// The text of a PDF file (of its page `page` counted from 1, when given), "" when it cannot be
+// read or has no such page.
+inline QString pdfText(const QString& pdf, int page = 0)
 {
+    QStringList args{QStringLiteral("-layout")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }

@@ -35,16 +35,6 @@ class TestBooksWindows : public QObject
 {
     Q_OBJECT
 
-    // The text of one page of a PDF file.
-    static QString pdfPage(const QString& pdf, int page)
-    {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                              QString::number(page), pdf, QStringLiteral("-")});
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-
 private slots:
     // 请选择现金流量项目: the whole list, filtered by code or name; a double-click writes the
     // item's code into the rows being edited, 取消 changes nothing.
@@ -269,7 +259,7 @@ private slots:
         click(trial.get(), QStringLiteral("ToolButton8"));
         QStringList pages;
         for (int n = 1;; ++n) {
-            const QString page = pdfPage(pdf, n);
+            const QString page = pdfText(pdf, n);
             if (page.trimmed().isEmpty())
                 break;
             pages << page;
