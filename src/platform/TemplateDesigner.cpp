@@ -151,6 +151,8 @@ void TemplateDesigner::refreshPreview()
         return;
     }
     m_document = ReportPrinter::layout(result.html);
+    // the pages as the print lays them out, across the page where the template asks for it
+    m_printer.setPageOrientation(ReportPrinter::orientation(result.html));
     showStatus({}, false);
     m_preview->updatePreview();
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +124,36 @@ private slots:
         QVERIFY2(!page2.trimmed().isEmpty(), "the bill runs onto a second page");
         QVERIFY(page2.contains(QStringLiteral("货品名称")));
         QVERIFY(page2.indexOf(QStringLiteral("货品名称")) < page2.indexOf(QStringLiteral("冻带鱼段")));
+    }
+
+    // A template asks for landscape pages in its head; the PDF and the preview follow it.
+    void pageOrientation_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("pageSize");
+        QTest::newRow("landscape") << QByteArray("<meta name=\"page-orientation\" content=\"landscape\">") << QStringLiteral("842 x 595");
+        QTest::newRow("not asked") << QByteArray() << QStringLiteral("595 x 842");
+        QTest::newRow("portrait asked") << QByteArray("<meta name=\"page-orientation\" content=\"portrait\">") << QStringLiteral("595 x 842");
+    }
+    void pageOrientation()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QString, pageSize);
+        writeFile(PrintTemplates::userPath(QStringLiteral("FormWide")),
+                  "<html><head><meta charset=\"utf-8\">" + head + "</head><body><p>宽表</p></body></html>");
+        ReportPrinter printer(QStringLiteral("FormWide"));
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("wide.pdf"));
+        QString error;
+        QVERIFY2(printer.printToPdf(pdf, &error), qPrintable(error));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        info.waitForFinished(60000);
+        QVERIFY2(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("Page size:       ") + pageSize), qPrintable(pageSize));
+        std::unique_ptr<QPrintPreviewDialog> preview(printer.createPreview(nullptr, &error));
+        QVERIFY(preview);
+        QCOMPARE(preview->printer()->pageLayout().orientation(),
+                 pageSize.startsWith(QLatin1String("842")) ? QPageLayout::Landscape : QPageLayout::Portrait);
     }
 
     void userCopyComesFirst()
