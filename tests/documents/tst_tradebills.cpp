@@ -263,8 +263,8 @@ private slots:
             screenshot(d, QStringLiteral("DLGFormSTORELEDGERHUOJIA"));
             confirmRow(d, QStringLiteral("GOODSID"), kCorn);
         });
-        QCOMPARE(rows(out->qryDetail, {"GOODSNAME", "DanZhong", "UNITQTY", "ZongZhong", "PRICETYPENAME"}),
-                 (QStringList{QStringLiteral("速冻玉米粒|15|100|1500|重量")}));
+        QCOMPARE(rows(out->qryDetail, {"STORENAME", "GOODSNAME", "DanZhong", "UNITQTY", "ZongZhong", "PRICETYPENAME"}),
+                 (QStringList{QStringLiteral("二号冷藏库(0-4℃)   2行-2列-1层|速冻玉米粒|15|100|1500|重量")}));
         QCOMPARE(cell(out->wwDBGrid1, 0, QStringLiteral("DanZhong")).toDouble(), 15.0);
         QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 60));
         QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITPRICE"), 9));
