@@ -124,8 +124,10 @@ BEGIN
 END $$;
 
 -- Next bill number of a bill table: prefix-YYYY-MM-NNNN when the option BILLNOFLAG is
--- "1", otherwise prefix-YYYY-MM-DD-NNNN. The serial continues after the largest number
--- already in the table, and skips a number somebody stored by hand.
+-- "1", otherwise prefix-YYYY-MM-DD-NNNN. Bill kinds may share a prefix (销售收款 and 收款单 both
+-- draw SK), so a stem has one counter (table "*") over every table whose numbers carry it: the
+-- table asked for and the bill kinds of the prefix. The serial continues after the largest
+-- number already in any of them, and skips a number somebody stored by hand in any of them.
 CREATE OR REPLACE FUNCTION get_bill_no(p_table text, p_sysdate text, p_inoutflag text)
 RETURNS TABLE (bill_no_selfd varchar) LANGUAGE plpgsql AS $$
 DECLARE
@@ -133,38 +135,44 @@ DECLARE
     d      date := to_date(trim(p_sysdate), 'YYYY-MM-DD');
     flag   text;
     v_stem text;
+    tabs   text[];
+    tb     text;
     n      bigint;
+    m      bigint;
     nr     text;
     taken  boolean;
-    hascode boolean;
 BEGIN
-    SELECT optionvalue INTO flag FROM accoptions WHERE optionname = 'BILLNOFLAG';
+    SELECT optionvalue INTO flag FROM dbo.accoptions WHERE optionname = 'BILLNOFLAG';
     v_stem := trim(coalesce(p_inoutflag, '')) || '-' ||
             CASE WHEN flag = '1' THEN to_char(d, 'YYYY-MM') ELSE to_char(d, 'YYYY-MM-DD') END || '-';
-    hascode := EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
-                        WHERE attrelid = ('dbo.' || t)::regclass AND attname = 'code' AND NOT attisdropped);
+    SELECT coalesce(array_agg(DISTINCT x.tbl), '{}') INTO tabs
+      FROM (SELECT t AS tbl
+            UNION SELECT lower(k.mastertable) FROM dbo.billkind k WHERE k.prefix = trim(coalesce(p_inoutflag, ''))) x
+     WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a
+                    WHERE a.attrelid = to_regclass('dbo.' || x.tbl) AND a.attname = 'code' AND NOT a.attisdropped);
 
     LOOP
-        UPDATE billno_counter SET lastno = lastno + 1
-         WHERE tablename = t AND billno_counter.stem = v_stem
+        UPDATE dbo.billno_counter SET lastno = lastno + 1
+         WHERE tablename = '*' AND billno_counter.stem = v_stem
         RETURNING lastno INTO n;
         IF NOT FOUND THEN
             n := 0;
-            IF hascode THEN
-                EXECUTE format('SELECT coalesce(max(substr(code, $2)::numeric), 0) FROM %I
-                                 WHERE left(code, $3) = $1 AND substr(code, $2) ~ ''^[0-9]{1,18}$''', t)
-                   INTO n USING v_stem, length(v_stem) + 1, length(v_stem);
-            END IF;
-            INSERT INTO billno_counter (tablename, stem, lastno) VALUES (t, v_stem, n)
+            FOREACH tb IN ARRAY tabs LOOP
+                EXECUTE format('SELECT coalesce(max(substr(code, $2)::numeric), 0) FROM dbo.%I
+                                 WHERE left(code, $3) = $1 AND substr(code, $2) ~ ''^[0-9]{1,18}$''', tb)
+                   INTO m USING v_stem, length(v_stem) + 1, length(v_stem);
+                n := greatest(n, m);
+            END LOOP;
+            INSERT INTO dbo.billno_counter (tablename, stem, lastno) VALUES ('*', v_stem, n)
             ON CONFLICT DO NOTHING;
             CONTINUE;   -- take the row (ours or a concurrent one) through the update
         END IF;
         nr := v_stem || kv_pad(n, 4);
-        IF hascode THEN
-            EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I WHERE code = $1)', t) INTO taken USING nr;
-        ELSE
-            taken := false;
-        END IF;
+        taken := false;
+        FOREACH tb IN ARRAY tabs LOOP
+            EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I WHERE code = $1)', tb) INTO taken USING nr;
+            EXIT WHEN taken;
+        END LOOP;
         EXIT WHEN NOT taken;
     END LOOP;
     bill_no_selfd := nr;

@@ -4,17 +4,23 @@
 
 -- The open bills of a partner for a receipt (p_side 1, a client) or a payment (0, a vendor):
 -- posted bills with an amount still open, and the partner's opening balance as a row of bill
--- type -3 (receivable) or -2 (payable) keyed by the partner, dated 1999-12-12. The opening row
--- comes first, then the bills by date and number.
+-- type -3 (receivable) or -2 (payable) keyed by the partner, dated the account set's start date
+-- (the day its opening balances stand for). The opening row comes first, then the bills by date
+-- and number.
+-- The date of the partners' opening balances: the account set's start date.
+CREATE OR REPLACE FUNCTION kv_opening_date() RETURNS date LANGUAGE sql STABLE AS $$
+    SELECT a.startdate FROM dbo.accinfo a WHERE a.guid = '0001'
+$$;
+
 CREATE OR REPLACE FUNCTION load_open_bills(p_side integer, p_partner text)
 RETURNS TABLE (billid varchar, billtype integer, sumamt numeric, discamt numeric, code varchar, billdate date)
 LANGUAGE sql STABLE AS $$
     SELECT * FROM (
-        SELECT c.clientid::varchar, -3, c.beginamount, c.suramt, '期初应收款'::varchar, DATE '1999-12-12'
+        SELECT c.clientid::varchar, -3, c.beginamount, c.suramt, '期初应收款'::varchar, kv_opening_date()
           FROM client c
          WHERE p_side = 1 AND c.clientid = p_partner AND coalesce(c.beginamount, 0) - coalesce(c.suramt, 0) <> 0
         UNION ALL
-        SELECT v.vendorid::varchar, -2, v.beginamount, v.suramt, '期初应付款'::varchar, DATE '1999-12-12'
+        SELECT v.vendorid::varchar, -2, v.beginamount, v.suramt, '期初应付款'::varchar, kv_opening_date()
           FROM vendor v
          WHERE p_side = 0 AND v.vendorid = p_partner AND coalesce(v.beginamount, 0) - coalesce(v.suramt, 0) <> 0
         UNION ALL
@@ -26,7 +32,7 @@ LANGUAGE sql STABLE AS $$
           FROM viewcgrkm_zfdm g
          WHERE p_side = 0 AND g.vendorid = p_partner AND g.flagpost = 1 AND g.sumamt - coalesce(g.discamt, 0) <> 0
     ) o (billid, billtype, sumamt, discamt, code, billdate)
-    ORDER BY billdate, code, billid
+    ORDER BY o.billtype >= 0, billdate, code, billid
 $$;
 
 -- The bills of a partner an invoice register may take: posted sales outbound bills of a client

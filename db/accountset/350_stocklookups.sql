@@ -236,3 +236,16 @@ LANGUAGE sql STABLE AS $$
         OR (p_flag IN (2, 3) AND coalesce(g.topqty, 0) > 0 AND coalesce(s.pieces, 0) > g.topqty)
      ORDER BY g.code
 $$;
+
+-- The purchase price a new purchase inbound line starts from: the unit price of the goods'
+-- latest posted purchase inbound line with the same pricing (1 per weight, 0 per piece);
+-- no row when the goods were never bought so.
+CREATE OR REPLACE FUNCTION get_cgprice(p_goodsid text, p_pricetype integer)
+RETURNS TABLE (unitprice numeric) LANGUAGE sql STABLE AS $$
+    SELECT d.unitprice
+      FROM dbo.storecgrkd d JOIN dbo.storecgrkm m ON m.billid = d.billid
+     WHERE m.flagpost = 1 AND d.goodsid = p_goodsid AND d.unitprice IS NOT NULL
+       AND coalesce(d.pricetype, 1) = coalesce(p_pricetype, 1)
+     ORDER BY m.billdate DESC, m.code DESC, d.itemno DESC
+     LIMIT 1
+$$;

@@ -100,7 +100,7 @@ BEGIN
             '系统管理员', '00000002', 4, 1500, 0, 0, '02', '02');
     INSERT INTO storexsskd (itemno, billid, rebillid, rebilltype, rebillcode, rebilldate, rebillsumamt, rebilldiscamt, amt)
     SELECT kv_pad(kv_next('STOREXSSKD'), 8), id, v.src, v.type, v.code, v.day, v.total, 0, v.amt
-      FROM (VALUES ('00000002', -3, '期初应收款', DATE '1999-12-12', 1200, 1200),
+      FROM (VALUES ('00000002', -3, '期初应收款', kv_opening_date(), 1200, 1200),
                    (sale1, 2, (SELECT code FROM storexsckm WHERE billid = sale1), today, 1800, 300))
            v (src, type, code, day, total, amt);
     SELECT * INTO r FROM store_tally(id, 'STOREXSSKM');

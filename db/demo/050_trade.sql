@@ -33,8 +33,11 @@ BEGIN
     INSERT INTO storecgrkm (billid, code, billtype, billdate, yyyymm, makeman, vendorid, vendorflag, clientid, memo)
     VALUES (id, (SELECT bill_no_selfd FROM get_bill_no('STORECGRKM', today::text, 'RK')), 1, today, period,
             '系统管理员', '00000001', 1, '9999', '待加工的玉米粒');
-    INSERT INTO storecgrkd (itemno, billid, goodsid, storeid, unitqty, quantity, pricetype, unitprice, disc, taxrate) VALUES
-        ((SELECT r_keyvalue FROM getkeyvalue('STORECGRKD')), id, '00000005', '02', 100, 1.5, 1, 8000, 100, 13);
+    -- as the purchase inbound window writes a line: 100 boxes of 15 公斤 at 8 per 公斤, on a slot of
+    -- the cool room
+    INSERT INTO storecgrkd (itemno, billid, goodsid, storeid, unitqty, danzhong, zhongliangdanwei, pricetype, unitprice,
+                            disc, taxrate) VALUES
+        ((SELECT r_keyvalue FROM getkeyvalue('STORECGRKD')), id, '00000005', '0200000007', 100, 15, '公斤', 1, 8, 100, 13);
     SELECT * INTO r FROM store_tally(id, 'STORECGRKM');
     IF r.flagreturn00 <> 2 THEN RAISE EXCEPTION 'demo corn: %', r.returnstring00; END IF;
 END $$;

@@ -80,23 +80,34 @@ const ActionDef kActions[] = {
 };
 
 // An action follows the enabled state of the button that uses it, so that its shortcut is
-// refused exactly while the button is.
+// refused exactly while the button is. A changed action writes its own text and hint into its
+// button, so it first takes the button's: a window that recaptions the button (报表重算 for
+// 记帐) keeps its caption whatever state the engine sets.
 class FollowButton : public QObject
 {
 public:
     FollowButton(QToolButton* button, QAction* action) : QObject(button), m_action(action)
     {
         button->installEventFilter(this);
-        action->setEnabled(button->isEnabled());
+        follow(button);
     }
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (e->type() == QEvent::EnabledChange && m_action)
-            m_action->setEnabled(static_cast<QWidget*>(watched)->isEnabled());
+            follow(static_cast<QToolButton*>(watched));
         return false;
     }
 
 private:
+    void follow(QToolButton* button)
+    {
+        // each change of the action sets the button's text, hint and state from the action
+        const QString text = button->text(), tip = button->toolTip();
+        m_action->setEnabled(button->isEnabled());
+        m_action->setIconText(text);
+        m_action->setToolTip(tip);
+    }
+
     QPointer<QAction> m_action;
 };
 
@@ -112,7 +123,8 @@ void enlarge(QFont& font, int points)
 } // namespace
 
 TFormBillROOT::TFormBillROOT(const RootShape& shape, const WindowArgs& args, QWidget* parent)
-    : TFormRoot(args.services, parent), qryMaster(new Dataset(this)), DBOperation1(new TDBOperation(this)), m_shape(shape)
+    : TFormRoot(args.services, parent), qryMaster(new Dataset(this)), DBOperation1(new TDBOperation(this)), m_shape(shape),
+      m_stateField(shape.stateField)
 {
     setWindowTitle(QString::fromUtf8(shape.caption));
     qryMaster->setObjectName(QStringLiteral("qryMaster"));
@@ -590,7 +602,7 @@ void TFormBillROOT::FormCreate()
     DBOperation1->Security = security();
     DBOperation1->USERNAME = SysInfo.UserName;
     // the number and the state label show the head
-    FieldLink::bind(fcLabel4, qryMaster, QString::fromLatin1(m_shape.stateField));
+    FieldLink::bind(fcLabel4, qryMaster, QString::fromLatin1(m_stateField));
     runGuarded([this] {
         const QSqlDatabase db = DBOperation1->connection();
         PiecesDecimals = GetAccBillPiecesDecimals(db);
@@ -691,13 +703,14 @@ void TFormBillROOT::BindEngine(int billKind)
     FieldLink::bind(wwDBDateTimePicker1, qryMaster, QStringLiteral("BILLDATE"));
 }
 
-void TFormBillROOT::NewBillDefaults(Dataset& head)
+void TFormBillROOT::NewBillDefaults(Dataset& head, bool drawNumber)
 {
     const QSqlDatabase db = DBOperation1->connection();
     const QString table = DBOperation1->MasterTableName;
     head.setValue(QStringLiteral("BILLID"), GetKeyValue(table, db));
     head.setValue(QStringLiteral("YYYYMM"), SysInfo.StockPeriod);
-    head.setValue(QStringLiteral("CODE"), GetBillNo(table, SysInfo.SysDate, DBOperation1->StrFlagDH, db));
+    if (drawNumber)
+        head.setValue(QStringLiteral("CODE"), GetBillNo(table, SysInfo.SysDate, DBOperation1->StrFlagDH, db));
     head.setValue(QStringLiteral("BILLDATE"), SysInfo.SysDate);
     head.setValue(QStringLiteral("MAKEMAN"), SysInfo.UserName);
 }

@@ -196,9 +196,9 @@ protected:
     // Binds the engine to the window's datasets and lines grid, for bills of the kind, and
     // the number and date editors to CODE and BILLDATE.
     void BindEngine(int billKind);
-    // New head: BILLID, YYYYMM, CODE (GET_BILL_NO with the business date and the prefix),
-    // BILLDATE, MAKEMAN.
-    void NewBillDefaults(Dataset& head);
+    // New head: BILLID, YYYYMM, CODE (GET_BILL_NO with the business date and the prefix; left
+    // empty without drawNumber, for a window that numbers at the save), BILLDATE, MAKEMAN.
+    void NewBillDefaults(Dataset& head, bool drawNumber = true);
     // New line: ITEMNO from the table's keys, BILLID of the head.
     void NewLineDefaults(Dataset& lines, const QString& table);
     // "已记帐" (or the given text) when FLAGPOST is 1, else six blanks.
@@ -235,6 +235,9 @@ protected:
     // "货品明细", and the variables; `design` opens the template designer (the print-layout
     // right is checked) instead of the preview.
     void PrintBill(const QMap<QString, QString>& variables, Dataset* lines, bool design, Dataset* goodsLines = nullptr);
+    // The state label shows the posting state (FLAGPOSTNAME) where the root shows the key: every
+    // template calls it before FormCreate.
+    void ShowPostingState() { m_stateField = "FLAGPOSTNAME"; }
 
 private:
     void buildToolbar();
@@ -243,6 +246,7 @@ private:
     QToolButton* makeButton(const QString& name, const QString& caption);
 
     const RootShape m_shape;
+    const char* m_stateField;
     bool m_created = false;
     QMap<QString, QToolButton*> m_buttons;
     QMap<QString, QAction*> m_actions;

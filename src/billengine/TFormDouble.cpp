@@ -25,6 +25,7 @@ const QString kAmount = QStringLiteral("QUANTITY");
 TFormDouble::TFormDouble(const WindowArgs& args, QWidget* parent) : TFormDoubleROOT(args, parent)
 {
     setWindowTitle(QStringLiteral("双表模板00"));
+    ShowPostingState();
     RecordActions.use(BillRecordActions::MoneyLines);
     CreateActionList({
         {.action = "ActionFirst", .button = "ToolButton14"},

@@ -14,6 +14,7 @@
 TFormSingleBILL::TFormSingleBILL(const WindowArgs& args, QWidget* parent) : TFormSingleBILLROOT(args, parent)
 {
     setWindowTitle(QStringLiteral("单表单据模板"));
+    ShowPostingState();
     RecordActions.use(BillRecordActions::SingleTable);
     CreateActionList({
         {.action = "ActionFirst", .button = "ToolButton14"},

@@ -16,6 +16,23 @@ QString captionOr(const QString& caption)
 {
     return caption.isEmpty() ? AppInfo::title() : caption;
 }
+
+// The window a box belongs to, so that it opens centred over it: the active window, else (no
+// window manager, or none active yet) the window holding the focus, else the program's visible
+// main window. A hidden window would place the box where it would have been.
+QWidget* boxOwner()
+{
+    QWidget* w = QApplication::activeWindow();
+    if (!w && QApplication::focusWidget())
+        w = QApplication::focusWidget()->window();
+    if (!w || !w->isVisible()) {
+        w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("QMainWindow"))
+                w = top;
+    }
+    return w;
+}
 } // namespace
 
 TAccessDialog::Interceptor TAccessDialog::setInterceptor(Interceptor fn)
@@ -30,7 +47,7 @@ QMessageBox::StandardButton TAccessDialog::show(const Box& box)
     if (interceptor())
         return interceptor()(box);
 
-    QMessageBox mb(box.icon, box.caption, box.text, box.buttons, QApplication::activeWindow());
+    QMessageBox mb(box.icon, box.caption, box.text, box.buttons, boxOwner());
     mb.setObjectName(QStringLiteral("MessageBox"));
     if (box.defaultButton != QMessageBox::NoButton)
         mb.setDefaultButton(box.defaultButton);

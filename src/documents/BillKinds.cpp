@@ -35,7 +35,7 @@ const QList<BillKind> kKinds = {
      .prefix = "XK", .inOut = -1, .billType = 2, .typeName = "销售出库", .opensFor = {2}, .print = "STOREXSCKM",
      .contract = Contract::Package, .create = &makeBillWindow<TFormXSCKBILL>,
      .outDate = true, .ownBusiness = true, .amountTotal = AmountTotal::GoodsAndFees, .slotPick = SlotPick::ClientStock,
-     .tariff = TariffFrom::Stock, .pricing = LinePricing::Toggle, .listTitle = "销售出库单列表"},
+     .tariff = TariffFrom::Stock, .pricing = LinePricing::ToggleWeightFirst, .listTitle = "销售出库单列表"},
     {.window = "FormCKDBBILL", .caption = "转仓单", .master = "STORECKDBM", .lines = "STORECKDBD", .fees = "STORECKDBS",
      .prefix = "DB", .inOut = -1, .billType = 5, .typeName = "转仓单", .opensFor = {5}, .print = "STORECKDBM",
      .contract = Contract::Rented, .create = &makeBillWindow<TFormCKDBBILL>,

@@ -3,6 +3,9 @@
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
 #include "foundation/LookupCache.h"
+#include "foundation/TDmData.h"
+#include "data/Decimal.h"
+#include "data/ServerProc.h"
 
 TFormCGRKBILL::TFormCGRKBILL(const WindowArgs& args, QWidget* parent) : TFormColdStorageBill(BillKindOf<TFormCGRKBILL>(), args, parent) {}
 
@@ -57,4 +60,19 @@ void TFormCGRKBILL::CalcHeadFields(Dataset& head)
     TFormColdStorageBill::CalcHeadFields(head);
     if (lookups())
         head.setValue(QStringLiteral("VendorNAME"), lookups()->GetVendorNameOfRow(head, QStringLiteral("VENDORID")));
+}
+
+void TFormCGRKBILL::OnLineFieldChanged(const QString& field)
+{
+    TFormColdStorageBill::OnLineFieldChanged(field);
+    if (field.compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) != 0 || !MasterEditing())
+        return;
+    const Field& pricing = qryDetail->fieldByName(QStringLiteral("PRICETYPE"));
+    const ProcResult r = callProc(QStringLiteral("get_cgprice"),
+                                  {qryDetail->fieldByName(QStringLiteral("GOODSID")).asString(),
+                                   pricing.isNull() ? 1 : pricing.asInteger()},
+                                  TDmData::cntRemote());
+    bool ok = false;
+    const Decimal price = r.ok && r.hasRow() ? Decimal::fromVariant(r.value(QStringLiteral("unitprice")), &ok) : Decimal();
+    qryDetail->setValue(QStringLiteral("UNITPRICE"), ok ? QVariant::fromValue(price) : QVariant());
 }

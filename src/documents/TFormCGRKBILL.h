@@ -15,6 +15,9 @@ public:
     // A shelf slot of the owner; "先选择供应商" without a vendor.
     void PickSlot() override;
     void CalcHeadFields(Dataset& head) override;
+    // New goods on a line: the tariff terms of its goods type, and as price the goods' last
+    // purchase price at the line's pricing (empty when never bought so), not the storage tariff.
+    void OnLineFieldChanged(const QString& field) override;
 
 protected:
     void SetUpWindow() override;

@@ -318,7 +318,9 @@ void TFormColdStorageBill::TogglePricing()
 
 void TFormColdStorageBill::AddLine()
 {
+    // a plain insert before the current line; the keys go on in the grid, on the new line
     qryDetail->insert();
+    wwDBGrid1->setFocus();
 }
 
 void TFormColdStorageBill::PickGoods()

@@ -180,6 +180,8 @@ void TFormReceiptPayment::OnAmountLeft()
 void TFormReceiptPayment::UseTemplate()
 {
     DBOperation1->AllocateReceipt(qryMaster, qryDetail);
+    // what is left to allocate shows at once, not only after the save
+    RecalcUnallocated();
     WriteFooters();
 }
 

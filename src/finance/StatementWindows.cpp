@@ -8,6 +8,7 @@
 #include "data/TAccessDialog.h"
 #include "foundation/LookupCache.h"
 #include "foundation/Pickers.h"
+#include "foundation/PublicRoutines.h"
 #include "foundation/TSystemInfo.h"
 #include "foundation/WindowFactory.h"
 
@@ -150,6 +151,8 @@ TFormStatement::TFormStatement(const Descriptor& row, const WindowArgs& args, QW
         connect(search, &QToolButton::clicked, this, guarded([this] { Generate(); }));
     } else {
         connect(search, &QToolButton::clicked, this, guarded([this] { FindBills(); }));
+        connect(AddToolButton(QStringLiteral("ToolButtonSX"), QStringLiteral("刷新"), QStringLiteral("ToolButtonSearch")),
+                &QToolButton::clicked, this, guarded([this] { ReopenStatements(); }));
     }
     SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), false);
     connect(toolButton(QStringLiteral("ToolButtonSETCOL")), &QToolButton::clicked, this,
@@ -288,8 +291,24 @@ void TFormStatement::bindCellEdit()
 
 void TFormStatement::OnNewBill(Dataset& head)
 {
-    NewBillDefaults(head);
+    NewBillDefaults(head, false);
     head.setValue(QStringLiteral("BILLTYPE"), 711);
+}
+
+void TFormStatement::SaveBill()
+{
+    CommitEditors();
+    if (qryMaster->state() == Dataset::Insert && qryMaster->fieldByName(QStringLiteral("CODE")).asString().trimmed().isEmpty()
+        && !qryDetail->isEmpty())
+        qryMaster->setValue(QStringLiteral("CODE"), GetBillNo(DBOperation1->MasterTableName, SysInfo.SysDate,
+                                                              DBOperation1->StrFlagDH, DBOperation1->connection()));
+    TFormBillROOT::SaveBill();
+}
+
+void TFormStatement::ReopenStatements()
+{
+    DBOperation1->ReopenBill();
+    DBOperation1->SetControlsState();
 }
 
 void TFormStatement::OnNewLine(Dataset& lines)

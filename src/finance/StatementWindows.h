@@ -48,7 +48,10 @@ public:
     // ToolButton2: disable.
     void UnpostBill() override;
     void PrintCurrentBill() override;
+    // A new head takes its number when it is first saved with lines, so a new statement that is
+    // cancelled or refused for having no lines uses up no number.
     void OnNewBill(Dataset& head) override;
+    void SaveBill() override;
     void OnNewLine(Dataset& lines) override;
     void CalcHeadFields(Dataset& head) override;
 
@@ -57,6 +60,9 @@ public:
     void Generate(const QString& period = {});
     void Recalculate();
     void SetEnabled(bool enabled);
+    // ToolButtonSX "刷新" (statements): the list read again, with statements generated since the
+    // window opened, the newest shown.
+    void ReopenStatements();
 
 private:
     void bindCellEdit();

@@ -525,6 +525,9 @@ void TFrmMain::showRunDialog(const QString& name)
     w->setParent(nullptr);
     w->setWindowFlags(w->windowFlags() | Qt::Window | Qt::WindowStaysOnTopHint);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // opened over the program's window, not wherever the window system puts a new window
+    w->adjustSize();
+    w->move(frameGeometry().center() - w->rect().center());
     w->show();
 }
 

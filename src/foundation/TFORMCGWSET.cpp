@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QLabel* shown(QWidget* parent, const char* name)
@@ -141,6 +142,11 @@ TFORMCGWSET::TFORMCGWSET(QWidget* parent) : QWidget(parent)
     connect(RadioYearMonth, &QRadioButton::toggled, this, [this] { fillBillKinds(); });
     connect(RadioClosingDay, &QRadioButton::toggled, SpinYYYYMMFSDATE, &QWidget::setEnabled);
     runGuarded([this] { load(); });
+    // the company's texts are shown whole: an address with its telephone, a bank with its
+    // account number
+    for (QLineEdit* e : {EditDANWEINAME, EditADDRESSPHONE, EditBANK})
+        e->setMinimumWidth(std::max(e->fontMetrics().horizontalAdvance(QString(30, QChar(0x6C49))),
+                                    e->fontMetrics().horizontalAdvance(e->text()) + 3 * e->fontMetrics().averageCharWidth()));
     PageControl1->setCurrentIndex(0);
 }
 

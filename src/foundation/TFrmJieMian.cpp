@@ -651,6 +651,7 @@ void TFrmJieMian::SelectArea(const QString& button)
     for (const Area& a : areas()) {
         if (button != QLatin1String(a.button) || a.page < 0)
             continue;
+        m_areaChosen = true;
         m_pages->setCurrentIndex(a.page);
         m_right->setVisible(a.linkPage >= 0);
         centreCurrentPage();
@@ -678,7 +679,8 @@ void TFrmJieMian::centreCurrentPage()
 
 void TFrmJieMian::FormShow()
 {
-    SelectArea(QStringLiteral("CKBtn"));
+    if (!m_areaChosen)
+        SelectArea(QStringLiteral("CKBtn"));
 }
 
 bool TFrmJieMian::eventFilter(QObject* watched, QEvent* e)

@@ -19,7 +19,9 @@ public:
     static int CentredLeft(int pageWidth);
 
 protected:
-    // The map applies no rights to its own controls: the commands behind them check.
+    // The map applies no rights to its own controls: the commands behind them check. The
+    // cold-storage area is the first one shown; showing the map again keeps the area the user
+    // chose, so a click meant for it lands where it was aimed.
     void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -32,4 +34,5 @@ private:
     QStackedWidget* m_links = nullptr;    // PageControl2
     QWidget* m_right = nullptr;           // PanelRight
     QList<QWidget*> m_inner;              // the inner picture panel of each page
+    bool m_areaChosen = false;            // an area was selected (at the first show or by the user)
 };

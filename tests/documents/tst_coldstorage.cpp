@@ -108,7 +108,14 @@ private slots:
         pickGoods(in.get(), QStringLiteral("01.010001"));
         withShelfDialog(in.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot3); });
         QVERIFY(typeCell(in->wwDBGrid1, in->qryDetail->recNo(), QStringLiteral("UNITQTY"), 50));
+        const int shrimpRow = in->qryDetail->recNo();
         click(in.get(), QStringLiteral("ButtonADD"));
+        // "增加明细" inserts the new line before the current one, and the grid's cursor is on it,
+        // so what is typed next goes into the new line
+        QCOMPARE(in->qryDetail->recNo(), shrimpRow);
+        QCOMPARE(in->wwDBGrid1->currentIndex().row(), in->qryDetail->recNo());
+        QCOMPARE(in->qryDetail->value(QStringLiteral("GOODSID")).toString(), QString());
+        QCOMPARE(in->qryDetail->valueAt(shrimpRow + 1, QStringLiteral("UNITQTY")).toString(), QStringLiteral("50"));
         pickGoods(in.get(), QStringLiteral("020001"));
         withShelfDialog(in.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot4); });
         QVERIFY(typeCell(in->wwDBGrid1, in->qryDetail->recNo(), QStringLiteral("UNITQTY"), 30));

@@ -218,8 +218,18 @@ private slots:
             click(w.get(), QStringLiteral("ToolButtonPOST"));
             QVERIFY2(!w->DBOperation1->NeedSaveFlag, qPrintable(boxes.texts().join(QLatin1Char('\n'))));
             const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+            // 收款单 draws SK like the demo's 销售收款 of this month, yet never that bill's number
+            if (table == QLatin1String("storeskdm"))
+                QCOMPARE(sql(*db, QStringLiteral("SELECT count(*) FILTER (WHERE r.code = k.code) || ' ' || (count(*) > 0) "
+                                                 "FROM storexsskm r, storeskdm k WHERE k.billid = ? "
+                                                 "AND left(r.code, length(r.code) - 4) = left(k.code, length(k.code) - 4)"),
+                             {id}),
+                         QStringLiteral("0 true"));
+            // the state label shows the posting state, as on every bill
+            QCOMPARE(w->fcLabel4->text().trimmed(), QString());
             click(w.get(), QStringLiteral("ToolButton1"));
             QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+            QCOMPARE(w->fcLabel4->text(), QStringLiteral("已记帐"));
             // party flows, then bank flows, each sorted
             const QString flows = QStringLiteral(
                 "WITH a AS (SELECT ?::text AS id, ?::text AS t) "
@@ -285,12 +295,19 @@ private:
                               recent + QStringLiteral("|2|XSCK") + recent + QStringLiteral("|350")}));
         QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("REBILLTYPENAME")), QString());
         QCOMPARE(cell(w->wwDBGrid1, 1, QStringLiteral("REBILLTYPENAME")), QStringLiteral("销售出库"));
+        // the opening balance is dated the account set's start, not a made-up day
+        QCOMPARE(w->qryDetail->valueAt(0, QStringLiteral("REBILLDATE")).toDate(),
+                 db->scalar(QStringLiteral("SELECT startdate FROM accinfo WHERE guid = '0001'")).toDate());
 
-        // 700 received with 0 waived: the opening 200, then 500 of the old sale
+        // 700 received with 0 waived: the opening 200, then 500 of the old sale; nothing is left
+        // to allocate at once, not only after the save
         typeHead(w.get(), "wwDBEditAMT", QStringLiteral("700"));
+        QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("wwDBEditWFPAMT"))->text(), QStringLiteral("700.00"));
         click(w.get(), QStringLiteral("ButtonSelectMB"));
         QCOMPARE(rows(w->qryDetail, {"AMT"}), (QStringList{"200", "500", ""}));
         QCOMPARE(w->wwDBGrid1->footer(QStringLiteral("AMT")), QStringLiteral("700.00"));
+        QCOMPARE(w->qryMaster->value(QStringLiteral("WFPAMT")).value<Decimal>().toString(2), QStringLiteral("0.00"));
+        QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("wwDBEditWFPAMT"))->text(), QStringLiteral("0.00"));
 
         // a save without pay type is refused with the bill still in editing
         click(w.get(), QStringLiteral("ToolButtonPOST"));

@@ -7,12 +7,16 @@
 #include "documents/TFormCGRKBILL.h"
 #include "documents/TFormCKDBBILL.h"
 #include "documents/TFormXSCKBILL.h"
+#include "reports/ReportWindows.h"
+#include "reports/TFormDescribedReport.h"
 #include "foundation/TFrmMain.h"
 #include "masterdata/WindowDriver.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -33,6 +37,28 @@ const QString kShrimp = QStringLiteral("00000001");
 const QString kSlot3 = QStringLiteral("0100000003");   // 一号冷冻库 1行-2列-1层
 const QString kSlot4 = QStringLiteral("0100000004");   // 一号冷冻库 1行-2列-2层
 const QString kSlot5 = QStringLiteral("0100000005");   // 一号冷冻库 2行-1列-1层
+const QString kCorn = QStringLiteral("00000005");      // 速冻玉米粒, 15 kg a box; 100 boxes of the company's own
+const QString kPork = QStringLiteral("00000003");      // 冻猪后腿肉, never bought; its tariff 肉类冷冻 charges 8
+
+// 库存汇总表 over this month: the goods' row as "pieces|tons" opening, in, out and closing.
+QString stockSummaryRow(const QString& goods)
+{
+    auto w = openWindow<TFormDescribedReport>(QStringLiteral("FormSTOREHZB"));
+    w->show();
+    w->findChild<QCheckBox*>(QStringLiteral("CheckBox20"))->setChecked(true);
+    const QDate today = QDate::currentDate();
+    w->findChild<QDateTimeEdit*>(QStringLiteral("DateTimePicker21"))->setDate(QDate(today.year(), today.month(), 1));
+    w->findChild<QDateTimeEdit*>(QStringLiteral("DateTimePicker22"))->setDate(today);
+    click(w.get(), QStringLiteral("ToolButton5"));
+    screenshot(w.get(), QStringLiteral("FormSTOREHZB"));
+    const int r = rowOf(w->result(), QStringLiteral("GOODSID"), goods);
+    if (r < 0)
+        return QString();
+    QStringList parts;
+    for (const char* f : {"MBQTY", "BQTY", "MINQTY", "INQTY", "MOUTQTY", "OUTQTY", "MEQTY", "EQTY"})
+        parts << QString::number(w->result()->valueAt(r, QString::fromLatin1(f)).toDouble());
+    return parts.join(QLatin1Char('|'));
+}
 
 // The vendor or customer picked through the head's button field.
 void pickParty(TFormColdStorageBill* w, const QString& code)
@@ -70,7 +96,11 @@ class TestTradeBills : public QObject, DemoAccountSet
     std::unique_ptr<TFrmMain> main;
 
 private slots:
-    void initTestCase() { openDemo(); }
+    void initTestCase()
+    {
+        openDemo();
+        RegisterReportWindows();
+    }
     void cleanupTestCase()
     {
         main.reset();
@@ -154,7 +184,7 @@ private slots:
         QCOMPARE(lines, (QStringList{"一号冷冻库(-18℃)   1行-2列-1层|冻南美白虾|重量|320",
                                      "一号冷冻库(-18℃)   1行-2列-2层|冻猪后腿肉|数量|180"}));
 
-        // sold: 3 of the 4 pieces of shrimp, the pricing toggled through its three states
+        // sold: 3 of the 4 pieces of shrimp, priced per weight at first, the pricing toggled
         auto out = openWindow<TFormXSCKBILL>(QStringLiteral("FormXSCKBILL"));
         QCOMPARE(out->windowTitle(), QStringLiteral("销售出库单"));
         click(out.get(), QStringLiteral("ToolButtonNEW"));
@@ -170,13 +200,13 @@ private slots:
         });
         QVERIFY2(stock.contains(kSlot3 + QStringLiteral("|") + kShrimp + QStringLiteral("|4")), qPrintable(stock.join(',')));
         QCOMPARE(rows(out->qryDetail, {"STOREID", "GOODSNAME", "UNITQTY", "DanZhong", "PRICETYPENAME"}),
-                 (QStringList{kSlot3 + QStringLiteral("|冻南美白虾|4|25|")}));
+                 (QStringList{kSlot3 + QStringLiteral("|冻南美白虾|4|25|重量")}));
         QStringList pricing;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 2; ++i) {
             clickEditorButton(out.get(), "wwDBComboDlgGOODSUNIT");
             pricing << out->qryDetail->value(QStringLiteral("PRICETYPE")).toString();
         }
-        QCOMPARE(pricing, (QStringList{"1", "0", "1"}));
+        QCOMPARE(pricing, (QStringList{"0", "1"}));
         QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 3));
         QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITPRICE"), 40));
         QCOMPARE(out->qryDetail->valueAt(0, QStringLiteral("AMT")).value<Decimal>().toString(2), QStringLiteral("3000.00"));
@@ -213,6 +243,61 @@ private slots:
                                          "AND lower(billtable) = 'storecgrkm'"),
                      {inId, kShrimp}),
                  QStringLiteral("1.000"));
+    }
+
+    // The company's own sweet corn, 100 boxes of 15 kg: the stock summary weighs it in tons; a
+    // sales line picked from that stock carries the weight per box and is priced per weight; the
+    // 60 boxes sold leave 0.6 t. A purchase line takes the goods' last purchase price, never the
+    // storage tariff of its goods type.
+    void ownStockWeighsAndPrices()
+    {
+        MessageRecorder boxes;
+        QCOMPARE(stockSummaryRow(kCorn), QStringLiteral("0|0|100|1.5|0|0|100|1.5"));
+
+        auto out = openWindow<TFormXSCKBILL>(QStringLiteral("FormXSCKBILL"));
+        click(out.get(), QStringLiteral("ToolButtonNEW"));
+        pickParty(out.get(), kCustomer);
+        withShelfDialog(out.get(), [](QWidget* d) {
+            // the corn lies in the cool room, the second store
+            d->findChild<QComboBox*>(QStringLiteral("ComboBoxStore"))->setCurrentIndex(1);
+            screenshot(d, QStringLiteral("DLGFormSTORELEDGERHUOJIA"));
+            confirmRow(d, QStringLiteral("GOODSID"), kCorn);
+        });
+        QCOMPARE(rows(out->qryDetail, {"STORENAME", "GOODSNAME", "DanZhong", "UNITQTY", "ZongZhong", "PRICETYPENAME"}),
+                 (QStringList{QStringLiteral("二号冷藏库(0-4℃)   2行-2列-1层|速冻玉米粒|15|100|1500|重量")}));
+        QCOMPARE(cell(out->wwDBGrid1, 0, QStringLiteral("DanZhong")).toDouble(), 15.0);
+        QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 60));
+        QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITPRICE"), 9));
+        QCOMPARE(cell(out->wwDBGrid1, 0, QStringLiteral("ZongZhong")).toDouble(), 900.0);
+        QCOMPARE(out->qryDetail->valueAt(0, QStringLiteral("AMT")).value<Decimal>().toString(2), QStringLiteral("8100.00"));
+        pictures(out.get());
+        click(out.get(), QStringLiteral("ToolButtonPOST"));
+        const QString outId = out->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QCOMPARE(sql(*db, QStringLiteral("SELECT d.danzhong || ' ' || d.unitqty || ' ' || d.pricetype || ' ' || m.sumamt FROM storexsckd d "
+                                         "JOIN storexsckm m USING (billid) WHERE billid = ?"), {outId}),
+                 QStringLiteral("15.0000 60.000 1 8100.00"));
+        click(out.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT outqty || ' ' || outquantity FROM detailbillflow WHERE billid = ? "
+                                         "AND lower(billtable) = 'storexsckm'"), {outId}),
+                 QStringLiteral("60.000 900.000"));
+        QCOMPARE(stockSummaryRow(kCorn), QStringLiteral("0|0|100|1.5|60|0.9|40|0.6"));
+
+        // bought again: the price of the last purchase per weight, 8 a kilogram; goods never
+        // bought get no price, not their tariff's storage charge
+        auto in = openWindow<TFormCGRKBILL>(QStringLiteral("FormCGRKBILL"));
+        click(in.get(), QStringLiteral("ToolButtonNEW"));
+        pickParty(in.get(), kVendor);
+        pickGoods(in.get(), QStringLiteral("030001"));
+        QCOMPARE(rows(in->qryDetail, {"GOODSID", "DanZhong", "PRICETYPENAME", "UNITPRICE"}),
+                 (QStringList{kCorn + QStringLiteral("|15|重量|8")}));
+        click(in.get(), QStringLiteral("ButtonADD"));
+        pickGoods(in.get(), QStringLiteral("020001"));
+        const int pork = rowOf(in->qryDetail, QStringLiteral("GOODSID"), kPork);
+        QVERIFY(in->qryDetail->valueAt(pork, QStringLiteral("UNITPRICE")).isNull());
+        // the tariff's terms still come with the goods
+        QCOMPARE(rows(in->qryDetail, {"ZhongLiangDanWei", "DanZhong"}).value(pork), QStringLiteral("公斤|25"));
+        click(in.get(), QStringLiteral("ToolButtonCANCEL"));
     }
 
     // A client's pork moved from slot 1 to slot 5: the client chosen in the drop-down brings its

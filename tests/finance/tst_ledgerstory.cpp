@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace BooksDriver;
@@ -217,6 +218,26 @@ private slots:
         cf->qryMaster->last();
         QCOMPARE(statementCell(cf.get(), QStringLiteral("31"), QStringLiteral("C")), QStringLiteral("191500.00"));
         QVERIFY(printed(cf.get(), QStringLiteral("ToolButtonPRINT"), out.filePath(QStringLiteral("cashflow.pdf"))).contains(QStringLiteral("191500.00")));
+
+        // ---- a statement generated while the statement window is open shows after 刷新; 新增
+        // then 取消 keeps the window's captions and uses up no number
+        const int listed = pl->qryMaster->recordCount();
+        generate(plTemplate.get(), p);
+        QCOMPARE(pl->qryMaster->recordCount(), listed);
+        click(pl.get(), QStringLiteral("ToolButtonSX"));
+        QCOMPARE(pl->qryMaster->recordCount(), listed + 1);
+        QCOMPARE(pl->qryMaster->value(QStringLiteral("BILLID")).toString(),
+                 sql(db, QStringLiteral("SELECT max(billid) FROM storecw_lrbm")));
+        const QString counters = QStringLiteral("SELECT coalesce(sum(lastno), 0)::text FROM billno_counter WHERE stem LIKE 'PL-%'");
+        const QString drawn = sql(db, counters);
+        click(pl.get(), QStringLiteral("ToolButtonNEW"));
+        QVERIFY(pl->qryMaster->isEditing());
+        QCOMPARE(pl->qryMaster->value(QStringLiteral("CODE")).toString(), QString());
+        click(pl.get(), QStringLiteral("ToolButtonCANCEL"));
+        QCOMPARE(sql(db, counters), drawn);
+        QCOMPARE(pl->findChild<QToolButton*>(QStringLiteral("ToolButton1"))->text(), QStringLiteral("报表重算"));
+        QCOMPARE(pl->findChild<QToolButton*>(QStringLiteral("ToolButton2"))->text(), QStringLiteral("取消启用"));
+        QCOMPARE(plTemplate->findChild<QToolButton*>(QStringLiteral("ToolButton1"))->text(), QStringLiteral("启用"));
 
         // ---- a formula changed in the profit template changes the statement; a broken one
         // is named by its cell and changes nothing

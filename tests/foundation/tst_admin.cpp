@@ -152,13 +152,19 @@ private slots:
     // examples follow the layout; the warnings are stored as 0/1.
     void accountSetOptions()
     {
-        db->exec(QStringLiteral("UPDATE accinfo SET status = 1, danweiname = '岚舟冷库'"));
+        db->exec(QStringLiteral("UPDATE accinfo SET status = 1, danweiname = '岚舟冷库', "
+                                "addressphone = '上海市浦东新区冷链路88号  021-58881234', "
+                                "bank = '中国工商银行上海浦东支行  1001234567890123456'"));
         TFrmMain* w = openMain();
         MessageRecorder boxes;
         runGuarded([&] { w->RunCommand(QStringLiteral("N94")); });
         auto* opt = runDialog<TFORMCGWSET>(QStringLiteral("FORMCGWSET"));
         QVERIFY(opt);
         QCOMPARE(opt->EditDANWEINAME->text(), QStringLiteral("岚舟冷库"));
+        // over the program's window, its address and bank shown whole
+        QVERIFY((opt->frameGeometry().center() - w->frameGeometry().center()).manhattanLength() < 40);
+        for (QLineEdit* e : {opt->EditADDRESSPHONE, opt->EditBANK})
+            QVERIFY2(e->fontMetrics().horizontalAdvance(e->text()) < e->contentsRect().width(), qPrintable(e->text()));
         QVERIFY(opt->RadioYearMonth->isChecked());
         const int xk = opt->GridBillName->findItems(QStringLiteral("XK"), Qt::MatchExactly).value(0)->row();
         QCOMPARE(opt->GridBillName->item(xk, 5)->text(), QStringLiteral("XK-2013-07-0001"));

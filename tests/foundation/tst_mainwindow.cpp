@@ -410,6 +410,14 @@ private slots:
         QTest::mouseClick(link, Qt::LeftButton);
         QVERIFY(openChildren(w).contains(QStringLiteral("FormCLIENTYYYYMMDD")));
 
+        // Coming back to the map, even when it is shown again, keeps the area the user chose.
+        w->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(m->parentWidget()));
+        m->hide();
+        m->show();
+        QCOMPARE(w->MdiArea()->activeSubWindow()->widget(), m);
+        QCOMPARE(m->findChild<QStackedWidget*>(QStringLiteral("PageControl1"))->currentWidget()->objectName(),
+                 QStringLiteral("QMCL"));
+
         // The notices of the system page and the hot area that does nothing.
         MessageRecorder boxes;
         m->findChild<QToolButton*>(QStringLiteral("SpeedButton49"))->click();

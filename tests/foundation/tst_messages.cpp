@@ -7,6 +7,7 @@
 #include "support/WhenModal.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
@@ -58,6 +59,28 @@ private slots:
         QVERIFY(!TAccessDialog::AskYesNo(QStringLiteral("确定要退出系统吗？")));
         buttons.sort();
         QCOMPARE(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
+    }
+
+    // A box opens centred over the program's window, also when no window is active (no window
+    // manager, as under a bare X server).
+    void boxCentredOverItsWindow()
+    {
+        QMainWindow main;
+        main.setGeometry(300, 200, 800, 600);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QApplication::setActiveWindow(nullptr);
+        QWidget* owner = nullptr;
+        QPoint centre;
+        whenModal<QMessageBox>([&](QMessageBox& d) {
+            owner = d.parentWidget();
+            centre = d.frameGeometry().center();
+            d.accept();
+        });
+        TAccessDialog::InfoBox(QStringLiteral("保存成功"));
+        QCOMPARE(owner, &main);
+        QVERIFY2((centre - main.frameGeometry().center()).manhattanLength() < 60,
+                 qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
     }
 
     void messageTexts_data()

@@ -53,7 +53,8 @@ class TestSettlement : public QObject
     Q_OBJECT
 
 private slots:
-    // The open bills come with the partner's opening balance first, each for its own side; a
+    // The open bills come with the partner's opening balance first, dated the account set's
+    // start, each for its own side; a
     // partner text that tries to widen the query matches nobody.
     void openAndInvoiceableBills_data()
     {
@@ -63,10 +64,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("client: opening, then the sale")
             << "load_open_bills" << 1 << "C2"
-            << QStringList{"C2|-3|1200.00|200.00|期初应收款|1999-12-12", "S1|2|650.00|0.00|S1|2024-03-01"};
+            << QStringList{"C2|-3|1200.00|200.00|期初应收款|2024-02-01", "S1|2|650.00|0.00|S1|2024-03-01"};
         QTest::newRow("vendor: opening, then the purchase")
             << "load_open_bills" << 0 << "V1"
-            << QStringList{"V1|-2|300.00|0.00|期初应付款|1999-12-12", "S1P|1|500.00|0.00|S1P|2024-03-01"};
+            << QStringList{"V1|-2|300.00|0.00|期初应付款|2024-02-01", "S1P|1|500.00|0.00|S1P|2024-03-01"};
         QTest::newRow("sides do not mix") << "load_open_bills" << 0 << "C2" << QStringList{};
         QTest::newRow("quoted text binds as a name") << "load_open_bills" << 1 << "C2' OR '1'='1" << QStringList{};
         QTest::newRow("invoiceable sales, no opening balance")
@@ -84,6 +85,7 @@ private slots:
         seedColdStore(db);
         db.exec(QStringLiteral("UPDATE client SET beginamount = 1200, suramt = 200 WHERE clientid = 'C2'"));
         db.exec(QStringLiteral("UPDATE vendor SET beginamount = 300 WHERE vendorid = 'V1'"));
+        db.exec(QStringLiteral("UPDATE accinfo SET startdate = '2024-02-01' WHERE guid = '0001'"));
         postedSale(db, QStringLiteral("S1"));
         // an unposted sale and one that wants no invoice are not offered
         head(db, QStringLiteral("storexsckm"), QStringLiteral("S9"), {{QStringLiteral("newclientid"), QStringLiteral("C2")},
