@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QSqlDatabase>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QVBoxLayout>
@@ -317,8 +318,24 @@ void TFrmMain::startOfDay()
         ShowStockPeriod(SysInfo.StockPeriod);
         m_panels[BusinessDatePanel]->setText(businessDateText(SysInfo.SysDate));
         ShowNavigationMap();
+        if (IsAdministrator())
+            warnOfLoginSettings();
     });
     emit FormShowDone();
+}
+
+void TFrmMain::warnOfLoginSettings()
+{
+    // Any holder of the shared workstation login can give it settings of its own; the
+    // program's connections override what it relies on, the administrator learns of the rest.
+    const QString settings = GetLoginOwnSettings();
+    if (settings.isEmpty())
+        return;
+    const QString login = QSqlDatabase::database().userName();
+    TAccessDialog::WarningBox(
+        QStringLiteral("工作站登录“%1”带有不是本系统设置的会话设置：%2。\n"
+                       "本程序的连接已不受其影响，但请服务器管理员清除这些设置，并检查该登录的密码是否被改动（见 db/README.md）。")
+            .arg(login.isEmpty() ? QStringLiteral("系统用户") : login, settings));
 }
 
 bool TFrmMain::IsAdministrator()
