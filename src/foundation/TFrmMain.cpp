@@ -31,7 +31,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
-#include <QSqlDatabase>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QVBoxLayout>
@@ -328,14 +327,12 @@ void TFrmMain::warnOfLoginSettings()
 {
     // Any holder of the shared workstation login can give it settings of its own; the
     // program's connections override what it relies on, the administrator learns of the rest.
-    const QString settings = GetLoginOwnSettings();
-    if (settings.isEmpty())
-        return;
-    const QString login = QSqlDatabase::database().userName();
-    TAccessDialog::WarningBox(
-        QStringLiteral("工作站登录“%1”带有不是本系统设置的会话设置：%2。\n"
-                       "本程序的连接已不受其影响，但请服务器管理员清除这些设置，并检查该登录的密码是否被改动（见 db/README.md）。")
-            .arg(login.isEmpty() ? QStringLiteral("系统用户") : login, settings));
+    const QString settings = GetWorkstationLoginSettings();
+    if (!settings.isEmpty())
+        TAccessDialog::WarningBox(
+            QStringLiteral("工作站登录“kv_workstation”带有不是本系统设置的会话设置：%1。\n"
+                           "本程序的连接已不受其影响，但请服务器管理员清除这些设置，并检查该登录的密码是否被改动（见 db/README.md）。")
+                .arg(settings));
 }
 
 bool TFrmMain::IsAdministrator()

@@ -1,7 +1,8 @@
 // A store's server made by scripts/serve on a cluster of its own, listening on 127.0.0.1 only:
 // workstations with the password log in over the network and post; without it, or with a wrong
-// one, they are refused; TLS when a certificate is given; the passwords stand in no file but
-// the workstation's enciphered ini, not even in a server log of every statement.
+// one, they are refused; TLS when a certificate is given; what the shared login set for itself
+// is gone; the passwords stand in no file but the workstation's enciphered ini, not even in a
+// server log of every statement.
 #include "ServerFixture.h"
 
 #include "foundation/ConnectionLink.h"
@@ -111,7 +112,10 @@ private slots:
                 {dir, QStringLiteral("kv_store"), QStringLiteral("--demo"), QStringLiteral("--company"), QStringLiteral("0001")});
         QVERIFY2(r.code == 0, qPrintable(r.output));
         // the server logs every statement, the values of the bound ones too
-        r = clusterSql(dir, {QStringLiteral("ALTER SYSTEM SET log_statement = 'all'"), QStringLiteral("SELECT pg_reload_conf()")});
+        r = clusterSql(dir, {QStringLiteral("ALTER SYSTEM SET log_statement = 'all'"), QStringLiteral("SELECT pg_reload_conf()"),
+                             // what a holder of the shared login did to it
+                             QStringLiteral("ALTER ROLE kv_workstation SET statement_timeout = '1ms'"),
+                             QStringLiteral("ALTER ROLE kv_workstation IN DATABASE kv_store SET default_transaction_read_only = on")});
         QVERIFY2(r.code == 0, qPrintable(r.output));
 
         r = run(serve, {QStringLiteral("--dir"), dir, QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
@@ -169,6 +173,16 @@ private slots:
                                             "WHERE m.billid = ? GROUP BY m.flagpost"),
                         {id}),
                  QStringList{QStringLiteral("1|30.000")});
+    }
+
+    void theSharedLoginsOwnSettingsAreGone()
+    {
+        QString error;
+        QVERIFY2(openAs(QStringLiteral("owner"), QStringLiteral("kv_owner"), ownerPw, &error), qPrintable(error));
+        QCOMPARE(rowsOf(QSqlDatabase::database(QStringLiteral("owner")),
+                        QStringLiteral("SELECT s.setdatabase, array_to_string(s.setconfig, ',') FROM pg_db_role_setting s "
+                                       "WHERE s.setrole = 'kv_workstation'::regrole")),
+                 QStringList{QStringLiteral("0|log_parameter_max_length=0,log_parameter_max_length_on_error=0")});
     }
 
     void refusedWithoutThePassword_data()
