@@ -105,7 +105,10 @@ private slots:
         serve = kSource + QStringLiteral("/scripts/serve");
         port = freePort();
         QVERIFY(port > 0);
-        Run r = run(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral(". \"$1/scripts/lib/pg.sh\" && pg_cluster_start \"$2\" fast"),
+        // with statement statistics, which would keep a statement's text until the server stops
+        Run r = run(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                             QStringLiteral(". \"$1/scripts/lib/pg.sh\" && "
+                                                            "pg_cluster_start \"$2\" fast '-c shared_preload_libraries=pg_stat_statements'"),
                                              QStringLiteral("start"), kSource, dir});
         QVERIFY2(r.code == 0, qPrintable(r.output));
         r = run(kSource + QStringLiteral("/db/create-accountset"),
