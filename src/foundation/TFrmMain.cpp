@@ -331,7 +331,8 @@ void TFrmMain::warnOfLoginSettings()
     if (!settings.isEmpty())
         TAccessDialog::WarningBox(
             QStringLiteral("工作站登录“kv_workstation”带有不是本系统设置的会话设置：%1。\n"
-                           "本程序的连接已不受其影响，但请服务器管理员清除这些设置，并检查该登录的密码是否被改动（见 db/README.md）。")
+                           "本程序的连接已改用自己的时限、只读和搜索路径等设置，其余设置仍然生效；"
+                           "请服务器管理员清除这些设置，并检查该登录的密码是否被改动（见 db/README.md）。")
                 .arg(settings));
 }
 
