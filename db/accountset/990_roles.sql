@@ -105,3 +105,12 @@ BEGIN
         END IF;
     END LOOP;
 END $$;
+
+-- No password in the server's log: the password functions take it as a bound parameter, and
+-- the parameters of these roles' statements are never logged, not even with log_statement =
+-- all or on an error. Only a superuser may change these two settings, so a workstation cannot
+-- undo them for its own sessions or its login; the client's start-up check ignores them.
+ALTER ROLE kv_workstation SET log_parameter_max_length = 0;
+ALTER ROLE kv_workstation SET log_parameter_max_length_on_error = 0;
+ALTER ROLE kv_owner SET log_parameter_max_length = 0;
+ALTER ROLE kv_owner SET log_parameter_max_length_on_error = 0;

@@ -20,10 +20,22 @@ pg_as_owner() {
   fi
 }
 
-# pg_cluster_start DIR [fast]: creates the cluster in DIR/data on first use and starts it,
-# listening only on a Unix socket in DIR. "fast" trades durability for speed (tests).
+# The cluster folder of scripts/run and scripts/serve: KELVORA_PGDIR, else a per-user one.
+pg_default_dir() {
+  if [ -n "${KELVORA_PGDIR:-}" ]; then
+    echo "$KELVORA_PGDIR"
+  elif [ "$(id -u)" -eq 0 ]; then
+    echo /var/lib/kelvora/pgdata
+  else
+    echo "${XDG_DATA_HOME:-$HOME/.local/share}/kelvora/pgdata"
+  fi
+}
+
+# pg_cluster_start DIR [fast] [SERVER-OPTIONS]: creates the cluster in DIR/data on first use and
+# starts it, listening only on a Unix socket in DIR unless the further server options (-c
+# name=value ...) say otherwise. "fast" trades durability for speed (tests).
 pg_cluster_start() {
-  local dir=$1 mode=${2:-}
+  local dir=$1 mode=${2:-} extra=${3:-}
   local bin; bin=$(pg_bindir) || return 1
   if [ "$(id -u)" -eq 0 ]; then
     if ! id postgres >/dev/null 2>&1; then
@@ -52,6 +64,7 @@ pg_cluster_start() {
   if [ "$mode" = fast ]; then
     opts="$opts -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
   fi
+  [ -z "$extra" ] || opts="$opts $extra"
   if ! pg_as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -o "$opts" -w -t 60 start >/dev/null; then
     echo "The database server did not start; see $dir/server.log" >&2
     tail -n 5 "$dir/server.log" >&2 2>/dev/null || true
@@ -66,8 +79,11 @@ pg_cluster_stop() {
   pg_as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
 }
 
-# pg_psql DIR [psql args...]: psql as the superuser over the cluster's socket.
+# pg_psql DIR [psql args...]: psql as the superuser over the cluster's socket (whose name
+# carries the port the running server took).
 pg_psql() {
   local dir=$1; shift
-  PGOPTIONS="${PGOPTIONS:-}" psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -U postgres "$@"
+  local port=${PGPORT:-}
+  [ -n "$port" ] || port=$(sed -n 4p "$dir/data/postmaster.pid" 2>/dev/null || true)
+  PGPORT="${port:-5432}" PGOPTIONS="${PGOPTIONS:-}" psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -U postgres "$@"
 }

@@ -10,8 +10,37 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
+// One line from standard input, without echo when it is a terminal: a password never has to
+// stand on a command line.
+QString readSecretLine(const QString& prompt)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "%s", qPrintable(prompt));
+        std::fflush(stderr);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
 bool commandLineMode(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -40,7 +69,8 @@ int runCommandLine(int argc, char** argv)
                                   QStringLiteral("With --write-ini: database login; empty for the system user."),
                                   QStringLiteral("user"));
     const QCommandLineOption password(QStringLiteral("password"),
-                                      QStringLiteral("With --write-ini: password of the login."),
+                                      QStringLiteral("With --write-ini: password of the login; when left out it is "
+                                                     "read from standard input (asked without echo at a terminal)."),
                                       QStringLiteral("password"));
     const QCommandLineOption company(QStringLiteral("company"),
                                      QStringLiteral("With --write-ini: company code of the account sets listed."),
@@ -55,7 +85,9 @@ int runCommandLine(int argc, char** argv)
     ServerSettings s;
     s.server = parser.value(server);
     s.user = parser.value(user);
-    s.password = parser.value(password);
+    s.password = parser.isSet(password) || s.user.trimmed().isEmpty()
+                     ? parser.value(password)
+                     : readSecretLine(QStringLiteral("Password of %1: ").arg(s.user.trimmed()));
     s.companyCode = parser.value(company);
     QString error;
     if (!s.write(parser.value(writeIni), &error)) {

@@ -3,6 +3,28 @@
 #include <QSqlError>
 #include <QStringList>
 
+namespace {
+// The session settings the program relies on, as server start-up options.
+QStringList sessionSettings(int commandTimeout)
+{
+    // Sent with the connection request, so they outrank what a login set for itself with
+    // ALTER ROLE ... SET: the shared workstation login could otherwise lock every workstation
+    // out (a 1 ms statement time-out, read-only transactions, a library that does not load).
+    // Backslash-space is a space inside one value, doubled for the connection string.
+    const qint64 statementTimeout = commandTimeout > 0 ? qint64(commandTimeout) * 1000 : 0;
+    return {QStringLiteral("-c statement_timeout=%1").arg(statementTimeout),
+            QStringLiteral("-c lock_timeout=0"),
+            QStringLiteral("-c idle_in_transaction_session_timeout=0"),
+            QStringLiteral("-c idle_session_timeout=0"),
+            QStringLiteral("-c default_transaction_read_only=off"),
+            QStringLiteral("-c default_transaction_isolation=read\\\\ committed"),
+            QStringLiteral("-c default_transaction_deferrable=off"),
+            QStringLiteral("-c search_path=dbo,public"),
+            QStringLiteral("-c exit_on_error=off"),
+            QStringLiteral("-c local_preload_libraries=")};
+}
+} // namespace
+
 bool ConnectionLink::open(const QString& connectionName, int connectTimeout, int commandTimeout, QString* error) const
 {
     QSqlDatabase db = QSqlDatabase::contains(connectionName)
@@ -25,9 +47,8 @@ bool ConnectionLink::open(const QString& connectionName, int connectTimeout, int
     db.setUserName(user.trimmed());
     db.setPassword(password);
     db.setDatabaseName(database);
-    QStringList options{QStringLiteral("connect_timeout=%1").arg(qMax(1, connectTimeout))};
-    if (commandTimeout > 0)
-        options << QStringLiteral("options='-c statement_timeout=%1'").arg(qint64(commandTimeout) * 1000);
+    const QStringList options{QStringLiteral("connect_timeout=%1").arg(qMax(1, connectTimeout)),
+                              QStringLiteral("options='%1'").arg(sessionSettings(commandTimeout).join(QLatin1Char(' ')))};
     db.setConnectOptions(options.join(QLatin1Char(';')));
     if (db.open())
         return true;

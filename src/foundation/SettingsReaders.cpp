@@ -67,3 +67,14 @@ int GetCostPriceRight(const QString& userId, const QSqlDatabase& db)
 {
     return toInt(sqlScalar(QStringLiteral("SELECT cbpriceqx FROM users WHERE userid = ?"), {userId}, db));
 }
+
+QString GetWorkstationLoginSettings(const QSqlDatabase& db)
+{
+    const QVariant v = sqlScalar(
+        QStringLiteral("SELECT string_agg(c, '，' ORDER BY c) FROM pg_db_role_setting s, unnest(s.setconfig) c "
+                       "WHERE s.setrole = (SELECT oid FROM pg_roles WHERE rolname = 'kv_workstation') "
+                       "AND s.setdatabase IN (0, (SELECT oid FROM pg_database WHERE datname = current_database())) "
+                       "AND c NOT IN ('log_parameter_max_length=0', 'log_parameter_max_length_on_error=0')"),
+        {}, db);
+    return v.isNull() ? QString() : v.toString();
+}

@@ -28,3 +28,8 @@ int GetAccBillPiecesDecimals(const QSqlDatabase& db = QSqlDatabase::database());
 int GetAccBillWeightDecimals(const QSqlDatabase& db = QSqlDatabase::database());
 // Users.CBPriceQX of the user: 1 may see cost prices.
 int GetCostPriceRight(const QString& userId, const QSqlDatabase& db = QSqlDatabase::database());
+// The session settings the shared workstation login kv_workstation carries of its own (ALTER
+// ROLE ... SET, for every database or this one), as "name=value" joined by "，"; empty when
+// none. The two that keep parameters out of the server's log, set with the account set, do not
+// count.
+QString GetWorkstationLoginSettings(const QSqlDatabase& db = QSqlDatabase::database());

@@ -317,8 +317,23 @@ void TFrmMain::startOfDay()
         ShowStockPeriod(SysInfo.StockPeriod);
         m_panels[BusinessDatePanel]->setText(businessDateText(SysInfo.SysDate));
         ShowNavigationMap();
+        if (IsAdministrator())
+            warnOfLoginSettings();
     });
     emit FormShowDone();
+}
+
+void TFrmMain::warnOfLoginSettings()
+{
+    // Any holder of the shared workstation login can give it settings of its own; the
+    // program's connections override what it relies on, the administrator learns of the rest.
+    const QString settings = GetWorkstationLoginSettings();
+    if (!settings.isEmpty())
+        TAccessDialog::WarningBox(
+            QStringLiteral("工作站登录“kv_workstation”带有不是本系统设置的会话设置：%1。\n"
+                           "本程序的连接已改用自己的时限、只读和搜索路径等设置，其余设置仍然生效；"
+                           "请服务器管理员清除这些设置，并检查该登录的密码是否被改动（见 db/README.md）。")
+                .arg(settings));
 }
 
 bool TFrmMain::IsAdministrator()

@@ -85,6 +85,7 @@ private:
     void buildStatusBar();
     void FormShow();
     void startOfDay();
+    void warnOfLoginSettings();
     void runAction(const MenuCommand& c);
     void check(const MenuCommand& c) const;
     void showRunDialog(const QString& name);

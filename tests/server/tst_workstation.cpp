@@ -151,10 +151,17 @@ private slots:
 
     void noPasswordReachesTheServersLog()
     {
-        const QString secret = QStringLiteral("N3w-Secret-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        const QString wrong = QStringLiteral("Wr0ng-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        // Every statement of this database's new sessions is logged, with its values.
+        TestDatabase::execAsServerAdmin(QStringLiteral("ALTER DATABASE %1 SET log_statement = 'all'").arg(db->name()));
+        const auto secret = [](const char* prefix) {
+            return QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        };
+        const QString changed = secret("N3w-Secret-"), wrong = secret("Wr0ng-"), reset = secret("R3set-"),
+                      timedOut = secret("T1med-0ut-");
         QSqlDatabase other = db->open(QStringLiteral("other"));
-        QSqlDatabase ws = QSqlDatabase::database();
+        QSqlDatabase ws = db->open(QStringLiteral("logged"));
+        QVERIFY(callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), QStringLiteral("admin")}, ws)
+                    .value(QStringLiteral("ok")).toBool());
         // A failed call: the password row is locked elsewhere and the call times out, so the
         // server logs the statement of the error.
         QSqlQuery lock(other);
@@ -162,25 +169,31 @@ private slots:
         QVERIFY(lock.exec(QStringLiteral("SELECT * FROM change_user_password('0001', 'admin', 'admin')")));
         QVERIFY(QSqlQuery(ws).exec(QStringLiteral("SET lock_timeout = '200ms'")));
         const ProcResult failed = callProcPrivately(QStringLiteral("change_user_password"),
-                                                    {QStringLiteral("0001"), QStringLiteral("admin"), secret}, ws);
+                                                    {QStringLiteral("0001"), QStringLiteral("admin"), timedOut}, ws);
         QVERIFY(!failed.ok);
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
         QVERIFY(QSqlQuery(ws).exec(QStringLiteral("RESET lock_timeout")));
-        // a wrong password, then a successful change and login
+        // a wrong password, a change, a login with it, and the administrator's reset of it
         QVERIFY(!callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), wrong}, ws)
                      .value(QStringLiteral("ok")).toBool());
-        QVERIFY(callProcPrivately(QStringLiteral("change_user_password"), {QStringLiteral("0001"), QStringLiteral("admin"), secret}, ws)
+        QVERIFY(callProcPrivately(QStringLiteral("change_user_password"), {QStringLiteral("0001"), QStringLiteral("admin"), changed}, ws)
                     .value(QStringLiteral("ok")).toBool());
-        QVERIFY(callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), secret}, ws)
+        QVERIFY(callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), changed}, ws)
+                    .value(QStringLiteral("ok")).toBool());
+        const ProcResult r = callProcPrivately(QStringLiteral("set_user_password"), {QStringLiteral("0001"), reset}, ws);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), reset}, ws)
                     .value(QStringLiteral("ok")).toBool());
         db->exec(QStringLiteral("SELECT * FROM set_user_password('0001', 'admin')"));
+        TestDatabase::execAsServerAdmin(QStringLiteral("ALTER DATABASE %1 RESET log_statement").arg(db->name()));
 
         QFile log(TestDatabase::socketDir() + QStringLiteral("/server.log"));
         QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
         const QByteArray text = log.readAll();
+        QVERIFY2(text.contains("set_user_password($1,$2)"), "the calls should be in the log");
         QVERIFY2(text.contains("change_user_password"), "the failed call should be in the log");
-        QVERIFY(!text.contains(secret.toUtf8()));
-        QVERIFY(!text.contains(wrong.toUtf8()));
+        for (const QString& s : {changed, wrong, reset, timedOut})
+            QVERIFY2(!text.contains(s.toUtf8()), qPrintable(s));
     }
 };
 

@@ -84,6 +84,11 @@ TestDatabase::TestDatabase(Template from)
     signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
 }
 
+void TestDatabase::execAsServerAdmin(const QString& sql)
+{
+    run(admin(), sql, {});
+}
+
 QSqlDatabase TestDatabase::owner() const
 {
     return QSqlDatabase::database(m_owner);

@@ -43,6 +43,9 @@ public:
     // std::runtime_error with the server's text.
     void exec(const QString& sql, const QVariantList& args = {}) const;
     QVariant scalar(const QString& sql, const QVariantList& args = {}) const;
+    // Runs a statement as the cluster's superuser, for what only it may set (a database's
+    // log settings, say).
+    static void execAsServerAdmin(const QString& sql);
     // The owner's connection to this database.
     QSqlDatabase owner() const;
 
