@@ -1,6 +1,7 @@
 #include "platform/SheetReader.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QXmlStreamReader>
 #include <freexl.h>
 #include <quazip/quazip.h>
@@ -9,16 +10,11 @@
 namespace {
 const QString kNotWorkbook = QStringLiteral("文件不是有效的Excel工作簿（.xls 或 .xlsx），或者文件已经损坏，没有导入任何数据！");
 
-// Numbers as a person would type them: no exponent, no binary noise (0.1 not 0.10000000000000001).
+// Numbers as a person would type them: no exponent, and the shortest digits that give the same
+// number back (0.1 not 0.10000000000000001, 12345678.901 not 12345678.9010000005).
 QString numberText(double v)
 {
-    QString s = QString::number(v, 'f', 10);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
+    const QString s = QString::number(v, 'f', QLocale::FloatingPointShortest);
     return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
