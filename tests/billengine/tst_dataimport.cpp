@@ -12,6 +12,7 @@
 #include "support/WorkbookFiles.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -249,7 +250,7 @@ private slots:
         QByteArray compound = workbook::xls({{"编号"}, {"1"}});
         QTest::newRow("compound file cut short") << compound.left(700) << "cut.xls";
         compound = workbook::xls({{"编号"}, {"1"}});
-        QTest::newRow("compound file without a workbook") << compound.replace(3 * 512, 8, QByteArray(8, '\x7f')) << "biff.xls";
+        QTest::newRow("compound file without a workbook") << compound.replace(512, 8, QByteArray(8, '\x7f')) << "biff.xls";
         QTest::newRow("zip head and garbage") << QByteArray("PK\x03\x04", 4) + random << "zip.xlsx";
         QTest::newRow("empty") << QByteArray() << "empty.xls";
     }
@@ -267,6 +268,36 @@ private slots:
         QCOMPARE(page(w.get()), 0);
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().contains(QStringLiteral("没有导入任何数据")), qPrintable(boxes.last()));
+    }
+
+    // A sheet part inflating to 1 GiB and rows reaching column XFD: the window names the file,
+    // stays on its first page and goes on with the next file.
+    void hostileWorkbookThenSoundOne()
+    {
+        const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+        const QByteArray row = "<row><c t=\"inlineStr\"><is><t>冷库</t></is></c></row>";
+        const qint64 gib = qint64(1) << 30;
+        QString wide;
+        for (int r = 1; r <= 2000; ++r)
+            wide += QStringLiteral("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>").arg(r);
+        QList<workbook::Part> bomb = workbook::xlsxParts({{"编号"}});
+        QList<workbook::Part> xfd = bomb;
+        bomb.last() = {sheet, workbook::deflateRepeated(row, gib / row.size()), gib};
+        xfd.last() = {sheet, workbook::sheetXml(wide)};
+        const QString sound = file(QStringLiteral("sound.xlsx"), goodsCase().grid);
+        for (const auto& [name, parts] : {std::pair{QStringLiteral("bomb.xlsx"), bomb}, std::pair{QStringLiteral("xfd.xlsx"), xfd}}) {
+            const QString path = dir.filePath(name);
+            QVERIFY(workbook::writeZip(path, parts));
+            MessageRecorder boxes;
+            auto w = matchPage(path, "RadioGoods");
+            QCOMPARE(page(w.get()), 0);
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY2(boxes.last().contains(QDir::toNativeSeparators(path)), qPrintable(boxes.last()));
+            child<QLineEdit>(w.get(), "EditFile")->setText(sound);
+            click(w.get(), "BtnNext");
+            QCOMPARE(page(w.get()), 1);
+            QCOMPARE(boxes.count(), 1);
+        }
     }
 
     void xlsxWithoutSheetPartIsRefused()

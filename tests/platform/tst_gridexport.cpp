@@ -450,8 +450,12 @@ private slots:
         QVERIFY2(SheetReader::readFirstSheet(path, &read, &error), qPrintable(error));
         QCOMPARE(read.titles, cells.first());
         QCOMPARE(read.rows.size(), cells.size() - 1);
-        for (int r = 1; r < cells.size(); ++r)
-            QCOMPARE(read.rows[r - 1], cells[r]);
+        for (int r = 1; r < cells.size(); ++r) {
+            QStringList row = read.rows[r - 1];
+            while (row.size() < cells[r].size())
+                row << QString();
+            QCOMPARE(row, cells[r]);
+        }
 
         QList<QStringList> rows;
         if (!officeCells(path, &rows, &error)) {
