@@ -1,10 +1,12 @@
 // The Excel import of goods, vendors and clients driven through its named controls: .xls and
-// .xlsx sheets with good and bad rows (the good ones added with new keys, the bad ones listed
-// with their reason and exportable), the required fields, matching by hand and undoing it,
-// nothing added when the final insert fails, and files that are no workbook.
+// .xlsx sheets and the program's own list export with good and bad rows (the good ones added
+// with new keys, the bad ones listed with their reason and exportable), the required fields,
+// matching by hand and undoing it, nothing added when the final insert fails, files that are no
+// workbook and hostile ones.
 #include "app/ProgramWindows.h"
 #include "billengine/TformDatainto.h"
 #include "foundation/TFrmJieMian.h"
+#include "platform/BiffSheet.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
@@ -96,6 +98,20 @@ class TestDataImport : public QObject
         if (name.endsWith(QLatin1String(".xlsx"))) {
             if (!workbook::writeXlsx(path, grid))
                 qFatal("cannot write %s", qPrintable(path));
+        } else if (name.endsWith(QLatin1String(".export.xls"))) {
+            // the program's own export: counts as numbers, codes and names as texts
+            ExportTable table;
+            table.titles = grid.first();
+            for (const QStringList& row : grid.mid(1)) {
+                QVariantList values;
+                for (const QString& cell : row)
+                    values << (QRegularExpression(QStringLiteral("^[1-9]\\d*$")).match(cell).hasMatch() ? QVariant(cell.toInt())
+                               : cell.isEmpty() ? QVariant() : QVariant(cell));
+                table.rows << values;
+            }
+            QString error;
+            if (!BiffSheet::write(path, table, true, &error))
+                qFatal("cannot write %s: %s", qPrintable(path), qPrintable(error));
         } else {
             QFile f(path);
             f.open(QIODevice::WriteOnly);
@@ -137,7 +153,7 @@ private slots:
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<int>("which");
-        for (const char* suffix : {".xls", ".xlsx"}) {
+        for (const char* suffix : {".xls", ".xlsx", ".export.xls"}) {
             QTest::addRow("goods %s", suffix) << suffix << 0;
             QTest::addRow("vendors %s", suffix) << suffix << 1;
             QTest::addRow("clients %s", suffix) << suffix << 2;
