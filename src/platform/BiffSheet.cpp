@@ -1,6 +1,7 @@
 #include "platform/BiffSheet.h"
 
 #include "platform/CompoundFile.h"
+#include "platform/LittleEndian.h"
 
 #include <QHash>
 #include <QtEndian>
@@ -10,6 +11,8 @@
 namespace BiffSheet {
 
 namespace {
+
+using namespace LittleEndian;
 
 constexpr quint16 RecBof = 0x0809;
 constexpr quint16 RecEof = 0x000A;
@@ -39,22 +42,6 @@ constexpr quint16 CellXf = 15;
 // An RK record keeps an integer in 30 bits.
 constexpr qint64 RkMin = -(qint64(1) << 29);
 constexpr qint64 RkMax = (qint64(1) << 29) - 1;
-
-void put8(QByteArray& out, quint8 v) { out.append(char(v)); }
-
-void put16(QByteArray& out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray& out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
 
 void putUtf16(QByteArray& out, QStringView text)
 {

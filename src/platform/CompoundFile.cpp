@@ -1,11 +1,14 @@
 #include "platform/CompoundFile.h"
 
+#include "platform/LittleEndian.h"
+
 #include <QList>
-#include <QtEndian>
 
 namespace CompoundFile {
 
 namespace {
+
+using namespace LittleEndian;
 
 constexpr int SectorSize = 512;
 constexpr int MiniSectorSize = 64;
@@ -18,20 +21,6 @@ constexpr quint32 EndOfChain = 0xFFFFFFFE;
 constexpr quint32 FatSect = 0xFFFFFFFD;
 constexpr quint32 DifSect = 0xFFFFFFFC;
 constexpr quint32 NoStream = 0xFFFFFFFF;
-
-void put16(QByteArray& out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray& out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
 
 int sectorsFor(qint64 bytes, int size)
 {
