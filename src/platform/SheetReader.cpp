@@ -16,7 +16,7 @@ using namespace SheetReader;
 namespace {
 
 // Why a workbook is refused.
-enum class Refusal { None, NotWorkbook, ContentTypes, PartTooLarge, TooManyRows, TooManyColumns, TooManyCells, Empty };
+enum class Refusal { None, NotWorkbook, ContentTypes, PartTooLarge, TooManyRows, TooManyColumns, TooManyCells, TooManyStrings, Empty };
 
 QString refusalMessage(Refusal refusal, const QString& path)
 {
@@ -33,6 +33,8 @@ QString refusalMessage(Refusal refusal, const QString& path)
         return QStringLiteral("文件“%1”的工作表第一行超过%2列，不能导入，没有导入任何数据！").arg(file).arg(MaxColumns);
     case Refusal::TooManyCells:
         return QStringLiteral("文件“%1”的工作表超过%2个单元格，不能导入，请分成几个文件导入。没有导入任何数据！").arg(file).arg(MaxCells);
+    case Refusal::TooManyStrings:
+        return QStringLiteral("文件“%1”中的文字超过%2条，不能导入，请分成几个文件导入。没有导入任何数据！").arg(file).arg(MaxStrings);
     case Refusal::Empty:
         return QStringLiteral("文件“%1”的第一个工作表是空的，没有导入任何数据！").arg(file);
     default:
@@ -271,18 +273,28 @@ int columnOf(const QString& ref)
 // Text of an <si> or <is> element: its <t> parts, without the phonetic runs.
 QString richText(QXmlStreamReader& x)
 {
-    const QString end = x.name().toString();
+    // nested elements are counted: the one that ends at depth 0 is the <si> or <is> itself
     QString text;
+    int depth = 0;
     int phonetic = 0;
-    while (x.readNext() != QXmlStreamReader::Invalid) {
-        if (x.isStartElement() && x.name() == QLatin1String("rPh"))
-            ++phonetic;
-        else if (x.isEndElement() && x.name() == QLatin1String("rPh"))
-            --phonetic;
-        else if (x.isStartElement() && x.name() == QLatin1String("t") && phonetic == 0)
-            text += x.readElementText();
-        else if (x.isEndElement() && x.name() == end)
+    for (;;) {
+        const QXmlStreamReader::TokenType token = x.readNext();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
             break;
+        if (token == QXmlStreamReader::StartElement) {
+            if (x.name() == QLatin1String("rPh")) {
+                ++phonetic;
+            } else if (x.name() == QLatin1String("t") && phonetic == 0) {
+                text += x.readElementText();
+                continue;
+            }
+            ++depth;
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth-- == 0)
+                break;
+            if (x.name() == QLatin1String("rPh"))
+                --phonetic;
+        }
     }
     return text;
 }
@@ -375,11 +387,17 @@ Refusal readXlsx(const QString& path, Grid& grid)
         return Refusal::ContentTypes;
 
     QStringList shared;
+    // every string of the workbook is kept, as a cell of the first sheet may use any of them
     r = readPart(zip, QStringLiteral("xl/sharedStrings.xml"), Refusal::None, [&](QXmlStreamReader& x) {
-        if (x.name() == QLatin1String("si"))
-            shared << richText(x);
+        if (x.name() != QLatin1String("si"))
+            return true;
+        if (shared.size() >= MaxStrings)
+            return grid.refuse(Refusal::TooManyStrings);
+        shared << richText(x);
         return true;
     });
+    if (grid.refusal != Refusal::None)
+        return grid.refusal;
     if (r != Refusal::None)
         return r;
 
@@ -388,7 +406,7 @@ Refusal readXlsx(const QString& path, Grid& grid)
     r = readPart(zip, sheetPart, Refusal::NotWorkbook, [&](QXmlStreamReader& x) {
         if (x.name() == QLatin1String("row")) {
             bool ok = false;
-            const int n = x.attributes().value(QStringLiteral("r")).toInt(&ok);
+            const int n = x.attributes().value(QLatin1String("r")).toInt(&ok);
             const int index = ok && n > 0 ? n - 1 : row + 1;
             if (index <= row || index > 1048575)
                 return grid.refuse(Refusal::NotWorkbook);
@@ -398,8 +416,9 @@ Refusal readXlsx(const QString& path, Grid& grid)
         }
         if (x.name() != QLatin1String("c") || row < 0)
             return true;
-        const QString type = x.attributes().value(QStringLiteral("t")).toString();
-        int col = columnOf(x.attributes().value(QStringLiteral("r")).toString());
+        const QXmlStreamAttributes attributes = x.attributes();
+        const QString type = attributes.value(QLatin1String("t")).toString();
+        int col = columnOf(attributes.value(QLatin1String("r")).toString());
         if (col < 0)
             col = nextColumn;
         if (col > 16383)

@@ -26,6 +26,8 @@ inline constexpr int MaxRows = 65536;
 inline constexpr int MaxColumns = 256;
 // Cells: values read from an .xlsx, or rows × columns of an .xls sheet.
 inline constexpr qint64 MaxCells = 2'000'000;
+// Texts in the string table of an .xlsx (all its sheets share it).
+inline constexpr qint64 MaxStrings = 500'000;
 // Inflated size of one XML part of an .xlsx.
 inline constexpr qint64 MaxPartBytes = 64 * 1024 * 1024;
 

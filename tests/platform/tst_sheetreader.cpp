@@ -1,6 +1,6 @@
 // The workbook reader of the Excel import against hostile files: parts that inflate far beyond
-// their size, rows reaching column XFD, more rows than a sheet holds, damaged zips, parts of the
-// wrong type, an .xls claiming the largest range. Each is refused with a message naming the
+// their size, rows reaching column XFD, more rows or strings than a sheet holds, damaged zips,
+// parts of the wrong type, an .xls claiming the largest range. Each is refused with a message naming the
 // file, within a second and without a large allocation; sparse but sound sheets still read.
 #include "platform/SheetReader.h"
 #include "support/WorkbookFiles.h"
@@ -118,6 +118,11 @@ private slots:
             << zipFile(QStringLiteral("xfd.xlsx"),
                        withPart(kSheet, {kSheet, workbook::sheetXml(rowsXml(1, 2000, QStringLiteral("<c r=\"XFD{r}\"><v>1</v></c>")))}))
             << QStringLiteral("第一行超过256列") << 100;
+        const QString strings = QStringLiteral("xl/sharedStrings.xml");
+        QTest::newRow("600,000 empty shared strings")
+            << zipFile(QStringLiteral("strings.xlsx"),
+                       withPart(strings, {strings, QByteArray("<sst>") + QByteArray("<si/>").repeated(600000) + "</sst>"}))
+            << QStringLiteral("中的文字超过500000条") << 100;
         QTest::newRow("70,000 rows")
             << zipFile(QStringLiteral("tall.xlsx"),
                        withPart(kSheet, {kSheet, workbook::sheetXml(rowsXml(1, 70000, QStringLiteral("<c r=\"A{r}\"><v>{r}</v></c>")))}))
