@@ -1,41 +1,20 @@
 // Files the client writes and reads at realistic sizes: the goods list of 20,000 rows and 12
 // columns exported as an Excel workbook and read back by the Excel import, and a report
-// template filled with 20,000 rows; time (best of three) and the growth of the peak memory.
+// template filled with 20,000 rows; time, best of three.
 #include "platform/BiffSheet.h"
 #include "platform/PrintTemplate.h"
 #include "platform/SheetReader.h"
 #include "support/BenchDb.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
 
-// Kilobytes of peak resident memory, reset first to the present size when asked.
-qint64 peakKb(bool reset)
-{
-    if (reset) {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-    }
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
 template<typename F>
 void measure(const char* what, F f)
 {
-    const qint64 before = peakKb(true);
-    const double ms = bench::bestOf(3, f);
-    std::printf("%-52s %10.1f ms   peak +%lld MB\n", what, ms, (peakKb(false) - before) / 1024);
-    std::fflush(stdout);
+    bench::report(what, bench::bestOf(3, f));
 }
 
 } // namespace
