@@ -1,6 +1,6 @@
 #pragma once
-// Export of the tree lists of the goods, vendor and client windows: an Excel sheet written
-// record by record, text or HTML, through the save dialog and the replace question of the
+// Export of the tree lists of the goods, vendor and client windows: an Excel workbook (.xls,
+// see BiffSheet.h), text or HTML, through the save dialog and the replace question of the
 // grid exports (GridExportDialog.h).
 #include "data/DatasetModel.h"
 

@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <kainjow/mustache.hpp>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 namespace mstch = kainjow::mustache;
@@ -341,29 +344,86 @@ std::string escapeHtml(const std::string& s)
     return out;
 }
 
-// The Mustache lookup with names folded: like the library's own context otherwise.
+// Thrown by the lookup when filling a template passes its budget; ends the render.
+struct BudgetExceeded
+{
+    bool rows; // the rows' budget, else the output's
+};
+
+// The Mustache lookup with names folded, like the library's own context otherwise; it also
+// keeps the budget. Every row a section expands is pushed here, and every value printed is
+// looked up here, so the rows and (with the template text each section repeats) the output are
+// counted as they are made.
 class FoldingContext : public mstch::basic_context<std::string>
 {
 public:
-    explicit FoldingContext(const mstch::data* root) { push(root); }
+    FoldingContext(const mstch::data* root, const QSet<std::string>& rowFields, const QHash<std::string, qint64>& sectionText,
+                   qint64 topText)
+        : m_rowFields(rowFields), m_sectionText(sectionText), m_output(topText)
+    {
+        m_items.push_back(root);
+    }
 
-    void push(const mstch::data* data) override { m_items.insert(m_items.begin(), data); }
-    void pop() override { m_items.erase(m_items.begin()); }
+    void push(const mstch::data* data) override
+    {
+        if (data->is_object() && ++m_rows > kMaxRowsExpanded)
+            throw BudgetExceeded{true};
+        // the section this value opens: the name just looked up, or the list it is a row of
+        qint64 text = 0;
+        if (data == m_lastFound) {
+            text = m_lastText;
+        } else {
+            for (const auto& [list, listText] : m_lists)
+                if (!list->empty() && data >= &list->front() && data <= &list->back())
+                    text = listText;
+        }
+        charge(text);
+        m_items.push_back(data);
+    }
+    void pop() override { m_items.pop_back(); }
 
     const mstch::data* get(const std::string& rawName) const override
     {
-        if (rawName == ".")
-            return m_items.front();
-        const std::string name = foldName(rawName);
-        std::vector<std::string> parts;
-        {
-            std::stringstream ss(name);
-            std::string part;
-            while (std::getline(ss, part, '.'))
-                parts.push_back(part);
+        const std::string name = rawName == "." ? rawName : foldName(rawName);
+        const mstch::data* found = lookup(name);
+        if (!found)
+            return nullptr;
+        m_lastFound = found;
+        m_lastText = m_sectionText.value(name);
+        if (found->is_list())
+            m_lists.insert_or_assign(&found->list_value(), m_lastText);
+        else if (found->is_string())
+            charge(qint64(found->string_value().size()));
+        return found;
+    }
+
+    // Templates stand alone: partials are not looked up.
+    const mstch::data* get_partial(const std::string&) const override { return nullptr; }
+
+private:
+    const mstch::data* lookup(const std::string& name) const
+    {
+        if (name == ".")
+            return m_items.back();
+        if (name.find('.') == std::string::npos) {
+            // a name no row has (a dataset, a variable) is the root's: no need to ask each level
+            if (!m_rowFields.contains(name))
+                return m_items.front()->get(name);
+            for (auto item = m_items.rbegin(); item != m_items.rend(); ++item)
+                if (const mstch::data* var = (*item)->get(name))
+                    return var;
+            return nullptr;
         }
-        for (const mstch::data* item : m_items) {
-            const mstch::data* var = item;
+        std::vector<std::string> parts;
+        for (size_t from = 0;;) {
+            const size_t dot = name.find('.', from);
+            parts.push_back(name.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+            if (dot == std::string::npos)
+                break;
+            from = dot + 1;
+        }
+        for (auto item = m_items.rbegin(); item != m_items.rend(); ++item) {
+            const mstch::data* var = *item;
             for (const std::string& part : parts) {
                 var = var->get(part);
                 if (!var)
@@ -375,31 +435,49 @@ public:
         return nullptr;
     }
 
-    // Templates stand alone: partials are not looked up.
-    const mstch::data* get_partial(const std::string&) const override { return nullptr; }
+    void charge(qint64 chars) const
+    {
+        m_output += chars;
+        if (m_output > kMaxOutputChars)
+            throw BudgetExceeded{false};
+    }
 
-private:
-    std::vector<const mstch::data*> m_items;
+    std::vector<const mstch::data*> m_items; // innermost last
+    const QSet<std::string>& m_rowFields;
+    const QHash<std::string, qint64>& m_sectionText;
+    qint64 m_rows = 0;
+    mutable qint64 m_output = 0;
+    mutable const mstch::data* m_lastFound = nullptr;
+    mutable qint64 m_lastText = 0;
+    mutable std::map<const mstch::list*, qint64> m_lists;
 };
 
-mstch::data buildRoot(const ReportData& data)
+// The root of what a template sees; `rowFields` gets the names of the rows' fields.
+mstch::data buildRoot(const ReportData& data, QSet<std::string>* rowFields)
 {
+    rowFields->insert("_index");
     mstch::data root{mstch::data::type::object};
     root.set("money", numberLambda(2));
     root.set("weight", numberLambda(3));
     for (auto it = data.variables.cbegin(); it != data.variables.cend(); ++it)
         root.set(foldName(it.key()), it.value().isEmpty() ? mstch::data(false) : mstch::data(it.value().toStdString()));
     for (auto it = data.datasets.cbegin(); it != data.datasets.cend(); ++it) {
-        mstch::data list{mstch::data::type::list};
-        int index = 0;
+        mstch::list rows;
+        rows.reserve(size_t(it.value().size()));
         for (const QVariantMap& row : it.value()) {
-            mstch::data obj{mstch::data::type::object};
-            for (auto f = row.cbegin(); f != row.cend(); ++f)
-                obj.set(foldName(f.key()), valueData(f.value()));
-            obj.set("_index", std::to_string(++index));
-            list.push_back(obj);
+            mstch::data& obj = rows.emplace_back(mstch::data::type::object);
+            for (auto f = row.cbegin(); f != row.cend(); ++f) {
+                const std::string field = foldName(f.key());
+                obj.set(field, valueData(f.value()));
+                rowFields->insert(field);
+            }
+            obj.set("_index", std::to_string(rows.size()));
         }
-        root.set(foldName(it.key()), list);
+        // The library copies a list deeply on every set(); the rows are moved into the root's
+        // empty list instead (its lists are handed out const only).
+        const std::string name = foldName(it.key());
+        root.set(name, mstch::data(mstch::data::type::list));
+        const_cast<mstch::list&>(root.get(name)->list_value()) = std::move(rows);
     }
     return root;
 }
@@ -410,30 +488,46 @@ QString brokenMessage(const QString& path, const std::string& detail)
         .arg(QDir::toNativeSeparators(path), QString::fromStdString(detail));
 }
 
-// The deepest nesting of sections ({{#…}} or {{^…}} up to their {{/…}}), following changes of
-// the tag delimiters ({{=<% %>=}}). Stops counting once past `limit`.
-int sectionDepth(const QString& source, int limit)
+// What the budget needs of a template's text: the deepest nesting of sections ({{#…}} or
+// {{^…}} up to their {{/…}}), following changes of the tag delimiters ({{=<% %>=}}); for each
+// section name the most template text one of its sections holds (nested sections included);
+// and the text outside tags in all. Stops at once past `limit` levels.
+struct TemplateShape
 {
+    int deepest = 0;
+    QHash<std::string, qint64> sectionText;
+    qint64 text = 0;
+};
+
+TemplateShape scanTemplate(const QString& source, int limit)
+{
+    TemplateShape shape;
     QString open = QStringLiteral("{{");
     QString close = QStringLiteral("}}");
-    int depth = 0;
-    int deepest = 0;
+    std::vector<std::pair<std::string, qint64>> sections; // name, text before its opening tag
+    qsizetype from = 0;
     qsizetype at = 0;
-    while ((at = source.indexOf(open, at)) >= 0) {
+    while ((at = source.indexOf(open, from)) >= 0) {
         const qsizetype start = at + open.size();
         const bool triple = open == QLatin1String("{{") && source.mid(start, 1) == QLatin1String("{");
         const QString end = triple ? QStringLiteral("}") + close : close;
         const qsizetype stop = source.indexOf(end, start);
         if (stop < 0)
             break;   // an unclosed tag: the template engine reports it
+        shape.text += at - from;
         const QString tag = source.mid(start, stop - start).trimmed();
-        at = stop + end.size();
+        from = stop + end.size();
         if (tag.startsWith(QLatin1Char('#')) || tag.startsWith(QLatin1Char('^'))) {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit)
-                return deepest;
+            sections.emplace_back(foldName(tag.mid(1).trimmed()), shape.text);
+            shape.deepest = std::max(shape.deepest, int(sections.size()));
+            if (shape.deepest > limit)
+                return shape;
         } else if (tag.startsWith(QLatin1Char('/'))) {
-            depth = std::max(0, depth - 1);
+            if (!sections.empty()) {
+                qint64& most = shape.sectionText[sections.back().first];
+                most = std::max(most, shape.text - sections.back().second);
+                sections.pop_back();
+            }
         } else if (tag.size() > 2 && tag.startsWith(QLatin1Char('=')) && tag.endsWith(QLatin1Char('='))) {
             const QStringList parts = tag.mid(1, tag.size() - 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (parts.size() == 2) {
@@ -442,7 +536,8 @@ int sectionDepth(const QString& source, int limit)
             }
         }
     }
-    return deepest;
+    shape.text += source.size() - from;
+    return shape;
 }
 
 } // namespace
@@ -458,7 +553,8 @@ RenderResult renderTemplateText(const QString& source, const ReportData& data, c
                            .arg(QDir::toNativeSeparators(path));
         return result;
     }
-    if (sectionDepth(source, kMaxSectionDepth) > kMaxSectionDepth) {
+    const TemplateShape shape = scanTemplate(source, kMaxSectionDepth);
+    if (shape.deepest > kMaxSectionDepth) {
         result.error = QStringLiteral("打印模板文件的区段嵌套超过%1层，不能使用：%2")
                            .arg(kMaxSectionDepth)
                            .arg(QDir::toNativeSeparators(path));
@@ -470,10 +566,21 @@ RenderResult renderTemplateText(const QString& source, const ReportData& data, c
         return result;
     }
     tmpl.set_custom_escape(escapeHtml);
-    const mstch::data root = buildRoot(data);
-    FoldingContext ctx(&root);
+    QSet<std::string> rowFields;
+    const mstch::data root = buildRoot(data, &rowFields);
+    FoldingContext ctx(&root, rowFields, shape.sectionText, shape.text);
     std::ostringstream out;
-    tmpl.render(ctx, out);
+    try {
+        tmpl.render(ctx, out);
+    } catch (const BudgetExceeded& over) {
+        result.error = over.rows ? QStringLiteral("打印模板展开的数据超过%1行（区段嵌套太多或数据太多），已停止打印：%2")
+                                       .arg(kMaxRowsExpanded)
+                                       .arg(QDir::toNativeSeparators(path))
+                                 : QStringLiteral("打印模板生成的内容超过%1个字符，已停止打印：%2")
+                                       .arg(kMaxOutputChars)
+                                       .arg(QDir::toNativeSeparators(path));
+        return result;
+    }
     if (!tmpl.is_valid()) {
         result.error = brokenMessage(path, tmpl.error_message());
         return result;

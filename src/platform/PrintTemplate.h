@@ -105,6 +105,11 @@ struct RenderResult
 // beyond them is refused with a message naming the file.
 constexpr qsizetype kMaxTemplateChars = 4 * 1024 * 1024;
 constexpr int kMaxSectionDepth = 64;
+// The work of filling a template: the dataset rows its sections expand (a row of a section
+// nested in another counts once per row of the outer one) and the characters it puts out.
+// Past either, filling stops with a message naming the file.
+constexpr qint64 kMaxRowsExpanded = 100'000;
+constexpr qint64 kMaxOutputChars = 32 * 1024 * 1024;
 
 // Fills template source text; `path` names the file in messages.
 RenderResult renderTemplateText(const QString& source, const ReportData& data, const QString& path);

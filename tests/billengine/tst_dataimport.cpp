@@ -1,10 +1,12 @@
 // The Excel import of goods, vendors and clients driven through its named controls: .xls and
-// .xlsx sheets with good and bad rows (the good ones added with new keys, the bad ones listed
-// with their reason and exportable), the required fields, matching by hand and undoing it,
-// nothing added when the final insert fails, and files that are no workbook.
+// .xlsx sheets and the program's own list export with good and bad rows (the good ones added
+// with new keys, the bad ones listed with their reason and exportable), the required fields,
+// matching by hand and undoing it, nothing added when the final insert fails, files that are no
+// workbook and hostile ones.
 #include "app/ProgramWindows.h"
 #include "billengine/TformDatainto.h"
 #include "foundation/TFrmJieMian.h"
+#include "platform/BiffSheet.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
@@ -12,6 +14,7 @@
 #include "support/WorkbookFiles.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -95,6 +98,20 @@ class TestDataImport : public QObject
         if (name.endsWith(QLatin1String(".xlsx"))) {
             if (!workbook::writeXlsx(path, grid))
                 qFatal("cannot write %s", qPrintable(path));
+        } else if (name.endsWith(QLatin1String(".export.xls"))) {
+            // the program's own export: counts as numbers, codes and names as texts
+            ExportTable table;
+            table.titles = grid.first();
+            for (const QStringList& row : grid.mid(1)) {
+                QVariantList values;
+                for (const QString& cell : row)
+                    values << (QRegularExpression(QStringLiteral("^[1-9]\\d*$")).match(cell).hasMatch() ? QVariant(cell.toInt())
+                               : cell.isEmpty() ? QVariant() : QVariant(cell));
+                table.rows << values;
+            }
+            QString error;
+            if (!BiffSheet::write(path, table, true, &error))
+                qFatal("cannot write %s: %s", qPrintable(path), qPrintable(error));
         } else {
             QFile f(path);
             f.open(QIODevice::WriteOnly);
@@ -136,7 +153,7 @@ private slots:
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<int>("which");
-        for (const char* suffix : {".xls", ".xlsx"}) {
+        for (const char* suffix : {".xls", ".xlsx", ".export.xls"}) {
             QTest::addRow("goods %s", suffix) << suffix << 0;
             QTest::addRow("vendors %s", suffix) << suffix << 1;
             QTest::addRow("clients %s", suffix) << suffix << 2;
@@ -249,7 +266,7 @@ private slots:
         QByteArray compound = workbook::xls({{"编号"}, {"1"}});
         QTest::newRow("compound file cut short") << compound.left(700) << "cut.xls";
         compound = workbook::xls({{"编号"}, {"1"}});
-        QTest::newRow("compound file without a workbook") << compound.replace(3 * 512, 8, QByteArray(8, '\x7f')) << "biff.xls";
+        QTest::newRow("compound file without a workbook") << compound.replace(512, 8, QByteArray(8, '\x7f')) << "biff.xls";
         QTest::newRow("zip head and garbage") << QByteArray("PK\x03\x04", 4) + random << "zip.xlsx";
         QTest::newRow("empty") << QByteArray() << "empty.xls";
     }
@@ -267,6 +284,36 @@ private slots:
         QCOMPARE(page(w.get()), 0);
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().contains(QStringLiteral("没有导入任何数据")), qPrintable(boxes.last()));
+    }
+
+    // A sheet part inflating to 1 GiB and rows reaching column XFD: the window names the file,
+    // stays on its first page and goes on with the next file.
+    void hostileWorkbookThenSoundOne()
+    {
+        const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+        const QByteArray row = "<row><c t=\"inlineStr\"><is><t>冷库</t></is></c></row>";
+        const qint64 gib = qint64(1) << 30;
+        QString wide;
+        for (int r = 1; r <= 2000; ++r)
+            wide += QStringLiteral("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>").arg(r);
+        QList<workbook::Part> bomb = workbook::xlsxParts({{"编号"}});
+        QList<workbook::Part> xfd = bomb;
+        bomb.last() = {sheet, workbook::deflateRepeated(row, gib / row.size()), gib};
+        xfd.last() = {sheet, workbook::sheetXml(wide)};
+        const QString sound = file(QStringLiteral("sound.xlsx"), goodsCase().grid);
+        for (const auto& [name, parts] : {std::pair{QStringLiteral("bomb.xlsx"), bomb}, std::pair{QStringLiteral("xfd.xlsx"), xfd}}) {
+            const QString path = dir.filePath(name);
+            QVERIFY(workbook::writeZip(path, parts));
+            MessageRecorder boxes;
+            auto w = matchPage(path, "RadioGoods");
+            QCOMPARE(page(w.get()), 0);
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY2(boxes.last().contains(QDir::toNativeSeparators(path)), qPrintable(boxes.last()));
+            child<QLineEdit>(w.get(), "EditFile")->setText(sound);
+            click(w.get(), "BtnNext");
+            QCOMPARE(page(w.get()), 1);
+            QCOMPARE(boxes.count(), 1);
+        }
     }
 
     void xlsxWithoutSheetPartIsRefused()

@@ -11,7 +11,7 @@
 #include "support/TestDatabase.h"
 
 #include <QTemporaryDir>
-#include <QtEndian>
+#include <freexl.h>
 #include <QtTest>
 #include <memory>
 
@@ -256,8 +256,9 @@ private slots:
         QCOMPARE(GetEPrice(QStringLiteral("nothing"), QStringLiteral("01")), Decimal());
     }
 
-    // The sheet keeps the list's field types: integer fields as RK cells, numbers as NUMBER
-    // cells, texts (also digit codes) as LABEL cells.
+    // The workbook keeps the list's field types, as a spreadsheet program reads them: integer
+    // fields as integer cells, numbers as number cells, texts (also digit codes) as texts, and
+    // an empty value as an empty cell.
     void treeListSheet()
     {
         Dataset list;
@@ -272,21 +273,30 @@ private slots:
                                       {QStringLiteral("PRICE"), QStringLiteral("单价")}},
                                      &error),
                  qPrintable(error));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        QStringList records;
-        for (int at = 0; at + 4 <= bytes.size();) {
-            const quint16 type = qFromLittleEndian<quint16>(bytes.constData() + at);
-            const quint16 length = qFromLittleEndian<quint16>(bytes.constData() + at + 2);
-            QString r = QString::number(type, 16);
-            if (type == 0x027E)
-                r += QLatin1Char(':') + QString::number(qFromLittleEndian<qint32>(bytes.constData() + at + 10));
-            records << r;
-            at += 4 + length;
+        const void* book = nullptr;
+        QCOMPARE(freexl_open(QFile::encodeName(path).constData(), &book), FREEXL_OK);
+        QVERIFY(freexl_select_active_worksheet(book, 0) == FREEXL_OK);
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        QVERIFY(freexl_worksheet_dimensions(book, &rows, &columns) == FREEXL_OK);
+        QStringList cells;
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue v;
+                QVERIFY(freexl_get_cell_value(book, r, c, &v) == FREEXL_OK);
+                switch (v.type) {
+                case FREEXL_CELL_INT: cells << QStringLiteral("int %1").arg(v.value.int_value); break;
+                case FREEXL_CELL_DOUBLE: cells << QStringLiteral("number %1").arg(v.value.double_value); break;
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_TEXT: cells << QStringLiteral("text ") + QString::fromUtf8(v.value.text_value); break;
+                case FREEXL_CELL_NULL: cells << QStringLiteral("empty"); break;
+                default: cells << QStringLiteral("type %1").arg(v.type);
+                }
+            }
         }
-        // every cell is written, an empty one as an empty text
-        QCOMPARE(records, (QStringList{"809", "204", "204", "204", "204", "27e:22", "203", "204", "27e:-10", "204", "a"}));
+        freexl_close(book);
+        QCOMPARE(cells, (QStringList{"text 编码", "text 数量", "text 单价", "text 0001", "int 5", "number 2.5",
+                                     "text 0002", "int -3", "empty"}));
     }
 };
 

@@ -1,7 +1,9 @@
-// Grid exports: SYLK read back by a parser and by LibreOffice, HTML escaping, the BIFF sheet
-// bytes, the proposed file name and the replace step.
+// Grid exports: SYLK read back by a parser and by LibreOffice, HTML escaping, the Excel
+// workbook of the tree lists read back by our import and by LibreOffice, the proposed file name
+// and the replace step.
 #include "platform/BiffSheet.h"
 #include "platform/GridExport.h"
+#include "platform/SheetReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -20,6 +23,7 @@ struct Amount
     QString text;
 };
 Q_DECLARE_METATYPE(Amount)
+Q_DECLARE_METATYPE(ExportTable)
 
 namespace {
 
@@ -165,10 +169,51 @@ QList<QStringList> parseCsv(const QString& text)
     return rows;
 }
 
-QByteArray hex(const char* text)
+// The sheet LibreOffice reads from a file, through its CSV conversion; false with the reason
+// when it cannot convert, and a skip when it is not installed.
+bool officeCells(const QString& path, QList<QStringList>* rows, QString* why)
 {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty()) {
+        *why = QStringLiteral("LibreOffice is not installed");
+        return false;
+    }
+    QTemporaryDir dir;
+    QProcess lo;
+    lo.setProgram(office);
+    lo.setArguments({QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                     QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                     QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
+                     dir.path(), path});
+    lo.start();
+    if (!lo.waitForFinished(180000)) {
+        *why = QStringLiteral("LibreOffice did not finish");
+        return false;
+    }
+    QFile csv(dir.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".csv")));
+    if (!csv.open(QIODevice::ReadOnly)) {
+        *why = QString::fromLocal8Bit(lo.readAllStandardError());
+        return false;
+    }
+    *rows = parseCsv(QString::fromUtf8(csv.readAll()));
+    return true;
 }
+
+// The records of a BIFF stream in order: type and data.
+QList<QPair<quint16, QByteArray>> biffRecords(const QByteArray& stream)
+{
+    QList<QPair<quint16, QByteArray>> records;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(stream.constData() + at + 2);
+        records.append({type, stream.mid(at + 4, size)});
+        at += 4 + size;
+    }
+    return records;
+}
+
+quint16 u16at(const QByteArray& data, int at) { return qFromLittleEndian<quint16>(data.constData() + at); }
+quint32 u32at(const QByteArray& data, int at) { return qFromLittleEndian<quint32>(data.constData() + at); }
 
 } // namespace
 
@@ -259,26 +304,17 @@ private slots:
 
     void sylkOpensInLibreOffice()
     {
-        const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-        if (office.isEmpty())
-            QSKIP("LibreOffice is not installed");
         QTemporaryDir dir;
         // The grid writes SYLK whatever the chosen name says.
         const QString path = dir.filePath(QStringLiteral("export.xls"));
         QString error;
         QVERIFY2(GridExport::writeSylk(path, sampleTable(), &error), qPrintable(error));
-
-        QProcess lo;
-        lo.setProgram(office);
-        lo.setArguments({QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                         QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                         QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
-                         dir.path(), path});
-        lo.start();
-        QVERIFY(lo.waitForFinished(180000));
-        QFile csv(dir.filePath(QStringLiteral("export.csv")));
-        QVERIFY2(csv.open(QIODevice::ReadOnly), lo.readAllStandardError().constData());
-        const QList<QStringList> rows = parseCsv(QString::fromUtf8(csv.readAll()));
+        QList<QStringList> rows;
+        if (!officeCells(path, &rows, &error)) {
+            if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+                QSKIP("LibreOffice is not installed");
+            QFAIL(qPrintable(error));
+        }
         QCOMPARE(rows, sampleCells());
     }
 
@@ -305,27 +341,129 @@ private slots:
         QCOMPARE(lines[3], QStringLiteral("0003\t两行 说明\t12345678.901\t"));
     }
 
-    void biffSheetBytes()
+    // The records of a list with three columns and two rows: captions in row 0, one cell record
+    // per value, texts in the Unicode string table, an integer 5 as the RK value 22.
+    void biffSheetRecords()
     {
         ExportTable t;
         t.titles = {QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("重量")};
         t.rows = {{QStringLiteral("0001"), 5, 12.5}, {QStringLiteral("冻虾"), -3, QVariant()}};
-        QByteArray bytes;
+        QByteArray stream;
         QString error;
-        QVERIFY(BiffSheet::build(t, true, &bytes, &error));
-        const QByteArray expected =
-            hex("0908 0800 0000 1000 0000 0000")                          // BOF
-            + hex("0402 0c00 0000 0000 0000 0400 b1e0c2eb")               // row 0: 编码
-            + hex("0402 0c00 0000 0100 0000 0400 c3fbb3c6")               //        名称
-            + hex("0402 0c00 0000 0200 0000 0400 d6d8c1bf")               //        重量
-            + hex("0402 0c00 0100 0000 0000 0400 30303031")               // row 1: "0001" stays text
-            + hex("7e02 0a00 0100 0100 0000 16000000")                    //        5 as RK 22
-            + hex("0302 0e00 0100 0200 0000 0000000000002940")            //        12.5
-            + hex("0402 0c00 0200 0000 0000 0400 b6b3cfba")               // row 2: 冻虾
-            + hex("7e02 0a00 0200 0100 0000 f6ffffff")                    //        -3 as RK -10
-            + hex("0402 0800 0200 0200 0000 0000")                        //        empty cell
-            + hex("0a00 0000");                                           // EOF
-        QCOMPARE(bytes.toHex(' '), expected.toHex(' '));
+        QVERIFY(BiffSheet::buildStream(t, true, &stream, &error));
+        const auto records = biffRecords(stream);
+        QCOMPARE(records.first().first, quint16(0x0809));
+        QCOMPARE(u16at(records.first().second, 2), quint16(0x0005)); // workbook globals
+        const auto codepage = std::find_if(records.begin(), records.end(), [](const auto& r) { return r.first == 0x0042; });
+        QVERIFY(codepage != records.end());
+        QCOMPARE(u16at(codepage->second, 0), quint16(1200));
+
+        // the shared strings as written
+        QStringList strings;
+        for (const auto& r : records) {
+            if (r.first != 0x00FC)
+                continue;
+            for (int at = 8; at < r.second.size();) {
+                const int n = u16at(r.second, at);
+                QCOMPARE(int(quint8(r.second[at + 2])), 1);
+                strings << QString(reinterpret_cast<const QChar*>(r.second.constData() + at + 3), n);
+                at += 3 + 2 * n;
+            }
+        }
+        QCOMPARE(strings, (QStringList{QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("重量"),
+                                       QStringLiteral("0001"), QStringLiteral("冻虾")}));
+
+        // the sheet: BOF, DIMENSIONS, WINDOW2, the nine cells, EOF
+        const auto sheetAt = std::find_if(records.begin() + 1, records.end(), [](const auto& r) { return r.first == 0x0809; });
+        QVERIFY(sheetAt != records.end());
+        const QList<QPair<quint16, QByteArray>> sheet(sheetAt, records.end());
+        QCOMPARE(sheet.size(), 3 + 9 + 1);
+        QCOMPARE(sheet.last().first, quint16(0x000A));
+        QCOMPARE(sheet[1].second.toHex(), QByteArray("000000000300000000000300" "0000"));
+        const QList<quint16> kinds{0x00FD, 0x00FD, 0x00FD, 0x00FD, 0x027E, 0x0203, 0x00FD, 0x027E, 0x0201};
+        for (int i = 0; i < 9; ++i) {
+            const auto& [type, data] = sheet[3 + i];
+            QCOMPARE(type, kinds[i]);
+            QCOMPARE(u16at(data, 0), quint16(i / 3)); // row
+            QCOMPARE(u16at(data, 2), quint16(i % 3)); // column
+        }
+        QCOMPARE(u32at(sheet[3 + 4].second, 6), quint32(22));
+        QCOMPARE(qint32(u32at(sheet[3 + 7].second, 6)), -10);
+        QCOMPARE(u32at(sheet[3 + 6].second, 6), quint32(4)); // 冻虾, the fifth string
+        double weight = 0;
+        std::memcpy(&weight, sheet[3 + 5].second.constData() + 6, sizeof weight);
+        QCOMPARE(weight, 12.5);
+    }
+
+    // The workbook read back by our own import (FreeXL) and by LibreOffice: Chinese titles and
+    // texts, characters outside the Chinese code page, texts longer than 255 bytes, numbers;
+    // small (the mini stream), with long strings (continued records) and large (an allocation
+    // table past its header's 109 sectors). A text past the cell's length ends with the mark.
+    void biffWorkbookReadsBack_data()
+    {
+        QTest::addColumn<ExportTable>("table");
+        QTest::addColumn<QList<QStringList>>("cells");
+
+        ExportTable sample = sampleTable();
+        QTest::newRow("small") << sample << sampleCells();
+
+        const QString name320 = QString(320, QChar(0x51b7)); // 冷 × 320: 640 bytes in GBK
+        const QString rare = QStringLiteral("鲑鱼🐟𠀀€ɑ");
+        const QString huge = QString(20000, QChar(0x957f)) + QString(20000, QLatin1Char('x'));
+        const QString mark = QString::fromUtf8(BiffSheet::TruncatedMark);
+        ExportTable longTexts;
+        longTexts.titles = {QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("数量")};
+        longTexts.rows = {{QStringLiteral("0001"), name320, 5},
+                          {QStringLiteral("0002"), rare, qint64(1) << 40},
+                          {QStringLiteral("0003"), huge, -0.125},
+                          {QStringLiteral("0004"), QVariant::fromValue(Amount{QStringLiteral("1234.56")}), 12345678.901}};
+        const QString cut = huge.left(BiffSheet::MaxCellChars - mark.size()) + mark;
+        QTest::newRow("long and rare texts")
+            << longTexts
+            << QList<QStringList>{{QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("数量")},
+                                  {QStringLiteral("0001"), name320, QStringLiteral("5")},
+                                  {QStringLiteral("0002"), rare, QStringLiteral("1099511627776")},
+                                  {QStringLiteral("0003"), cut, QStringLiteral("-0.125")},
+                                  {QStringLiteral("0004"), QStringLiteral("1234.56"), QStringLiteral("12345678.901")}};
+
+        ExportTable many;
+        many.titles = {QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("重量"), QStringLiteral("件数")};
+        QList<QStringList> manyCells{many.titles};
+        for (int i = 0; i < 60000; ++i) {
+            const QString code = QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0'));
+            const QString goods = QStringLiteral("冷冻带鱼段（特级，产地舟山）第%1号批次说明文字").arg(i).repeated(2);
+            many.rows << QVariantList{code, goods, i + 0.5, i};
+            manyCells << QStringList{code, goods, QString::number(i) + QStringLiteral(".5"), QString::number(i)};
+        }
+        QTest::newRow("many rows") << many << manyCells;
+    }
+    void biffWorkbookReadsBack()
+    {
+        QFETCH(ExportTable, table);
+        QFETCH(QList<QStringList>, cells);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("钢材档案资料2024705.xls"));
+        QString error;
+        QVERIFY2(BiffSheet::write(path, table, true, &error), qPrintable(error));
+
+        SheetTable read;
+        QVERIFY2(SheetReader::readFirstSheet(path, &read, &error), qPrintable(error));
+        QCOMPARE(read.titles, cells.first());
+        QCOMPARE(read.rows.size(), cells.size() - 1);
+        for (int r = 1; r < cells.size(); ++r) {
+            QStringList row = read.rows[r - 1];
+            while (row.size() < cells[r].size())
+                row << QString();
+            QCOMPARE(row, cells[r]);
+        }
+
+        QList<QStringList> rows;
+        if (!officeCells(path, &rows, &error)) {
+            if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+                QSKIP("LibreOffice is not installed");
+            QFAIL(qPrintable(error));
+        }
+        QCOMPARE(rows, cells);
     }
 
     void numbersOfOtherLayers()
@@ -336,34 +474,24 @@ private slots:
         QVERIFY(sylk.contains(QStringLiteral("C;Y1;X1;K1234.56\r\n")));
         QVERIFY(sylk.contains(QStringLiteral("C;Y1;X2;K\"n/a\"\r\n")));
 
-        QByteArray bytes;
+        QByteArray stream;
         QString error;
-        QVERIFY(BiffSheet::build(t, false, &bytes, &error));
-        QCOMPARE(bytes.mid(12, 4), hex("0302 0e00"));
+        QVERIFY(BiffSheet::buildStream(t, false, &stream, &error));
+        const auto records = biffRecords(stream);
+        const auto cell = std::find_if(records.begin(), records.end(), [](const auto& r) { return r.first == 0x0203; });
+        QVERIFY(cell != records.end());
         double value = 0;
-        std::memcpy(&value, bytes.constData() + 12 + 4 + 6, sizeof value);
+        std::memcpy(&value, cell->second.constData() + 6, sizeof value);
         QCOMPARE(value, 1234.56);
     }
 
     void biffSheetLimits()
     {
-        // An integer beyond the RK range is kept exactly as a NUMBER.
-        ExportTable big;
-        big.rows = {{qint64(1) << 40}};
-        QByteArray bytes;
-        QString error;
-        QVERIFY(BiffSheet::build(big, false, &bytes, &error));
-        QCOMPARE(bytes.mid(12, 2), hex("0302"));
-
-        // A label keeps at most 255 bytes and never splits a character.
-        ExportTable longText;
-        longText.rows = {{QString(200, QChar(0x51b7))}}; // 冷 × 200 = 400 bytes in GBK
-        QVERIFY(BiffSheet::build(longText, false, &bytes, &error));
-        QCOMPARE(bytes.mid(12 + 4 + 6, 2), hex("fe00")); // 254 bytes: 127 characters
-
         // A sheet holds at most 65536 rows.
         ExportTable tooMany;
         tooMany.rows = QList<QVariantList>(65537, QVariantList{1});
+        QByteArray bytes;
+        QString error;
         QVERIFY(!BiffSheet::build(tooMany, false, &bytes, &error));
         QVERIFY(!error.isEmpty());
     }

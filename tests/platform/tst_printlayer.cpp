@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -13,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 // A number type of another layer (like the data layer's Decimal), known here only by its
 // registered conversion to text.
@@ -276,6 +279,58 @@ private slots:
                                                   QStringLiteral("t.html"));
         QVERIFY2(r.ok, qPrintable(r.error));
     }
+    // Sections nested over a dataset of three rows: each level multiplies the rows expanded.
+    // Within the budget the template prints, past it filling stops with a message naming the
+    // file; either within a second.
+    void nestedSectionsOverFewRows_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("prints");
+        for (int depth : {8, 10, 11, 12, 16, 24, 32, 48, 64})
+            QTest::newRow(qPrintable(QStringLiteral("depth %1").arg(depth))) << depth << (depth <= 10);
+    }
+    void nestedSectionsOverFewRows()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, prints);
+        const QByteArray source = QByteArray("<p>{{单据名称}}</p>")
+                                  + nested(depth, "{{#单据从表}}<i>{{_index}}</i>", "{{/单据从表}}").replace("x", "{{goodsname}}");
+        QElapsedTimer timer;
+        timer.start();
+        const RenderResult r = renderTemplateText(QString::fromUtf8(source), sampleBill(3).data(), QStringLiteral("STOREDEEPM.html"));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QCOMPARE(r.ok, prints);
+        if (prints) {
+            QCOMPARE(r.html.count(QStringLiteral("冻带鱼段3号")), int(std::pow(3, depth - 1)));
+        } else {
+            // the rows' budget, or the output's where the levels' own text adds up first
+            QVERIFY2(r.error.startsWith(QStringLiteral("打印模板展开的数据超过100000行"))
+                         || r.error.startsWith(QStringLiteral("打印模板生成的内容超过")),
+                     qPrintable(r.error));
+            QVERIFY(r.error.contains(QStringLiteral("已停止打印")));
+            QVERIFY(r.error.contains(QStringLiteral("STOREDEEPM.html")));
+            QVERIFY(r.html.isEmpty());
+        }
+    }
+
+    // A report of many rows prints; one whose rows repeat kilobytes of text past the output's
+    // budget stops with a message naming the file.
+    void outputBudget()
+    {
+        ReportPrinter printer = sampleBill(20000);
+        const QString row = QStringLiteral("{{#单据从表}}<tr><td>{{goodscode}}</td><td>{{goodsname}}</td>%1</tr>{{/单据从表}}");
+        RenderResult r = renderTemplateText(row.arg(QString()), printer.data(), QStringLiteral("FormREPORT.html"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.html.count(QStringLiteral("<tr>")), 20000);
+        QElapsedTimer timer;
+        timer.start();
+        r = renderTemplateText(row.arg(QString(2000, QLatin1Char('x'))), printer.data(), QStringLiteral("FormREPORT.html"));
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.startsWith(QStringLiteral("打印模板生成的内容超过")), qPrintable(r.error));
+        QVERIFY(r.error.contains(QStringLiteral("FormREPORT.html")));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    }
+
     void failuresNameTheFile()
     {
         QFETCH(QString, name);

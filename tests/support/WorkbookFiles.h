@@ -1,7 +1,10 @@
 #pragma once
 // Small Excel workbooks written by the tests themselves: an .xls (a compound file holding a
 // BIFF8 workbook stream of one sheet, text cells through the shared-string table) and an .xlsx
-// (the zip of XML parts). Every cell is text, as in sheets typed by hand.
+// (the zip of XML parts, which a test may change part by part). Every cell is text, as in
+// sheets typed by hand.
+#include "platform/CompoundFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,6 +12,7 @@
 #include <QtEndian>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <zlib.h>
 
 namespace workbook {
 
@@ -43,7 +47,7 @@ inline QByteArray biffStream(const QList<QStringList>& grid)
         for (QChar c : s)
             u16(sst, c.unicode());
     }
-    // globals: BOF, CODEPAGE, BOUNDSHEET (offset patched), SST, padding, EOF
+    // globals: BOF, CODEPAGE, BOUNDSHEET (offset patched), SST, EOF
     QByteArray g;
     record(g, 0x0809, bof(0x0005));
     QByteArray cp; u16(cp, 1200);
@@ -52,9 +56,6 @@ inline QByteArray biffStream(const QList<QStringList>& grid)
     QByteArray bs; u32(bs, 0); bs.append(char(0)).append(char(0)).append(char(6)).append(char(0)).append("Sheet1");
     record(g, 0x0085, bs);
     record(g, 0x00FC, sst);
-    // a stream under 4096 bytes would go to the mini stream, which this writer does not make
-    if (g.size() < 4200)
-        record(g, 0x1111, QByteArray(4200 - g.size(), '\0'));
     record(g, 0x000A, {});
     const quint32 sheetAt = quint32(g.size());
     qToLittleEndian(sheetAt, g.data() + sheetOffsetAt);
@@ -77,46 +78,10 @@ inline QByteArray biffStream(const QList<QStringList>& grid)
 }
 } // namespace detail
 
-// The .xls bytes: compound-file header, one FAT sector, one directory sector, the stream.
+// The .xls bytes: the stream in a compound file.
 inline QByteArray xls(const QList<QStringList>& grid)
 {
-    using namespace detail;
-    const QByteArray stream = biffStream(grid);
-    const int sectors = int((stream.size() + 511) / 512);
-    QByteArray h;
-    h.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
-    h.append(QByteArray(16, '\0'));
-    u16(h, 0x003E); u16(h, 0x0003); u16(h, 0xFFFE); u16(h, 9); u16(h, 6);
-    h.append(QByteArray(6, '\0'));
-    u32(h, 0); u32(h, 1); u32(h, 1); u32(h, 0); u32(h, 0x1000); u32(h, 0xFFFFFFFE); u32(h, 0); u32(h, 0xFFFFFFFE); u32(h, 0);
-    u32(h, 0);                                 // the FAT is sector 0
-    for (int i = 1; i < 109; ++i)
-        u32(h, 0xFFFFFFFF);
-    QByteArray fat;
-    u32(fat, 0xFFFFFFFD);                      // sector 0: the FAT itself
-    u32(fat, 0xFFFFFFFE);                      // sector 1: the directory
-    for (int i = 0; i < sectors; ++i)
-        u32(fat, i + 1 < sectors ? quint32(i + 3) : 0xFFFFFFFE);
-    while (fat.size() < 512)
-        u32(fat, 0xFFFFFFFF);
-    const auto entry = [](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
-        QByteArray e;
-        for (QChar c : name)
-            u16(e, c.unicode());
-        e.append(QByteArray(64 - e.size(), '\0'));
-        u16(e, quint16(name.isEmpty() ? 0 : (name.size() + 1) * 2));
-        e.append(char(type)).append(char(1));
-        u32(e, 0xFFFFFFFF); u32(e, 0xFFFFFFFF); u32(e, child);
-        e.append(QByteArray(16 + 4 + 16, '\0'));
-        u32(e, start); u32(e, size); u32(e, 0);
-        return e;
-    };
-    QByteArray dir = entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0)
-                     + entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, quint32(stream.size()))
-                     + entry(QString(), 0, 0xFFFFFFFF, 0, 0) + entry(QString(), 0, 0xFFFFFFFF, 0, 0);
-    QByteArray body = stream;
-    body.append(QByteArray(sectors * 512 - stream.size(), '\0'));
-    return h + fat + dir + body;
+    return CompoundFile::build(QStringLiteral("Workbook"), detail::biffStream(grid));
 }
 
 inline QString xmlText(QString s)
@@ -124,12 +89,77 @@ inline QString xmlText(QString s)
     return s.replace(QLatin1Char('&'), QLatin1String("&amp;")).replace(QLatin1Char('<'), QLatin1String("&lt;"));
 }
 
-// The .xlsx file: titles as shared strings, values as inline strings.
-inline bool writeXlsx(const QString& path, const QList<QStringList>& grid)
+// A worksheet part around the XML of its rows.
+inline QByteArray sheetXml(const QString& rows)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                          "<sheetData>%1</sheetData></worksheet>").arg(rows).toUtf8();
+}
+
+// One part of a zip: its bytes, or (with inflatedSize set) raw deflate data stored as it is
+// with that size declared.
+struct Part
+{
+    QString name;
+    QByteArray data;
+    qint64 inflatedSize = -1;
+};
+
+inline bool writeZip(const QString& path, const QList<Part>& parts)
 {
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdCreate))
         return false;
+    for (const Part& p : parts) {
+        QuaZipFile f(&zip);
+        QuaZipNewInfo info(p.name);
+        const bool raw = p.inflatedSize >= 0;
+        if (raw)
+            info.uncompressedSize = ulong(p.inflatedSize);
+        if (!f.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION, raw))
+            return false;
+        f.write(p.data);
+        f.close();
+    }
+    zip.close();
+    return zip.getZipError() == 0;
+}
+
+// Raw deflate data that inflates to `copies` times `unit`, made without holding what it inflates
+// to: one compressed run of copies, repeated.
+inline QByteArray deflateRepeated(const QByteArray& unit, qint64 copies)
+{
+    const qint64 perRun = qMax<qint64>(1, (1 << 20) / unit.size());
+    const QByteArray run = unit.repeated(int(qMin(perRun, copies)));
+    const auto compress = [](const QByteArray& in, int flush) {
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+        QByteArray out(int(deflateBound(&z, uLong(in.size()))) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        z.avail_in = uInt(in.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, flush);
+        out.truncate(int(z.total_out));
+        deflateEnd(&z);
+        return out;
+    };
+    // a full flush ends each run on a byte boundary with nothing referring back past it
+    const QByteArray packed = compress(run, Z_FULL_FLUSH);
+    QByteArray out;
+    qint64 left = copies;
+    while (left >= perRun) {
+        out += packed;
+        left -= perRun;
+    }
+    if (left > 0)
+        out += compress(unit.repeated(int(left)), Z_FULL_FLUSH);
+    return out + compress(QByteArray(), Z_FINISH);
+}
+
+// The parts of an .xlsx: titles as shared strings, values as inline strings.
+inline QList<Part> xlsxParts(const QList<QStringList>& grid)
+{
     QStringList shared;
     QString rows;
     for (int r = 0; r < grid.size(); ++r) {
@@ -149,32 +179,30 @@ inline bool writeXlsx(const QString& path, const QList<QStringList>& grid)
     for (const QString& s : shared)
         sst += QStringLiteral("<si><t>%1</t></si>").arg(xmlText(s));
     sst += QStringLiteral("</sst>");
-    const QList<QPair<QString, QString>> parts{
+    return {
         {QStringLiteral("[Content_Types].xml"),
          QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>")},
+                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                        "<Override PartName=\"/xl/workbook.xml\" "
+                        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+                        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>").toUtf8()},
         {QStringLiteral("xl/workbook.xml"),
          QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-                        "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")},
+                        "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>").toUtf8()},
         {QStringLiteral("xl/_rels/workbook.xml.rels"),
          QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-                        "Target=\"worksheets/sheet1.xml\"/></Relationships>")},
-        {QStringLiteral("xl/sharedStrings.xml"), sst},
-        {QStringLiteral("xl/worksheets/sheet1.xml"),
-         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                        "<sheetData>%1</sheetData></worksheet>").arg(rows)},
+                        "Target=\"worksheets/sheet1.xml\"/></Relationships>").toUtf8()},
+        {QStringLiteral("xl/sharedStrings.xml"), sst.toUtf8()},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(rows)},
     };
-    for (const auto& [name, text] : parts) {
-        QuaZipFile f(&zip);
-        if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-            return false;
-        f.write(text.toUtf8());
-        f.close();
-    }
-    zip.close();
-    return zip.getZipError() == 0;
+}
+
+inline bool writeXlsx(const QString& path, const QList<QStringList>& grid)
+{
+    return writeZip(path, xlsxParts(grid));
 }
 
 } // namespace workbook

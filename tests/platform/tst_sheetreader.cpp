@@ -1,0 +1,215 @@
+// The workbook reader of the Excel import against hostile files: parts that inflate far beyond
+// their size, rows reaching column XFD, more rows or strings than a sheet holds, damaged zips,
+// parts of the wrong type, an .xls claiming the largest range. Each is refused with a message naming the
+// file, within a second and without a large allocation; sparse but sound sheets still read.
+#include "platform/SheetReader.h"
+#include "support/WorkbookFiles.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Kilobytes of the process's peak resident memory; the peak is first reset to the present
+// size when the kernel allows it, so a later reading bounds what happened in between.
+qint64 peakKb(bool reset)
+{
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Rows first to last, each with the cell given ({r} stands for the row number).
+QString rowsXml(int first, int last, const QString& cell)
+{
+    QString xml;
+    for (int r = first; r <= last; ++r)
+        xml += QStringLiteral("<row r=\"%1\">%2</row>").arg(r).arg(QString(cell).replace(QStringLiteral("{r}"), QString::number(r)));
+    return xml;
+}
+
+using workbook::Part;
+
+// A sound workbook with one part replaced.
+QList<Part> withPart(const QString& name, const Part& part)
+{
+    QList<Part> parts = workbook::xlsxParts({{QStringLiteral("编号"), QStringLiteral("名称")}, {QStringLiteral("1"), QStringLiteral("冻虾")}});
+    for (Part& p : parts)
+        if (p.name == name)
+            p = part;
+    return parts;
+}
+
+const QString kSheet = QStringLiteral("xl/worksheets/sheet1.xml");
+const QString kTypes = QStringLiteral("[Content_Types].xml");
+
+QByteArray contentTypes(const char* workbookType, const char* sheetType)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                          "<Override PartName=\"/xl/workbook.xml\" ContentType=\"%1\"/>"
+                          "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"%2\"/></Types>")
+        .arg(QLatin1String(workbookType), QLatin1String(sheetType))
+        .toUtf8();
+}
+
+} // namespace
+
+class TestSheetReader : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString zipFile(const QString& name, const QList<Part>& parts)
+    {
+        const QString path = dir.filePath(name);
+        if (!workbook::writeZip(path, parts))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    QString bytesFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    void hostileWorkbooksAreRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("maxMb");
+
+        const QByteArray head = workbook::sheetXml(QStringLiteral("@")).split('@').first();
+        // 1 GiB of rows, declared as such: refused from the zip's directory
+        const QByteArray row = "<row><c t=\"inlineStr\"><is><t>冷库冷库冷库冷库冷库</t></is></c></row>";
+        const qint64 gib = qint64(1) << 30;
+        QTest::newRow("sheet inflating to 1 GiB")
+            << zipFile(QStringLiteral("bomb.xlsx"), withPart(kSheet, {kSheet, workbook::deflateRepeated(row, gib / row.size()), gib}))
+            << QStringLiteral("解压后超过64MB") << 100;
+        // the same size of empty cells declared as 4 KB: the zip library stops at 4 KB
+        const QByteArray empty = "<c r=\"A2\"/>";
+        QByteArray lying = workbook::deflateRepeated(empty, gib / empty.size());
+        QTest::newRow("sheet inflating past its declared size")
+            << zipFile(QStringLiteral("liar.xlsx"),
+                       withPart(kSheet, {kSheet, workbook::deflateRepeated(head + "<row r=\"2\">", 1).chopped(2) + lying, 4096}))
+            << QStringLiteral("不是有效的Excel工作簿") << 100;
+        QTest::newRow("text of 1 GiB without markup")
+            << zipFile(QStringLiteral("gap.xlsx"),
+                       withPart(kSheet, {kSheet, workbook::deflateRepeated(head + "<row r=\"1\"><c t=\"inlineStr\"><is><t>", 1).chopped(2)
+                                                   + workbook::deflateRepeated("x", gib), 4096}))
+            << QStringLiteral("不是有效的Excel工作簿") << 100;
+        QTest::newRow("2,000 rows with a cell in column XFD")
+            << zipFile(QStringLiteral("xfd.xlsx"),
+                       withPart(kSheet, {kSheet, workbook::sheetXml(rowsXml(1, 2000, QStringLiteral("<c r=\"XFD{r}\"><v>1</v></c>")))}))
+            << QStringLiteral("第一行超过256列") << 100;
+        const QString strings = QStringLiteral("xl/sharedStrings.xml");
+        QTest::newRow("600,000 empty shared strings")
+            << zipFile(QStringLiteral("strings.xlsx"),
+                       withPart(strings, {strings, QByteArray("<sst>") + QByteArray("<si/>").repeated(600000) + "</sst>"}))
+            << QStringLiteral("中的文字超过500000条") << 100;
+        QTest::newRow("70,000 rows")
+            << zipFile(QStringLiteral("tall.xlsx"),
+                       withPart(kSheet, {kSheet, workbook::sheetXml(rowsXml(1, 70000, QStringLiteral("<c r=\"A{r}\"><v>{r}</v></c>")))}))
+            << QStringLiteral("超过65536行") << 100;
+        QTest::newRow("cell beyond column XFD")
+            << zipFile(QStringLiteral("wide.xlsx"),
+                       withPart(kSheet, {kSheet, workbook::sheetXml(QStringLiteral("<row r=\"1\"><c r=\"AAAAAAAAAAAAAAA1\"><v>1</v></c></row>"))}))
+            << QStringLiteral("不是有效的Excel工作簿") << 100;
+
+        QByteArray sound;
+        {
+            const QString path = zipFile(QStringLiteral("sound.xlsx"),
+                                         withPart(kSheet, {kSheet, workbook::sheetXml(rowsXml(1, 3000, QStringLiteral("<c r=\"A{r}\" t=\"inlineStr\"><is><t>第{r}行的文字</t></is></c>")))}));
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            sound = f.readAll();
+        }
+        QTest::newRow("zip cut in half") << bytesFile(QStringLiteral("cut.xlsx"), sound.left(sound.size() / 2))
+                                         << QStringLiteral("不是有效的Excel工作簿") << 100;
+        QByteArray garbled = sound;
+        const qsizetype sheetData = garbled.indexOf(kSheet.toUtf8()) + kSheet.size() + 200;
+        for (int i = 0; i < 64; ++i)
+            garbled[sheetData + i] = char(garbled[sheetData + i] ^ 0x5a);
+        QTest::newRow("sheet data garbled") << bytesFile(QStringLiteral("garbled.xlsx"), garbled)
+                                            << QStringLiteral("不是有效的Excel工作簿") << 100;
+
+        const char* main = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+        const char* sheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+        QTest::newRow("workbook typed as a document")
+            << zipFile(QStringLiteral("doc.xlsx"),
+                       withPart(kTypes, {kTypes, contentTypes("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml", sheet)}))
+            << QStringLiteral("内容不是Excel工作表") << 100;
+        QTest::newRow("first sheet typed as a chart sheet")
+            << zipFile(QStringLiteral("chart.xlsx"),
+                       withPart(kTypes, {kTypes, contentTypes(main, "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml")}))
+            << QStringLiteral("内容不是Excel工作表") << 100;
+        QTest::newRow("no content types")
+            << zipFile(QStringLiteral("notypes.xlsx"), withPart(kTypes, {QStringLiteral("docProps/app.xml"), "<Properties/>"}))
+            << QStringLiteral("不是有效的Excel工作簿") << 100;
+
+        // an .xls whose sheet claims all 65536 rows and 256 columns: FreeXL holds a cell for each
+        // position (about 270 MB) before it can be asked for the range
+        QByteArray xls = workbook::xls({{"编号"}, {"1"}});
+        const qsizetype dim = xls.indexOf(QByteArray::fromHex("00020e00"));
+        xls.replace(dim + 4, 12, QByteArray::fromHex("00000000" "00000100" "0000" "0001"));
+        QTest::newRow("xls claiming the largest range") << bytesFile(QStringLiteral("range.xls"), xls)
+                                                        << QStringLiteral("超过2000000个单元格") << 300;
+    }
+    void hostileWorkbooksAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        QFETCH(int, maxMb);
+        const qint64 before = peakKb(true);
+        QElapsedTimer timer;
+        timer.start();
+        SheetTable table;
+        QString error;
+        QVERIFY(!SheetReader::readFirstSheet(path, &table, &error));
+        const qint64 ms = timer.elapsed();
+        const qint64 grownKb = peakKb(false) - before;
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+        QVERIFY2(error.endsWith(QStringLiteral("没有导入任何数据！")), qPrintable(error));
+        QVERIFY2(ms < 1000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QVERIFY2(grownKb < maxMb * 1024, qPrintable(QStringLiteral("%1 KB").arg(grownKb)));
+    }
+
+    // Values right of the last title, empty rows far down and cells without a value cost
+    // nothing and change nothing.
+    void sparseSheetsRead()
+    {
+        const QString path = zipFile(QStringLiteral("sparse.xlsx"),
+                                     withPart(kSheet, {kSheet, workbook::sheetXml(
+                                                                   QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t> 编号 </t></is></c>"
+                                                                                  "<c r=\"B1\" t=\"inlineStr\"><is><t>名称</t></is></c><c r=\"C1\"/></row>")
+                                                                   + rowsXml(2, 2001, QStringLiteral("<c r=\"A{r}\"><v>{r}</v></c><c r=\"XFD{r}\"><v>7</v></c>"))
+                                                                   + QStringLiteral("<row r=\"1048576\"><c r=\"B1048576\"><v>0.1</v></c></row>"))}));
+        SheetTable table;
+        QString error;
+        QVERIFY2(SheetReader::readFirstSheet(path, &table, &error), qPrintable(error));
+        QCOMPARE(table.titles, (QStringList{QStringLiteral("编号"), QStringLiteral("名称")}));
+        QCOMPARE(table.rows.size(), 2001);
+        QCOMPARE(table.rows[1], QStringList{QStringLiteral("3")});
+        QCOMPARE(table.rows.last(), (QStringList{QString(), QStringLiteral("0.1")}));
+    }
+};
+
+QTEST_MAIN(TestSheetReader)
+#include "tst_sheetreader.moc"
