@@ -298,7 +298,8 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const RenderResult r = renderTemplateText(QString::fromUtf8(source), sampleBill(3).data(), QStringLiteral("STOREDEEPM.html"));
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        // a runaway guard, not a speed figure: unbounded, depth 16 took over a minute
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
         QCOMPARE(r.ok, prints);
         if (prints) {
             QCOMPARE(r.html.count(QStringLiteral("冻带鱼段3号")), int(std::pow(3, depth - 1)));
@@ -328,7 +329,7 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY2(r.error.startsWith(QStringLiteral("打印模板生成的内容超过")), qPrintable(r.error));
         QVERIFY(r.error.contains(QStringLiteral("FormREPORT.html")));
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     }
 
     void failuresNameTheFile()

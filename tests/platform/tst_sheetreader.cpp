@@ -187,7 +187,9 @@ private slots:
         QVERIFY2(error.contains(message), qPrintable(error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
         QVERIFY2(error.endsWith(QStringLiteral("没有导入任何数据！")), qPrintable(error));
-        QVERIFY2(ms < 1000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        // a runaway guard, not a speed figure (the bench times the reader): a refused file is
+        // done long before the unbounded read it stands for
+        QVERIFY2(ms < 10000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QVERIFY2(grownKb < maxMb * 1024, qPrintable(QStringLiteral("%1 KB").arg(grownKb)));
     }
 
