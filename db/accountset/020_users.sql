@@ -50,12 +50,14 @@ CREATE TABLE kv_session (
     logintime     timestamptz NOT NULL DEFAULT now()
 );
 
--- The operator logged in on this session, NULL when nobody is.
+-- The operator logged in on this session, NULL when nobody is. Reads this backend's own
+-- activity row only (the guard on every table asks it once per statement).
 CREATE OR REPLACE FUNCTION kv_session_user() RETURNS text LANGUAGE sql STABLE AS $$
     SELECT s.userid
-      FROM kv_session s
-      JOIN pg_catalog.pg_stat_activity a ON a.pid = s.pid AND a.backend_start = s.backend_start
-     WHERE s.pid = pg_backend_pid()
+      FROM dbo.kv_session s
+      JOIN pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a
+        ON a.pid = s.pid AND a.backend_start = s.backend_start
+     WHERE s.pid = pg_catalog.pg_backend_pid()
 $$;
 
 -- True for the account set's owner (and the cluster's superuser), i.e. the set-up scripts and
@@ -90,19 +92,107 @@ BEGIN
     RETURN NEXT;
 END $$;
 
--- The login: the password check, and on a match the operator is recorded for this server
--- session; a mismatch forgets whoever was logged in on it.
+-- Failed password tries per operator: after kv_login_limit() failures in a row every further
+-- try waits a pause that doubles with each failure (accoptions LOGINPAUSE seconds, 30 unless
+-- set, at most an hour); a match clears the count. The count lives in a sequence of the
+-- operator's own (value: failures * 2^32 + the last failure's epoch second), as a sequence
+-- keeps what it was set to when the caller's transaction rolls back: a session cannot undo
+-- its failures. The sequence is made with the operator.
+CREATE OR REPLACE FUNCTION kv_login_limit() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 5 $$;
+
+CREATE OR REPLACE FUNCTION kv_login_seq(p_userid text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT 'kv_login_' || md5(trim(coalesce(p_userid, '')))
+$$;
+
+CREATE OR REPLACE FUNCTION kv_login_seq_make(p_userid text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    EXECUTE format('CREATE SEQUENCE IF NOT EXISTS dbo.%I MINVALUE 0 START 0', dbo.kv_login_seq(p_userid));
+    EXECUTE format('REVOKE ALL ON SEQUENCE dbo.%I FROM PUBLIC, kv_workstation', dbo.kv_login_seq(p_userid));
+END $$;
+
+-- Runs with the owner's rights: the administrator's workstation adds operators.
+CREATE OR REPLACE FUNCTION kv_users_login_seq() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
+BEGIN
+    PERFORM dbo.kv_login_seq_make(new.userid);
+    RETURN NULL;
+END $$;
+CREATE TRIGGER kv_users_login_seq AFTER INSERT OR UPDATE OF userid ON users
+    FOR EACH ROW EXECUTE FUNCTION kv_users_login_seq();
+
+-- The password try of login and password change: refused while the operator's pause runs
+-- (the password is then not even looked at), a failure counted, a match clears the count.
+-- Unknown operators answer false and leave no record.
+CREATE OR REPLACE FUNCTION kv_password_try(p_userid text, p_password text) RETURNS boolean LANGUAGE plpgsql AS $$
+DECLARE
+    u      text := trim(coalesce(p_userid, ''));
+    seq    text := 'dbo.' || dbo.kv_login_seq(u);
+    state  bigint;
+    fails  bigint;
+    last   bigint;
+    pause  numeric;
+    ok     boolean;
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM dbo.users WHERE userid = u) THEN
+        RETURN false;
+    END IF;
+    IF to_regclass(seq) IS NULL THEN
+        PERFORM dbo.kv_login_seq_make(u);
+    END IF;
+    -- one try at a time per operator, so parallel guesses queue behind the count
+    PERFORM pg_advisory_xact_lock(hashtext('kv.login.' || u));
+    EXECUTE format('SELECT last_value FROM %s', seq) INTO state;
+    fails := state >> 32;
+    last := state & 4294967295;
+    IF fails >= dbo.kv_login_limit() THEN
+        pause := least(coalesce((SELECT nullif(trim(o.optionvalue), '')::numeric FROM dbo.accoptions o
+                                  WHERE upper(o.optionname) = 'LOGINPAUSE'), 30)
+                       * power(2::numeric, fails - dbo.kv_login_limit()), 3600);
+        IF extract(epoch FROM clock_timestamp()) < last + pause THEN
+            RAISE EXCEPTION '操作员%的密码已连续输错%次，请%秒后再试', u, fails,
+                  greatest(ceil(last + pause - extract(epoch FROM clock_timestamp())), 1)
+                  USING ERRCODE = '28P01';
+        END IF;
+    END IF;
+    ok := (SELECT c.ok FROM dbo.check_user_password(u, p_password) c);
+    IF ok THEN
+        IF state <> 0 THEN
+            PERFORM setval(seq, 0);
+        END IF;
+    ELSE
+        PERFORM setval(seq, ((fails + 1) << 32) + floor(extract(epoch FROM clock_timestamp()))::bigint);
+    END IF;
+    RETURN ok;
+END $$;
+
+-- The login: the password try, and on a match the operator is recorded for this server
+-- session; a mismatch forgets whoever was logged in on it. The only way a workstation checks
+-- a password (check_user_password itself is not granted to it).
 CREATE OR REPLACE FUNCTION login_user(p_userid text, p_password text)
 RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
 BEGIN
-    ok := (SELECT c.ok FROM check_user_password(p_userid, p_password) c);
-    DELETE FROM kv_session WHERE pid = pg_backend_pid();
+    ok := dbo.kv_password_try(p_userid, p_password);
+    DELETE FROM dbo.kv_session WHERE pid = pg_backend_pid();
     IF ok THEN
-        INSERT INTO kv_session (pid, backend_start, userid)
+        INSERT INTO dbo.kv_session (pid, backend_start, userid)
         SELECT pg_backend_pid(), a.backend_start, trim(p_userid)
-          FROM pg_catalog.pg_stat_activity a WHERE a.pid = pg_backend_pid();
+          FROM pg_catalog.pg_stat_get_activity(pg_backend_pid()) a;
     END IF;
     RETURN NEXT;
+END $$;
+
+-- The name of the operator acting in this session, for the rows a server function records
+-- (booker, maker): the logged-in operator's; the owner's sessions (set-up scripts,
+-- administrative commands) may name one. Anybody else must log in first.
+CREATE OR REPLACE FUNCTION kv_operator_name(p_given text DEFAULT NULL) RETURNS text LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    u text := dbo.kv_session_user();
+BEGIN
+    IF u IS NOT NULL THEN
+        RETURN (SELECT coalesce(nullif(trim(user_name), ''), userid) FROM dbo.users WHERE userid = u);
+    ELSIF dbo.kv_owner_session() THEN
+        RETURN p_given;
+    END IF;
+    RAISE EXCEPTION '尚未登录，不能修改数据，请先登录' USING ERRCODE = '42501';
 END $$;
 
 -- Stores a new salted hash without asking for the old password: only in the administrator's
@@ -135,24 +225,13 @@ END $$;
 -- session in as that operator.
 CREATE OR REPLACE FUNCTION change_user_password(p_userid text, p_old text, p_new text)
 RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
-DECLARE
-    h     text;
-    match boolean;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM users WHERE userid = trim(p_userid)) THEN
+    IF NOT dbo.kv_password_try(p_userid, p_old) THEN
         ok := false;
         RETURN NEXT;
         RETURN;
     END IF;
-    SELECT pwhash INTO h FROM userpasswords WHERE userid = trim(p_userid);
-    match := CASE WHEN h IS NULL THEN coalesce(p_old, '') = ''
-                  ELSE h = public.crypt(coalesce(p_old, ''), h) END;
-    IF NOT match THEN
-        ok := false;
-        RETURN NEXT;
-        RETURN;
-    END IF;
-    RETURN QUERY SELECT s.ok FROM kv_store_password(p_userid, p_new) s;
+    RETURN QUERY SELECT s.ok FROM dbo.kv_store_password(p_userid, p_new) s;
 END $$;
 
 -- Gives a new operator a rights row for every function of the catalogue (allowed).

@@ -130,9 +130,11 @@ BEGIN
             END IF;
             EXECUTE format('SELECT kv_post_%s($1, $2)', k.handler) USING m, k;
             PERFORM kv_balance_flush();
+            -- the poster is the session's operator (an owner's session without a login keeps the head's)
             EXECUTE format('UPDATE %I SET flagpost = 1, postdate = now(), postyyyymm = $2,
-                                          postseq = nextval(''kv_postseq'') WHERE billid = $1', k.mastertable)
-              USING p_billid, kv_period();
+                                          postseq = nextval(''kv_postseq''), postman = coalesce($3, postman)
+                             WHERE billid = $1', k.mastertable)
+              USING p_billid, kv_period(), kv_operator_name(NULL);
             returnstring00 := '本次记帐成功';
             flagreturn00 := 2;
         END IF;

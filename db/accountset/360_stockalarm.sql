@@ -1,9 +1,10 @@
--- The purchase order of the stock alarm: one open order (made by the given operator on the given
--- day) with a line per goods item whose stock lies below its minimum, for the pieces up to its
+-- The purchase order of the stock alarm: one open order (made by the session's operator on the
+-- given day) with a line per goods item whose stock lies below its minimum, for the pieces up to its
 -- maximum (up to the minimum when it has none). The vendor is left for the buyer to choose.
 CREATE OR REPLACE FUNCTION storeledger_bj_creat_cgdd(p_yyyymm text, p_sysdate text, p_makeman text)
 RETURNS TABLE (returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
+    who   text := kv_operator_name(p_makeman);
     day   date := to_date(trim(p_sysdate), 'YYYY-MM-DD');
     id    text;
     code  text;
@@ -13,7 +14,7 @@ BEGIN
     id := (SELECT r_keyvalue FROM getkeyvalue('STORECGDDM'));
     code := (SELECT bill_no_selfd FROM get_bill_no('STORECGDDM', p_sysdate, 'CD'));
     INSERT INTO storecgddm (billid, code, billtype, billdate, yyyymm, makeman, yunfeizhifufx, memo)
-    VALUES (id, code, 103, day, coalesce(nullif(trim(p_yyyymm), ''), kv_period()), p_makeman, '我方支付运费', '库存报警生成');
+    VALUES (id, code, 103, day, coalesce(nullif(trim(p_yyyymm), ''), kv_period()), who, '我方支付运费', '库存报警生成');
     FOR r IN SELECT b.goodsid, b.meqty, b.downqty, b.topqty, g.danzhong
                FROM storeledger_bj(p_yyyymm, 1) b JOIN goods g ON g.goodsid = b.goodsid ORDER BY g.code LOOP
         INSERT INTO storecgddd (itemno, billid, goodsid, pricetype, unitqty, quantity)

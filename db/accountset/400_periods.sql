@@ -53,6 +53,7 @@ BEGIN
         PERFORM set_config('kv.posting', 'on', true);
         UPDATE detailbillflow SET yyyymm = p0;
         UPDATE storecshm SET postyyyymm = p0 WHERE flagpost = 1;
+        PERFORM kv_drop_temp('kv_start_balance');
         CREATE TEMP TABLE kv_start_balance ON COMMIT DROP AS
         SELECT storeid, goodsid, clientid, sum(minqty) AS mi, sum(inqty) AS qi, sum(inamount) AS ai,
                sum(moutqty) AS mo, sum(outqty) AS qo, sum(outamount) AS ao
@@ -60,7 +61,7 @@ BEGIN
         DELETE FROM storebalance;
         INSERT INTO storebalance (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount, moutqty, outqty, outamount,
                                   meqty, eqty, eamount)
-        SELECT p0, storeid, goodsid, clientid, mi, qi, ai, mo, qo, ao, mi - mo, qi - qo, ai - ao FROM kv_start_balance;
+        SELECT p0, storeid, goodsid, clientid, mi, qi, ai, mo, qo, ao, mi - mo, qi - qo, ai - ao FROM pg_temp.kv_start_balance;
         INSERT INTO storebalance (yyyymm, storeid, goodsid, clientid, mbqty, bqty, bamount, meqty, eqty, eamount)
         SELECT p, storeid, goodsid, clientid, meqty, eqty, eamount, meqty, eqty, eamount
           FROM storebalance WHERE yyyymm = p0 AND (meqty <> 0 OR eqty <> 0 OR eamount <> 0);
@@ -90,10 +91,18 @@ RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
                 ELSE 0 END
 $$;
 
--- Drops a temporary table of this session when it is there.
+-- Makes room for a scratch temporary table of a server function: drops the one of this name
+-- that an earlier step of the same function left, and refuses one the calling session made
+-- (run as the owner, a function must never read or write a table the caller prepared).
 CREATE OR REPLACE FUNCTION kv_drop_temp(p_name text) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    t regclass := to_regclass('pg_temp.' || quote_ident(p_name));
 BEGIN
-    IF to_regclass('pg_temp.' || quote_ident(p_name)) IS NOT NULL THEN
+    IF t IS NOT NULL THEN
+        IF (SELECT c.relowner FROM pg_catalog.pg_class c WHERE c.oid = t)
+           <> (SELECT r.oid FROM pg_catalog.pg_roles r WHERE r.rolname = current_user) THEN
+            RAISE EXCEPTION '会话中已有同名的临时表%，请重新连接后再试', p_name USING ERRCODE = '42501';
+        END IF;
         EXECUTE format('DROP TABLE pg_temp.%I', p_name);
     END IF;
 END $$;
@@ -130,8 +139,8 @@ BEGIN
                                   AND b.clientid = f.clientid
          WHERE f.yyyymm = p
         WINDOW w AS (PARTITION BY f.storeid, f.goodsid, f.clientid);
-        CREATE UNIQUE INDEX ON kv_recalc_rows (grp, rn);
-        ANALYZE kv_recalc_rows;
+        CREATE UNIQUE INDEX ON pg_temp.kv_recalc_rows (grp, rn);
+        ANALYZE pg_temp.kv_recalc_rows;
 
         PERFORM kv_drop_temp('kv_recalc_cost');
         CREATE TEMP TABLE kv_recalc_cost ON COMMIT DROP AS
@@ -140,7 +149,7 @@ BEGIN
                    r.bq0 + CASE WHEN r.inoutflag = 1 THEN r.inqty ELSE -r.outqty END AS bq,
                    r.bw0 + CASE WHEN r.inoutflag = 1 THEN r.inquantity ELSE -r.outquantity END AS bw,
                    r.ba0 + CASE WHEN r.inoutflag = 1 THEN a.amt ELSE -a.amt END AS ba
-              FROM kv_recalc_rows r
+              FROM pg_temp.kv_recalc_rows r
              CROSS JOIN LATERAL (SELECT CASE WHEN r.inoutflag = 1 THEN r.inamt
                                              ELSE kv_issue_cost(r.bq0, r.bw0, r.ba0, r.method, r.avgw, r.avgq,
                                                                 r.outqty, r.outquantity) END AS amt) a
@@ -151,23 +160,23 @@ BEGIN
                    x.bw + CASE WHEN r.inoutflag = 1 THEN r.inquantity ELSE -r.outquantity END,
                    x.ba + CASE WHEN r.inoutflag = 1 THEN a.amt ELSE -a.amt END
               FROM run x
-              JOIN kv_recalc_rows r ON r.grp = x.grp AND r.rn = x.rn + 1
+              JOIN pg_temp.kv_recalc_rows r ON r.grp = x.grp AND r.rn = x.rn + 1
              CROSS JOIN LATERAL (SELECT CASE WHEN r.inoutflag = 1 THEN r.inamt
                                              ELSE kv_issue_cost(x.bq, x.bw, x.ba, r.method, r.avgw, r.avgq,
                                                                 r.outqty, r.outquantity) END AS amt) a)
-        SELECT r.*, run.amt FROM run JOIN kv_recalc_rows r ON r.grp = run.grp AND r.rn = run.rn;
+        SELECT r.*, run.amt FROM run JOIN pg_temp.kv_recalc_rows r ON r.grp = run.grp AND r.rn = run.rn;
 
         UPDATE detailbillflow f
            SET inamount = c.amt,
                inprice = CASE WHEN f.inquantity > 0 THEN round(c.amt / f.inquantity, 6)
                               WHEN f.inqty > 0 THEN round(c.amt / f.inqty, 6) END
-          FROM kv_recalc_cost c
+          FROM pg_temp.kv_recalc_cost c
          WHERE f.id = c.id AND c.inoutflag = 1 AND c.srcflowid IS NOT NULL AND c.amt IS DISTINCT FROM c.inamount;
         UPDATE detailbillflow f
            SET outamount = c.amt,
                outprice = CASE WHEN f.outquantity > 0 THEN round(c.amt / f.outquantity, 6)
                                WHEN f.outqty > 0 THEN round(c.amt / f.outqty, 6) END
-          FROM kv_recalc_cost c
+          FROM pg_temp.kv_recalc_cost c
          WHERE f.id = c.id AND c.inoutflag <> 1 AND c.amt IS DISTINCT FROM c.outamount;
 
         -- the receipts and issues of each store, goods and owner into its balance
@@ -181,7 +190,7 @@ BEGIN
                        coalesce(sum(outqty) FILTER (WHERE inoutflag <> 1), 0) AS mo,
                        coalesce(sum(outquantity) FILTER (WHERE inoutflag <> 1), 0) AS qo,
                        coalesce(sum(amt) FILTER (WHERE inoutflag <> 1), 0) AS ao
-                  FROM kv_recalc_cost
+                  FROM pg_temp.kv_recalc_cost
                  WHERE storeid IS NOT NULL AND clientid IS NOT NULL
                  GROUP BY storeid, goodsid, clientid) s
          ORDER BY storeid, goodsid, clientid
@@ -198,20 +207,21 @@ BEGIN
     PERFORM kv_drop_temp('kv_recalc_rows');
     PERFORM kv_drop_temp('kv_recalc_cost');
     -- the cost of each issuing line, read in one pass over the period's issues
+    PERFORM kv_drop_temp('kv_recalc_lines');
     CREATE TEMP TABLE kv_recalc_lines ON COMMIT DROP AS
     SELECT billtable, itemno, sum(outamount) AS amt, sum(outquantity) AS w FROM detailbillflow
      WHERE yyyymm = p AND inoutflag = -1 GROUP BY billtable, itemno;
     FOR k IN SELECT * FROM billkind
-              WHERE mastertable IN (SELECT DISTINCT billtable FROM kv_recalc_lines)
+              WHERE mastertable IN (SELECT DISTINCT billtable FROM pg_temp.kv_recalc_lines)
                 AND linestable IN (SELECT table_name FROM information_schema.columns
                                     WHERE table_schema = 'dbo' AND column_name = 'cbamt') LOOP
         EXECUTE format(
             'UPDATE %I d SET cbamt = s.amt, aprice = CASE WHEN s.w > 0 THEN round(s.amt / s.w, 6) END
-               FROM kv_recalc_lines s
+               FROM pg_temp.kv_recalc_lines s
               WHERE s.billtable = $1 AND d.itemno = s.itemno AND d.cbamt IS DISTINCT FROM s.amt', k.linestable)
           USING k.mastertable;
     END LOOP;
-    DROP TABLE kv_recalc_lines;
+    DROP TABLE pg_temp.kv_recalc_lines;
     UPDATE detailbillflow SET caculateflag = 1 WHERE yyyymm = p AND caculateflag = 0;
     PERFORM set_config('kv.posting', '', true);
 END $$;

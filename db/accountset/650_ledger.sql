@@ -111,10 +111,12 @@ BEGIN
 END $$;
 
 -- 凭证登帐: books every audited, unbooked voucher of the current finance period. Answers how
--- many were booked and how many stay unbooked because nobody audited them.
+-- many were booked and how many stay unbooked because nobody audited them. The booker is the
+-- session's operator (the name passed counts only in the owner's sessions).
 CREATE OR REPLACE FUNCTION cw_dengzhang(p_username text DEFAULT NULL, p_yyyymm text DEFAULT NULL)
 RETURNS TABLE (booked integer, unaudited integer) LANGUAGE plpgsql AS $$
 DECLARE
+    who text := kv_operator_name(p_username);
     p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！');
     ids text[];
 BEGIN
@@ -122,7 +124,7 @@ BEGIN
       FROM (SELECT billid FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 1
              ORDER BY billid FOR UPDATE) v;
     PERFORM kv_ledger_apply(p, ids, 1);
-    PERFORM kv_ledger_mark(ids, 1, p_username);
+    PERFORM kv_ledger_mark(ids, 1, who);
     booked := cardinality(ids);
     unaudited := (SELECT count(*) FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 0);
     RETURN NEXT;
@@ -152,6 +154,7 @@ END $$;
 CREATE OR REPLACE FUNCTION cw_jiezhuansy(p_jiezhuanflag integer, p_dengzhangflag integer, p_username text DEFAULT NULL)
 RETURNS TABLE (returnstring varchar, flagreturn integer) LANGUAGE plpgsql AS $$
 DECLARE
+    who    text := kv_operator_name(p_username);
     p      char(6) := kv_open_period(NULL, '财务帐套未启用，不能进行结转损益');
     profit text := (SELECT benianlrkemu FROM accinfo WHERE guid = '0001');
     id     text;
@@ -187,8 +190,8 @@ BEGIN
     PERFORM set_config('kv.posting', 'on', true);
     INSERT INTO cw_pingzhengm (billid, code, billtype, billdate, yyyymm, makeman, credtypeid, credno, credcode,
                                flagcheck, billmaker, billcheck, billnumber, jzsyflag, memo)
-    VALUES (id, id, 888, (to_date(p || '01', 'YYYYMMDD') + interval '1 month - 1 day')::date, p, p_username, word,
-            kv_voucher_next(p, 0), kv_voucher_next(p, word), 1, p_username, p_username, 0, 1, '结转本期损益');
+    VALUES (id, id, 888, (to_date(p || '01', 'YYYYMMDD') + interval '1 month - 1 day')::date, p, who, word,
+            kv_voucher_next(p, 0), kv_voucher_next(p, word), 1, who, who, 0, 1, '结转本期损益');
     FOR r IN SELECT b.itembm, i.jhd, b.closing AS bal
                FROM cw_balance b JOIN iteminfo i ON i.itembm = b.itembm
               WHERE b.yyyymm = p AND i.zl = 5 AND i.detailflag = 1 AND b.closing <> 0
@@ -227,7 +230,7 @@ BEGIN
     PERFORM set_config('kv.posting', 'off', true);
     IF p_dengzhangflag = 1 THEN
         PERFORM kv_ledger_apply(p, ARRAY[id], 1);
-        PERFORM kv_ledger_mark(ARRAY[id], 1, p_username);
+        PERFORM kv_ledger_mark(ARRAY[id], 1, who);
     END IF;
     flagreturn := 2;
     returnstring := '成功结转完毕';

@@ -158,8 +158,22 @@ BEGIN
     RETURN side * coalesce(v, 0);
 END $$;
 
--- The value of one formula cell ("C5" names the cell; the lines are in the session's scratch
--- table kv_stmt_cells), evaluating the cells it refers to first.
+-- The cells of the statement being filled: scratch rows of the owner's, keyed by the backend
+-- that fills them (a call clears its backend's rows before and after; only the statement
+-- functions write them), so nothing a session made stands in for them.
+CREATE UNLOGGED TABLE kv_stmt_cells (
+    pid     integer NOT NULL,
+    pos     integer NOT NULL,
+    letter  text NOT NULL,
+    text    text,
+    formula text,
+    value   numeric,
+    state   integer,
+    PRIMARY KEY (pid, pos, letter)
+);
+
+-- The value of one formula cell ("C5" names the cell; the lines are this backend's rows of
+-- kv_stmt_cells), evaluating the cells it refers to first.
 CREATE OR REPLACE FUNCTION kv_stmt_cell(p_pos integer, p_letter text, bp char(6), ep char(6), y boolean) RETURNS numeric
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -174,17 +188,19 @@ DECLARE
     refpos integer;
     place  text := format('第%s行%s列', p_pos, upper(p_letter));
 BEGIN
-    SELECT formula, state, value INTO f, st, v FROM kv_stmt_cells WHERE pos = p_pos AND letter = p_letter;
+    SELECT formula, state, value INTO f, st, v FROM dbo.kv_stmt_cells
+     WHERE pid = pg_backend_pid() AND pos = p_pos AND letter = p_letter;
     IF st = 2 THEN
         RETURN v;
     ELSIF st = 1 THEN
         RAISE EXCEPTION '%的公式循环引用了自己', place USING ERRCODE = 'P0001';
     ELSIF f IS NULL THEN
         -- a cell without formula counts with the number it holds (empty: 0)
-        SELECT CASE WHEN value IS NULL THEN 0 ELSE value END INTO v FROM kv_stmt_cells WHERE pos = p_pos AND letter = p_letter;
+        SELECT CASE WHEN value IS NULL THEN 0 ELSE value END INTO v FROM dbo.kv_stmt_cells
+         WHERE pid = pg_backend_pid() AND pos = p_pos AND letter = p_letter;
         RETURN coalesce(v, 0);
     END IF;
-    UPDATE kv_stmt_cells SET state = 1 WHERE pos = p_pos AND letter = p_letter;
+    UPDATE dbo.kv_stmt_cells SET state = 1 WHERE pid = pg_backend_pid() AND pos = p_pos AND letter = p_letter;
     rest := substr(f, 2);
     BEGIN
         WHILE rest <> '' LOOP
@@ -207,8 +223,8 @@ BEGIN
                 rest := substr(rest, length((regexp_match(rest, '^[A-Za-z]{2}\s*\([^()]*\)'))[1]) + 1);
             ELSIF rest ~* '^[a-k][0-9]+' THEN
                 tok := regexp_match(rest, '^([A-Ka-k])([0-9]+)');
-                SELECT c.pos INTO refpos FROM kv_stmt_cells c
-                 WHERE c.letter = CASE WHEN lower(tok[1]) IN ('g', 'h') THEN 'f' ELSE 'b' END
+                SELECT c.pos INTO refpos FROM dbo.kv_stmt_cells c
+                 WHERE c.pid = pg_backend_pid() AND c.letter = CASE WHEN lower(tok[1]) IN ('g', 'h') THEN 'f' ELSE 'b' END
                    AND trim(c.text) = tok[2] ORDER BY c.pos LIMIT 1;
                 IF refpos IS NULL THEN
                     RAISE EXCEPTION '引用的行次%不存在', tok[2] USING ERRCODE = 'P0001';
@@ -244,7 +260,7 @@ BEGIN
             END IF;
             RAISE EXCEPTION '%的公式“%”有误：%', place, f, SQLERRM USING ERRCODE = 'P0001';
     END;
-    UPDATE kv_stmt_cells SET state = 2, value = v WHERE pos = p_pos AND letter = p_letter;
+    UPDATE dbo.kv_stmt_cells SET state = 2, value = v WHERE pid = pg_backend_pid() AND pos = p_pos AND letter = p_letter;
     RETURN v;
 END $$;
 
@@ -282,19 +298,16 @@ DECLARE
 BEGIN
     SELECT * INTO k FROM kv_statement_kind WHERE kind = p_kind;
     per := kv_stmt_periods(p_period);
-    IF to_regclass('pg_temp.kv_stmt_cells') IS NULL THEN
-        CREATE TEMP TABLE kv_stmt_cells (pos integer, letter text, text text, formula text, value numeric,
-                                                   state integer, PRIMARY KEY (pos, letter)) ON COMMIT DELETE ROWS;
-    END IF;
-    DELETE FROM kv_stmt_cells;
-    EXECUTE format('INSERT INTO kv_stmt_cells (pos, letter, text, formula, value, state)
-                    SELECT t.pos, c.key, c.value, CASE WHEN c.value ~ ''^\s*='' THEN trim(c.value) END,
+    DELETE FROM dbo.kv_stmt_cells WHERE pid = pg_backend_pid();
+    EXECUTE format('INSERT INTO dbo.kv_stmt_cells (pid, pos, letter, text, formula, value, state)
+                    SELECT pg_backend_pid(), t.pos, c.key, c.value, CASE WHEN c.value ~ ''^\s*='' THEN trim(c.value) END,
                            CASE WHEN c.value ~ ''^\s*-?[0-9]+(\.[0-9]+)?\s*$'' THEN trim(c.value)::numeric END, 0
                       FROM (SELECT row_number() OVER (ORDER BY itemno)::integer AS pos, to_jsonb(ln) AS j
                               FROM %I ln WHERE billid = $1) t,
                            jsonb_each_text(t.j) c
                      WHERE c.key = ANY ($2)', k.tmpllines) USING p_template, k.letters;
-    FOR r IN SELECT pos, letter FROM kv_stmt_cells WHERE formula IS NOT NULL ORDER BY pos, letter LOOP
+    FOR r IN SELECT pos, letter FROM dbo.kv_stmt_cells WHERE pid = pg_backend_pid() AND formula IS NOT NULL
+              ORDER BY pos, letter LOOP
         PERFORM kv_stmt_cell(r.pos, r.letter, per.bp, per.ep, per.y);
     END LOOP;
     PERFORM set_config('kv.posting', 'on', true);
@@ -303,10 +316,11 @@ BEGIN
                          ELSE to_char(value, ''FM999999999999990.00'') END END)', x), ', ')
       INTO cols, vals FROM unnest(k.letters) x;
     EXECUTE format('INSERT INTO %I (itemno, billid, xuhao, %s)
-                    SELECT kv_pad(kv_next(%L), 8), $1, pos, %s FROM kv_stmt_cells GROUP BY pos ORDER BY pos',
+                    SELECT kv_pad(kv_next(%L), 8), $1, pos, %s FROM dbo.kv_stmt_cells
+                     WHERE pid = pg_backend_pid() GROUP BY pos ORDER BY pos',
                    k.stmtlines, cols, upper(k.stmtlines), vals) USING p_statement;
     PERFORM set_config('kv.posting', 'off', true);
-    DELETE FROM kv_stmt_cells;
+    DELETE FROM dbo.kv_stmt_cells WHERE pid = pg_backend_pid();
 END $$;
 
 -- Generation: a new statement head from the template head for the period, with its lines.
