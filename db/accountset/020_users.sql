@@ -7,7 +7,7 @@ CREATE TABLE users (
     remark    varchar(100)
 );
 
--- Kept apart from users so that "select * from users" never carries a hash.
+-- Kept apart from dbo.users so that "select * from dbo.users" never carries a hash.
 CREATE TABLE userpasswords (
     userid varchar(10) PRIMARY KEY REFERENCES users (userid) ON DELETE CASCADE ON UPDATE CASCADE,
     pwhash text NOT NULL
@@ -79,10 +79,10 @@ RETURNS TABLE (ok boolean) LANGUAGE plpgsql STABLE AS $$
 DECLARE
     h text;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM users WHERE userid = trim(p_userid)) THEN
+    IF NOT EXISTS (SELECT 1 FROM dbo.users WHERE userid = trim(p_userid)) THEN
         ok := false;
     ELSE
-        SELECT pwhash INTO h FROM userpasswords WHERE userid = trim(p_userid);
+        SELECT pwhash INTO h FROM dbo.userpasswords WHERE userid = trim(p_userid);
         IF h IS NULL THEN
             ok := coalesce(p_password, '') = '';
         ELSE
@@ -95,7 +95,7 @@ END $$;
 -- Failed password tries per operator: after kv_login_limit() failures in a row every further
 -- try waits a pause that doubles with each failure (accoptions LOGINPAUSE seconds, 30 unless
 -- set, at most an hour); a match clears the count. The count lives in a sequence of the
--- operator's own (value: failures * 2^32 + the last failure's epoch second), as a sequence
+-- operator's own (value: failures * 2^41 + the last failure's millisecond since 2020), as a sequence
 -- keeps what it was set to when the caller's transaction rolls back: a session cannot undo
 -- its failures. The sequence is made with the operator.
 CREATE OR REPLACE FUNCTION kv_login_limit() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 5 $$;
@@ -126,10 +126,11 @@ CREATE OR REPLACE FUNCTION kv_password_try(p_userid text, p_password text) RETUR
 DECLARE
     u      text := trim(coalesce(p_userid, ''));
     seq    text := 'dbo.' || dbo.kv_login_seq(u);
+    -- milliseconds since 2020: 41 bits last until 2089, the failures take the bits above
+    now_ms bigint := floor(extract(epoch FROM clock_timestamp() - timestamptz '2020-01-01 00:00:00+00') * 1000)::bigint;
     state  bigint;
     fails  bigint;
-    last   bigint;
-    pause  numeric;
+    pause  bigint;
     ok     boolean;
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM dbo.users WHERE userid = u) THEN
@@ -141,15 +142,14 @@ BEGIN
     -- one try at a time per operator, so parallel guesses queue behind the count
     PERFORM pg_advisory_xact_lock(hashtext('kv.login.' || u));
     EXECUTE format('SELECT last_value FROM %s', seq) INTO state;
-    fails := state >> 32;
-    last := state & 4294967295;
+    fails := state >> 41;
     IF fails >= dbo.kv_login_limit() THEN
-        pause := least(coalesce((SELECT nullif(trim(o.optionvalue), '')::numeric FROM dbo.accoptions o
-                                  WHERE upper(o.optionname) = 'LOGINPAUSE'), 30)
-                       * power(2::numeric, fails - dbo.kv_login_limit()), 3600);
-        IF extract(epoch FROM clock_timestamp()) < last + pause THEN
+        pause := (least(coalesce((SELECT nullif(trim(o.optionvalue), '')::numeric FROM dbo.accoptions o
+                                   WHERE upper(o.optionname) = 'LOGINPAUSE'), 30)
+                        * power(2::numeric, least(fails - dbo.kv_login_limit(), 20)), 3600) * 1000)::bigint;
+        IF now_ms < (state & 2199023255551) + pause THEN
             RAISE EXCEPTION '操作员%的密码已连续输错%次，请%秒后再试', u, fails,
-                  greatest(ceil(last + pause - extract(epoch FROM clock_timestamp())), 1)
+                  ceil(((state & 2199023255551) + pause - now_ms) / 1000.0)::integer
                   USING ERRCODE = '28P01';
         END IF;
     END IF;
@@ -159,7 +159,7 @@ BEGIN
             PERFORM setval(seq, 0);
         END IF;
     ELSE
-        PERFORM setval(seq, ((fails + 1) << 32) + floor(extract(epoch FROM clock_timestamp()))::bigint);
+        PERFORM setval(seq, (least(fails + 1, 1000000) << 41) + now_ms);
     END IF;
     RETURN ok;
 END $$;
@@ -209,12 +209,12 @@ END $$;
 CREATE OR REPLACE FUNCTION kv_store_password(p_userid text, p_password text)
 RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM users WHERE userid = trim(p_userid)) THEN
+    IF NOT EXISTS (SELECT 1 FROM dbo.users WHERE userid = trim(p_userid)) THEN
         ok := false;
         RETURN NEXT;
         RETURN;
     END IF;
-    INSERT INTO userpasswords (userid, pwhash)
+    INSERT INTO dbo.userpasswords (userid, pwhash)
     VALUES (trim(p_userid), public.crypt(coalesce(p_password, ''), public.gen_salt('bf')))
     ON CONFLICT (userid) DO UPDATE SET pwhash = excluded.pwhash;
     ok := true;
@@ -238,16 +238,16 @@ END $$;
 CREATE OR REPLACE FUNCTION inserttosecurity(p_userid text)
 RETURNS TABLE (issuccess integer) LANGUAGE plpgsql AS $$
 BEGIN
-    INSERT INTO security (userid, function_id, canaccess, control_type)
+    INSERT INTO dbo.security (userid, function_id, canaccess, control_type)
     SELECT trim(p_userid), f.function_id, 1, f.control_type
-      FROM functionm f
-     WHERE NOT EXISTS (SELECT 1 FROM security s
+      FROM dbo.functionm f
+     WHERE NOT EXISTS (SELECT 1 FROM dbo.security s
                         WHERE s.userid = trim(p_userid) AND s.function_id = f.function_id);
     issuccess := 1;
     RETURN NEXT;
 END $$;
 
-INSERT INTO users (userid, user_name, cbpriceqx, remark) VALUES ('0001', '系统管理员', 1, '超级用户');
+INSERT INTO dbo.users (userid, user_name, cbpriceqx, remark) VALUES ('0001', '系统管理员', 1, '超级用户');
 
 -- The administrator cannot be deleted.
 CREATE OR REPLACE FUNCTION users_keep_admin() RETURNS trigger LANGUAGE plpgsql AS $$

@@ -13,7 +13,7 @@ CREATE TABLE kv_keyseq (
 -- to at least the value written (a counter copied from another account set or set by a script),
 -- an update sets it to the value, a delete forgets it (the next draw starts at 1 again).
 CREATE VIEW keyvalue AS
-    SELECT k.tablename, coalesce(pg_sequence_last_value(k.seq), 0)::bigint AS lastvalue FROM kv_keyseq k;
+    SELECT k.tablename, coalesce(pg_sequence_last_value(k.seq), 0)::bigint AS lastvalue FROM dbo.kv_keyseq k;
 
 CREATE TABLE billno_counter (
     tablename varchar(60) NOT NULL,
@@ -36,19 +36,19 @@ CREATE OR REPLACE FUNCTION kv_key_seq(p_name text) RETURNS regclass LANGUAGE plp
 DECLARE
     s regclass;
 BEGIN
-    INSERT INTO kv_keyseq (tablename) VALUES (p_name) ON CONFLICT DO NOTHING;
+    INSERT INTO dbo.kv_keyseq (tablename) VALUES (p_name) ON CONFLICT DO NOTHING;
     IF FOUND THEN
         EXECUTE format('CREATE SEQUENCE dbo.%I MINVALUE 0 START 1', 'kv_key_' || md5(p_name));
-        UPDATE kv_keyseq SET seq = ('dbo.kv_key_' || md5(p_name))::regclass WHERE tablename = p_name
+        UPDATE dbo.kv_keyseq SET seq = ('dbo.kv_key_' || md5(p_name))::regclass WHERE tablename = p_name
         RETURNING seq INTO s;
         -- a script run by the superuser makes it too: it belongs to the set's owner all the same
         EXECUTE format('ALTER SEQUENCE %s OWNER TO %I', s,
-                       (SELECT pg_get_userbyid(relowner) FROM pg_class WHERE oid = 'kv_keyseq'::regclass));
+                       (SELECT pg_get_userbyid(relowner) FROM pg_class WHERE oid = 'dbo.kv_keyseq'::regclass));
         IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kv_workstation') THEN
             EXECUTE format('GRANT USAGE, SELECT ON SEQUENCE %s TO kv_workstation', s);
         END IF;
     ELSE
-        SELECT seq INTO s FROM kv_keyseq WHERE tablename = p_name;
+        SELECT seq INTO s FROM dbo.kv_keyseq WHERE tablename = p_name;
     END IF;
     RETURN s;
 END $$;
@@ -68,7 +68,7 @@ DECLARE
 BEGIN
     IF TG_OP = 'DELETE' THEN
         EXECUTE format('DROP SEQUENCE IF EXISTS dbo.%I', 'kv_key_' || md5(OLD.tablename));
-        DELETE FROM kv_keyseq WHERE tablename = OLD.tablename;
+        DELETE FROM dbo.kv_keyseq WHERE tablename = OLD.tablename;
         RETURN OLD;
     END IF;
     IF TG_OP = 'UPDATE' AND NEW.tablename IS DISTINCT FROM OLD.tablename THEN
@@ -138,30 +138,30 @@ DECLARE
     taken  boolean;
     hascode boolean;
 BEGIN
-    SELECT optionvalue INTO flag FROM accoptions WHERE optionname = 'BILLNOFLAG';
+    SELECT optionvalue INTO flag FROM dbo.accoptions WHERE optionname = 'BILLNOFLAG';
     v_stem := trim(coalesce(p_inoutflag, '')) || '-' ||
             CASE WHEN flag = '1' THEN to_char(d, 'YYYY-MM') ELSE to_char(d, 'YYYY-MM-DD') END || '-';
     hascode := EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
                         WHERE attrelid = ('dbo.' || t)::regclass AND attname = 'code' AND NOT attisdropped);
 
     LOOP
-        UPDATE billno_counter SET lastno = lastno + 1
+        UPDATE dbo.billno_counter SET lastno = lastno + 1
          WHERE tablename = t AND billno_counter.stem = v_stem
         RETURNING lastno INTO n;
         IF NOT FOUND THEN
             n := 0;
             IF hascode THEN
-                EXECUTE format('SELECT coalesce(max(substr(code, $2)::numeric), 0) FROM %I
+                EXECUTE format('SELECT coalesce(max(substr(code, $2)::numeric), 0) FROM dbo.%I
                                  WHERE left(code, $3) = $1 AND substr(code, $2) ~ ''^[0-9]{1,18}$''', t)
                    INTO n USING v_stem, length(v_stem) + 1, length(v_stem);
             END IF;
-            INSERT INTO billno_counter (tablename, stem, lastno) VALUES (t, v_stem, n)
+            INSERT INTO dbo.billno_counter (tablename, stem, lastno) VALUES (t, v_stem, n)
             ON CONFLICT DO NOTHING;
             CONTINUE;   -- take the row (ours or a concurrent one) through the update
         END IF;
         nr := v_stem || kv_pad(n, 4);
         IF hascode THEN
-            EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I WHERE code = $1)', t) INTO taken USING nr;
+            EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I WHERE code = $1)', t) INTO taken USING nr;
         ELSE
             taken := false;
         END IF;
@@ -178,7 +178,7 @@ DECLARE
     t text := kv_check_table(p_table);
     found_ boolean;
 BEGIN
-    EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I WHERE code = $1)', t) INTO found_ USING p_billcode;
+    EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I WHERE code = $1)', t) INTO found_ USING p_billcode;
     flagcun := CASE WHEN found_ THEN 1 ELSE 0 END;
     RETURN NEXT;
 END $$;

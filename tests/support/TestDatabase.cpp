@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -89,15 +90,36 @@ QSqlDatabase TestDatabase::owner() const
     return QSqlDatabase::database(m_owner);
 }
 
-void TestDatabase::signIn(const QString& connectionName, const QString& userId) const
+namespace {
+// Records the operator (nobody when empty) for the backend of connection, through owner.
+void recordSignIn(const QSqlDatabase& owner, const QSqlDatabase& connection, const QString& userId)
 {
     QVariant pid;
-    run(QSqlDatabase::database(connectionName), QStringLiteral("SELECT pg_backend_pid()"), {}, &pid);
-    run(owner(), QStringLiteral("DELETE FROM kv_session WHERE pid = ?"), {pid});
+    run(connection, QStringLiteral("SELECT pg_backend_pid()"), {}, &pid);
+    run(owner, QStringLiteral("DELETE FROM kv_session WHERE pid = ?"), {pid});
     if (!userId.isEmpty())
-        run(owner(), QStringLiteral("INSERT INTO kv_session (pid, backend_start, userid) "
-                                    "SELECT pid, backend_start, ? FROM pg_stat_activity WHERE pid = ?"),
+        run(owner, QStringLiteral("INSERT INTO kv_session (pid, backend_start, userid) "
+                                  "SELECT pid, backend_start, ? FROM pg_stat_activity WHERE pid = ?"),
             {userId, pid});
+}
+} // namespace
+
+void TestDatabase::signIn(const QString& connectionName, const QString& userId) const
+{
+    recordSignIn(owner(), QSqlDatabase::database(connectionName), userId);
+}
+
+void TestDatabase::signInOn(const QSqlDatabase& connection, const QString& userId)
+{
+    const QString name = QStringLiteral("kv_signin_%1").arg(quintptr(QThread::currentThreadId()));
+    {
+        QSqlDatabase own = addConnection(name, connection.databaseName(), ownerUser());
+        if (!own.open())
+            throw std::runtime_error(own.lastError().text().toStdString());
+        recordSignIn(own, connection, userId);
+        own.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 TestDatabase::~TestDatabase()
