@@ -79,7 +79,8 @@ CREATE TRIGGER kv_settings_truncate_guard BEFORE TRUNCATE ON accinfo
 -- Whatever a server function changes for a workstation, it changes for a logged-in operator:
 -- every write made with the owner's rights in a session that is not the owner's needs a
 -- login (kv_session). One statement trigger on every table, so a function added later is
--- covered without a line of its own; the login's own records are the exception.
+-- covered without a line of its own. The exceptions: the login's own records, and the
+-- passwords, whose two writers check for themselves (the old password, the administrator).
 CREATE OR REPLACE FUNCTION kv_login_guard() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     o oid := (SELECT n.nspowner FROM pg_catalog.pg_namespace n WHERE n.nspname = 'dbo');
@@ -96,7 +97,7 @@ DECLARE
 BEGIN
     FOR t IN SELECT c.oid::regclass FROM pg_catalog.pg_class c
               WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p')
-                AND c.relname <> 'kv_session' AND NOT c.relispartition
+                AND c.relname NOT IN ('kv_session', 'userpasswords') AND NOT c.relispartition
     LOOP
         EXECUTE format('CREATE TRIGGER kv_login_guard BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON %s
                         FOR EACH STATEMENT EXECUTE FUNCTION dbo.kv_login_guard()', t);

@@ -1,5 +1,7 @@
 #include "support/TestDatabase.h"
 
+#include "data/Reconnect.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -107,6 +109,9 @@ void recordSignIn(const QSqlDatabase& owner, const QSqlDatabase& connection, con
 void TestDatabase::signIn(const QString& connectionName, const QString& userId) const
 {
     recordSignIn(owner(), QSqlDatabase::database(connectionName), userId);
+    // a connection the program opens like this one (a background run, a regained connection)
+    // is signed in as the same operator, as the program's login arranges
+    Reconnect::setReopenStep(connectionName, [userId](const QSqlDatabase& c) { signInOn(c, userId); });
 }
 
 void TestDatabase::signInOn(const QSqlDatabase& connection, const QString& userId)
@@ -124,8 +129,10 @@ void TestDatabase::signInOn(const QSqlDatabase& connection, const QString& userI
 
 TestDatabase::~TestDatabase()
 {
+    Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), {});
     m_connections << m_owner;
     for (const QString& c : std::as_const(m_connections)) {
+        Reconnect::setReopenStep(c, {});
         QSqlDatabase::database(c, false).close();
         QSqlDatabase::removeDatabase(c);
     }
@@ -161,4 +168,9 @@ QVariant TestDatabase::scalar(const QString& sql, const QVariantList& args) cons
     QVariant v;
     run(owner(), sql, args, &v);
     return v;
+}
+
+bool TestDatabase::passwordMatches(const QString& userId, const QString& password) const
+{
+    return scalar(QStringLiteral("SELECT ok FROM check_user_password(?, ?)"), {userId, password}).toBool();
 }

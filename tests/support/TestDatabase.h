@@ -42,6 +42,10 @@ public:
     // server functions that change data refuse a session nobody logged in on.
     static void signInOn(const QSqlDatabase& connection, const QString& userId = QStringLiteral("0001"));
 
+    // True when the operator's stored password is this one (asked as the owner: a
+    // workstation checks passwords only by logging in).
+    bool passwordMatches(const QString& userId, const QString& password) const;
+
     // Runs a statement (with positional '?' values) as the owner; a failure throws
     // std::runtime_error with the server's text.
     void exec(const QString& sql, const QVariantList& args = {}) const;
