@@ -83,8 +83,13 @@ CREATE TRIGGER kv_settings_truncate_guard BEFORE TRUNCATE ON accinfo
 -- passwords, whose two writers check for themselves (the old password, the administrator).
 CREATE OR REPLACE FUNCTION kv_login_guard() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
-    o oid := (SELECT n.nspowner FROM pg_catalog.pg_namespace n WHERE n.nspname = 'dbo');
+    o oid;
 BEGIN
+    -- a statement of the session itself (a workstation's own write) is not the function's
+    IF current_user = session_user THEN
+        RETURN NULL;
+    END IF;
+    o := (SELECT n.nspowner FROM pg_catalog.pg_namespace n WHERE n.nspname = 'dbo');
     IF pg_has_role(current_user, o, 'MEMBER') AND NOT pg_has_role(session_user, o, 'MEMBER')
        AND dbo.kv_session_user() IS NULL THEN
         RAISE EXCEPTION '尚未登录，不能修改数据，请先登录' USING ERRCODE = '42501';
