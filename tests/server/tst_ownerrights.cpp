@@ -73,8 +73,7 @@ private slots:
     // Every table and view of the account set and every scratch name a function uses gets a
     // temporary look-alike whose reading and writing is recorded, in a sequence (which keeps
     // what a failed call did) when it happens with other rights than the session's. Then every
-    // function that runs as the owner is called, each in a savepoint of one transaction that
-    // is rolled back at the end.
+    // function that runs as the owner is called, each in a savepoint rolled back after it.
     void lookAlikesNeverRunAsTheOwner()
     {
         QSqlDatabase ws = db->open(QStringLiteral("hostile"));
@@ -149,22 +148,21 @@ private slots:
             if (call.exec()) {
                 while (call.next()) {
                 }
-                run(QStringLiteral("RELEASE SAVEPOINT f"));
             } else {
                 ++refused;
-                run(QStringLiteral("ROLLBACK TO SAVEPOINT f"));
             }
+            // every function starts from the same data (one un-starting the books must not
+            // keep the next from reaching its scratch rows); the sequence keeps what it saw
+            call.finish();
+            run(QStringLiteral("ROLLBACK TO SAVEPOINT f"));
             QSqlQuery seq(ws);
             QVERIFY(seq.exec(QStringLiteral("SELECT last_value FROM pg_temp.kv_spied")) && seq.next());
             if (seq.value(0).toLongLong() != spied)
                 ranAsOwner << f.name;
             spied = seq.value(0).toLongLong();
         }
-        const QStringList touched = rowsOf(ws, QStringLiteral("SELECT DISTINCT who || ' ' || what FROM pg_temp.kv_seen "
-                                                             "WHERE who <> session_user ORDER BY 1"));
         run(QStringLiteral("ROLLBACK"));
         QCOMPARE(ranAsOwner.join(QStringLiteral(", ")), QString());
-        QCOMPARE(touched.join(QStringLiteral(", ")), QString());
         // most calls did their work (nothing refused them for the look-alikes)
         QVERIFY2(refused < functions.size() / 2, qPrintable(QString::number(refused)));
         QCOMPARE(snapshot(), before);
