@@ -161,6 +161,8 @@ private slots:
         row("books' start", "UPDATE accinfo SET cw_startyyyymm = '200001'", false);
         row("status", "UPDATE accinfo SET status = 0", false);
         row("second settings row", "INSERT INTO accinfo (guid) VALUES ('0002')", false);
+        row("area pairs", "DELETE FROM areatree", false);
+        row("the import's field list", "UPDATE sys_dicttable SET chinesename = 'x'", false);
         row("the options window's company name", "UPDATE accinfo SET danweiname = '新公司' WHERE guid = '0001'", true);
         row("the options window's bill number option",
             "INSERT INTO accoptions (optionname, optionvalue) VALUES ('BILLNOFLAG', '0') "
