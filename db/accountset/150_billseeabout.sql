@@ -63,7 +63,7 @@ BEGIN
     IF col !~ '^[a-z_][a-z0-9_]*$' THEN
         RAISE EXCEPTION 'not a table name: "%"', p_table;
     END IF;
-    EXECUTE format('ALTER TABLE billseeabout ADD COLUMN IF NOT EXISTS %I integer NOT NULL DEFAULT 0', col);
+    EXECUTE format('ALTER TABLE dbo.billseeabout ADD COLUMN IF NOT EXISTS %I integer NOT NULL DEFAULT 0', col);
     EXECUTE format('UPDATE dbo.billseeabout SET %I = CASE WHEN str = ANY ($1) THEN 1 ELSE 0 END', col)
         USING p_labels;
 END $$;
