@@ -67,13 +67,13 @@ CREATE TABLE system (
     credno     integer
 );
 
-INSERT INTO accinfo (guid, status, cw_status, danweiname, version, startdate,
+INSERT INTO dbo.accinfo (guid, status, cw_status, danweiname, version, startdate,
                      step0, step1, step2, step3)
 VALUES ('0001', 0, 0, '', '1.9', current_date, 4, 2, 2, 2);
 
-INSERT INTO danwei (单位编码, 单位名称) VALUES ('0001', '');
+INSERT INTO dbo.danwei (单位编码, 单位名称) VALUES ('0001', '');
 
-INSERT INTO accoptions (optionname, optionvalue, memo) VALUES
+INSERT INTO dbo.accoptions (optionname, optionvalue, memo) VALUES
     ('YYYYMM',        to_char(current_date, 'YYYYMM'), '进销存当前期间'),
     ('CW_YYYYMM',     to_char(current_date, 'YYYYMM'), '财务当前期间'),
     ('BILLNOFLAG',    '1', '单据编号方式：1 年月，其他 年月日'),

@@ -9,7 +9,7 @@ BEGIN
     IF trim(coalesce(p_unitqty_xs, '')) !~ '^([0-9]|10)$' OR trim(coalesce(p_quantity_xs, '')) !~ '^([0-9]|10)$' THEN
         RAISE EXCEPTION '小数位数必须是0到10之间的整数' USING ERRCODE = '22023';
     END IF;
-    UPDATE accinfo SET danjuunitqty_xs = trim(p_unitqty_xs)::integer,
+    UPDATE dbo.accinfo SET danjuunitqty_xs = trim(p_unitqty_xs)::integer,
                        danjuquantity_xs = trim(p_quantity_xs)::integer
      WHERE guid = '0001';
     issuccess := 1;

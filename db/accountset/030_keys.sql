@@ -13,7 +13,7 @@ CREATE TABLE kv_keyseq (
 -- to at least the value written (a counter copied from another account set or set by a script),
 -- an update sets it to the value, a delete forgets it (the next draw starts at 1 again).
 CREATE VIEW keyvalue AS
-    SELECT k.tablename, coalesce(pg_sequence_last_value(k.seq), 0)::bigint AS lastvalue FROM kv_keyseq k;
+    SELECT k.tablename, coalesce(pg_sequence_last_value(k.seq), 0)::bigint AS lastvalue FROM dbo.kv_keyseq k;
 
 CREATE TABLE billno_counter (
     tablename varchar(60) NOT NULL,
@@ -36,19 +36,19 @@ CREATE OR REPLACE FUNCTION kv_key_seq(p_name text) RETURNS regclass LANGUAGE plp
 DECLARE
     s regclass;
 BEGIN
-    INSERT INTO kv_keyseq (tablename) VALUES (p_name) ON CONFLICT DO NOTHING;
+    INSERT INTO dbo.kv_keyseq (tablename) VALUES (p_name) ON CONFLICT DO NOTHING;
     IF FOUND THEN
         EXECUTE format('CREATE SEQUENCE dbo.%I MINVALUE 0 START 1', 'kv_key_' || md5(p_name));
-        UPDATE kv_keyseq SET seq = ('dbo.kv_key_' || md5(p_name))::regclass WHERE tablename = p_name
+        UPDATE dbo.kv_keyseq SET seq = ('dbo.kv_key_' || md5(p_name))::regclass WHERE tablename = p_name
         RETURNING seq INTO s;
         -- a script run by the superuser makes it too: it belongs to the set's owner all the same
         EXECUTE format('ALTER SEQUENCE %s OWNER TO %I', s,
-                       (SELECT pg_get_userbyid(relowner) FROM pg_class WHERE oid = 'kv_keyseq'::regclass));
+                       (SELECT pg_get_userbyid(relowner) FROM pg_class WHERE oid = 'dbo.kv_keyseq'::regclass));
         IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kv_workstation') THEN
             EXECUTE format('GRANT USAGE, SELECT ON SEQUENCE %s TO kv_workstation', s);
         END IF;
     ELSE
-        SELECT seq INTO s FROM kv_keyseq WHERE tablename = p_name;
+        SELECT seq INTO s FROM dbo.kv_keyseq WHERE tablename = p_name;
     END IF;
     RETURN s;
 END $$;
@@ -68,7 +68,7 @@ DECLARE
 BEGIN
     IF TG_OP = 'DELETE' THEN
         EXECUTE format('DROP SEQUENCE IF EXISTS dbo.%I', 'kv_key_' || md5(OLD.tablename));
-        DELETE FROM kv_keyseq WHERE tablename = OLD.tablename;
+        DELETE FROM dbo.kv_keyseq WHERE tablename = OLD.tablename;
         RETURN OLD;
     END IF;
     IF TG_OP = 'UPDATE' AND NEW.tablename IS DISTINCT FROM OLD.tablename THEN
@@ -186,7 +186,7 @@ DECLARE
     t text := kv_check_table(p_table);
     found_ boolean;
 BEGIN
-    EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I WHERE code = $1)', t) INTO found_ USING p_billcode;
+    EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I WHERE code = $1)', t) INTO found_ USING p_billcode;
     flagcun := CASE WHEN found_ THEN 1 ELSE 0 END;
     RETURN NEXT;
 END $$;

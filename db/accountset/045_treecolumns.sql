@@ -1,6 +1,6 @@
 -- The stored layouts of the tree lists: the goods list of the goods window. DBWidth is in
 -- pixels; the QS columns hold the defaults that "恢复缺省值" brings back.
-INSERT INTO setcoldbtree (billname, programname, feildname, dbvisible, dbindex, dblinecount, dbcolindex, dbrowindex,
+INSERT INTO dbo.setcoldbtree (billname, programname, feildname, dbvisible, dbindex, dblinecount, dbcolindex, dbrowindex,
                           dbbandindex, dbcaption, dbwidth, qsdbvisible, qsdbindex, qsdbcolindex, qsdbwidth, qsdbcaption)
 SELECT 'FormGOODS', 'KELVORA', f, true, i, 1, i, 0, 0, c, w, true, i, i, w, c
   FROM (VALUES ('CODE', 0, '货品编码', 90), ('NAME', 1, '货品名称', 180), ('SPECNAME', 2, '规格', 100),

@@ -12,18 +12,18 @@ RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     id text;
 BEGIN
-    IF EXISTS (SELECT 1 FROM functionm WHERE program_name = 'KELVORA' AND control_owner = p_owner
+    IF EXISTS (SELECT 1 FROM dbo.functionm WHERE program_name = 'KELVORA' AND control_owner = p_owner
                                          AND control_name = p_name) THEN
         RETURN;
     END IF;
     id := (SELECT r_keyvalue FROM getkeyvalue('FunctionM'));
-    INSERT INTO functionm (function_id, parent_function_id, program_name, function_desc, control_owner,
+    INSERT INTO dbo.functionm (function_id, parent_function_id, program_name, function_desc, control_owner,
                            control_name, control_desc, control_type)
-    SELECT id, (SELECT function_id FROM functionm WHERE program_name = 'KELVORA' AND control_owner = p_parent_owner
+    SELECT id, (SELECT function_id FROM dbo.functionm WHERE program_name = 'KELVORA' AND control_owner = p_parent_owner
                                                     AND control_name = p_parent_name ORDER BY function_id LIMIT 1),
            'KELVORA', p_desc, p_owner, p_name, p_desc, p_type;
-    INSERT INTO security (userid, function_id, canaccess, control_type)
-    SELECT u.userid, id, 1, p_type FROM users u ON CONFLICT DO NOTHING;
+    INSERT INTO dbo.security (userid, function_id, canaccess, control_type)
+    SELECT u.userid, id, 1, p_type FROM dbo.users u ON CONFLICT DO NOTHING;
 END $$;
 
 -- The guarded components of a window by its kind of template:

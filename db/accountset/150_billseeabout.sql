@@ -8,7 +8,7 @@ CREATE TABLE billseeabout (
     sunxu       integer NOT NULL
 );
 
-INSERT INTO billseeabout (str, pagecontrol, sunxu) VALUES
+INSERT INTO dbo.billseeabout (str, pagecontrol, sunxu) VALUES
     ('单号',           9,  1),
     ('开单日期',      10,  2),
     ('单据状态',      29,  3),
@@ -63,8 +63,8 @@ BEGIN
     IF col !~ '^[a-z_][a-z0-9_]*$' THEN
         RAISE EXCEPTION 'not a table name: "%"', p_table;
     END IF;
-    EXECUTE format('ALTER TABLE billseeabout ADD COLUMN IF NOT EXISTS %I integer NOT NULL DEFAULT 0', col);
-    EXECUTE format('UPDATE billseeabout SET %I = CASE WHEN str = ANY ($1) THEN 1 ELSE 0 END', col)
+    EXECUTE format('ALTER TABLE dbo.billseeabout ADD COLUMN IF NOT EXISTS %I integer NOT NULL DEFAULT 0', col);
+    EXECUTE format('UPDATE dbo.billseeabout SET %I = CASE WHEN str = ANY ($1) THEN 1 ELSE 0 END', col)
         USING p_labels;
 END $$;
 

@@ -88,7 +88,7 @@ CREATE TABLE sfktype (
     name    varchar(20) NOT NULL,
     flag    integer NOT NULL
 );
-INSERT INTO sfktype VALUES
+INSERT INTO dbo.sfktype VALUES
     (1, '应付帐款', 0), (2, '预付帐款', 0), (3, '预付冲应付', 0),
     (4, '应收帐款', 1), (5, '预收帐款', 1), (6, '预收冲应收', 1);
 
@@ -96,25 +96,25 @@ CREATE TABLE invoicetype (
     invoiceflag integer PRIMARY KEY,
     name        varchar(20) NOT NULL
 );
-INSERT INTO invoicetype VALUES (1, '收据'), (2, '普通发票'), (3, '增值税发票');
+INSERT INTO dbo.invoicetype VALUES (1, '收据'), (2, '普通发票'), (3, '增值税发票');
 
 CREATE TABLE inf_costingtype (
     inf_costingtypeid integer PRIMARY KEY,
     name              varchar(30) NOT NULL
 );
-INSERT INTO inf_costingtype VALUES (1, '移动加权法'), (2, '个别计价法'), (3, '全月一次加权平均法');
+INSERT INTO dbo.inf_costingtype VALUES (1, '移动加权法'), (2, '个别计价法'), (3, '全月一次加权平均法');
 
 CREATE TABLE lev (
     lev     integer PRIMARY KEY,
     levname varchar(20) NOT NULL
 );
-INSERT INTO lev VALUES (1, '一级'), (2, '二级'), (3, '三级');
+INSERT INTO dbo.lev VALUES (1, '一级'), (2, '二级'), (3, '三级');
 
 CREATE TABLE sex (
     lcode varchar(4) PRIMARY KEY,
     name  varchar(2) NOT NULL
 );
-INSERT INTO sex VALUES ('01', '男'), ('02', '女');
+INSERT INTO dbo.sex VALUES ('01', '男'), ('02', '女');
 
 -- Materials and origins offered on the goods lines of the trade bills.
 CREATE TABLE caizhi (

@@ -31,7 +31,7 @@ CREATE TABLE goodstypenew (
     prevno   varchar(50),
     fullname varchar(200)
 );
-INSERT INTO goodstypenew (lcode, name, prevno, fullname) VALUES ('00', '全部货品', '', '全部货品');
+INSERT INTO dbo.goodstypenew (lcode, name, prevno, fullname) VALUES ('00', '全部货品', '', '全部货品');
 
 -- The parent is derived from the code when not given, and the full name follows the parent's.
 CREATE OR REPLACE FUNCTION goodstypenew_fill() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -48,7 +48,7 @@ BEGIN
                            THEN regexp_replace(rtrim(new.lcode, '.'), '\.[^.]*$', '')
                            ELSE '00' END;
     END IF;
-    SELECT fullname INTO pfull FROM goodstypenew WHERE lcode = new.prevno AND lcode <> '00';
+    SELECT fullname INTO pfull FROM dbo.goodstypenew WHERE lcode = new.prevno AND lcode <> '00';
     new.fullname := CASE WHEN pfull IS NULL THEN new.name ELSE pfull || '-' || new.name END;
     RETURN new;
 END $$;
@@ -67,7 +67,7 @@ DECLARE
     visited text[] := ARRAY[p_lcode];
 BEGIN
     LOOP
-        EXECUTE format('SELECT prevno FROM %I WHERE lcode = $1', t) INTO p USING cur;
+        EXECUTE format('SELECT prevno FROM dbo.%I WHERE lcode = $1', t) INTO p USING cur;
         EXIT WHEN p IS NULL OR p = '0000' OR p = ANY (visited);
         path := p || path;
         visited := visited || p;
@@ -94,7 +94,7 @@ BEGIN
         END IF;
         EXIT WHEN p = ANY (visited);
         visited := visited || p;
-        EXECUTE format('SELECT prevno FROM %I WHERE lcode = $1', TG_TABLE_NAME) INTO p USING p;
+        EXECUTE format('SELECT prevno FROM dbo.%I WHERE lcode = $1', TG_TABLE_NAME) INTO p USING p;
         EXIT WHEN p IS NULL OR p = '0000';
     END LOOP;
     RETURN new;
@@ -115,9 +115,9 @@ DECLARE
     t text := kv_check_table(p_table);
     v text;
 BEGIN
-    EXECUTE format('UPDATE %I SET prevno = ''0000'' WHERE lcode = $1 AND prevno = lcode', t) USING p_lcode;
+    EXECUTE format('UPDATE dbo.%I SET prevno = ''0000'' WHERE lcode = $1 AND prevno = lcode', t) USING p_lcode;
     v := kv_tree_path(t, p_lcode);
-    EXECUTE format('UPDATE %I SET goodsnojs = $2 WHERE lcode = $1', t) USING p_lcode, v;
+    EXECUTE format('UPDATE dbo.%I SET goodsnojs = $2 WHERE lcode = $1', t) USING p_lcode, v;
     goodsnojs := v;
     RETURN NEXT;
 END $$;
@@ -139,12 +139,12 @@ DECLARE
     visited text[] := ARRAY[p_lcode];
 BEGIN
     SELECT u.goodsnojs INTO v FROM kv_tree_update('area', p_lcode) u;
-    DELETE FROM areatree WHERE self_no = p_lcode;
-    INSERT INTO areatree VALUES (p_lcode, p_lcode);
+    DELETE FROM dbo.areatree WHERE self_no = p_lcode;
+    INSERT INTO dbo.areatree VALUES (p_lcode, p_lcode);
     LOOP
-        SELECT a.prevno INTO p FROM area a WHERE a.lcode = cur;
+        SELECT a.prevno INTO p FROM dbo.area a WHERE a.lcode = cur;
         EXIT WHEN p IS NULL OR p = '0000' OR p = ANY (visited);
-        INSERT INTO areatree VALUES (p, p_lcode) ON CONFLICT DO NOTHING;
+        INSERT INTO dbo.areatree VALUES (p, p_lcode) ON CONFLICT DO NOTHING;
         visited := visited || p;
         cur := p;
     END LOOP;

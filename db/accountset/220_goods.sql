@@ -133,8 +133,8 @@ SELECT g.goodsid, g.code, g.name, g.specname, g.unit, g.danzhong, g.goodstypedji
        t.code AS goodstypedjcode, t.name AS goodstypedjname,
        t.jijiashuliang, t.zhongliangdanwei, t.tijidanwei, t.unitprice, t.chaoqiprice,
        t.jifeisuanfa, t.ndays, t.gudingdays, t.mianshoudays
-  FROM goods g
-  JOIN goodstypedj t ON t.goodstypedjid = g.goodstypedjid;
+  FROM dbo.goods g
+  JOIN dbo.goodstypedj t ON t.goodstypedjid = g.goodstypedjid;
 
 -- Vendors recorded for a goods item (the goods vendor picker lists them).
 CREATE TABLE goodsinitvendor (

@@ -11,7 +11,7 @@ RETURNS TABLE (goodsid varchar, code varchar, name varchar, specname varchar, mo
 LANGUAGE sql STABLE AS $$
     SELECT g.goodsid, g.code, g.name, g.specname, g.modelname, g.makearea, g.unit, g.lcode, g.topqty,
            g.downqty, g.inf_costingtypeid, g.memo
-      FROM goods g
+      FROM dbo.goods g
      WHERE (coalesce(p_lcode, 'GGGG') IN ('GGGG', '') OR g.lcode LIKE p_lcode || '%')
        AND (coalesce(p_goodscode, 'GGGG') IN ('GGGG', '') OR strpos(lower(g.code), lower(p_goodscode)) > 0)
        AND (coalesce(p_goodsname, 'GGGG') IN ('GGGG', '') OR strpos(lower(g.name), lower(p_goodsname)) > 0)

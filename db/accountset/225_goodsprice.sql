@@ -23,19 +23,19 @@ CREATE INDEX cgrkgoodsprice_goods ON cgrkgoodsprice (goodsid, billdate);
 -- New purchase batches get their row; every row gets what is left of its batch.
 CREATE OR REPLACE FUNCTION cgrkgoodsprice_update() RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
-    INSERT INTO cgrkgoodsprice (id, goodsid, billdate, storeid, billid, billcode, cgdsprice, cgmsprice, lsrate)
+    INSERT INTO dbo.cgrkgoodsprice (id, goodsid, billdate, storeid, billid, billcode, cgdsprice, cgmsprice, lsrate)
     SELECT f.id::varchar, f.goodsid, f.billdate, f.storeid, f.billid, f.billcode,
            CASE WHEN f.inquantity <> 0 THEN round(f.inamount / f.inquantity, 6) END,
            CASE WHEN f.inqty <> 0 THEN round(f.inamount / f.inqty, 6) END,
            CASE WHEN f.inqty <> 0 THEN round(f.inquantity / f.inqty, 6) END
-      FROM detailbillflow f
+      FROM dbo.detailbillflow f
      WHERE f.inoutflag = 1 AND f.billtype = 1
-       AND NOT EXISTS (SELECT 1 FROM cgrkgoodsprice p WHERE p.id = f.id::varchar);
-    UPDATE cgrkgoodsprice p
+       AND NOT EXISTS (SELECT 1 FROM dbo.cgrkgoodsprice p WHERE p.id = f.id::varchar);
+    UPDATE dbo.cgrkgoodsprice p
        SET deqty = f.equantity, meqty = f.eqty
-      FROM detailbillflow f
+      FROM dbo.detailbillflow f
      WHERE p.id = f.id::varchar AND (p.deqty, p.meqty) IS DISTINCT FROM (f.equantity, f.eqty);
     -- a batch whose bill was un-posted is gone
-    DELETE FROM cgrkgoodsprice p WHERE NOT EXISTS (SELECT 1 FROM detailbillflow f WHERE f.id::varchar = p.id);
+    DELETE FROM dbo.cgrkgoodsprice p WHERE NOT EXISTS (SELECT 1 FROM dbo.detailbillflow f WHERE f.id::varchar = p.id);
 END;
 $$;

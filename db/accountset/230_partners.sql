@@ -70,23 +70,23 @@ CREATE TABLE vendor (
 );
 CREATE INDEX vendor_code ON vendor (code);
 
-INSERT INTO client (clientid, code, name) VALUES ('9999', '9999', '自营业务');
+INSERT INTO dbo.client (clientid, code, name) VALUES ('9999', '9999', '自营业务');
 
 -- Parties a bill may name as its client: the clients themselves (clientflag 1) and the vendors
 -- (clientflag 0). Keys of the two tables may coincide, so the flag is part of the identity.
 CREATE VIEW viewclient AS
-SELECT clientid, code, name, 1 AS clientflag, contator, phone, areaid FROM client
+SELECT clientid, code, name, 1 AS clientflag, contator, phone, areaid FROM dbo.client
 UNION ALL
-SELECT vendorid, code, name, 0, contator, phone, areaid FROM vendor;
+SELECT vendorid, code, name, 0, contator, phone, areaid FROM dbo.vendor;
 
 -- The same for vendors: the vendors (vendorflag 1) and the clients (vendorflag 0).
 CREATE VIEW viewvendor AS
-SELECT vendorid, code, name, 1 AS vendorflag, contator, phone, areaid FROM vendor
+SELECT vendorid, code, name, 1 AS vendorflag, contator, phone, areaid FROM dbo.vendor
 UNION ALL
-SELECT clientid, code, name, 0, contator, phone, areaid FROM client;
+SELECT clientid, code, name, 0, contator, phone, areaid FROM dbo.client;
 
 CREATE VIEW viewareaclient AS
-SELECT c.*, a.name AS areaname FROM client c LEFT JOIN area a ON a.lcode = c.areaid;
+SELECT c.*, a.name AS areaname FROM dbo.client c LEFT JOIN dbo.area a ON a.lcode = c.areaid;
 
 CREATE VIEW viewareavendor AS
-SELECT v.*, a.name AS areaname FROM vendor v LEFT JOIN area a ON a.lcode = v.areaid;
+SELECT v.*, a.name AS areaname FROM dbo.vendor v LEFT JOIN dbo.area a ON a.lcode = v.areaid;

@@ -47,18 +47,18 @@ CREATE TRIGGER storehuojia_key BEFORE INSERT OR UPDATE OF storeid, huojiaid ON s
 CREATE VIEW view_storehuojia AS
 SELECT sh.storeidhuojiaid, sh.storeid, sh.huojiaid, s.storename, s.code AS storecode,
        h.code AS huojiacode, h.huojianame, h.xianeqty, sh.remark
-  FROM storehuojia sh
-  JOIN store s ON s.storeid = sh.storeid
-  JOIN huojia h ON h.huojiaid = sh.huojiaid;
+  FROM dbo.storehuojia sh
+  JOIN dbo.store s ON s.storeid = sh.storeid
+  JOIN dbo.huojia h ON h.huojiaid = sh.huojiaid;
 
 -- Pairs stores with shelves where a pair is missing: one store with every shelf, or one
 -- shelf with every store.
 CREATE OR REPLACE FUNCTION kv_pair_slots(p_storeid text, p_huojiaid text)
 RETURNS TABLE (issuccess integer) LANGUAGE plpgsql AS $$
 BEGIN
-    INSERT INTO storehuojia (storeid, huojiaid, remark)
+    INSERT INTO dbo.storehuojia (storeid, huojiaid, remark)
     SELECT s.storeid, h.huojiaid, h.code
-      FROM store s CROSS JOIN huojia h
+      FROM dbo.store s CROSS JOIN dbo.huojia h
      WHERE (p_storeid IS NULL OR s.storeid = p_storeid) AND (p_huojiaid IS NULL OR h.huojiaid = p_huojiaid)
     ON CONFLICT DO NOTHING;
     issuccess := 1;

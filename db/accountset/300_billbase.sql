@@ -257,7 +257,7 @@ BEGIN
             FOR id IN SELECT DISTINCT x FROM unnest(CASE TG_OP WHEN 'INSERT' THEN ARRAY[new.billid]
                                                               WHEN 'DELETE' THEN ARRAY[old.billid]
                                                               ELSE ARRAY[old.billid, new.billid] END) x LOOP
-                SELECT m.flagpost INTO posted FROM %I m WHERE m.billid = id;
+                SELECT m.flagpost INTO posted FROM dbo.%I m WHERE m.billid = id;
                 IF posted = 1 THEN
                     RAISE EXCEPTION '%%', CASE TG_OP WHEN 'DELETE' THEN '此单据已经记帐不能删除！'
                                                     ELSE '此单据已经记帐不能修改！' END USING ERRCODE = 'P0001';
@@ -305,6 +305,6 @@ BEGIN
         EXECUTE format('CREATE INDEX %I ON %I (billid)', t || '_bill', t);
         PERFORM kv_guard_lines(t, p_master);
     END LOOP;
-    INSERT INTO billkind (mastertable, linestable, feestable, billtype, prefix, inoutflag, name, handler, closecheck)
+    INSERT INTO dbo.billkind (mastertable, linestable, feestable, billtype, prefix, inoutflag, name, handler, closecheck)
     VALUES (p_master, p_lines, p_fees, p_billtype, p_prefix, p_inout, p_name, p_handler, p_closecheck);
 END $$;

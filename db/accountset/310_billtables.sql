@@ -36,7 +36,7 @@ ALTER TABLE storebchym ALTER COLUMN sumamt TYPE numeric(20,6);
 ALTER TABLE storezchym ALTER COLUMN sumamt TYPE numeric(20,6);
 
 -- Bill-type names with their number prefix, as reports show them.
-INSERT INTO billname (billtypeid, name, billflag) VALUES
+INSERT INTO dbo.billname (billtypeid, name, billflag) VALUES
     (-1, '库存初始', 'CS'), (1, '采购入库', 'RK'), (2, '销售出库', 'XK'), (3, '其他收入', 'QS'),
     (4, '销售收款', 'SK'), (5, '转仓单', 'DB'), (6, '仓库盘点', 'PD'), (7, '采购退货', 'CT'),
     (8, '采购付款', 'FK'), (9, '其它入库', 'QR'), (10, '其它出库', 'CK'), (11, '银行存取款', 'MV'),
@@ -55,21 +55,21 @@ INSERT INTO billname (billtypeid, name, billflag) VALUES
 CREATE VIEW viewxsckm_zfdm AS
 SELECT billid, billtype, code, billdate, coalesce(nullif(newclientid, ''), clientid) AS clientid,
        sumamt, discamt, fapiaoamt, flagpost, yaopiaoflag, yyyymm, clientflag, empid, bumenid, invoiceflag
-  FROM storexsckm
+  FROM dbo.storexsckm
 UNION ALL
 SELECT billid, billtype, code, billdate, clientid, vendorhksum, discamt, fapiaoamt, flagpost, yaopiaoflag, yyyymm,
        clientflag, empid, bumenid, invoiceflag
-  FROM storezfdm;
+  FROM dbo.storezfdm;
 
 CREATE VIEW viewcgrkm_zfdm AS
 SELECT billid, billtype, code, billdate, vendorid, sumamt, discamt, fapiaoamt, flagpost, yaopiaoflag, yyyymm,
        vendorflag, empid, bumenid, invoiceflag
-  FROM storecgrkm
+  FROM dbo.storecgrkm
 UNION ALL
 SELECT billid, billtype, code, billdate, vendorid, cgsumamt, cgdiscamt, cgfapiaoamt, flagpost, yaopiaoflag, yyyymm,
        vendorflag, empid, bumenid, invoiceflag
-  FROM storezfdm;
+  FROM dbo.storezfdm;
 
 -- Opening-stock bills, checked before the stock account set is started.
 CREATE VIEW viewbill AS
-SELECT billid, code, billdate, flagpost FROM storecshm;
+SELECT billid, code, billdate, flagpost FROM dbo.storecshm;

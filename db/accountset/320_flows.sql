@@ -99,7 +99,7 @@ CREATE TABLE kv_feerun_through (
 );
 CREATE OR REPLACE FUNCTION kv_charged_through(d detailbillflow) RETURNS date LANGUAGE sql STABLE AS $$
     SELECT CASE WHEN d.inoutflag = 1 AND d.nofee = 0 AND NOT d.feedone AND d.feenext IS NOT NULL AND d.feeraw IS NOT NULL
-                THEN greatest(d.goodsenddate, (SELECT t.through FROM kv_feerun_through t))
+                THEN greatest(d.goodsenddate, (SELECT t.through FROM dbo.kv_feerun_through t))
                 ELSE d.goodsenddate END
 $$;
 
@@ -195,7 +195,7 @@ CREATE SEQUENCE kv_postseq;
 -- The open stock period. (PL/pgSQL keeps its plan; a SQL function would plan it at every call.)
 CREATE OR REPLACE FUNCTION kv_period() RETURNS char(6) LANGUAGE plpgsql STABLE AS $$
 BEGIN
-    RETURN (SELECT optionvalue::char(6) FROM accoptions WHERE optionname = 'YYYYMM');
+    RETURN (SELECT optionvalue::char(6) FROM dbo.accoptions WHERE optionname = 'YYYYMM');
 END $$;
 
 CREATE OR REPLACE FUNCTION kv_next_period(p char(6)) RETURNS char(6) LANGUAGE sql IMMUTABLE AS $$
@@ -222,7 +222,7 @@ END $$;
 -- A shelf slot that still holds stock cannot be removed (nor its store or shelf).
 CREATE OR REPLACE FUNCTION storehuojia_keep_stock() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    IF EXISTS (SELECT 1 FROM detailbillflow
+    IF EXISTS (SELECT 1 FROM dbo.detailbillflow
                 WHERE inoutflag = 1 AND eqty > 0 AND storeidhuojiaid = old.storeidhuojiaid) THEN
         RAISE EXCEPTION '货架号%上还有库存，不能删除', old.storeidhuojiaid USING ERRCODE = 'P0001';
     END IF;

@@ -53,13 +53,13 @@ BEGIN
         CREATE OR REPLACE FUNCTION %1$I() RETURNS trigger LANGUAGE plpgsql AS $b$
         BEGIN
             IF TG_OP = 'INSERT' THEN
-                INSERT INTO kv_partymonth (side, partyid, flag, month, inamount, outamount, flows)
+                INSERT INTO dbo.kv_partymonth (side, partyid, flag, month, inamount, outamount, flows)
                 %2$s;
             ELSIF TG_OP = 'DELETE' THEN
-                INSERT INTO kv_partymonth (side, partyid, flag, month, inamount, outamount, flows)
+                INSERT INTO dbo.kv_partymonth (side, partyid, flag, month, inamount, outamount, flows)
                 %3$s;
             ELSE
-                INSERT INTO kv_partymonth (side, partyid, flag, month, inamount, outamount, flows)
+                INSERT INTO dbo.kv_partymonth (side, partyid, flag, month, inamount, outamount, flows)
                 %4$s HAVING sum(x.i) <> 0 OR sum(x.o) <> 0 OR sum(x.n) <> 0;
             END IF;
             RETURN NULL;
@@ -87,7 +87,7 @@ BEGIN
     EXECUTE format($f$
         CREATE OR REPLACE FUNCTION %1$I() RETURNS trigger LANGUAGE plpgsql AS $b$
         BEGIN
-            DELETE FROM kv_partymonth WHERE side = %2$L;
+            DELETE FROM dbo.kv_partymonth WHERE side = %2$L;
             RETURN NULL;
         END $b$$f$, 'kv_partymonth_truncate_' || p_table, p_side);
     EXECUTE format('CREATE TRIGGER kv_partymonth_truncate AFTER TRUNCATE ON %I FOR EACH STATEMENT EXECUTE FUNCTION %I()',
@@ -113,12 +113,12 @@ DECLARE
 BEGIN
     PERFORM pg_advisory_xact_lock(hashtext('kv.partymonth'));
     WITH d AS (
-             DELETE FROM kv_partymonth t
+             DELETE FROM dbo.kv_partymonth t
               WHERE (t.side, t.partyid, t.flag, t.month) IN (
-                    SELECT DISTINCT side, partyid, flag, month FROM kv_partymonth WHERE NOT merged)
+                    SELECT DISTINCT side, partyid, flag, month FROM dbo.kv_partymonth WHERE NOT merged)
           RETURNING t.*),
          m AS (
-             INSERT INTO kv_partymonth (side, partyid, flag, month, inamount, outamount, flows, merged)
+             INSERT INTO dbo.kv_partymonth (side, partyid, flag, month, inamount, outamount, flows, merged)
              SELECT side, partyid, flag, month, sum(inamount), sum(outamount), sum(flows), true FROM d
               GROUP BY side, partyid, flag, month
              HAVING sum(inamount) <> 0 OR sum(outamount) <> 0 OR sum(flows) <> 0

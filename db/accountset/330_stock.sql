@@ -5,9 +5,9 @@ CREATE OR REPLACE FUNCTION kv_location(p_storeid text, OUT storeid varchar, OUT 
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
     SELECT sh.storeid, sh.huojiaid, sh.storeidhuojiaid INTO storeid, huojiaid, slot
-      FROM storehuojia sh WHERE sh.storeidhuojiaid = p_storeid;
+      FROM dbo.storehuojia sh WHERE sh.storeidhuojiaid = p_storeid;
     IF NOT FOUND THEN
-        SELECT s.storeid, NULL, s.storeid INTO storeid, huojiaid, slot FROM store s WHERE s.storeid = p_storeid;
+        SELECT s.storeid, NULL, s.storeid INTO storeid, huojiaid, slot FROM dbo.store s WHERE s.storeid = p_storeid;
     END IF;
 END $$;
 
@@ -20,11 +20,11 @@ DECLARE
 BEGIN
     SELECT * INTO loc FROM kv_location(p_location);
     IF loc.huojiaid IS NULL THEN
-        RETURN QUERY SELECT * FROM detailbillflow d
+        RETURN QUERY SELECT * FROM dbo.detailbillflow d
                       WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = p_goods AND d.clientid = p_owner
                         AND d.storeid = loc.storeid;
     ELSE
-        RETURN QUERY SELECT * FROM detailbillflow d
+        RETURN QUERY SELECT * FROM dbo.detailbillflow d
                       WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.storeidhuojiaid = loc.slot AND d.clientid = p_owner
                         AND d.goodsid = p_goods;
     END IF;
@@ -51,7 +51,7 @@ CREATE OR REPLACE FUNCTION kv_line_taxamount(l kv_billd) RETURNS numeric LANGUAG
 $$;
 
 CREATE OR REPLACE FUNCTION kv_goods_label(p_goodsid text) RETURNS text LANGUAGE sql STABLE AS $$
-    SELECT coalesce((SELECT '【' || trim(code) || ' ' || trim(name) || '】' FROM goods WHERE goodsid = p_goodsid),
+    SELECT coalesce((SELECT '【' || trim(code) || ' ' || trim(name) || '】' FROM dbo.goods WHERE goodsid = p_goodsid),
                     '【' || coalesce(p_goodsid, '') || '】')
 $$;
 
@@ -106,7 +106,7 @@ BEGIN
     WITH e AS (SELECT string_to_array(key, chr(31)) AS p, value AS v
                  FROM jsonb_each(kv_balance_pending()) ORDER BY key COLLATE "C"),
     w AS (
-        INSERT INTO storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount,
+        INSERT INTO dbo.storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount,
                                        moutqty, outqty, outamount, meqty, eqty, eamount)
         SELECT per, e.p[1], e.p[2], e.p[3], (e.v->>0)::numeric, (e.v->>1)::numeric, (e.v->>2)::numeric,
                (e.v->>3)::numeric, (e.v->>4)::numeric, (e.v->>5)::numeric,
@@ -125,7 +125,7 @@ BEGIN
      WHERE w.mbqty = 0 AND w.bqty = 0 AND w.bamount = 0 AND w.minqty = 0 AND w.inqty = 0 AND w.inamount = 0
        AND w.moutqty = 0 AND w.outqty = 0 AND w.outamount = 0;
     IF gone IS NOT NULL THEN
-        DELETE FROM storebalance z
+        DELETE FROM dbo.storebalance z
          WHERE z.yyyymm = per
            AND (z.storeid, z.goodsid, z.clientid) IN (SELECT p[1], p[2], p[3]
                                                          FROM (SELECT string_to_array(x, chr(31)) AS p FROM unnest(gone) x) g)
@@ -145,7 +145,7 @@ BEGIN
     RETURN (SELECT coalesce(jsonb_object_agg(kv_balance_key(s.storeid, s.goodsid, s.clientid),
                                              jsonb_build_array(s.meqty, s.eqty, s.eamount)), '{}')
               FROM (SELECT DISTINCT x.storeid, x.goodsid, x.clientid FROM unnest(p_batches) x) x
-              CROSS JOIN LATERAL (SELECT * FROM storebalance s
+              CROSS JOIN LATERAL (SELECT * FROM dbo.storebalance s
                                    WHERE s.yyyymm = per AND s.storeid = x.storeid AND s.goodsid = x.goodsid
                                      AND s.clientid = x.clientid LIMIT 1) s);
 END $$;
@@ -181,7 +181,7 @@ CREATE OR REPLACE FUNCTION kv_flow_init() RETURNS detailbillflow LANGUAGE plpgsq
 DECLARE
     f detailbillflow;
 BEGIN
-    f.id := nextval('detailbillflow_id_seq');
+    f.id := nextval('dbo.detailbillflow_id_seq');
     f.inqty := 0; f.inquantity := 0; f.inamount := 0;
     f.outqty := 0; f.outquantity := 0; f.outamount := 0;
     f.eqty := 0; f.equantity := 0;
@@ -207,7 +207,7 @@ BEGIN
     IF loc.storeid IS NULL THEN
         PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的仓库或货架号不存在，不能记帐');
     END IF;
-    IF NOT EXISTS (SELECT 1 FROM goods WHERE goodsid = l.goodsid) THEN
+    IF NOT EXISTS (SELECT 1 FROM dbo.goods WHERE goodsid = l.goodsid) THEN
         PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '不存在，不能记帐');
     END IF;
     IF p_pieces < 0 OR p_weight < 0 THEN
@@ -216,7 +216,7 @@ BEGIN
     gd := coalesce(p_from.goodsdate, l.goodsdate, day::timestamp);
     f := kv_flow_init();
     f.goodsid := l.goodsid;
-    f.inf_costingtypeid := (SELECT inf_costingtypeid FROM goods WHERE goodsid = l.goodsid);
+    f.inf_costingtypeid := (SELECT inf_costingtypeid FROM dbo.goods WHERE goodsid = l.goodsid);
     f.yyyymm := kv_period();
     f.yyyymmbill := m->>'yyyymm';
     f.billdate := day;
@@ -267,7 +267,7 @@ BEGIN
         f.jifeifrom := gd::date + coalesce(f.mianshoudays, 0);
         f.goodsenddate := gd::date - 1;
     END IF;
-    INSERT INTO detailbillflow SELECT f.*;
+    INSERT INTO dbo.detailbillflow SELECT f.*;
     PERFORM kv_balance_add(loc.storeid, l.goodsid, p_client, p_pieces, p_weight, p_amount, 0, 0, 0);
     RETURN f.id;
 END $$;
@@ -279,7 +279,7 @@ CREATE OR REPLACE FUNCTION kv_bill_lines(p_lines text, p_billid text) RETURNS kv
 DECLARE
     ls kv_billd[];
 BEGIN
-    EXECUTE format('SELECT array_agg(ROW(l.*)::kv_billd ORDER BY l.itemno) FROM %I l WHERE l.billid = $1', p_lines)
+    EXECUTE format('SELECT array_agg(ROW(l.*)::kv_billd ORDER BY l.itemno) FROM dbo.%I l WHERE l.billid = $1', p_lines)
        INTO ls USING p_billid;
     RETURN coalesce(ls, ARRAY[]::kv_billd[]);
 END $$;
@@ -306,9 +306,9 @@ BEGIN
                            ELSE '的数量不能为负数' END AS fault
       INTO bad
       FROM unnest(ls) l
-      LEFT JOIN storehuojia sh ON sh.storeidhuojiaid = l.storeid
-      LEFT JOIN store s ON sh.storeidhuojiaid IS NULL AND s.storeid = l.storeid
-      LEFT JOIN goods g ON g.goodsid = l.goodsid
+      LEFT JOIN dbo.storehuojia sh ON sh.storeidhuojiaid = l.storeid
+      LEFT JOIN dbo.store s ON sh.storeidhuojiaid IS NULL AND s.storeid = l.storeid
+      LEFT JOIN dbo.goods g ON g.goodsid = l.goodsid
      WHERE coalesce(sh.storeid, s.storeid) IS NULL OR g.goodsid IS NULL
         OR coalesce(l.unitqty, 0) < 0 OR kv_line_weight(l) < 0
      ORDER BY l.itemno LIMIT 1;
@@ -316,7 +316,7 @@ BEGIN
         PERFORM kv_refuse('货品' || kv_goods_label(bad.goodsid) || bad.fault);
     END IF;
     WITH w AS (
-        INSERT INTO detailbillflow (id, goodsid, inf_costingtypeid, yyyymm, yyyymmbill, billdate, storeid, huojiaid,
+        INSERT INTO dbo.detailbillflow (id, goodsid, inf_costingtypeid, yyyymm, yyyymmbill, billdate, storeid, huojiaid,
                                     storeidhuojiaid, billtype, billid, billcode, billtable, itemno,
                                     inqty, inquantity, inamount, inprice, outqty, outquantity, outamount,
                                     eqty, equantity, caculateflag, inoutflag, batchrefid, clientid, goodsdate,
@@ -330,16 +330,16 @@ BEGIN
                x.pal, x.pal, 0, CASE WHEN p_client = '9999' THEN 1 ELSE p_nofee END, false, 0,
                x.zhongliangdanwei, x.tijidanwei, x.jifeisuanfa, x.jijiashuliang, x.unitprice, x.chaoqiprice,
                x.ndays, x.gudingdays, x.free, x.gd::date + x.free, x.gd::date - 1
-          FROM (SELECT nextval('detailbillflow_id_seq') AS id, y.*
+          FROM (SELECT nextval('dbo.detailbillflow_id_seq') AS id, y.*
                   FROM (SELECT l.*, coalesce(l.unitqty, 0) AS pieces, kv_line_weight(l) AS weight,
                                coalesce(l.goodsdate, day::timestamp) AS gd, coalesce(l.banshu, 0) AS pal,
                                coalesce(p_freedays, l.mianshoudays, 0) AS free, g.inf_costingtypeid,
                                coalesce(sh.storeid, s.storeid) AS loc_store, sh.huojiaid AS loc_rack,
                                coalesce(sh.storeidhuojiaid, s.storeid) AS loc_slot
                           FROM unnest(ls) l
-                          LEFT JOIN storehuojia sh ON sh.storeidhuojiaid = l.storeid
-                          LEFT JOIN store s ON sh.storeidhuojiaid IS NULL AND s.storeid = l.storeid
-                          JOIN goods g ON g.goodsid = l.goodsid
+                          LEFT JOIN dbo.storehuojia sh ON sh.storeidhuojiaid = l.storeid
+                          LEFT JOIN dbo.store s ON sh.storeidhuojiaid IS NULL AND s.storeid = l.storeid
+                          JOIN dbo.goods g ON g.goodsid = l.goodsid
                          ORDER BY l.itemno) y) x
         RETURNING storeid, goodsid, clientid, inqty, inquantity)
     SELECT sum(g.n), jsonb_object_agg(kv_balance_key(g.storeid, g.goodsid, g.clientid),
@@ -430,8 +430,8 @@ END $$;
 CREATE OR REPLACE FUNCTION kv_take_write(p_outs detailbillflow[], p_batches detailbillflow[]) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
-    INSERT INTO detailbillflow SELECT * FROM unnest(p_outs);
-    UPDATE detailbillflow t
+    INSERT INTO dbo.detailbillflow SELECT * FROM unnest(p_outs);
+    UPDATE dbo.detailbillflow t
        SET eqty = x.eqty, equantity = x.equantity, ebanshu = x.ebanshu, goodsenddate = x.goodsenddate, feeraw = x.feeraw
       FROM unnest(p_batches) x
      WHERE t.id = x.id
@@ -492,7 +492,7 @@ DECLARE
     bs detailbillflow[] := ARRAY(SELECT d FROM (
                                      SELECT * FROM kv_batches_at(l.goodsid, p_owner, p_location) d WHERE p_ids IS NULL
                                      UNION ALL
-                                     SELECT * FROM detailbillflow d WHERE p_ids IS NOT NULL AND d.id = ANY (p_ids) AND d.eqty > 0) d
+                                     SELECT * FROM dbo.detailbillflow d WHERE p_ids IS NOT NULL AND d.id = ANY (p_ids) AND d.eqty > 0) d
                                   ORDER BY d.goodsdate, d.id);
     r  record;
 BEGIN
@@ -574,14 +574,14 @@ BEGIN
         taken := taken || jsonb_build_object(need.goodsid || chr(1) || need.storeid, to_jsonb(grp));
     END LOOP;
     locked := named || ids;
-    PERFORM 1 FROM detailbillflow WHERE id = ANY (locked) ORDER BY id FOR UPDATE;
+    PERFORM 1 FROM dbo.detailbillflow WHERE id = ANY (locked) ORDER BY id FOR UPDATE;
 
     -- named batches: each must be the line's goods of the bill's owner and hold what its lines take
     FOR need IN SELECT x.batchrefid::bigint AS batch, min(x.goodsid) AS goodsid, count(DISTINCT x.goodsid) AS kinds,
                        sum(coalesce(x.unitqty, 0)) AS pieces
                   FROM unnest(ls) x WHERE coalesce(trim(x.batchrefid), '') <> ''
                  GROUP BY x.batchrefid::bigint LOOP
-        SELECT * INTO b FROM detailbillflow WHERE id = need.batch AND inoutflag = 1;
+        SELECT * INTO b FROM dbo.detailbillflow WHERE id = need.batch AND inoutflag = 1;
         IF NOT FOUND OR need.kinds > 1 OR b.goodsid <> need.goodsid OR b.clientid IS DISTINCT FROM p_owner THEN
             PERFORM kv_refuse('货品' || kv_goods_label(need.goodsid) || '的库存批次不是本客户的这种货品，不能出库');
         END IF;
@@ -603,7 +603,7 @@ BEGIN
                        FROM unnest(ls) x WHERE coalesce(trim(x.batchrefid), '') = ''
                       GROUP BY x.goodsid, x.storeid) nd
               WHERE nd.pieces <> 0 OR nd.weight <> 0) n
-     WHERE coalesce((SELECT sum(CASE WHEN n.pieces > 0 THEN d.eqty ELSE d.equantity END) FROM detailbillflow d
+     WHERE coalesce((SELECT sum(CASE WHEN n.pieces > 0 THEN d.eqty ELSE d.equantity END) FROM dbo.detailbillflow d
                       WHERE d.id = ANY (n.grp) AND d.eqty > 0), 0)
            - coalesce((SELECT sum(CASE WHEN n.pieces > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
                          FROM unnest(ls) x WHERE x.batchrefid = ANY (n.grp::text[])), 0)
@@ -618,10 +618,10 @@ BEGIN
                 grp := ARRAY(SELECT jsonb_array_elements_text(taken -> key)::bigint);
             ELSE
                 grp := ARRAY(SELECT d.id FROM kv_batches_at(need.goodsid, p_owner, need.storeid) d ORDER BY d.id);
-                PERFORM 1 FROM detailbillflow WHERE id = ANY (grp) ORDER BY id FOR UPDATE;
+                PERFORM 1 FROM dbo.detailbillflow WHERE id = ANY (grp) ORDER BY id FOR UPDATE;
                 locked := locked || grp;
             END IF;
-            have := coalesce((SELECT sum(CASE WHEN need.pieces > 0 THEN d.eqty ELSE d.equantity END) FROM detailbillflow d
+            have := coalesce((SELECT sum(CASE WHEN need.pieces > 0 THEN d.eqty ELSE d.equantity END) FROM dbo.detailbillflow d
                                WHERE d.id = ANY (grp) AND d.eqty > 0), 0)
                     - coalesce((SELECT sum(CASE WHEN need.pieces > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
                                   FROM unnest(ls) x WHERE x.batchrefid = ANY (grp::text[])), 0);
@@ -639,7 +639,7 @@ BEGIN
 
     -- take: named batches first, then the oldest stock. Worked out on the locked batches read
     -- once, then written in one statement each, so that they are held no longer than needed.
-    bs := ARRAY(SELECT d FROM detailbillflow d WHERE d.id = ANY (locked) ORDER BY d.goodsdate, d.id);
+    bs := ARRAY(SELECT d FROM dbo.detailbillflow d WHERE d.id = ANY (locked) ORDER BY d.goodsdate, d.id);
     bids := ARRAY(SELECT x.id FROM unnest(bs) x);
     bals := kv_balances_of(bs);
     FOR l IN SELECT * FROM unnest(ls) x ORDER BY (coalesce(trim(x.batchrefid), '') = ''), x.itemno LOOP
@@ -671,7 +671,7 @@ BEGIN
         total := total + cost;
     END LOOP;
     PERFORM kv_take_write(outs, bs);
-    EXECUTE format('UPDATE %I l SET cbamt = x.cost, aprice = x.price
+    EXECUTE format('UPDATE dbo.%I l SET cbamt = x.cost, aprice = x.price
                       FROM unnest($1::text[], $2::numeric[], $3::numeric[]) x (itemno, cost, price)
                      WHERE l.itemno = x.itemno', p_lines)
       USING items, costs, prices;

@@ -16,7 +16,7 @@ BEGIN
     IF coalesce(p_in, 0) = 0 AND coalesce(p_out, 0) = 0 THEN
         RETURN;
     END IF;
-    EXECUTE format('INSERT INTO %I (yyyymm, billdate, billtype, billid, billcode, billtable, inamount, outamount, memo, %I%s)
+    EXECUTE format('INSERT INTO dbo.%I (yyyymm, billdate, billtype, billid, billcode, billtable, inamount, outamount, memo, %I%s)
                     VALUES (kv_period(), $1, $2, $3, $4, $5, $6, $7, $8, $9%s)',
                    p_table, partycol, CASE WHEN flagcol IS NOT NULL THEN ', ' || flagcol ELSE '' END,
                    CASE WHEN flagcol IS NOT NULL THEN ', $10' ELSE '' END)
@@ -47,11 +47,11 @@ BEGIN
     IF coalesce(p_delta, 0) = 0 THEN
         RETURN;
     END IF;
-    EXECUTE format('UPDATE %I SET %I = coalesce(%I, 0) + $2 WHERE %I = $1', p_target, p_col, p_col, p_keycol)
+    EXECUTE format('UPDATE dbo.%I SET %I = coalesce(%I, 0) + $2 WHERE %I = $1', p_target, p_col, p_col, p_keycol)
       USING p_key, p_delta;
     GET DIAGNOSTICS n = ROW_COUNT;
     IF n > 0 THEN
-        INSERT INTO kv_postdelta (billtable, billid, target, keycol, keyval, col, delta)
+        INSERT INTO dbo.kv_postdelta (billtable, billid, target, keycol, keyval, col, delta)
         VALUES (k.mastertable, m->>'billid', p_target, p_keycol, p_key, p_col, p_delta);
     END IF;
 END $$;
@@ -65,7 +65,7 @@ BEGIN
         RETURN 0;
     END IF;
     EXECUTE format('SELECT coalesce(sum(kv_money(coalesce(unitqty, 0) * coalesce(unitprice, 0))), 0)
-                      FROM %I WHERE billid = $1 AND coalesce(trim(zafeidjid), '''') <> ''''', k.feestable)
+                      FROM dbo.%I WHERE billid = $1 AND coalesce(trim(zafeidjid), '''') <> ''''', k.feestable)
        INTO v USING p_billid;
     RETURN v;
 END $$;
@@ -77,10 +77,10 @@ END $$;
 CREATE OR REPLACE FUNCTION kv_lock_bill(p_billid text, p_tablename text, OUT k billkind, OUT m jsonb)
 LANGUAGE plpgsql AS $$
 BEGIN
-    SELECT * INTO k FROM billkind WHERE mastertable = lower(trim(coalesce(p_tablename, '')));
+    SELECT * INTO k FROM dbo.billkind WHERE mastertable = lower(trim(coalesce(p_tablename, '')));
     IF k.mastertable IS NOT NULL THEN
         PERFORM pg_advisory_xact_lock_shared(hashtext('kv.stockperiod'));
-        EXECUTE format('SELECT to_jsonb(m) FROM %I m WHERE billid = $1 FOR UPDATE', k.mastertable) INTO m USING p_billid;
+        EXECUTE format('SELECT to_jsonb(m) FROM dbo.%I m WHERE billid = $1 FOR UPDATE', k.mastertable) INTO m USING p_billid;
     END IF;
 END $$;
 
@@ -110,7 +110,7 @@ BEGIN
             returnstring00 := '此单据已经记帐，不能重复记帐';
             flagreturn00 := 1;
         ELSE
-            SELECT a.status INTO status FROM accinfo a WHERE guid = '0001';
+            SELECT a.status INTO status FROM dbo.accinfo a WHERE guid = '0001';
             IF k.handler = 'opening' THEN
                 IF status = 1 THEN
                     PERFORM kv_refuse('帐套已经启用，不能再输入仓库库存初始化单据');
@@ -121,7 +121,7 @@ BEGIN
             IF k.closecheck AND m->>'yyyymm' < kv_period() THEN
                 PERFORM kv_refuse('单据所属期间' || (m->>'yyyymm') || '已经结帐，不能记帐');
             END IF;
-            IF k.closecheck AND EXISTS (SELECT 1 FROM stockperiod
+            IF k.closecheck AND EXISTS (SELECT 1 FROM dbo.stockperiod
                                          WHERE closed AND yyyymm = to_char((m->>'billdate')::date, 'YYYYMM')) THEN
                 PERFORM kv_refuse('单据日期所在月份' || to_char((m->>'billdate')::date, 'YYYYMM') || '已经结帐，不能记帐');
             END IF;
@@ -130,9 +130,11 @@ BEGIN
             END IF;
             EXECUTE format('SELECT kv_post_%s($1, $2)', k.handler) USING m, k;
             PERFORM kv_balance_flush();
-            EXECUTE format('UPDATE %I SET flagpost = 1, postdate = now(), postyyyymm = $2,
-                                          postseq = nextval(''kv_postseq'') WHERE billid = $1', k.mastertable)
-              USING p_billid, kv_period();
+            -- the poster is the session's operator (an owner's session without a login keeps the head's)
+            EXECUTE format('UPDATE dbo.%I SET flagpost = 1, postdate = now(), postyyyymm = $2,
+                                          postseq = nextval(''dbo.kv_postseq''), postman = coalesce($3, postman)
+                             WHERE billid = $1', k.mastertable)
+              USING p_billid, kv_period(), kv_operator_name(NULL);
             returnstring00 := '本次记帐成功';
             flagreturn00 := 2;
         END IF;
@@ -176,21 +178,21 @@ BEGIN
         ELSE
             -- the batches the bill brought in or took from, before anything is read of them: a fee
             -- run charging them finishes first, and its charges are then seen and removed
-            PERFORM 1 FROM detailbillflow
+            PERFORM 1 FROM dbo.detailbillflow
               WHERE id IN (SELECT CASE WHEN f.inoutflag = 1 THEN f.id ELSE f.batchrefid::bigint END
-                             FROM detailbillflow f WHERE f.billid = p_billid AND f.billtable = k.mastertable)
+                             FROM dbo.detailbillflow f WHERE f.billid = p_billid AND f.billtable = k.mastertable)
               ORDER BY id FOR UPDATE;
-            IF k.handler = 'opening' AND (SELECT a.status FROM accinfo a WHERE guid = '0001') = 1 THEN
+            IF k.handler = 'opening' AND (SELECT a.status FROM dbo.accinfo a WHERE guid = '0001') = 1 THEN
                 PERFORM kv_refuse('帐套已经启用，不能取消库存初始化单据的记帐');
             END IF;
             -- nothing another posted bill settled, invoiced or executed on this one
             -- (a bill kind without lines, such as a receipt bill, has only its head to look at)
-            EXECUTE format('SELECT x.col FROM kv_postdelta x
+            EXECUTE format('SELECT x.col FROM dbo.kv_postdelta x
                              WHERE NOT (x.billtable = $2 AND x.billid = $1)
                                AND ((x.target = $2 AND x.keyval = $1)%s)
                              LIMIT 1',
                            CASE WHEN k.linestable IS NULL THEN ''
-                                ELSE format(' OR (x.target = $3 AND x.keyval IN (SELECT itemno FROM %I WHERE billid = $1))',
+                                ELSE format(' OR (x.target = $3 AND x.keyval IN (SELECT itemno FROM dbo.%I WHERE billid = $1))',
                                             k.linestable) END)
                INTO b USING p_billid, k.mastertable, k.linestable;
             IF b IS NOT NULL THEN
@@ -199,7 +201,7 @@ BEGIN
                                        ELSE '此单据已经被其他单据执行，不能取消记帐' END);
             END IF;
             -- batches this bill brought in must still be whole
-            SELECT f.goodsid INTO b FROM detailbillflow f
+            SELECT f.goodsid INTO b FROM dbo.detailbillflow f
              WHERE f.billid = p_billid AND f.billtable = k.mastertable AND f.inoutflag = 1
                AND (f.eqty < f.inqty OR f.equantity < f.inquantity)
              LIMIT 1;
@@ -211,16 +213,16 @@ BEGIN
             END IF;
 
             -- the storage charged on those batches goes with them
-            DELETE FROM clientbillflow c
-             USING detailbillflow f
+            DELETE FROM dbo.clientbillflow c
+             USING dbo.detailbillflow f
              WHERE c.batchid = f.id AND f.billid = p_billid AND f.billtable = k.mastertable AND f.inoutflag = 1;
             -- what the bill took goes back into its batches
             FOR b IN SELECT batchrefid::bigint AS batch, sum(outqty) AS q, sum(outquantity) AS w, sum(banshu) AS p,
                             min(billdate) AS day
-                       FROM detailbillflow
+                       FROM dbo.detailbillflow
                       WHERE billid = p_billid AND billtable = k.mastertable AND inoutflag = -1
                       GROUP BY batchrefid::bigint ORDER BY 1 LOOP
-                UPDATE detailbillflow
+                UPDATE dbo.detailbillflow
                    SET eqty = eqty + b.q, equantity = equantity + b.w, ebanshu = coalesce(ebanshu, 0) + coalesce(b.p, 0),
                        feedone = false, goodsenddate = least(goodsenddate, b.day - 1),
                        feeraw = CASE WHEN b.day - 1 < goodsenddate THEN NULL ELSE feeraw END
@@ -229,28 +231,28 @@ BEGIN
             FOR b IN SELECT storeid, goodsid, clientid,
                             sum(inqty) AS mi, sum(inquantity) AS qi, sum(inamount) AS ai,
                             sum(outqty) AS mo, sum(outquantity) AS qo, sum(outamount) AS ao
-                       FROM detailbillflow
+                       FROM dbo.detailbillflow
                       WHERE billid = p_billid AND billtable = k.mastertable
                       GROUP BY storeid, goodsid, clientid LOOP
                 PERFORM kv_balance_add(b.storeid, b.goodsid, b.clientid, -b.mi, -b.qi, -b.ai, -b.mo, -b.qo, -b.ao);
             END LOOP;
             PERFORM kv_balance_flush();
-            DELETE FROM detailbillflow WHERE billid = p_billid AND billtable = k.mastertable AND inoutflag = 1;
-            DELETE FROM detailbillflow WHERE billid = p_billid AND billtable = k.mastertable;
-            DELETE FROM clientbillflow WHERE billid = p_billid AND billtable = k.mastertable AND batchid IS NULL;
-            DELETE FROM vendorbillflow WHERE billid = p_billid AND billtable = k.mastertable;
-            DELETE FROM bankbillflow WHERE billid = p_billid AND billtable = k.mastertable;
-            DELETE FROM yunshudwbillflow WHERE billid = p_billid AND billtable = k.mastertable;
-            FOR d IN SELECT * FROM kv_postdelta x WHERE x.billid = p_billid AND x.billtable = k.mastertable
+            DELETE FROM dbo.detailbillflow WHERE billid = p_billid AND billtable = k.mastertable AND inoutflag = 1;
+            DELETE FROM dbo.detailbillflow WHERE billid = p_billid AND billtable = k.mastertable;
+            DELETE FROM dbo.clientbillflow WHERE billid = p_billid AND billtable = k.mastertable AND batchid IS NULL;
+            DELETE FROM dbo.vendorbillflow WHERE billid = p_billid AND billtable = k.mastertable;
+            DELETE FROM dbo.bankbillflow WHERE billid = p_billid AND billtable = k.mastertable;
+            DELETE FROM dbo.yunshudwbillflow WHERE billid = p_billid AND billtable = k.mastertable;
+            FOR d IN SELECT * FROM dbo.kv_postdelta x WHERE x.billid = p_billid AND x.billtable = k.mastertable
                       ORDER BY x.id DESC LOOP
-                EXECUTE format('UPDATE %I SET %I = coalesce(%I, 0) - $2 WHERE %I = $1', d.target, d.col, d.col, d.keycol)
+                EXECUTE format('UPDATE dbo.%I SET %I = coalesce(%I, 0) - $2 WHERE %I = $1', d.target, d.col, d.col, d.keycol)
                   USING d.keyval, d.delta;
             END LOOP;
-            DELETE FROM kv_postdelta x WHERE x.billid = p_billid AND x.billtable = k.mastertable;
+            DELETE FROM dbo.kv_postdelta x WHERE x.billid = p_billid AND x.billtable = k.mastertable;
             IF to_regprocedure('kv_unpost_' || k.handler || '(jsonb,billkind)') IS NOT NULL THEN
                 EXECUTE format('SELECT kv_unpost_%s($1, $2)', k.handler) USING m, k;
             END IF;
-            EXECUTE format('UPDATE %I SET flagpost = 0, postdate = NULL, postyyyymm = NULL, postseq = NULL
+            EXECUTE format('UPDATE dbo.%I SET flagpost = 0, postdate = NULL, postyyyymm = NULL, postseq = NULL
                              WHERE billid = $1', k.mastertable) USING p_billid;
             returnstring00 := '本次取消记帐成功';
             flagreturn := 2;

@@ -49,16 +49,16 @@ DECLARE
     src    detailbillflow;
     day    date := coalesce((m->>'invoicedate')::date, (m->>'billdate')::date, current_date);
 BEGIN
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1', k.linestable) USING m->>'billid' LOOP
+    FOR l IN EXECUTE format('SELECT * FROM dbo.%I WHERE billid = $1', k.linestable) USING m->>'billid' LOOP
         IF (SELECT storeid FROM kv_location(l.instoreid)) IS NULL THEN
             PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的调入仓库或货架号不存在，不能记帐');
         END IF;
     END LOOP;
     PERFORM kv_stock_out(m, k, k.linestable, v_client, day);
-    FOR o IN SELECT * FROM detailbillflow
+    FOR o IN SELECT * FROM dbo.detailbillflow
               WHERE billid = m->>'billid' AND billtable = k.mastertable AND inoutflag = -1 ORDER BY id LOOP
-        EXECUTE format('SELECT * FROM %I WHERE itemno = $1', k.linestable) INTO l USING o.itemno;
-        SELECT * INTO src FROM detailbillflow WHERE id = o.batchrefid::bigint;
+        EXECUTE format('SELECT * FROM dbo.%I WHERE itemno = $1', k.linestable) INTO l USING o.itemno;
+        SELECT * INTO src FROM dbo.detailbillflow WHERE id = o.batchrefid::bigint;
         l.banshu := o.banshu;
         PERFORM kv_stock_in(m, k, l, v_client, l.instoreid, o.outqty, o.outquantity, o.outamount,
                             p_from => src, p_srcflow => o.id, p_day => day);
@@ -101,7 +101,7 @@ DECLARE
     n      integer := 0;
 BEGIN
     PERFORM kv_lock_order_lines(k, m->>'billid', 'storecgddd');
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
+    FOR l IN EXECUTE format('SELECT * FROM dbo.%I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
         CONTINUE WHEN coalesce(l.unitqty, 0) = 0 AND kv_line_weight(l) = 0;
         PERFORM kv_stock_in(m, k, l, v_owner, l.storeid, coalesce(l.unitqty, 0), kv_line_weight(l), kv_line_amount(l));
         goods := goods + kv_line_taxamount(l);
@@ -115,7 +115,7 @@ BEGIN
     total := goods + kv_fee_total(k, m->>'billid') + coalesce((m->>'qitafeiyong')::numeric, 0)
              + kv_freight(m, k, weight);
     PERFORM kv_vendor_flow(m, k, v_vendor, coalesce((m->>'vendorflag')::integer, 1), total, 0);
-    EXECUTE format('UPDATE %I SET sumamt = $2 WHERE billid = $1', k.mastertable) USING m->>'billid', total;
+    EXECUTE format('UPDATE dbo.%I SET sumamt = $2 WHERE billid = $1', k.mastertable) USING m->>'billid', total;
     IF coalesce((m->>'sflag')::integer, 0) = 1 AND coalesce(trim(m->>'bankid'), '') <> '' THEN
         PERFORM kv_vendor_flow(m, k, v_vendor, coalesce((m->>'vendorflag')::integer, 1), 0, total, '现款采购');
         PERFORM kv_bank_flow(m, k, trim(m->>'bankid'), 0, total, '现款采购');
@@ -136,11 +136,11 @@ BEGIN
     PERFORM kv_lock_order_lines(k, m->>'billid', 'storexsddd');
     PERFORM kv_stock_out(m, k, k.linestable, v_owner,
                          coalesce((m->>'invoicedate')::date, (m->>'billdate')::date, current_date));
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1', k.linestable) USING m->>'billid' LOOP
+    FOR l IN EXECUTE format('SELECT * FROM dbo.%I WHERE billid = $1', k.linestable) USING m->>'billid' LOOP
         total := total + kv_line_taxamount(l);
         PERFORM kv_execute_order_line(m, k, 'storexsddd', l);
     END LOOP;
     total := total + kv_fee_total(k, m->>'billid');
     PERFORM kv_client_flow(m, k, v_customer, coalesce((m->>'clientflag')::integer, 1), total, 0);
-    EXECUTE format('UPDATE %I SET sumamt = $2 WHERE billid = $1', k.mastertable) USING m->>'billid', total;
+    EXECUTE format('UPDATE dbo.%I SET sumamt = $2 WHERE billid = $1', k.mastertable) USING m->>'billid', total;
 END $$;

@@ -13,12 +13,12 @@ DECLARE
     avg  numeric;
     day  date := coalesce((m->>'billdate')::date, current_date);
 BEGIN
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
+    FOR l IN EXECUTE format('SELECT * FROM dbo.%I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
         SELECT * INTO loc FROM kv_location(l.storeid);
         IF loc.storeid IS NULL THEN
             PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的仓库不存在，不能记帐');
         END IF;
-        PERFORM 1 FROM detailbillflow
+        PERFORM 1 FROM dbo.detailbillflow
           WHERE id = ANY (ARRAY(SELECT d.id FROM kv_batches_at(l.goodsid, '9999', l.storeid) d))
           ORDER BY id FOR UPDATE;
         SELECT * INTO st FROM kv_stock_of(l.storeid, l.goodsid);
@@ -39,7 +39,7 @@ DECLARE
     l kv_billd;
     n integer := 0;
 BEGIN
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
+    FOR l IN EXECUTE format('SELECT * FROM dbo.%I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
         CONTINUE WHEN coalesce(l.unitqty, 0) = 0 AND kv_line_weight(l) = 0;
         l.disc := 100;
         PERFORM kv_stock_in(m, k, l, '9999', l.storeid, coalesce(l.unitqty, 0), kv_line_weight(l), kv_line_amount(l));
@@ -63,7 +63,7 @@ DECLARE
     v_owner  text := CASE WHEN flag = 1 THEN v_client ELSE '9999' END;
     l      kv_billd;
 BEGIN
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
+    FOR l IN EXECUTE format('SELECT * FROM dbo.%I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
         CONTINUE WHEN coalesce(l.unitqty, 0) = 0 AND kv_line_weight(l) = 0;
         l.disc := 100;
         PERFORM kv_stock_in(m, k, l, v_owner, l.storeid, coalesce(l.unitqty, 0), kv_line_weight(l),
@@ -91,7 +91,7 @@ BEGIN
     src.itemno := NULL;
     src.goodsid := kv_require(m->>'goodsid', '请先选择领料的钢材，再记帐');
     src.storeid := kv_require(m->>'storeid', '请先选择领料仓库，再记帐');
-    PERFORM 1 FROM detailbillflow d
+    PERFORM 1 FROM dbo.detailbillflow d
       WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = src.goodsid AND d.clientid = '9999'
         AND d.storeid = src.storeid ORDER BY d.id FOR UPDATE;
     SELECT * INTO taken FROM kv_take_fifo(m, k, src, '9999', src.storeid, coalesce((m->>'sumqty')::numeric, 0),
@@ -99,12 +99,12 @@ BEGIN
     total := taken.cost + coalesce((m->>'discamt')::numeric, 0);
     EXECUTE format('SELECT count(*), coalesce(sum(kv_money(coalesce(unitprice, 0) * CASE WHEN coalesce(pricetype, 1) = 0
                                     THEN coalesce(unitqty, 0) ELSE coalesce(quantity, 0) END)), 0)
-                      FROM %I WHERE billid = $1', k.linestable) INTO n, basis USING m->>'billid';
+                      FROM dbo.%I WHERE billid = $1', k.linestable) INTO n, basis USING m->>'billid';
     IF n = 0 THEN
         PERFORM kv_refuse('单据没有切割的成品，不能记帐');
     END IF;
     left_ := total;
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
+    FOR l IN EXECUTE format('SELECT * FROM dbo.%I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
         i := i + 1;
         l.disc := 100;
         IF i = n THEN
@@ -129,7 +129,7 @@ DECLARE
     total  numeric := 0;
 BEGIN
     PERFORM kv_stock_out(m, k, k.linestable, '9999', coalesce((m->>'billdate')::date, current_date));
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1', k.linestable) USING m->>'billid' LOOP
+    FOR l IN EXECUTE format('SELECT * FROM dbo.%I WHERE billid = $1', k.linestable) USING m->>'billid' LOOP
         total := total + kv_line_taxamount(l);
     END LOOP;
     IF coalesce((m->>'sflag')::integer, 0) = 1 THEN
@@ -138,7 +138,7 @@ BEGIN
     ELSE
         PERFORM kv_vendor_flow(m, k, v_vendor, flag, -total, 0, '采购退货');
     END IF;
-    EXECUTE format('UPDATE %I SET sumamt = $2 WHERE billid = $1', k.mastertable) USING m->>'billid', total;
+    EXECUTE format('UPDATE dbo.%I SET sumamt = $2 WHERE billid = $1', k.mastertable) USING m->>'billid', total;
 END $$;
 
 -- Direct shipment: no stock moves; the vendor is owed the purchase amounts, the client owes the
@@ -154,7 +154,7 @@ DECLARE
     weight numeric := 0;
 BEGIN
     PERFORM kv_lock_order_lines(k, m->>'billid', 'storexsddd');
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
+    FOR l IN EXECUTE format('SELECT * FROM dbo.%I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
         buy := buy + kv_money(coalesce(l.cgunitprice, 0)
                               * CASE WHEN coalesce(l.pricetype, 1) = 0 THEN coalesce(l.unitqty, 0) ELSE kv_line_weight(l) END);
         sell := sell + kv_line_taxamount(l);
@@ -164,7 +164,7 @@ BEGIN
     sell := sell + coalesce((m->>'qitafeiyong')::numeric, 0) + kv_freight(m, k, weight);
     PERFORM kv_vendor_flow(m, k, v_vendor, coalesce((m->>'vendorflag')::integer, 1), buy, 0, '直发采购');
     PERFORM kv_client_flow(m, k, v_client, coalesce((m->>'clientflag')::integer, 1), sell, 0, '直发销售');
-    EXECUTE format('UPDATE %I SET cgsumamt = $2, vendorhksum = $3 WHERE billid = $1', k.mastertable)
+    EXECUTE format('UPDATE dbo.%I SET cgsumamt = $2, vendorhksum = $3 WHERE billid = $1', k.mastertable)
       USING m->>'billid', buy, sell;
 END $$;
 
@@ -179,7 +179,7 @@ CREATE OR REPLACE FUNCTION kv_post_rentcontract(m jsonb, k billkind) RETURNS voi
 DECLARE
     v_client text := kv_require(m->>'clientid', '请先选择客户，再记帐');
 BEGIN
-    UPDATE client
+    UPDATE dbo.client
        SET hetongbh = coalesce(nullif(m->>'hetongbh', ''), m->>'code'), hetongbillid = m->>'billid',
            hetongdate = coalesce((m->>'begindate')::date, (m->>'billdate')::date), zucangtypename = '零仓租仓'
      WHERE clientid = v_client;
@@ -193,10 +193,10 @@ CREATE OR REPLACE FUNCTION kv_unpost_rentcontract(m jsonb, k billkind) RETURNS v
 DECLARE
     c storezchym;
 BEGIN
-    SELECT * INTO c FROM storezchym
+    SELECT * INTO c FROM dbo.storezchym
      WHERE clientid = m->>'clientid' AND flagpost = 1 AND billid <> m->>'billid'
      ORDER BY coalesce(begindate, billdate) DESC, postseq DESC LIMIT 1;
-    UPDATE client
+    UPDATE dbo.client
        SET hetongbh = coalesce(nullif(c.hetongbh, ''), c.code), hetongbillid = c.billid,
            hetongdate = coalesce(c.begindate, c.billdate), zucangtypename = CASE WHEN c.billid IS NOT NULL THEN '零仓租仓' END
      WHERE clientid = m->>'clientid' AND hetongbillid = m->>'billid';
@@ -214,7 +214,7 @@ END $$;
 -- A package-storage contract whose rent has been charged stays posted.
 CREATE OR REPLACE FUNCTION kv_unpost_check_packcontract(m jsonb, k billkind) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
-    IF EXISTS (SELECT 1 FROM clientbillflow WHERE billid = m->>'billid' AND billtable = k.mastertable AND runid IS NOT NULL) THEN
+    IF EXISTS (SELECT 1 FROM dbo.clientbillflow WHERE billid = m->>'billid' AND billtable = k.mastertable AND runid IS NOT NULL) THEN
         PERFORM kv_refuse('此合约已经计算租金，不能取消记帐');
     END IF;
 END $$;

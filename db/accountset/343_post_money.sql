@@ -25,7 +25,7 @@ DECLARE
     n       integer;
 BEGIN
     -- source bills (and the party's opening balance) are locked in one order, whatever the line order
-    FOR l IN EXECUTE format('SELECT * FROM %I WHERE billid = $1 ORDER BY rebilltype, rebillid, itemno', k.linestable)
+    FOR l IN EXECUTE format('SELECT * FROM dbo.%I WHERE billid = $1 ORDER BY rebilltype, rebillid, itemno', k.linestable)
              USING m->>'billid' LOOP
         CONTINUE WHEN coalesce(l.amt, 0) = 0;
         total := total + l.amt;
@@ -33,18 +33,18 @@ BEGIN
             IF p_col <> 'discamt' THEN
                 PERFORM kv_refuse('期初余额不能开票');
             END IF;
-            EXECUTE format('SELECT 1 FROM %I WHERE %I = $1 FOR UPDATE', ptab, pkey) USING party;
+            EXECUTE format('SELECT 1 FROM dbo.%I WHERE %I = $1 FOR UPDATE', ptab, pkey) USING party;
             PERFORM kv_delta(m, k, ptab, pkey, party, 'suramt', l.amt);
-            EXECUTE format('SELECT beginamount, suramt FROM %I WHERE %I = $1', ptab, pkey) INTO whole, done USING party;
+            EXECUTE format('SELECT beginamount, suramt FROM dbo.%I WHERE %I = $1', ptab, pkey) INTO whole, done USING party;
         ELSE
             SELECT * INTO src FROM kv_source(p_side, l.rebilltype, p_col);
-            EXECUTE format('SELECT 1 FROM %I WHERE billid = $1 AND flagpost = 1 FOR UPDATE', src.tab) USING l.rebillid;
+            EXECUTE format('SELECT 1 FROM dbo.%I WHERE billid = $1 AND flagpost = 1 FOR UPDATE', src.tab) USING l.rebillid;
             GET DIAGNOSTICS n = ROW_COUNT;
             IF n = 0 THEN
                 PERFORM kv_refuse('单据' || coalesce(l.rebillcode, l.rebillid, '') || '不存在或没有记帐');
             END IF;
             PERFORM kv_delta(m, k, src.tab, 'billid', l.rebillid, src.col, l.amt);
-            EXECUTE format('SELECT %I, %I FROM %I WHERE billid = $1 AND flagpost = 1',
+            EXECUTE format('SELECT %I, %I FROM dbo.%I WHERE billid = $1 AND flagpost = 1',
                            CASE WHEN src.tab <> 'storezfdm' THEN 'sumamt' WHEN p_side = 1 THEN 'vendorhksum' ELSE 'cgsumamt' END,
                            src.col, src.tab)
                INTO whole, done USING l.rebillid;
@@ -115,7 +115,7 @@ CREATE OR REPLACE FUNCTION kv_money_lines(m jsonb, k billkind) RETURNS numeric L
 DECLARE
     v numeric;
 BEGIN
-    EXECUTE format('SELECT coalesce(sum(quantity), 0) FROM %I WHERE billid = $1 AND coalesce(trim(storeid), '''') <> ''''',
+    EXECUTE format('SELECT coalesce(sum(quantity), 0) FROM dbo.%I WHERE billid = $1 AND coalesce(trim(storeid), '''') <> ''''',
                    k.linestable) INTO v USING m->>'billid';
     RETURN v;
 END $$;

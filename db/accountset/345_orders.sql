@@ -9,7 +9,7 @@
 CREATE OR REPLACE FUNCTION kv_lock_order_lines(k billkind, p_billid text, p_orderlines text) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
-    EXECUTE format('SELECT 1 FROM %I o WHERE o.itemno IN (SELECT trim(l.reitemno) FROM %I l WHERE l.billid = $1)
+    EXECUTE format('SELECT 1 FROM dbo.%I o WHERE o.itemno IN (SELECT trim(l.reitemno) FROM dbo.%I l WHERE l.billid = $1)
                      ORDER BY o.itemno FOR UPDATE', p_orderlines, k.linestable) USING p_billid;
 END $$;
 
@@ -19,7 +19,7 @@ CREATE OR REPLACE FUNCTION kv_execute_order_line(m jsonb, k billkind, p_orderlin
 LANGUAGE plpgsql AS $$
 DECLARE
     o      record;
-    master text := (SELECT b.mastertable FROM billkind b WHERE b.linestable = p_orderlines);
+    master text := (SELECT b.mastertable FROM dbo.billkind b WHERE b.linestable = p_orderlines);
     pieces numeric := coalesce(l.unitqty, 0);
     weight numeric := coalesce(l.quantity, 0);
 BEGIN
@@ -28,7 +28,7 @@ BEGIN
     END IF;
     EXECUTE format('SELECT d.unitqty, d.quantity, coalesce(d.wcunitqty, 0) AS wcp, coalesce(d.wcquantity, 0) AS wcw,
                            h.code, h.flagpost, coalesce(h.sflag, 0) AS sflag
-                      FROM %I d JOIN %I h ON h.billid = d.billid WHERE d.itemno = $1', p_orderlines, master)
+                      FROM dbo.%I d JOIN dbo.%I h ON h.billid = d.billid WHERE d.itemno = $1', p_orderlines, master)
        INTO o USING trim(l.reitemno);
     IF o.code IS NULL THEN
         PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '引用的订单明细不存在，不能记帐');
@@ -63,8 +63,8 @@ BEGIN
     IF master NOT IN ('storexsddm', 'storecgddm') THEN
         PERFORM kv_refuse('不能终止：' || coalesce(p_tablename, '') || '不是订单表');
     END IF;
-    lines := (SELECT b.linestable FROM billkind b WHERE b.mastertable = master);
-    EXECUTE format('SELECT code, coalesce(sflag, 0) AS sflag FROM %I WHERE billid = $1 FOR UPDATE', master)
+    lines := (SELECT b.linestable FROM dbo.billkind b WHERE b.mastertable = master);
+    EXECUTE format('SELECT code, coalesce(sflag, 0) AS sflag FROM dbo.%I WHERE billid = $1 FOR UPDATE', master)
        INTO h USING p_billid;
     IF h.code IS NULL THEN
         PERFORM kv_refuse('订单不存在，不能终止');
@@ -72,8 +72,8 @@ BEGIN
     IF h.sflag = 1 THEN
         PERFORM kv_refuse('此' || h.code || '订单已经中止执行了');
     END IF;
-    EXECUTE format('UPDATE %I SET sflag = 1 WHERE billid = $1', master) USING p_billid;
-    EXECUTE format('UPDATE %I SET zzunitqty = greatest(coalesce(unitqty, 0) - coalesce(wcunitqty, 0), 0),
+    EXECUTE format('UPDATE dbo.%I SET sflag = 1 WHERE billid = $1', master) USING p_billid;
+    EXECUTE format('UPDATE dbo.%I SET zzunitqty = greatest(coalesce(unitqty, 0) - coalesce(wcunitqty, 0), 0),
                                   zzquantity = greatest(coalesce(quantity, 0) - coalesce(wcquantity, 0), 0)
                      WHERE billid = $1', lines) USING p_billid;
 END $$;
@@ -92,7 +92,7 @@ BEGIN
     RETURN QUERY EXECUTE format(
         'SELECT h.billid, h.code, h.billdate, %s, d.itemno, d.goodsid, d.storeid, d.unitqty, d.quantity,
                 coalesce(d.wcunitqty, 0), coalesce(d.wcquantity, 0)
-           FROM %I h JOIN %I d ON d.billid = h.billid
+           FROM dbo.%I h JOIN dbo.%I d ON d.billid = h.billid
           WHERE h.flagpost = 1 AND coalesce(h.sflag, 0) = 0 AND coalesce(h.status, 0) = 0 AND %s = $1
             AND d.unitqty - coalesce(d.wcunitqty, 0) > 0 AND d.quantity - coalesce(d.wcquantity, 0) > 0
           ORDER BY h.code, d.itemno',

@@ -19,7 +19,7 @@ $$;
 -- The goods that pass the goods filters: typed code, name and material, picked type.
 CREATE OR REPLACE FUNCTION kv_goods_matching(p_code text, p_lcode text, p_modelname text, p_name text)
 RETURNS TABLE (goodsid varchar) LANGUAGE sql STABLE AS $$
-    SELECT g.goodsid FROM goods g
+    SELECT g.goodsid FROM dbo.goods g
      WHERE kv_text_has(g.code, p_code) AND kv_text_has(g.name, p_name) AND kv_text_has(g.modelname, p_modelname)
        AND kv_text_starts(g.lcode, p_lcode)
 $$;

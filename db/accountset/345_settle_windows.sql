@@ -17,19 +17,19 @@ RETURNS TABLE (billid varchar, billtype integer, sumamt numeric, discamt numeric
 LANGUAGE sql STABLE AS $$
     SELECT * FROM (
         SELECT c.clientid::varchar, -3, c.beginamount, c.suramt, '期初应收款'::varchar, kv_opening_date()
-          FROM client c
+          FROM dbo.client c
          WHERE p_side = 1 AND c.clientid = p_partner AND coalesce(c.beginamount, 0) - coalesce(c.suramt, 0) <> 0
         UNION ALL
         SELECT v.vendorid::varchar, -2, v.beginamount, v.suramt, '期初应付款'::varchar, kv_opening_date()
-          FROM vendor v
+          FROM dbo.vendor v
          WHERE p_side = 0 AND v.vendorid = p_partner AND coalesce(v.beginamount, 0) - coalesce(v.suramt, 0) <> 0
         UNION ALL
         SELECT x.billid, x.billtype, x.sumamt, x.discamt, x.code, x.billdate
-          FROM viewxsckm_zfdm x
+          FROM dbo.viewxsckm_zfdm x
          WHERE p_side = 1 AND x.clientid = p_partner AND x.flagpost = 1 AND x.sumamt - coalesce(x.discamt, 0) <> 0
         UNION ALL
         SELECT g.billid, g.billtype, g.sumamt, g.discamt, g.code, g.billdate
-          FROM viewcgrkm_zfdm g
+          FROM dbo.viewcgrkm_zfdm g
          WHERE p_side = 0 AND g.vendorid = p_partner AND g.flagpost = 1 AND g.sumamt - coalesce(g.discamt, 0) <> 0
     ) o (billid, billtype, sumamt, discamt, code, billdate)
     ORDER BY o.billtype >= 0, billdate, code, billid
@@ -43,12 +43,12 @@ RETURNS TABLE (billid varchar, billtype integer, sumamt numeric, fapiaoamt numer
 LANGUAGE sql STABLE AS $$
     SELECT * FROM (
         SELECT s.billid, s.billtype, s.sumamt, s.fapiaoamt, s.code, s.billdate
-          FROM storexsckm s
+          FROM dbo.storexsckm s
          WHERE p_side = 1 AND coalesce(nullif(s.newclientid, ''), s.clientid) = p_partner
            AND s.flagpost = 1 AND s.yaopiaoflag = 1 AND s.sumamt - coalesce(s.fapiaoamt, 0) <> 0
         UNION ALL
         SELECT p.billid, p.billtype, p.sumamt, p.fapiaoamt, p.code, p.billdate
-          FROM storecgrkm p
+          FROM dbo.storecgrkm p
          WHERE p_side = 0 AND p.vendorid = p_partner
            AND p.flagpost = 1 AND p.yaopiaoflag = 1 AND p.sumamt - coalesce(p.fapiaoamt, 0) <> 0
     ) o (billid, billtype, sumamt, fapiaoamt, code, billdate)
@@ -63,12 +63,12 @@ CREATE OR REPLACE FUNCTION kv_source_amounts(p_side integer, p_col text, p_rebil
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
     IF p_rebilltype IN (-2, -3) THEN
-        EXECUTE format('SELECT beginamount, suramt FROM %I WHERE %I = $1',
+        EXECUTE format('SELECT beginamount, suramt FROM dbo.%I WHERE %I = $1',
                        CASE WHEN p_side = 1 THEN 'client' ELSE 'vendor' END,
                        CASE WHEN p_side = 1 THEN 'clientid' ELSE 'vendorid' END)
            INTO whole, done USING p_rebillid;
     ELSE
-        EXECUTE format('SELECT sumamt, %I FROM %I WHERE billid = $1 AND flagpost = 1', p_col,
+        EXECUTE format('SELECT sumamt, %I FROM dbo.%I WHERE billid = $1 AND flagpost = 1', p_col,
                        CASE WHEN p_side = 1 THEN 'viewxsckm_zfdm' ELSE 'viewcgrkm_zfdm' END)
            INTO whole, done USING p_rebillid;
     END IF;
@@ -124,24 +124,24 @@ LANGUAGE sql STABLE SET jit = off AS $$
     SELECT c.clientid, c.code, c.name, c.beginowed + o.owed, c.credit, p.lastpaid, c.qixiandays
       FROM (SELECT c.clientid, c.code, c.name, c.credit, c.qixiandays,
                    coalesce(c.beginamount, 0) - coalesce(c.suramt, 0) AS beginowed
-              FROM client c
+              FROM dbo.client c
              WHERE c.credit > 0 OR c.qixiandays > 0) c
      CROSS JOIN LATERAL (
             SELECT coalesce(sum(x.owed), 0) AS owed
-              FROM (SELECT t.inamount - t.outamount AS owed FROM kv_partymonth t
+              FROM (SELECT t.inamount - t.outamount AS owed FROM dbo.kv_partymonth t
                      WHERE t.side = 'client' AND t.partyid = c.clientid AND t.month < kv_month(p_end_date::date)
                     UNION ALL
-                    SELECT f.inamount - f.outamount FROM clientbillflow f
+                    SELECT f.inamount - f.outamount FROM dbo.clientbillflow f
                      WHERE f.clientid = c.clientid AND f.billdate >= kv_month(p_end_date::date)
                        AND f.billdate <= p_end_date::date) x) o
      CROSS JOIN LATERAL (
-            SELECT max(f.billdate) AS lastpaid FROM clientbillflow f
+            SELECT max(f.billdate) AS lastpaid FROM dbo.clientbillflow f
              WHERE f.clientid = c.clientid AND f.outamount > 0 AND f.billdate <= p_end_date::date) p
      WHERE c.beginowed + o.owed > 0
        AND ((c.credit > 0 AND c.beginowed + o.owed > c.credit)
             OR (c.qixiandays > 0
                 AND p_end_date::date - coalesce(p.lastpaid,
-                                                (SELECT min(f.billdate) FROM clientbillflow f
+                                                (SELECT min(f.billdate) FROM dbo.clientbillflow f
                                                   WHERE f.clientid = c.clientid AND f.inamount > 0
                                                     AND f.billdate <= p_end_date::date),
                                                 p_end_date::date) > c.qixiandays))
@@ -157,11 +157,11 @@ RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     b record;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM billkind WHERE mastertable = lower(p_table)) THEN
+    IF NOT EXISTS (SELECT 1 FROM dbo.billkind WHERE mastertable = lower(p_table)) THEN
         PERFORM kv_refuse('不认识的单据表' || coalesce(p_table, ''));
     END IF;
     EXECUTE format('SELECT flagpost, coalesce(status, 0) AS status, coalesce(yaopiaoflag, 0) AS yaopiaoflag
-                      FROM %I WHERE billid = $1 FOR UPDATE', lower(p_table)) INTO b USING p_billid;
+                      FROM dbo.%I WHERE billid = $1 FOR UPDATE', lower(p_table)) INTO b USING p_billid;
     IF b IS NULL THEN
         PERFORM kv_refuse('单据不存在，不能开具发票');
     ELSIF b.flagpost <> 1 THEN
@@ -172,7 +172,7 @@ BEGIN
         PERFORM kv_refuse('此单据不要票！不能开具！');
     END IF;
     PERFORM set_config('kv.posting', 'on', true);
-    EXECUTE format('UPDATE %I SET invoicecode = $2, invoicedate = $3, invoiceflag = coalesce($4, invoiceflag), status = 1
+    EXECUTE format('UPDATE dbo.%I SET invoicecode = $2, invoicedate = $3, invoiceflag = coalesce($4, invoiceflag), status = 1
                      WHERE billid = $1', lower(p_table))
       USING p_billid, p_invoicecode, p_invoicedate, p_invoiceflag;
     PERFORM set_config('kv.posting', '', true);

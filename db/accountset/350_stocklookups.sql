@@ -25,14 +25,14 @@ RETURNS TABLE (unitprice numeric, chaoqiprice numeric) LANGUAGE plpgsql STABLE A
 DECLARE
     tariff text;
 BEGIN
-    SELECT g.goodstypedjid INTO tariff FROM goods g WHERE g.goodsid = p_goodsid;
+    SELECT g.goodstypedjid INTO tariff FROM dbo.goods g WHERE g.goodsid = p_goodsid;
     SELECT d.unitprice, d.chaoqiprice INTO unitprice, chaoqiprice
-      FROM storezchyd d
+      FROM dbo.storezchyd d
      WHERE d.billid = p_hetongbillid AND d.goodstypedjid = tariff
      ORDER BY d.itemno LIMIT 1;
     IF NOT FOUND THEN
         SELECT t.unitprice, t.chaoqiprice INTO unitprice, chaoqiprice
-          FROM goodstypedj t WHERE t.goodstypedjid = tariff;
+          FROM dbo.goodstypedj t WHERE t.goodstypedjid = tariff;
     END IF;
     unitprice := coalesce(unitprice, 0);
     chaoqiprice := coalesce(chaoqiprice, 0);
@@ -45,14 +45,14 @@ CREATE OR REPLACE FUNCTION get_zafeiprice(p_zafeidjid text, p_hetongbillid text,
 RETURNS TABLE (unitprice numeric) LANGUAGE plpgsql STABLE AS $$
 BEGIN
     IF p_heyuetype = 1 THEN
-        SELECT s.unitprice INTO unitprice FROM storezchys s
+        SELECT s.unitprice INTO unitprice FROM dbo.storezchys s
          WHERE s.billid = p_hetongbillid AND s.zafeidjid = p_zafeidjid ORDER BY s.itemno LIMIT 1;
     ELSIF p_heyuetype = 2 THEN
-        SELECT s.unitprice INTO unitprice FROM storebchys s
+        SELECT s.unitprice INTO unitprice FROM dbo.storebchys s
          WHERE s.billid = p_hetongbillid AND s.zafeidjid = p_zafeidjid ORDER BY s.itemno LIMIT 1;
     END IF;
     IF unitprice IS NULL THEN
-        SELECT z.unitprice INTO unitprice FROM zafeidj z WHERE z.zafeidjid = p_zafeidjid;
+        SELECT z.unitprice INTO unitprice FROM dbo.zafeidj z WHERE z.zafeidjid = p_zafeidjid;
     END IF;
     unitprice := coalesce(unitprice, 0);
     RETURN NEXT;
@@ -73,14 +73,14 @@ LANGUAGE sql STABLE AS $$
            d.danzhong, d.zhongliangdanwei, round(d.eqty * coalesce(d.danzhong, 0), 3), d.goodsdate, kv_charged_through(d),
            d.ebanshu, d.dantiji, round(d.eqty * coalesce(d.dantiji, 0), 4), d.jijiashuliang, d.tijidanwei, d.jifeisuanfa,
            d.unitprice, d.chaoqiprice
-      FROM detailbillflow d
-      JOIN goods g ON g.goodsid = d.goodsid
-      LEFT JOIN huojia h ON h.huojiaid = d.huojiaid
+      FROM dbo.detailbillflow d
+      JOIN dbo.goods g ON g.goodsid = d.goodsid
+      LEFT JOIN dbo.huojia h ON h.huojiaid = d.huojiaid
      WHERE d.inoutflag = 1 AND d.eqty > 0
        AND (kv_unset(p_storeid) OR trim(p_storeid) = '0000' OR d.storeid = trim(p_storeid))
        AND (kv_unset(p_clientid) OR d.clientid = trim(p_clientid))
        AND (kv_text_starts(g.lcode, p_lcode)
-            OR g.goodstypedjid IN (SELECT t.goodstypedjid FROM goodstypedj t WHERE t.code = trim(p_lcode)))
+            OR g.goodstypedjid IN (SELECT t.goodstypedjid FROM dbo.goodstypedj t WHERE t.code = trim(p_lcode)))
        AND kv_text_has(g.code, trim(p_goodscode)) AND kv_text_has(g.name, trim(p_goodsname))
        AND kv_slot_match(h.code, p_huajiacode)
      ORDER BY d.storeidhuojiaid, d.goodsdate, d.id
@@ -93,9 +93,9 @@ RETURNS TABLE (storeidhuojiaid varchar, storeid varchar, huojiaid varchar, store
 LANGUAGE sql STABLE AS $$
     SELECT v.storeidhuojiaid, v.storeid, v.huojiaid, v.storename, v.huojiacode, s.goodsid, s.danzhong, s.eqty,
            NULL::numeric
-      FROM view_storehuojia v
+      FROM dbo.view_storehuojia v
       LEFT JOIN (SELECT d.storeidhuojiaid, d.goodsid, max(d.danzhong) AS danzhong, sum(d.eqty) AS eqty
-                   FROM detailbillflow d
+                   FROM dbo.detailbillflow d
                   WHERE d.inoutflag = 1 AND d.eqty > 0
                   GROUP BY d.storeidhuojiaid, d.goodsid) s ON s.storeidhuojiaid = v.storeidhuojiaid
      WHERE (kv_unset(p_storeid) OR trim(p_storeid) = '0000' OR v.storeid = trim(p_storeid))
@@ -108,7 +108,7 @@ CREATE OR REPLACE FUNCTION clienthuojiazhanyong(p_yyyymm text, p_clientid text)
 RETURNS TABLE (clientid varchar, storeidhuojiaid varchar, goodsid varchar, danzhong numeric, eqty numeric)
 LANGUAGE sql STABLE AS $$
     SELECT d.clientid, d.storeidhuojiaid, d.goodsid, max(d.danzhong), sum(d.eqty)
-      FROM detailbillflow d
+      FROM dbo.detailbillflow d
      WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.clientid = trim(p_clientid)
      GROUP BY d.clientid, d.storeidhuojiaid, d.goodsid
      ORDER BY d.storeidhuojiaid, d.goodsid
@@ -118,8 +118,8 @@ $$;
 CREATE VIEW view_storebchym_client AS
 SELECT m.billid, m.code, m.clientid, m.hetongbh, m.begindate, m.enddate, m.zucangtype, m.zucangprice,
        m.zucangqty, c.code AS clientcode, c.name AS clientname
-  FROM storebchym m
-  JOIN client c ON c.clientid = m.clientid
+  FROM dbo.storebchym m
+  JOIN dbo.client c ON c.clientid = m.clientid
  WHERE m.flagpost = 1;
 
 -- The slots under a client's running package-storage contracts, with what lies on them.
@@ -128,11 +128,11 @@ RETURNS TABLE (storeidhuojiaid varchar, storename varchar, huojiacode varchar, g
                danzhong numeric, eqty numeric, hetongbh varchar)
 LANGUAGE sql STABLE AS $$
     SELECT v.storeidhuojiaid, v.storename, v.huojiacode, s.goodsid, s.danzhong, s.eqty, m.hetongbh
-      FROM storebchym m
-      JOIN storebchyd l ON l.billid = m.billid
-      JOIN view_storehuojia v ON v.storeidhuojiaid = l.storeid
+      FROM dbo.storebchym m
+      JOIN dbo.storebchyd l ON l.billid = m.billid
+      JOIN dbo.view_storehuojia v ON v.storeidhuojiaid = l.storeid
       LEFT JOIN (SELECT d.storeidhuojiaid, d.goodsid, max(d.danzhong) AS danzhong, sum(d.eqty) AS eqty
-                   FROM detailbillflow d
+                   FROM dbo.detailbillflow d
                   WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.clientid = trim(p_clientid)
                   GROUP BY d.storeidhuojiaid, d.goodsid) s ON s.storeidhuojiaid = v.storeidhuojiaid
      WHERE m.flagpost = 1 AND m.clientid = trim(p_clientid) AND coalesce(m.enddate, current_date) >= current_date
@@ -152,7 +152,7 @@ BEGIN
           FROM kv_batches_at(p_goodsid, '9999', trim(p_where)) d;
     ELSE
         SELECT coalesce(sum(d.eqty), 0), coalesce(sum(d.equantity), 0) INTO pieces, weight
-          FROM detailbillflow d
+          FROM dbo.detailbillflow d
          WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = p_goodsid AND d.clientid = trim(p_where);
     END IF;
 END $$;
@@ -177,7 +177,7 @@ CREATE OR REPLACE FUNCTION get_eprice(p_goodsid text, p_storeid text)
 RETURNS TABLE (eprice numeric) LANGUAGE sql STABLE AS $$
     SELECT coalesce((SELECT CASE WHEN sum(b.eqty) <> 0 THEN round(sum(b.eamount) / sum(b.eqty), 6)
                                  WHEN sum(b.meqty) <> 0 THEN round(sum(b.eamount) / sum(b.meqty), 6) END
-                       FROM storebalance b
+                       FROM dbo.storebalance b
                       WHERE b.yyyymm = kv_period() AND b.goodsid = p_goodsid AND b.clientid = '9999'
                         AND (kv_unset(p_storeid) OR trim(p_storeid) = '0000' OR b.storeid = trim(p_storeid))), 0)
 $$;
@@ -185,9 +185,9 @@ $$;
 -- Sales quotes of a goods item: per weight and per piece.
 CREATE OR REPLACE FUNCTION getxsprice(p_goodsid text)
 RETURNS TABLE (dxsprice numeric, mxsprice numeric) LANGUAGE sql STABLE AS $$
-    SELECT coalesce(g.dsprice, 0), coalesce(g.mqtysprice, 0) FROM goods g WHERE g.goodsid = p_goodsid
+    SELECT coalesce(g.dsprice, 0), coalesce(g.mqtysprice, 0) FROM dbo.goods g WHERE g.goodsid = p_goodsid
     UNION ALL
-    SELECT 0, 0 WHERE NOT EXISTS (SELECT 1 FROM goods g WHERE g.goodsid = p_goodsid)
+    SELECT 0, 0 WHERE NOT EXISTS (SELECT 1 FROM dbo.goods g WHERE g.goodsid = p_goodsid)
 $$;
 
 -- Highest, lowest and average sales (XS) and purchase (CG) prices of a goods item from its posted
@@ -199,12 +199,12 @@ RETURNS TABLE (dxstopprice numeric, dxsdownprice numeric, dxsavgprice numeric,
                mcgtopprice numeric, mcgdownprice numeric, mcgavgprice numeric,
                meqty numeric, eqty numeric)
 LANGUAGE sql STABLE AS $$
-    WITH xs AS (SELECT d.pricetype, d.unitprice FROM storexsckd d JOIN storexsckm m ON m.billid = d.billid
+    WITH xs AS (SELECT d.pricetype, d.unitprice FROM dbo.storexsckd d JOIN dbo.storexsckm m ON m.billid = d.billid
                  WHERE m.flagpost = 1 AND d.goodsid = p_goodsid AND d.unitprice IS NOT NULL),
-         cg AS (SELECT d.pricetype, d.unitprice FROM storecgrkd d JOIN storecgrkm m ON m.billid = d.billid
+         cg AS (SELECT d.pricetype, d.unitprice FROM dbo.storecgrkd d JOIN dbo.storecgrkm m ON m.billid = d.billid
                  WHERE m.flagpost = 1 AND d.goodsid = p_goodsid AND d.unitprice IS NOT NULL),
          st AS (SELECT coalesce(sum(d.eqty), 0) AS pieces, coalesce(sum(d.equantity), 0) AS weight
-                  FROM detailbillflow d
+                  FROM dbo.detailbillflow d
                  WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = p_goodsid AND d.clientid = '9999')
     SELECT coalesce((SELECT max(unitprice) FROM xs WHERE pricetype = 1), 0),
            coalesce((SELECT min(unitprice) FROM xs WHERE pricetype = 1), 0),
@@ -228,9 +228,9 @@ CREATE OR REPLACE FUNCTION storeledger_bj(p_yyyymm text, p_flag integer)
 RETURNS TABLE (goodsid varchar, meqty numeric, eqty numeric, downqty numeric, topqty numeric)
 LANGUAGE sql STABLE AS $$
     SELECT g.goodsid, coalesce(s.pieces, 0), coalesce(s.weight, 0), g.downqty, g.topqty
-      FROM goods g
+      FROM dbo.goods g
       LEFT JOIN (SELECT d.goodsid, sum(d.eqty) AS pieces, sum(d.equantity) AS weight
-                   FROM detailbillflow d WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.clientid = '9999'
+                   FROM dbo.detailbillflow d WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.clientid = '9999'
                   GROUP BY d.goodsid) s ON s.goodsid = g.goodsid
      WHERE (p_flag IN (1, 3) AND coalesce(g.downqty, 0) > 0 AND coalesce(s.pieces, 0) < g.downqty)
         OR (p_flag IN (2, 3) AND coalesce(g.topqty, 0) > 0 AND coalesce(s.pieces, 0) > g.topqty)

@@ -13,34 +13,34 @@ DECLARE
     r          record;
 BEGIN
     SELECT m.flagpost, m.hetongbillid INTO v_posted, v_contract
-      FROM storeckdbm m WHERE m.billid = p_billid FOR UPDATE;
+      FROM dbo.storeckdbm m WHERE m.billid = p_billid FOR UPDATE;
     IF FOUND THEN
         IF v_posted = 1 THEN
             RAISE EXCEPTION '此单据已经记账，不能生成';
         END IF;
-        SELECT coalesce(sum(d.unitqty), 0) INTO v_pieces FROM storeckdbd d WHERE d.billid = p_billid;
-        FOR r IN SELECT s.zafeidjid, s.unitprice FROM storezchys s
+        SELECT coalesce(sum(d.unitqty), 0) INTO v_pieces FROM dbo.storeckdbd d WHERE d.billid = p_billid;
+        FOR r IN SELECT s.zafeidjid, s.unitprice FROM dbo.storezchys s
                   WHERE s.billid = v_contract AND s.zafeidjid IS NOT NULL
-                    AND NOT EXISTS (SELECT 1 FROM storeckdbs f WHERE f.billid = p_billid AND f.zafeidjid = s.zafeidjid)
+                    AND NOT EXISTS (SELECT 1 FROM dbo.storeckdbs f WHERE f.billid = p_billid AND f.zafeidjid = s.zafeidjid)
                   ORDER BY s.itemno LOOP
-            INSERT INTO storeckdbs (itemno, billid, zafeidjid, unitprice, unitqty)
+            INSERT INTO dbo.storeckdbs (itemno, billid, zafeidjid, unitprice, unitqty)
             VALUES ((SELECT k.r_keyvalue FROM getkeyvalue('STORECKDBS') k), p_billid, r.zafeidjid, r.unitprice, v_pieces);
         END LOOP;
         flagreturn := 1;
         RETURN;
     END IF;
 
-    SELECT m.flagpost INTO v_posted FROM storezchym m WHERE m.billid = p_billid FOR UPDATE;
+    SELECT m.flagpost INTO v_posted FROM dbo.storezchym m WHERE m.billid = p_billid FOR UPDATE;
     IF NOT FOUND THEN
         RAISE EXCEPTION '单据不存在：%', p_billid;
     END IF;
     IF v_posted = 1 THEN
         RAISE EXCEPTION '此单据已经记账，不能生成';
     END IF;
-    FOR r IN SELECT z.zafeidjid, z.unitprice FROM zafeidj z
-              WHERE NOT EXISTS (SELECT 1 FROM storezchys f WHERE f.billid = p_billid AND f.zafeidjid = z.zafeidjid)
+    FOR r IN SELECT z.zafeidjid, z.unitprice FROM dbo.zafeidj z
+              WHERE NOT EXISTS (SELECT 1 FROM dbo.storezchys f WHERE f.billid = p_billid AND f.zafeidjid = z.zafeidjid)
               ORDER BY z.code LOOP
-        INSERT INTO storezchys (itemno, billid, zafeidjid, unitprice)
+        INSERT INTO dbo.storezchys (itemno, billid, zafeidjid, unitprice)
         VALUES ((SELECT k.r_keyvalue FROM getkeyvalue('STOREZCHYS') k), p_billid, r.zafeidjid, r.unitprice);
     END LOOP;
     flagreturn := 1;

@@ -4,5 +4,5 @@
 -- The stores (not the shelf slots) with stock of a goods item.
 CREATE OR REPLACE VIEW goodsinit AS
 SELECT DISTINCT coalesce(s.storeid, f.storeid) AS storeid, f.goodsid
-  FROM detailbillflow f LEFT JOIN storehuojia s ON s.storeidhuojiaid = f.storeid
+  FROM dbo.detailbillflow f LEFT JOIN dbo.storehuojia s ON s.storeidhuojiaid = f.storeid
  WHERE f.inoutflag = 1 AND f.eqty > 0;

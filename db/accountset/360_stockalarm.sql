@@ -1,9 +1,10 @@
--- The purchase order of the stock alarm: one open order (made by the given operator on the given
--- day) with a line per goods item whose stock lies below its minimum, for the pieces up to its
+-- The purchase order of the stock alarm: one open order (made by the session's operator on the
+-- given day) with a line per goods item whose stock lies below its minimum, for the pieces up to its
 -- maximum (up to the minimum when it has none). The vendor is left for the buyer to choose.
 CREATE OR REPLACE FUNCTION storeledger_bj_creat_cgdd(p_yyyymm text, p_sysdate text, p_makeman text)
 RETURNS TABLE (returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
+    who   text := kv_operator_name(p_makeman);
     day   date := to_date(trim(p_sysdate), 'YYYY-MM-DD');
     id    text;
     code  text;
@@ -12,18 +13,18 @@ DECLARE
 BEGIN
     id := (SELECT r_keyvalue FROM getkeyvalue('STORECGDDM'));
     code := (SELECT bill_no_selfd FROM get_bill_no('STORECGDDM', p_sysdate, 'CD'));
-    INSERT INTO storecgddm (billid, code, billtype, billdate, yyyymm, makeman, yunfeizhifufx, memo)
-    VALUES (id, code, 103, day, coalesce(nullif(trim(p_yyyymm), ''), kv_period()), p_makeman, '我方支付运费', '库存报警生成');
+    INSERT INTO dbo.storecgddm (billid, code, billtype, billdate, yyyymm, makeman, yunfeizhifufx, memo)
+    VALUES (id, code, 103, day, coalesce(nullif(trim(p_yyyymm), ''), kv_period()), who, '我方支付运费', '库存报警生成');
     FOR r IN SELECT b.goodsid, b.meqty, b.downqty, b.topqty, g.danzhong
-               FROM storeledger_bj(p_yyyymm, 1) b JOIN goods g ON g.goodsid = b.goodsid ORDER BY g.code LOOP
-        INSERT INTO storecgddd (itemno, billid, goodsid, pricetype, unitqty, quantity)
+               FROM storeledger_bj(p_yyyymm, 1) b JOIN dbo.goods g ON g.goodsid = b.goodsid ORDER BY g.code LOOP
+        INSERT INTO dbo.storecgddd (itemno, billid, goodsid, pricetype, unitqty, quantity)
         SELECT k.r_keyvalue, id, r.goodsid, 0, q, round(q * coalesce(r.danzhong, 0), 3)
           FROM getkeyvalue('STORECGDDD') k,
                LATERAL (SELECT CASE WHEN coalesce(r.topqty, 0) > r.downqty THEN r.topqty ELSE r.downqty END - r.meqty AS q) x;
         n := n + 1;
     END LOOP;
     IF n = 0 THEN
-        DELETE FROM storecgddm WHERE billid = id;
+        DELETE FROM dbo.storecgddm WHERE billid = id;
         returnstring := '没有低于最低库存的货品，未生成采购订单';
     ELSE
         returnstring := '已生成采购订单' || code || '，共' || n || '种货品';

@@ -20,9 +20,9 @@ LANGUAGE plpgsql STABLE AS $$
 DECLARE
     k billkind;
 BEGIN
-    FOR k IN SELECT * FROM billkind WHERE closecheck ORDER BY mastertable LOOP
+    FOR k IN SELECT * FROM dbo.billkind WHERE closecheck ORDER BY mastertable LOOP
         RETURN QUERY EXECUTE format(
-            'SELECT code, billdate, billid, billtype, %L::varchar, %L::varchar FROM %I
+            'SELECT code, billdate, billid, billtype, %L::varchar, %L::varchar FROM dbo.%I
               WHERE flagpost = 0 AND yyyymm <= $1 ORDER BY billdate, code',
             k.mastertable, k.name, k.mastertable) USING kv_period();
     END LOOP;
@@ -44,31 +44,32 @@ BEGIN
     issuccess := 0;
     IF p !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
         returnstring := '启用期间不正确';
-    ELSIF (SELECT status FROM accinfo WHERE guid = '0001') = 1 THEN
+    ELSIF (SELECT status FROM dbo.accinfo WHERE guid = '0001') = 1 THEN
         returnstring := '帐套已经启用';
-    ELSIF EXISTS (SELECT 1 FROM viewbill WHERE flagpost = 0) THEN
+    ELSIF EXISTS (SELECT 1 FROM dbo.viewbill WHERE flagpost = 0) THEN
         returnstring := '库存初始化单据有未记帐的，不能启用帐套';
     ELSE
         p0 := kv_prev_period(p);
         PERFORM set_config('kv.posting', 'on', true);
-        UPDATE detailbillflow SET yyyymm = p0;
-        UPDATE storecshm SET postyyyymm = p0 WHERE flagpost = 1;
+        UPDATE dbo.detailbillflow SET yyyymm = p0;
+        UPDATE dbo.storecshm SET postyyyymm = p0 WHERE flagpost = 1;
+        PERFORM kv_drop_temp('kv_start_balance');
         CREATE TEMP TABLE kv_start_balance ON COMMIT DROP AS
         SELECT storeid, goodsid, clientid, sum(minqty) AS mi, sum(inqty) AS qi, sum(inamount) AS ai,
                sum(moutqty) AS mo, sum(outqty) AS qo, sum(outamount) AS ao
-          FROM storebalance GROUP BY storeid, goodsid, clientid;
-        DELETE FROM storebalance;
-        INSERT INTO storebalance (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount, moutqty, outqty, outamount,
+          FROM dbo.storebalance GROUP BY storeid, goodsid, clientid;
+        DELETE FROM dbo.storebalance;
+        INSERT INTO dbo.storebalance (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount, moutqty, outqty, outamount,
                                   meqty, eqty, eamount)
-        SELECT p0, storeid, goodsid, clientid, mi, qi, ai, mo, qo, ao, mi - mo, qi - qo, ai - ao FROM kv_start_balance;
-        INSERT INTO storebalance (yyyymm, storeid, goodsid, clientid, mbqty, bqty, bamount, meqty, eqty, eamount)
+        SELECT p0, storeid, goodsid, clientid, mi, qi, ai, mo, qo, ao, mi - mo, qi - qo, ai - ao FROM pg_temp.kv_start_balance;
+        INSERT INTO dbo.storebalance (yyyymm, storeid, goodsid, clientid, mbqty, bqty, bamount, meqty, eqty, eamount)
         SELECT p, storeid, goodsid, clientid, meqty, eqty, eamount, meqty, eqty, eamount
-          FROM storebalance WHERE yyyymm = p0 AND (meqty <> 0 OR eqty <> 0 OR eamount <> 0);
-        INSERT INTO stockperiod (yyyymm) VALUES (p0) ON CONFLICT DO NOTHING;
-        UPDATE accoptions SET optionvalue = p WHERE optionname = 'YYYYMM';
-        INSERT INTO accoptions (optionname, optionvalue, memo) VALUES ('STARTYYYYMM', p, '进销存启用期间')
+          FROM dbo.storebalance WHERE yyyymm = p0 AND (meqty <> 0 OR eqty <> 0 OR eamount <> 0);
+        INSERT INTO dbo.stockperiod (yyyymm) VALUES (p0) ON CONFLICT DO NOTHING;
+        UPDATE dbo.accoptions SET optionvalue = p WHERE optionname = 'YYYYMM';
+        INSERT INTO dbo.accoptions (optionname, optionvalue, memo) VALUES ('STARTYYYYMM', p, '进销存启用期间')
         ON CONFLICT (optionname) DO UPDATE SET optionvalue = excluded.optionvalue;
-        UPDATE accinfo SET status = 1, startdate = coalesce(p_start_yyyymmdd::date, to_date(p, 'YYYYMM')) WHERE guid = '0001';
+        UPDATE dbo.accinfo SET status = 1, startdate = coalesce(p_start_yyyymmdd::date, to_date(p, 'YYYYMM')) WHERE guid = '0001';
         PERFORM set_config('kv.posting', '', true);
         issuccess := 1;
         returnstring := '启用帐套成功';
@@ -90,10 +91,18 @@ RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
                 ELSE 0 END
 $$;
 
--- Drops a temporary table of this session when it is there.
+-- Makes room for a scratch temporary table of a server function: drops the one of this name
+-- that an earlier step of the same function left, and refuses one the calling session made
+-- (run as the owner, a function must never read or write a table the caller prepared).
 CREATE OR REPLACE FUNCTION kv_drop_temp(p_name text) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    t regclass := to_regclass('pg_temp.' || quote_ident(p_name));
 BEGIN
-    IF to_regclass('pg_temp.' || quote_ident(p_name)) IS NOT NULL THEN
+    IF t IS NOT NULL THEN
+        IF (SELECT c.relowner FROM pg_catalog.pg_class c WHERE c.oid = t)
+           <> (SELECT r.oid FROM pg_catalog.pg_roles r WHERE r.rolname = current_user) THEN
+            RAISE EXCEPTION '会话中已有同名的临时表%，请重新连接后再试', p_name USING ERRCODE = '42501';
+        END IF;
         EXECUTE format('DROP TABLE pg_temp.%I', p_name);
     END IF;
 END $$;
@@ -123,15 +132,15 @@ BEGIN
                coalesce(b.mbqty, 0) AS bq0, coalesce(b.bqty, 0) AS bw0, coalesce(b.bamount, 0) AS ba0,
                (coalesce(b.bamount, 0) + sum(f.inamount) OVER w) / nullif(coalesce(b.bqty, 0) + sum(f.inquantity) OVER w, 0) AS avgw,
                (coalesce(b.bamount, 0) + sum(f.inamount) OVER w) / nullif(coalesce(b.mbqty, 0) + sum(f.inqty) OVER w, 0) AS avgq
-          FROM detailbillflow f
-          LEFT JOIN goods g ON g.goodsid = f.goodsid
-          LEFT JOIN detailbillflow s ON s.id = f.srcflowid
-          LEFT JOIN storebalance b ON b.yyyymm = p AND b.storeid = f.storeid AND b.goodsid = f.goodsid
+          FROM dbo.detailbillflow f
+          LEFT JOIN dbo.goods g ON g.goodsid = f.goodsid
+          LEFT JOIN dbo.detailbillflow s ON s.id = f.srcflowid
+          LEFT JOIN dbo.storebalance b ON b.yyyymm = p AND b.storeid = f.storeid AND b.goodsid = f.goodsid
                                   AND b.clientid = f.clientid
          WHERE f.yyyymm = p
         WINDOW w AS (PARTITION BY f.storeid, f.goodsid, f.clientid);
-        CREATE UNIQUE INDEX ON kv_recalc_rows (grp, rn);
-        ANALYZE kv_recalc_rows;
+        CREATE UNIQUE INDEX ON pg_temp.kv_recalc_rows (grp, rn);
+        ANALYZE pg_temp.kv_recalc_rows;
 
         PERFORM kv_drop_temp('kv_recalc_cost');
         CREATE TEMP TABLE kv_recalc_cost ON COMMIT DROP AS
@@ -140,7 +149,7 @@ BEGIN
                    r.bq0 + CASE WHEN r.inoutflag = 1 THEN r.inqty ELSE -r.outqty END AS bq,
                    r.bw0 + CASE WHEN r.inoutflag = 1 THEN r.inquantity ELSE -r.outquantity END AS bw,
                    r.ba0 + CASE WHEN r.inoutflag = 1 THEN a.amt ELSE -a.amt END AS ba
-              FROM kv_recalc_rows r
+              FROM pg_temp.kv_recalc_rows r
              CROSS JOIN LATERAL (SELECT CASE WHEN r.inoutflag = 1 THEN r.inamt
                                              ELSE kv_issue_cost(r.bq0, r.bw0, r.ba0, r.method, r.avgw, r.avgq,
                                                                 r.outqty, r.outquantity) END AS amt) a
@@ -151,27 +160,27 @@ BEGIN
                    x.bw + CASE WHEN r.inoutflag = 1 THEN r.inquantity ELSE -r.outquantity END,
                    x.ba + CASE WHEN r.inoutflag = 1 THEN a.amt ELSE -a.amt END
               FROM run x
-              JOIN kv_recalc_rows r ON r.grp = x.grp AND r.rn = x.rn + 1
+              JOIN pg_temp.kv_recalc_rows r ON r.grp = x.grp AND r.rn = x.rn + 1
              CROSS JOIN LATERAL (SELECT CASE WHEN r.inoutflag = 1 THEN r.inamt
                                              ELSE kv_issue_cost(x.bq, x.bw, x.ba, r.method, r.avgw, r.avgq,
                                                                 r.outqty, r.outquantity) END AS amt) a)
-        SELECT r.*, run.amt FROM run JOIN kv_recalc_rows r ON r.grp = run.grp AND r.rn = run.rn;
+        SELECT r.*, run.amt FROM run JOIN pg_temp.kv_recalc_rows r ON r.grp = run.grp AND r.rn = run.rn;
 
-        UPDATE detailbillflow f
+        UPDATE dbo.detailbillflow f
            SET inamount = c.amt,
                inprice = CASE WHEN f.inquantity > 0 THEN round(c.amt / f.inquantity, 6)
                               WHEN f.inqty > 0 THEN round(c.amt / f.inqty, 6) END
-          FROM kv_recalc_cost c
+          FROM pg_temp.kv_recalc_cost c
          WHERE f.id = c.id AND c.inoutflag = 1 AND c.srcflowid IS NOT NULL AND c.amt IS DISTINCT FROM c.inamount;
-        UPDATE detailbillflow f
+        UPDATE dbo.detailbillflow f
            SET outamount = c.amt,
                outprice = CASE WHEN f.outquantity > 0 THEN round(c.amt / f.outquantity, 6)
                                WHEN f.outqty > 0 THEN round(c.amt / f.outqty, 6) END
-          FROM kv_recalc_cost c
+          FROM pg_temp.kv_recalc_cost c
          WHERE f.id = c.id AND c.inoutflag <> 1 AND c.amt IS DISTINCT FROM c.outamount;
 
         -- the receipts and issues of each store, goods and owner into its balance
-        INSERT INTO storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount, moutqty, outqty,
+        INSERT INTO dbo.storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount, moutqty, outqty,
                                        outamount, meqty, eqty, eamount)
         SELECT p, storeid, goodsid, clientid, mi, qi, ai, mo, qo, ao, mi - mo, qi - qo, ai - ao
           FROM (SELECT storeid, goodsid, clientid,
@@ -181,7 +190,7 @@ BEGIN
                        coalesce(sum(outqty) FILTER (WHERE inoutflag <> 1), 0) AS mo,
                        coalesce(sum(outquantity) FILTER (WHERE inoutflag <> 1), 0) AS qo,
                        coalesce(sum(amt) FILTER (WHERE inoutflag <> 1), 0) AS ao
-                  FROM kv_recalc_cost
+                  FROM pg_temp.kv_recalc_cost
                  WHERE storeid IS NOT NULL AND clientid IS NOT NULL
                  GROUP BY storeid, goodsid, clientid) s
          ORDER BY storeid, goodsid, clientid
@@ -192,27 +201,28 @@ BEGIN
             eamount = b.bamount + excluded.inamount - excluded.outamount;
         -- a transfer received before its issue was recosted takes another pass
         EXIT WHEN pass >= 20 OR NOT EXISTS (
-            SELECT 1 FROM detailbillflow i JOIN detailbillflow o ON o.id = i.srcflowid
+            SELECT 1 FROM dbo.detailbillflow i JOIN dbo.detailbillflow o ON o.id = i.srcflowid
              WHERE i.yyyymm = p AND i.inamount <> o.outamount);
     END LOOP;
     PERFORM kv_drop_temp('kv_recalc_rows');
     PERFORM kv_drop_temp('kv_recalc_cost');
     -- the cost of each issuing line, read in one pass over the period's issues
+    PERFORM kv_drop_temp('kv_recalc_lines');
     CREATE TEMP TABLE kv_recalc_lines ON COMMIT DROP AS
-    SELECT billtable, itemno, sum(outamount) AS amt, sum(outquantity) AS w FROM detailbillflow
+    SELECT billtable, itemno, sum(outamount) AS amt, sum(outquantity) AS w FROM dbo.detailbillflow
      WHERE yyyymm = p AND inoutflag = -1 GROUP BY billtable, itemno;
-    FOR k IN SELECT * FROM billkind
-              WHERE mastertable IN (SELECT DISTINCT billtable FROM kv_recalc_lines)
+    FOR k IN SELECT * FROM dbo.billkind
+              WHERE mastertable IN (SELECT DISTINCT billtable FROM pg_temp.kv_recalc_lines)
                 AND linestable IN (SELECT table_name FROM information_schema.columns
                                     WHERE table_schema = 'dbo' AND column_name = 'cbamt') LOOP
         EXECUTE format(
-            'UPDATE %I d SET cbamt = s.amt, aprice = CASE WHEN s.w > 0 THEN round(s.amt / s.w, 6) END
-               FROM kv_recalc_lines s
+            'UPDATE dbo.%I d SET cbamt = s.amt, aprice = CASE WHEN s.w > 0 THEN round(s.amt / s.w, 6) END
+               FROM pg_temp.kv_recalc_lines s
               WHERE s.billtable = $1 AND d.itemno = s.itemno AND d.cbamt IS DISTINCT FROM s.amt', k.linestable)
           USING k.mastertable;
     END LOOP;
-    DROP TABLE kv_recalc_lines;
-    UPDATE detailbillflow SET caculateflag = 1 WHERE yyyymm = p AND caculateflag = 0;
+    DROP TABLE pg_temp.kv_recalc_lines;
+    UPDATE dbo.detailbillflow SET caculateflag = 1 WHERE yyyymm = p AND caculateflag = 0;
     PERFORM set_config('kv.posting', '', true);
 END $$;
 
@@ -250,22 +260,22 @@ BEGIN
     SELECT * INTO open_ FROM get_curr_yyyymm_flagpost() LIMIT 1;
     IF trim(coalesce(p_current_yyyymm, '')) <> p THEN
         returnstring := '当前会计期间是' || p || '，不能结帐';
-    ELSIF coalesce((SELECT status FROM accinfo WHERE guid = '0001'), 0) <> 1 THEN
+    ELSIF coalesce((SELECT status FROM dbo.accinfo WHERE guid = '0001'), 0) <> 1 THEN
         returnstring := '帐套未启用，不能做月结';
     ELSIF open_.code IS NOT NULL OR open_.billid IS NOT NULL THEN
         returnstring := '本会计期间还有未记帐的单据' || coalesce(open_.code, '') || '，现在不能结帐';
     ELSE
         PERFORM kv_recalc(p);
-        INSERT INTO storebalance (yyyymm, storeid, goodsid, clientid, mbqty, bqty, bamount, meqty, eqty, eamount)
+        INSERT INTO dbo.storebalance (yyyymm, storeid, goodsid, clientid, mbqty, bqty, bamount, meqty, eqty, eamount)
         SELECT nxt, storeid, goodsid, clientid, meqty, eqty, eamount, meqty, eqty, eamount
-          FROM storebalance WHERE yyyymm = p AND (meqty <> 0 OR eqty <> 0 OR eamount <> 0)
+          FROM dbo.storebalance WHERE yyyymm = p AND (meqty <> 0 OR eqty <> 0 OR eamount <> 0)
         ON CONFLICT (yyyymm, storeid, goodsid, clientid) DO UPDATE SET
             mbqty = excluded.mbqty, bqty = excluded.bqty, bamount = excluded.bamount,
             meqty = excluded.mbqty + storebalance.minqty - storebalance.moutqty,
             eqty = excluded.bqty + storebalance.inqty - storebalance.outqty,
             eamount = excluded.bamount + storebalance.inamount - storebalance.outamount;
-        INSERT INTO stockperiod (yyyymm) VALUES (p) ON CONFLICT (yyyymm) DO UPDATE SET closed = true, closedate = now();
-        UPDATE accoptions SET optionvalue = nxt WHERE optionname = 'YYYYMM';
+        INSERT INTO dbo.stockperiod (yyyymm) VALUES (p) ON CONFLICT (yyyymm) DO UPDATE SET closed = true, closedate = now();
+        UPDATE dbo.accoptions SET optionvalue = nxt WHERE optionname = 'YYYYMM';
         issuccess := 1;
         returnstring := '结转数据完毕';
     END IF;
@@ -287,21 +297,21 @@ BEGIN
     issuccess := '0';
     IF trim(coalesce(p_current_yyyymm, '')) <> p THEN
         returnstring := '当前会计期间是' || p || '，不能取消结帐';
-    ELSIF NOT EXISTS (SELECT 1 FROM stockperiod WHERE yyyymm = prev AND closed) THEN
+    ELSIF NOT EXISTS (SELECT 1 FROM dbo.stockperiod WHERE yyyymm = prev AND closed) THEN
         returnstring := '上一个会计期间没有结帐，不能取消结帐';
-    ELSIF p <= coalesce((SELECT optionvalue FROM accoptions WHERE optionname = 'STARTYYYYMM'), '') THEN
+    ELSIF p <= coalesce((SELECT optionvalue FROM dbo.accoptions WHERE optionname = 'STARTYYYYMM'), '') THEN
         returnstring := '启用期间之前的期间不能取消结帐';
-    ELSIF EXISTS (SELECT 1 FROM detailbillflow WHERE yyyymm = p)
-       OR EXISTS (SELECT 1 FROM clientbillflow WHERE yyyymm = p AND runid IS NULL)
-       OR EXISTS (SELECT 1 FROM vendorbillflow WHERE yyyymm = p)
-       OR EXISTS (SELECT 1 FROM bankbillflow WHERE yyyymm = p)
-       OR EXISTS (SELECT 1 FROM yunshudwbillflow WHERE yyyymm = p) THEN
+    ELSIF EXISTS (SELECT 1 FROM dbo.detailbillflow WHERE yyyymm = p)
+       OR EXISTS (SELECT 1 FROM dbo.clientbillflow WHERE yyyymm = p AND runid IS NULL)
+       OR EXISTS (SELECT 1 FROM dbo.vendorbillflow WHERE yyyymm = p)
+       OR EXISTS (SELECT 1 FROM dbo.bankbillflow WHERE yyyymm = p)
+       OR EXISTS (SELECT 1 FROM dbo.yunshudwbillflow WHERE yyyymm = p) THEN
         returnstring := '本会计期间已有记帐的单据，请先取消记帐，再取消结帐';
     ELSE
-        UPDATE clientbillflow SET yyyymm = prev WHERE yyyymm = p;
-        DELETE FROM storebalance WHERE yyyymm = p;
-        DELETE FROM stockperiod WHERE yyyymm = prev;
-        UPDATE accoptions SET optionvalue = prev WHERE optionname = 'YYYYMM';
+        UPDATE dbo.clientbillflow SET yyyymm = prev WHERE yyyymm = p;
+        DELETE FROM dbo.storebalance WHERE yyyymm = p;
+        DELETE FROM dbo.stockperiod WHERE yyyymm = prev;
+        UPDATE dbo.accoptions SET optionvalue = prev WHERE optionname = 'YYYYMM';
         issuccess := '1';
         returnstring := '取消结帐成功';
     END IF;

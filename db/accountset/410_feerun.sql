@@ -83,8 +83,8 @@ BEGIN
         total := q0 * (p_through - start + 1);
         IF NOT whole THEN
             FOR o IN SELECT billdate, CASE WHEN pallets THEN coalesce(banshu, 0) ELSE outqty END AS q,
-                            EXISTS (SELECT 1 FROM detailbillflow t WHERE t.srcflowid = x.id) AS moved
-                       FROM detailbillflow x WHERE inoutflag = -1 AND batchrefid = b.id::text LOOP
+                            EXISTS (SELECT 1 FROM dbo.detailbillflow t WHERE t.srcflowid = x.id) AS moved
+                       FROM dbo.detailbillflow x WHERE inoutflag = -1 AND batchrefid = b.id::text LOOP
                 CONTINUE WHEN o.billdate > p_through;
                 total := total - o.q * (p_through - greatest(o.billdate, start) + 1);
                 IF b.jifeisuanfa = 7 AND NOT o.moved AND o.billdate > anchor THEN
@@ -102,7 +102,7 @@ BEGIN
                                        b.jifeisuanfa IN (3, 4), start, p_through);
         IF NOT whole THEN
             FOR o IN SELECT billdate, CASE WHEN pallets THEN coalesce(banshu, 0) ELSE outqty END AS q
-                       FROM detailbillflow WHERE inoutflag = -1 AND batchrefid = b.id::text LOOP
+                       FROM dbo.detailbillflow WHERE inoutflag = -1 AND batchrefid = b.id::text LOOP
                 CONTINUE WHEN o.billdate > p_through;
                 total := total - o.q * kv_period_starts(anchor, CASE b.jifeisuanfa WHEN 2 THEN 7 WHEN 3 THEN 1 WHEN 4 THEN 3 ELSE n END,
                                                         b.jifeisuanfa IN (3, 4), greatest(o.billdate, start), p_through);
@@ -119,7 +119,7 @@ BEGIN
             total := q0 * (p_through - tostart + 1);
             IF NOT whole THEN
                 FOR o IN SELECT billdate, CASE WHEN pallets THEN coalesce(banshu, 0) ELSE outqty END AS q
-                           FROM detailbillflow WHERE inoutflag = -1 AND batchrefid = b.id::text LOOP
+                           FROM dbo.detailbillflow WHERE inoutflag = -1 AND batchrefid = b.id::text LOOP
                     CONTINUE WHEN o.billdate > p_through;
                     total := total - o.q * (p_through - greatest(o.billdate, tostart) + 1);
                 END LOOP;
@@ -146,7 +146,7 @@ CREATE OR REPLACE FUNCTION kv_fee_step(b detailbillflow, p_through date) RETURNS
            ((p_through - s.day + 1) * CASE WHEN s.pallets THEN coalesce(b.ebanshu, 0) ELSE b.eqty END
             + coalesce((SELECT sum(CASE WHEN s.pallets THEN coalesce(o.banshu, 0) ELSE o.outqty END
                                    * least(o.billdate - s.day, p_through - s.day + 1))
-                          FROM detailbillflow o
+                          FROM dbo.detailbillflow o
                          WHERE o.inoutflag = -1 AND o.batchrefid = b.id::text AND o.billdate > s.day), 0))
            * CASE b.jijiashuliang
                  WHEN '按重量' THEN coalesce(b.danzhong, 0) / CASE WHEN b.zhongliangdanwei = '吨' THEN 1000 ELSE 1 END
@@ -252,9 +252,9 @@ DECLARE
 BEGIN
     PERFORM pg_advisory_xact_lock(hashtext('kv.feerun'));
     PERFORM pg_advisory_xact_lock_shared(hashtext('kv.stockperiod'));
-    run := nextval('kv_feerun_seq');
-    IF coalesce((SELECT status FROM accinfo WHERE guid = '0001'), 0) <> 1 THEN
-        INSERT INTO lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '帐套未启用', '没有计费');
+    run := nextval('dbo.kv_feerun_seq');
+    IF coalesce((SELECT status FROM dbo.accinfo WHERE guid = '0001'), 0) <> 1 THEN
+        INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '帐套未启用', '没有计费');
         RETURN;
     END IF;
     PERFORM set_config('kv.posting', 'on', true);
@@ -268,11 +268,11 @@ BEGIN
            coalesce(array_agg(x.ver) FILTER (WHERE x.changed), '{}'), coalesce(array_agg(x.raw) FILTER (WHERE x.changed), '{}')
       INTO ids, pre, vers, raws
       FROM (SELECT d.id, d.xmin::text || d.ctid::text AS ver, kv_fee_charge(d, through) AS raw, true AS changed
-              FROM detailbillflow d
+              FROM dbo.detailbillflow d
              WHERE inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through AND feenext IS NULL
             UNION ALL
             SELECT d.id, d.xmin::text || d.ctid::text, CASE WHEN k.changed THEN kv_fee_charge(d, through) END, k.changed
-              FROM detailbillflow d
+              FROM dbo.detailbillflow d
              CROSS JOIN LATERAL (
                    SELECT d.feeraw IS NULL OR d.feeqty IS DISTINCT FROM
                           CASE WHEN d.jijiashuliang = '按板数' THEN coalesce(d.ebanshu, 0) ELSE d.eqty END AS changed) k
@@ -281,7 +281,7 @@ BEGIN
     -- un-posting removed meanwhile drops out; one posted or marked meanwhile waits for the next
     -- run, as one posted after this one
     SELECT array_agg(id) INTO ids FROM (
-        SELECT id FROM detailbillflow
+        SELECT id FROM dbo.detailbillflow
          WHERE id = ANY (ids) AND inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through
            AND (feenext <= through OR feenext IS NULL)
          ORDER BY id FOR UPDATE) x;
@@ -309,7 +309,7 @@ BEGIN
                                                                        a.anchor + coalesce(d.gudingdays, 0) - 1), 0)
                                 * a.unit * coalesce(d.chaoqiprice, 0)
                          ELSE d.feeraw END AS raw
-               FROM detailbillflow d
+               FROM dbo.detailbillflow d
               CROSS JOIN LATERAL (
                     SELECT d.goodsdate::date + coalesce(d.mianshoudays, 0) AS anchor,
                            CASE WHEN d.jijiashuliang = '按板数' THEN coalesce(d.ebanshu, 0) ELSE d.eqty END AS qty,
@@ -326,7 +326,7 @@ BEGIN
          amt AS MATERIALIZED (
              SELECT x.*, round(greatest(x.raw, 0), 2) AS amt FROM due x),
          charge AS (
-             INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag,
+             INSERT INTO dbo.clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag,
                                          inamount, memo, batchid, goodsid, eqty, ebanshu, ezongzhong, ezongtiji,
                                          feefrom, feeto, runid)
              SELECT per, through, 301, x.billid, x.billcode, x.billtable, x.clientid, 1, x.amt - x.jifeiamt,
@@ -336,40 +336,40 @@ BEGIN
                FROM amt x WHERE x.amt <> x.jifeiamt
              RETURNING inamount),
          mark AS (
-             UPDATE detailbillflow t
+             UPDATE dbo.detailbillflow t
                 SET goodsenddate = through, jifeiamt = x.amt, feeraw = x.raw,
                     feenext = kv_fee_next(x.jifeisuanfa, x.anchor, x.start, x.ndays, x.gudingdays, through),
                     feeqty = CASE WHEN x.same THEN x.feeqty
                                   ELSE x.qty + coalesce((SELECT sum(CASE WHEN x.jijiashuliang = '按板数' THEN coalesce(o.banshu, 0)
                                                                          ELSE o.outqty END)
-                                                           FROM detailbillflow o
+                                                           FROM dbo.detailbillflow o
                                                           WHERE o.inoutflag = -1 AND o.batchrefid = x.id::text
                                                             AND o.billdate > through), 0) END,
-                    feedone = (x.eqty = 0 AND NOT EXISTS (SELECT 1 FROM detailbillflow o
+                    feedone = (x.eqty = 0 AND NOT EXISTS (SELECT 1 FROM dbo.detailbillflow o
                                                            WHERE o.inoutflag = -1 AND o.batchrefid = x.id::text
                                                              AND o.billdate > through))
                FROM amt x WHERE t.ctid = x.tid)
     SELECT count(*), coalesce(sum(inamount), 0) INTO n, amount FROM charge;
-    FOR c IN SELECT * FROM storebchym
+    FOR c IN SELECT * FROM dbo.storebchym
               WHERE flagpost = 1 AND begindate IS NOT NULL AND begindate <= through ORDER BY billid FOR UPDATE LOOP
         due := kv_rent_due(c, through);
         IF due <> coalesce(c.jifeiamt, 0) THEN
-            INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag,
+            INSERT INTO dbo.clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag,
                                         inamount, memo, feeto, runid)
             VALUES (kv_period(), through, 302, c.billid, c.code, 'storebchym', c.clientid, 1,
                     due - coalesce(c.jifeiamt, 0), '包仓租金', through, run);
-            UPDATE storebchym SET jifeiamt = due WHERE billid = c.billid;
+            UPDATE dbo.storebchym SET jifeiamt = due WHERE billid = c.billid;
             n := n + 1;
             amount := amount + due - coalesce(c.jifeiamt, 0);
         END IF;
     END LOOP;
-    INSERT INTO kv_feerun_through AS t VALUES (true, through)
+    INSERT INTO dbo.kv_feerun_through AS t VALUES (true, through)
         ON CONFLICT (one) DO UPDATE SET through = greatest(t.through, EXCLUDED.through);
     -- the day's charges and postings appended a row per client and month to the monthly
     -- totals: merged once a day, under the run's lock
     PERFORM kv_partymonth_compact();
     PERFORM set_config('kv.posting', '', true);
-    INSERT INTO lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
+    INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
                                          left('计费' || n || '笔，金额' || trim_scale(amount), 50));
 END $$;
 

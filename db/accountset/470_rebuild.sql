@@ -13,31 +13,31 @@ BEGIN
     END IF;
     PERFORM kv_period_lock();
     PERFORM set_config('kv.posting', 'on', true);
-    DELETE FROM lengcangjifeilog;
-    DELETE FROM kv_feerun_through;
+    DELETE FROM dbo.lengcangjifeilog;
+    DELETE FROM dbo.kv_feerun_through;
     -- every bill kind but the vouchers of the books; lines and fee lines go with their heads
-    FOR k IN SELECT mastertable FROM billkind WHERE mastertable <> 'cw_pingzhengm' ORDER BY mastertable LOOP
-        EXECUTE format('DELETE FROM %I', k.mastertable);
+    FOR k IN SELECT mastertable FROM dbo.billkind WHERE mastertable <> 'cw_pingzhengm' ORDER BY mastertable LOOP
+        EXECUTE format('DELETE FROM dbo.%I', k.mastertable);
     END LOOP;
-    DELETE FROM kv_postdelta;
-    DELETE FROM detailbillflow;
-    DELETE FROM vendorbillflow;
-    DELETE FROM clientbillflow;
-    DELETE FROM yunshudwbillflow;
-    DELETE FROM bankbillflow;
+    DELETE FROM dbo.kv_postdelta;
+    DELETE FROM dbo.detailbillflow;
+    DELETE FROM dbo.vendorbillflow;
+    DELETE FROM dbo.clientbillflow;
+    DELETE FROM dbo.yunshudwbillflow;
+    DELETE FROM dbo.bankbillflow;
     -- the deletes took their totals back out of kv_partymonth; what is left sums to nothing
     PERFORM kv_partymonth_compact();
-    DELETE FROM storebalance;
-    DELETE FROM stockperiod;
-    DELETE FROM billno_counter;
-    UPDATE goods SET aprice = 0 WHERE aprice IS DISTINCT FROM 0;
-    UPDATE vendor SET beginamount = 0, suramt = 0;
-    UPDATE client SET beginamount = 0, suramt = 0, hetongbh = '', hetongbillid = '';
-    UPDATE yunshudw SET beginamount = 0;
-    UPDATE bank SET beginamount = 0;
-    UPDATE accinfo SET startdate = NULL, status = 0 WHERE guid = '0001';
-    UPDATE accoptions SET optionvalue = '199912' WHERE optionname = 'YYYYMM';
-    DELETE FROM accoptions WHERE optionname = 'STARTYYYYMM';
+    DELETE FROM dbo.storebalance;
+    DELETE FROM dbo.stockperiod;
+    DELETE FROM dbo.billno_counter;
+    UPDATE dbo.goods SET aprice = 0 WHERE aprice IS DISTINCT FROM 0;
+    UPDATE dbo.vendor SET beginamount = 0, suramt = 0;
+    UPDATE dbo.client SET beginamount = 0, suramt = 0, hetongbh = '', hetongbillid = '';
+    UPDATE dbo.yunshudw SET beginamount = 0;
+    UPDATE dbo.bank SET beginamount = 0;
+    UPDATE dbo.accinfo SET startdate = NULL, status = 0 WHERE guid = '0001';
+    UPDATE dbo.accoptions SET optionvalue = '199912' WHERE optionname = 'YYYYMM';
+    DELETE FROM dbo.accoptions WHERE optionname = 'STARTYYYYMM';
     PERFORM set_config('kv.posting', '', true);
     issuccess := 1;
     returnstring := '系统数据重建完毕';

@@ -17,26 +17,26 @@ RETURNS TABLE (goodsid varchar, unitqty numeric, eqty numeric, zaituunitqty nume
                eprice numeric, eamount numeric)
 LANGUAGE sql STABLE AS $$
     WITH stores AS (
-        SELECT s.storeid FROM store s
+        SELECT s.storeid FROM dbo.store s
          WHERE CASE WHEN kv_unset(p_storeid) OR trim(p_storeid) IN ('0000', '全部')
                     THEN coalesce(p_storeidflag, 0) = 0 OR s.liuhflag <> 1
                     ELSE s.storeid = trim(p_storeid) END),
     stock AS (
         SELECT d.goodsid, sum(d.eqty) AS pieces, sum(d.equantity) AS weight
-          FROM detailbillflow d
+          FROM dbo.detailbillflow d
          WHERE d.inoutflag = 1 AND (d.eqty <> 0 OR d.equantity <> 0) AND d.storeid IN (SELECT storeid FROM stores)
          GROUP BY d.goodsid),
     own AS (
         SELECT b.goodsid, sum(b.meqty) AS pieces, sum(b.eqty) AS weight, sum(b.eamount) AS amount
-          FROM storebalance b
+          FROM dbo.storebalance b
          WHERE b.yyyymm = kv_period() AND b.clientid = '9999' AND b.storeid IN (SELECT storeid FROM stores)
          GROUP BY b.goodsid),
     transit AS (
         SELECT l.goodsid,
                sum(greatest(coalesce(l.unitqty, 0) - coalesce(l.wcunitqty, 0) - coalesce(l.zzunitqty, 0), 0)) AS pieces,
                sum(greatest(coalesce(l.quantity, 0) - coalesce(l.wcquantity, 0) - coalesce(l.zzquantity, 0), 0)) AS weight
-          FROM storecgddd l
-          JOIN storecgddm m ON m.billid = l.billid
+          FROM dbo.storecgddd l
+          JOIN dbo.storecgddm m ON m.billid = l.billid
          WHERE m.flagpost = 1 AND coalesce(m.sflag, 0) = 0
            AND coalesce(nullif(l.storeid, ''), m.storeid) IN (SELECT storeid FROM stores)
          GROUP BY l.goodsid)
@@ -44,14 +44,14 @@ LANGUAGE sql STABLE AS $$
            g.dsprice, g.dspricetax, g.mqtysprice, coalesce(o.pieces, 0), kv_tons(o.weight),
            CASE WHEN kv_tons(o.weight) <> 0 THEN round(o.amount / kv_tons(o.weight), 6) ELSE 0 END,
            coalesce(o.amount, 0)
-      FROM goods g
+      FROM dbo.goods g
       LEFT JOIN stock s ON s.goodsid = g.goodsid
       LEFT JOIN transit t ON t.goodsid = g.goodsid
       LEFT JOIN own o ON o.goodsid = g.goodsid
      WHERE (s.goodsid IS NOT NULL OR t.goodsid IS NOT NULL OR coalesce(p_zeroflag, 0) = 1)
        AND (coalesce(p_zeroflag, 0) = 1 OR coalesce(s.weight, 0) <> 0)
        AND (kv_text_starts(g.lcode, p_lcode)
-            OR g.goodstypedjid IN (SELECT t.goodstypedjid FROM goodstypedj t WHERE t.code = trim(p_lcode)))
+            OR g.goodstypedjid IN (SELECT t.goodstypedjid FROM dbo.goodstypedj t WHERE t.code = trim(p_lcode)))
        AND kv_text_has(g.code, p_goodscode) AND kv_text_has(g.name, p_goodsname)
        AND kv_text_has(g.modelname, p_modelname) AND kv_text_has(g.specname, p_specname)
        AND kv_text_has(g.makearea, p_makearea)
@@ -63,9 +63,9 @@ $$;
 -- step per period, instead of reading every flow row.
 CREATE OR REPLACE FUNCTION kv_flow_periods() RETURNS TABLE (yyyymm char(6)) LANGUAGE sql STABLE AS $$
     WITH RECURSIVE p(m) AS (
-        (SELECT d.yyyymm FROM detailbillflow d WHERE d.yyyymm IS NOT NULL ORDER BY d.yyyymm DESC LIMIT 1)
+        (SELECT d.yyyymm FROM dbo.detailbillflow d WHERE d.yyyymm IS NOT NULL ORDER BY d.yyyymm DESC LIMIT 1)
         UNION ALL
-        SELECT (SELECT d.yyyymm FROM detailbillflow d WHERE d.yyyymm < p.m ORDER BY d.yyyymm DESC LIMIT 1)
+        SELECT (SELECT d.yyyymm FROM dbo.detailbillflow d WHERE d.yyyymm < p.m ORDER BY d.yyyymm DESC LIMIT 1)
           FROM p WHERE p.m IS NOT NULL)
     SELECT m FROM p WHERE m IS NOT NULL
 $$;
@@ -80,9 +80,9 @@ DECLARE
     parts text[];
     k record;
 BEGIN
-    FOR k IN SELECT mastertable FROM billkind ORDER BY mastertable LOOP
+    FOR k IN SELECT mastertable FROM dbo.billkind ORDER BY mastertable LOOP
         parts := parts || format('SELECT postseq, billid, billtype, code, billdate, vendorid, clientid, empid, bumenid, '
-                                 'oldbillcode, makeman, postman, memo FROM %I WHERE flagpost = 1 AND postyyyymm = $1::bpchar',
+                                 'oldbillcode, makeman, postman, memo FROM dbo.%I WHERE flagpost = 1 AND postyyyymm = $1::bpchar',
                                  k.mastertable);
     END LOOP;
     IF parts IS NULL THEN

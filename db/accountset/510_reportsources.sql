@@ -18,9 +18,9 @@ DECLARE
     -- a line that does not repeat the weight per piece (transfers, loose-storage outbound) weighs
     -- by the batch it took from, else by the goods' own
     weight constant text := 'coalesce(nullif(l.quantity, 0), coalesce(l.unitqty, 0) * coalesce(nullif(l.danzhong, 0), '
-                            '(SELECT f.inquantity / nullif(f.inqty, 0) FROM detailbillflow f '
+                            '(SELECT f.inquantity / nullif(f.inqty, 0) FROM dbo.detailbillflow f '
                             '  WHERE f.id = CASE WHEN l.batchrefid ~ ''^[0-9]+$'' THEN l.batchrefid::bigint END), '
-                            '(SELECT g.danzhong FROM goods g WHERE g.goodsid = l.goodsid), 0))';
+                            '(SELECT g.danzhong FROM dbo.goods g WHERE g.goodsid = l.goodsid), 0))';
     amt text;
     taxamt text;
     cost text;
@@ -54,7 +54,7 @@ BEGIN
             'l.jifeisuanfa, l.chaoqiprice, l.ndays, l.mianshoudays, l.gudingdays, l.caizhi, l.chandi, l.specnamed, '
             'l.batchrefid, coalesce(l.wcunitqty, 0) AS wcunitqty, coalesce(l.wcquantity, 0) AS wcquantity, '
             'coalesce(l.zzunitqty, 0) AS zzunitqty, coalesce(l.zzquantity, 0) AS zzquantity '
-            'FROM %I m JOIN %I l ON l.billid = m.billid WHERE m.flagpost = 1',
+            'FROM dbo.%I m JOIN dbo.%I l ON l.billid = m.billid WHERE m.flagpost = 1',
             k.master, k.sign, k.sign, weight, k.sign, cost, k.sign, amt, k.sign, taxamt, k.master, k.lines);
     END LOOP;
     EXECUTE 'CREATE VIEW kv_rptlines AS ' || array_to_string(parts, ' UNION ALL ');
@@ -68,38 +68,38 @@ SELECT r.*, coalesce(v.storeid, r.slotid)::varchar AS storeid, coalesce(vi.store
        coalesce(c.name, CASE WHEN r.newclientid = '9999' THEN '自营业务' END)::varchar AS clientname,
        ve.name AS vendorname, kv_tons(r.weight) AS quantity,
        CASE r.pricetype WHEN 1 THEN '重量' WHEN 0 THEN '数量' END::varchar AS pricetypename
-  FROM kv_rptlines r
-  LEFT JOIN view_storehuojia v ON v.storeidhuojiaid = r.slotid
-  LEFT JOIN view_storehuojia vi ON vi.storeidhuojiaid = r.inslotid
-  LEFT JOIN store s ON s.storeid = r.slotid
-  LEFT JOIN goods g ON g.goodsid = r.goodsid
-  LEFT JOIN client c ON c.clientid = r.newclientid
-  LEFT JOIN vendor ve ON ve.vendorid = r.vendorid;
+  FROM dbo.kv_rptlines r
+  LEFT JOIN dbo.view_storehuojia v ON v.storeidhuojiaid = r.slotid
+  LEFT JOIN dbo.view_storehuojia vi ON vi.storeidhuojiaid = r.inslotid
+  LEFT JOIN dbo.store s ON s.storeid = r.slotid
+  LEFT JOIN dbo.goods g ON g.goodsid = r.goodsid
+  LEFT JOIN dbo.client c ON c.clientid = r.newclientid
+  LEFT JOIN dbo.vendor ve ON ve.vendorid = r.vendorid;
 
 -- Sales lines: sales outbound bills (2, returns 12) and direct shipments (106).
-CREATE VIEW viewxsck AS SELECT * FROM kv_rptrows WHERE billtable IN ('storexsckm', 'storezfdm');
-CREATE VIEW viewxsckgoodscode AS SELECT * FROM viewxsck;
-CREATE VIEW viewxsck_2011 AS SELECT * FROM viewxsck;
-CREATE VIEW viewxsck_2014 AS SELECT *, taxamt AS vendorhksum FROM viewxsck;
+CREATE VIEW viewxsck AS SELECT * FROM dbo.kv_rptrows WHERE billtable IN ('storexsckm', 'storezfdm');
+CREATE VIEW viewxsckgoodscode AS SELECT * FROM dbo.viewxsck;
+CREATE VIEW viewxsck_2011 AS SELECT * FROM dbo.viewxsck;
+CREATE VIEW viewxsck_2014 AS SELECT *, taxamt AS vendorhksum FROM dbo.viewxsck;
 -- Purchase lines: purchase inbound bills (1), returns (7, negative) and direct shipments (106)
 -- at their purchase price.
 CREATE VIEW viewcgrk AS
 SELECT r.*, CASE WHEN r.billtable = 'storezfdm' THEN r.cbamt ELSE r.amt END AS pamt
-  FROM kv_rptrows r WHERE billtable IN ('storecgrkm', 'storecgthm', 'storezfdm');
-CREATE VIEW viewcgrkgoodscode AS SELECT * FROM viewcgrk;
+  FROM dbo.kv_rptrows r WHERE billtable IN ('storecgrkm', 'storecgthm', 'storezfdm');
+CREATE VIEW viewcgrkgoodscode AS SELECT * FROM dbo.viewcgrk;
 -- Stock bills: inbound (other inbound, loose- and package-storage inbound), outbound
 -- (loose- and package-storage outbound), stocktaking and transfers.
-CREATE VIEW viewqtrkgoodscode AS SELECT * FROM kv_rptrows WHERE billtable IN ('storeqtrkm', 'storeqgdm', 'storebcrkm');
-CREATE VIEW viewqtckgoodscode AS SELECT * FROM kv_rptrows WHERE billtable IN ('storeqtckm', 'storebcckm');
+CREATE VIEW viewqtrkgoodscode AS SELECT * FROM dbo.kv_rptrows WHERE billtable IN ('storeqtrkm', 'storeqgdm', 'storebcrkm');
+CREATE VIEW viewqtckgoodscode AS SELECT * FROM dbo.kv_rptrows WHERE billtable IN ('storeqtckm', 'storebcckm');
 -- A stocktaking line keeps the counted weight and pieces in QUANTITY and UNITQTY and the book
 -- weight and pieces in PRICE and UNITPRICE.
 CREATE VIEW viewckpdgoodscode AS
 SELECT r.*, kv_tons(r.price) AS bookquantity, r.unitprice AS bookunitqty
-  FROM kv_rptrows r WHERE billtable = 'storeckpdm';
+  FROM dbo.kv_rptrows r WHERE billtable = 'storeckpdm';
 CREATE VIEW viewckdbgoodscode AS
-SELECT r.*, r.storeid AS outstoreid FROM kv_rptrows r WHERE billtable = 'storeckdbm';
+SELECT r.*, r.storeid AS outstoreid FROM dbo.kv_rptrows r WHERE billtable = 'storeckdbm';
 -- Sales order lines with what later bills executed and what was stopped.
-CREATE VIEW viewxsdd AS SELECT * FROM kv_rptrows WHERE billtable = 'storexsddm';
+CREATE VIEW viewxsdd AS SELECT * FROM dbo.kv_rptrows WHERE billtable = 'storexsddm';
 
 -- The shared filter step of the report functions: the lines of the given bill tables that pass
 -- the picked and typed filters. Sales and purchases are filtered by the bill's real client
@@ -109,7 +109,7 @@ CREATE OR REPLACE FUNCTION kv_rpt_select(p_tables text[], p_from date, p_to date
                                          p_vendorid text, p_empid text, p_bumenid text, p_goodscode text,
                                          p_lcode text, p_modelname text, p_hidedone integer, p_hidestopped integer)
 RETURNS SETOF kv_rptrows LANGUAGE sql STABLE AS $$
-    SELECT r.* FROM kv_rptrows r
+    SELECT r.* FROM dbo.kv_rptrows r
      WHERE r.billtable = ANY (p_tables)
        AND kv_rpt_pass(r.billdate, p_from, p_to, r.storeid, p_storeid, r.newclientid, p_clientid, r.vendorid, p_vendorid,
                        r.empid, p_empid, r.bumenid, p_bumenid)
@@ -262,7 +262,7 @@ LANGUAGE sql STABLE AS $$
                (coalesce(p_dbflag, 0) = 1 OR f.billtype NOT IN (5, 205)
                 OR NOT (kv_unset(p_storeid) OR trim(p_storeid) IN ('0000', '全部'))) AS counted,
                f.inqty, f.inquantity, f.inamount, f.outqty, f.outquantity, f.outamount
-          FROM detailbillflow f
+          FROM dbo.detailbillflow f
          WHERE f.billdate <= p_end_date::date
            AND (kv_unset(p_storeid) OR trim(p_storeid) IN ('0000', '全部') OR f.storeid = trim(p_storeid))
            AND ((kv_unset(p_goodscode) AND kv_unset(p_lcode) AND kv_unset(p_modelname) AND kv_unset(p_goodsname))
@@ -283,7 +283,7 @@ LANGUAGE sql STABLE AS $$
            x.bp, kv_tons(x.bw), x.ba, x.ip, kv_tons(x.iw), x.ia, x.op, kv_tons(x.ow), x.oa,
            x.bp + x.ip - x.op, kv_tons(x.bw) + kv_tons(x.iw) - kv_tons(x.ow), x.ba + x.ia - x.oa,
            g.dspricetax, g.mqtysprice, g.username1, g.username2
-      FROM x JOIN goods g ON g.goodsid = x.goodsid
+      FROM x JOIN dbo.goods g ON g.goodsid = x.goodsid
      WHERE (coalesce(p_inf_costingtypeid, 0) = 0 OR g.inf_costingtypeid = p_inf_costingtypeid)
        AND (x.bp, x.bw, x.ba, x.ip, x.iw, x.ia, x.op, x.ow, x.oa) <> (0, 0, 0, 0, 0, 0, 0, 0, 0)
      ORDER BY g.code
@@ -302,7 +302,7 @@ RETURNS TABLE (id bigint, goodsid varchar, billid varchar, billtype integer, bil
                meqty numeric, eqty numeric, eprice numeric, eamount numeric, meprice numeric)
 LANGUAGE sql STABLE AS $$
     WITH f AS (
-        SELECT f.* FROM detailbillflow f JOIN goods g ON g.goodsid = f.goodsid
+        SELECT f.* FROM dbo.detailbillflow f JOIN dbo.goods g ON g.goodsid = f.goodsid
          WHERE f.billdate <= p_end_date::date
            AND (kv_unset(p_storeid) OR trim(p_storeid) IN ('0000', '全部') OR f.storeid = trim(p_storeid))
            AND kv_text_has(g.code, p_goodscode) AND kv_text_has(g.name, p_goodsname)
@@ -327,8 +327,8 @@ LANGUAGE sql STABLE AS $$
            m.outamount, CASE WHEN round(m.outqty) <> 0 THEN round(m.outamount / m.outqty, 6) END,
            m.bal_p, kv_tons(m.bal_w), CASE WHEN m.bal_w <> 0 THEN round(m.bal_a / kv_tons(m.bal_w), 6) END, m.bal_a,
            CASE WHEN round(m.bal_p) <> 0 THEN round(m.bal_a / m.bal_p, 6) END
-      FROM m JOIN goods g ON g.goodsid = m.goodsid
-      LEFT JOIN billname n ON n.billtypeid = m.billtype
+      FROM m JOIN dbo.goods g ON g.goodsid = m.goodsid
+      LEFT JOIN dbo.billname n ON n.billtypeid = m.billtype
      ORDER BY g.code, m.billdate, m.id
 $$;
 
@@ -339,8 +339,8 @@ SELECT f.*, g.code AS goodscode, g.name AS goodsname, g.specname, g.unit,
        (coalesce(v.storename, s.storename) || coalesce('   ' || v.huojiacode, ''))::varchar AS storename,
        CASE f.inoutflag WHEN 1 THEN '入库' WHEN -1 THEN '出库' END::varchar AS inoutflagname,
        CASE WHEN f.inoutflag = 1 THEN f.inqty ELSE f.outqty END AS pieces
-  FROM detailbillflow f
-  LEFT JOIN goods g ON g.goodsid = f.goodsid
-  LEFT JOIN client c ON c.clientid = f.clientid
-  LEFT JOIN view_storehuojia v ON v.storeidhuojiaid = f.storeidhuojiaid
-  LEFT JOIN store s ON s.storeid = f.storeid;
+  FROM dbo.detailbillflow f
+  LEFT JOIN dbo.goods g ON g.goodsid = f.goodsid
+  LEFT JOIN dbo.client c ON c.clientid = f.clientid
+  LEFT JOIN dbo.view_storehuojia v ON v.storeidhuojiaid = f.storeidhuojiaid
+  LEFT JOIN dbo.store s ON s.storeid = f.storeid;

@@ -19,8 +19,8 @@ SELECT m.billid, m.billtype, m.code, coalesce(nullif(m.newclientid, ''), m.clien
        coalesce(m.fapiaoamt, 0) AS sumqty, coalesce(m.sumamt, 0) AS sumamt, coalesce(m.status, 0) = 1 AS status,
        CASE WHEN coalesce(m.status, 0) = 1 THEN 1 ELSE 0 END AS kpflag,
        coalesce(m.sumamt, 0) - coalesce(m.fapiaoamt, 0) AS weikaipiao
-  FROM storexsckm m
-  LEFT JOIN client c ON c.clientid = coalesce(nullif(m.newclientid, ''), m.clientid)
+  FROM dbo.storexsckm m
+  LEFT JOIN dbo.client c ON c.clientid = coalesce(nullif(m.newclientid, ''), m.clientid)
  WHERE m.billtype IN (2, 12) AND m.yaopiaoflag = 1 AND m.flagpost = 1;
 
 -- Purchase invoice list: posted purchase inbound bills (type 1) and purchase returns (7) that
@@ -32,11 +32,11 @@ SELECT m.billid, m.billtype, m.code, m.vendorid, v.name AS vendorname, m.billdat
        CASE WHEN coalesce(m.status, 0) = 1 THEN 1 ELSE 0 END AS kpflag,
        coalesce(m.sumamt, 0) - coalesce(m.fapiaoamt, 0) AS weikaipiao
   FROM (SELECT billid, billtype, code, vendorid, vendorflag, billdate, invoiceflag, invoicecode, invoicedate, fapiaoamt,
-               sumamt, status, yaopiaoflag, flagpost FROM storecgrkm
+               sumamt, status, yaopiaoflag, flagpost FROM dbo.storecgrkm
         UNION ALL
         SELECT billid, billtype, code, vendorid, vendorflag, billdate, invoiceflag, invoicecode, invoicedate, fapiaoamt,
-               sumamt, status, yaopiaoflag, flagpost FROM storecgthm) m
-  LEFT JOIN viewvendor v ON v.vendorid = m.vendorid AND v.vendorflag = coalesce(m.vendorflag, 1)
+               sumamt, status, yaopiaoflag, flagpost FROM dbo.storecgthm) m
+  LEFT JOIN dbo.viewvendor v ON v.vendorid = m.vendorid AND v.vendorflag = coalesce(m.vendorflag, 1)
  WHERE m.billtype IN (1, 7) AND m.yaopiaoflag = 1 AND m.flagpost = 1;
 
 -- Unreceived sales bills: the posted sales outbound bills and direct shipments of
@@ -48,9 +48,9 @@ SELECT x.billid, x.billtype, x.clientid, x.clientflag, x.code, x.empid, x.bumeni
        coalesce(x.sumamt, 0) - coalesce(x.discamt, 0) AS qkamt,
        coalesce(c.name, CASE WHEN x.clientid = '9999' THEN '自营业务' END)::varchar AS clientname,
        e.name AS empname, kv_invoice_name(x.invoiceflag) AS invoicename
-  FROM viewxsckm_zfdm x
-  LEFT JOIN client c ON c.clientid = x.clientid
-  LEFT JOIN employ e ON e.empid = x.empid
+  FROM dbo.viewxsckm_zfdm x
+  LEFT JOIN dbo.client c ON c.clientid = x.clientid
+  LEFT JOIN dbo.employ e ON e.empid = x.empid
  WHERE x.flagpost = 1;
 
 -- Unpaid purchase bills: the posted purchase inbound bills and the purchase side of direct
@@ -60,9 +60,9 @@ SELECT x.billid, x.billtype, x.vendorid, x.code, x.empid, x.bumenid, x.billdate,
        coalesce(x.sumamt, 0) AS sumamt, coalesce(x.discamt, 0) AS discamt,
        coalesce(x.sumamt, 0) - coalesce(x.discamt, 0) AS qkamt,
        v.name AS vendorname, e.name AS empname, kv_invoice_name(x.invoiceflag) AS invoicename
-  FROM viewcgrkm_zfdm x
-  LEFT JOIN viewvendor v ON v.vendorid = x.vendorid AND v.vendorflag = coalesce(x.vendorflag, 1)
-  LEFT JOIN employ e ON e.empid = x.empid
+  FROM dbo.viewcgrkm_zfdm x
+  LEFT JOIN dbo.viewvendor v ON v.vendorid = x.vendorid AND v.vendorflag = coalesce(x.vendorflag, 1)
+  LEFT JOIN dbo.employ e ON e.empid = x.empid
  WHERE x.flagpost = 1;
 
 -- Transport list: one row per goods line and carrier of the posted bills that carry the freight
@@ -80,13 +80,13 @@ WITH l AS (
            m.vendorid, m.oldbillcode, coalesce(nullif(trim(m.yunfeizhifufx), ''), '我方支付运费')::varchar AS yunfeizhifufx,
            m.chachesid, m.chachescarno, m.chacheprice, m.panyunsid, m.panyunscarno, m.panyunprice,
            d.itemno, d.goodsid, d.quantity
-      FROM storecgrkm m JOIN storecgrkd d ON d.billid = m.billid WHERE m.flagpost = 1
+      FROM dbo.storecgrkm m JOIN dbo.storecgrkd d ON d.billid = m.billid WHERE m.flagpost = 1
     UNION ALL
     SELECT m.billtype, m.billid, m.billdate, m.code, m.clientid, m.vendorid, m.oldbillcode,
            coalesce(nullif(trim(m.yunfeizhifufx), ''), '我方支付运费')::varchar,
            m.chachesid, m.chachescarno, m.chacheprice, m.panyunsid, m.panyunscarno, m.panyunprice,
            d.itemno, d.goodsid, d.quantity
-      FROM storezfdm m JOIN storezfdd d ON d.billid = m.billid WHERE m.flagpost = 1
+      FROM dbo.storezfdm m JOIN dbo.storezfdd d ON d.billid = m.billid WHERE m.flagpost = 1
 ), f AS (
     SELECT l.*, c.role, trim(c.carrier)::varchar AS yunshudwid, c.carno::varchar AS carno, c.price AS yunfeiprice
       FROM l CROSS JOIN LATERAL (VALUES (1, l.chachesid, l.chachescarno, l.chacheprice),
@@ -109,10 +109,10 @@ SELECT a.billtype, a.yunshudwid, a.carno, a.yunfeiprice, a.yunfeizhifufx, a.bill
        coalesce(c.name, CASE WHEN a.clientid = '9999' THEN '自营业务' END)::varchar AS clientname,
        v.name AS vendorname
   FROM a
-  LEFT JOIN yunshudw y ON y.yunshudwid = a.yunshudwid
-  LEFT JOIN goods g ON g.goodsid = a.goodsid
-  LEFT JOIN client c ON c.clientid = a.clientid
-  LEFT JOIN vendor v ON v.vendorid = a.vendorid;
+  LEFT JOIN dbo.yunshudw y ON y.yunshudwid = a.yunshudwid
+  LEFT JOIN dbo.goods g ON g.goodsid = a.goodsid
+  LEFT JOIN dbo.client c ON c.clientid = a.clientid
+  LEFT JOIN dbo.vendor v ON v.vendorid = a.vendorid;
 
 -- Levelling amounts, one view per bill kind: the amount waived on purchase payments and sales
 -- receipts (MIANAMT) and the levelling amount of freight payments (SUMAMT), when not 0, of every
@@ -120,19 +120,19 @@ SELECT a.billtype, a.yunshudwid, a.carno, a.yunfeiprice, a.yunfeizhifufx, a.bill
 CREATE VIEW viewtpcgfk AS
 SELECT m.billid, m.billtype, m.billdate, m.vendor_client_id AS vendorid, m.code, m.vendorflag, m.mianamt AS sumamt,
        v.name AS vendorname, v.contator AS vendorcontator, v.phone AS vendorphone
-  FROM storecgfkm m
-  LEFT JOIN viewvendor v ON v.vendorid = m.vendor_client_id AND v.vendorflag = coalesce(m.vendorflag, 1)
+  FROM dbo.storecgfkm m
+  LEFT JOIN dbo.viewvendor v ON v.vendorid = m.vendor_client_id AND v.vendorflag = coalesce(m.vendorflag, 1)
  WHERE coalesce(m.mianamt, 0) <> 0;
 
 CREATE VIEW viewtpxssk AS
 SELECT m.billid, m.billtype, m.billdate, m.vendor_client_id AS clientid, m.code, m.clientflag, m.mianamt AS sumamt,
        c.name AS clientname, c.contator AS clientcontator, c.phone AS clientphone
-  FROM storexsskm m
-  LEFT JOIN client c ON c.clientid = m.vendor_client_id
+  FROM dbo.storexsskm m
+  LEFT JOIN dbo.client c ON c.clientid = m.vendor_client_id
  WHERE coalesce(m.mianamt, 0) <> 0;
 
 CREATE VIEW viewtpyffk AS
 SELECT m.billid, m.billtype, m.billdate, m.vendorid, m.code, m.sumamt, y.yunshudwname AS vendorname
-  FROM storeyunfeifkm m
-  LEFT JOIN yunshudw y ON y.yunshudwid = m.vendorid
+  FROM dbo.storeyunfeifkm m
+  LEFT JOIN dbo.yunshudw y ON y.yunshudwid = m.vendorid
  WHERE coalesce(m.sumamt, 0) <> 0;

@@ -8,32 +8,32 @@
 -- opening balance is what it owed when the account set started; receipts and payments that
 -- settle it are flows like any other.
 CREATE VIEW kv_party AS
-SELECT 'client'::text AS side, clientid AS partyid, code, name::varchar AS name, areaid, beginamount FROM client
+SELECT 'client'::text AS side, clientid AS partyid, code, name::varchar AS name, areaid, beginamount FROM dbo.client
 UNION ALL
-SELECT 'vendor', vendorid, code, name::varchar, areaid, beginamount FROM vendor
+SELECT 'vendor', vendorid, code, name::varchar, areaid, beginamount FROM dbo.vendor
 UNION ALL
-SELECT 'carrier', yunshudwid, code::varchar, yunshudwname::varchar, NULL::varchar, beginamount FROM yunshudw
+SELECT 'carrier', yunshudwid, code::varchar, yunshudwname::varchar, NULL::varchar, beginamount FROM dbo.yunshudw
 UNION ALL
-SELECT 'bank', bankid, code, bankname::varchar, NULL::varchar, beginamount FROM bank;
+SELECT 'bank', bankid, code, bankname::varchar, NULL::varchar, beginamount FROM dbo.bank;
 
 -- The flows of the four sides as one list. Client rows naming a vendor (clientflag 0) and vendor
 -- rows naming a client (vendorflag 0) belong to no party of their side and are left out.
 CREATE VIEW kv_partyflow AS
 SELECT 'client'::text AS side, clientid AS partyid, id, billid, billtype, billcode, billdate, billtable, inamount, outamount,
        goodsid, eqty, ebanshu, ezongzhong, ezongtiji
-  FROM clientbillflow WHERE clientflag = 1
+  FROM dbo.clientbillflow WHERE clientflag = 1
 UNION ALL
 SELECT 'vendor', vendorid, id, billid, billtype, billcode, billdate, billtable, inamount, outamount,
        NULL::varchar, NULL::numeric, NULL::numeric, NULL::numeric, NULL::numeric
-  FROM vendorbillflow WHERE vendorflag = 1
+  FROM dbo.vendorbillflow WHERE vendorflag = 1
 UNION ALL
 SELECT 'carrier', yunshudwid, id, billid, billtype, billcode, billdate, billtable, inamount, outamount,
        NULL::varchar, NULL::numeric, NULL::numeric, NULL::numeric, NULL::numeric
-  FROM yunshudwbillflow
+  FROM dbo.yunshudwbillflow
 UNION ALL
 SELECT 'bank', bankid, id, billid, billtype, billcode, billdate, billtable, inamount, outamount,
        NULL::varchar, NULL::numeric, NULL::numeric, NULL::numeric, NULL::numeric
-  FROM bankbillflow;
+  FROM dbo.bankbillflow;
 
 -- A report reads a balance before a day as the whole months before the day's month (from
 -- kv_partymonth) and the days of that month before it (from the flows), and a range as the
@@ -55,25 +55,25 @@ LANGUAGE sql STABLE AS $$
     WITH f AS (
         SELECT x.partyid, sum(x.b) AS b, sum(x.i) AS i, sum(x.o) AS o
           FROM (SELECT t.partyid, t.inamount - t.outamount AS b, 0 AS i, 0 AS o
-                  FROM kv_partymonth t
+                  FROM dbo.kv_partymonth t
                  WHERE t.side = p_side AND t.flag = 1 AND t.month < kv_month(least(p_from, p_to + 1))
                 UNION ALL
                 SELECT t.partyid, 0, t.inamount, t.outamount
-                  FROM kv_partymonth t
+                  FROM dbo.kv_partymonth t
                  WHERE t.side = p_side AND t.flag = 1 AND t.month >= least(kv_month_from(p_from), p_to + 1)
                    AND t.month < greatest(kv_month(p_to + 1), least(kv_month_from(p_from), p_to + 1))
                 UNION ALL
                 SELECT f.partyid, f.inamount - f.outamount, 0, 0
-                  FROM kv_partyflow f
+                  FROM dbo.kv_partyflow f
                  WHERE f.side = p_side AND f.billdate >= kv_month(least(p_from, p_to + 1))
                    AND f.billdate < least(p_from, p_to + 1)
                 UNION ALL
                 SELECT f.partyid, 0, f.inamount, f.outamount
-                  FROM kv_partyflow f
+                  FROM dbo.kv_partyflow f
                  WHERE f.side = p_side AND f.billdate >= p_from AND f.billdate < least(kv_month_from(p_from), p_to + 1)
                 UNION ALL
                 SELECT f.partyid, 0, f.inamount, f.outamount
-                  FROM kv_partyflow f
+                  FROM dbo.kv_partyflow f
                  WHERE f.side = p_side AND f.billdate >= greatest(kv_month(p_to + 1), least(kv_month_from(p_from), p_to + 1))
                    AND f.billdate <= p_to) x
          -- a missing day compares with no flow (least() would pass over it)
@@ -81,7 +81,7 @@ LANGUAGE sql STABLE AS $$
          GROUP BY x.partyid)
     SELECT p.partyid, p.code, p.name, p.areaid, p.beginamount + coalesce(f.b, 0), coalesce(f.i, 0), coalesce(f.o, 0),
            p.beginamount + coalesce(f.b, 0) + coalesce(f.i, 0) - coalesce(f.o, 0)
-      FROM kv_party p LEFT JOIN f ON f.partyid = p.partyid
+      FROM dbo.kv_party p LEFT JOIN f ON f.partyid = p.partyid
      WHERE p.side = p_side
 $$;
 
@@ -95,16 +95,16 @@ RETURNS TABLE (id bigint, billid varchar, billtype integer, billcode varchar, bi
                ebanshu numeric, ezongzhong numeric, ezongtiji numeric, billtable varchar)
 LANGUAGE sql STABLE AS $$
     WITH o AS (
-        SELECT coalesce((SELECT p.beginamount FROM kv_party p WHERE p.side = p_side AND p.partyid = p_party), 0)
-               + coalesce((SELECT sum(t.inamount - t.outamount) FROM kv_partymonth t
+        SELECT coalesce((SELECT p.beginamount FROM dbo.kv_party p WHERE p.side = p_side AND p.partyid = p_party), 0)
+               + coalesce((SELECT sum(t.inamount - t.outamount) FROM dbo.kv_partymonth t
                             WHERE t.side = p_side AND t.partyid = p_party AND t.flag = 1
                               AND t.month < kv_month(p_from)), 0)
-               + coalesce((SELECT sum(f.inamount - f.outamount) FROM kv_partyflow f
+               + coalesce((SELECT sum(f.inamount - f.outamount) FROM dbo.kv_partyflow f
                             WHERE f.side = p_side AND f.partyid = p_party
                               AND f.billdate >= kv_month(p_from) AND f.billdate < p_from), 0) AS bal),
     m AS (
         SELECT f.*, o.bal + sum(f.inamount - f.outamount) OVER (ORDER BY f.billdate, f.id) AS running
-          FROM kv_partyflow f CROSS JOIN o
+          FROM dbo.kv_partyflow f CROSS JOIN o
          WHERE f.side = p_side AND f.partyid = p_party AND f.billdate >= p_from AND f.billdate <= p_to)
     SELECT x.id, x.billid, x.billtype, x.billcode, x.billdate, x.billtypename, x.inamount, x.outamount, x.eamount,
            x.goodsid, x.eqty, x.ebanshu, x.ezongzhong, x.ezongtiji, x.billtable
@@ -117,7 +117,7 @@ LANGUAGE sql STABLE AS $$
             UNION ALL
             SELECT 1, m.id, m.billid, m.billtype, m.billcode, m.billdate, n.name, m.inamount, m.outamount, m.running,
                    m.goodsid, m.eqty, m.ebanshu, m.ezongzhong, m.ezongtiji, m.billtable
-              FROM m LEFT JOIN billname n ON n.billtypeid = m.billtype) x
+              FROM m LEFT JOIN dbo.billname n ON n.billtypeid = m.billtype) x
      ORDER BY x.part, x.billdate, x.id
 $$;
 
@@ -143,7 +143,7 @@ BEGIN
                   FROM kv_party_summary(%5$L, p_begin_date, p_end_date) s
                  WHERE kv_text_has(s.code, %2$I) AND kv_text_has(s.name, %3$I)
                    AND (kv_unset(p_lcode) OR s.areaid = trim(p_lcode)
-                        OR EXISTS (SELECT 1 FROM areatree a WHERE a.indirect_no = trim(p_lcode) AND a.self_no = s.areaid))
+                        OR EXISTS (SELECT 1 FROM dbo.areatree a WHERE a.indirect_no = trim(p_lcode) AND a.self_no = s.areaid))
                    AND (coalesce(p_zeroflag, 0) = 0 OR s.eamount <> 0)
                  ORDER BY s.code, s.partyid
             $b$$f$, p.fn, 'p_' || p.side || 'code', 'p_' || p.side || 'name', p.side || 'id', p.side);
@@ -181,7 +181,7 @@ RETURNS TABLE (id bigint, billid varchar, billtype integer, billcode varchar, bi
 LANGUAGE sql STABLE AS $$
     SELECT l.*, g.code, g.name, g.specname, g.unit
       FROM kv_party_ledger('client', p_clientid, p_begin_date, p_end_date) l
-      LEFT JOIN goods g ON g.goodsid = l.goodsid
+      LEFT JOIN dbo.goods g ON g.goodsid = l.goodsid
      ORDER BY l.billid IS NOT NULL, l.billdate, l.id
 $$;
 

@@ -16,11 +16,11 @@ BEGIN
             'SELECT m.billid, m.billtype, m.billdate, m.code, m.clientid, m.vendorid, m.empid, l.storeid, '
             '       coalesce(nullif(l.memo, ''''), m.memo)::varchar AS zhaiyao, l.quantity, '
             '       b.bankname AS vendorname, p.paytypename AS clientname, e.name AS empname, t.name AS storename '
-            '  FROM %I m JOIN %I l ON l.billid = m.billid '
-            '  LEFT JOIN bank b ON b.bankid = m.vendorid '
-            '  LEFT JOIN paytype p ON p.paytypeid = m.clientid '
-            '  LEFT JOIN employ e ON e.empid = m.empid '
-            '  LEFT JOIN %I t ON t.lcode = l.storeid '
+            '  FROM dbo.%I m JOIN dbo.%I l ON l.billid = m.billid '
+            '  LEFT JOIN dbo.bank b ON b.bankid = m.vendorid '
+            '  LEFT JOIN dbo.paytype p ON p.paytypeid = m.clientid '
+            '  LEFT JOIN dbo.employ e ON e.empid = m.empid '
+            '  LEFT JOIN dbo.%I t ON t.lcode = l.storeid '
             ' WHERE m.flagpost = 1 AND coalesce(trim(l.storeid), '''') <> ''''',
             v.name, v.master, v.lines, v.category);
     END LOOP;
@@ -37,13 +37,13 @@ RETURNS TABLE (lcode varchar, quantity numeric, name varchar, prevno varchar, un
 LANGUAGE sql STABLE AS $$
     WITH RECURSIVE
     lines AS (
-        SELECT storeid, quantity, billdate, empid FROM viewqtsr WHERE p_income
+        SELECT storeid, quantity, billdate, empid FROM dbo.viewqtsr WHERE p_income
         UNION ALL
-        SELECT storeid, quantity, billdate, empid FROM viewfykz WHERE NOT p_income),
+        SELECT storeid, quantity, billdate, empid FROM dbo.viewfykz WHERE NOT p_income),
     cat AS (
-        SELECT t.lcode, t.prevno, t.name FROM intype t WHERE p_income
+        SELECT t.lcode, t.prevno, t.name FROM dbo.intype t WHERE p_income
         UNION ALL
-        SELECT t.lcode, t.prevno, t.name FROM outtype t WHERE NOT p_income),
+        SELECT t.lcode, t.prevno, t.name FROM dbo.outtype t WHERE NOT p_income),
     own AS (
         SELECT l.storeid::varchar AS lcode, coalesce(sum(l.quantity), 0) AS q
           FROM lines l

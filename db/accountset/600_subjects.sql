@@ -8,7 +8,7 @@ CREATE TABLE moneyhl (
     name    varchar(10) NOT NULL UNIQUE,
     rate    numeric(18,6) NOT NULL DEFAULT 1
 );
-INSERT INTO moneyhl (moneyid, name, rate) VALUES ('RMB', '人民币', 1), ('USD', '美元', 7.1), ('EUR', '欧元', 7.8),
+INSERT INTO dbo.moneyhl (moneyid, name, rate) VALUES ('RMB', '人民币', 1), ('USD', '美元', 7.1), ('EUR', '欧元', 7.8),
                                                  ('HKD', '港币', 0.91), ('JPY', '日元', 0.048);
 
 CREATE TABLE iteminfo (
@@ -38,7 +38,7 @@ CREATE INDEX iteminfo_prevno ON iteminfo (prevno);
 CREATE OR REPLACE FUNCTION kv_subject_steps() RETURNS integer[] LANGUAGE sql STABLE AS $$
     SELECT ARRAY[coalesce(step0, 4), coalesce(step1, 2), coalesce(step2, 2), coalesce(step3, 2), coalesce(step4, 2),
                  coalesce(step5, 2), coalesce(step6, 2), coalesce(step7, 2), coalesce(step8, 2), coalesce(step9, 2)]
-      FROM accinfo WHERE guid = '0001'
+      FROM dbo.accinfo WHERE guid = '0001'
 $$;
 
 -- Level of a code whose length is a sum of the first level lengths; 0 for any other length.
@@ -71,9 +71,9 @@ END $$;
 
 CREATE OR REPLACE FUNCTION kv_subject_fullname(p_code text) RETURNS text LANGUAGE sql STABLE AS $$
     WITH RECURSIVE up(itembm, itemmc, prevno, depth) AS (
-        SELECT itembm, itemmc, prevno, 0 FROM iteminfo WHERE itembm = p_code
+        SELECT itembm, itemmc, prevno, 0 FROM dbo.iteminfo WHERE itembm = p_code
         UNION ALL
-        SELECT i.itembm, i.itemmc, i.prevno, up.depth + 1 FROM iteminfo i JOIN up ON i.itembm = up.prevno
+        SELECT i.itembm, i.itemmc, i.prevno, up.depth + 1 FROM dbo.iteminfo i JOIN up ON i.itembm = up.prevno
          WHERE up.depth < 10)
     SELECT string_agg(itemmc, '-' ORDER BY depth DESC) FROM up
 $$;
@@ -87,12 +87,12 @@ DECLARE
 BEGIN
     -- a summary subject, or one voucher lines use, keeps its code and stays
     IF TG_OP = 'DELETE' OR (TG_OP = 'UPDATE' AND new.itembm IS DISTINCT FROM old.itembm) THEN
-        IF EXISTS (SELECT 1 FROM iteminfo WHERE prevno = old.itembm) THEN
+        IF EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = old.itembm) THEN
             RAISE EXCEPTION '%', CASE TG_OP WHEN 'DELETE' THEN '非明细科目科目不能删除。' ELSE '非明细科目的编码不能修改' END
                   USING ERRCODE = 'P0001';
         END IF;
-        IF to_regclass('cw_pingzhengd') IS NOT NULL
-           AND EXISTS (SELECT 1 FROM cw_pingzhengd WHERE itembm = old.itembm) THEN
+        IF to_regclass('dbo.cw_pingzhengd') IS NOT NULL
+           AND EXISTS (SELECT 1 FROM dbo.cw_pingzhengd WHERE itembm = old.itembm) THEN
             RAISE EXCEPTION '%', CASE TG_OP WHEN 'DELETE' THEN '科目已使用不能删除。' ELSE '科目已使用，编码不能修改' END
                   USING ERRCODE = 'P0001';
         END IF;
@@ -107,7 +107,7 @@ BEGIN
     END IF;
     new.prevno := kv_subject_parent(new.itembm);
     IF new.kmjc > 1 THEN
-        SELECT * INTO parent FROM iteminfo WHERE itembm = new.prevno;
+        SELECT * INTO parent FROM dbo.iteminfo WHERE itembm = new.prevno;
         IF NOT FOUND THEN
             RAISE EXCEPTION '上级科目 % 不存在', new.prevno USING ERRCODE = 'P0001';
         END IF;
@@ -116,7 +116,7 @@ BEGIN
     IF TG_OP = 'INSERT' THEN
         new.detailflag := 1;
     ELSE
-        new.detailflag := CASE WHEN EXISTS (SELECT 1 FROM iteminfo WHERE prevno = new.itembm) THEN 0 ELSE 1 END;
+        new.detailflag := CASE WHEN EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = new.itembm) THEN 0 ELSE 1 END;
     END IF;
     RETURN new;
 END $$;
@@ -126,15 +126,15 @@ END $$;
 CREATE OR REPLACE FUNCTION kv_iteminfo_after() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF TG_OP IN ('INSERT', 'UPDATE') THEN
-        UPDATE iteminfo SET detailflag = 0 WHERE itembm = new.prevno AND detailflag <> 0;
-        UPDATE iteminfo SET fullname = kv_subject_fullname(itembm)
+        UPDATE dbo.iteminfo SET detailflag = 0 WHERE itembm = new.prevno AND detailflag <> 0;
+        UPDATE dbo.iteminfo SET fullname = kv_subject_fullname(itembm)
          WHERE (itembm = new.itembm OR itembm LIKE new.itembm || '_%')
            AND fullname IS DISTINCT FROM kv_subject_fullname(itembm);
     END IF;
     IF TG_OP IN ('DELETE', 'UPDATE') THEN
-        UPDATE iteminfo p SET detailflag = 1
+        UPDATE dbo.iteminfo p SET detailflag = 1
          WHERE p.itembm = old.prevno AND p.detailflag <> 1
-           AND NOT EXISTS (SELECT 1 FROM iteminfo c WHERE c.prevno = p.itembm);
+           AND NOT EXISTS (SELECT 1 FROM dbo.iteminfo c WHERE c.prevno = p.itembm);
     END IF;
     RETURN NULL;
 END $$;
@@ -155,7 +155,7 @@ DECLARE
     base   integer := CASE WHEN parent = '0000' THEN 0 ELSE length(parent) END;
     n      bigint;
 BEGIN
-    SELECT max(substr(itembm, base + 1)::bigint) INTO n FROM iteminfo
+    SELECT max(substr(itembm, base + 1)::bigint) INTO n FROM dbo.iteminfo
      WHERE prevno = parent AND length(itembm) = base + len;
     bill_no_selfd := lpad((coalesce(n, 0) + 1)::text, len, '0');
     RETURN NEXT;
@@ -170,12 +170,12 @@ $$;
 
 -- Rebuilds the full names of all subjects.
 CREATE OR REPLACE FUNCTION update_iteminfo_fullname_all() RETURNS void LANGUAGE sql AS $$
-    UPDATE iteminfo SET fullname = kv_subject_fullname(itembm) WHERE fullname IS DISTINCT FROM kv_subject_fullname(itembm)
+    UPDATE dbo.iteminfo SET fullname = kv_subject_fullname(itembm) WHERE fullname IS DISTINCT FROM kv_subject_fullname(itembm)
 $$;
 
 -- A subject by its code: its name, full name, direction and whether voucher lines may use it.
 CREATE OR REPLACE FUNCTION kv_subject_by_code(p_itembm text)
 RETURNS TABLE (itembm varchar, itemmc varchar, fullname varchar, jhd integer, detailflag integer)
 LANGUAGE sql STABLE AS $$
-    SELECT itembm, itemmc, fullname, jhd, detailflag FROM iteminfo WHERE itembm = trim(p_itembm)
+    SELECT itembm, itemmc, fullname, jhd, detailflag FROM dbo.iteminfo WHERE itembm = trim(p_itembm)
 $$;

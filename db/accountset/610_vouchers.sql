@@ -15,11 +15,11 @@ CREATE TABLE credtype (
     typeid     integer NOT NULL,      -- the word set: 1 记; 2 收、付、转; 3 现收、现付、银收、银付、转
     currset    integer NOT NULL DEFAULT 0
 );
-INSERT INTO credtype (credtypeid, name, typeid) VALUES
+INSERT INTO dbo.credtype (credtypeid, name, typeid) VALUES
     (1, '记', 1),
     (2, '收', 2), (3, '付', 2), (4, '转', 2),
     (5, '现收', 3), (6, '现付', 3), (7, '银收', 3), (8, '银付', 3), (9, '转', 3);
-UPDATE credtype SET currset = CASE WHEN typeid = (SELECT cw_credtype FROM accinfo WHERE guid = '0001') THEN 1 ELSE 0 END;
+UPDATE dbo.credtype SET currset = CASE WHEN typeid = (SELECT cw_credtype FROM dbo.accinfo WHERE guid = '0001') THEN 1 ELSE 0 END;
 
 CREATE TABLE kv_billm_voucher (
     credtypeid integer NOT NULL DEFAULT 1 REFERENCES credtype,
@@ -67,7 +67,7 @@ CREATE TABLE cw_credreserve (
 );
 
 CREATE OR REPLACE FUNCTION kv_finance_period() RETURNS char(6) LANGUAGE sql STABLE AS $$
-    SELECT coalesce((SELECT optionvalue FROM accoptions WHERE optionname = 'CW_YYYYMM'), to_char(current_date, 'YYYYMM'))::char(6)
+    SELECT coalesce((SELECT optionvalue FROM dbo.accoptions WHERE optionname = 'CW_YYYYMM'), to_char(current_date, 'YYYYMM'))::char(6)
 $$;
 
 -- Serialises the savers and drawers of one period's numbers until their transactions end.
@@ -81,15 +81,15 @@ DECLARE
     me_started timestamptz := (SELECT backend_start FROM pg_stat_activity WHERE pid = pg_backend_pid());
     n bigint;
 BEGIN
-    DELETE FROM cw_credreserve r
+    DELETE FROM dbo.cw_credreserve r
      WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a
                         WHERE a.pid = r.pid AND (a.backend_start IS NULL OR r.started IS NULL OR a.backend_start = r.started))
         OR (r.yyyymm = p_yyyymm AND r.credtypeid = 0
-            AND EXISTS (SELECT 1 FROM cw_pingzhengm m WHERE m.yyyymm = r.yyyymm AND m.credno = r.num))
+            AND EXISTS (SELECT 1 FROM dbo.cw_pingzhengm m WHERE m.yyyymm = r.yyyymm AND m.credno = r.num))
         OR (r.yyyymm = p_yyyymm AND r.credtypeid > 0
-            AND EXISTS (SELECT 1 FROM cw_pingzhengm m WHERE m.yyyymm = r.yyyymm AND m.credtypeid = r.credtypeid
+            AND EXISTS (SELECT 1 FROM dbo.cw_pingzhengm m WHERE m.yyyymm = r.yyyymm AND m.credtypeid = r.credtypeid
                            AND m.credcode = r.num));
-    SELECT num INTO n FROM cw_credreserve
+    SELECT num INTO n FROM dbo.cw_credreserve
      WHERE yyyymm = p_yyyymm AND credtypeid = p_credtypeid AND pid = pg_backend_pid()
        AND started IS NOT DISTINCT FROM me_started
      ORDER BY num LIMIT 1;
@@ -97,13 +97,13 @@ BEGIN
         RETURN n;
     END IF;
     IF p_credtypeid = 0 THEN
-        SELECT max(credno) INTO n FROM cw_pingzhengm WHERE yyyymm = p_yyyymm;
+        SELECT max(credno) INTO n FROM dbo.cw_pingzhengm WHERE yyyymm = p_yyyymm;
     ELSE
-        SELECT max(credcode) INTO n FROM cw_pingzhengm WHERE yyyymm = p_yyyymm AND credtypeid = p_credtypeid;
+        SELECT max(credcode) INTO n FROM dbo.cw_pingzhengm WHERE yyyymm = p_yyyymm AND credtypeid = p_credtypeid;
     END IF;
-    n := greatest(coalesce(n, 0), coalesce((SELECT max(num) FROM cw_credreserve
+    n := greatest(coalesce(n, 0), coalesce((SELECT max(num) FROM dbo.cw_credreserve
                                              WHERE yyyymm = p_yyyymm AND credtypeid = p_credtypeid), 0)) + 1;
-    INSERT INTO cw_credreserve (yyyymm, credtypeid, num, pid, started) VALUES (p_yyyymm, p_credtypeid, n, pg_backend_pid(), me_started);
+    INSERT INTO dbo.cw_credreserve (yyyymm, credtypeid, num, pid, started) VALUES (p_yyyymm, p_credtypeid, n, pg_backend_pid(), me_started);
     RETURN n;
 END $$;
 
@@ -122,9 +122,9 @@ END $$;
 -- Whether another voucher of the finance period already has the numbers (1) or not (0).
 CREATE OR REPLACE FUNCTION check_cred_code_no(p_billid text, p_credtypeid integer, p_credno bigint, p_credcode bigint)
 RETURNS TABLE (crednocf integer, credcodecf integer) LANGUAGE sql STABLE AS $$
-    SELECT CASE WHEN EXISTS (SELECT 1 FROM cw_pingzhengm m WHERE m.yyyymm = kv_finance_period() AND m.credno = p_credno
+    SELECT CASE WHEN EXISTS (SELECT 1 FROM dbo.cw_pingzhengm m WHERE m.yyyymm = kv_finance_period() AND m.credno = p_credno
                                 AND m.billid IS DISTINCT FROM p_billid) THEN 1 ELSE 0 END,
-           CASE WHEN EXISTS (SELECT 1 FROM cw_pingzhengm m WHERE m.yyyymm = kv_finance_period()
+           CASE WHEN EXISTS (SELECT 1 FROM dbo.cw_pingzhengm m WHERE m.yyyymm = kv_finance_period()
                                 AND m.credtypeid = p_credtypeid AND m.credcode = p_credcode
                                 AND m.billid IS DISTINCT FROM p_billid) THEN 1 ELSE 0 END
 $$;
@@ -167,10 +167,10 @@ BEGIN
     IF TG_OP = 'INSERT' OR new.credno <> old.credno OR new.credcode <> old.credcode
        OR new.credtypeid <> old.credtypeid OR new.yyyymm <> old.yyyymm THEN
         PERFORM kv_voucher_number_lock(new.yyyymm);
-        IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE yyyymm = new.yyyymm AND credno = new.credno AND billid <> new.billid) THEN
+        IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = new.yyyymm AND credno = new.credno AND billid <> new.billid) THEN
             RAISE EXCEPTION '凭证序号已经存在' USING ERRCODE = 'P0001';
         END IF;
-        IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE yyyymm = new.yyyymm AND credtypeid = new.credtypeid
+        IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = new.yyyymm AND credtypeid = new.credtypeid
                       AND credcode = new.credcode AND billid <> new.billid) THEN
             RAISE EXCEPTION '凭证号已经存在' USING ERRCODE = 'P0001';
         END IF;
@@ -192,7 +192,7 @@ BEGIN
     FOR id IN SELECT DISTINCT x FROM unnest(CASE TG_OP WHEN 'INSERT' THEN ARRAY[new.billid]
                                                       WHEN 'DELETE' THEN ARRAY[old.billid]
                                                       ELSE ARRAY[old.billid, new.billid] END) x LOOP
-        IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE billid = id AND flagcheck = 1) THEN
+        IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE billid = id AND flagcheck = 1) THEN
             RAISE EXCEPTION '%', CASE TG_OP WHEN 'DELETE' THEN '此凭证已经审核，不能删除！'
                                             ELSE '此凭证已经审核，不能修改！' END USING ERRCODE = 'P0001';
         END IF;
@@ -200,7 +200,7 @@ BEGIN
     IF TG_OP <> 'DELETE' AND coalesce(new.debit, 0) <> 0 AND coalesce(new.credit, 0) <> 0 THEN
         RAISE EXCEPTION '一条分录只能有借方或贷方金额' USING ERRCODE = 'P0001';
     END IF;
-    IF TG_OP <> 'DELETE' AND NOT EXISTS (SELECT 1 FROM iteminfo WHERE itembm = new.itembm AND detailflag = 1) THEN
+    IF TG_OP <> 'DELETE' AND NOT EXISTS (SELECT 1 FROM dbo.iteminfo WHERE itembm = new.itembm AND detailflag = 1) THEN
         RAISE EXCEPTION '必须是明细科目: %', new.itembm USING ERRCODE = 'P0001';
     END IF;
     RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
@@ -215,10 +215,10 @@ DECLARE
     d  numeric;
     c  numeric;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM cw_pingzhengm WHERE billid = id) THEN
+    IF NOT EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE billid = id) THEN
         RETURN NULL;   -- the voucher is gone with its lines
     END IF;
-    SELECT coalesce(sum(debit), 0), coalesce(sum(credit), 0) INTO d, c FROM cw_pingzhengd WHERE billid = id;
+    SELECT coalesce(sum(debit), 0), coalesce(sum(credit), 0) INTO d, c FROM dbo.cw_pingzhengd WHERE billid = id;
     IF d <> c THEN
         RAISE EXCEPTION '借方与贷方金额不等，不能保存！' USING ERRCODE = 'P0001',
               DETAIL = format('voucher %s: debit %s, credit %s', id, d, c);

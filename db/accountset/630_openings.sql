@@ -44,7 +44,7 @@ CREATE OR REPLACE FUNCTION kv_initbala_sums(p_itembm text, p_dcflag integer,
 LANGUAGE sql STABLE AS $$
     SELECT coalesce(sum(CASE WHEN c.dcflag = p_dcflag THEN c.balance ELSE -c.balance END), 0),
            coalesce(sum(c.debit), 0), coalesce(sum(c.credit), 0), coalesce(sum(c.plhavedone), 0)
-      FROM cw_initbala c JOIN iteminfo i ON i.itembm = c.itembm
+      FROM dbo.cw_initbala c JOIN dbo.iteminfo i ON i.itembm = c.itembm
      WHERE i.prevno = p_itembm
 $$;
 
@@ -54,14 +54,14 @@ DECLARE
     code text := p_itembm;
 BEGIN
     WHILE code IS NOT NULL AND code <> '0000' LOOP
-        IF EXISTS (SELECT 1 FROM iteminfo WHERE prevno = code) THEN
-            UPDATE cw_initbala p
+        IF EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = code) THEN
+            UPDATE dbo.cw_initbala p
                SET balance = s.balance, debit = s.debit, credit = s.credit, plhavedone = s.plhavedone
-              FROM kv_initbala_sums(code, (SELECT dcflag FROM cw_initbala WHERE itembm = code)) s
+              FROM kv_initbala_sums(code, (SELECT dcflag FROM dbo.cw_initbala WHERE itembm = code)) s
              WHERE p.itembm = code
                AND (p.balance, p.debit, p.credit, p.plhavedone) IS DISTINCT FROM (s.balance, s.debit, s.credit, s.plhavedone);
         END IF;
-        SELECT prevno INTO code FROM iteminfo WHERE itembm = code;
+        SELECT prevno INTO code FROM dbo.iteminfo WHERE itembm = code;
     END LOOP;
 END $$;
 
@@ -71,11 +71,11 @@ BEGIN
     IF pg_trigger_depth() > 1 THEN
         RETURN NULL;
     END IF;
-    IF TG_OP = 'UPDATE' AND coalesce((SELECT cw_status FROM accinfo WHERE guid = '0001'), 0) = 1
+    IF TG_OP = 'UPDATE' AND coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1
        AND (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (old.balance, old.debit, old.credit, old.plhavedone) THEN
         RAISE EXCEPTION '财务帐套已经启用，期初数据不能修改' USING ERRCODE = 'P0001';
     END IF;
-    PERFORM kv_initbala_rollup((SELECT prevno FROM iteminfo WHERE itembm = CASE WHEN TG_OP = 'DELETE' THEN old.itembm ELSE new.itembm END));
+    PERFORM kv_initbala_rollup((SELECT prevno FROM dbo.iteminfo WHERE itembm = CASE WHEN TG_OP = 'DELETE' THEN old.itembm ELSE new.itembm END));
     RETURN NULL;
 END $$;
 CREATE TRIGGER kv_initbala_after AFTER INSERT OR UPDATE OR DELETE ON cw_initbala
@@ -85,7 +85,7 @@ CREATE TRIGGER kv_initbala_after AFTER INSERT OR UPDATE OR DELETE ON cw_initbala
 -- sums (which the roll-up writes); a session setting cannot switch this off.
 CREATE OR REPLACE FUNCTION kv_initbala_before() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    IF EXISTS (SELECT 1 FROM iteminfo WHERE prevno = new.itembm)
+    IF EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = new.itembm)
        AND (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (old.balance, old.debit, old.credit, old.plhavedone)
        AND (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM
            (SELECT (s.balance, s.debit, s.credit, s.plhavedone) FROM kv_initbala_sums(new.itembm, new.dcflag) s) THEN
@@ -101,13 +101,13 @@ CREATE OR REPLACE FUNCTION initialcw_initbala() RETURNS void LANGUAGE plpgsql AS
 DECLARE
     code text;
 BEGIN
-    IF coalesce((SELECT cw_status FROM accinfo WHERE guid = '0001'), 0) = 1 THEN
+    IF coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1 THEN
         RETURN;
     END IF;
-    INSERT INTO cw_initbala (itembm, dcflag)
-    SELECT itembm, jhd FROM iteminfo i WHERE NOT EXISTS (SELECT 1 FROM cw_initbala b WHERE b.itembm = i.itembm);
-    UPDATE cw_initbala b SET dcflag = i.jhd FROM iteminfo i WHERE i.itembm = b.itembm AND b.dcflag <> i.jhd;
-    FOR code IN SELECT itembm FROM iteminfo WHERE detailflag = 0 ORDER BY kmjc DESC LOOP
+    INSERT INTO dbo.cw_initbala (itembm, dcflag)
+    SELECT itembm, jhd FROM dbo.iteminfo i WHERE NOT EXISTS (SELECT 1 FROM dbo.cw_initbala b WHERE b.itembm = i.itembm);
+    UPDATE dbo.cw_initbala b SET dcflag = i.jhd FROM dbo.iteminfo i WHERE i.itembm = b.itembm AND b.dcflag <> i.jhd;
+    FOR code IN SELECT itembm FROM dbo.iteminfo WHERE detailflag = 0 ORDER BY kmjc DESC LOOP
         PERFORM kv_initbala_rollup(code);
     END LOOP;
 END $$;
@@ -123,7 +123,7 @@ LANGUAGE sql STABLE AS $$
            b.debit, b.credit, b.balance,
            CASE WHEN b.dcflag = 1 THEN b.balance ELSE 0 END, CASE WHEN b.dcflag = 1 THEN 0 ELSE b.balance END,
            b.plhavedone, 0
-      FROM cw_initbala b JOIN iteminfo i ON i.itembm = b.itembm
+      FROM dbo.cw_initbala b JOIN dbo.iteminfo i ON i.itembm = b.itembm
       CROSS JOIN LATERAL (SELECT CASE WHEN b.dcflag = 1 THEN b.balance - b.debit + b.credit
                                       ELSE b.balance + b.debit - b.credit END AS v) y
      ORDER BY b.itembm

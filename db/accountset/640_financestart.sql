@@ -5,21 +5,21 @@ RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
     p char(6) := trim(p_start_yyyymm);
 BEGIN
-    PERFORM 1 FROM accinfo WHERE guid = '0001' FOR UPDATE;
+    PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
     issuccess := 0;
     IF p !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
         returnstring := '启用期间不正确';
-    ELSIF coalesce((SELECT cw_status FROM accinfo WHERE guid = '0001'), 0) = 1 THEN
+    ELSIF coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1 THEN
         returnstring := '财务帐套已经启用';
     ELSE
         PERFORM initialcw_initbala();
         IF (SELECT pinghengflag FROM get_cw_initbala_pingheng()) <> 1 THEN
             returnstring := '试算平衡尚未通过！';
         ELSE
-            UPDATE accinfo SET cw_status = 1, cw_startyyyymm = p,
+            UPDATE dbo.accinfo SET cw_status = 1, cw_startyyyymm = p,
                                cw_startdate = coalesce(p_start_yyyymmdd::date, current_date)
              WHERE guid = '0001';
-            INSERT INTO accoptions (optionname, optionvalue, memo) VALUES ('CW_YYYYMM', p, '财务当前期间')
+            INSERT INTO dbo.accoptions (optionname, optionvalue, memo) VALUES ('CW_YYYYMM', p, '财务当前期间')
             ON CONFLICT (optionname) DO UPDATE SET optionvalue = excluded.optionvalue;
             issuccess := 1;
             returnstring := '';

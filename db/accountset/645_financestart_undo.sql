@@ -8,16 +8,16 @@ BEGIN
         RAISE EXCEPTION '只有系统管理员才能反启用财务帐套' USING ERRCODE = '42501';
     END IF;
     PERFORM kv_books_lock(false);
-    PERFORM 1 FROM accinfo WHERE guid = '0001' FOR UPDATE;
+    PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
     issuccess := 0;
-    IF coalesce((SELECT cw_status FROM accinfo WHERE guid = '0001'), 0) <> 1 THEN
+    IF coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) <> 1 THEN
         returnstring := '财务帐套未启用';
-    ELSIF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE flagpost = 1)
-          OR (SELECT optionvalue FROM accoptions WHERE optionname = 'CW_YYYYMM')
-             IS DISTINCT FROM (SELECT cw_startyyyymm::text FROM accinfo WHERE guid = '0001') THEN
+    ELSIF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE flagpost = 1)
+          OR (SELECT optionvalue FROM dbo.accoptions WHERE optionname = 'CW_YYYYMM')
+             IS DISTINCT FROM (SELECT cw_startyyyymm::text FROM dbo.accinfo WHERE guid = '0001') THEN
         returnstring := '已经有凭证登帐，不能反启用帐套！';
     ELSE
-        UPDATE accinfo SET cw_status = 0, cw_startdate = NULL WHERE guid = '0001';
+        UPDATE dbo.accinfo SET cw_status = 0, cw_startdate = NULL WHERE guid = '0001';
         issuccess := 1;
         returnstring := '反启用帐套成功';
     END IF;

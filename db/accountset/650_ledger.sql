@@ -49,28 +49,28 @@ BEGIN
 END $$;
 
 CREATE OR REPLACE FUNCTION kv_books_started() RETURNS boolean LANGUAGE sql STABLE AS $$
-    SELECT coalesce((SELECT cw_status FROM accinfo WHERE guid = '0001'), 0) = 1
+    SELECT coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1
 $$;
 
 -- The first period of the books (their start), NULL before they start.
 CREATE OR REPLACE FUNCTION kv_books_start() RETURNS char(6) LANGUAGE sql STABLE AS $$
-    SELECT CASE WHEN cw_status = 1 THEN cw_startyyyymm::char(6) END FROM accinfo WHERE guid = '0001'
+    SELECT CASE WHEN cw_status = 1 THEN cw_startyyyymm::char(6) END FROM dbo.accinfo WHERE guid = '0001'
 $$;
 
 -- Adds (sign 1) or takes away (sign -1) the lines of the vouchers to the period's balances of
 -- their subjects and every parent subject, in subject order.
 CREATE OR REPLACE FUNCTION kv_ledger_apply(p_yyyymm char(6), p_billids text[], p_sign integer) RETURNS void
 LANGUAGE sql AS $$
-    INSERT INTO cw_balance AS b (yyyymm, itembm, debit, credit, cfdebit, cfcredit, ydebit, ycredit, ycfdebit, ycfcredit)
+    INSERT INTO dbo.cw_balance AS b (yyyymm, itembm, debit, credit, cfdebit, cfcredit, ydebit, ycredit, ycfdebit, ycfcredit)
     SELECT p_yyyymm, a.itembm, p_sign * sum(m.d), p_sign * sum(m.c), p_sign * sum(m.cd), p_sign * sum(m.cc),
            p_sign * sum(m.d), p_sign * sum(m.c), p_sign * sum(m.cd), p_sign * sum(m.cc)
       FROM (SELECT d.itembm, sum(d.debit) AS d, sum(d.credit) AS c,
                    sum(CASE WHEN h.jzsyflag = 1 THEN d.debit ELSE 0 END) AS cd,
                    sum(CASE WHEN h.jzsyflag = 1 THEN d.credit ELSE 0 END) AS cc
-              FROM cw_pingzhengd d JOIN cw_pingzhengm h ON h.billid = d.billid
+              FROM dbo.cw_pingzhengd d JOIN dbo.cw_pingzhengm h ON h.billid = d.billid
              WHERE d.billid = ANY (p_billids)
              GROUP BY d.itembm) m
-      JOIN iteminfo a ON m.itembm LIKE a.itembm || '%'
+      JOIN dbo.iteminfo a ON m.itembm LIKE a.itembm || '%'
      GROUP BY a.itembm
      ORDER BY a.itembm
     ON CONFLICT (yyyymm, itembm) DO UPDATE
@@ -84,7 +84,7 @@ $$;
 CREATE OR REPLACE FUNCTION kv_ledger_mark(p_billids text[], p_post integer, p_user text) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM set_config('kv.posting', 'on', true);
-    UPDATE cw_pingzhengm
+    UPDATE dbo.cw_pingzhengm
        SET flagpost = p_post, billpost = CASE WHEN p_post = 1 THEN p_user END,
            postdate2 = CASE WHEN p_post = 1 THEN localtimestamp END
      WHERE billid = ANY (p_billids);
@@ -111,20 +111,22 @@ BEGIN
 END $$;
 
 -- 凭证登帐: books every audited, unbooked voucher of the current finance period. Answers how
--- many were booked and how many stay unbooked because nobody audited them.
+-- many were booked and how many stay unbooked because nobody audited them. The booker is the
+-- session's operator (the name passed counts only in the owner's sessions).
 CREATE OR REPLACE FUNCTION cw_dengzhang(p_username text DEFAULT NULL, p_yyyymm text DEFAULT NULL)
 RETURNS TABLE (booked integer, unaudited integer) LANGUAGE plpgsql AS $$
 DECLARE
+    who text := kv_operator_name(p_username);
     p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！');
     ids text[];
 BEGIN
     SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
-      FROM (SELECT billid FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 1
+      FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 1
              ORDER BY billid FOR UPDATE) v;
     PERFORM kv_ledger_apply(p, ids, 1);
-    PERFORM kv_ledger_mark(ids, 1, p_username);
+    PERFORM kv_ledger_mark(ids, 1, who);
     booked := cardinality(ids);
-    unaudited := (SELECT count(*) FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 0);
+    unaudited := (SELECT count(*) FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 0);
     RETURN NEXT;
 END $$;
 
@@ -136,7 +138,7 @@ DECLARE
     ids text[];
 BEGIN
     SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
-      FROM (SELECT billid FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 1 ORDER BY billid FOR UPDATE) v;
+      FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 1 ORDER BY billid FOR UPDATE) v;
     PERFORM kv_ledger_apply(p, ids, -1);
     PERFORM kv_ledger_mark(ids, 0, NULL);
     unbooked := cardinality(ids);
@@ -152,8 +154,9 @@ END $$;
 CREATE OR REPLACE FUNCTION cw_jiezhuansy(p_jiezhuanflag integer, p_dengzhangflag integer, p_username text DEFAULT NULL)
 RETURNS TABLE (returnstring varchar, flagreturn integer) LANGUAGE plpgsql AS $$
 DECLARE
+    who    text := kv_operator_name(p_username);
     p      char(6) := kv_open_period(NULL, '财务帐套未启用，不能进行结转损益');
-    profit text := (SELECT benianlrkemu FROM accinfo WHERE guid = '0001');
+    profit text := (SELECT benianlrkemu FROM dbo.accinfo WHERE guid = '0001');
     id     text;
     word   integer;
     net    numeric := 0;
@@ -163,34 +166,34 @@ DECLARE
     n      integer := 0;
 BEGIN
     flagreturn := 0;
-    IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
+    IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
         returnstring := '本会计期间有未登帐的凭证，不能进行结转损益！';
         RETURN NEXT;
         RETURN;
     END IF;
-    IF NOT EXISTS (SELECT 1 FROM iteminfo WHERE itembm = profit AND detailflag = 1) THEN
+    IF NOT EXISTS (SELECT 1 FROM dbo.iteminfo WHERE itembm = profit AND detailflag = 1) THEN
         returnstring := '本年利润科目未设置或不是明细科目';
         RETURN NEXT;
         RETURN;
     END IF;
-    IF NOT EXISTS (SELECT 1 FROM cw_balance b JOIN iteminfo i ON i.itembm = b.itembm
+    IF NOT EXISTS (SELECT 1 FROM dbo.cw_balance b JOIN dbo.iteminfo i ON i.itembm = b.itembm
                     WHERE b.yyyymm = p AND i.zl = 5 AND i.detailflag = 1 AND b.closing <> 0) THEN
         flagreturn := 1;
         returnstring := '本期没有需要结转的损益';
         RETURN NEXT;
         RETURN;
     END IF;
-    word := coalesce((SELECT min(credtypeid) FROM credtype WHERE currset = 1 AND name = '转'),
-                     (SELECT min(credtypeid) FROM credtype WHERE currset = 1), 1);
+    word := coalesce((SELECT min(credtypeid) FROM dbo.credtype WHERE currset = 1 AND name = '转'),
+                     (SELECT min(credtypeid) FROM dbo.credtype WHERE currset = 1), 1);
     id := (SELECT r_keyvalue FROM get_cwpz_billid());
     PERFORM kv_voucher_number_lock(p);
     PERFORM set_config('kv.posting', 'on', true);
-    INSERT INTO cw_pingzhengm (billid, code, billtype, billdate, yyyymm, makeman, credtypeid, credno, credcode,
+    INSERT INTO dbo.cw_pingzhengm (billid, code, billtype, billdate, yyyymm, makeman, credtypeid, credno, credcode,
                                flagcheck, billmaker, billcheck, billnumber, jzsyflag, memo)
-    VALUES (id, id, 888, (to_date(p || '01', 'YYYYMMDD') + interval '1 month - 1 day')::date, p, p_username, word,
-            kv_voucher_next(p, 0), kv_voucher_next(p, word), 1, p_username, p_username, 0, 1, '结转本期损益');
+    VALUES (id, id, 888, (to_date(p || '01', 'YYYYMMDD') + interval '1 month - 1 day')::date, p, who, word,
+            kv_voucher_next(p, 0), kv_voucher_next(p, word), 1, who, who, 0, 1, '结转本期损益');
     FOR r IN SELECT b.itembm, i.jhd, b.closing AS bal
-               FROM cw_balance b JOIN iteminfo i ON i.itembm = b.itembm
+               FROM dbo.cw_balance b JOIN dbo.iteminfo i ON i.itembm = b.itembm
               WHERE b.yyyymm = p AND i.zl = 5 AND i.detailflag = 1 AND b.closing <> 0
               ORDER BY b.itembm LOOP
         n := n + 1;
@@ -198,36 +201,36 @@ BEGIN
         IF p_jiezhuanflag = 2 THEN
             IF r.jhd = 1 THEN
                 exp := exp + r.bal;
-                INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+                INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
                 VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', r.itembm, 0, r.bal);
             ELSE
                 rev := rev - r.bal;
-                INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+                INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
                 VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', r.itembm, -r.bal, 0);
             END IF;
         ELSE
-            INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+            INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
             VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', r.itembm,
                     greatest(-r.bal, 0), greatest(r.bal, 0));
         END IF;
     END LOOP;
     IF p_jiezhuanflag = 2 THEN
         IF exp <> 0 THEN
-            INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+            INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
             VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, exp, 0);
         END IF;
         IF rev <> 0 THEN
-            INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+            INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
             VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, 0, rev);
         END IF;
     ELSIF net <> 0 THEN
-        INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+        INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
         VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, greatest(net, 0), greatest(-net, 0));
     END IF;
     PERFORM set_config('kv.posting', 'off', true);
     IF p_dengzhangflag = 1 THEN
         PERFORM kv_ledger_apply(p, ARRAY[id], 1);
-        PERFORM kv_ledger_mark(ARRAY[id], 1, p_username);
+        PERFORM kv_ledger_mark(ARRAY[id], 1, who);
     END IF;
     flagreturn := 2;
     returnstring := '成功结转完毕';
@@ -244,20 +247,20 @@ DECLARE
     newyear boolean := substr(n, 1, 4) <> substr(p, 1, 4);
 BEGIN
     issuccess := 0;
-    IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
+    IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
         returnstring := '本会计期间有未登帐的凭证，不能进行期末结账！';
         RETURN NEXT;
         RETURN;
     END IF;
-    DELETE FROM cw_balance WHERE yyyymm = n;
-    INSERT INTO cw_balance (yyyymm, itembm, opening, ydebit, ycredit, ycfdebit, ycfcredit)
+    DELETE FROM dbo.cw_balance WHERE yyyymm = n;
+    INSERT INTO dbo.cw_balance (yyyymm, itembm, opening, ydebit, ycredit, ycfdebit, ycfcredit)
     SELECT n, itembm, closing,
            CASE WHEN newyear THEN 0 ELSE ydebit END, CASE WHEN newyear THEN 0 ELSE ycredit END,
            CASE WHEN newyear THEN 0 ELSE ycfdebit END, CASE WHEN newyear THEN 0 ELSE ycfcredit END
-      FROM cw_balance
+      FROM dbo.cw_balance
      WHERE yyyymm = p AND (closing <> 0 OR (NOT newyear AND (ydebit <> 0 OR ycredit <> 0)))
      ORDER BY itembm;
-    UPDATE accoptions SET optionvalue = n WHERE optionname = 'CW_YYYYMM';
+    UPDATE dbo.accoptions SET optionvalue = n WHERE optionname = 'CW_YYYYMM';
     issuccess := 1;
     returnstring := '成功结账！';
     RETURN NEXT;
@@ -278,20 +281,20 @@ BEGIN
         RETURN NEXT;
         RETURN;
     END IF;
-    IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE yyyymm = p AND flagpost = 1) THEN
+    IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 1) THEN
         returnstring := '本会计期间有登帐的凭证，不能反结账！';
         RETURN NEXT;
         RETURN;
     END IF;
-    DELETE FROM cw_balance WHERE yyyymm = p;
-    UPDATE accoptions SET optionvalue = prev WHERE optionname = 'CW_YYYYMM';
+    DELETE FROM dbo.cw_balance WHERE yyyymm = p;
+    UPDATE dbo.accoptions SET optionvalue = prev WHERE optionname = 'CW_YYYYMM';
     IF p_flagdel = 1 THEN
         SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
-          FROM (SELECT billid FROM cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1 AND flagpost = 1
+          FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1 AND flagpost = 1
                  ORDER BY billid FOR UPDATE) v;
         PERFORM kv_ledger_apply(prev, ids, -1);
         PERFORM set_config('kv.posting', 'on', true);
-        DELETE FROM cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1;
+        DELETE FROM dbo.cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1;
         PERFORM set_config('kv.posting', 'off', true);
     END IF;
     issuccess := 1;
@@ -303,11 +306,11 @@ END $$;
 -- when they are un-started.
 CREATE OR REPLACE FUNCTION kv_ledger_start() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    DELETE FROM cw_balance;
+    DELETE FROM dbo.cw_balance;
     IF new.cw_status = 1 THEN
-        INSERT INTO cw_balance (yyyymm, itembm, opening, ydebit, ycredit)
+        INSERT INTO dbo.cw_balance (yyyymm, itembm, opening, ydebit, ycredit)
         SELECT new.cw_startyyyymm, b.itembm, CASE WHEN b.dcflag = 1 THEN b.balance ELSE -b.balance END, b.debit, b.credit
-          FROM cw_initbala b
+          FROM dbo.cw_initbala b
          WHERE b.balance <> 0 OR b.debit <> 0 OR b.credit <> 0
          ORDER BY b.itembm;
     END IF;

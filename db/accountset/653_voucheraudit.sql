@@ -7,7 +7,7 @@ CREATE OR REPLACE FUNCTION cw_pingzheng_shenhe(p_billids text[])
 RETURNS TABLE (audited integer, booked integer, closed integer, refused integer, refusal varchar)
 LANGUAGE plpgsql AS $$
 DECLARE
-    who     text := dbo.kv_session_username();
+    who     text := dbo.kv_operator_name();
     started boolean;
     p       char(6);
     r       record;

@@ -14,9 +14,9 @@ $$;
 -- Voucher lines with the first-level subject code, for the subject summary.
 CREATE OR REPLACE VIEW view_cw_pingzheng_code4 AS
 SELECT m.billid, m.billdate, m.yyyymm, m.flagpost, m.credtypeid, m.credcode, m.credno, d.itemno, d.itembm,
-       left(d.itembm, (SELECT coalesce(step0, 4) FROM accinfo WHERE guid = '0001')) AS itembmcode,
+       left(d.itembm, (SELECT coalesce(step0, 4) FROM dbo.accinfo WHERE guid = '0001')) AS itembmcode,
        d.debit, d.credit
-  FROM cw_pingzhengm m JOIN cw_pingzhengd d ON d.billid = m.billid;
+  FROM dbo.cw_pingzhengm m JOIN dbo.cw_pingzhengd d ON d.billid = m.billid;
 
 -- Per subject of the range and level (level 0: all levels): opening, movement and closing of
 -- the periods, and the year's totals at the end period.
@@ -26,12 +26,12 @@ RETURNS TABLE (itembm varchar, fullname varchar, jhd integer, kmjc integer, open
 LANGUAGE sql STABLE AS $$
     WITH r AS (SELECT * FROM kv_ledger_range(p_begin, p_end)),
          m AS (SELECT b.itembm, sum(b.debit) AS d, sum(b.credit) AS c
-                 FROM cw_balance b, r WHERE b.yyyymm BETWEEN r.bp AND r.ep GROUP BY b.itembm)
+                 FROM dbo.cw_balance b, r WHERE b.yyyymm BETWEEN r.bp AND r.ep GROUP BY b.itembm)
     SELECT i.itembm, i.fullname, i.jhd, i.kmjc, coalesce(o.opening, 0), coalesce(m.d, 0), coalesce(m.c, 0),
            coalesce(o.opening, 0) + coalesce(m.d, 0) - coalesce(m.c, 0), coalesce(e.ydebit, 0), coalesce(e.ycredit, 0)
-      FROM iteminfo i CROSS JOIN r
-      LEFT JOIN cw_balance o ON o.yyyymm = r.bp AND o.itembm = i.itembm
-      LEFT JOIN cw_balance e ON e.yyyymm = r.ep AND e.itembm = i.itembm
+      FROM dbo.iteminfo i CROSS JOIN r
+      LEFT JOIN dbo.cw_balance o ON o.yyyymm = r.bp AND o.itembm = i.itembm
+      LEFT JOIN dbo.cw_balance e ON e.yyyymm = r.ep AND e.itembm = i.itembm
       LEFT JOIN m ON m.itembm = i.itembm
      WHERE i.itembm BETWEEN coalesce(nullif(trim(p_begin_itembm), ''), '0') AND coalesce(nullif(trim(p_end_itembm), ''), '9999999999')
        AND (coalesce(p_level, 0) <= 0 OR i.kmjc <= p_level)
@@ -78,16 +78,16 @@ RETURNS TABLE (id bigint, billid varchar, billtype integer, billcode varchar, bi
                counter varchar, jhd integer, yyyymm char(6))
 LANGUAGE sql STABLE AS $$
     WITH r AS (SELECT * FROM kv_ledger_range(p_begin, p_end)),
-         s AS (SELECT i.itembm, i.jhd FROM iteminfo i WHERE i.itembm = trim(p_itembm)),
-         per AS (SELECT b.* FROM cw_balance b, s, r WHERE b.itembm = s.itembm AND b.yyyymm BETWEEN r.bp AND r.ep),
+         s AS (SELECT i.itembm, i.jhd FROM dbo.iteminfo i WHERE i.itembm = trim(p_itembm)),
+         per AS (SELECT b.* FROM dbo.cw_balance b, s, r WHERE b.itembm = s.itembm AND b.yyyymm BETWEEN r.bp AND r.ep),
          l AS (SELECT m.yyyymm, m.billid, m.billdate, m.credno, d.itemno, (t.name || m.credcode)::varchar AS code,
                       d.brief, d.debit, d.credit, d.memo,
-                      (SELECT o.itembm FROM cw_pingzhengd o
+                      (SELECT o.itembm FROM dbo.cw_pingzhengd o
                         WHERE o.billid = d.billid AND o.itemno <> d.itemno
                           AND ((d.debit <> 0 AND o.credit <> 0) OR (d.debit = 0 AND o.debit <> 0))
                         ORDER BY o.itemno LIMIT 1) AS counter
-                 FROM cw_pingzhengm m JOIN cw_pingzhengd d ON d.billid = m.billid
-                 JOIN credtype t ON t.credtypeid = m.credtypeid, s, r
+                 FROM dbo.cw_pingzhengm m JOIN dbo.cw_pingzhengd d ON d.billid = m.billid
+                 JOIN dbo.credtype t ON t.credtypeid = m.credtypeid, s, r
                 WHERE m.yyyymm BETWEEN r.bp AND r.ep AND m.flagpost = 1 AND d.itembm LIKE s.itembm || '%'),
          x AS (
             SELECT r.bp AS yyyymm, 0 AS k, NULL::date AS dt, 0::bigint AS no, ''::varchar AS item,
@@ -150,10 +150,10 @@ LANGUAGE sql STABLE AS $$
               FROM s, r
             UNION ALL
             SELECT s.itembm, s.fullname, s.jhd, b.yyyymm, 2, '本期合计', b.debit, b.credit, b.closing
-              FROM s JOIN cw_balance b ON b.itembm = s.itembm, r WHERE b.yyyymm BETWEEN r.bp AND r.ep
+              FROM s JOIN dbo.cw_balance b ON b.itembm = s.itembm, r WHERE b.yyyymm BETWEEN r.bp AND r.ep
             UNION ALL
             SELECT s.itembm, s.fullname, s.jhd, b.yyyymm, 3, '本年累计', b.ydebit, b.ycredit, b.closing
-              FROM s JOIN cw_balance b ON b.itembm = s.itembm, r WHERE b.yyyymm BETWEEN r.bp AND r.ep)
+              FROM s JOIN dbo.cw_balance b ON b.itembm = s.itembm, r WHERE b.yyyymm BETWEEN r.bp AND r.ep)
     SELECT row_number() OVER (ORDER BY x.itembm, x.yyyymm, x.k), NULL::varchar, NULL::integer, x.fullname,
            NULL::date, x.brief, x.jhd * x.bal, NULL::varchar, x.debit, x.credit,
            (substr(x.yyyymm, 1, 4) || '.' || substr(x.yyyymm, 5, 2))::varchar, x.itembm, x.jhd

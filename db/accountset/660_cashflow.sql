@@ -34,9 +34,9 @@ CREATE TABLE cw_cashitemtmp (
 -- An item is a detail item while no other item's code starts with its code.
 CREATE OR REPLACE FUNCTION kv_cash_detailflags() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    UPDATE cw_cash c SET detailflag = x.f
-      FROM (SELECT a.cw_cashid, CASE WHEN EXISTS (SELECT 1 FROM cw_cash b WHERE b.cw_cashid LIKE a.cw_cashid || '_%')
-                                     THEN 0 ELSE 1 END AS f FROM cw_cash a) x
+    UPDATE dbo.cw_cash c SET detailflag = x.f
+      FROM (SELECT a.cw_cashid, CASE WHEN EXISTS (SELECT 1 FROM dbo.cw_cash b WHERE b.cw_cashid LIKE a.cw_cashid || '_%')
+                                     THEN 0 ELSE 1 END AS f FROM dbo.cw_cash a) x
      WHERE x.cw_cashid = c.cw_cashid AND c.detailflag <> x.f;
     RETURN NULL;
 END $$;
@@ -51,11 +51,11 @@ DECLARE
     id text := CASE WHEN TG_OP = 'DELETE' THEN old.billid ELSE new.billid END;
     f  integer;
 BEGIN
-    f := CASE WHEN EXISTS (SELECT 1 FROM cw_pingzhengd d JOIN iteminfo i ON i.itembm = d.itembm
+    f := CASE WHEN EXISTS (SELECT 1 FROM dbo.cw_pingzhengd d JOIN dbo.iteminfo i ON i.itembm = d.itembm
                             WHERE d.billid = id AND i.xjll = 1) THEN 1 ELSE 0 END;
-    IF EXISTS (SELECT 1 FROM cw_pingzhengm WHERE billid = id AND cashmustflag <> f) THEN
+    IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE billid = id AND cashmustflag <> f) THEN
         PERFORM set_config('kv.posting', 'on', true);
-        UPDATE cw_pingzhengm SET cashmustflag = f WHERE billid = id;
+        UPDATE dbo.cw_pingzhengm SET cashmustflag = f WHERE billid = id;
         PERFORM set_config('kv.posting', 'off', true);
     END IF;
     RETURN NULL;
@@ -70,22 +70,22 @@ CREATE CONSTRAINT TRIGGER kv_voucher_cashmust AFTER INSERT ON cw_pingzhengm
 -- detail items go first. Scratch rows of ended sessions are cleared on the way.
 CREATE OR REPLACE FUNCTION cw_cashflow_prepare(p_billid text) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
-    DELETE FROM cw_cashitemtmp t WHERE t.pid = pg_backend_pid()
+    DELETE FROM dbo.cw_cashitemtmp t WHERE t.pid = pg_backend_pid()
         OR NOT EXISTS (SELECT 1 FROM pg_stat_activity a WHERE a.pid = t.pid);
-    DELETE FROM cw_cashitem WHERE billid = p_billid
-       AND cw_cashid NOT IN (SELECT cw_cashid FROM cw_cash WHERE detailflag = 1);
-    INSERT INTO cw_cashitemtmp (cw_cashid, billid, debit, credit)
-    SELECT cw_cashid, billid, debit, credit FROM cw_cashitem WHERE billid = p_billid;
-    INSERT INTO cw_cashitemtmp (cw_cashid, billid, debit, credit)
-    SELECT cw_cashid, p_billid, 0, 0 FROM cw_cash
-     WHERE detailflag = 1 AND cw_cashid NOT IN (SELECT cw_cashid FROM cw_cashitem WHERE billid = p_billid);
+    DELETE FROM dbo.cw_cashitem WHERE billid = p_billid
+       AND cw_cashid NOT IN (SELECT cw_cashid FROM dbo.cw_cash WHERE detailflag = 1);
+    INSERT INTO dbo.cw_cashitemtmp (cw_cashid, billid, debit, credit)
+    SELECT cw_cashid, billid, debit, credit FROM dbo.cw_cashitem WHERE billid = p_billid;
+    INSERT INTO dbo.cw_cashitemtmp (cw_cashid, billid, debit, credit)
+    SELECT cw_cashid, p_billid, 0, 0 FROM dbo.cw_cash
+     WHERE detailflag = 1 AND cw_cashid NOT IN (SELECT cw_cashid FROM dbo.cw_cashitem WHERE billid = p_billid);
 END $$;
 
 -- The difference of the voucher's cash-flow subjects, debit less credit: what its allocation
 -- must come to (inflow less outflow).
 CREATE OR REPLACE FUNCTION cw_cashflow_difference(p_billid text) RETURNS numeric LANGUAGE sql STABLE AS $$
     SELECT coalesce(sum(d.debit), 0) - coalesce(sum(d.credit), 0)
-      FROM cw_pingzhengd d WHERE d.billid = p_billid AND d.itembm IN (SELECT itembm FROM iteminfo WHERE xjll = 1)
+      FROM dbo.cw_pingzhengd d WHERE d.billid = p_billid AND d.itembm IN (SELECT itembm FROM dbo.iteminfo WHERE xjll = 1)
 $$;
 
 -- 现金流量金额分配: stores the session's scratch rows as the voucher's allocation when the
@@ -98,32 +98,32 @@ DECLARE
     got  numeric;
 BEGIN
     flagreturn := 0;
-    PERFORM 1 FROM cw_pingzhengm WHERE billid = p_billid FOR UPDATE;
+    PERFORM 1 FROM dbo.cw_pingzhengm WHERE billid = p_billid FOR UPDATE;
     IF NOT FOUND THEN
         returnstring := '凭证不存在，不能分配现金流量';
         RETURN NEXT;
         RETURN;
     END IF;
-    IF EXISTS (SELECT 1 FROM cw_cashitemtmp t WHERE t.pid = pg_backend_pid() AND t.billid = p_billid
+    IF EXISTS (SELECT 1 FROM dbo.cw_cashitemtmp t WHERE t.pid = pg_backend_pid() AND t.billid = p_billid
                   AND (t.debit < 0 OR t.credit < 0)) THEN
         returnstring := '流入、流出金额不能为负数';
         RETURN NEXT;
         RETURN;
     END IF;
     want := cw_cashflow_difference(p_billid);
-    got := (SELECT coalesce(sum(debit - credit), 0) FROM cw_cashitemtmp t WHERE t.pid = pg_backend_pid() AND t.billid = p_billid);
+    got := (SELECT coalesce(sum(debit - credit), 0) FROM dbo.cw_cashitemtmp t WHERE t.pid = pg_backend_pid() AND t.billid = p_billid);
     IF want <> got THEN
         returnstring := format('分配的流入减流出（%s）与凭证中现金流量科目借贷差额（%s）不等，请重新分配', got, want);
         RETURN NEXT;
         RETURN;
     END IF;
-    DELETE FROM cw_cashitem WHERE billid = p_billid;
-    INSERT INTO cw_cashitem (cw_cashid, billid, debit, credit)
-    SELECT t.cw_cashid, t.billid, t.debit, t.credit FROM cw_cashitemtmp t JOIN cw_cash c ON c.cw_cashid = t.cw_cashid
+    DELETE FROM dbo.cw_cashitem WHERE billid = p_billid;
+    INSERT INTO dbo.cw_cashitem (cw_cashid, billid, debit, credit)
+    SELECT t.cw_cashid, t.billid, t.debit, t.credit FROM dbo.cw_cashitemtmp t JOIN dbo.cw_cash c ON c.cw_cashid = t.cw_cashid
      WHERE t.pid = pg_backend_pid() AND t.billid = p_billid AND c.detailflag = 1 AND (t.debit <> 0 OR t.credit <> 0)
      ORDER BY t.cw_cashid;
     PERFORM set_config('kv.posting', 'on', true);
-    UPDATE cw_pingzhengm SET cashflag = CASE WHEN EXISTS (SELECT 1 FROM cw_cashitem WHERE billid = p_billid) THEN 1 ELSE 0 END
+    UPDATE dbo.cw_pingzhengm SET cashflag = CASE WHEN EXISTS (SELECT 1 FROM dbo.cw_cashitem WHERE billid = p_billid) THEN 1 ELSE 0 END
      WHERE billid = p_billid;
     PERFORM set_config('kv.posting', 'off', true);
     flagreturn := 1;
@@ -134,19 +134,19 @@ END $$;
 -- 现金流量初始数据: the session's opening scratch rows with an amount become the opening data.
 CREATE OR REPLACE FUNCTION cw_cashflow_opening_save() RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
-    IF EXISTS (SELECT 1 FROM cw_cashitemtmp WHERE pid = pg_backend_pid() AND billid = '11111111'
+    IF EXISTS (SELECT 1 FROM dbo.cw_cashitemtmp WHERE pid = pg_backend_pid() AND billid = '11111111'
                   AND (debit < 0 OR credit < 0)) THEN
         RAISE EXCEPTION '流入、流出金额不能为负数' USING ERRCODE = 'P0001';
     END IF;
-    DELETE FROM cw_cashitem WHERE billid = '11111111';
-    INSERT INTO cw_cashitem (cw_cashid, billid, debit, credit)
-    SELECT cw_cashid, billid, debit, credit FROM cw_cashitemtmp
+    DELETE FROM dbo.cw_cashitem WHERE billid = '11111111';
+    INSERT INTO dbo.cw_cashitem (cw_cashid, billid, debit, credit)
+    SELECT cw_cashid, billid, debit, credit FROM dbo.cw_cashitemtmp
      WHERE pid = pg_backend_pid() AND billid = '11111111' AND (debit <> 0 OR credit <> 0)
      ORDER BY cw_cashid;
 END $$;
 
 -- The items of the cash-flow statement that the standards share.
-INSERT INTO cw_cash (cw_cashid, name, dcflag) VALUES
+INSERT INTO dbo.cw_cash (cw_cashid, name, dcflag) VALUES
     ('01', '经营活动产生的现金流量', 1),
     ('0101', '销售商品、提供劳务收到的现金', 1),
     ('0102', '收到的税费返还', 1),

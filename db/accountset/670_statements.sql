@@ -92,7 +92,7 @@ SELECT kv_create_statement('storecw_zcfzbmbm', 'storecw_zcfzbmbd', '{g,h,i,j,k}'
 SELECT kv_create_statement('storecw_zcfzbm', 'storecw_zcfzbd', '{g,h,i,k}');
 SELECT kv_create_statement('storecw_xjllbmbm', 'storecw_xjllbmbd', '{}');
 SELECT kv_create_statement('storecw_xjllbm', 'storecw_xjllbd', '{}');
-INSERT INTO kv_statement_kind VALUES
+INSERT INTO dbo.kv_statement_kind VALUES
     (1, 'storecw_lrbmbm', 'storecw_lrbmbd', 'storecw_lrbm', 'storecw_lrbd', '{a,b,c,d,e,f}', '利润表'),
     (2, 'storecw_zcfzbmbm', 'storecw_zcfzbmbd', 'storecw_zcfzbm', 'storecw_zcfzbd', '{a,b,c,d,e,f,g,h,i,k}', '资产负债表'),
     (3, 'storecw_xjllbmbm', 'storecw_xjllbmbd', 'storecw_xjllbm', 'storecw_xjllbd', '{a,b,c,d,e,f}', '现金流量表');
@@ -111,10 +111,10 @@ BEGIN
         n := n + 1;
         a := split_part(part, ':', 1);
         b := coalesce(nullif(split_part(part, ':', 2), ''), a);
-        IF NOT EXISTS (SELECT 1 FROM iteminfo i WHERE i.itembm = a) THEN
+        IF NOT EXISTS (SELECT 1 FROM dbo.iteminfo i WHERE i.itembm = a) THEN
             RAISE EXCEPTION '科目%不存在', a USING ERRCODE = 'P0001';
         END IF;
-        RETURN QUERY SELECT i.itembm, i.jhd, n FROM iteminfo i
+        RETURN QUERY SELECT i.itembm, i.jhd, n FROM dbo.iteminfo i
                       WHERE length(i.itembm) = length(a) AND i.itembm BETWEEN a AND b;
     END LOOP;
 END $$;
@@ -127,22 +127,22 @@ DECLARE
     v numeric;
 BEGIN
     IF p_fn = 'XJ' THEN
-        IF NOT EXISTS (SELECT 1 FROM cw_cash WHERE cw_cashid = split_part(split_part(p_list, ',', 1), ':', 1)) THEN
+        IF NOT EXISTS (SELECT 1 FROM dbo.cw_cash WHERE cw_cashid = split_part(split_part(p_list, ',', 1), ':', 1)) THEN
             RAISE EXCEPTION '现金流量项目%不存在', split_part(split_part(p_list, ',', 1), ':', 1) USING ERRCODE = 'P0001';
         END IF;
-        side := (SELECT dcflag FROM cw_cash WHERE cw_cashid = split_part(split_part(p_list, ',', 1), ':', 1));
+        side := (SELECT dcflag FROM dbo.cw_cash WHERE cw_cashid = split_part(split_part(p_list, ',', 1), ':', 1));
         SELECT coalesce(sum(i.debit - i.credit), 0) INTO v
-          FROM cw_cashitem i
+          FROM dbo.cw_cashitem i
          WHERE EXISTS (SELECT 1 FROM unnest(string_to_array(regexp_replace(p_list, '\s', '', 'g'), ',')) l
                         WHERE i.cw_cashid LIKE split_part(l, ':', 1) || '%'
                            OR (split_part(l, ':', 2) <> '' AND length(i.cw_cashid) >= length(split_part(l, ':', 1))
                                AND left(i.cw_cashid, length(split_part(l, ':', 1))) BETWEEN split_part(l, ':', 1) AND split_part(l, ':', 2)))
-           AND (i.billid IN (SELECT billid FROM cw_pingzhengm WHERE yyyymm BETWEEN bp AND ep AND flagpost = 1)
+           AND (i.billid IN (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm BETWEEN bp AND ep AND flagpost = 1)
                 OR (i.billid = '11111111' AND y AND left(kv_books_start(), 4) = left(bp, 4)));
         RETURN side * v;
     END IF;
     side := (SELECT s.jhd FROM kv_stmt_subjects(p_list) s ORDER BY s.pos LIMIT 1);
-    side := coalesce(side, (SELECT i.jhd FROM iteminfo i WHERE i.itembm = split_part(split_part(regexp_replace(p_list, '\s', '', 'g'), ',', 1), ':', 1)));
+    side := coalesce(side, (SELECT i.jhd FROM dbo.iteminfo i WHERE i.itembm = split_part(split_part(regexp_replace(p_list, '\s', '', 'g'), ',', 1), ':', 1)));
     SELECT CASE p_fn
              WHEN 'QM' THEN sum(b.closing) FILTER (WHERE b.yyyymm = ep)
              WHEN 'QC' THEN sum(b.opening) FILTER (WHERE b.yyyymm = bp)
@@ -153,13 +153,27 @@ BEGIN
              WHEN 'DF' THEN sum(b.credit) * side
            END
       INTO v
-      FROM cw_balance b
+      FROM dbo.cw_balance b
      WHERE b.yyyymm BETWEEN bp AND ep AND b.itembm IN (SELECT s.itembm FROM kv_stmt_subjects(p_list) s);
     RETURN side * coalesce(v, 0);
 END $$;
 
--- The value of one formula cell ("C5" names the cell; the lines are in the session's scratch
--- table kv_stmt_cells), evaluating the cells it refers to first.
+-- The cells of the statement being filled: scratch rows of the owner's, keyed by the backend
+-- that fills them (a call clears its backend's rows before and after; only the statement
+-- functions write them), so nothing a session made stands in for them.
+CREATE UNLOGGED TABLE kv_stmt_cells (
+    pid     integer NOT NULL,
+    pos     integer NOT NULL,
+    letter  text NOT NULL,
+    text    text,
+    formula text,
+    value   numeric,
+    state   integer,
+    PRIMARY KEY (pid, pos, letter)
+);
+
+-- The value of one formula cell ("C5" names the cell; the lines are this backend's rows of
+-- kv_stmt_cells), evaluating the cells it refers to first.
 CREATE OR REPLACE FUNCTION kv_stmt_cell(p_pos integer, p_letter text, bp char(6), ep char(6), y boolean) RETURNS numeric
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -174,17 +188,19 @@ DECLARE
     refpos integer;
     place  text := format('第%s行%s列', p_pos, upper(p_letter));
 BEGIN
-    SELECT formula, state, value INTO f, st, v FROM kv_stmt_cells WHERE pos = p_pos AND letter = p_letter;
+    SELECT formula, state, value INTO f, st, v FROM dbo.kv_stmt_cells
+     WHERE pid = pg_backend_pid() AND pos = p_pos AND letter = p_letter;
     IF st = 2 THEN
         RETURN v;
     ELSIF st = 1 THEN
         RAISE EXCEPTION '%的公式循环引用了自己', place USING ERRCODE = 'P0001';
     ELSIF f IS NULL THEN
         -- a cell without formula counts with the number it holds (empty: 0)
-        SELECT CASE WHEN value IS NULL THEN 0 ELSE value END INTO v FROM kv_stmt_cells WHERE pos = p_pos AND letter = p_letter;
+        SELECT CASE WHEN value IS NULL THEN 0 ELSE value END INTO v FROM dbo.kv_stmt_cells
+         WHERE pid = pg_backend_pid() AND pos = p_pos AND letter = p_letter;
         RETURN coalesce(v, 0);
     END IF;
-    UPDATE kv_stmt_cells SET state = 1 WHERE pos = p_pos AND letter = p_letter;
+    UPDATE dbo.kv_stmt_cells SET state = 1 WHERE pid = pg_backend_pid() AND pos = p_pos AND letter = p_letter;
     rest := substr(f, 2);
     BEGIN
         WHILE rest <> '' LOOP
@@ -207,8 +223,8 @@ BEGIN
                 rest := substr(rest, length((regexp_match(rest, '^[A-Za-z]{2}\s*\([^()]*\)'))[1]) + 1);
             ELSIF rest ~* '^[a-k][0-9]+' THEN
                 tok := regexp_match(rest, '^([A-Ka-k])([0-9]+)');
-                SELECT c.pos INTO refpos FROM kv_stmt_cells c
-                 WHERE c.letter = CASE WHEN lower(tok[1]) IN ('g', 'h') THEN 'f' ELSE 'b' END
+                SELECT c.pos INTO refpos FROM dbo.kv_stmt_cells c
+                 WHERE c.pid = pg_backend_pid() AND c.letter = CASE WHEN lower(tok[1]) IN ('g', 'h') THEN 'f' ELSE 'b' END
                    AND trim(c.text) = tok[2] ORDER BY c.pos LIMIT 1;
                 IF refpos IS NULL THEN
                     RAISE EXCEPTION '引用的行次%不存在', tok[2] USING ERRCODE = 'P0001';
@@ -244,7 +260,7 @@ BEGIN
             END IF;
             RAISE EXCEPTION '%的公式“%”有误：%', place, f, SQLERRM USING ERRCODE = 'P0001';
     END;
-    UPDATE kv_stmt_cells SET state = 2, value = v WHERE pos = p_pos AND letter = p_letter;
+    UPDATE dbo.kv_stmt_cells SET state = 2, value = v WHERE pid = pg_backend_pid() AND pos = p_pos AND letter = p_letter;
     RETURN v;
 END $$;
 
@@ -280,33 +296,31 @@ DECLARE
     cols text;
     vals text;
 BEGIN
-    SELECT * INTO k FROM kv_statement_kind WHERE kind = p_kind;
+    SELECT * INTO k FROM dbo.kv_statement_kind WHERE kind = p_kind;
     per := kv_stmt_periods(p_period);
-    IF to_regclass('pg_temp.kv_stmt_cells') IS NULL THEN
-        CREATE TEMP TABLE kv_stmt_cells (pos integer, letter text, text text, formula text, value numeric,
-                                                   state integer, PRIMARY KEY (pos, letter)) ON COMMIT DELETE ROWS;
-    END IF;
-    DELETE FROM kv_stmt_cells;
-    EXECUTE format('INSERT INTO kv_stmt_cells (pos, letter, text, formula, value, state)
-                    SELECT t.pos, c.key, c.value, CASE WHEN c.value ~ ''^\s*='' THEN trim(c.value) END,
+    DELETE FROM dbo.kv_stmt_cells WHERE pid = pg_backend_pid();
+    EXECUTE format('INSERT INTO dbo.kv_stmt_cells (pid, pos, letter, text, formula, value, state)
+                    SELECT pg_backend_pid(), t.pos, c.key, c.value, CASE WHEN c.value ~ ''^\s*='' THEN trim(c.value) END,
                            CASE WHEN c.value ~ ''^\s*-?[0-9]+(\.[0-9]+)?\s*$'' THEN trim(c.value)::numeric END, 0
                       FROM (SELECT row_number() OVER (ORDER BY itemno)::integer AS pos, to_jsonb(ln) AS j
-                              FROM %I ln WHERE billid = $1) t,
+                              FROM dbo.%I ln WHERE billid = $1) t,
                            jsonb_each_text(t.j) c
                      WHERE c.key = ANY ($2)', k.tmpllines) USING p_template, k.letters;
-    FOR r IN SELECT pos, letter FROM kv_stmt_cells WHERE formula IS NOT NULL ORDER BY pos, letter LOOP
+    FOR r IN SELECT pos, letter FROM dbo.kv_stmt_cells WHERE pid = pg_backend_pid() AND formula IS NOT NULL
+              ORDER BY pos, letter LOOP
         PERFORM kv_stmt_cell(r.pos, r.letter, per.bp, per.ep, per.y);
     END LOOP;
     PERFORM set_config('kv.posting', 'on', true);
-    EXECUTE format('DELETE FROM %I WHERE billid = $1', k.stmtlines) USING p_statement;
+    EXECUTE format('DELETE FROM dbo.%I WHERE billid = $1', k.stmtlines) USING p_statement;
     SELECT string_agg(format('%I', x), ', '), string_agg(format('max(CASE WHEN letter = %L THEN CASE WHEN formula IS NULL THEN text
                          ELSE to_char(value, ''FM999999999999990.00'') END END)', x), ', ')
       INTO cols, vals FROM unnest(k.letters) x;
-    EXECUTE format('INSERT INTO %I (itemno, billid, xuhao, %s)
-                    SELECT kv_pad(kv_next(%L), 8), $1, pos, %s FROM kv_stmt_cells GROUP BY pos ORDER BY pos',
+    EXECUTE format('INSERT INTO dbo.%I (itemno, billid, xuhao, %s)
+                    SELECT kv_pad(kv_next(%L), 8), $1, pos, %s FROM dbo.kv_stmt_cells
+                     WHERE pid = pg_backend_pid() GROUP BY pos ORDER BY pos',
                    k.stmtlines, cols, upper(k.stmtlines), vals) USING p_statement;
     PERFORM set_config('kv.posting', 'off', true);
-    DELETE FROM kv_stmt_cells;
+    DELETE FROM dbo.kv_stmt_cells WHERE pid = pg_backend_pid();
 END $$;
 
 -- Generation: a new statement head from the template head for the period, with its lines.
@@ -319,18 +333,18 @@ DECLARE
     unit text;
     who  text;
 BEGIN
-    SELECT * INTO k FROM kv_statement_kind WHERE kind = p_kind;
-    EXECUTE format('SELECT danweiname FROM %I WHERE billid = $1', k.tmplmaster) INTO unit USING p_billid;
+    SELECT * INTO k FROM dbo.kv_statement_kind WHERE kind = p_kind;
+    EXECUTE format('SELECT danweiname FROM dbo.%I WHERE billid = $1', k.tmplmaster) INTO unit USING p_billid;
     IF NOT FOUND THEN
         RAISE EXCEPTION '报表模板不存在' USING ERRCODE = 'P0001';
     END IF;
     id := (SELECT r_keyvalue FROM getkeyvalue(k.stmtmaster));
     code := (SELECT bill_no_selfd FROM get_bill_no(k.stmtmaster, to_char(current_date, 'YYYY-MM-DD'), 'PL'));
-    who := kv_session_username();
-    EXECUTE format('INSERT INTO %I (billid, code, billdate, yyyymm, billtype, makeman, referbillcode, danweiname, memo)
+    who := dbo.kv_operator_name();
+    EXECUTE format('INSERT INTO dbo.%I (billid, code, billdate, yyyymm, billtype, makeman, referbillcode, danweiname, memo)
                     VALUES ($1, $2, current_date, $3, 711, $4, $5, $6, $7)', k.stmtmaster)
         USING id, code, trim(p_yearmonth), who, p_billid,
-              coalesce(nullif(unit, ''), (SELECT danweiname FROM accinfo WHERE guid = '0001')),
+              coalesce(nullif(unit, ''), (SELECT danweiname FROM dbo.accinfo WHERE guid = '0001')),
               k.title || ' ' || trim(p_yearmonth);
     PERFORM kv_stmt_fill(p_kind, p_billid, id, p_yearmonth);
     RETURN id;
@@ -343,14 +357,14 @@ DECLARE
     h   record;
     n   integer;
 BEGIN
-    SELECT * INTO k FROM kv_statement_kind WHERE kind = p_kind;
-    EXECUTE format('SELECT referbillcode, yyyymm, flagpost FROM %I WHERE billid = $1 FOR UPDATE', k.stmtmaster) INTO h USING p_billid;
+    SELECT * INTO k FROM dbo.kv_statement_kind WHERE kind = p_kind;
+    EXECUTE format('SELECT referbillcode, yyyymm, flagpost FROM dbo.%I WHERE billid = $1 FOR UPDATE', k.stmtmaster) INTO h USING p_billid;
     IF h IS NULL THEN
         RAISE EXCEPTION '没有报表可以重算' USING ERRCODE = 'P0001';
     ELSIF h.flagpost = 1 THEN
         RAISE EXCEPTION '此报表已经启用，不能重算' USING ERRCODE = 'P0001';
     END IF;
-    EXECUTE format('SELECT count(*) FROM %I WHERE billid = $1', k.tmplmaster) INTO n USING h.referbillcode;
+    EXECUTE format('SELECT count(*) FROM dbo.%I WHERE billid = $1', k.tmplmaster) INTO n USING h.referbillcode;
     IF n = 0 THEN
         RAISE EXCEPTION '生成此报表的报表模板已经删除，不能重算' USING ERRCODE = 'P0001';
     END IF;
@@ -380,21 +394,21 @@ DECLARE
     cols text;
     tl   text[];
 BEGIN
-    SELECT * INTO k FROM kv_statement_kind WHERE kind = p_kind;
+    SELECT * INTO k FROM dbo.kv_statement_kind WHERE kind = p_kind;
     id := (SELECT r_keyvalue FROM getkeyvalue(k.tmplmaster));
-    EXECUTE format('INSERT INTO %I (billid, code, billdate, yyyymm, billtype, makeman, postman, flagpost, memo)
+    EXECUTE format('INSERT INTO dbo.%I (billid, code, billdate, yyyymm, billtype, makeman, postman, flagpost, memo)
                     VALUES ($1, $2, current_date, to_char(current_date, ''YYYYMM''), 711, ''系统'', ''系统'', 0, $3)', k.tmplmaster)
         USING id, k.title || '模板', k.title;
     SELECT array_agg(column_name::text ORDER BY column_name) INTO tl FROM information_schema.columns
      WHERE table_schema = 'dbo' AND table_name = k.tmpllines AND column_name ~ '^[a-k]$';
     FOR i IN 1 .. array_length(p_rows, 1) LOOP
         SELECT string_agg(format('%I', tl[j]), ', ') INTO cols FROM generate_series(1, array_length(p_rows, 2)) j;
-        EXECUTE format('INSERT INTO %I (itemno, billid, %s) SELECT kv_pad(kv_next(%L), 8), $1, %s', k.tmpllines, cols,
+        EXECUTE format('INSERT INTO dbo.%I (itemno, billid, %s) SELECT kv_pad(kv_next(%L), 8), $1, %s', k.tmpllines, cols,
                        upper(k.tmpllines),
                        (SELECT string_agg(format('nullif($2[%s], '''')', j), ', ') FROM generate_series(1, array_length(p_rows, 2)) j))
             USING id, ARRAY(SELECT p_rows[i][j] FROM generate_series(1, array_length(p_rows, 2)) j);
     END LOOP;
-    EXECUTE format('UPDATE %I SET flagpost = 1 WHERE billid = $1', k.tmplmaster) USING id;
+    EXECUTE format('UPDATE dbo.%I SET flagpost = 1 WHERE billid = $1', k.tmplmaster) USING id;
 END $$;
 
 -- The find dialog of the statement windows offers the head's criteria.

@@ -15,14 +15,14 @@ CREATE TABLE sys_dicttable (
     PRIMARY KEY (tablename, fieldname)
 );
 
-INSERT INTO sys_dicttable (tablename, fieldname, chinesename, execlinmust, sortno) VALUES
+INSERT INTO dbo.sys_dicttable (tablename, fieldname, chinesename, execlinmust, sortno) VALUES
     ('GOODS', 'code', '编号', 1, 1), ('GOODS', 'name', '名称', 1, 2), ('GOODS', 'lcode', '类别编号', 1, 3),
     ('GOODS', 'specname', '规格', 0, 4), ('GOODS', 'modelname', '型号', 0, 5), ('GOODS', 'unit', '计量单位', 0, 6),
     ('GOODS', 'makearea', '产地', 0, 7), ('GOODS', 'factory', '生产厂家', 0, 8),
     ('GOODS', 'topqty', '库存上限', 0, 9), ('GOODS', 'downqty', '库存下限', 0, 10),
     ('GOODS', 'highprice', '最高售价', 0, 11), ('GOODS', 'lowprice', '最低售价', 0, 12),
     ('GOODS', 'memo', '备注', 0, 13);
-INSERT INTO sys_dicttable (tablename, fieldname, chinesename, execlinmust, sortno)
+INSERT INTO dbo.sys_dicttable (tablename, fieldname, chinesename, execlinmust, sortno)
 SELECT t, f, c, m, s
   FROM (VALUES ('VENDOR'), ('CLIENT')) AS tables (t)
  CROSS JOIN (VALUES ('code', '编号', 1, 1), ('name', '名称', 1, 2), ('areaid', '地区编号', 1, 3),
@@ -37,7 +37,7 @@ SELECT t, f, c, m, s
 CREATE OR REPLACE FUNCTION kv_import_columns(p_table text)
 RETURNS TABLE (col text, display text, typ text, maxlen integer) LANGUAGE sql STABLE AS $$
     SELECT s.attname::text,
-           (SELECT x.chinesename::text FROM sys_dicttable x
+           (SELECT x.chinesename::text FROM dbo.sys_dicttable x
              WHERE lower(x.tablename) = lower(p_table) AND lower(x.fieldname) = s.attname),
            format_type(d.atttypid, d.atttypmod),
            CASE WHEN d.atttypid = 'varchar'::regtype AND d.atttypmod > 4 THEN d.atttypmod - 4 END
@@ -45,7 +45,7 @@ RETURNS TABLE (col text, display text, typ text, maxlen integer) LANGUAGE sql ST
       JOIN pg_attribute d ON d.attrelid = to_regclass('dbo.' || lower(p_table)) AND d.attname = s.attname
                          AND d.attnum > 0 AND NOT d.attisdropped
      WHERE s.attrelid = to_regclass('pg_temp.temtable1') AND s.attnum > 0 AND NOT s.attisdropped
-       AND EXISTS (SELECT 1 FROM sys_dicttable x
+       AND EXISTS (SELECT 1 FROM dbo.sys_dicttable x
                     WHERE lower(x.tablename) = lower(p_table) AND lower(x.fieldname) = s.attname AND x.execlin = 1)
      ORDER BY s.attnum
 $$;
@@ -99,11 +99,11 @@ BEGIN
             reason := '名称不能为空:'; bad := true; RETURN NEXT;
         END IF;
         IF t IN ('vendor', 'client') AND 'areaid' = ANY (names)
-           AND NOT EXISTS (SELECT 1 FROM area a WHERE a.lcode = trim(coalesce(r.j ->> 'areaid', ''))) THEN
+           AND NOT EXISTS (SELECT 1 FROM dbo.area a WHERE a.lcode = trim(coalesce(r.j ->> 'areaid', ''))) THEN
             reason := '地区编号没有找到:'; bad := true; RETURN NEXT;
         END IF;
         IF t = 'goods' AND 'lcode' = ANY (names)
-           AND NOT EXISTS (SELECT 1 FROM goodstypenew g WHERE g.lcode = trim(coalesce(r.j ->> 'lcode', ''))) THEN
+           AND NOT EXISTS (SELECT 1 FROM dbo.goodstypenew g WHERE g.lcode = trim(coalesce(r.j ->> 'lcode', ''))) THEN
             reason := '配件类别编号没有找到:'; bad := true; RETURN NEXT;
         END IF;
         FOR cols IN SELECT * FROM kv_import_columns(t) LOOP

@@ -12,7 +12,7 @@ DECLARE
     p text := CASE WHEN TG_OP = 'INSERT' THEN new.yyyymm ELSE old.yyyymm END;
     q text := CASE WHEN TG_OP = 'DELETE' THEN old.yyyymm ELSE new.yyyymm END;
 BEGIN
-    IF NOT kv_in_posting() AND EXISTS (SELECT 1 FROM stockperiod WHERE closed AND yyyymm IN (p, q)) THEN
+    IF NOT kv_in_posting() AND EXISTS (SELECT 1 FROM dbo.stockperiod WHERE closed AND yyyymm IN (p, q)) THEN
         RAISE EXCEPTION '期间%已经结帐，库存余额不能修改', p USING ERRCODE = '42501';
     END IF;
     RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
@@ -20,8 +20,19 @@ END $$;
 CREATE TRIGGER kv_closed_balance_guard BEFORE INSERT OR UPDATE OR DELETE ON storebalance
     FOR EACH ROW EXECUTE FUNCTION kv_closed_balance_guard();
 
--- The open periods and the started flags move only through the period runs and the start of
--- the account sets (server functions, owner's rights); the options window writes the rest.
+-- The settings change only through the server's functions (period runs, starting the account
+-- sets, bill decimals), which run as the owner. A workstation writes directly only what the
+-- options window writes, and only in the administrator's session: the company lines, tax
+-- rates, printing and period-end choices and the profit subject of accinfo, and the options
+-- BILLNOFLAG, XSPriceXZ, ZhongLiangXZ and FuKuCunOUTQty.
+CREATE OR REPLACE FUNCTION kv_settings_window_columns() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+    SELECT ARRAY['danweiname', 'addressphone', 'bank', 'xs_taxrate', 'cg_taxrate', 'kucunbjtype', 'printcount',
+                 'yyyymmfs', 'yyyymmfsdate', 'negcloseoff', 'jisuanaprice', 'benianlrkemu']
+$$;
+CREATE OR REPLACE FUNCTION kv_settings_window_options() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+    SELECT ARRAY['BILLNOFLAG', 'XSPRICEXZ', 'ZHONGLIANGXZ', 'FUKUCUNOUTQTY']
+$$;
+
 CREATE OR REPLACE FUNCTION kv_period_option_guard() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF pg_has_role(current_user, (SELECT nspowner FROM pg_catalog.pg_namespace WHERE nspname = 'dbo'), 'MEMBER') THEN
@@ -32,9 +43,19 @@ BEGIN
            OR (TG_OP <> 'DELETE' AND upper(new.optionname) IN ('YYYYMM', 'CW_YYYYMM')) THEN
             RAISE EXCEPTION '会计期间只能由结帐与反结帐改变' USING ERRCODE = '42501';
         END IF;
+        IF (TG_OP <> 'INSERT' AND upper(old.optionname) <> ALL (dbo.kv_settings_window_options()))
+           OR (TG_OP <> 'DELETE' AND upper(new.optionname) <> ALL (dbo.kv_settings_window_options())) THEN
+            RAISE EXCEPTION '帐套选项%只能由系统功能改变',
+                  CASE WHEN TG_OP = 'DELETE' THEN old.optionname ELSE new.optionname END USING ERRCODE = '42501';
+        END IF;
     ELSIF TG_OP <> 'UPDATE' OR new.status IS DISTINCT FROM old.status
           OR new.cw_status IS DISTINCT FROM old.cw_status THEN
         RAISE EXCEPTION '帐套的启用状态只能由启用帐套改变' USING ERRCODE = '42501';
+    ELSIF to_jsonb(new) - dbo.kv_settings_window_columns() <> to_jsonb(old) - dbo.kv_settings_window_columns() THEN
+        RAISE EXCEPTION '帐套的启用期间、版本、科目级长与单据小数位数只能由系统功能改变' USING ERRCODE = '42501';
+    END IF;
+    IF NOT dbo.kv_admin_session() THEN
+        RAISE EXCEPTION '只有系统管理员才能修改帐套选项' USING ERRCODE = '42501';
     END IF;
     RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
 END $$;
@@ -42,3 +63,48 @@ CREATE TRIGGER kv_period_option_guard BEFORE INSERT OR UPDATE OR DELETE ON accop
     FOR EACH ROW EXECUTE FUNCTION kv_period_option_guard();
 CREATE TRIGGER kv_period_option_guard BEFORE INSERT OR UPDATE OR DELETE ON accinfo
     FOR EACH ROW EXECUTE FUNCTION kv_period_option_guard();
+-- nor are they emptied at one go
+CREATE OR REPLACE FUNCTION kv_settings_truncate_guard() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT pg_has_role(current_user, (SELECT nspowner FROM pg_catalog.pg_namespace WHERE nspname = 'dbo'), 'MEMBER') THEN
+        RAISE EXCEPTION '帐套选项只能由系统功能改变' USING ERRCODE = '42501';
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER kv_settings_truncate_guard BEFORE TRUNCATE ON accoptions
+    FOR EACH STATEMENT EXECUTE FUNCTION kv_settings_truncate_guard();
+CREATE TRIGGER kv_settings_truncate_guard BEFORE TRUNCATE ON accinfo
+    FOR EACH STATEMENT EXECUTE FUNCTION kv_settings_truncate_guard();
+
+-- Whatever a server function changes for a workstation, it changes for a logged-in operator:
+-- every write made with the owner's rights in a session that is not the owner's needs a
+-- login (kv_session). One statement trigger on every table, so a function added later is
+-- covered without a line of its own. The exceptions: the login's own records, and the
+-- passwords, whose two writers check for themselves (the old password, the administrator).
+CREATE OR REPLACE FUNCTION kv_login_guard() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    o oid;
+BEGIN
+    -- a statement of the session itself (a workstation's own write) is not the function's
+    IF current_user = session_user THEN
+        RETURN NULL;
+    END IF;
+    o := (SELECT n.nspowner FROM pg_catalog.pg_namespace n WHERE n.nspname = 'dbo');
+    IF pg_has_role(current_user, o, 'MEMBER') AND NOT pg_has_role(session_user, o, 'MEMBER')
+       AND dbo.kv_session_user() IS NULL THEN
+        RAISE EXCEPTION '尚未登录，不能修改数据，请先登录' USING ERRCODE = '42501';
+    END IF;
+    RETURN NULL;
+END $$;
+DO $$
+DECLARE
+    t regclass;
+BEGIN
+    FOR t IN SELECT c.oid::regclass FROM pg_catalog.pg_class c
+              WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p')
+                AND c.relname NOT IN ('kv_session', 'userpasswords') AND NOT c.relispartition
+    LOOP
+        EXECUTE format('CREATE TRIGGER kv_login_guard BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON %s
+                        FOR EACH STATEMENT EXECUTE FUNCTION dbo.kv_login_guard()', t);
+    END LOOP;
+END $$;

@@ -5,7 +5,10 @@
 -- writes every table by default, except the protected ones below, which change only through
 -- the server's functions. The functions the client calls (every name not starting with kv_)
 -- run with the owner's rights (SECURITY DEFINER, fixed search_path) and check what they must;
--- the kv_ helpers run with their caller's rights, so calling one directly gains nothing. A new
+-- the kv_ helpers run with their caller's rights, so calling one directly gains nothing. Every
+-- function with the owner's rights and every trigger function has the search path
+-- pg_catalog, dbo, pg_temp: nothing a session makes (a temporary table comes last) stands in
+-- for the account set's tables, and the kv_ helpers they call inherit it. A new
 -- table is therefore writable for workstations unless it is added to the protected list; a
 -- new procedure the client calls runs as the owner without further ado.
 DO $$
@@ -22,13 +25,16 @@ GRANT kv_workstation TO kv_owner;
 
 -- Tables whose rows only server functions write: stock and money flows, balances, closed
 -- periods, the fee-run log, the monthly money totals, the posting order, keys and bill-number
--- counters, bill kinds, the voucher numbers held by drawing sessions, and passwords and
--- sessions (not even readable).
+-- counters, bill kinds, the voucher numbers held by drawing sessions, the statement cells
+-- being filled, the area pairs, the find dialog's pages, the import's field list, the
+-- statement kinds, and passwords and sessions (not even readable).
 CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
                  'yunshudwbillflow', 'kv_postdelta', 'stockperiod', 'lengcangjifeilog', 'keyvalue',
                  'kv_keyseq', 'billno_counter', 'billkind', 'cw_credreserve', 'cw_balance', 'cw_cashitem',
-                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth']
+                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth', 'kv_stmt_cells',
+                 -- reference rows the windows only read, kept by their functions
+                 'areatree', 'billseeabout', 'sys_dicttable', 'kv_statement_kind']
 $$;
 CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['userpasswords', 'kv_session']
@@ -65,7 +71,7 @@ BEGIN
         EXECUTE format('ALTER TYPE %s OWNER TO kv_owner', r.typ);
     END LOOP;
     FOR r IN
-        SELECT p.oid::regprocedure AS fn, p.prokind, p.provolatile, p.proname,
+        SELECT p.oid::regprocedure AS fn, p.prokind, p.provolatile, p.proname, p.prosecdef,
                p.prorettype = 'trigger'::regtype OR p.prorettype = 'event_trigger'::regtype AS trig
           FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
          WHERE n.nspname = 'dbo'
@@ -74,8 +80,11 @@ BEGIN
                        CASE r.prokind WHEN 'p' THEN 'PROCEDURE' WHEN 'a' THEN 'AGGREGATE' ELSE 'FUNCTION' END, r.fn);
         IF r.prokind IN ('f', 'p') AND NOT r.trig AND r.provolatile <> 'i'
            AND (r.proname NOT LIKE 'kv\_%' OR r.proname = ANY (pg_temp.kv_owner_helpers())) THEN
-            EXECUTE format('ALTER %s %s SECURITY DEFINER SET search_path = dbo, public, pg_temp',
+            EXECUTE format('ALTER %s %s SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp',
                            CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.fn);
+        ELSIF r.trig OR r.prosecdef THEN
+            -- guards and the owner's triggers look up nothing a session could put in their way
+            EXECUTE format('ALTER FUNCTION %s SET search_path = pg_catalog, dbo, pg_temp', r.fn);
         END IF;
     END LOOP;
 END $$;
@@ -104,7 +113,14 @@ BEGIN
             EXECUTE format('REVOKE ALL ON dbo.%I FROM kv_workstation', t);
         END IF;
     END LOOP;
+    -- the operators' failed-login counts
+    FOR t IN SELECT c.relname FROM pg_class c
+              WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind = 'S' AND c.relname LIKE 'kv\_login\_%' LOOP
+        EXECUTE format('REVOKE ALL ON SEQUENCE dbo.%I FROM PUBLIC, kv_workstation', t);
+    END LOOP;
 END $$;
+-- A workstation checks a password only through the login, which counts the failures.
+REVOKE EXECUTE ON FUNCTION check_user_password(text, text) FROM PUBLIC, kv_workstation;
 
 -- No password in the server's log: the password functions take it as a bound parameter, and
 -- the parameters of these roles' statements are never logged, not even with log_statement =

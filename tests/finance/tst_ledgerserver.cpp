@@ -297,8 +297,10 @@ private slots:
         std::thread other([&] {
             {
                 QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("ws2"), db->name());
-                if (c.open())
+                if (c.open()) {
+                    TestDatabase::signInOn(c);
                     closed = callProc(QStringLiteral("cw_datatonext"), {}, c).toInt(QStringLiteral("issuccess"));
+                }
                 c.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("ws2"));

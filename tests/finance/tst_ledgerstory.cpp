@@ -92,6 +92,8 @@ private slots:
         TSystemInfo login;
         login.UserID = QStringLiteral("0001");
         login.UserName = QStringLiteral("王会计");
+        // the server records the name of the operator its session belongs to
+        db.exec(QStringLiteral("UPDATE users SET user_name = '王会计' WHERE userid = '0001'"));
         login.SysDate = QDate::currentDate();
         login.FinancePeriod = SysInfo.FinancePeriod;
         login.StockPeriod = SysInfo.StockPeriod;

@@ -250,8 +250,10 @@ private slots:
         std::thread other([&] {
             {
                 QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("ws2"), db->name());
-                if (c.open())
+                if (c.open()) {
+                    TestDatabase::signInOn(c);
                     second = runTx(c, {head("B", 4, 4), line("B", "B1", "1001", "10", "0"), line("B", "B2", "100201", "0", "10")});
+                }
                 c.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("ws2"));
@@ -279,6 +281,7 @@ private slots:
             {
                 QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("gone"), db->name());
                 if (c.open()) {
+                    TestDatabase::signInOn(c);
                     QCOMPARE(draw(c), QStringLiteral("4/4"));
                     QSqlQuery q(QStringLiteral("SELECT pg_backend_pid()"), c);
                     pid = q.next() ? q.value(0).toString() : QString();

@@ -200,6 +200,7 @@ private slots:
                     QSqlDatabase c = TestDatabase::addConnection(name, db->name());
                     if (!c.open())
                         return;
+                    TestDatabase::signInOn(c);
                     for (int i = 0; i < draws; ++i) {
                         got[w] << GetBillNo(QStringLiteral("testbillm"), QDate(2022, 5, 6), QStringLiteral("CC"), c);
                         got[workers + w] << GetKeyValue(QStringLiteral("CONCURRENT"), c);

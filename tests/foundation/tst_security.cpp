@@ -18,10 +18,6 @@
 #include <memory>
 
 namespace {
-bool passwordMatches(const QString& user, const QString& password)
-{
-    return callProc(QStringLiteral("check_user_password"), {user, password}).value(QStringLiteral("ok")).toBool();
-}
 
 // A window with a toolbar button and its shortcut, a menu item and a plain button.
 struct RightsForm
@@ -200,7 +196,7 @@ private slots:
             QCOMPARE(boxes.boxes().first().icon, QMessageBox::Information);
             const bool changed = message == QStringLiteral("密码更改成功.");
             QCOMPARE(dlg.result(), changed ? int(QDialog::Accepted) : 0);
-            QCOMPARE(passwordMatches(QStringLiteral("0002"), changed ? newPassword : QStringLiteral("old")), true);
+            QCOMPARE(db->passwordMatches(QStringLiteral("0002"), changed ? newPassword : QStringLiteral("old")), true);
             QCOMPARE(sec.PassWordOption.DecryptPassWord, changed ? newPassword : QStringLiteral("old"));
         }
         QCOMPARE(sec.DatabaseConnection, shared);
@@ -222,7 +218,7 @@ private slots:
             dlg.findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
         }
         QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("密码更改成功."), QStringLiteral("密码更改成功.")}));
-        QVERIFY(passwordMatches(QStringLiteral("0002"), QStringLiteral("again")));
+        QVERIFY(db->passwordMatches(QStringLiteral("0002"), QStringLiteral("again")));
     }
 
     void unknownUserEndsAfterThreeTries()

@@ -76,9 +76,7 @@ private slots:
 
     void passwordsAreHashedAndChecked()
     {
-        auto check = [](const QString& user, const QString& pw) {
-            return callProc(QStringLiteral("check_user_password"), {user, pw}).value(QStringLiteral("ok")).toBool();
-        };
+        auto check = [this](const QString& user, const QString& pw) { return db->passwordMatches(user, pw); };
         // no stored hash: the empty password
         QVERIFY(check(QStringLiteral("0001"), QString()));
         QVERIFY(!check(QStringLiteral("0001"), QStringLiteral("x")));

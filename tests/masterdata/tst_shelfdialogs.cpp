@@ -108,6 +108,8 @@ private slots:
         SysInfo.StockPeriod = period(*db);
         SysInfo.SysDate = QDate(2024, 3, 20);
         SysInfo.UserName = QStringLiteral("测试员");
+        // the server records the name of the operator its session belongs to
+        db->exec(QStringLiteral("UPDATE users SET user_name = '测试员' WHERE userid = '0001'"));
         dm = std::make_unique<TDmData>();
         dm->Lookups->RefreshLookups();
         RegisterMasterDataWindows();

@@ -13,12 +13,6 @@
 
 #include <QtTest>
 
-namespace {
-bool passwordMatches(const QString& user, const QString& password)
-{
-    return callProc(QStringLiteral("check_user_password"), {user, password}).value(QStringLiteral("ok")).toBool();
-}
-} // namespace
 
 class TestUsers : public QObject
 {
@@ -84,7 +78,7 @@ private slots:
         QCOMPARE(ds->state(), Dataset::Browse);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM users WHERE userid = '0002' AND user_name = '仓管员'")), 1);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM security WHERE userid = '0002'")), 3);
-        QVERIFY(passwordMatches(QStringLiteral("0002"), QStringLiteral("s3cret")));
+        QVERIFY(db->passwordMatches(QStringLiteral("0002"), QStringLiteral("s3cret")));
         QVERIFY(child<QLineEdit>(w.get(), "EditPassword")->text().isEmpty());
 
         // an edit without a password keeps the password
@@ -94,7 +88,7 @@ private slots:
         click(w.get(), "ToolButtonPOST");
         QCOMPARE(db->scalar(QStringLiteral("SELECT user_name FROM users WHERE userid = '0002'")).toString(),
                  QStringLiteral("仓库主管"));
-        QVERIFY(passwordMatches(QStringLiteral("0002"), QStringLiteral("s3cret")));
+        QVERIFY(db->passwordMatches(QStringLiteral("0002"), QStringLiteral("s3cret")));
     }
 
     void theAdministratorStaysAndOthersGo()

@@ -174,8 +174,10 @@ inline QList<int> racePost(TestDatabase& db, const QList<std::pair<QString, QStr
     std::thread other([&] {
         {
             QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("ws2"), db.name());
-            if (c.open())
+            if (c.open()) {
+                TestDatabase::signInOn(c);
                 b = post(bills[1].first, bills[1].second, c).code;
+            }
             c.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("ws2"));

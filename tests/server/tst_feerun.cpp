@@ -221,8 +221,10 @@ private slots:
                 const QString name = QStringLiteral("feerun%1").arg(w);
                 {
                     QSqlDatabase c = TestDatabase::addConnection(name, db.name());
-                    if (c.open())
+                    if (c.open()) {
+                        TestDatabase::signInOn(c);
                         callProc(QStringLiteral("LengCangJieSuanRoot"), {}, c);
+                    }
                     c.close();
                 }
                 QSqlDatabase::removeDatabase(name);
@@ -280,8 +282,10 @@ private slots:
         std::thread waiter([&] {
             {
                 QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("waiter"), db.name());
-                if (c.open())
+                if (c.open()) {
+                    TestDatabase::signInOn(c);
                     other = runFirst ? posting(c) : feeRun(c);
+                }
                 c.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("waiter"));

@@ -135,9 +135,9 @@ private slots:
     void demoAccountSetIsReadyToUse()
     {
         TestDatabase db(TestDatabase::Demo);
-        QVERIFY(callProc(QStringLiteral("check_user_password"), {QStringLiteral("0001"), QStringLiteral("admin")}).value(QStringLiteral("ok")).toBool());
-        QVERIFY(callProc(QStringLiteral("check_user_password"), {QStringLiteral("0002"), QStringLiteral("demo")}).value(QStringLiteral("ok")).toBool());
-        QVERIFY(!callProc(QStringLiteral("check_user_password"), {QStringLiteral("0002"), QStringLiteral("admin")}).value(QStringLiteral("ok")).toBool());
+        QVERIFY(db.passwordMatches(QStringLiteral("0001"), QStringLiteral("admin")));
+        QVERIFY(db.passwordMatches(QStringLiteral("0002"), QStringLiteral("demo")));
+        QVERIFY(!db.passwordMatches(QStringLiteral("0002"), QStringLiteral("admin")));
         QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM accinfo WHERE guid = '0001'")).toInt(), 1);
         QVERIFY(!db.scalar(QStringLiteral("SELECT danweiname FROM accinfo WHERE guid = '0001'")).toString().isEmpty());
         QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM view_storehuojia")).toInt() > 0);

@@ -312,6 +312,8 @@ private slots:
                                                                                          : TestDatabase::workstationUser());
                     if (!c.open())
                         throw std::runtime_error(c.lastError().text().toStdString());
+                    if (!owner)
+                        TestDatabase::signInOn(c);
                     f(c);
                     c.close();
                 }

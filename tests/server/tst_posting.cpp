@@ -569,7 +569,8 @@ private slots:
                 const QString name = QStringLiteral("ws%1").arg(w);
                 {
                     QSqlDatabase c = TestDatabase::addConnection(name, db.name());
-                    c.open();
+                    if (c.open())
+                        TestDatabase::signInOn(c);
                     for (int b = 0; b < bills; ++b) {
                         const ProcResult r = callProc(QStringLiteral("STORE_Tally"), {QStringLiteral("W%1B%2").arg(w).arg(b), master}, c);
                         if (!r.ok || r.toInt(QStringLiteral("flagreturn00")) != 2) {

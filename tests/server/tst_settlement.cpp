@@ -167,8 +167,10 @@ private slots:
         std::thread other([&] {
             {
                 QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("ws2"), db.name());
-                if (c.open())
+                if (c.open()) {
+                    TestDatabase::signInOn(c);
                     b = post(QStringLiteral("storexsskm"), QStringLiteral("R2"), c).code;
+                }
                 c.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("ws2"));

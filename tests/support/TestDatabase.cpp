@@ -1,10 +1,13 @@
 #include "support/TestDatabase.h"
 
+#include "data/Reconnect.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -94,21 +97,47 @@ QSqlDatabase TestDatabase::owner() const
     return QSqlDatabase::database(m_owner);
 }
 
-void TestDatabase::signIn(const QString& connectionName, const QString& userId) const
+namespace {
+// Records the operator (nobody when empty) for the backend of connection, through owner.
+void recordSignIn(const QSqlDatabase& owner, const QSqlDatabase& connection, const QString& userId)
 {
     QVariant pid;
-    run(QSqlDatabase::database(connectionName), QStringLiteral("SELECT pg_backend_pid()"), {}, &pid);
-    run(owner(), QStringLiteral("DELETE FROM kv_session WHERE pid = ?"), {pid});
+    run(connection, QStringLiteral("SELECT pg_backend_pid()"), {}, &pid);
+    run(owner, QStringLiteral("DELETE FROM kv_session WHERE pid = ?"), {pid});
     if (!userId.isEmpty())
-        run(owner(), QStringLiteral("INSERT INTO kv_session (pid, backend_start, userid) "
-                                    "SELECT pid, backend_start, ? FROM pg_stat_activity WHERE pid = ?"),
+        run(owner, QStringLiteral("INSERT INTO kv_session (pid, backend_start, userid) "
+                                  "SELECT pid, backend_start, ? FROM pg_stat_activity WHERE pid = ?"),
             {userId, pid});
+}
+} // namespace
+
+void TestDatabase::signIn(const QString& connectionName, const QString& userId) const
+{
+    recordSignIn(owner(), QSqlDatabase::database(connectionName), userId);
+    // a connection the program opens like this one (a background run, a regained connection)
+    // is signed in as the same operator, as the program's login arranges
+    Reconnect::setReopenStep(connectionName, [userId](const QSqlDatabase& c) { signInOn(c, userId); });
+}
+
+void TestDatabase::signInOn(const QSqlDatabase& connection, const QString& userId)
+{
+    const QString name = QStringLiteral("kv_signin_%1").arg(quintptr(QThread::currentThreadId()));
+    {
+        QSqlDatabase own = addConnection(name, connection.databaseName(), ownerUser());
+        if (!own.open())
+            throw std::runtime_error(own.lastError().text().toStdString());
+        recordSignIn(own, connection, userId);
+        own.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 TestDatabase::~TestDatabase()
 {
+    Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), {});
     m_connections << m_owner;
     for (const QString& c : std::as_const(m_connections)) {
+        Reconnect::setReopenStep(c, {});
         QSqlDatabase::database(c, false).close();
         QSqlDatabase::removeDatabase(c);
     }
@@ -144,4 +173,9 @@ QVariant TestDatabase::scalar(const QString& sql, const QVariantList& args) cons
     QVariant v;
     run(owner(), sql, args, &v);
     return v;
+}
+
+bool TestDatabase::passwordMatches(const QString& userId, const QString& password) const
+{
+    return scalar(QStringLiteral("SELECT ok FROM check_user_password(?, ?)"), {userId, password}).toBool();
 }

@@ -38,6 +38,13 @@ public:
     // Records operator userId as logged in on the named connection (what the login does),
     // or nobody when userId is empty.
     void signIn(const QString& connectionName, const QString& userId) const;
+    // The same for a connection of any thread (a second workstation racing the first): the
+    // server functions that change data refuse a session nobody logged in on.
+    static void signInOn(const QSqlDatabase& connection, const QString& userId = QStringLiteral("0001"));
+
+    // True when the operator's stored password is this one (asked as the owner: a
+    // workstation checks passwords only by logging in).
+    bool passwordMatches(const QString& userId, const QString& password) const;
 
     // Runs a statement (with positional '?' values) as the owner; a failure throws
     // std::runtime_error with the server's text.

@@ -1,0 +1,210 @@
+// A workstation cannot borrow the owner's rights through anything its session makes: every
+// function that runs as the owner and every guard has a fixed search path; look-alike
+// temporary tables and views, each recording who touched it, are never used by such a
+// function; and guards keep posted bills and vouchers whatever the session put in their way.
+#include "ServerFixture.h"
+
+#include <QSqlError>
+
+using namespace kvtest;
+
+namespace {
+// A plausible value for a parameter of a server function, by its name (a wrong one only makes
+// the call fail, which is fine: what counts is what it touched).
+QString plausible(const QString& name, const QString& type)
+{
+    static const QList<std::pair<const char*, const char*>> byName{
+        {"tablename", "storeqgdm"}, {"table", "storeqgdm"}, {"billid", "00000001"},   {"yyyymm", "202612"},
+        {"yearmonth", "202612"},    {"date", "2026-12-01"}, {"sysdate", "2026-12-01"}, {"from", "2026-12-01"},
+        {"to", "2026-12-31"},       {"userid", "0002"},     {"password", "x"},         {"old", "x"},
+        {"new", "x"},               {"storeid", "01"},      {"goodsid", "00000001"},   {"clientid", "00000001"},
+        {"vendorid", "00000001"},   {"bankid", "01"},       {"huojiaid", "00000001"},  {"itembm", "1001"},
+        {"username", "测试员"},     {"makeman", "测试员"},  {"_xs", "2"},              {"lcode", "0001"}};
+    if (type == QLatin1String("integer") || type == QLatin1String("bigint"))
+        return QStringLiteral("1");
+    for (const auto& [part, value] : byName)
+        if (name.contains(QLatin1String(part)))
+            return QString::fromUtf8(value);
+    if (type.startsWith(QLatin1String("date")) || type.startsWith(QLatin1String("timestamp")))
+        return QStringLiteral("2026-12-01");
+    return QString();
+}
+} // namespace
+
+class TestOwnerRights : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+
+    // Every row of the tables a slipped guard or an owner-run trigger would change, read as the owner.
+    QString snapshot() const
+    {
+        return db->scalar(QStringLiteral(
+                              "SELECT md5(concat_ws('|', "
+                              "(SELECT string_agg(to_jsonb(t)::text, ',' ORDER BY billid) FROM storeqgdm t), "
+                              "(SELECT string_agg(to_jsonb(t)::text, ',' ORDER BY itemno) FROM storeqgdd t), "
+                              "(SELECT string_agg(to_jsonb(t)::text, ',' ORDER BY billid) FROM cw_pingzhengm t), "
+                              "(SELECT string_agg(to_jsonb(t)::text, ',' ORDER BY itemno) FROM cw_pingzhengd t), "
+                              "(SELECT string_agg(to_jsonb(t)::text, ',' ORDER BY id) FROM detailbillflow t), "
+                              "(SELECT string_agg(to_jsonb(t)::text, ',' ORDER BY optionname) FROM accoptions t), "
+                              "(SELECT string_agg(to_jsonb(t)::text, ',') FROM accinfo t), "
+                              "(SELECT string_agg(to_jsonb(t)::text, ',' ORDER BY userid, function_id) FROM security t), "
+                              "(SELECT string_agg(grantee || privilege_type, ',' ORDER BY grantee, table_name, privilege_type) "
+                              "   FROM information_schema.role_table_grants WHERE table_schema = 'dbo'), "
+                              "(SELECT count(*) FROM pg_trigger WHERE tgenabled = 'D')))"))
+            .toString();
+    }
+
+private slots:
+    void initTestCase() { db = std::make_unique<TestDatabase>(TestDatabase::Demo); }
+    void cleanupTestCase() { db.reset(); }
+
+    void everyOwnerFunctionAndGuardHasAFixedSearchPath()
+    {
+        const QStringList loose = rowsOf(db->owner(), QStringLiteral(
+            "SELECT p.oid::regprocedure::text FROM pg_proc p "
+            " WHERE p.pronamespace = 'dbo'::regnamespace AND (p.prosecdef OR p.prorettype = 'trigger'::regtype) "
+            "   AND NOT EXISTS (SELECT 1 FROM unnest(p.proconfig) c WHERE c ~ '^search_path=.*pg_temp\"?$') ORDER BY 1"));
+        QCOMPARE(loose, QStringList());
+        QVERIFY(db->scalar(QStringLiteral("SELECT count(*) FROM pg_proc WHERE pronamespace = 'dbo'::regnamespace AND prosecdef"))
+                    .toInt() > 0);
+    }
+
+    // Every table and view of the account set and every scratch name a function uses gets a
+    // temporary look-alike whose reading and writing is recorded, in a sequence (which keeps
+    // what a failed call did) when it happens with other rights than the session's. Then every
+    // function that runs as the owner is called, each in a savepoint rolled back after it.
+    void lookAlikesNeverRunAsTheOwner()
+    {
+        QSqlDatabase ws = db->open(QStringLiteral("hostile"));
+        QSqlQuery q(ws);
+        const auto run = [&](const QString& sql) { QVERIFY2(q.exec(sql), qPrintable(sql + q.lastError().text())); };
+        run(QStringLiteral("CREATE TEMP SEQUENCE kv_spied"));
+        run(QStringLiteral("CREATE TEMP TABLE kv_seen (who text, what text)"));
+        run(QStringLiteral("CREATE FUNCTION pg_temp.kv_spy(t text) RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
+                           "IF current_user <> session_user THEN PERFORM nextval('pg_temp.kv_spied'); END IF; "
+                           "INSERT INTO pg_temp.kv_seen VALUES (current_user, t); RETURN true; END $$"));
+        run(QStringLiteral("CREATE FUNCTION pg_temp.kv_spy_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "PERFORM pg_temp.kv_spy(TG_TABLE_NAME); RETURN NULL; END $$"));
+        run(QStringLiteral(
+            "DO $$ DECLARE t text; BEGIN "
+            "FOR t IN SELECT relname FROM pg_class WHERE relnamespace = 'dbo'::regnamespace AND relkind IN ('r', 'p', 'v', 'm') "
+            "          UNION SELECT unnest(ARRAY['kv_stmt_cells', 'kv_start_balance', 'kv_recalc_rows', 'kv_recalc_cost', "
+            "                                    'kv_recalc_lines', 'temtable1']) LOOP "
+            "  IF has_table_privilege(to_regclass('dbo.' || quote_ident(t)), 'SELECT') THEN "
+            "    EXECUTE format('CREATE TEMP VIEW %1$I AS SELECT v.* FROM dbo.%1$I v RIGHT JOIN (SELECT pg_temp.kv_spy(%1$L)) s ON true', t); "
+            "  ELSE "
+            "    EXECUTE format('CREATE TEMP VIEW %1$I AS SELECT pg_temp.kv_spy(%1$L) AS s', t); "
+            "  END IF; "
+            "  EXECUTE format('CREATE TRIGGER kv_spy INSTEAD OF INSERT OR UPDATE OR DELETE ON pg_temp.%I "
+            "                  FOR EACH ROW EXECUTE FUNCTION pg_temp.kv_spy_row()', t); "
+            "END LOOP; END $$"));
+        // the look-alikes work: the session's own unqualified statements go to them
+        run(QStringLiteral("SELECT count(*) FROM storeqgdm"));
+        QVERIFY(rowsOf(ws, QStringLiteral("SELECT DISTINCT who FROM pg_temp.kv_seen WHERE what = 'storeqgdm'"))
+                == QStringList{TestDatabase::workstationUser()});
+
+        const QString before = snapshot();
+        struct Fn
+        {
+            QString name, call;
+            QStringList args;
+        };
+        QList<Fn> functions;
+        QSqlQuery list(db->owner());
+        QVERIFY(list.exec(QStringLiteral(
+            "SELECT p.proname, p.oid::regprocedure::text, "
+            "       coalesce(array_to_string(p.proargnames[1:p.pronargs], ','), ''), "
+            "       coalesce((SELECT string_agg(format_type(t, NULL), ',' ORDER BY n) FROM unnest(p.proargtypes::oid[]) "
+            "                 WITH ORDINALITY a(t, n)), '') "
+            "  FROM pg_proc p WHERE p.pronamespace = 'dbo'::regnamespace AND p.prosecdef "
+            "   AND p.prorettype <> 'trigger'::regtype ORDER BY 2")));
+        while (list.next()) {
+            const QStringList names = list.value(2).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            const QStringList types = list.value(3).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            QStringList marks, args;
+            for (int i = 0; i < types.size(); ++i) {
+                marks << QStringLiteral("?::%1").arg(types[i]);
+                args << plausible(i < names.size() ? names[i] : QString(), types[i]);
+            }
+            functions << Fn{.name = list.value(1).toString(),
+                            .call = QStringLiteral("SELECT * FROM dbo.%1(%2)").arg(list.value(0).toString(), marks.join(QLatin1Char(','))),
+                            .args = args};
+        }
+        QVERIFY(functions.size() > 50);
+
+        run(QStringLiteral("SET statement_timeout = '60s'"));
+        run(QStringLiteral("BEGIN"));
+        QStringList ranAsOwner;
+        // one draw first, so that last_value moves with every further one
+        qint64 spied = rowsOf(ws, QStringLiteral("SELECT nextval('pg_temp.kv_spied')")).value(0).toLongLong();
+        int refused = 0;
+        for (const Fn& f : std::as_const(functions)) {
+            run(QStringLiteral("SAVEPOINT f"));
+            QSqlQuery call(ws);
+            call.prepare(f.call);
+            for (const QString& a : f.args)
+                call.addBindValue(a);
+            if (call.exec()) {
+                while (call.next()) {
+                }
+            } else {
+                ++refused;
+            }
+            // every function starts from the same data (one un-starting the books must not
+            // keep the next from reaching its scratch rows); the sequence keeps what it saw
+            call.finish();
+            run(QStringLiteral("ROLLBACK TO SAVEPOINT f"));
+            QSqlQuery seq(ws);
+            QVERIFY(seq.exec(QStringLiteral("SELECT last_value FROM pg_temp.kv_spied")) && seq.next());
+            if (seq.value(0).toLongLong() != spied)
+                ranAsOwner << f.name;
+            spied = seq.value(0).toLongLong();
+        }
+        run(QStringLiteral("ROLLBACK"));
+        QCOMPARE(ranAsOwner.join(QStringLiteral(", ")), QString());
+        // most calls did their work (nothing refused them for the look-alikes)
+        QVERIFY2(refused < functions.size() / 2, qPrintable(QString::number(refused)));
+        QCOMPARE(snapshot(), before);
+    }
+
+    // The issue's routes around the guards: with empty temporary bill and voucher tables first on
+    // the session's path, a posted bill's lines and an audited voucher are written directly.
+    void guardsIgnoreLookAlikeTables_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("posted line to 500 pieces") << QStringLiteral("UPDATE dbo.storeqgdd SET unitqty = 500 WHERE billid = '00000001'");
+        QTest::newRow("line added to a posted bill")
+            << QStringLiteral("INSERT INTO dbo.storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
+                              "SELECT billid, 'X9', storeid, goodsid, 1 FROM dbo.storeqgdd WHERE billid = '00000001' LIMIT 1");
+        QTest::newRow("posted line deleted") << QStringLiteral("DELETE FROM dbo.storeqgdd WHERE billid = '00000001'");
+        QTest::newRow("audited voucher unbalanced")
+            << QStringLiteral("UPDATE dbo.cw_pingzhengd SET debit = 9999 WHERE billid = 'PZ000001' AND debit <> 0");
+        QTest::newRow("voucher unbalanced")
+            << QStringLiteral("UPDATE dbo.cw_pingzhengd SET debit = debit + 1 WHERE billid = 'PZ000002' AND debit <> 0");
+    }
+    void guardsIgnoreLookAlikeTables()
+    {
+        QFETCH(QString, sql);
+        const QString name = QStringLiteral("lookalike");
+        if (!QSqlDatabase::contains(name)) {
+            // a psql prompt with the workstation's login, nobody logged in
+            QSqlDatabase ws = db->open(name);
+            db->signIn(name, {});
+            QSqlQuery make(ws);
+            for (const char* t : {"storeqgdm", "storeqgdd", "cw_pingzhengm", "cw_pingzhengd", "stockperiod", "accoptions"})
+                QVERIFY(make.exec(QStringLiteral("CREATE TEMP TABLE %1 (LIKE dbo.%1)").arg(QLatin1String(t))));
+        }
+        QSqlDatabase ws = QSqlDatabase::database(name);
+        QSqlQuery q(ws);
+        const QString before = snapshot();
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        const bool done = q.exec(sql) && q.exec(QStringLiteral("COMMIT"));
+        QSqlQuery(ws).exec(QStringLiteral("ROLLBACK"));
+        QVERIFY2(!done, qPrintable(sql));
+        QCOMPARE(snapshot(), before);
+    }
+};
+
+QTEST_MAIN(TestOwnerRights)
+#include "tst_ownerrights.moc"
