@@ -12,8 +12,9 @@ DECLARE
     p       char(6);
     r       record;
 BEGIN
+    -- the owner's sessions name nobody
     IF who IS NULL THEN
-        RAISE EXCEPTION '没有登录的操作员，不能审核凭证' USING ERRCODE = '42501';
+        RAISE EXCEPTION '尚未登录，不能修改数据，请先登录' USING ERRCODE = '42501';
     END IF;
     -- the period functions' lock first, then the vouchers in key order
     PERFORM dbo.kv_books_lock(true);

@@ -214,7 +214,7 @@ private slots:
         db->signIn(QStringLiteral("ws"), QString());
         QSqlQuery q(ws);
         QVERIFY(!q.exec(QStringLiteral("SELECT * FROM cw_pingzheng_shenhe('{V1}')")));
-        QVERIFY(q.lastError().databaseText().contains(QStringLiteral("没有登录的操作员")));
+        QVERIFY(q.lastError().databaseText().contains(QStringLiteral("尚未登录")));
     }
 
     // A number another voucher of the period holds is refused, with either route.
