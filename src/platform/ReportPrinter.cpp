@@ -2,17 +2,33 @@
 
 #include "platform/TemplateDesigner.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
 
 ReportPrinter::ReportPrinter(const QString& templateName)
     : m_name(templateName)
 {
+}
+
+QString ReportPrinter::documentName() const
+{
+    // offered as the PDF's file name: no folder separators or characters file names refuse
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|.]+"));
+    QString name = (m_documentName.isEmpty() ? m_name : m_documentName).trimmed();
+    name.replace(unsafe, QStringLiteral("_"));
+    return name;
 }
 
 bool ReportPrinter::templateExists() const
@@ -57,9 +73,53 @@ std::unique_ptr<QTextDocument> ReportPrinter::layout(const QString& html)
     }();
     if (!family.isEmpty())
         document->setDefaultFont(QFont(family, 10));
+    // A number is never broken inside (a column too narrow for it widens the table, and
+    // fitPage then turns or scales the page).
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document->setDefaultTextOption(option);
     // Table header rows (<thead>) become the table's header rows, which repeat on every page.
     document->setHtml(html);
     return document;
+}
+
+namespace {
+// The width a document needs: laid out at the given width, a table that cannot shrink further
+// makes the document wider than that.
+qreal neededWidth(QTextDocument* document, qreal width)
+{
+    document->setTextWidth(width);
+    return document->documentLayout()->documentSize().width();
+}
+} // namespace
+
+void ReportPrinter::fitPage(QTextDocument* document, QPrinter* printer, bool landscape)
+{
+    // The page's width inside the 2 cm margins the print keeps, in the document's units.
+    const qreal dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchX() : 96.0;
+    const auto widthOf = [&](QPageLayout::Orientation o) {
+        QPageLayout page = printer->pageLayout();
+        page.setOrientation(o);
+        return (page.fullRect(QPageLayout::Millimeter).width() - 40.0) / 25.4 * dpi;
+    };
+    const qreal portrait = widthOf(QPageLayout::Portrait);
+    if (!landscape && neededWidth(document, portrait) <= portrait + 0.5) {
+        document->setTextWidth(-1);
+        return;
+    }
+    // A wide report turns the page, and what still does not fit is set smaller, never below
+    // six points.
+    printer->setPageOrientation(QPageLayout::Landscape);
+    const qreal across = widthOf(QPageLayout::Landscape);
+    QFont font = document->defaultFont();
+    for (int i = 0; i < 8; ++i) {
+        const qreal needed = neededWidth(document, across);
+        if (needed <= across + 0.5 || font.pointSizeF() <= 6.0)
+            break;
+        font.setPointSizeF(std::max(6.0, std::floor(font.pointSizeF() * across / needed * 2.0) / 2.0));
+        document->setDefaultFont(font);
+    }
+    document->setTextWidth(-1);
 }
 
 void ReportPrinter::printDocument(QTextDocument* document, QPrinter* printer)
@@ -79,7 +139,8 @@ bool ReportPrinter::printToPdf(const QString& pdfPath, QString* error) const
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdfPath);
     printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setDocName(m_name);
+    printer.setDocName(documentName());
+    fitPage(document.get(), &printer, m_landscape);
     QFile::remove(pdfPath);
     printDocument(document.get(), &printer);
     if (!QFileInfo(pdfPath).isFile() || QFileInfo(pdfPath).size() == 0) {
@@ -102,8 +163,9 @@ QPrintPreviewDialog* ReportPrinter::createPreview(QWidget* parent, QString* erro
                                                                      : QFileInfo(templatePath()).completeBaseName();
     dialog->setWindowTitle(QStringLiteral("打印预览 - %1").arg(what));
     dialog->printer()->setPageSize(QPageSize(QPageSize::A4));
-    dialog->printer()->setDocName(m_name);
+    dialog->printer()->setDocName(documentName());
     QTextDocument* document = layout(html).release();
+    fitPage(document, dialog->printer(), m_landscape);
     document->setParent(dialog);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
                      [document](QPrinter* printer) { printDocument(document, printer); });

@@ -39,6 +39,13 @@ public:
     ReportData& data() { return m_data; }
     const ReportData& data() const { return m_data; }
 
+    // The document's name, which the print dialog offers as the PDF's file name (default: the
+    // template name); characters a file name cannot hold become "_".
+    void setDocumentName(const QString& name) { m_documentName = name; }
+    QString documentName() const;
+    // Prints on a landscape page (wide lists), whether or not the document needs it.
+    void setLandscape(bool on) { m_landscape = on; }
+
     // Template text used when the template file does not exist (empty: none, the missing
     // file is an error).
     void setFallbackSource(const QString& source) { m_fallback = source; }
@@ -64,11 +71,17 @@ public:
     // Lays filled HTML out as a printable document (CJK font, table headers repeated on
     // every page).
     static std::unique_ptr<QTextDocument> layout(const QString& html);
+    // Fits a document to the printer's page: a document wider than a portrait page (or any,
+    // when landscape is asked for) turns the page to landscape, and its text is set smaller
+    // until it fits the width.
+    static void fitPage(QTextDocument* document, QPrinter* printer, bool landscape = false);
     // Prints a laid-out document on a printer or PDF writer, with page numbers.
     static void printDocument(QTextDocument* document, QPrinter* printer);
 
 private:
     QString m_name;
     QString m_fallback;
+    QString m_documentName;
+    bool m_landscape = false;
     ReportData m_data;
 };
