@@ -31,6 +31,11 @@ QString ReportPrinter::documentName() const
     return name;
 }
 
+bool ReportPrinter::usesFallback() const
+{
+    return !m_fallback.isEmpty() && !templateExists();
+}
+
 bool ReportPrinter::templateExists() const
 {
     return !PrintTemplates::locate(m_name).isEmpty();
@@ -44,7 +49,7 @@ QString ReportPrinter::templatePath() const
 
 bool ReportPrinter::render(QString* html, QString* error) const
 {
-    const RenderResult result = !m_fallback.isEmpty() && !templateExists()
+    const RenderResult result = usesFallback()
                                     ? renderTemplateText(m_fallback, m_data, m_name)
                                     : renderTemplate(m_name, m_data);
     if (!result.ok) {
@@ -57,7 +62,7 @@ bool ReportPrinter::render(QString* html, QString* error) const
     return true;
 }
 
-std::unique_ptr<QTextDocument> ReportPrinter::layout(const QString& html)
+std::unique_ptr<QTextDocument> ReportPrinter::layout(const QString& html, bool wholeWords)
 {
     auto document = std::make_unique<QTextDocument>();
     // A simplified-Chinese face first. WenQuanYi Zen Hei leads because the text of PDFs set in
@@ -73,11 +78,13 @@ std::unique_ptr<QTextDocument> ReportPrinter::layout(const QString& html)
     }();
     if (!family.isEmpty())
         document->setDefaultFont(QFont(family, 10));
-    // A number is never broken inside (a column too narrow for it widens the table, and
-    // fitPage then turns or scales the page).
-    QTextOption option = document->defaultTextOption();
-    option.setWrapMode(QTextOption::WordWrap);
-    document->setDefaultTextOption(option);
+    if (wholeWords) {
+        // no word broken inside: a column too narrow widens the table, and fitPage then
+        // turns or scales the page
+        QTextOption option = document->defaultTextOption();
+        option.setWrapMode(QTextOption::WordWrap);
+        document->setDefaultTextOption(option);
+    }
     // Table header rows (<thead>) become the table's header rows, which repeat on every page.
     document->setHtml(html);
     return document;
@@ -134,7 +141,7 @@ bool ReportPrinter::printToPdf(const QString& pdfPath, QString* error) const
     QString html;
     if (!render(&html, error))
         return false;
-    const auto document = layout(html);
+    const auto document = layout(html, usesFallback());
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdfPath);
@@ -164,7 +171,7 @@ QPrintPreviewDialog* ReportPrinter::createPreview(QWidget* parent, QString* erro
     dialog->setWindowTitle(QStringLiteral("打印预览 - %1").arg(what));
     dialog->printer()->setPageSize(QPageSize(QPageSize::A4));
     dialog->printer()->setDocName(documentName());
-    QTextDocument* document = layout(html).release();
+    QTextDocument* document = layout(html, usesFallback()).release();
     fitPage(document, dialog->printer(), m_landscape);
     document->setParent(dialog);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,

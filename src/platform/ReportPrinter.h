@@ -69,8 +69,8 @@ public:
                 const std::function<bool(const QString&)>& askDiscard = {}) const;
 
     // Lays filled HTML out as a printable document (CJK font, table headers repeated on
-    // every page).
-    static std::unique_ptr<QTextDocument> layout(const QString& html);
+    // every page); with wholeWords a line breaks only between words, never inside a number.
+    static std::unique_ptr<QTextDocument> layout(const QString& html, bool wholeWords = false);
     // Fits a document to the printer's page: a document wider than a portrait page (or any,
     // when landscape is asked for) turns the page to landscape, and its text is set smaller
     // until it fits the width.
@@ -79,6 +79,9 @@ public:
     static void printDocument(QTextDocument* document, QPrinter* printer);
 
 private:
+    // Whether the fallback text stands in for a missing template (the generic report layout).
+    bool usesFallback() const;
+
     QString m_name;
     QString m_fallback;
     QString m_documentName;

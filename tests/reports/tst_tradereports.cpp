@@ -373,6 +373,8 @@ private slots:
         const QString pdf = dataDir.filePath(window + QStringLiteral("-wide.pdf"));
         QString error;
         QVERIFY2(w->PrintToPdf(pdf, &error), qPrintable(error));
+        if (const QString keep = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR"); !keep.isEmpty())
+            QFile::copy(pdf, QDir(keep).filePath(window + QStringLiteral(".pdf")));
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY(info.waitForFinished(60000));
