@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QStringConverter>
 #include <QTemporaryDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -58,6 +61,30 @@ private slots:
         QVERIFY(!TAccessDialog::AskYesNo(QStringLiteral("确定要退出系统吗？")));
         buttons.sort();
         QCOMPARE(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
+    }
+
+    // The file dialog speaks Chinese too: its buttons and labels from Qt's translation, the
+    // type of a folder from the program's own texts.
+    void fileDialogInChinese()
+    {
+        QVERIFY(InstallQtChineseTexts(qApp));
+        QVERIFY(QDir(workDir.path()).mkpath(QStringLiteral("子目录")));
+        QString folderType, typeLabel, header;
+        whenModal<QFileDialog>([&](QFileDialog& d) {
+            auto* model = d.findChild<QFileSystemModel*>();
+            QTRY_VERIFY(model && model->index(workDir.filePath(QStringLiteral("子目录"))).isValid());
+            const QModelIndex folder = model->index(workDir.filePath(QStringLiteral("子目录")));
+            folderType = model->index(folder.row(), 2, folder.parent()).data().toString();
+            typeLabel = d.findChild<QLabel*>(QStringLiteral("fileTypeLabel"))->text();
+            header = model->headerData(3, Qt::Horizontal).toString();
+            d.reject();
+        });
+        QFileDialog dlg(nullptr, QStringLiteral("保存文件"), workDir.path(), QStringLiteral("execl file (*.xls)"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.exec();
+        QCOMPARE(folderType, QStringLiteral("文件夹"));
+        QCOMPARE(header, QStringLiteral("修改日期"));
+        QVERIFY2(!typeLabel.contains(QStringLiteral("type"), Qt::CaseInsensitive), qPrintable(typeLabel));
     }
 
     void messageTexts_data()
