@@ -91,16 +91,31 @@ std::unique_ptr<QTextDocument> ReportPrinter::layout(const QString& html, bool w
 }
 
 namespace {
-// The width a document needs: laid out at the given width, a table that cannot shrink further
-// makes the document wider than that.
-qreal neededWidth(QTextDocument* document, qreal width)
+constexpr qreal kUnbounded = 100000;
+
+// Whether the document fits the width: laid out at it, a table that cannot shrink further
+// makes the document wider than it (by more than a document of any width overflows).
+bool fitsWidth(QTextDocument* document, qreal width)
 {
-    document->setTextWidth(width);
-    return document->documentLayout()->documentSize().width();
+    const auto overflow = [document](qreal w) {
+        document->setTextWidth(w);
+        return document->documentLayout()->documentSize().width() - w;
+    };
+    // a hair over (rounding of borders and padding) goes into the margin
+    return overflow(width) <= overflow(width * 4) + width / 100;
+}
+
+// The width the document takes with no line wrapped; 0 when it stretches to any width (a
+// table of width 100%, as bill templates have), which has no such width.
+qreal naturalWidth(QTextDocument* document)
+{
+    document->setTextWidth(kUnbounded);
+    const qreal w = document->idealWidth();
+    return w > kUnbounded / 2 ? 0 : w;
 }
 } // namespace
 
-void ReportPrinter::fitPage(QTextDocument* document, QPrinter* printer, bool landscape)
+void ReportPrinter::fitPage(QTextDocument* document, QPrinter* printer)
 {
     // The page's width inside the 2 cm margins the print keeps, in the document's units.
     const qreal dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchX() : 96.0;
@@ -109,21 +124,31 @@ void ReportPrinter::fitPage(QTextDocument* document, QPrinter* printer, bool lan
         page.setOrientation(o);
         return (page.fullRect(QPageLayout::Millimeter).width() - 40.0) / 25.4 * dpi;
     };
+    // A table of its own width should keep its lines whole down to seven points; below that
+    // it may wrap its texts, and only a table that cannot fit even so is set smaller still,
+    // never below six points.
+    QFont font = document->defaultFont();
+    const auto tooWide = [&](qreal width) {
+        const qreal natural = naturalWidth(document);
+        if (natural > 0 && font.pointSizeF() > 7.0)
+            return natural > width * 1.01;
+        return !fitsWidth(document, width);
+    };
     const qreal portrait = widthOf(QPageLayout::Portrait);
-    if (!landscape && neededWidth(document, portrait) <= portrait + 0.5) {
+    if (!tooWide(portrait)) {
         document->setTextWidth(-1);
         return;
     }
-    // A wide report turns the page, and what still does not fit is set smaller, never below
-    // six points.
+    // A wide report turns the page, and what still does not fit is set smaller.
     printer->setPageOrientation(QPageLayout::Landscape);
     const qreal across = widthOf(QPageLayout::Landscape);
-    QFont font = document->defaultFont();
-    for (int i = 0; i < 8; ++i) {
-        const qreal needed = neededWidth(document, across);
-        if (needed <= across + 0.5 || font.pointSizeF() <= 6.0)
-            break;
-        font.setPointSizeF(std::max(6.0, std::floor(font.pointSizeF() * across / needed * 2.0) / 2.0));
+    while (font.pointSizeF() > 6.0 && tooWide(across)) {
+        const qreal natural = naturalWidth(document);
+        document->setTextWidth(across);
+        const qreal needed = natural > 0 && font.pointSizeF() > 7.0 ? natural : document->documentLayout()->documentSize().width();
+        const qreal floor = natural > 0 && font.pointSizeF() > 7.0 ? 7.0 : 6.0;
+        // at least half a point smaller each round
+        font.setPointSizeF(std::max(floor, std::min(font.pointSizeF() - 0.5, std::floor(font.pointSizeF() * across / needed * 2.0) / 2.0)));
         document->setDefaultFont(font);
     }
     document->setTextWidth(-1);
@@ -147,7 +172,7 @@ bool ReportPrinter::printToPdf(const QString& pdfPath, QString* error) const
     printer.setOutputFileName(pdfPath);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setDocName(documentName());
-    fitPage(document.get(), &printer, m_landscape);
+    fitPage(document.get(), &printer);
     QFile::remove(pdfPath);
     printDocument(document.get(), &printer);
     if (!QFileInfo(pdfPath).isFile() || QFileInfo(pdfPath).size() == 0) {
@@ -172,7 +197,7 @@ QPrintPreviewDialog* ReportPrinter::createPreview(QWidget* parent, QString* erro
     dialog->printer()->setPageSize(QPageSize(QPageSize::A4));
     dialog->printer()->setDocName(documentName());
     QTextDocument* document = layout(html, usesFallback()).release();
-    fitPage(document, dialog->printer(), m_landscape);
+    fitPage(document, dialog->printer());
     document->setParent(dialog);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
                      [document](QPrinter* printer) { printDocument(document, printer); });

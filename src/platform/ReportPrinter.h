@@ -43,8 +43,6 @@ public:
     // template name); characters a file name cannot hold become "_".
     void setDocumentName(const QString& name) { m_documentName = name; }
     QString documentName() const;
-    // Prints on a landscape page (wide lists), whether or not the document needs it.
-    void setLandscape(bool on) { m_landscape = on; }
 
     // Template text used when the template file does not exist (empty: none, the missing
     // file is an error).
@@ -71,10 +69,9 @@ public:
     // Lays filled HTML out as a printable document (CJK font, table headers repeated on
     // every page); with wholeWords a line breaks only between words, never inside a number.
     static std::unique_ptr<QTextDocument> layout(const QString& html, bool wholeWords = false);
-    // Fits a document to the printer's page: a document wider than a portrait page (or any,
-    // when landscape is asked for) turns the page to landscape, and its text is set smaller
-    // until it fits the width.
-    static void fitPage(QTextDocument* document, QPrinter* printer, bool landscape = false);
+    // Fits a document to the printer's page: a document wider than a portrait page turns the
+    // page to landscape, and its text is set smaller until it fits the width.
+    static void fitPage(QTextDocument* document, QPrinter* printer);
     // Prints a laid-out document on a printer or PDF writer, with page numbers.
     static void printDocument(QTextDocument* document, QPrinter* printer);
 
@@ -85,6 +82,5 @@ private:
     QString m_name;
     QString m_fallback;
     QString m_documentName;
-    bool m_landscape = false;
     ReportData m_data;
 };

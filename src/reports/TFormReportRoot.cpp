@@ -28,9 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The most columns the generic print sets on a portrait page.
-constexpr int kPortraitColumns = 12;
-
 QToolButton* toolButton(QFrame* bar, const char* name, const QString& text)
 {
     auto* b = newToolButton(bar, QString::fromLatin1(name), text);
@@ -327,11 +324,6 @@ void TFormReportRoot::PreparePrint()
     SetFilterVariables();
     AcReport1.setTemplateName(m_setup.templateName);
     AcReport1.setDocumentName(m_setup.caption);
-    // a grid of many columns prints across the page; its own template decides its page
-    int shown = 0;
-    for (int c = 0; c < DetailGrid->model()->columnCount(); ++c)
-        shown += DetailGrid->isColumnHidden(c) ? 0 : 1;
-    AcReport1.setLandscape(!AcReport1.templateExists() && shown > kPortraitColumns);
     AcReport1.setFallbackSource(AcReport1.templateExists() ? QString() : GenericLayout());
     AcReport1.setDataset(m_setup.datasetName, datasetRows(*m_result));
 }
@@ -410,7 +402,8 @@ QString TFormReportRoot::GenericLayout() const
     if (anyTotal && !DetailGrid->showsField(QStringLiteral("Goodsname")) && !columns.isEmpty()
         && DetailGrid->footer(columns.first().field).isEmpty())
         totals.replace(0, QStringLiteral("<td></td>").size(), QStringLiteral("<td>合计</td>"));
-    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead>") + head
+    // the table takes the width of its columns, which the print fits to the page
+    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><thead>") + head
             + QStringLiteral("</thead><tbody>{{#%1}}<tr>").arg(m_setup.datasetName) + cells
             + QStringLiteral("</tr>{{/%1}}").arg(m_setup.datasetName);
     if (anyTotal)
