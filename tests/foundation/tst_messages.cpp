@@ -77,6 +77,12 @@ private slots:
             folderType = model->index(folder.row(), 2, folder.parent()).data().toString();
             typeLabel = d.findChild<QLabel*>(QStringLiteral("fileTypeLabel"))->text();
             header = model->headerData(3, Qt::Horizontal).toString();
+            const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
+            if (!dir.isEmpty() && QDir().mkpath(dir)) {
+                d.resize(760, 420);
+                QTest::qWait(200);
+                d.grab().save(QDir(dir).filePath(QStringLiteral("file-dialog.png")));
+            }
             d.reject();
         });
         QFileDialog dlg(nullptr, QStringLiteral("保存文件"), workDir.path(), QStringLiteral("execl file (*.xls)"));
