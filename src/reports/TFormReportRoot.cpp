@@ -381,7 +381,8 @@ QString TFormReportRoot::GenericLayout() const
         head += QStringLiteral("<tr>") + second + QStringLiteral("</tr>");
 
     // rows: numbers right-aligned, with the places of the column's total
-    QString cells, totals;
+    QString cells;
+    QStringList totals;
     bool anyTotal = false;
     for (const Column& c : columns) {
         const Field::Type type = c.f->type();
@@ -395,19 +396,18 @@ QString TFormReportRoot::GenericLayout() const
                         : QStringLiteral("<td>%1</td>").arg(value);
         const QString total = DetailGrid->footer(c.field);
         anyTotal = anyTotal || (!total.isEmpty() && total != TotalCaption());
-        totals += total.isEmpty() || total == TotalCaption() ? QStringLiteral("<td>%1</td>").arg(esc(total.trimmed()))
-                                                              : QStringLiteral("<td align=\"right\" style=\"white-space:nowrap\">%1</td>").arg(esc(total));
+        totals << (total.isEmpty() || total == TotalCaption() ? QStringLiteral("<td>%1</td>").arg(esc(total.trimmed()))
+                                                               : QStringLiteral("<td align=\"right\" style=\"white-space:nowrap\">%1</td>").arg(esc(total)));
     }
     // the totals row says what it is even when the goods-name column is not shown
-    if (anyTotal && !DetailGrid->showsField(QStringLiteral("Goodsname")) && !columns.isEmpty()
-        && DetailGrid->footer(columns.first().field).isEmpty())
-        totals.replace(0, QStringLiteral("<td></td>").size(), QStringLiteral("<td>合计</td>"));
+    if (anyTotal && !DetailGrid->showsField(QStringLiteral("Goodsname")) && totals.constFirst() == QLatin1String("<td></td>"))
+        totals.first() = QStringLiteral("<td>合计</td>");
     // the table takes the width of its columns, which the print fits to the page
     html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><thead>") + head
             + QStringLiteral("</thead><tbody>{{#%1}}<tr>").arg(m_setup.datasetName) + cells
             + QStringLiteral("</tr>{{/%1}}").arg(m_setup.datasetName);
     if (anyTotal)
-        html += QStringLiteral("<tr>") + totals + QStringLiteral("</tr>");
+        html += QStringLiteral("<tr>") + totals.join(QString()) + QStringLiteral("</tr>");
     html += QStringLiteral("</tbody></table>");
     return html + QStringLiteral("</body></html>");
 }
