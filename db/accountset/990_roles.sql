@@ -21,7 +21,13 @@ BEGIN
     END IF;
 END $$;
 -- The owner may see the workstations' sessions (the login's record checks the backend's start).
-GRANT kv_workstation TO kv_owner;
+-- Granted once; the owner itself, building a new account set, may not grant it again.
+DO $$
+BEGIN
+    IF NOT pg_has_role('kv_owner', 'kv_workstation', 'MEMBER') THEN
+        GRANT kv_workstation TO kv_owner;
+    END IF;
+END $$;
 
 -- Tables whose rows only server functions write: stock and money flows, balances, closed
 -- periods, the fee-run log, the monthly money totals, the posting order, keys and bill-number

@@ -102,6 +102,7 @@ int main(int argc, char* argv[])
 {
     if (commandLineMode(argc, argv))
         return runCommandLine(argc, argv);
+    PreferChineseDates();
     KelvoraApplication app(argc, argv);
     RegisterProgramWindows();
     return RunProgram(app);

@@ -817,6 +817,10 @@ void TFormBillROOT::PrintBill(const QMap<QString, QString>& variables, Dataset* 
     // the company and the bill kind head every bill's page
     printer.setVariable(QStringLiteral("公司名称"), SysInfo.CompanyName);
     printer.setVariable(QStringLiteral("单据名称"), Label3->text());
+    // the PDF is offered under the bill's caption and number, not the table's name
+    const Field* code = qryMaster->findField(QStringLiteral("CODE"));
+    const QString number = code && qryMaster->recordCount() > 0 ? code->asString().trimmed() : QString();
+    printer.setDocumentName(number.isEmpty() ? windowTitle() : windowTitle() + QLatin1Char('_') + number);
     for (auto it = variables.cbegin(); it != variables.cend(); ++it)
         printer.setVariable(it.key(), it.value());
     printer.setDataset(QString::fromUtf8(PrintTemplates::MasterDataset), currentDatasetRow(*qryMaster));

@@ -4,7 +4,23 @@
 #include "data/DatasetModel.h"
 
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTableView>
+
+namespace {
+// A footer as the export writes it: a total shown with thousands separators ("3,600.00") is
+// the number; a caption stays text.
+QVariant footerValue(const QString& text)
+{
+    static const QRegularExpression grouped(QStringLiteral("^\\s*-?\\d{1,3}(,\\d{3})*(\\.\\d+)?\\s*$"));
+    static const QRegularExpression plain(QStringLiteral("^\\s*-?\\d+(\\.\\d+)?\\s*$"));
+    if (!grouped.match(text).hasMatch() && !plain.match(text).hasMatch())
+        return text;
+    bool ok = false;
+    const Decimal d = Decimal::fromString(QString(text).remove(QLatin1Char(',')).trimmed(), &ok);
+    return ok ? QVariant::fromValue(d) : QVariant(text);
+}
+} // namespace
 
 QVariantMap datasetRow(const Dataset& ds, int row)
 {
@@ -50,11 +66,16 @@ ExportTable gridExportTable(const QTableView* grid)
     }
     const auto* dbGrid = qobject_cast<const DBGrid*>(grid);
     const bool footers = dbGrid && dbGrid->footerVisible();
+    bool grouped = false;
     for (int c : columns) {
         table.titles << model->headerData(c, Qt::Horizontal).toString();
+        table.groups << model->groupOf(c);
+        grouped = grouped || !table.groups.constLast().isEmpty();
         if (footers)
-            table.footers << dbGrid->footer(model->fieldAt(c)->name());
+            table.footers << footerValue(dbGrid->footer(model->fieldAt(c)->name()));
     }
+    if (!grouped)
+        table.groups.clear();
     for (int r = 0; r < model->rowCount(); ++r) {
         QVariantList row;
         for (int c : columns)

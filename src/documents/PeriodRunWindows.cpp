@@ -108,15 +108,22 @@ void TFrmPeriodRun::showEvent(QShowEvent* e)
     }
 }
 
+void TFrmPeriodRun::ClosingMessage(const QString& message)
+{
+    // The window stays on top: a box opened over it could stay hidden behind it. It goes first.
+    hide();
+    TAccessDialog::WarningBox(message);
+    close();
+}
+
 void TFrmPeriodRun::PeriodRunDone(const QString& message)
 {
-    TAccessDialog::WarningBox(message);
+    ClosingMessage(message);
     SysInfo.StockPeriod = GetOptionYYYYMM();
     // The new stock period goes under its own label; the finance-period panel keeps the
     // finance period.
     if (FrmMain)
         FrmMain->ShowStockPeriod(SysInfo.StockPeriod);
-    close();
 }
 
 // ---------------------------------------------------------------- month-end closing
@@ -277,8 +284,7 @@ void TFrmLengCangJiFei::Run()
         if (!r.ok)
             throw SqlError(r.error);
     });
-    TAccessDialog::WarningBox(QStringLiteral("数据计算完毕，将退出！"));
-    close();
+    ClosingMessage(QStringLiteral("数据计算完毕，将退出！"));
 }
 
 void RegisterPeriodRunWindows()

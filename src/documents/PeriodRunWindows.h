@@ -28,6 +28,8 @@ protected:
     // After a successful stock-period run: the message, the period as the server left it
     // into the login values and the status bar, then the window closes.
     void PeriodRunDone(const QString& message);
+    // The run's last message, shown with the window out of the way, and the window closes.
+    void ClosingMessage(const QString& message);
 
     QVBoxLayout* m_body;
 };

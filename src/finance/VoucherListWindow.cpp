@@ -165,6 +165,9 @@ TFormVoucherList::TFormVoucherList(Kind kind, const WindowArgs& args, QWidget* p
 
     AQryMaster->setObjectName(QStringLiteral("AQryMaster"));
     AQryMaster->setReadOnly(true);
+    // the voucher's flags show as check boxes
+    AQryMaster->defineField(QStringLiteral("FlagCheck"), Field::Boolean);
+    AQryMaster->defineField(QStringLiteral("FlagPost"), Field::Boolean);
     DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
     DetailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DetailGrid->setDataset(AQryMaster);

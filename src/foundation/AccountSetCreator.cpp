@@ -203,8 +203,10 @@ bool AccountSetCreator::createDatabase(const QString& rawCode, const QStringList
                                    "CREATE ROLE kv_owner LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE; END IF; "
                                    "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kv_workstation') THEN "
                                    "CREATE ROLE kv_workstation LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE; END IF; "
-                                   // a restore builds the fresh database as the owner
-                                   "ALTER ROLE kv_owner CREATEDB; "
+                                   // a restore builds the fresh database as the owner (set by
+                                   // whoever made the roles; the owner cannot set it itself)
+                                   "IF NOT (SELECT rolcreatedb FROM pg_roles WHERE rolname = 'kv_owner') THEN "
+                                   "ALTER ROLE kv_owner CREATEDB; END IF; "
                                    "END $$"),
             {}, error)
         && run(server, QStringLiteral("CREATE DATABASE %1 OWNER kv_owner").arg(quoted(code)), {}, error);
@@ -306,8 +308,19 @@ bool AccountSetCreator::copyBaseData(const QString& sourceCode, const QString& t
         return false;
 
     ok = to.transaction();
-    // copied rows are already consistent: the tree and key triggers stay out of the way
-    ok = ok && run(to, QStringLiteral("SET LOCAL session_replication_role = replica"), {}, error);
+    // copied rows are already consistent: the tree and key triggers stay out of the way (the
+    // owner switches its own tables' triggers off inside the transaction)
+    const auto triggers = [&](const char* action) {
+        for (int i = 0; ok && i < baseTables().size(); ++i) {
+            QVariant kind;
+            ok = run(to, QStringLiteral("SELECT relkind FROM pg_class WHERE oid = to_regclass(?)"),
+                     {QStringLiteral("dbo.") + baseTables()[i]}, error, &kind);
+            // a view's own triggers do the writing through it
+            if (ok && kind.toString() == QLatin1String("r"))
+                ok = run(to, QStringLiteral("ALTER TABLE dbo.%1 %2 TRIGGER USER").arg(baseTables()[i], QLatin1String(action)), {}, error);
+        }
+    };
+    triggers("DISABLE");
     for (int i = baseTables().size() - 1; ok && i >= 0; --i)
         ok = run(to, QStringLiteral("DELETE FROM dbo.%1").arg(baseTables()[i]), {}, error);
     for (int i = 0; ok && i < baseTables().size(); ++i)
@@ -318,6 +331,7 @@ bool AccountSetCreator::copyBaseData(const QString& sourceCode, const QString& t
     ok = ok && run(to, QStringLiteral("UPDATE dbo.vendor SET beginamount = 0, suramt = 0"), {}, error)
          && run(to, QStringLiteral("UPDATE dbo.client SET beginamount = 0, suramt = 0"), {}, error)
          && run(to, QStringLiteral("UPDATE dbo.bank SET beginamount = 0"), {}, error);
+    triggers("ENABLE");
     if (ok && to.commit())
         return true;
     if (ok && error)

@@ -26,15 +26,16 @@ struct NewAccountSet
 class AccountSetCreator
 {
 public:
-    // server: where the master list lives; password: the administrator's; scriptsFolder holds
+    // server: where the master list lives; password: the owner role's; scriptsFolder holds
     // accountset/, charts/, statements/ and demo/ as db/ of the source tree.
     AccountSetCreator(const QString& server, const QString& password, const QString& scriptsFolder);
     ~AccountSetCreator();
     AccountSetCreator(const AccountSetCreator&) = delete;
     AccountSetCreator& operator=(const AccountSetCreator&) = delete;
 
-    // The login of the server's administrator (may create databases and roles).
-    static QString adminUser() { return QStringLiteral("postgres"); }
+    // The login that builds account sets: their owner role, which may create databases (the
+    // roles themselves are made once by db/create-accountset).
+    static QString adminUser() { return QStringLiteral("kv_owner"); }
     // The folder of the scripts beside the program.
     static QString defaultScriptsFolder();
 

@@ -10,10 +10,13 @@
 #include "foundation/OwnerSignIn.h"
 #include "platform/AppInfo.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSettings>
 #include <QUrl>
 
@@ -63,9 +66,28 @@ bool TFrmMain::runAdminCommand(const QString& item)
     return true;
 }
 
+bool TFrmMain::CloseDataWindows()
+{
+    // the child windows but the map, and the run dialogs (never this window or a box shown)
+    const auto open = [this] {
+        QList<QWidget*> out;
+        for (QMdiSubWindow* sub : m_mdi->subWindowList())
+            if (!sub->widget() || sub->widget()->objectName() != QLatin1String("FrmJieMian"))
+                out << sub;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible() && !w->isModal() && w->windowType() == Qt::Window)
+                out << w;
+        return out;
+    };
+    for (QWidget* w : open())
+        w->close();
+    return open().isEmpty();
+}
+
 void TFrmMain::BackupDatabase()
 {
-    if (!TAccessDialog::AskOkCancel(QStringLiteral("在备份数据库之前请关闭所有的子窗！是否继续？"), kHint))
+    if (!TAccessDialog::AskOkCancel(QStringLiteral("在备份数据库之前请关闭所有的子窗！是否继续？"), kHint)
+        || !CloseDataWindows())
         return;
     const QString name = QSqlDatabase::database().databaseName();
     const QString file = chooseArchive(this, true, name + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")) + QStringLiteral(".zt"));
@@ -90,7 +112,9 @@ void TFrmMain::BackupDatabase()
 
 void TFrmMain::RestoreDatabase()
 {
-    if (!TAccessDialog::AskOkCancel(QStringLiteral("在恢复数据库之前请关闭所有的子窗！是否继续？"), kHint))
+    // no window may stay on the data the restore replaces
+    if (!TAccessDialog::AskOkCancel(QStringLiteral("在恢复数据库之前请关闭所有的子窗！是否继续？"), kHint)
+        || !CloseDataWindows())
         return;
     if (DatabaseArchive::otherSessions(QSqlDatabase::database()) > 0) {
         hintBox(QStringLiteral("数据库正在使用中，造成数据恢复失败。可能是由于其他用户没有退出，请确认推出然后重试！"));
@@ -109,6 +133,8 @@ void TFrmMain::RestoreDatabase()
     }
     owner.reset();
     hintBox(QStringLiteral("恢复完成。并退出！"));
+    // the program ends: its login values and caches belong to the replaced database
+    m_endWithoutAsking = true;
     close();
 }
 
@@ -131,9 +157,21 @@ void TFrmMain::RebuildSystemData()
 
 void TFrmMain::UndoFinanceStart()
 {
+    const QString adminOnly = QStringLiteral("只有系统管理员才能反启用财务帐套！");
+    if (!IsAdministrator()) {
+        TAccessDialog::WarningBox(adminOnly);
+        return;
+    }
+    if (!TAccessDialog::AskYesNo(QStringLiteral("反启用后财务帐套回到未启用状态，需要重新启用才能录入凭证。"
+                                                 "确定要反启用财务帐套吗？")))
+        return;
     const ProcResult r = callProc(QStringLiteral("CW_Data_START_DEL"));
-    if (!r.ok)
-        throw SqlError(r.error);
+    if (!r.ok) {
+        // the server's refusal in the program's words, never its own text
+        TAccessDialog::WarningBox(r.sqlState == QLatin1String("42501") ? adminOnly
+                                                                        : QStringLiteral("反启用财务帐套失败！"));
+        return;
+    }
     if (r.toInt(QStringLiteral("issuccess")) == 1) {
         TAccessDialog::InfoBox(QStringLiteral("反启用帐套成功"));
         return;

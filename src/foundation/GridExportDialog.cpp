@@ -5,6 +5,8 @@
 #include "platform/GridExport.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTableView>
 
 namespace GridExportDialog {
@@ -13,13 +15,20 @@ namespace {
 QString realPrompt(QWidget* parent, const QString& proposedName, const QString& filter, const QString& suffix)
 {
     QFileDialog dlg(parent, QString::fromUtf8(GridExport::SaveDialogTitle), proposedName, filter);
+    dlg.setObjectName(QStringLiteral("SaveDialog1"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(suffix);
     // the replace question is the export's own
     dlg.setOption(QFileDialog::DontConfirmOverwrite);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
-    return dlg.selectedFiles().first();
+    QString path = dlg.selectedFiles().first();
+    // a name typed without an extension takes the one of the chosen filter
+    if (QFileInfo(path).suffix().isEmpty()) {
+        static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+        const QRegularExpressionMatch m = pattern.match(dlg.selectedNameFilter());
+        path += QLatin1Char('.') + (m.hasMatch() ? m.captured(1) : suffix);
+    }
+    return path;
 }
 
 Prompt& prompt()
@@ -28,6 +37,16 @@ Prompt& prompt()
     return p;
 }
 } // namespace
+
+Format formatOf(const QString& path, Format fallback)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
+        return Format::Html;
+    if (suffix == QLatin1String("xls") || suffix == QLatin1String("slk"))
+        return Format::Sylk;
+    return fallback;
+}
 
 Prompt setPrompt(Prompt p)
 {
@@ -55,8 +74,8 @@ bool exportGrid(QWidget* parent, const QTableView* grid, const QString& word, Fo
         return false;
     const ExportTable table = gridExportTable(grid);
     QString error;
-    const bool ok = format == Format::Sylk ? GridExport::writeSylk(path, table, &error)
-                                          : GridExport::writeHtml(path, table, &error, word);
+    const bool ok = formatOf(path, format) == Format::Sylk ? GridExport::writeSylk(path, table, &error)
+                                                           : GridExport::writeHtml(path, table, &error, word);
     if (!ok)
         TAccessDialog::ErrorBox(error);
     return ok;

@@ -1,7 +1,8 @@
 #pragma once
 // A window's export of a grid to a file: the save dialog proposes the window's word followed by
 // the date, an existing file is replaced only after the question, and the file is written in
-// the window's fixed format whatever extension the user picks.
+// the format its extension names (the chosen filter's when none is typed); the window's own
+// format serves other extensions.
 #include "platform/GridExport.h"
 
 #include <QString>
@@ -16,6 +17,9 @@ enum class Format { Sylk, Html };
 
 // The save dialog's filter of the list exports.
 inline constexpr const char* ListFilter = "[*.xls] (*.xls);;[*.html] (*.html)";
+
+// The format a file name asks for: .html/.htm HTML, .xls/.slk SYLK, else the fallback.
+Format formatOf(const QString& path, Format fallback);
 
 // Runs the export of the grid's shown columns. False when the user cancelled, kept an
 // existing file, or the file could not be replaced or written (a box says why).

@@ -2,6 +2,7 @@
 
 #include "data/Tdlgbox.h"
 #include "foundation/NamedButton.h"
+#include "foundation/OwnerSignIn.h"
 #include "foundation/TZentakADOSecurity.h"
 
 #include <QButtonGroup>
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -176,7 +179,11 @@ NewAccountSetWizard::NewAccountSetWizard(QStackedWidget* pages, QStandardItemMod
         l->addWidget(new QLabel(QStringLiteral("引入基础资料"), m_import));
         m_importGrid = new QTableView(m_import);
         m_importGrid->setObjectName(QStringLiteral("DBGridImport"));
-        m_importGrid->setModel(m_list);
+        // the sets to copy from: every listed set but the one just made
+        m_importSources = new QSortFilterProxyModel(this);
+        m_importSources->setSourceModel(m_list);
+        m_importSources->setFilterKeyColumn(0);
+        m_importGrid->setModel(m_importSources);
         m_importGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_importGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_importGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -237,6 +244,7 @@ void NewAccountSetWizard::start()
 {
     m_created.clear();
     m_creator.reset();
+    m_importSources->setFilterRegularExpression(QRegularExpression());
     show(m_basic);
     m_code->setFocus();
 }
@@ -276,16 +284,20 @@ void NewAccountSetWizard::create()
 {
     if (!checkBasicData())
         return;
-    QString password;
-    if (!TZentakADOSecurity::PasswordInputQuery(this, QStringLiteral("请输入SQL Server用户Sa的密码"),
-                                                QStringLiteral("Sa 密码  "), password)) {
+    // the account sets' owner builds the new one, as it backs them up (the prompt over the
+    // login window)
+    TDlgOwnerPassword prompt(AccountSetCreator::adminUser(), m_pages->window());
+    if (prompt.exec() != QDialog::Accepted) {
         show(m_basic);
         return;
     }
+    QString password = prompt.password();
+    prompt.EditPassword->clear();
     auto creator = std::make_unique<AccountSetCreator>(m_settings.server, password, m_scripts);
     password.fill(QLatin1Char(' '));
     if (!creator->connect()) {
-        TZentakADOSecurity::ShowWarning(this, QStringLiteral("Sa 的密码不正确，请重新设置或和数据库管理员联系！"));
+        TZentakADOSecurity::ShowWarning(this, QStringLiteral("帐套所有者（%1）的密码不正确，请重新输入或和数据库管理员联系！")
+                                                  .arg(AccountSetCreator::adminUser()));
         return;
     }
     const NewAccountSet set = chosen();
@@ -303,6 +315,9 @@ void NewAccountSetWizard::create()
     m_creator = std::move(creator);
     m_created = set.code;
     m_list->appendRow({new QStandardItem(set.code), new QStandardItem(set.companyName)});
+    m_importSources->setFilterRegularExpression(
+        QRegularExpression(QStringLiteral("^(?!\\s*%1\\s*$)").arg(QRegularExpression::escape(set.code)),
+                           QRegularExpression::CaseInsensitiveOption));
     show(m_ask);
 }
 
@@ -311,7 +326,7 @@ void NewAccountSetWizard::importFromChosen()
     const QModelIndex current = m_importGrid->currentIndex();
     if (!current.isValid() || !m_creator)
         return;
-    const QString source = m_list->item(current.row(), 0)->text().trimmed();
+    const QString source = m_importSources->index(current.row(), 0).data().toString().trimmed();
     if (source.compare(m_created, Qt::CaseInsensitive) == 0) {
         TZentakADOSecurity::ShowWarning(this, QStringLiteral("请选择其他帐套"));
         return;

@@ -17,6 +17,7 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QStandardItemModel;
+class QSortFilterProxyModel;
 class QTableView;
 class QWidget;
 
@@ -73,5 +74,6 @@ private:
     QSpinBox* m_levelEdits[10] = {};
     QButtonGroup* m_credType = nullptr;
     QTableView* m_importGrid = nullptr;
+    QSortFilterProxyModel* m_importSources = nullptr;
     QPushButton* m_basicNext = nullptr;
 };

@@ -6,8 +6,12 @@
 #include <exception>
 
 // Qt's own texts (the buttons of message boxes, the standard dialogs) in Chinese, from the
-// translations Qt ships; false when they are not installed.
+// translations Qt ships, and the file dialogs' file types they lack; the program's default
+// locale Chinese. False when Qt's translations are not installed.
 bool InstallQtChineseTexts(QCoreApplication* app);
+// Chinese dates in Qt's file dialogs, which follow the system locale: called before the
+// application object exists.
+void PreferChineseDates();
 
 class KelvoraApplication : public QApplication
 {

@@ -345,6 +345,11 @@ bool TFrmMain::IsAdministrator()
 
 void TFrmMain::closeEvent(QCloseEvent* e)
 {
+    if (m_endWithoutAsking) {
+        // the restored database is not the one this session read: nothing to ask or save
+        e->accept();
+        return;
+    }
     e->ignore();
     runGuarded([this, e] {
         bool recalc = false;

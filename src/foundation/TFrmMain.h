@@ -97,6 +97,9 @@ private:
     void RestoreDatabase();
     void RebuildSystemData();
     void UndoFinanceStart();
+    // Closes every window that shows account-set data: the child windows (one with unsaved
+    // edits asks) and the run dialogs; the navigation map stays. False when one stays open.
+    bool CloseDataWindows();
     QMdiSubWindow* subWindowOf(const QWidget* w) const;
     [[noreturn]] static void notAvailable();
 
@@ -107,6 +110,7 @@ private:
     QHash<QString, QString> m_parentOf;     // item name (lower case) -> parent menu name
     QSet<QString> m_denied;                 // item names the rights deny (lower case)
     bool m_shown = false;
+    bool m_endWithoutAsking = false;   // after a restore: the program ends, nothing is asked
     class QObject* m_enterAsTab = nullptr;
 };
 

@@ -107,18 +107,38 @@ QString htmlEscape(const QString& text)
     return out;
 }
 
+// The group captions as a row over the titles: each caption once, over the first column of its
+// run of neighbouring columns.
+QStringList groupRow(const QStringList& groups)
+{
+    QStringList out;
+    for (int c = 0; c < groups.size(); ++c)
+        out << (c > 0 && groups[c] == groups[c - 1] ? QString() : groups[c]);
+    return out;
+}
+
+QString htmlCell(const QVariant& v)
+{
+    const CellKind kind = cellKind(v);
+    if (kind == CellKind::Integer || kind == CellKind::Number)
+        return QStringLiteral("<td align=\"right\">%1</td>").arg(htmlEscape(cellText(v)));
+    return QStringLiteral("<td>%1</td>").arg(htmlEscape(cellText(v)));
+}
+
 } // namespace
 
 QByteArray toSylk(const ExportTable& table, const char* encoding)
 {
     QString out = QStringLiteral("ID;PWXL;N;E\r\n");
     int row = 1;
+    if (!table.groups.isEmpty())
+        sylkRow(out, row++, asRow(groupRow(table.groups)));
     if (!table.titles.isEmpty())
         sylkRow(out, row++, asRow(table.titles));
     for (const QVariantList& values : table.rows)
         sylkRow(out, row++, values);
     if (!table.footers.isEmpty())
-        sylkRow(out, row++, asRow(table.footers));
+        sylkRow(out, row++, table.footers);
     out += QStringLiteral("E\r\n");
     QStringEncoder encoder(encoding);
     if (!encoder.isValid())
@@ -133,7 +153,20 @@ QByteArray toHtml(const ExportTable& table, const QString& title)
                           "</head>\n<body>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n")
                .arg(htmlEscape(title));
     if (!table.titles.isEmpty()) {
-        out += QStringLiteral("<thead>\n<tr>");
+        out += QStringLiteral("<thead>\n");
+        if (!table.groups.isEmpty()) {
+            // one cell per run of a group (or per column without one), spanning its columns
+            out += QStringLiteral("<tr>");
+            for (int c = 0; c < table.groups.size();) {
+                int span = 1;
+                while (c + span < table.groups.size() && table.groups[c + span] == table.groups[c])
+                    ++span;
+                out += QStringLiteral("<th colspan=\"%1\">%2</th>").arg(span).arg(htmlEscape(table.groups[c]));
+                c += span;
+            }
+            out += QStringLiteral("</tr>\n");
+        }
+        out += QStringLiteral("<tr>");
         for (const QString& t : table.titles)
             out += QStringLiteral("<th>%1</th>").arg(htmlEscape(t));
         out += QStringLiteral("</tr>\n</thead>\n");
@@ -141,20 +174,15 @@ QByteArray toHtml(const ExportTable& table, const QString& title)
     out += QStringLiteral("<tbody>\n");
     for (const QVariantList& values : table.rows) {
         out += QStringLiteral("<tr>");
-        for (const QVariant& v : values) {
-            const CellKind kind = cellKind(v);
-            if (kind == CellKind::Integer || kind == CellKind::Number)
-                out += QStringLiteral("<td align=\"right\">%1</td>").arg(htmlEscape(cellText(v)));
-            else
-                out += QStringLiteral("<td>%1</td>").arg(htmlEscape(cellText(v)));
-        }
+        for (const QVariant& v : values)
+            out += htmlCell(v);
         out += QStringLiteral("</tr>\n");
     }
     out += QStringLiteral("</tbody>\n");
     if (!table.footers.isEmpty()) {
         out += QStringLiteral("<tfoot>\n<tr>");
-        for (const QString& t : table.footers)
-            out += QStringLiteral("<td>%1</td>").arg(htmlEscape(t));
+        for (const QVariant& v : table.footers)
+            out += htmlCell(v);
         out += QStringLiteral("</tr>\n</tfoot>\n");
     }
     out += QStringLiteral("</table>\n</body>\n</html>\n");
@@ -178,16 +206,20 @@ QByteArray toText(const ExportTable& table)
             cleaned << clean(c);
         out += cleaned.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
     };
-    if (!table.titles.isEmpty())
-        line(table.titles);
-    for (const QVariantList& values : table.rows) {
+    const auto values = [&](const QVariantList& row) {
         QStringList cells;
-        for (const QVariant& v : values)
+        for (const QVariant& v : row)
             cells << cellText(v);
         line(cells);
-    }
+    };
+    if (!table.groups.isEmpty())
+        line(groupRow(table.groups));
+    if (!table.titles.isEmpty())
+        line(table.titles);
+    for (const QVariantList& row : table.rows)
+        values(row);
     if (!table.footers.isEmpty())
-        line(table.footers);
+        values(table.footers);
     return out.toUtf8();
 }
 

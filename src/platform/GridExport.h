@@ -22,9 +22,12 @@
 struct ExportTable
 {
     QStringList titles;
+    // The caption over each title's column group (empty: none); empty when no column has one.
+    QStringList groups;
     QList<QVariantList> rows;
-    // The grid's footer texts (totals) when it shows a footer; empty for none.
-    QStringList footers;
+    // The grid's footers (totals as numbers, captions as texts) when it shows a footer; empty
+    // for none.
+    QVariantList footers;
 };
 
 namespace GridExport {

@@ -2,7 +2,10 @@
 
 #include "platform/TemplateDesigner.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPageSize>
@@ -11,9 +14,26 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
+
 ReportPrinter::ReportPrinter(const QString& templateName)
     : m_name(templateName)
 {
+}
+
+QString ReportPrinter::documentName() const
+{
+    // offered as the PDF's file name: no folder separators or characters file names refuse
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|.]+"));
+    QString name = (m_documentName.isEmpty() ? m_name : m_documentName).trimmed();
+    name.replace(unsafe, QStringLiteral("_"));
+    return name;
+}
+
+bool ReportPrinter::usesFallback() const
+{
+    return !m_fallback.isEmpty() && !templateExists();
 }
 
 bool ReportPrinter::templateExists() const
@@ -29,7 +49,7 @@ QString ReportPrinter::templatePath() const
 
 bool ReportPrinter::render(QString* html, QString* error) const
 {
-    const RenderResult result = !m_fallback.isEmpty() && !templateExists()
+    const RenderResult result = usesFallback()
                                     ? renderTemplateText(m_fallback, m_data, m_name)
                                     : renderTemplate(m_name, m_data);
     if (!result.ok) {
@@ -42,7 +62,7 @@ bool ReportPrinter::render(QString* html, QString* error) const
     return true;
 }
 
-std::unique_ptr<QTextDocument> ReportPrinter::layout(const QString& html)
+std::unique_ptr<QTextDocument> ReportPrinter::layout(const QString& html, bool wholeWords)
 {
     auto document = std::make_unique<QTextDocument>();
     // A simplified-Chinese face first. WenQuanYi Zen Hei leads because the text of PDFs set in
@@ -58,6 +78,13 @@ std::unique_ptr<QTextDocument> ReportPrinter::layout(const QString& html)
     }();
     if (!family.isEmpty())
         document->setDefaultFont(QFont(family, 10));
+    if (wholeWords) {
+        // no word broken inside: a column too narrow widens the table, and fitPage then
+        // turns or scales the page
+        QTextOption option = document->defaultTextOption();
+        option.setWrapMode(QTextOption::WordWrap);
+        document->setDefaultTextOption(option);
+    }
     // Table header rows (<thead>) become the table's header rows, which repeat on every page.
     document->setHtml(html);
     return document;
@@ -69,6 +96,70 @@ QPageLayout::Orientation ReportPrinter::orientation(const QString& html)
         QStringLiteral("<meta\\s+name\\s*=\\s*\"page-orientation\"\\s+content\\s*=\\s*\"landscape\""),
         QRegularExpression::CaseInsensitiveOption);
     return landscape.match(html).hasMatch() ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+namespace {
+constexpr qreal kUnbounded = 100000;
+
+// Whether the document fits the width: laid out at it, a table that cannot shrink further
+// makes the document wider than it (by more than a document of any width overflows).
+bool fitsWidth(QTextDocument* document, qreal width)
+{
+    const auto overflow = [document](qreal w) {
+        document->setTextWidth(w);
+        return document->documentLayout()->documentSize().width() - w;
+    };
+    // a hair over (rounding of borders and padding) goes into the margin
+    return overflow(width) <= overflow(width * 4) + width / 100;
+}
+
+// The width the document takes with no line wrapped; 0 when it stretches to any width (a
+// table of width 100%, as bill templates have), which has no such width.
+qreal naturalWidth(QTextDocument* document)
+{
+    document->setTextWidth(kUnbounded);
+    const qreal w = document->idealWidth();
+    return w > kUnbounded / 2 ? 0 : w;
+}
+} // namespace
+
+void ReportPrinter::fitPage(QTextDocument* document, QPrinter* printer)
+{
+    // The page's width inside the 2 cm margins the print keeps, in the document's units.
+    const qreal dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchX() : 96.0;
+    const auto widthOf = [&](QPageLayout::Orientation o) {
+        QPageLayout page = printer->pageLayout();
+        page.setOrientation(o);
+        return (page.fullRect(QPageLayout::Millimeter).width() - 40.0) / 25.4 * dpi;
+    };
+    // A table of its own width should keep its lines whole down to seven points; below that
+    // it may wrap its texts, and only a table that cannot fit even so is set smaller still,
+    // never below six points.
+    QFont font = document->defaultFont();
+    const auto tooWide = [&](qreal width) {
+        const qreal natural = naturalWidth(document);
+        if (natural > 0 && font.pointSizeF() > 7.0)
+            return natural > width * 1.01;
+        return !fitsWidth(document, width);
+    };
+    const qreal portrait = widthOf(QPageLayout::Portrait);
+    if (!tooWide(portrait)) {
+        document->setTextWidth(-1);
+        return;
+    }
+    // A wide report turns the page, and what still does not fit is set smaller.
+    printer->setPageOrientation(QPageLayout::Landscape);
+    const qreal across = widthOf(QPageLayout::Landscape);
+    while (font.pointSizeF() > 6.0 && tooWide(across)) {
+        const qreal natural = naturalWidth(document);
+        document->setTextWidth(across);
+        const qreal needed = natural > 0 && font.pointSizeF() > 7.0 ? natural : document->documentLayout()->documentSize().width();
+        const qreal floor = natural > 0 && font.pointSizeF() > 7.0 ? 7.0 : 6.0;
+        // at least half a point smaller each round
+        font.setPointSizeF(std::max(floor, std::min(font.pointSizeF() - 0.5, std::floor(font.pointSizeF() * across / needed * 2.0) / 2.0)));
+        document->setDefaultFont(font);
+    }
+    document->setTextWidth(-1);
 }
 
 void ReportPrinter::printDocument(QTextDocument* document, QPrinter* printer)
@@ -83,13 +174,14 @@ bool ReportPrinter::printToPdf(const QString& pdfPath, QString* error) const
     QString html;
     if (!render(&html, error))
         return false;
-    const auto document = layout(html);
+    const auto document = layout(html, usesFallback());
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdfPath);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(orientation(html));
-    printer.setDocName(m_name);
+    printer.setDocName(documentName());
+    fitPage(document.get(), &printer);
     QFile::remove(pdfPath);
     printDocument(document.get(), &printer);
     if (!QFileInfo(pdfPath).isFile() || QFileInfo(pdfPath).size() == 0) {
@@ -113,8 +205,9 @@ QPrintPreviewDialog* ReportPrinter::createPreview(QWidget* parent, QString* erro
     dialog->setWindowTitle(QStringLiteral("打印预览 - %1").arg(what));
     dialog->printer()->setPageSize(QPageSize(QPageSize::A4));
     dialog->printer()->setPageOrientation(orientation(html));
-    dialog->printer()->setDocName(m_name);
-    QTextDocument* document = layout(html).release();
+    dialog->printer()->setDocName(documentName());
+    QTextDocument* document = layout(html, usesFallback()).release();
+    fitPage(document, dialog->printer());
     document->setParent(dialog);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
                      [document](QPrinter* printer) { printDocument(document, printer); });

@@ -40,6 +40,11 @@ public:
     ReportData& data() { return m_data; }
     const ReportData& data() const { return m_data; }
 
+    // The document's name, which the print dialog offers as the PDF's file name (default: the
+    // template name); characters a file name cannot hold become "_".
+    void setDocumentName(const QString& name) { m_documentName = name; }
+    QString documentName() const;
+
     // Template text used when the template file does not exist (empty: none, the missing
     // file is an error).
     void setFallbackSource(const QString& source) { m_fallback = source; }
@@ -63,16 +68,23 @@ public:
                 const std::function<bool(const QString&)>& askDiscard = {}) const;
 
     // Lays filled HTML out as a printable document (CJK font, table headers repeated on
-    // every page).
-    static std::unique_ptr<QTextDocument> layout(const QString& html);
+    // every page); with wholeWords a line breaks only between words, never inside a number.
+    static std::unique_ptr<QTextDocument> layout(const QString& html, bool wholeWords = false);
     // The page orientation filled HTML asks for: landscape when its head carries
     // <meta name="page-orientation" content="landscape"> (a wide table), else portrait.
     static QPageLayout::Orientation orientation(const QString& html);
+    // Fits a document to the printer's page: a document wider than a portrait page turns the
+    // page to landscape, and its text is set smaller until it fits the width.
+    static void fitPage(QTextDocument* document, QPrinter* printer);
     // Prints a laid-out document on a printer or PDF writer, with page numbers.
     static void printDocument(QTextDocument* document, QPrinter* printer);
 
 private:
+    // Whether the fallback text stands in for a missing template (the generic report layout).
+    bool usesFallback() const;
+
     QString m_name;
     QString m_fallback;
+    QString m_documentName;
     ReportData m_data;
 };

@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -295,6 +296,9 @@ void TFormReportRoot::WriteFooter(const QList<FooterSum>& sums)
     if (DetailGrid->showsField(QStringLiteral("Goodsname")))
         DetailGrid->setFooter(QStringLiteral("Goodsname"), TotalCaption());
     for (const FooterSum& s : sums) {
+        // the column's cells show the places of its total
+        if (Field* f = m_result->findField(s.field); f && f->decimals() < 0)
+            f->setDecimals(s.decimals);
         // a column the settings removed gets no footer, and its variable prints empty
         QString text;
         if (DetailGrid->showsField(s.field)) {
@@ -319,6 +323,7 @@ void TFormReportRoot::PreparePrint()
 {
     SetFilterVariables();
     AcReport1.setTemplateName(m_setup.templateName);
+    AcReport1.setDocumentName(m_setup.caption);
     AcReport1.setFallbackSource(AcReport1.templateExists() ? QString() : GenericLayout());
     AcReport1.setDataset(m_setup.datasetName, datasetRows(*m_result));
 }
@@ -336,29 +341,74 @@ QString TFormReportRoot::GenericLayout() const
             filters << esc(it.key()) + QStringLiteral("：") + esc(it.value());
     if (!filters.isEmpty())
         html += QStringLiteral("<p>") + filters.join(QStringLiteral("　")) + QStringLiteral("</p>");
-    QStringList heads, cells, totals, totalLines;
-    bool anyTotal = false;
-    for (int c = 0; c < DetailGrid->model()->columnCount(); ++c) {
-        if (DetailGrid->isColumnHidden(c))
+
+    // the shown columns in the grid's order, each with its group, as the grid's header shows them
+    struct Column
+    {
+        QString field, title, group;
+        const Field* f;
+    };
+    QList<Column> columns;
+    const QHeaderView* header = DetailGrid->horizontalHeader();
+    const auto* model = DetailGrid->datasetModel();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (DetailGrid->isColumnHidden(c) || !model->fieldAt(c))
             continue;
-        const QString field = DetailGrid->fieldOf(c);
-        heads << QStringLiteral("<th>%1</th>").arg(esc(DetailGrid->model()->headerData(c, Qt::Horizontal).toString()));
-        cells << QStringLiteral("<td>{{%1}}</td>").arg(field);
-        const QString total = DetailGrid->footer(field);
-        anyTotal = anyTotal || !total.isEmpty();
-        if (!total.isEmpty() && total != TotalCaption())
-            totalLines << esc(DetailGrid->model()->headerData(c, Qt::Horizontal).toString()) + QStringLiteral("：") + esc(total);
-        totals << QStringLiteral("<td>%1</td>").arg(esc(total));
+        columns << Column{.field = DetailGrid->fieldOf(c), .title = model->headerData(c, Qt::Horizontal).toString(),
+                          .group = model->groupOf(c), .f = model->fieldAt(c)};
     }
-    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>")
-            + heads.join(QString()) + QStringLiteral("</tr></thead><tbody>{{#%1}}<tr>").arg(m_setup.datasetName)
-            + cells.join(QString()) + QStringLiteral("</tr>{{/%1}}").arg(m_setup.datasetName);
+    const bool grouped = std::any_of(columns.cbegin(), columns.cend(), [](const Column& c) { return !c.group.isEmpty(); });
+
+    // header: a group's caption over its run of columns, a column without a group over both rows
+    QString head = QStringLiteral("<tr>");
+    QString second;
+    for (int i = 0; i < columns.size();) {
+        const Column& c = columns[i];
+        if (!grouped || c.group.isEmpty()) {
+            head += QStringLiteral("<th%1>%2</th>").arg(grouped ? QStringLiteral(" rowspan=\"2\"") : QString(), esc(c.title));
+            ++i;
+            continue;
+        }
+        int span = 0;
+        for (; i + span < columns.size() && columns[i + span].group == c.group; ++span)
+            second += QStringLiteral("<th>%1</th>").arg(esc(columns[i + span].title));
+        head += QStringLiteral("<th colspan=\"%1\">%2</th>").arg(span).arg(esc(c.group));
+        i += span;
+    }
+    head += QStringLiteral("</tr>");
+    if (grouped)
+        head += QStringLiteral("<tr>") + second + QStringLiteral("</tr>");
+
+    // rows: numbers right-aligned, with the places of the column's total
+    QString cells;
+    QStringList totals;
+    bool anyTotal = false;
+    for (const Column& c : columns) {
+        const Field::Type type = c.f->type();
+        const bool number = type == Field::Money || type == Field::Float || type == Field::Integer;
+        QString value = QStringLiteral("{{%1}}").arg(c.field);
+        if (number && c.f->decimals() == 2)
+            value = QStringLiteral("{{#money}}%1{{/money}}").arg(value);
+        else if (number && c.f->decimals() == 3)
+            value = QStringLiteral("{{#weight}}%1{{/weight}}").arg(value);
+        cells += number ? QStringLiteral("<td align=\"right\" style=\"white-space:nowrap\">%1</td>").arg(value)
+                        : QStringLiteral("<td>%1</td>").arg(value);
+        const QString total = DetailGrid->footer(c.field);
+        anyTotal = anyTotal || (!total.isEmpty() && total != TotalCaption());
+        totals << (total.isEmpty() || total == TotalCaption() ? QStringLiteral("<td>%1</td>").arg(esc(total.trimmed()))
+                                                               : QStringLiteral("<td align=\"right\" style=\"white-space:nowrap\">%1</td>").arg(esc(total)));
+    }
+    // the totals row says what it is even when the goods-name column is not shown
+    if (anyTotal && !DetailGrid->showsField(QStringLiteral("Goodsname")) && totals.constFirst() == QLatin1String("<td></td>"))
+        totals.first() = QStringLiteral("<td>合计</td>");
+    // the table takes the width of its columns, which the print fits to the page
+    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><thead>") + head
+            + QStringLiteral("</thead><tbody>{{#%1}}<tr>").arg(m_setup.datasetName) + cells
+            + QStringLiteral("</tr>{{/%1}}").arg(m_setup.datasetName);
     if (anyTotal)
         html += QStringLiteral("<tr>") + totals.join(QString()) + QStringLiteral("</tr>");
     html += QStringLiteral("</tbody></table>");
-    // the totals once more as lines, readable however narrow the columns get
-    if (anyTotal)
-        html += QStringLiteral("<p>") + totalLines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
     return html + QStringLiteral("</body></html>");
 }
 

@@ -67,7 +67,11 @@ private slots:
         grid.setColumnHidden(0, true);
         const ExportTable table = gridExportTable(&grid);
         QCOMPARE(table.titles, (QStringList{QStringLiteral("XuHao"), QStringLiteral("金额")}));
-        QCOMPARE(table.footers, (QStringList{QString(), QStringLiteral("1,244.50")}));
+        // a total goes out as the number, not as its grouped text
+        QCOMPARE(table.footers.size(), 2);
+        QCOMPARE(table.footers[0].toString(), QString());
+        QCOMPARE(table.footers[1].typeId(), qMetaTypeId<Decimal>());
+        QCOMPARE(Decimal::fromVariant(table.footers[1]).toString(2), QStringLiteral("1244.50"));
         QCOMPARE(table.rows.size(), 2);
         QCOMPARE(table.rows[1][0].toInt(), 20);
         QCOMPARE(Decimal::fromVariant(table.rows[0][1]).toString(2), QStringLiteral("1234.50"));

@@ -15,6 +15,8 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QtTest>
 
 using namespace TemplateFixture;
@@ -148,8 +150,11 @@ private slots:
         QCOMPARE(in->fcLabel4->text(), QStringLiteral("已记账"));
 
         const QString inPdf = dataDir.filePath(QStringLiteral("in.pdf"));
-        previewToPdf(inPdf);
+        // the print dialog offers the PDF under the bill's caption and number
+        QString offered;
+        previewToPdf(inPdf, [&offered](QPrintPreviewDialog* preview) { offered = preview->printer()->docName(); });
         click(in.get(), QStringLiteral("ToolButtonPRINT"));
+        QCOMPARE(offered, in->windowTitle() + QLatin1Char('_') + in->qryMaster->value(QStringLiteral("CODE")).toString());
         const QString inText = pdfText(inPdf);
         keepPdf(inPdf, QStringLiteral("STOREQGDM"));
         for (const char* expected : {"入库单(零仓)", "上海海鲜批发有限公司", "HT-2024-001", "1行-2列-1层", "1行-2列-2层",

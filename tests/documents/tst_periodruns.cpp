@@ -135,8 +135,13 @@ private slots:
         MessageRecorder boxes;
         QPointer<TFrmLengCangJiFei> fees = open<TFrmLengCangJiFei>(QStringLiteral("N22"));
         QVERIFY(fees);
+        // the stay-on-top window is out of the way of its last message
+        bool runShownUnderBox = true;
+        boxes.whileShown([&](const TAccessDialog::Box&) { runShownUnderBox = fees && fees->isVisible(); });
         QTest::mouseClick(fees->Button1, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据计算完毕，将退出！")});
+        QVERIFY(!runShownUnderBox);
+        boxes.whileShown({});
         QTRY_VERIFY(!fees);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt(), runs + 1);
         QVERIFY(db->scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE billtype = 301")).toInt() > 0);

@@ -128,6 +128,15 @@ private slots:
         click(query.get(), QStringLiteral("ToolButton5"));
         QCOMPARE(query->AQryMaster->recordCount(), 2);   // the whole voucher
         QCOMPARE(query->AQryMaster->valueAt(0, QStringLiteral("NewCredCode")).toString(), QStringLiteral("记1"));
+        // 审核 and 登帐 show as check boxes, not as 1 and 0
+        {
+            const auto* model = query->DetailGrid->model();
+            const QModelIndex audited = model->index(0, query->DetailGrid->datasetModel()->columnOf(QStringLiteral("FlagCheck")));
+            const QModelIndex posted = model->index(0, query->DetailGrid->datasetModel()->columnOf(QStringLiteral("FlagPost")));
+            QCOMPARE(audited.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+            QCOMPARE(posted.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+            QCOMPARE(audited.data().toString(), QString());
+        }
         query->RadioGroupFlagCheck->setCurrentIndex(2);
         click(query.get(), QStringLiteral("ToolButton5"));
         QCOMPARE(query->AQryMaster->recordCount(), 0);

@@ -21,6 +21,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -294,15 +296,32 @@ private slots:
             QTRY_COMPARE(DatabaseArchive::otherSessions(QSqlDatabase::database()), 0);
         }
 
+        // a bill window and a run dialog open: both go before the file is chosen, and the
+        // program ends after the restore without asking, so no window is left on the old data
+        QPointer<QWidget> bill = openFromMenu(main, *dm, *db, QStringLiteral("N170"), QStringLiteral("FormQGDBILL"));
+        QVERIFY(bill);
+        runGuarded([&] { w->RunCommand(QStringLiteral("N22")); });
+        QPointer<QWidget> run = runDialog<QWidget>(QStringLiteral("FrmLengCangJiFei"));
+        QVERIFY(run);
         boxes.clear();
         boxes.answer(QMessageBox::Ok);
         boxes.answer(QMessageBox::Ok);      // 恢复完成。并退出！
-        boxes.answer(QMessageBox::Yes);     // the closing question
-        answerFileDialog(archive);
+        QStringList openAtFileDialog{QStringLiteral("none asked")};
+        whenModal<QFileDialog>([&](QFileDialog& d) {
+            openAtFileDialog.clear();
+            for (QMdiSubWindow* sub : w->MdiArea()->subWindowList())
+                openAtFileDialog << sub->widget()->objectName();
+            if (run && run->isVisible())
+                openAtFileDialog << run->objectName();
+            d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(archive);
+            static_cast<QDialog&>(d).accept();
+        });
         answerOwnerPassword();
         QPointer<TFrmMain> alive = w;
         runGuarded([&] { w->RunCommand(QStringLiteral("N70")); });
-        QVERIFY2(boxes.texts().contains(QStringLiteral("恢复完成。并退出！")), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QCOMPARE(openAtFileDialog, QStringList{QStringLiteral("FrmJieMian")});
+        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("在恢复数据库之前请关闭所有的子窗！是否继续？"),
+                                             QStringLiteral("恢复完成。并退出！")}));
         main.release();
         QTRY_VERIFY(!alive);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM storeqgdm")), 0);
@@ -349,6 +368,49 @@ private slots:
             QCOMPARE(db->scalar(QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = 'YYYYMM'")).toString(),
                      QStringLiteral("199912"));
         }
+    }
+
+    // Undoing the start of the books: an operator is refused in the program's words (before
+    // anything is asked, and also when only the server knows better), the administrator is
+    // asked first and No leaves the books started.
+    void undoFinanceStart_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("serverUser");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("status");
+        const QString ask = QStringLiteral("反启用后财务帐套回到未启用状态，需要重新启用才能录入凭证。确定要反启用财务帐套吗？");
+        const QString refused = QStringLiteral("只有系统管理员才能反启用财务帐套！");
+        QTest::newRow("operator") << "0002" << "0002" << QMessageBox::Yes << QStringList{refused} << 1;
+        QTest::newRow("administrator, no") << "0001" << "0001" << QMessageBox::No << QStringList{ask} << 1;
+        QTest::newRow("administrator, yes") << "0001" << "0001" << QMessageBox::Yes
+                                            << QStringList{ask, QStringLiteral("反启用帐套成功")} << 0;
+        QTest::newRow("server refuses") << "0001" << "0002" << QMessageBox::Yes << QStringList{ask, refused} << 1;
+    }
+    void undoFinanceStart()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, serverUser);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QStringList, texts);
+        QFETCH(int, status);
+        db->exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '仓管员') ON CONFLICT DO NOTHING"));
+        db->exec(QStringLiteral("UPDATE accinfo SET cw_status = 1, cw_startyyyymm = 202403"));
+        db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '202403' WHERE optionname = 'CW_YYYYMM'"));
+        TSystemInfo login;
+        login.UserID = user;
+        login.SysDate = QDate(2024, 3, 5);
+        login.StockPeriod = period(*db);
+        login.FinancePeriod = QStringLiteral("202403");
+        TFrmMain* w = showMainWindow(main, *dm, *db, login);
+        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), serverUser);
+        MessageRecorder boxes;
+        boxes.answer(answer);
+        QVERIFY(w->MenuItem(QStringLiteral("N82"))->isEnabled());
+        runGuarded([&] { w->MenuItem(QStringLiteral("N82"))->trigger(); });
+        QCOMPARE(boxes.texts(), texts);
+        QCOMPARE(count(QStringLiteral("SELECT cw_status FROM accinfo")), status);
     }
 
     // What only the administrator (or the owner) may do is refused by the server to any other

@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QStringConverter>
 #include <QTemporaryDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -81,6 +84,36 @@ private slots:
         QCOMPARE(owner, &main);
         QVERIFY2((centre - main.frameGeometry().center()).manhattanLength() < 60,
                  qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+    }
+
+    // The file dialog speaks Chinese too: its buttons and labels from Qt's translation, the
+    // type of a folder from the program's own texts.
+    void fileDialogInChinese()
+    {
+        QVERIFY(InstallQtChineseTexts(qApp));
+        QVERIFY(QDir(workDir.path()).mkpath(QStringLiteral("子目录")));
+        QString folderType, typeLabel, header;
+        whenModal<QFileDialog>([&](QFileDialog& d) {
+            auto* model = d.findChild<QFileSystemModel*>();
+            QTRY_VERIFY(model && model->index(workDir.filePath(QStringLiteral("子目录"))).isValid());
+            const QModelIndex folder = model->index(workDir.filePath(QStringLiteral("子目录")));
+            folderType = model->index(folder.row(), 2, folder.parent()).data().toString();
+            typeLabel = d.findChild<QLabel*>(QStringLiteral("fileTypeLabel"))->text();
+            header = model->headerData(3, Qt::Horizontal).toString();
+            const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
+            if (!dir.isEmpty() && QDir().mkpath(dir)) {
+                d.resize(760, 420);
+                QTest::qWait(200);
+                d.grab().save(QDir(dir).filePath(QStringLiteral("file-dialog.png")));
+            }
+            d.reject();
+        });
+        QFileDialog dlg(nullptr, QStringLiteral("保存文件"), workDir.path(), QStringLiteral("execl file (*.xls)"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.exec();
+        QCOMPARE(folderType, QStringLiteral("文件夹"));
+        QCOMPARE(header, QStringLiteral("修改日期"));
+        QVERIFY2(!typeLabel.contains(QStringLiteral("type"), Qt::CaseInsensitive), qPrintable(typeLabel));
     }
 
     void messageTexts_data()

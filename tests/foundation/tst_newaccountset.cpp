@@ -6,6 +6,7 @@
 #include "data/ServerProc.h"
 #include "foundation/AccountSetCreator.h"
 #include "foundation/TFrmLogin.h"
+#include "foundation/OwnerSignIn.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "support/MessageRecorder.h"
 #include "support/WhenModal.h"
@@ -14,6 +15,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,13 +35,22 @@ template <typename T> T* child(QWidget* w, const QString& name)
 void click(QWidget* w, const char* name) { child<QPushButton>(w, QString::fromLatin1(name))->click(); }
 QString pageOf(QWidget* w) { return child<QStackedWidget>(w, QStringLiteral("PageControl1"))->currentWidget()->objectName(); }
 
-// Answers the administrator-password prompt with the given password.
-void answerPassword(const QString& password)
+// Answers the owner-password prompt with the given password; notes what it asked and over
+// which window it opened.
+struct PromptSeen
 {
-    whenModal<QDialog>([password](QDialog& d) {
-        if (d.objectName() != QLatin1String("PasswordInputQuery"))
-            qFatal("unexpected dialog %s", qPrintable(d.objectName()));
-        d.findChild<QLineEdit*>(QStringLiteral("Edit"))->setText(password);
+    QString text;
+    QWidget* over = nullptr;
+};
+void answerPassword(const QString& password, PromptSeen* seen = nullptr)
+{
+    whenModal<TDlgOwnerPassword>([password, seen](TDlgOwnerPassword& d) {
+        if (seen) {
+            for (QLabel* l : d.findChildren<QLabel*>())
+                seen->text += l->text();
+            seen->over = d.parentWidget();
+        }
+        d.EditPassword->setText(password);
         d.accept();
     });
 }
@@ -153,9 +164,13 @@ private slots:
         child<QRadioButton>(w.get(), QStringLiteral("RadioStoreYes"));
         click(w.get(), "BtnLevelsNext");
         child<QRadioButton>(w.get(), QStringLiteral("RadioCred2"))->setChecked(true);
-        answerPassword(QString());
+        PromptSeen prompt;
+        answerPassword(QString(), &prompt);
         click(w.get(), "BtnCredNext");
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("创建\"%1\"帐套成功！").arg(code)});
+        // the account sets' owner was asked for, over the login window
+        QVERIFY2(prompt.text.contains(QStringLiteral("kv_owner")) && !prompt.text.contains(QStringLiteral("Sa")), qPrintable(prompt.text));
+        QCOMPARE(prompt.over, static_cast<QWidget*>(w.get()));
         QCOMPARE(pageOf(w.get()), QStringLiteral("TabSheetImportAsk"));
         QVERIFY(databaseExists(code));
         QVERIFY(listed(code));
@@ -163,6 +178,11 @@ private slots:
         // the demo's base data
         click(w.get(), "BtnAskNext");
         QCOMPARE(pageOf(w.get()), QStringLiteral("TabSheetImport"));
+        // the new set is not offered as a source of its own base data
+        const auto* sources = child<QTableView>(w.get(), QStringLiteral("DBGridImport"))->model();
+        QVERIFY(sources->rowCount() > 0);
+        for (int r = 0; r < sources->rowCount(); ++r)
+            QVERIFY(sources->index(r, 0).data().toString().compare(code, Qt::CaseInsensitive) != 0);
         selectRow(child<QTableView>(w.get(), QStringLiteral("DBGridImport")), fx->db.name());
         click(w.get(), "BtnImportSelect");
         QCOMPARE(boxes.last(), QStringLiteral("引入基础资料成功！"));

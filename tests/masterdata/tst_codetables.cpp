@@ -291,7 +291,7 @@ private slots:
         QVERIFY(boxes.texts().isEmpty());
     }
 
-    void listExportWritesSylkWhateverTheExtension()
+    void listExportWritesTheTypedFormat()
     {
         MessageRecorder boxes;
         QTemporaryDir dir;
@@ -299,14 +299,21 @@ private slots:
                                 "('S9', 'S9', '冷库;二号', '12.5') ON CONFLICT DO NOTHING"));
         auto w = open(QStringLiteral("FormSTORE"));
         QString proposed;
-        const QString path = dir.filePath(QStringLiteral("stores.html"));
+        QString path = dir.filePath(QStringLiteral("stores.html"));
         const auto previous = GridExportDialog::setPrompt([&](QWidget*, const QString& name, const QString&) {
             proposed = name;
             return path;
         });
+        // an .html name gets an HTML table
         click(w.get(), "ToolButtonDataTo");
         const QDate today = QDate::currentDate();
         QCOMPARE(proposed, QStringLiteral("仓库资料%1%2%3.xls").arg(today.year()).arg(today.month()).arg(today.day()));
+        QFile h(path);
+        QVERIFY(h.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(h.readAll()).contains(QStringLiteral("<td>冷库;二号</td>")));
+        // an .xls name the SYLK sheet
+        path = dir.filePath(QStringLiteral("stores.xls"));
+        click(w.get(), "ToolButtonDataTo");
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString sylk = QString::fromUtf8(f.readAll());

@@ -92,10 +92,10 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT unit FROM zafeidj WHERE zafeidjid = ?"), {id}).toString(),
                  QStringLiteral("托盘"));
 
-        // the export: proposed under the window's word, SYLK also for an .html name
+        // the export: proposed under the window's word, SYLK for an .xls name
         QTemporaryDir dir;
         QString proposed;
-        const QString path = dir.filePath(QStringLiteral("fees.html"));
+        const QString path = dir.filePath(QStringLiteral("fees.xls"));
         const auto previous = GridExportDialog::setPrompt([&](QWidget*, const QString& name, const QString&) {
             proposed = name;
             return path;

@@ -469,6 +469,41 @@ private slots:
 
     // Pictures of the receivables summary and a client's ledger over the demo account set, when
     // KELVORA_SCREENSHOT_DIR names a folder (runs last: it replaces the account set).
+    // A print over several pages repeats its column titles on each and ends with the labelled
+    // totals after the last rows, money right-aligned with two places.
+    void longPrintEndsWithItsTotals()
+    {
+        QStringList values;
+        for (int i = 1; i <= 120; ++i)
+            values << QStringLiteral("('K%1', 'K%1', '客户%1')").arg(i, 3, 10, QLatin1Char('0'));
+        db->exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ") + values.join(QLatin1Char(',')));
+        auto w = query(QStringLiteral("FormCLIENTYYYYMMDD"), QDate(2024, 3, 1), QDate(2024, 3, 31), {{QStringLiteral("CheckBox2"), QString()}});
+        db->exec(QStringLiteral("DELETE FROM client WHERE clientid LIKE 'K%'"));
+        QVERIFY(w->result()->recordCount() > 120);
+        const QString pdf = dataDir.filePath(QStringLiteral("long-receivables.pdf"));
+        QString error;
+        QVERIFY2(w->PrintToPdf(pdf, &error), qPrintable(error));
+        if (const QString keep = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR"); !keep.isEmpty())
+            QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("FormCLIENTYYYYMMDD-long.pdf")));
+        const QStringList pages = TemplateFixture::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QVERIFY2(pages.size() > 2, qPrintable(QString::number(pages.size())));
+        for (const QString& page : pages)
+            QVERIFY2(page.contains(QStringLiteral("期末结存应收款")), qPrintable(page));
+        const QString last = pages.constLast();
+        const QString total = w->DetailGrid->footer(QStringLiteral("EAMOUNT"));
+        QCOMPARE(total, QStringLiteral("1,750.00"));
+        QVERIFY2(last.contains(QStringLiteral("K120")), qPrintable(last));
+        // the totals row: its caption and the total at the right end of the row
+        const QStringList lines = last.split(QLatin1Char('\n'));
+        const auto totalsLine = std::find_if(lines.cbegin(), lines.cend(), [](const QString& l) { return l.contains(QStringLiteral("合")); });
+        QVERIFY2(totalsLine != lines.cend(), qPrintable(last));
+        QVERIFY2(totalsLine->trimmed().endsWith(total), qPrintable(*totalsLine));
+        // amounts with their two places: C2 owes the whole total
+        const QStringList first = pages.constFirst().split(QLatin1Char('\n'));
+        const auto c2 = std::find_if(first.cbegin(), first.cend(), [](const QString& l) { return l.trimmed().startsWith(QStringLiteral("C2 ")); });
+        QVERIFY2(c2 != first.cend() && c2->trimmed().endsWith(total), qPrintable(pages.constFirst()));
+    }
+
     void demoPictures()
     {
         if (qEnvironmentVariable("KELVORA_SCREENSHOT_DIR").isEmpty())

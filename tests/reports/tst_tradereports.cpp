@@ -10,10 +10,14 @@
 #include "reports/ReportFixture.h"
 #include "reports/TFormDescribedReport.h"
 #include "support/MessageRecorder.h"
+#include "support/WhenModal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -349,6 +353,113 @@ private slots:
                 if (!total.isEmpty() && s.variable)
                     QVERIFY2(text.contains(total), qPrintable(QString::fromUtf8(d.window) + QLatin1Char(' ') + total + QLatin1Char('\n') + text));
             }
+        }
+    }
+
+    // Wide reports print readable: the page turns to landscape, every column title and group
+    // caption is in the text, the totals close the table on its last page under their own
+    // columns, and no total is split.
+    void widePrintsFitThePage_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("stock summary") << "FormSTOREHZB";
+        QTest::newRow("supplies per vendor") << "FormVENDORCGRKMXB";
+    }
+    void widePrintsFitThePage()
+    {
+        QFETCH(QString, window);
+        auto w = query(window);
+        QVERIFY(w->result()->recordCount() > 0);
+        const QString pdf = dataDir.filePath(window + QStringLiteral("-wide.pdf"));
+        QString error;
+        QVERIFY2(w->PrintToPdf(pdf, &error), qPrintable(error));
+        if (const QString keep = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR"); !keep.isEmpty())
+            QFile::copy(pdf, QDir(keep).filePath(window + QStringLiteral(".pdf")));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(60000));
+        const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Page size:\\s+84\\d(\\.\\d+)? x 595"))), qPrintable(infoText));
+
+        const QString text = TemplateFixture::pdfText(pdf);
+        // titles in the order they are drawn, a title wrapped in its cell read as one
+        QProcess raw;
+        raw.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        QVERIFY(raw.waitForFinished(60000));
+        const QString flat = QString::fromUtf8(raw.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+        const auto* model = w->DetailGrid->datasetModel();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (w->DetailGrid->isColumnHidden(c))
+                continue;
+            const QString title = model->headerData(c, Qt::Horizontal).toString().remove(QLatin1Char(' '));
+            QVERIFY2(flat.contains(title), qPrintable(title + QLatin1Char('\n') + text));
+            if (!model->groupOf(c).isEmpty())
+                QVERIFY2(flat.contains(model->groupOf(c)), qPrintable(model->groupOf(c)));
+        }
+        // the last page carries the table's end: its header, rows and the labelled totals
+        const QString last = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts).constLast();
+        QVERIFY2(last.contains(QStringLiteral("合")) && last.contains(QStringLiteral("计")), qPrintable(last));
+        const auto& footers = w->DetailGrid->footers();
+        for (auto it = footers.cbegin(); it != footers.cend(); ++it)
+            if (it.value() != TFormReportRoot::TotalCaption())
+                QVERIFY2(last.contains(it.value()), qPrintable(it.key() + QLatin1Char(' ') + it.value() + QLatin1Char('\n') + last));
+        // the grid shows the cells with the places of their totals
+        for (auto it = footers.cbegin(); it != footers.cend(); ++it) {
+            const int column = model->columnOf(it.key());
+            if (column < 0 || it.value() == TFormReportRoot::TotalCaption())
+                continue;
+            const int places = it.value().size() - it.value().indexOf(QLatin1Char('.')) - 1;
+            const QString cell = model->index(0, column).data().toString();
+            QVERIFY2(cell.contains(QRegularExpression(QStringLiteral("^-?[\\d,]+\\.\\d{%1}$").arg(places))), qPrintable(it.key() + QLatin1Char(' ') + cell));
+        }
+    }
+
+    // Export writes the format the chosen filter or the typed extension names, with the group
+    // captions over the titles and the totals as numbers.
+    void exportFollowsTheFileType_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("html");
+        QTest::newRow("excel filter") << "execl file (*.xls)" << "a" << "a.xls" << false;
+        QTest::newRow("html filter") << "html file (*.html)" << "b" << "b.html" << true;
+        QTest::newRow("html typed under the excel filter") << "execl file (*.xls)" << "c.html" << "c.html" << true;
+        QTest::newRow("excel typed under the html filter") << "html file (*.html)" << "d.xls" << "d.xls" << false;
+    }
+    void exportFollowsTheFileType()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, file);
+        QFETCH(bool, html);
+        auto w = query(QStringLiteral("FormSTOREHZB"));
+        QTemporaryDir out;
+        whenModal<QFileDialog>([&](QFileDialog& d) {
+            d.setDirectory(out.path());
+            d.selectNameFilter(filter);
+            d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+            static_cast<QDialog&>(d).accept();
+        });
+        MessageRecorder boxes;
+        click(w.get(), "ToolButton3");
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QFile f(out.filePath(file));
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(QDir(out.path()).entryList().join(QLatin1Char(','))));
+        const QString content = QString::fromUtf8(f.readAll());
+        const QString total = w->DetailGrid->footer(QStringLiteral("INAMOUNT"));
+        QVERIFY(total.contains(QLatin1Char('.')));
+        const QString number = GridExport::cellText(QVariant::fromValue(Decimal::fromString(QString(total).remove(QLatin1Char(',')))));
+        if (html) {
+            QVERIFY2(content.startsWith(QStringLiteral("<!DOCTYPE html>")), qPrintable(content.left(80)));
+            QVERIFY(content.contains(QStringLiteral("<th colspan=\"3\">本期收入</th>")));
+            QVERIFY2(content.contains(QStringLiteral("<td align=\"right\">%1</td>").arg(number)), qPrintable(number + QLatin1Char('\n') + content));
+        } else {
+            QVERIFY2(content.startsWith(QStringLiteral("ID;")), qPrintable(content.left(80)));
+            QVERIFY(content.contains(QStringLiteral(";K\"本期收入\"")));
+            // the total is a number cell, never the grouped text
+            QVERIFY(!content.contains(QStringLiteral("K\"") + total));
+            QVERIFY2(content.contains(QStringLiteral(";K") + number + QStringLiteral("\r\n")), qPrintable(number + QLatin1Char('\n') + content.right(400)));
         }
     }
 

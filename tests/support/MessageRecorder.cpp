@@ -4,6 +4,8 @@ MessageRecorder::MessageRecorder()
 {
     m_previous = TAccessDialog::setInterceptor([this](const TAccessDialog::Box& b) {
         m_boxes << b;
+        if (m_whileShown)
+            m_whileShown(b);
         if (!m_answers.isEmpty())
             return m_answers.takeFirst();
         return b.defaultButton != QMessageBox::NoButton ? b.defaultButton : QMessageBox::Ok;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 class MessageRecorder
 {
@@ -20,9 +21,12 @@ public:
     int count() const { return m_boxes.size(); }
     QString last() const { return m_boxes.isEmpty() ? QString() : m_boxes.last().text; }
     void clear() { m_boxes.clear(); }
+    // Runs while each box is up (what the screen shows at that moment).
+    void whileShown(std::function<void(const TAccessDialog::Box&)> fn) { m_whileShown = std::move(fn); }
 
 private:
     QList<TAccessDialog::Box> m_boxes;
     QList<QMessageBox::StandardButton> m_answers;
     TAccessDialog::Interceptor m_previous;
+    std::function<void(const TAccessDialog::Box&)> m_whileShown;
 };
