@@ -132,7 +132,24 @@ REVOKE EXECUTE ON FUNCTION check_user_password(text, text) FROM PUBLIC, kv_works
 -- the parameters of these roles' statements are never logged, not even with log_statement =
 -- all or on an error. Only a superuser may change these two settings, so a workstation cannot
 -- undo them for its own sessions or its login; the client's start-up check ignores them.
-ALTER ROLE kv_workstation SET log_parameter_max_length = 0;
-ALTER ROLE kv_workstation SET log_parameter_max_length_on_error = 0;
-ALTER ROLE kv_owner SET log_parameter_max_length = 0;
-ALTER ROLE kv_owner SET log_parameter_max_length_on_error = 0;
+-- The settings belong to the cluster's roles: set once by the superuser that makes the first
+-- account set (or by scripts/serve); the owner, making a later set from the program, finds
+-- them there and may not set them itself.
+DO $$
+DECLARE
+    r text;
+    s text;
+BEGIN
+    FOREACH r IN ARRAY ARRAY['kv_workstation', 'kv_owner'] LOOP
+        FOREACH s IN ARRAY ARRAY['log_parameter_max_length', 'log_parameter_max_length_on_error'] LOOP
+            IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_db_role_setting d
+                            WHERE d.setrole = r::regrole AND d.setdatabase = 0 AND s || '=0' = ANY (d.setconfig)) THEN
+                IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user) THEN
+                    EXECUTE format('ALTER ROLE %I SET %I = 0', r, s);
+                ELSE
+                    RAISE WARNING '角色%的%未设为0，密码可能写入服务器日志；请用scripts/serve或超级用户设置', r, s;
+                END IF;
+            END IF;
+        END LOOP;
+    END LOOP;
+END $$;
