@@ -70,9 +70,7 @@ const GoodsPriceListDef kBatchPriceList{.formName = "FormGoodsPriceBATCH", .capt
 
 void RegisterGoodsPriceWindows()
 {
-    for (const GoodsPriceListDef* def : {&kGoodsPriceList, &kBatchPriceList})
-        WindowFactory::registerWindow(QString::fromLatin1(def->formName),
-                                      [def](const WindowArgs& args) -> QWidget* { return new TFormGoodsPrice(*def, args); });
+    WindowFactory::registerRows<TFormGoodsPrice, GoodsPriceListDef>({&kGoodsPriceList, &kBatchPriceList});
 }
 
 TFormGoodsPrice::TFormGoodsPrice(const WindowArgs& args, QWidget* parent) : TFormGoodsPrice(kGoodsPriceList, args, parent) {}

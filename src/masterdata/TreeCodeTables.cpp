@@ -267,9 +267,7 @@ void TFormGoodsType::selectCurrent()
 
 void RegisterTreeCodeTables()
 {
-    for (const TreeTableDef* def : {&kGoodsType, &kArea, &kInType, &kOutType})
-        WindowFactory::registerWindow(QString::fromLatin1(def->formName),
-                                      [def](const WindowArgs& args) -> QWidget* { return new TFormGoodsType(*def, args); });
+    WindowFactory::registerRows<TFormGoodsType, TreeTableDef>({&kGoodsType, &kArea, &kInType, &kOutType});
 }
 
 void TFormGoodsType::FormShow()

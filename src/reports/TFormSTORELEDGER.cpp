@@ -97,9 +97,7 @@ const StockLedgerDef kLedgerQuantities{.formName = "FormSTORELEDGER_QTY", .capti
 
 void RegisterStockLedgerWindows()
 {
-    for (const StockLedgerDef* def : {&kLedgerWithMoney, &kLedgerQuantities})
-        WindowFactory::registerWindow(QString::fromLatin1(def->formName),
-                                      [def](const WindowArgs& args) -> QWidget* { return new TFormSTORELEDGER(*def, args); });
+    WindowFactory::registerRows<TFormSTORELEDGER, StockLedgerDef>({&kLedgerWithMoney, &kLedgerQuantities});
 }
 
 TFormSTORELEDGER::TFormSTORELEDGER(const WindowArgs& args, QWidget* parent) : TFormSTORELEDGER(kLedgerWithMoney, args, parent) {}

@@ -4,7 +4,6 @@
 // as on their button.
 #include "billengine/TFormBillROOT.h"
 #include "billengine/TFormDoubleTableSFK.h"
-#include "data/LookupList.h"
 #include "documents/ColdStorageDriver.h"
 #include "masterdata/WindowDriver.h"
 #include "support/MessageRecorder.h"
@@ -17,16 +16,6 @@ using namespace ColdStorageDriver;
 
 namespace {
 const QString kMeatClient = QStringLiteral("00000002");   // 江苏肉联厂
-
-void choose(QWidget* w, const char* name, const QString& text)
-{
-    auto* combo = w->findChild<QComboBox*>(QString::fromLatin1(name));
-    QVERIFY2(combo, name);
-    const int i = combo->findText(text);
-    QVERIFY2(i >= 0, qPrintable(text));
-    combo->setCurrentIndex(i);
-    emit combo->activated(i);
-}
 } // namespace
 
 class TestPartyPicks : public QObject, DemoAccountSet
@@ -53,17 +42,11 @@ private slots:
         click(w.get(), "ToolButtonNEW");
         auto* clients = w->findChild<QComboBox*>(QStringLiteral("wwDBLookupClient"));
         QVERIFY(clients && clients->isEnabled());
-        int row = -1;
-        for (int r = 0; r < clients->count(); ++r)
-            if (clients->itemData(r).toString() == kMeatClient && clients->itemData(r, LookupList::TagRole).toInt() == 1)
-                row = r;
-        QVERIFY(row >= 0);
-        clients->setCurrentIndex(row);
-        emit clients->activated(row);
+        QVERIFY(chooseParty(clients, kMeatClient));
         QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), kMeatClient);
         QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTFLAG")).toInt(), 1);
-        choose(w.get(), "wwDBLookupCombo5", QStringLiteral("现金"));
-        choose(w.get(), "wwDBLookupCombo2", QStringLiteral("现金"));
+        chooseText(w.get(), "wwDBLookupCombo5", QStringLiteral("现金"));
+        chooseText(w.get(), "wwDBLookupCombo2", QStringLiteral("现金"));
         QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("STOREID"), QStringLiteral("0002")));
         QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("QUANTITY"), QStringLiteral("30")));
         click(w.get(), "ToolButtonPOST");
@@ -102,7 +85,7 @@ private slots:
         auto w = openWindow<TFormDoubleTableSFK>(window);
         click(w.get(), "ToolButtonNEW");
         if (!kind.isEmpty())
-            choose(w.get(), "wwDBLookupComboSFKTYPE", kind);
+            chooseText(w.get(), "wwDBLookupComboSFKTYPE", kind);
         bool asked = false;
         whenModal([&asked](QWidget* d) {
             asked = true;

@@ -387,10 +387,7 @@ private slots:
         MessageRecorder boxes;
         auto w = openWindow<TFormCKDBBILL>(QStringLiteral("FormCKDBBILL"));
         click(w.get(), QStringLiteral("ToolButtonNEW"));
-        QComboBox* clients = w->wwDBLookupComboCLIENT;
-        for (int r = 0; r < clients->count(); ++r)
-            if (clients->itemData(r).toString() == kMeatClient && clients->itemData(r, LookupList::TagRole).toInt() == 1)
-                clients->setCurrentIndex(r);
+        QVERIFY(chooseParty(w->wwDBLookupComboCLIENT, kMeatClient));
         QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), kMeatClient);
         withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), QStringLiteral("0100000001")); });
         QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 6));
