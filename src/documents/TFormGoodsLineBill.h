@@ -30,7 +30,8 @@ protected:
                        const GoodsLineTemplate& tpl = GoodsLineTemplates::Plain);
     // Before the template's creation: the window's own fields and default grid columns.
     // After the template's head editors, SetUpWindow adds the window's own head editors, list
-    // columns and handlers; the saved column settings apply after it.
+    // columns and handlers; the saved column settings are laid over them when the window is
+    // first shown.
     virtual void DefineWindowFields() {}
     // "发票类型：", a drop-down over the invoice types on INVOICEFLAG; with `issued` also the
     // check box "已开发票" on STATUS.
