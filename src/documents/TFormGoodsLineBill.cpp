@@ -71,8 +71,11 @@ void TFormGoodsLineBill::AddInvoiceKindEditor(bool issued)
     AddHeadEditors({
         {.name = "wwDBLookupComboINVOICEFLAG", .caption = "发票类型：", .field = "INVOICEFLAG", .kind = HeadEditor::Choice},
     });
-    if (issued)
+    // only 开具发票 marks the invoice issued: the box shows it and takes no click
+    if (issued) {
+        defineBillFields(*qryMaster, {{.name = "STATUS", .label = nullptr, .type = Field::Unknown, .flags = BillField::ReadOnly}});
         AddHeadEditors({{.name = "wwCheckBoxSTATUS", .caption = "已开发票", .field = "STATUS", .kind = HeadEditor::CheckBox}});
+    }
     if (lookups())
         FieldLink::bindLookup(findChild<QComboBox*>(QStringLiteral("wwDBLookupComboINVOICEFLAG")), qryMaster, QStringLiteral("INVOICEFLAG"),
                               lookups()->LOOK_INvoiceTYPE, QStringLiteral("INVOICEFLAG"), QStringLiteral("NAME"));

@@ -34,7 +34,7 @@ protected:
     // first shown.
     virtual void DefineWindowFields() {}
     // "发票类型：", a drop-down over the invoice types on INVOICEFLAG; with `issued` also the
-    // check box "已开发票" on STATUS.
+    // check box "已开发票" on STATUS, which only shows the state.
     void AddInvoiceKindEditor(bool issued);
     // A head editor shown or hidden together with its caption.
     void ShowHeadEditor(const char* name, bool shown);

@@ -107,7 +107,7 @@ private slots:
 
     // "发票类型：" is a drop-down over the invoice types on every head that carries it; the type
     // chosen is stored with the bill and listed under 发票类型. Where the head also says whether
-    // the invoice is issued, that box is there too.
+    // the invoice is issued, that box is there too, showing what 开具发票 wrote.
     void invoiceTypeOnEveryHead_data()
     {
         QTest::addColumn<QString>("window");
@@ -131,9 +131,13 @@ private slots:
         auto* kinds = w->findChild<QComboBox*>(QStringLiteral("wwDBLookupComboINVOICEFLAG"));
         QVERIFY(kinds);
         QCOMPARE(w->headLabel(QStringLiteral("wwDBLookupComboINVOICEFLAG"))->text(), QStringLiteral("发票类型："));
-        QCOMPARE(w->findChild<QWidget*>(QStringLiteral("wwCheckBoxSTATUS")) != nullptr, issued);
+        auto* issuedBox = w->findChild<QWidget*>(QStringLiteral("wwCheckBoxSTATUS"));
+        QCOMPARE(issuedBox != nullptr, issued);
 
         click(w.get(), "ToolButtonNEW");
+        // issued only through 开具发票
+        if (issuedBox)
+            QVERIFY(!issuedBox->isEnabled());
         w->qryMaster->setValue(party, QStringLiteral("00000001"));
         if (party == QLatin1String("CLIENTID") && window == QLatin1String("FormZFDBILL"))
             w->qryMaster->setValue(QStringLiteral("VENDORID"), QStringLiteral("00000001"));
