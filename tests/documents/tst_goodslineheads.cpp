@@ -1,6 +1,7 @@
 // The goods-line bill windows as a user finds them again on the demo account set: the column
-// layout saved through 设置单据列 is the one the window shows when it is opened anew, and the
-// invoice type chosen on a head is the one the server keeps.
+// layout saved through 设置单据列 is the one the window shows when it is opened anew, the
+// invoice type chosen on a head is the one the server keeps, and hidden cash fields take their
+// captions with them.
 #include "billengine/TDBOperation.h"
 #include "billengine/TDlgFrmSETCOL.h"
 #include "documents/BillKinds.h"
@@ -11,6 +12,7 @@
 #include "support/MessageRecorder.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -159,6 +161,35 @@ private slots:
                  QStringLiteral("3"));
         QCOMPARE(w->qryMaster->value(QStringLiteral("INVOICENAME")).toString(), QStringLiteral("增值税发票"));
         QCOMPARE(kinds->currentText(), QStringLiteral("增值税发票"));
+    }
+
+    // The pay type and account of a cash purchase or refund show, with their captions, only
+    // while the cash box is ticked.
+    void cashFieldsHideWithTheirCaptions_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("purchase return") << QStringLiteral("FormCGTHBILL");
+        QTest::newRow("purchase inbound") << QStringLiteral("FormStoreDouble");
+    }
+    void cashFieldsHideWithTheirCaptions()
+    {
+        QFETCH(QString, window);
+        auto w = openWindow<TFormDoubleTable>(window);
+        click(w.get(), "ToolButtonNEW");
+        auto shown = [&w] {
+            QStringList out;
+            for (const char* name : {"wwDBLookupComboPAYTYPE", "wwDBLookupComboBANK"}) {
+                const QString n = QString::fromLatin1(name);
+                out << QStringLiteral("%1/%2").arg(w->findChild<QWidget*>(n)->isVisible()).arg(w->headLabel(n)->isVisible());
+            }
+            return out;
+        };
+        QCOMPARE(shown(), (QStringList{"0/0", "0/0"}));
+        w->findChild<QCheckBox*>(QStringLiteral("wwCheckBox1"))->click();
+        QCOMPARE(shown(), (QStringList{"1/1", "1/1"}));
+        w->findChild<QCheckBox*>(QStringLiteral("wwCheckBox1"))->click();
+        QCOMPARE(shown(), (QStringList{"0/0", "0/0"}));
+        click(w.get(), "ToolButtonCANCEL");
     }
 };
 
