@@ -294,7 +294,8 @@ void stockReports()
             QElapsedTimer whole;
             whole.start();
             const WindowArgs args{.services = dm->services()};
-            std::unique_ptr<TFormSTORELEDGER> w(money ? new TFormSTORELEDGER(args) : new TFormSTORELEDGER_QTY(args));
+            std::unique_ptr<TFormSTORELEDGER> w(qobject_cast<TFormSTORELEDGER*>(
+                WindowFactory::create(money ? QStringLiteral("FormSTORELEDGER") : QStringLiteral("FormSTORELEDGER_QTY"), args)));
             paint(w.get());
             // where the time of the click goes: the statement's read (rows stored), the row
             // calculations and footer sums after it, and the paint

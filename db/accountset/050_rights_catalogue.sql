@@ -185,6 +185,18 @@ PERFORM kv_catalogue('FrmMain', m.item, 'H', m.caption, CASE WHEN m.parent IS NU
   ) m (item, parent, caption);
 END $$;
 
+-- The price reference dialog of the goods-line bills (库存与价格): the last ten purchase and
+-- sales lines and the price statistics of either side, each a right of its own.
+DO $$ BEGIN
+PERFORM kv_catalogue('DLGFormGOODSPRICE', c.name, 'V', c.descr, 'FrmMain', NULL)
+  FROM (VALUES
+    ('GridPurchases', '价格参考-最近十次采购入库明细'),
+    ('PanelCGPRICE', '价格参考-采购价格统计'),
+    ('GridSales', '价格参考-最近十次销售出库明细'),
+    ('PanelXSPRICE', '价格参考-销售价格统计')
+  ) c (name, descr);
+END $$;
+
 -- Function windows: window, the menu item that opens it, kind of template.
 DO $$ BEGIN
 PERFORM kv_catalogue_window(w.win, w.item, w.kind)

@@ -151,3 +151,15 @@ BEGIN
     goodsnojs := v;
     RETURN NEXT;
 END $$;
+
+-- A new account set made without base data gets its top area, since a client or vendor is
+-- saved only with an area and no window of the program adds the first one; a set that has
+-- areas keeps them. The program's creation of an account set calls it; base data copied in
+-- afterwards replaces it.
+CREATE OR REPLACE FUNCTION kv_seed_root_area() RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM area) THEN
+        INSERT INTO area (lcode, name, prevno, goodsnojs) VALUES ('0001', '全部区域', '0000', '0001');
+        PERFORM bs_update_areatree('0001');
+    END IF;
+END $$;

@@ -1,22 +1,30 @@
 -- The material list of a transfer bill or of a rented-storage contract: the bill's fee lines
 -- completed with the fee items it charges and does not list yet. A transfer bill takes the
--- fee items of its client's rented-storage contract at the contract's prices, each counted on
--- the pieces the bill moves; a contract takes every fee item at its list price. Lines already
--- there are kept as they are, so running it twice adds nothing. Any other key, and a posted
--- bill, is refused with an error, which the window reports as a failure.
+-- fee items of its rented-storage contract (the bill's own, else its client's current one) at
+-- the contract's prices, each counted on the pieces the bill moves; a contract takes every fee
+-- item at its list price. Lines already there are kept as they are, so running it twice adds
+-- nothing. flagreturn: 1 lines added, 0 nothing to add, -1 a transfer whose client has no
+-- contract. Any other key, and a posted bill, is refused with an error, which the window
+-- reports as a failure.
 CREATE OR REPLACE FUNCTION creat_qgd(p_billid text, OUT flagreturn smallint)
 LANGUAGE plpgsql AS $$
 DECLARE
     v_posted   integer;
     v_contract varchar;
     v_pieces   numeric;
+    v_added    integer := 0;
     r          record;
 BEGIN
-    SELECT m.flagpost, m.hetongbillid INTO v_posted, v_contract
-      FROM dbo.storeckdbm m WHERE m.billid = p_billid FOR UPDATE;
+    SELECT m.flagpost, coalesce(nullif(m.hetongbillid, ''), c.hetongbillid) INTO v_posted, v_contract
+      FROM dbo.storeckdbm m LEFT JOIN dbo.client c ON c.clientid = m.clientid
+     WHERE m.billid = p_billid FOR UPDATE OF m;
     IF FOUND THEN
         IF v_posted = 1 THEN
             RAISE EXCEPTION '此单据已经记账，不能生成';
+        END IF;
+        IF coalesce(v_contract, '') = '' THEN
+            flagreturn := -1;
+            RETURN;
         END IF;
         SELECT coalesce(sum(d.unitqty), 0) INTO v_pieces FROM dbo.storeckdbd d WHERE d.billid = p_billid;
         FOR r IN SELECT s.zafeidjid, s.unitprice FROM dbo.storezchys s
@@ -25,8 +33,9 @@ BEGIN
                   ORDER BY s.itemno LOOP
             INSERT INTO dbo.storeckdbs (itemno, billid, zafeidjid, unitprice, unitqty)
             VALUES ((SELECT k.r_keyvalue FROM getkeyvalue('STORECKDBS') k), p_billid, r.zafeidjid, r.unitprice, v_pieces);
+            v_added := v_added + 1;
         END LOOP;
-        flagreturn := 1;
+        flagreturn := sign(v_added);
         RETURN;
     END IF;
 
@@ -42,7 +51,8 @@ BEGIN
               ORDER BY z.code LOOP
         INSERT INTO dbo.storezchys (itemno, billid, zafeidjid, unitprice)
         VALUES ((SELECT k.r_keyvalue FROM getkeyvalue('STOREZCHYS') k), p_billid, r.zafeidjid, r.unitprice);
+        v_added := v_added + 1;
     END LOOP;
-    flagreturn := 1;
+    flagreturn := sign(v_added);
 END;
 $$;

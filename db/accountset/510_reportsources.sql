@@ -338,7 +338,11 @@ SELECT f.*, g.code AS goodscode, g.name AS goodsname, g.specname, g.unit,
        coalesce(c.name, CASE WHEN f.clientid = '9999' THEN '自营业务' END)::varchar AS clientname,
        (coalesce(v.storename, s.storename) || coalesce('   ' || v.huojiacode, ''))::varchar AS storename,
        CASE f.inoutflag WHEN 1 THEN '入库' WHEN -1 THEN '出库' END::varchar AS inoutflagname,
-       CASE WHEN f.inoutflag = 1 THEN f.inqty ELSE f.outqty END AS pieces
+       CASE WHEN f.inoutflag = 1 THEN f.inqty ELSE f.outqty END AS pieces,
+       (CASE f.jifeisuanfa WHEN 1 THEN '按天周期计费' WHEN 2 THEN '按周周期计费不足一周按一周计费'
+            WHEN 3 THEN '按月周期计费不足一月按一月计费' WHEN 4 THEN '按季度周期计费不足一季度按一季度计费'
+            WHEN 5 THEN '按天周期计费不足N天按N天计费' WHEN 6 THEN '固定天数计费超期单独计费'
+            WHEN 7 THEN '按天计费不足N天按N天计费' END)::varchar AS jifeisuanfaname
   FROM dbo.detailbillflow f
   LEFT JOIN dbo.goods g ON g.goodsid = f.goodsid
   LEFT JOIN dbo.client c ON c.clientid = f.clientid

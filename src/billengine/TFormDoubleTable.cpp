@@ -32,10 +32,18 @@ constexpr auto S = Field::String;
 constexpr auto F = Field::Float;
 } // namespace
 
+const GoodsLineTemplate GoodsLineTemplates::Plain = {.caption = "双表模板00"};
+const GoodsLineTemplate GoodsLineTemplates::Edition2011 = {.caption = "双表模板2011", .edition2011 = true};
+
 TFormDoubleTable::TFormDoubleTable(const WindowArgs& args, QWidget* parent)
-    : TFormDoubleTableROOT(args, parent), AQryCaiZhi(new Dataset(this)), AQryChanDi(new Dataset(this))
+    : TFormDoubleTable(GoodsLineTemplates::Plain, args, parent)
 {
-    setWindowTitle(QStringLiteral("双表模板00"));
+}
+
+TFormDoubleTable::TFormDoubleTable(const GoodsLineTemplate& tpl, const WindowArgs& args, QWidget* parent)
+    : TFormDoubleTableROOT(args, parent), AQryCaiZhi(new Dataset(this)), AQryChanDi(new Dataset(this)), m_template(tpl)
+{
+    setWindowTitle(QString::fromUtf8(tpl.caption));
     RecordActions.use(BillRecordActions::GoodsLines);
     AQryCaiZhi->setObjectName(QStringLiteral("AQryCaiZhi"));
     AQryCaiZhi->setSql(QStringLiteral("select * from CaiZhi"));
@@ -72,8 +80,15 @@ TFormDoubleTable::TFormDoubleTable(const WindowArgs& args, QWidget* parent)
                                   {.name = "ButtonDEL", .caption = "删除明细", .handler = &TFormDoubleTable::DeleteLine},
                                   {.name = "ButtonFIND", .caption = "货品查找", .handler = &TFormDoubleTable::PickGoods},
                                   {.name = "ButtonXian", .caption = "显示/隐藏单据列表",
-                                   .handler = &TFormDoubleTable::ToggleBillList}};
+                                   .handler = &TFormDoubleTable::ToggleBillList},
+                                  {.name = "ButtonMiZhong", .caption = "以米计重",
+                                   .handler = &TFormDoubleTable::WeighByMetres},
+                                  {.name = "ButtonMiChang", .caption = "以重计米",
+                                   .handler = &TFormDoubleTable::MeasureByWeight}};
     for (const LineButton& b : buttons) {
+        const bool metres = b.handler == &TFormDoubleTable::WeighByMetres || b.handler == &TFormDoubleTable::MeasureByWeight;
+        if (metres && !tpl.edition2011)
+            continue;
         QPushButton* button = AddLineButton(QString::fromLatin1(b.name), QString::fromUtf8(b.caption));
         auto handler = b.handler;
         connect(button, &QPushButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
@@ -109,6 +124,17 @@ TFormDoubleTable::TFormDoubleTable(const WindowArgs& args, QWidget* parent)
 
 void TFormDoubleTable::FormCreate()
 {
+    if (m_template.edition2011) {
+        defineBillFields(*qryMaster, {{.name = "VendorHKSum", .label = nullptr, .type = Field::Float}});
+        defineBillFields(*qryDetail, {
+            {.name = "SpecNameD", .label = "规格D"},
+            {.name = "MiZhong", .label = "米重(公斤)", .type = F, .flags = C},
+            {.name = "ChangDuMi", .label = "长度(米)", .type = F, .flags = C},
+            {.name = "ZongLen", .label = "总长度(米)"},
+            {.name = "DXSPrice", .label = "销售价(吨)"},
+            {.name = "MXSPrice", .label = "销售价(数量)"},
+        });
+    }
     defineBillFields(*qryMaster, {
         {.name = "VendorCONTATOR", .label = nullptr, .type = S, .flags = C},
         {.name = "VendorPHONE", .label = nullptr, .type = S, .flags = C},
@@ -154,8 +180,24 @@ void TFormDoubleTable::FormCreate()
                                {QStringLiteral("CaiZhiNAME")}, QStringLiteral("wwDBLookupCombo5"));
     wwDBGrid1->setLookupColumn(QStringLiteral("MAKEAREA"), AQryChanDi, QStringLiteral("ChanDiNAME"),
                                {QStringLiteral("ChanDiNAME")}, QStringLiteral("wwDBLookupCombo6"));
-    // the line grid as the column settings of the bill kind lay it out; a broken setting is
-    // shown and the window opens with the columns it got so far
+    if (m_template.edition2011) {
+        wwDBComboDlgBuMen = static_cast<DBComboDlg*>(
+            AddHeadEditors({
+                {.name = "wwDBComboDlgBuMen", .caption = "部门：", .field = "BUMENNAME", .kind = HeadEditor::ComboDlg},
+            }).first());
+        connect(wwDBComboDlgBuMen, &DBComboDlg::customDlg, this, guarded([this] { PickDepartment(); }));
+        connect(wwDBComboDlgBuMen, &DBComboDlg::clicked, this, guarded([this] {
+            if (MasterEditing())
+                PickDepartment();
+        }));
+    }
+    // the window's own columns are the defaults a user's saved layout rebuilds when the window
+    // is first shown, its lines open with every field a saved row may name
+    SetUpWindow();
+}
+
+void TFormDoubleTable::ApplySavedColumns()
+{
     runGuarded([this] {
         ApplyColumnSettings(wwDBGrid1, qryDetail, DBOperation1->MasterTableName, DBOperation1->ProgName,
                             DBOperation1->connection());
@@ -165,6 +207,10 @@ void TFormDoubleTable::FormCreate()
 void TFormDoubleTable::FormShow()
 {
     TFormDoubleTableROOT::FormShow();
+    if (!m_columnsLaidOut) {
+        m_columnsLaidOut = true;
+        ApplySavedColumns();
+    }
     for (Dataset* ds : {AQryChanDi, AQryCaiZhi})
         if (!ds->isOpen())
             ds->open();
@@ -253,13 +299,17 @@ void TFormDoubleTable::CheckStockBeforePosting()
     }
 }
 
-bool TFormDoubleTable::SkipsStockCheck(int billType, bool) const
+bool TFormDoubleTable::SkipsStockCheck(int billType, bool byPieces) const
 {
-    return billType == 6 || billType == 12;
+    // the template 2011 never asks about a direct shipment's pieces
+    return billType == 6 || billType == 12 || (m_template.edition2011 && byPieces && billType == 106);
 }
 
 QString TFormDoubleTable::StockQuestion() const
 {
+    if (m_template.edition2011)
+        return qryDetail->value(QStringLiteral("GoodsCode")).toString() + QStringLiteral("  ")
+               + qryDetail->value(QStringLiteral("GOODSNAME")).toString() + QStringLiteral("不够出库的！是否继续记帐?");
     return QStringLiteral("货品:") + qryDetail->value(QStringLiteral("GOODSNAME")).toString() + QStringLiteral("不够出库的！是否继续记帐?");
 }
 
@@ -290,7 +340,15 @@ void TFormDoubleTable::EditColumnSettings()
 
 QMap<QString, QString> TFormDoubleTable::PrintVariables(bool design)
 {
-    return GoodsLinePrintVariables(design);
+    QMap<QString, QString> v = GoodsLinePrintVariables(design);
+    if (!m_template.edition2011)
+        return v;
+    if (IsDirectShipment())
+        v.insert(QStringLiteral("采购金额合计"), FooterText(wwDBGrid1, QStringLiteral("CGamt")));
+    const Decimal goods = qryMaster->fieldByName(QStringLiteral("VendorHKSum")).asDecimal();
+    v.insert(QStringLiteral("货款总计"), goods.toString());
+    v.insert(QStringLiteral("货款总计大写"), AmountToChineseCapital(goods));
+    return v;
 }
 
 void TFormDoubleTable::PrintCurrentBill()
@@ -338,6 +396,10 @@ void TFormDoubleTable::CalcLineFields(Dataset& lines)
                    (lines.fieldByName(QStringLiteral("LSRATE")).asDecimal() * Decimal::fromString(QStringLiteral("0.001"))
                     * lines.fieldByName(QStringLiteral("UNITQTY")).asDecimal())
                        .toVariant());
+    // the full goods fill with the metre weight, so that the theoretical weight, the packs and
+    // the four conversions of the template 2011 have their rates
+    if (m_template.edition2011 && lookups())
+        fills()->FillGoodsFieldsMeter(lines);
 }
 
 void TFormDoubleTable::WriteFooters()
@@ -364,6 +426,13 @@ void TFormDoubleTable::WriteFooters()
         const Decimal sum = SumShownValues(*qryDetail, field);
         SetFooterSum(wwDBGrid1, field, t.rounded4 ? RoundMoneyPlaces(sum, 4) : sum, t.decimals);
     }
+    if (m_template.edition2011 && IsDirectShipment() && wwDBGrid1->showsField(QStringLiteral("CGAmt")))
+        SetFooterSum(wwDBGrid1, QStringLiteral("CGAmt"), RoundMoneyPlaces(SumShownValues(*qryDetail, QStringLiteral("CGAmt")), 4), 2);
+}
+
+bool TFormDoubleTable::IsDirectShipment() const
+{
+    return qryMaster->fieldByName(QStringLiteral("BILLTYPE")).asInteger() == 106;
 }
 
 void TFormDoubleTable::OnHeadScrolled(Dataset&)
@@ -448,6 +517,35 @@ void TFormDoubleTable::CountByTheory()
                             .toVariant());
 }
 
+// Weight from the total metres, or the total metres from the weight, by the metre weight.
+void TFormDoubleTable::ConvertByMetreWeight(bool toWeight)
+{
+    const Decimal kilo = Decimal::fromString(QStringLiteral("0.001"));
+    const Decimal perMetre = qryDetail->fieldByName(QStringLiteral("MiZhong")).asDecimal();
+    if (perMetre.isZero())
+        Refuse(QStringLiteral("钢材:【") + qryDetail->value(QStringLiteral("goodsname")).toString()
+               + (toWeight ? QStringLiteral("】没有定义米重，不可以进行从总米数→重量的换算")
+                           : QStringLiteral("】没有定义米重，不可以进行从重量→总米数的换算")));
+    if (MasterEditing() && !qryDetail->isEditing())
+        qryDetail->edit();
+    if (toWeight)
+        qryDetail->setValue(QStringLiteral("quantity"),
+                            (qryDetail->fieldByName(QStringLiteral("Zonglen")).asDecimal() * perMetre * kilo).toVariant());
+    else
+        qryDetail->setValue(QStringLiteral("Zonglen"),
+                            (qryDetail->fieldByName(QStringLiteral("quantity")).asDecimal() * Decimal(1000) / perMetre).toVariant());
+}
+
+void TFormDoubleTable::WeighByMetres()
+{
+    ConvertByMetreWeight(true);
+}
+
+void TFormDoubleTable::MeasureByWeight()
+{
+    ConvertByMetreWeight(false);
+}
+
 void TFormDoubleTable::TogglePricing()
 {
     if (!qryDetail->isEditing())
@@ -489,6 +587,11 @@ void TFormDoubleTable::PickSalesman()
 void TFormDoubleTable::ToggleBillList()
 {
     PanelBILLM->setVisible(!PanelBILLM->isVisible());
+}
+
+void TFormDoubleTable::PickDepartment()
+{
+    SelectDepartment(services(), qryMaster, QStringLiteral("BUMENID"));
 }
 
 void TFormDoubleTable::PickVendor()

@@ -19,11 +19,28 @@
 //   };
 #include "billengine/BillRoots.h"
 
+// What sets the goods-line templates apart, one row each: the plain template ("双表模板00") and
+// the template 2011 ("双表模板2011") of the orders, the goods-line purchase inbound bill and the
+// direct shipment, which adds a department on the head, conversions between metres and weight,
+// the lines filled with the metre weight, the purchase amount and goods-payment totals of direct
+// shipments and a stock question at posting that skips direct shipments by pieces.
+struct GoodsLineTemplate
+{
+    const char* caption = nullptr;
+    bool edition2011 = false;
+};
+
+namespace GoodsLineTemplates {
+extern const GoodsLineTemplate Plain;
+extern const GoodsLineTemplate Edition2011;
+} // namespace GoodsLineTemplates
+
 class TFormDoubleTable : public TFormDoubleTableROOT
 {
     Q_OBJECT
 public:
     explicit TFormDoubleTable(const WindowArgs& args, QWidget* parent = nullptr);
+    TFormDoubleTable(const GoodsLineTemplate& tpl, const WindowArgs& args, QWidget* parent = nullptr);
 
     // True while an existing bill is edited, false for a new one.
     bool EditingExistingBill = false;
@@ -31,6 +48,7 @@ public:
     Dataset* AQryCaiZhi;
     Dataset* AQryChanDi;
     DBComboDlg* wwDBComboDlg3 = nullptr;   // salesman
+    DBComboDlg* wwDBComboDlgBuMen = nullptr;   // department (template 2011)
     QWidget* ButtonXian;
 
     // ---- the action list: the record actions are the goods-line calls; these keep
@@ -73,9 +91,21 @@ public:
     virtual void OnSalesmanClicked() {}
     virtual void ToggleBillList();
     virtual void PickVendor();
+    virtual void PickDepartment();
+    // 以米计重: weight from the total metres and the metre weight (template 2011).
+    virtual void WeighByMetres();
+    // 以重计米: total metres from the weight and the metre weight (template 2011).
+    virtual void MeasureByWeight();
 
 protected:
     void FormShow() override;
+    // After the template's head editors: the window's own head editors and its designed
+    // columns, which the saved column settings rebuild when the window is first shown.
+    virtual void SetUpWindow() {}
+    // The bill kind's saved column settings over the lines grid; a broken setting is shown and
+    // the window keeps the columns it got so far.
+    void ApplySavedColumns();
+    bool IsDirectShipment() const;
     // Footers of the line grid.
     virtual void WriteFooters();
     // The print variables; the layout command leaves out "重量合计".
@@ -86,4 +116,10 @@ protected:
     virtual bool SkipsStockCheck(int billType, bool byPieces) const;
     // The question when the current line's quantity exceeds the stock.
     virtual QString StockQuestion() const;
+
+    const GoodsLineTemplate& m_template;
+
+private:
+    void ConvertByMetreWeight(bool toWeight);
+    bool m_columnsLaidOut = false;
 };

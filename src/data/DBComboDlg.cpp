@@ -35,6 +35,13 @@ void DBComboDlg::mousePressEvent(QMouseEvent* e)
         emit clicked();
 }
 
+void DBComboDlg::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QLineEdit::mouseDoubleClickEvent(e);
+    if (isEnabled())
+        emit doubleClicked();
+}
+
 void DBComboDlg::resizeEvent(QResizeEvent* e)
 {
     QLineEdit::resizeEvent(e);

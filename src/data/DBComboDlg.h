@@ -1,7 +1,7 @@
 #pragma once
 // A text box with a dialog button: it shows a field (usually a name) and leaves the choosing to
-// a dialog that its window opens on the button (customDlg) or on a click (clicked). The text
-// cannot be typed over.
+// a dialog that its window opens on the button (customDlg), on a click (clicked) or on a
+// double-click (doubleClicked). The text cannot be typed over.
 #include <QLineEdit>
 
 class QToolButton;
@@ -16,10 +16,12 @@ public:
 signals:
     void customDlg();
     void clicked();
+    void doubleClicked();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
 

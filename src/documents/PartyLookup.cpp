@@ -97,6 +97,14 @@ void PartyLookup::takePicked()
         choose(row);
 }
 
+void PartyLookup::pick(const std::function<bool()>& picker)
+{
+    if (!m_editing() || !picker())
+        return;
+    m_head->setValue(m_flag, 1);
+    takePicked();
+}
+
 void PartyLookup::showHeadRow()
 {
     if (!m_head->isOpen() || m_head->recNo() < 0)

@@ -36,6 +36,9 @@ public:
     // After the picker wrote a key: the flag of the party's list row (a client in a client
     // list, a vendor in a vendor list), and the combo on it.
     void takePicked();
+    // The picker run while the head is edited: when it wrote a key, the flag of a picked party
+    // (1) and the combo on its row.
+    void pick(const std::function<bool()>& picker);
 
 private:
     void choose(int row);

@@ -98,6 +98,7 @@ void TFormCGTHBILL::SetUpWindow()
         {.name = "wwDBLookupComboBANK", .caption = "收款帐户：", .field = "BANKID", .kind = HeadEditor::Choice},
         {.name = "wwCheckBoxYaoPiao", .caption = "要  票：", .field = "YaoPiaoFlag", .kind = HeadEditor::CheckBox},
     });
+    AddInvoiceKindEditor(false);
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     AddDepartmentEditor("wwDBComboDlgBuMen", "部门：");
     auto* vendor = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"));
@@ -144,8 +145,7 @@ void TFormCGTHBILL::OnHeadDataChanged()
     TFormStockBill::OnHeadDataChanged();
     const bool cash = !MasterEmpty() && qryMaster->fieldByName(QStringLiteral("SFLAG")).asInteger() == 1;
     for (const char* name : {"wwDBLookupComboPAYTYPE", "wwDBLookupComboBANK"})
-        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name)))
-            w->setVisible(cash);
+        ShowHeadEditor(name, cash);
 }
 
 // ---------------------------------------------------------------- other inbound

@@ -256,6 +256,14 @@ void TFormColdStorageBill::MakeMaterialList()
         TAccessDialog::InfoBox(QStringLiteral("生成失败！"));
         return;
     }
+    // the server answers whether it added anything, and whether the client has a contract
+    const int added = r.toInt(QStringLiteral("flagreturn"));
+    if (added < 0)
+        Refuse(QStringLiteral("此客户没有租仓合约，不能生成材料表，请先为客户签订租仓合约并记账"));
+    if (added == 0) {
+        TAccessDialog::InfoBox(QStringLiteral("没有可以增加的材料，材料表没有改变"));
+        return;
+    }
     TAccessDialog::InfoBox(QStringLiteral("生成完毕！"));
     qrySDetail->close();
     qrySDetail->open();

@@ -1,9 +1,12 @@
 #include "documents/TFormGoodsLineBill.h"
 
 #include "billengine/TDBOperation.h"
+#include "data/FieldLink.h"
+#include "foundation/LookupCache.h"
 #include "documents/BillOpening.h"
 #include "foundation/TSystemInfo.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 
@@ -46,8 +49,9 @@ QString openedOn(const BillKind& kind, const WindowArgs& args)
 }
 } // namespace
 
-TFormGoodsLineBill::TFormGoodsLineBill(const BillKind& kind, const WindowArgs& args, QWidget* parent)
-    : TFormDoubleTable(args, parent), m_kind(kind), m_openBillId(openedOn(kind, args))
+TFormGoodsLineBill::TFormGoodsLineBill(const BillKind& kind, const WindowArgs& args, QWidget* parent,
+                                       const GoodsLineTemplate& tpl)
+    : TFormDoubleTable(tpl, args, parent), m_kind(kind), m_openBillId(openedOn(kind, args))
 {
     setObjectName(QString::fromLatin1(kind.window));
     PrintTemplateName = QString::fromLatin1(kind.print);
@@ -59,23 +63,29 @@ void TFormGoodsLineBill::FormCreate()
     SetUpGoodsLineEngine(*this, m_kind);
     DefineWindowFields();
     TFormDoubleTable::FormCreate();
-    SetUpWindow();
     OpenGoodsLineBills(*this, m_kind, m_openBillId);
 }
 
-TFormGoodsLineBill2011::TFormGoodsLineBill2011(const BillKind& kind, const WindowArgs& args, QWidget* parent)
-    : TFormDoubleTable2011(args, parent), m_kind(kind), m_openBillId(openedOn(kind, args))
+void TFormGoodsLineBill::AddInvoiceKindEditor(bool issued)
 {
-    setObjectName(QString::fromLatin1(kind.window));
-    PrintTemplateName = QString::fromLatin1(kind.print);
-    setWindowTitle(QString::fromUtf8(kind.caption));
+    AddHeadEditors({
+        {.name = "wwDBLookupComboINVOICEFLAG", .caption = "发票类型：", .field = "INVOICEFLAG", .kind = HeadEditor::Choice},
+    });
+    // only 开具发票 marks the invoice issued: the box shows it and takes no click
+    if (issued) {
+        defineBillFields(*qryMaster, {{.name = "STATUS", .label = nullptr, .type = Field::Unknown, .flags = BillField::ReadOnly}});
+        AddHeadEditors({{.name = "wwCheckBoxSTATUS", .caption = "已开发票", .field = "STATUS", .kind = HeadEditor::CheckBox}});
+    }
+    if (lookups())
+        FieldLink::bindLookup(findChild<QComboBox*>(QStringLiteral("wwDBLookupComboINVOICEFLAG")), qryMaster, QStringLiteral("INVOICEFLAG"),
+                              lookups()->LOOK_INvoiceTYPE, QStringLiteral("INVOICEFLAG"), QStringLiteral("NAME"));
 }
 
-void TFormGoodsLineBill2011::FormCreate()
+void TFormGoodsLineBill::ShowHeadEditor(const char* name, bool shown)
 {
-    SetUpGoodsLineEngine(*this, m_kind);
-    DefineWindowFields();
-    TFormDoubleTable2011::FormCreate();
-    SetUpWindow();
-    OpenGoodsLineBills(*this, m_kind, m_openBillId);
+    const QString n = QString::fromLatin1(name);
+    if (QWidget* w = findChild<QWidget*>(n))
+        w->setVisible(shown);
+    if (QLabel* label = headLabel(n))
+        label->setVisible(shown);
 }

@@ -3,7 +3,6 @@
 // prefix and stock direction, the list (every bill, or those from the current stock period
 // on) or the one bill the window was opened on, then the datasets opened and the toolbar set.
 #include "billengine/TFormDoubleTable.h"
-#include "billengine/TFormDoubleTable2011.h"
 #include "documents/BillKinds.h"
 
 #include <initializer_list>
@@ -27,27 +26,18 @@ public:
     void FormCreate() override;
 
 protected:
-    TFormGoodsLineBill(const BillKind& kind, const WindowArgs& args, QWidget* parent);
+    TFormGoodsLineBill(const BillKind& kind, const WindowArgs& args, QWidget* parent,
+                       const GoodsLineTemplate& tpl = GoodsLineTemplates::Plain);
     // Before the template's creation: the window's own fields and default grid columns.
+    // After the template's head editors, SetUpWindow adds the window's own head editors, list
+    // columns and handlers; the saved column settings are laid over them when the window is
+    // first shown.
     virtual void DefineWindowFields() {}
-    // After the template's creation: head editors, list columns, handlers.
-    virtual void SetUpWindow() {}
-
-    const BillKind& m_kind;
-    const QString m_openBillId;
-};
-
-// The same on the template 2011.
-class TFormGoodsLineBill2011 : public TFormDoubleTable2011
-{
-    Q_OBJECT
-public:
-    void FormCreate() override;
-
-protected:
-    TFormGoodsLineBill2011(const BillKind& kind, const WindowArgs& args, QWidget* parent);
-    virtual void DefineWindowFields() {}
-    virtual void SetUpWindow() {}
+    // "发票类型：", a drop-down over the invoice types on INVOICEFLAG; with `issued` also the
+    // check box "已开发票" on STATUS, which only shows the state.
+    void AddInvoiceKindEditor(bool issued);
+    // A head editor shown or hidden together with its caption.
+    void ShowHeadEditor(const char* name, bool shown);
 
     const BillKind& m_kind;
     const QString m_openBillId;

@@ -1,5 +1,7 @@
 #include "documents/TFormMoneyLineBill.h"
 
+#include "documents/PartyLookup.h"
+
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
@@ -57,6 +59,12 @@ void TFormMoneyLineBill::FormCreate()
         {.name = "wwDBLookupCombo2", .caption = m_side.payTypeLabel, .field = "PAYTYPEID", .kind = HeadEditor::Choice},
         {.name = "wwDBEdit4", .caption = "票   号：", .field = "OLDBILLCODE"},
     });
+    // the client is picked or chosen in the drop-down beside the picker; either way its flag goes in
+    m_client = new PartyLookup(static_cast<DBComboDlg*>(e[0]), qryMaster,
+                               {.combo = "wwDBLookupClient", .idField = "CLIENTID", .flagField = "ClientFlag",
+                                .list = lookups() ? lookups()->Ready(lookups()->LOOK_VIEWCLIENT) : nullptr,
+                                .listKey = "CLIENTID", .keyed = lookups() ? lookups()->keyedOf(lookups()->LOOK_VIEWCLIENT) : nullptr},
+                               [this] { return MasterEditing(); });
     connect(static_cast<DBComboDlg*>(e[0]), &DBComboDlg::customDlg, this, guarded([this] { PickClient(); }));
     FieldLink::bindLookup(static_cast<QComboBox*>(e[1]), qryMaster, QStringLiteral("PAYTYPEID"), LookGoodsADQry,
                           QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPENAME"));
@@ -100,8 +108,7 @@ void TFormMoneyLineBill::OnHeadStateChanged()
 
 void TFormMoneyLineBill::PickClient()
 {
-    if (MasterEditing())
-        SelectClient(services(), qryMaster, QStringLiteral("CLIENTID"));
+    m_client->pick([this] { return SelectClient(services(), qryMaster, QStringLiteral("CLIENTID")); });
 }
 
 QMap<QString, QString> TFormMoneyLineBill::PrintVariables()

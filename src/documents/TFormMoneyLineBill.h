@@ -6,6 +6,8 @@
 #include "billengine/TFormDouble.h"
 #include "documents/BillKinds.h"
 
+class PartyLookup;
+
 struct MoneyLineSide
 {
     const char* categoryTable;   // OUTTYPE or INTYPE
@@ -32,6 +34,7 @@ protected:
     QMap<QString, QString> PrintVariables();
 
 private:
+    PartyLookup* m_client = nullptr;   // the client drop-down beside the picker
     const BillKind& m_kind;
     const MoneyLineSide& m_side;
     const QString m_openBillId;

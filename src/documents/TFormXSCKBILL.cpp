@@ -20,6 +20,8 @@ void TFormXSCKBILL::SetUpWindow()
         {.name = "wwDBDateTimePickerVOICEDATE", .caption = "出库日期：", .field = "INVOICEDATE", .kind = HeadEditor::Date},
         {.name = "wwDBEdit4", .caption = "出库总件数：", .field = "SUMQTY", .kind = HeadEditor::ReadOnly},
         {.name = "wwDBEdit6", .caption = "应收款总金额：", .field = "SUMAMT", .kind = HeadEditor::ReadOnly},
+        // whether the bill wants an invoice: the invoice register lists only such posted bills
+        {.name = "wwCheckBoxYaoPiao", .caption = "要  票：", .field = "YaoPiaoFlag", .kind = HeadEditor::CheckBox},
         {.name = "wwDBEdit5", .caption = "备注：", .field = "MEMO", .kind = HeadEditor::Memo},
         {.name = "wwDBEdit2", .caption = "制单人：", .field = "MAKEMAN", .kind = HeadEditor::ReadOnly},
         {.name = "wwDBEdit3", .caption = "审核：", .field = "POSTMAN", .kind = HeadEditor::ReadOnly},

@@ -39,7 +39,7 @@ Decimal dec(Dataset& ds, const char* field)
 // ---------------------------------------------------------------- the trade-bill set
 
 TFormTradeBill::TFormTradeBill(const BillKind& kind, TradeSide s, const WindowArgs& args, QWidget* parent)
-    : TFormGoodsLineBill2011(kind, args, parent), side(s)
+    : TFormGoodsLineBill(kind, args, parent, GoodsLineTemplates::Edition2011), side(s)
 {
 }
 
@@ -150,22 +150,14 @@ void TFormTradeBill::BindPartyPicker(const char* editor, bool (*picker)(const Wi
                                     .listKey = idField, .keyed = lookups() ? lookups()->keyedOf(list) : nullptr},
                                    [this] { return MasterEditing(); });
     const QString id = QString::fromLatin1(idField);
-    const QString flag = QString::fromLatin1(flagField);
-    auto pick = [this, picker, id, flag, lookup] {
-        if (!MasterEditing())
-            return;
-        if (picker(services(), qryMaster, id)) {
-            qryMaster->setValue(flag, 1);
-            lookup->takePicked();
-        }
-    };
+    auto pick = [this, picker, id, lookup] { lookup->pick([&] { return picker(services(), qryMaster, id); }); };
     connect(combo, &DBComboDlg::customDlg, this, guarded(pick));
     connect(combo, &DBComboDlg::clicked, this, guarded(pick));
 }
 
 void TFormTradeBill::OnHeadStateChanged()
 {
-    TFormGoodsLineBill2011::OnHeadStateChanged();
+    TFormGoodsLineBill::OnHeadStateChanged();
     if (m_stop)
         m_stop->setEnabled(!MasterEditing());
     if (m_invoice)
@@ -176,7 +168,7 @@ void TFormTradeBill::OnHeadStateChanged()
 
 void TFormTradeBill::OnNewBill(Dataset& head)
 {
-    TFormGoodsLineBill2011::OnNewBill(head);
+    TFormGoodsLineBill::OnNewBill(head);
     head.setValue(QStringLiteral("YunFeiZhiFuFX"), CompanyPaysFreight());
     if (m_kind.writesType)
         head.setValue(QStringLiteral("BILLTYPE"), m_kind.billType);
@@ -184,13 +176,13 @@ void TFormTradeBill::OnNewBill(Dataset& head)
 
 void TFormTradeBill::OnNewLine(Dataset& lines)
 {
-    TFormGoodsLineBill2011::OnNewLine(lines);
+    TFormGoodsLineBill::OnNewLine(lines);
     TradeLineDefaults(lines);
 }
 
 void TFormTradeBill::CalcHeadFields(Dataset& head)
 {
-    TFormGoodsLineBill2011::CalcHeadFields(head);
+    TFormGoodsLineBill::CalcHeadFields(head);
     CalcFreightHead(head, lookups());
     head.setValue(QStringLiteral("INVOICENAME"), LookupCache::GetInvoiceKindName(head.fieldByName(QStringLiteral("INVOICEFLAG")).asInteger()));
     if (lookups()) {
@@ -201,7 +193,7 @@ void TFormTradeBill::CalcHeadFields(Dataset& head)
 
 void TFormTradeBill::CalcLineFields(Dataset& lines)
 {
-    TFormGoodsLineBill2011::CalcLineFields(lines);
+    TFormGoodsLineBill::CalcLineFields(lines);
     CalcTradeLineMoney(lines, side);
 }
 
@@ -223,7 +215,7 @@ void TFormTradeBill::SaveBill()
             }
         }
     }
-    TFormGoodsLineBill2011::SaveBill();
+    TFormGoodsLineBill::SaveBill();
 }
 
 QString TFormTradeBill::GoodsInQuestion() const
@@ -254,7 +246,7 @@ void TFormTradeBill::PostBill()
                 ask("吨价格低于最低售货价, 是否继续记账？");
         }
     }
-    TFormGoodsLineBill2011::PostBill();
+    TFormGoodsLineBill::PostBill();
 }
 
 void TFormTradeBill::AllocateFreightByWeight()
@@ -311,6 +303,7 @@ void TFormCGDDBILL::AddOwnHeadEditors()
         {.name = "wwCheckBoxYaoPiao", .caption = "要  票：", .field = "YaoPiaoFlag", .kind = HeadEditor::CheckBox},
         {.name = "wwCheckBoxSFLAG", .caption = "终止执行：", .field = "SFLAG", .kind = HeadEditor::CheckBox},
     });
+    AddInvoiceKindEditor(false);
     BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
                     lookups() ? lookups()->Look_VENDOR : nullptr);
     AddStopButton("ButtonKJFP");
@@ -343,6 +336,7 @@ void TFormXSDDBILL::AddOwnHeadEditors()
         {.name = "wwCheckBoxSFLAG", .caption = "终止执行：", .field = "SFLAG", .kind = HeadEditor::CheckBox},
     });
     findChild<QWidget*>(QStringLiteral("wwCheckBoxSFLAG"))->setEnabled(false);
+    AddInvoiceKindEditor(false);
     BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag", "wwDBLookupClient",
                     lookups() ? lookups()->LOOK_VIEWCLIENT : nullptr);
     AddStopButton("Buttonzhongz");
@@ -399,6 +393,7 @@ void TFormStoreDouble::AddOwnHeadEditors()
         {.name = "wwDBLookupComboBANK", .caption = "付款来源：", .field = "BANKID", .kind = HeadEditor::Choice},
         {.name = "wwCheckBoxYaoPiao", .caption = "要  票：", .field = "YaoPiaoFlag", .kind = HeadEditor::CheckBox},
     });
+    AddInvoiceKindEditor(true);
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
                     lookups() ? lookups()->Look_VENDOR : nullptr);
@@ -429,8 +424,7 @@ void TFormStoreDouble::OnHeadDataChanged()
     TFormTradeBill::OnHeadDataChanged();
     const bool cash = !MasterEmpty() && qryMaster->fieldByName(QStringLiteral("SFLAG")).asInteger() == 1;
     for (const char* name : {"wwDBLookupComboPAYTYPE", "wwDBLookupComboBANK"})
-        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name)))
-            w->setVisible(cash);
+        ShowHeadEditor(name, cash);
 }
 
 void TFormStoreDouble::PrintCurrentBill()
@@ -479,6 +473,7 @@ void TFormZFDBILL::AddOwnHeadEditors()
         {.name = "wwDBDateINVOICEDATE", .caption = "发票日期：", .field = "INVOICEDATE", .kind = HeadEditor::Date},
         {.name = "wwCheckBoxYaoPiao", .caption = "要  票：", .field = "YaoPiaoFlag", .kind = HeadEditor::CheckBox},
     });
+    AddInvoiceKindEditor(true);
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag", "wwDBLookupClient",
                     lookups() ? lookups()->LOOK_VIEWCLIENT : nullptr);

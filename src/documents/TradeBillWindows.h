@@ -11,7 +11,7 @@
 
 class QComboBox;
 
-class TFormTradeBill : public TFormGoodsLineBill2011
+class TFormTradeBill : public TFormGoodsLineBill
 {
     Q_OBJECT
 public:

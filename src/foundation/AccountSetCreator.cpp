@@ -267,7 +267,9 @@ bool AccountSetCreator::create(const NewAccountSet& set, const QString& companyC
                && run(db, QStringLiteral("UPDATE danwei SET 单位名称 = ? WHERE 单位编码 = '0001'"),
                       {set.companyName.trimmed()}, err)
                && run(db, QStringLiteral("UPDATE credtype SET currset = CASE WHEN typeid = ? THEN 1 ELSE 0 END"),
-                      {set.credType}, err);
+                      {set.credType}, err)
+               // clients and vendors need an area: the set starts with its top area
+               && run(db, QStringLiteral("SELECT kv_seed_root_area()"), {}, err);
     };
     return createDatabase(set.code, scripts, settings, set.companyName.trimmed(), companyCode, error);
 }

@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "foundation/PriceRoutines.h"
 #include "foundation/LookupCache.h"
+#include "foundation/TZentakADOSecurity.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -19,14 +20,17 @@ namespace {
 const char* const kStatistics[] = {"DXSTOPPRICE", "DXSDOWNPRICE", "DXSAVGPRICE", "MXSTOPPRICE", "MXSDOWNPRICE", "MXSAVGPRICE",
                                    "DCGTOPPRICE", "DCGDOWNPRICE", "DCGAVGPRICE", "MCGTOPPRICE", "MCGDOWNPRICE", "MCGAVGPRICE"};
 
-// A page of the last ten lines of one side, with that side's price statistics.
-QWidget* tradePage(QWidget* parent, DBGrid* grid, QGridLayout*& stats)
+// A page of the last ten lines of one side, with that side's price statistics on a panel of
+// its own, which the rights may withhold like the lines grid.
+QWidget* tradePage(QWidget* parent, DBGrid* grid, const char* panelName, QGridLayout*& stats)
 {
     auto* page = new QWidget(parent);
     auto* v = new QVBoxLayout(page);
     v->addWidget(grid, 1);
-    stats = new QGridLayout;
-    v->addLayout(stats);
+    auto* panel = new QWidget(page);
+    panel->setObjectName(QString::fromLatin1(panelName));
+    stats = new QGridLayout(panel);
+    v->addWidget(panel);
     return page;
 }
 
@@ -34,7 +38,7 @@ QWidget* tradePage(QWidget* parent, DBGrid* grid, QGridLayout*& stats)
 
 TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString& goodsId, const WindowServices& services, QWidget* parent)
     : QDialog(parent), ADOQueryGOODSM(new Dataset(this)), ADOQuerySTORED(new Dataset(this)), ADOQuerySTORED0(new Dataset(this)),
-      ADOQuerySTOREDxx(new Dataset(this)), m_goodsId(goodsId)
+      ADOQuerySTOREDxx(new Dataset(this)), m_goodsId(goodsId), m_security(services.security)
 {
     setObjectName(QStringLiteral("DLGFormGOODSPRICE"));
     setWindowTitle(QStringLiteral("价格与库存信息参考"));
@@ -139,8 +143,8 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString& goodsId, const WindowServi
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     QGridLayout* buyStats = nullptr;
     QGridLayout* sellStats = nullptr;
-    PageControl1->addWidget(tradePage(PageControl1, GridPurchases, buyStats));
-    PageControl1->addWidget(tradePage(PageControl1, GridSales, sellStats));
+    PageControl1->addWidget(tradePage(PageControl1, GridPurchases, "PanelCGPRICE", buyStats));
+    PageControl1->addWidget(tradePage(PageControl1, GridSales, "PanelXSPRICE", sellStats));
     auto stat = [this](QGridLayout* grid, int row, int col, const char* caption, const char* field) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, col * 2, Qt::AlignRight);
         auto* value = new QLabel(this);
@@ -186,18 +190,26 @@ void TDLGFormGOODSPRICE::showEvent(QShowEvent* e)
     PageControl1->setCurrentIndex(0);
     if (!m_loaded) {
         m_loaded = true;
+        // the user's rights first: what is withheld is neither shown nor read
+        if (m_security)
+            m_security->ApplySecurity(this);
         load();
     }
 }
 
 void TDLGFormGOODSPRICE::load()
 {
-    for (Dataset* ds : {ADOQueryGOODSM, ADOQuerySTORED, ADOQuerySTORED0, ADOQuerySTOREDxx})
+    for (Dataset* ds : {ADOQueryGOODSM, ADOQuerySTOREDxx})
         ds->open();
+    if (!GridPurchases->isHidden())
+        ADOQuerySTORED->open();
+    if (!GridSales->isHidden())
+        ADOQuerySTORED0->open();
     if (ADOQueryGOODSM->isEmpty())
         return;
     for (QLabel* l : findChildren<QLabel*>()) {
-        if (l->objectName().isEmpty())
+        // a statistics panel the rights withhold keeps its labels empty
+        if (l->objectName().isEmpty() || (l->parentWidget() && l->parentWidget()->isHidden()))
             continue;
         if (const Field* f = ADOQueryGOODSM->findField(l->objectName()))
             l->setText(f->displayText());

@@ -1,7 +1,9 @@
 #pragma once
 // "价格与库存信息参考": for one goods item its master data, its stock per store, the price
 // statistics of its purchases and sales and its last ten purchase inbound and sales outbound
-// lines. Modal; it closes through "关闭" or a double-click on any of its grids.
+// lines. Modal; it closes through "关闭" or a double-click on any of its grids. The user's rights
+// may withhold the last lines of either side (GridPurchases, GridSales) and either side's price
+// statistics (PanelCGPRICE, PanelXSPRICE).
 #include "foundation/WindowServices.h"
 
 #include <QDialog>
@@ -39,6 +41,7 @@ protected:
 private:
     void load();
     QString m_goodsId;
+    TZentakADOSecurity* m_security;
     bool m_loaded = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <type_traits>
 
 class QWidget;
@@ -55,6 +56,14 @@ void registerWindow(const QString& name)
         else
             return new W;
     });
+}
+// Registers one window per definition row, under the row's formName, created as W on that row.
+template<class W, class Def>
+void registerRows(std::initializer_list<const Def*> rows)
+{
+    for (const Def* def : rows)
+        registerWindow(QString::fromLatin1(def->formName),
+                       [def](const WindowArgs& args) -> QWidget* { return new W(*def, args); });
 }
 void unregisterWindow(const QString& name);
 void clear();

@@ -34,6 +34,8 @@ struct CodeTableDef
 class TFormCodeTable : public TFormSingleTable
 {
     Q_OBJECT
+    // a template: windows are rows of it, or add their own handlers on it
+    Q_CLASSINFO("template", "code tables")
 public:
     TFormCodeTable(const CodeTableDef& def, const WindowArgs& args, QWidget* parent = nullptr);
 

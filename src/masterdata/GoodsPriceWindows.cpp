@@ -1,5 +1,7 @@
 #include "masterdata/GoodsPriceWindows.h"
 
+#include "foundation/WindowFactory.h"
+
 #include "billengine/ColumnSettings.h"
 #include "foundation/GridExportDialog.h"
 #include "billengine/QueryByExample.h"
@@ -61,14 +63,24 @@ const QList<PriceColumn> kBatchPrices = {
 const std::pair<const char*, const char*> kPiecePrices[] = {{"DSPRICE", "MSPRICE"}, {"DSPRICETax", "MSPRICETax"}};
 } // namespace
 
-TFormGoodsPrice::TFormGoodsPrice(const WindowArgs& args, QWidget* parent) : TFormGoodsPrice(false, args, parent) {}
+namespace {
+const GoodsPriceListDef kGoodsPriceList{.formName = "FormGoodsPrice", .caption = "钢材产品定价", .batches = false};
+const GoodsPriceListDef kBatchPriceList{.formName = "FormGoodsPriceBATCH", .caption = "钢材产品定价-按采购批次", .batches = true};
+} // namespace
 
-TFormGoodsPriceBATCH::TFormGoodsPriceBATCH(const WindowArgs& args, QWidget* parent) : TFormGoodsPrice(true, args, parent) {}
-
-TFormGoodsPrice::TFormGoodsPrice(bool batches, const WindowArgs& args, QWidget* parent) : TFormRoot(args.services, parent), m_batches(batches)
+void RegisterGoodsPriceWindows()
 {
-    setObjectName(batches ? QStringLiteral("FormGoodsPriceBATCH") : QStringLiteral("FormGoodsPrice"));
-    setWindowTitle(batches ? QStringLiteral("钢材产品定价-按采购批次") : QStringLiteral("钢材产品定价"));
+    WindowFactory::registerRows<TFormGoodsPrice, GoodsPriceListDef>({&kGoodsPriceList, &kBatchPriceList});
+}
+
+TFormGoodsPrice::TFormGoodsPrice(const WindowArgs& args, QWidget* parent) : TFormGoodsPrice(kGoodsPriceList, args, parent) {}
+
+TFormGoodsPrice::TFormGoodsPrice(const GoodsPriceListDef& def, const WindowArgs& args, QWidget* parent)
+    : TFormRoot(args.services, parent), m_batches(def.batches)
+{
+    const bool batches = def.batches;
+    setObjectName(QString::fromLatin1(def.formName));
+    setWindowTitle(QString::fromUtf8(def.caption));
     const QList<PriceColumn>& prices = batches ? kBatchPrices : kGoodsPrices;
     DBOperation1 = new TDBOperation(this);
     DBOperation1->setObjectName(QStringLiteral("DBOperation1"));

@@ -13,11 +13,23 @@ class QRadioButton;
 class QToolButton;
 class TDBOperation;
 
+// One row per price window: its name, caption and whether it lists the purchase batches
+// (CGRKGoodsPrice) instead of the goods.
+struct GoodsPriceListDef
+{
+    const char* formName = nullptr;
+    const char* caption = nullptr;
+    bool batches = false;
+};
+
 class TFormGoodsPrice : public TFormRoot
 {
     Q_OBJECT
 public:
+    // The goods' prices.
     explicit TFormGoodsPrice(const WindowArgs& args, QWidget* parent = nullptr);
+    // The window of that row.
+    TFormGoodsPrice(const GoodsPriceListDef& def, const WindowArgs& args, QWidget* parent = nullptr);
 
     TDBOperation* DBOperation1;     // the grid's column settings
     Dataset* AQrySum;               // the listed goods, written when saved
@@ -49,9 +61,6 @@ public:
     QPushButton* ButtonBatch;       // "批量设置"
 
 protected:
-    // The batch window lists CGRKGoodsPrice instead of the goods.
-    TFormGoodsPrice(bool batches, const WindowArgs& args, QWidget* parent);
-
     virtual void QueryPrices();
     virtual void EditPrices();
     virtual void SavePrices();
@@ -70,9 +79,5 @@ private:
     bool m_inBatch = false;
 };
 
-class TFormGoodsPriceBATCH : public TFormGoodsPrice
-{
-    Q_OBJECT
-public:
-    explicit TFormGoodsPriceBATCH(const WindowArgs& args, QWidget* parent = nullptr);
-};
+// Registers FormGoodsPrice and FormGoodsPriceBATCH, one row each.
+void RegisterGoodsPriceWindows();

@@ -28,10 +28,7 @@ void RegisterMasterDataWindows()
     WindowFactory::registerWindow<TFormPAYTYPE>(QStringLiteral("FormPAYTYPE"));
     WindowFactory::registerWindow<TFormBANK>(QStringLiteral("FormBANK"));
     WindowFactory::registerWindow<TFormGoodsTypeDJ>(QStringLiteral("FormGoodsTypeDJ"));
-    WindowFactory::registerWindow<TFormGoodsType>(QStringLiteral("FormGoodsType"));
-    WindowFactory::registerWindow<TFormAREA>(QStringLiteral("FormAREA"));
-    WindowFactory::registerWindow<TFormINTYPE>(QStringLiteral("FormINTYPE"));
-    WindowFactory::registerWindow<TFormOUTTYPE>(QStringLiteral("FormOUTTYPE"));
+    RegisterTreeCodeTables();
     WindowFactory::registerWindow<TFormSTOREHUOJIA>(QStringLiteral("FormSTOREHUOJIA"));
     WindowFactory::registerWindow<TFormZaFeiDJ>(QStringLiteral("FormZaFeiDJ"));
     WindowFactory::registerWindow<TFormUSERS>(QStringLiteral("FormUSERS"));
@@ -39,8 +36,7 @@ void RegisterMasterDataWindows()
     WindowFactory::registerWindow<TFormClient>(QStringLiteral("FormClient"));
     WindowFactory::registerWindow<TFormEMPLOY>(QStringLiteral("FormEMPLOY"));
     WindowFactory::registerWindow<TFormGOODS>(QStringLiteral("FormGOODS"));
-    WindowFactory::registerWindow<TFormGoodsPrice>(QStringLiteral("FormGoodsPrice"));
-    WindowFactory::registerWindow<TFormGoodsPriceBATCH>(QStringLiteral("FormGoodsPriceBATCH"));
+    RegisterGoodsPriceWindows();
     WindowFactory::registerWindow<TFormUSERSSecurity>(QStringLiteral("FormUSERSSecurity"));
     WindowFactory::registerWindow<TDLGFormLEDGERHUOJIA2013>(QStringLiteral("DLGFormLEDGERHUOJIA2013"));
     WindowFactory::registerWindow<TDLGFormHUOJIABaoCang>(QStringLiteral("DLGFormHUOJIABaoCang"));

@@ -11,6 +11,7 @@
 #include "data/TAccessDialog.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/LookupCache.h"
+#include "foundation/WindowFactory.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -264,9 +265,10 @@ void TFormGoodsType::selectCurrent()
         TreeList->setCurrentIndex(found.first());
 }
 
-TFormAREA::TFormAREA(const WindowArgs& args, QWidget* parent) : TFormGoodsType(kArea, args, parent) {}
-TFormINTYPE::TFormINTYPE(const WindowArgs& args, QWidget* parent) : TFormGoodsType(kInType, args, parent) {}
-TFormOUTTYPE::TFormOUTTYPE(const WindowArgs& args, QWidget* parent) : TFormGoodsType(kOutType, args, parent) {}
+void RegisterTreeCodeTables()
+{
+    WindowFactory::registerRows<TFormGoodsType, TreeTableDef>({&kGoodsType, &kArea, &kInType, &kOutType});
+}
 
 void TFormGoodsType::FormShow()
 {

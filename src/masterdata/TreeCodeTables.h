@@ -36,7 +36,10 @@ class TFormGoodsType : public TFormSingleTable
 {
     Q_OBJECT
 public:
+    // The goods types.
     explicit TFormGoodsType(const WindowArgs& args, QWidget* parent = nullptr);
+    // The member of that row.
+    TFormGoodsType(const TreeTableDef& def, const WindowArgs& args, QWidget* parent = nullptr);
 
     Dataset* AQryGoodsType;     // the window's list
     Dataset* ADOTable1;         // the parent chooser's rows, with the top level first
@@ -48,8 +51,6 @@ public:
     QStandardItemModel* TreeModel;
 
 protected:
-    TFormGoodsType(const TreeTableDef& def, const WindowArgs& args, QWidget* parent);
-
     void FormShow() override;
     void SaveRecord() override;
     void RefreshList() override;
@@ -69,23 +70,5 @@ private:
     QString m_nextCode;
 };
 
-class TFormAREA : public TFormGoodsType
-{
-    Q_OBJECT
-public:
-    explicit TFormAREA(const WindowArgs& args, QWidget* parent = nullptr);
-};
-
-class TFormINTYPE : public TFormGoodsType
-{
-    Q_OBJECT
-public:
-    explicit TFormINTYPE(const WindowArgs& args, QWidget* parent = nullptr);
-};
-
-class TFormOUTTYPE : public TFormGoodsType
-{
-    Q_OBJECT
-public:
-    explicit TFormOUTTYPE(const WindowArgs& args, QWidget* parent = nullptr);
-};
+// Registers the four members (FormGoodsType, FormAREA, FormINTYPE, FormOUTTYPE), one row each.
+void RegisterTreeCodeTables();

@@ -336,6 +336,7 @@ const std::vector<ReportDescriptor> kCatalogue = {
          {.field = "DanTiJi", .title = "单体积(或面积)", .width = 14},
          {.field = "ZongTiJi", .title = "总体积(或面积)", .width = 14},
          {.field = "JiJiaShuLiang", .title = "计价数量属性", .width = 13},
+         {.field = "JifeiSuanFaName", .title = "冷藏计费算法", .width = 33},
          {.field = "UNITPRICE", .title = "冷藏单价", .width = 10},
          {.field = "ChaoQiPrice", .title = "超期单价", .width = 11},
          {.field = "GuDingDayS", .title = "固定天数", .width = 10},

@@ -9,8 +9,7 @@
 void RegisterReportWindows()
 {
     RegisterDescribedReports();
-    WindowFactory::registerWindow<TFormSTORELEDGER>(QStringLiteral("FormSTORELEDGER"));
-    WindowFactory::registerWindow<TFormSTORELEDGER_QTY>(QStringLiteral("FormSTORELEDGER_QTY"));
+    RegisterStockLedgerWindows();
     WindowFactory::registerWindow<TFormSTORELEDGERHUOJIA>(QStringLiteral("FormSTORELEDGERHUOJIA"));
     WindowFactory::registerWindow<TFormYYYYMMBILLCX>(QStringLiteral("FormYYYYMMBILLCX"));
     WindowFactory::registerWindow<TFormLengCangJiFeiLog>(QStringLiteral("FormLengCangJiFeiLog"));

@@ -1,5 +1,7 @@
 #include "reports/TFormSTORELEDGER.h"
 
+#include "foundation/WindowFactory.h"
+
 #include "reports/ReportDescriptor.h"
 
 #include "data/DBGrid.h"
@@ -88,17 +90,30 @@ TFormStockReport::TFormStockReport(const Setup& setup, StoreList stores, const Q
 
 // ---------------------------------------------------------------- stock by goods
 
-TFormSTORELEDGER::TFormSTORELEDGER(bool withMoney, const WindowArgs& args, QWidget* parent)
-    : TFormStockReport(Setup{.caption = withMoney ? QStringLiteral("当前库存表---（数量与金额样式）") : QStringLiteral("当前库存表"),
+namespace {
+const StockLedgerDef kLedgerWithMoney{.formName = "FormSTORELEDGER", .caption = "当前库存表---（数量与金额样式）", .withMoney = true};
+const StockLedgerDef kLedgerQuantities{.formName = "FormSTORELEDGER_QTY", .caption = "当前库存表", .withMoney = false};
+} // namespace
+
+void RegisterStockLedgerWindows()
+{
+    WindowFactory::registerRows<TFormSTORELEDGER, StockLedgerDef>({&kLedgerWithMoney, &kLedgerQuantities});
+}
+
+TFormSTORELEDGER::TFormSTORELEDGER(const WindowArgs& args, QWidget* parent) : TFormSTORELEDGER(kLedgerWithMoney, args, parent) {}
+
+TFormSTORELEDGER::TFormSTORELEDGER(const StockLedgerDef& def, const WindowArgs& args, QWidget* parent)
+    : TFormStockReport(Setup{.caption = QString::fromUtf8(def.caption),
                              .queryCaption = QStringLiteral("汇总"),
-                             .settingsKey = withMoney ? QStringLiteral("FormSTORELEDGER") : QStringLiteral("FormSTORELEDGER_QTY"),
+                             .settingsKey = QString::fromLatin1(def.formName),
                              .applyColumnSettings = true,
                              .templateName = QStringLiteral("FormSTORELEDGER"),
                              .datasetName = QStringLiteral("当前库存表"),
                              .exportWord = QStringLiteral("当前库存余额")},
                        StoreList::AllStoresFirst, QStringLiteral("钢材"), &typeName, args, parent),
-      m_money(withMoney)
+      m_money(def.withMoney)
 {
+    setObjectName(QString::fromLatin1(def.formName));
     auto* grid = filterLayout();
     CheckBoxGCCZ = addCheck("CheckBoxGCCZ", QStringLiteral("钢材材质"), 1, 0);
     EditGCCZ = addEdit("EditGCCZ", 1, 1);

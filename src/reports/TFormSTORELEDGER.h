@@ -1,7 +1,7 @@
 #pragma once
 // The current stock of the stock period by goods: with cost prices and amounts
-// (TFormSTORELEDGER, for users who may see cost prices) or without money columns
-// (TFormSTORELEDGER_QTY), and by shelf slot with the client owning the goods
+// (FormSTORELEDGER, for users who may see cost prices) or without money columns
+// (FormSTORELEDGER_QTY), two rows of one window, and by shelf slot with the client owning the goods
 // (TFormSTORELEDGERHUOJIA).
 #include "reports/TFormReportRoot.h"
 
@@ -27,11 +27,23 @@ protected:
                      QWidget* parent);
 };
 
+// One row per stock-by-goods window: its name, caption and whether it shows cost prices and
+// amounts.
+struct StockLedgerDef
+{
+    const char* formName = nullptr;
+    const char* caption = nullptr;
+    bool withMoney = false;
+};
+
 class TFormSTORELEDGER : public TFormStockReport
 {
     Q_OBJECT
 public:
-    explicit TFormSTORELEDGER(const WindowArgs& args, QWidget* parent = nullptr) : TFormSTORELEDGER(true, args, parent) {}
+    // With cost prices and amounts.
+    explicit TFormSTORELEDGER(const WindowArgs& args, QWidget* parent = nullptr);
+    // The window of that row.
+    TFormSTORELEDGER(const StockLedgerDef& def, const WindowArgs& args, QWidget* parent = nullptr);
 
     void Query() override;
 
@@ -45,7 +57,6 @@ public:
     QCheckBox* CheckBoxStoreIDFlag = nullptr;  // 剔除留货仓库与预售仓库
 
 protected:
-    TFormSTORELEDGER(bool withMoney, const WindowArgs& args, QWidget* parent);
     void SetFilterVariables() override;
 
 private:
@@ -56,12 +67,8 @@ private:
     bool m_money;
 };
 
-class TFormSTORELEDGER_QTY : public TFormSTORELEDGER
-{
-    Q_OBJECT
-public:
-    explicit TFormSTORELEDGER_QTY(const WindowArgs& args, QWidget* parent = nullptr) : TFormSTORELEDGER(false, args, parent) {}
-};
+// Registers FormSTORELEDGER and FormSTORELEDGER_QTY, one row each.
+void RegisterStockLedgerWindows();
 
 class TFormSTORELEDGERHUOJIA : public TFormStockReport
 {

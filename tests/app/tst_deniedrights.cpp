@@ -2,13 +2,16 @@
 // catalogue (posting, cancelling posting, export, and the stores window), and 0002 cannot reach
 // any of them by menu, map, toolbar, shortcut or a report's drill-down.
 #include "app/ProgramWindows.h"
+#include "billengine/TFormDoubleTable.h"
 #include "foundation/BillTypes.h"
+#include "foundation/TDLGFormGOODSPRICE.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmJieMian.h"
 #include "foundation/TFrmMain.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
+#include "support/WhenModal.h"
 #include "data/SilentAbort.h"
 
 #include <QAction>
@@ -17,6 +20,9 @@
 #include <QSqlQuery>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -117,6 +123,53 @@ private slots:
         boxes.answer(QMessageBox::Yes);
         shortcut->trigger();
         QVERIFY2(boxes.texts().contains(kNoRight), qPrintable(boxes.texts().join(u'|')));
+    }
+
+    // The price reference of a goods-line bill (库存与价格) withholds what the rights withhold:
+    // operator 0002, denied the purchase statistics and the last ten purchase lines, sees
+    // neither, and they are not read; the sales side stays. The administrator sees both.
+    void priceReferenceFollowsTheRights()
+    {
+        // what the rights editor writes, in the administrator's session
+        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+        QSqlQuery q;
+        QVERIFY2(q.exec(QStringLiteral("UPDATE security s SET canaccess = 0 FROM functionm f WHERE s.function_id = f.function_id "
+                                       "AND s.userid = '0002' AND f.control_owner = 'DLGFormGOODSPRICE' "
+                                       "AND f.control_name IN ('GridPurchases', 'PanelCGPRICE')")),
+                 qPrintable(q.lastError().text()));
+        QCOMPARE(q.numRowsAffected(), 2);
+        const struct
+        {
+            const char* user;
+            bool purchases;
+        } operators[] = {{.user = "0002", .purchases = false}, {.user = "0001", .purchases = true}};
+        for (const auto& op : operators) {
+            TFrmMain* w = openMain(QString::fromLatin1(op.user));
+            w->OpenFormByName(QStringLiteral("FormCGTHBILL"));
+            auto* bill = qobject_cast<TFormDoubleTable*>(w->MdiArea()->activeSubWindow()->widget());
+            QVERIFY(bill);
+            bill->toolButton(QStringLiteral("ToolButtonNEW"))->click();
+            if (bill->qryDetail->isEmpty())
+                bill->findChild<QPushButton*>(QStringLiteral("ButtonADD"))->click();
+            bill->qryDetail->setValue(QStringLiteral("GOODSID"), QStringLiteral("00000001"));
+            bool gridShown = false, statsShown = false, salesShown = false, purchasesRead = false;
+            QString topPrice = QStringLiteral("?");
+            whenModal<TDLGFormGOODSPRICE>([&](TDLGFormGOODSPRICE& d) {
+                gridShown = d.GridPurchases->isVisibleTo(&d);
+                statsShown = d.findChild<QWidget*>(QStringLiteral("PanelCGPRICE"))->isVisibleTo(&d);
+                salesShown = d.GridSales->isVisibleTo(d.PageControl1->widget(1))
+                             && d.findChild<QWidget*>(QStringLiteral("PanelXSPRICE"))->isVisibleTo(d.PageControl1->widget(1));
+                purchasesRead = d.ADOQuerySTORED->isOpen();
+                topPrice = d.valueLabel(QStringLiteral("DCGTOPPRICE"))->text();
+                d.Button3->click();
+            });
+            bill->findChild<QPushButton*>(QStringLiteral("ButtonPRICE"))->click();
+            QVERIFY2(gridShown == op.purchases && statsShown == op.purchases && purchasesRead == op.purchases, op.user);
+            QVERIFY2(salesShown, op.user);
+            if (!op.purchases)
+                QVERIFY2(topPrice.isEmpty(), qPrintable(topPrice));
+            bill->toolButton(QStringLiteral("ToolButtonCANCEL"))->click();
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 // The rights catalogue that ships with an account set covers the program: every main-menu item
 // and every guarded component of every window registered by name has its row, so each right
-// can be withdrawn in the rights editor.
+// can be withdrawn in the rights editor. The same windows stand on templates and definition
+// rows, never on one another.
 #include "app/ProgramWindows.h"
 #include "foundation/WindowFactory.h"
 #include "foundation/TDmData.h"
@@ -10,9 +11,11 @@
 #include "support/TestDatabase.h"
 
 #include <QMenuBar>
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 #include <QtTest>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -31,6 +34,15 @@ const QList<QPair<QString, QString>> kGuardedReport = {
     {QStringLiteral("ToolButton8"), QStringLiteral("P")}, {QStringLiteral("ToolButton2"), QStringLiteral("X")},
     {QStringLiteral("ToolButton3"), QStringLiteral("D")}, {QStringLiteral("TBsetbillcol"), QStringLiteral("X")},
 };
+
+// Whether the class itself (not an ancestor) declares itself a template.
+bool isTemplate(const QMetaObject* m)
+{
+    for (int i = m->classInfoOffset(); i < m->classInfoCount(); ++i)
+        if (std::strcmp(m->classInfo(i).name(), "template") == 0)
+            return true;
+    return false;
+}
 
 // The template kind whose component set covers what the window has.
 QString kindOf(const QSet<QString>& present)
@@ -142,6 +154,33 @@ private slots:
             QFAIL(qPrintable(QStringLiteral("Windows whose guarded components have no rights catalogue row; add "
                                             "these lines to the window list of db/accountset/050_rights_catalogue.sql:\n")
                              + missing.join(QLatin1Char('\n'))));
+    }
+
+    // Every window opened by name stands on templates and definition rows only: no window
+    // class derives from the class of another window opened by name (unless that class is a
+    // template that also serves rows as they are, marked by its class info "template"), so a
+    // change made for one window cannot silently change another.
+    void noWindowDerivesFromAnother()
+    {
+        QHash<QString, const QMetaObject*> classes;   // window name -> its class
+        QHash<QString, QString> windowOf;              // class name -> a window of it
+        for (const QString& name : WindowFactory::names()) {
+            std::unique_ptr<QWidget> w(WindowFactory::create(name));
+            QVERIFY2(w, qPrintable(name));
+            classes.insert(name, w->metaObject());
+            windowOf.insert(QString::fromLatin1(w->metaObject()->className()), name);
+        }
+        QVERIFY(classes.size() > 100);
+        QStringList derived;
+        for (auto it = classes.cbegin(); it != classes.cend(); ++it)
+            for (const QMetaObject* m = it.value()->superClass(); m; m = m->superClass())
+                if (const auto base = windowOf.constFind(QString::fromLatin1(m->className()));
+                    base != windowOf.cend() && !isTemplate(m))
+                    derived << QStringLiteral("%1 (%2) on %3 (%4)")
+                                   .arg(it.key(), QString::fromLatin1(it.value()->className()), base.value(),
+                                        QString::fromLatin1(m->className()));
+        derived.sort();
+        QVERIFY2(derived.isEmpty(), qPrintable(derived.join(QLatin1Char('\n'))));
     }
 
     void operatorsGetTheirRows()

@@ -3,6 +3,7 @@
 // shelf pickers, rows of the datasets as texts, the printed bill kept beside the pictures.
 #include "billengine/TemplateFixture.h"
 #include "data/DBComboDlg.h"
+#include "data/LookupList.h"
 #include "documents/DocumentWindows.h"
 #include "documents/TFormColdStorageBill.h"
 #include "foundation/LookupCache.h"
@@ -11,6 +12,7 @@
 #include "masterdata/MasterDataWindows.h"
 #include "support/TestDatabase.h"
 
+#include <QComboBox>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -112,6 +114,30 @@ inline void keepPdf(const QString& pdf, const QString& name)
     const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         QFile::copy(pdf, QDir(dir).filePath(name + QStringLiteral(".pdf")));
+}
+
+// The entry of a drop-down with that text, chosen as a user chooses it.
+inline void chooseText(QWidget* w, const char* name, const QString& text)
+{
+    auto* combo = w->findChild<QComboBox*>(QString::fromLatin1(name));
+    QVERIFY2(combo, name);
+    const int i = combo->findText(text);
+    QVERIFY2(i >= 0, qPrintable(text));
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+}
+
+// The entry of a party drop-down for the party's key and flag (1: a client of a client list);
+// false when the list has none.
+inline bool chooseParty(QComboBox* parties, const QString& id, int flag = 1)
+{
+    for (int r = 0; r < parties->count(); ++r)
+        if (parties->itemData(r).toString() == id && parties->itemData(r, LookupList::TagRole).toInt() == flag) {
+            parties->setCurrentIndex(r);
+            emit parties->activated(r);
+            return true;
+        }
+    return false;
 }
 
 inline QString sql(TestDatabase& db, const QString& text, const QVariantList& args = {})

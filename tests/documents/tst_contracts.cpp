@@ -389,7 +389,7 @@ private slots:
     }
 
     // "生成材料表" on a saved contract: the server adds the fee items the contract lacks at
-    // their list prices and the fee lines show them; a second run adds nothing; when the
+    // their list prices and the fee lines show them; a second run adds nothing and says so; when the
     // server call fails the window says so and the lines stay as they were.
     void materialList()
     {
@@ -410,7 +410,7 @@ private slots:
             const char* sqlBefore;
             const char* answer;
         } runs[] = {{"first run", nullptr, "生成完毕！"},
-                    {"second run", nullptr, "生成完毕！"},
+                    {"second run", nullptr, "没有可以增加的材料，材料表没有改变"},
                     {"server fails", "ALTER FUNCTION creat_qgd(text) RENAME TO creat_qgd_gone", "生成失败！"}};
         for (const auto& run : runs) {
             if (run.sqlBefore)

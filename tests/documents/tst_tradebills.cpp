@@ -9,6 +9,7 @@
 #include "documents/TFormXSCKBILL.h"
 #include "reports/ReportWindows.h"
 #include "reports/TFormDescribedReport.h"
+#include "billengine/TFormDoubleTableSFK.h"
 #include "foundation/TFrmMain.h"
 #include "masterdata/WindowDriver.h"
 #include "support/MainWindowFixture.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -400,6 +402,112 @@ private slots:
         w->qryMaster->setValue(QStringLiteral("CLIENTID"), QStringLiteral("L250"));
         QCOMPARE(clients->currentText(), QStringLiteral("冷库客户250"));
         click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+    }
+
+    // A purchase inbound and a sales outbound bill that want an invoice (要票 ticked on the
+    // head), posted, are what the purchase and the sales invoice register offer for their
+    // vendor and customer.
+    void invoiceWantedBillsReachTheirRegisters()
+    {
+        MessageRecorder boxes;
+        auto in = openWindow<TFormCGRKBILL>(QStringLiteral("FormCGRKBILL"));
+        click(in.get(), QStringLiteral("ToolButtonNEW"));
+        pickParty(in.get(), kVendor);
+        pickGoods(in.get(), QStringLiteral("01.010001"));
+        withShelfDialog(in.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot3); });
+        QVERIFY(typeCell(in->wwDBGrid1, 0, QStringLiteral("DanZhong"), 10));
+        QVERIFY(typeCell(in->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 2));
+        QVERIFY(typeCell(in->wwDBGrid1, 0, QStringLiteral("UNITPRICE"), 5));
+        auto* wanted = in->findChild<QCheckBox*>(QStringLiteral("wwCheckBoxYaoPiao"));
+        QVERIFY(wanted && wanted->isEnabled());
+        QCOMPARE(wanted->text(), QStringLiteral("要  票："));
+        wanted->click();
+        click(in.get(), QStringLiteral("ToolButtonPOST"));
+        click(in.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        const QString inId = in->qryMaster->value(QStringLiteral("BILLID")).toString();
+        const QString inCode = in->qryMaster->value(QStringLiteral("CODE")).toString();
+        QCOMPARE(sql(*db, QStringLiteral("SELECT yaopiaoflag || ' ' || flagpost || ' ' || sumamt FROM storecgrkm WHERE billid = ?"), {inId}),
+                 QStringLiteral("1 1 100.00"));
+
+        auto out = openWindow<TFormXSCKBILL>(QStringLiteral("FormXSCKBILL"));
+        click(out.get(), QStringLiteral("ToolButtonNEW"));
+        pickParty(out.get(), kCustomer);
+        withShelfDialog(out.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("GOODSID"), kShrimp); });
+        QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 1));
+        QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITPRICE"), 40));
+        out->findChild<QCheckBox*>(QStringLiteral("wwCheckBoxYaoPiao"))->click();
+        click(out.get(), QStringLiteral("ToolButtonPOST"));
+        click(out.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        const QString outId = out->qryMaster->value(QStringLiteral("BILLID")).toString();
+        const QString outCode = out->qryMaster->value(QStringLiteral("CODE")).toString();
+        QCOMPARE(sql(*db, QStringLiteral("SELECT yaopiaoflag || ' ' || flagpost FROM storexsckm WHERE billid = ?"), {outId}),
+                 QStringLiteral("1 1"));
+
+        const struct
+        {
+            const char* window;
+            QString party;
+            QString code;
+        } registers[] = {{.window = "FormCGFPBILL", .party = kVendor, .code = inCode},
+                         {.window = "FormXSFPBILL", .party = kCustomer, .code = outCode}};
+        for (const auto& r : registers) {
+            auto reg = openWindow<TFormDoubleTableSFK>(QString::fromLatin1(r.window));
+            click(reg.get(), QStringLiteral("ToolButtonNEW"));
+            whenModal([party = r.party](QWidget* d) { pickRow(d, QStringLiteral("CODE"), party); });
+            QTest::mouseClick(comboDlg(reg.get(), "wwDBComboDlg1")->button(), Qt::LeftButton);
+            const QStringList offered = rows(reg->qryDetail, {"REBILLCODE"});
+            QVERIFY2(offered.contains(r.code), qPrintable(QString::fromLatin1(r.window) + QLatin1Char(':') + offered.join(',')));
+            click(reg.get(), QStringLiteral("ToolButtonCANCEL"));
+        }
+    }
+
+    // 生成材料表 on a transfer takes the fee items of the client's rented-storage contract at
+    // the contract's prices, counted on the pieces moved; without a contract it says so, and
+    // with nothing left to add it says that, never "生成完毕！".
+    void transferMaterialList()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow<TFormCKDBBILL>(QStringLiteral("FormCKDBBILL"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        QVERIFY(chooseParty(w->wwDBLookupComboCLIENT, kMeatClient));
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), kMeatClient);
+        withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), QStringLiteral("0100000001")); });
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 6));
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY2(!w->qryMaster->isEditing(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        const QString feeLines = QStringLiteral("SELECT coalesce(string_agg(zafeidjid || ':' || unitprice::float8 || ':' || unitqty::float8, ',' "
+                                                "ORDER BY zafeidjid), '') FROM storeckdbs WHERE billid = ?");
+        QCOMPARE(sql(*db, feeLines, {id}), QString());
+
+        // the client has no contract yet
+        boxes.answer(QMessageBox::Yes);
+        click(w.get(), QStringLiteral("ToolButtonDataTo"));
+        QCOMPARE(boxes.last(), QStringLiteral("此客户没有租仓合约，不能生成材料表，请先为客户签订租仓合约并记账"));
+        QCOMPARE(sql(*db, feeLines, {id}), QString());
+
+        // the client's contract is the demo's rented-storage contract
+        const QString contract = sql(*db, QStringLiteral("SELECT billid FROM storezchym WHERE clientid = '00000001'"));
+        db->exec(QStringLiteral("UPDATE client SET hetongbillid = ? WHERE clientid = ?"), {contract, kMeatClient});
+        const QString expected = sql(*db, QStringLiteral("SELECT string_agg(zafeidjid || ':' || unitprice::float8 || ':6', ',' ORDER BY zafeidjid) "
+                                                         "FROM storezchys WHERE billid = ?"),
+                                     {contract});
+        QCOMPARE(expected, QStringLiteral("00000001:0.4:6,00000002:12:6"));
+        const struct
+        {
+            const char* step;
+            const char* answer;
+        } runs[] = {{.step = "first", .answer = "生成完毕！"}, {.step = "again", .answer = "没有可以增加的材料，材料表没有改变"}};
+        for (const auto& run : runs) {
+            boxes.answer(QMessageBox::Yes);
+            click(w.get(), QStringLiteral("ToolButtonDataTo"));
+            QVERIFY2(boxes.last() == QString::fromUtf8(run.answer), run.step);
+            QCOMPARE(sql(*db, feeLines, {id}), expected);
+            QCOMPARE(w->qrySDetail->recordCount(), 2);
+        }
+        db->exec(QStringLiteral("UPDATE client SET hetongbillid = NULL WHERE clientid = ?"), {kMeatClient});
     }
 
     // The main menu opens each window by its name.

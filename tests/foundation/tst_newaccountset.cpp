@@ -296,6 +296,32 @@ private slots:
         demo.close();
     }
 
+    // Made without base data, the set has its top area, which a new client or vendor takes as
+    // its area (the client window's default): the first client and vendor are saved at once.
+    void withoutBaseDataClientsAreSavedAtOnce()
+    {
+        const QString code = newCode("bare");
+        AccountSetCreator creator(TestDatabase::socketDir(), QString(), kScripts);
+        QVERIFY(creator.connect());
+        NewAccountSet set;
+        set.code = code;
+        set.companyName = QStringLiteral("空帐套公司");
+        QString error;
+        QVERIFY2(creator.create(set, fx->company, &error), qPrintable(error));
+        QSqlDatabase bare = TestDatabase::addConnection(QStringLiteral("made_bare"), code);
+        QVERIFY(bare.open());
+        QCOMPARE(value(bare, QStringLiteral("SELECT string_agg(lcode || ' ' || name || ' ' || prevno, ',') FROM area")).toString(),
+                 QStringLiteral("0001 全部区域 0000"));
+        QCOMPARE(value(bare, QStringLiteral("SELECT string_agg(indirect_no || '>' || self_no, ',') FROM areatree")).toString(),
+                 QStringLiteral("0001>0001"));
+        for (const char* table : {"client", "vendor"})
+            value(bare, QStringLiteral("INSERT INTO %1 (%1id, code, name, areaid) "
+                                       "VALUES ('00000001', '00000001', '第一家', (SELECT lcode FROM area ORDER BY lcode LIMIT 1)) "
+                                       "RETURNING %1id").arg(QLatin1String(table)));
+        QCOMPARE(value(bare, QStringLiteral("SELECT count(*) FROM viewareaclient WHERE areaname = '全部区域'")).toInt(), 1);
+        bare.close();
+    }
+
     // A script that fails half-way leaves neither a database nor a list row.
     void failedCreationLeavesNothing()
     {

@@ -124,6 +124,14 @@ private slots:
               {QStringLiteral("batchrefid"), batchOf(*db, QStringLiteral("CS1-L1"))}});
         QCOMPARE(post(QStringLiteral("storeckdbm"), QStringLiteral("T1")).code, 2);
 
+        // a stocktaking that finds what the books hold of G1 in 02H2 (5 of 20 kg bought, 2 sold)
+        head(*db, QStringLiteral("storeckpdm"), QStringLiteral("PD1"), {{QStringLiteral("billdate"), QStringLiteral("2024-03-20")}});
+        line(*db, QStringLiteral("storeckpdd"), QStringLiteral("PD1"), QStringLiteral("PD1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("02H2")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
+              {QStringLiteral("unitqty"), 3}, {QStringLiteral("unitprice"), 3}, {QStringLiteral("quantity"), 60},
+              {QStringLiteral("price"), 60}});
+        QCOMPARE(post(QStringLiteral("storeckpdm"), QStringLiteral("PD1")).code, 2);
+
         coldIn(*db, QStringLiteral("IN1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 50}}, QStringLiteral("2024-03-02"));
         QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("IN1")).code, 2);
         coldOut(*db, QStringLiteral("OUT1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 10, QString()}});
@@ -211,6 +219,26 @@ private slots:
                                       << QStringList{"GOODSCODE"} << QStringList{} << "QUANTITY" << "0.000";
         QTest::newRow("outbound bills") << "FormCKHZTJB" << Ticks{} << QStringList{"GOODSCODE", "UNITQTY", "QUANTITY"}
                                         << QStringList{"G1|10|0.2"} << "QUANTITY" << "0.200";
+        // the line reports of the stock bills, and sales and purchases by goods
+        const QStringList lines{"CODE", "GOODSCODE", "UNITQTY", "QUANTITY"};
+        QTest::newRow("inbound lines") << "FormRKMXB" << Ticks{} << lines << QStringList{"IN1|G1|50|1"} << "UNITQTY" << "50.000";
+        QTest::newRow("transfer lines") << "FormDBMXB" << Ticks{} << lines << QStringList{"T1|G3|1|0.02"} << "UNITQTY" << "1.000";
+        QTest::newRow("stocktaking lines") << "FormPDMXB" << Ticks{}
+                                           << QStringList{"CODE", "GOODSCODE", "UNITQTY", "BOOKUNITQTY", "MYKQTY", "QUANTITY", "BOOKQUANTITY", "YKQTY"}
+                                           << QStringList{"PD1|G1|3|3|0|0.06|0.06|0"} << "" << "";
+        QTest::newRow("stocktaking by goods") << "FormPDHZTJB" << Ticks{}
+                                              << QStringList{"GOODSCODE", "UNITQTY", "UNITPRICE", "MYKQTY", "QUANTITY", "PRICE", "YKQTY"}
+                                              << QStringList{"G1|3|3|0|0.06|0.06|0"} << "QUANTITY" << "0.060";
+        QTest::newRow("sales lines by goods") << "FormXSCKBILLMXB" << Ticks{} << QStringList{"BILLCODE", "GOODSCODE", "QUANTITY", "AMT"}
+                                              << QStringList{"S2|G1|2|320", "S1|G3|5|650"} << "AMT" << "970.00";
+        QTest::newRow("purchase lines by goods") << "FormStoreDoubleMXB" << Ticks{} << QStringList{"BILLCODE", "GOODSCODE", "QUANTITY", "AMT"}
+                                                 << QStringList{"P1|G1|5|650", "P1|G3|10|1000"} << "AMT" << "1,650.00";
+        // the in/out detail names each movement's charging method: the loose-storage bills' of
+        // slot 01H2, none for the purchase and sale on 02H2 of the same shelf code
+        QTest::newRow("charging method") << "FormCRKMXB" << Ticks{{"EditH", "1"}, {"EditL", "2"}}
+                                         << QStringList{"BILLCODE", "INOUTFLAGNAME", "JIFEISUANFANAME"}
+                                         << QStringList{"IN1|入库|按天周期计费", "OUT1|出库|按天周期计费", "P1|入库|", "S2|出库|"}
+                                         << "" << "";
         // XD1 fully executed, XD2 stopped, XD3 open: 4 ordered at 10, 1 executed
         QTest::newRow("open orders") << "FormCLIENTXSDDMXB" << Ticks{}
                                      << QStringList{"BILLCODE", "UNITQTY", "WCUNITQTY", "WEIUNITQTY", "TAXAMT", "WCTAXAMT", "WEITAXAMT", "ZHONGZHITAXAMT"}

@@ -1,0 +1,103 @@
+// How the money bills name their counterparty, on the demo account set: the expense and
+// other-income bills take the client from a drop-down beside the picker and store its flag;
+// the receipt, payment and invoice-register windows pick the counterparty on a double-click
+// as on their button.
+#include "billengine/TFormBillROOT.h"
+#include "billengine/TFormDoubleTableSFK.h"
+#include "documents/ColdStorageDriver.h"
+#include "masterdata/WindowDriver.h"
+#include "support/MessageRecorder.h"
+
+#include <QComboBox>
+#include <QtTest>
+
+using namespace TemplateFixture;
+using namespace ColdStorageDriver;
+
+namespace {
+const QString kMeatClient = QStringLiteral("00000002");   // 江苏肉联厂
+} // namespace
+
+class TestPartyPicks : public QObject, DemoAccountSet
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { openDemo(); }
+    void cleanupTestCase() { closeDemo(); }
+
+    void moneyLineClientWithItsFlag_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("expense") << "FormStoreFYKZBILL" << "storefykzm";
+        QTest::newRow("other income") << "FormStoreDouble2005" << "storeqtsrm";
+    }
+    void moneyLineClientWithItsFlag()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, table);
+        MessageRecorder boxes;
+        auto w = openWindow<TFormBillROOT>(window);
+        click(w.get(), "ToolButtonNEW");
+        auto* clients = w->findChild<QComboBox*>(QStringLiteral("wwDBLookupClient"));
+        QVERIFY(clients && clients->isEnabled());
+        QVERIFY(chooseParty(clients, kMeatClient));
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), kMeatClient);
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTFLAG")).toInt(), 1);
+        chooseText(w.get(), "wwDBLookupCombo5", QStringLiteral("现金"));
+        chooseText(w.get(), "wwDBLookupCombo2", QStringLiteral("现金"));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("STOREID"), QStringLiteral("0002")));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("QUANTITY"), QStringLiteral("30")));
+        click(w.get(), "ToolButtonPOST");
+        QVERIFY2(!w->DBOperation1->NeedSaveFlag, qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QCOMPARE(sql(*db, QStringLiteral("SELECT clientid || ' ' || clientflag FROM %1 WHERE billid = ?").arg(table), {id}),
+                 kMeatClient + QStringLiteral(" 1"));
+        QCOMPARE(comboDlg(w.get(), "wwDBComboDlg1")->text(), QStringLiteral("江苏肉联厂"));
+
+        // picked through the button: the client and its flag as well
+        click(w.get(), "ToolButtonNEW");
+        whenModal([](QWidget* d) { pickRow(d, QStringLiteral("CODE"), QStringLiteral("00000001")); });
+        QTest::mouseClick(comboDlg(w.get(), "wwDBComboDlg1")->button(), Qt::LeftButton);
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), QStringLiteral("00000001"));
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTFLAG")).toInt(), 1);
+        QCOMPARE(clients->currentText(), QStringLiteral("上海海鲜批发有限公司"));
+        click(w.get(), "ToolButtonCANCEL");
+    }
+
+    void doubleClickPicksTheCounterparty_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("sales receipt") << "FormXSSKBILL" << "应收帐款" << "上海海鲜批发有限公司";
+        QTest::newRow("purchase payment") << "FormCGFKBILL" << "应付帐款" << "舟山水产有限公司";
+        QTest::newRow("sales invoice register") << "FormXSFPBILL" << "" << "上海海鲜批发有限公司";
+        QTest::newRow("purchase invoice register") << "FormCGFPBILL" << "" << "舟山水产有限公司";
+    }
+    void doubleClickPicksTheCounterparty()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        MessageRecorder boxes;
+        auto w = openWindow<TFormDoubleTableSFK>(window);
+        click(w.get(), "ToolButtonNEW");
+        if (!kind.isEmpty())
+            chooseText(w.get(), "wwDBLookupComboSFKTYPE", kind);
+        bool asked = false;
+        whenModal([&asked](QWidget* d) {
+            asked = true;
+            pickRow(d, QStringLiteral("CODE"), QStringLiteral("00000001"));
+        });
+        QTest::mouseDClick(comboDlg(w.get(), "wwDBComboDlg1"), Qt::LeftButton);
+        QVERIFY(asked);
+        QCOMPARE(w->qryMaster->value(QStringLiteral("VENDOR_CLIENT_ID")).toString(), QStringLiteral("00000001"));
+        QCOMPARE(comboDlg(w.get(), "wwDBComboDlg1")->text(), name);
+        click(w.get(), "ToolButtonCANCEL");
+    }
+};
+
+QTEST_MAIN(TestPartyPicks)
+#include "tst_partypicks.moc"
