@@ -1,4 +1,5 @@
 // Guarded dataset steps, transactions and the duplicate-key handling of a save.
+#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlUtil.h"
@@ -6,6 +7,7 @@
 #include "data/TGlobal.h"
 #include "data/Tdlgbox.h"
 #include "data/Transaction.h"
+#include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 
@@ -121,15 +123,16 @@ private slots:
         drawn = 0;
         a.onDuplicateKey = [this](Dataset& ds) {
             ++drawn;
-            QVERIFY(ds.locate(QStringLiteral("billid"), QStringLiteral("MINE")));
+            if (!ds.locate(QStringLiteral("billid"), QStringLiteral("MINE")))
+                return false;
             ds.edit();
             ds.setValue(QStringLiteral("code"), QStringLiteral("XS-0002"));
             ds.post();
+            return true;
         };
         QVERIFY(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
         QCOMPARE(drawn, 1);
-        QCOMPARE(boxes.count(), 1);   // the failed attempt, then the repeat went through
-        QVERIFY(boxes.last().contains(QStringLiteral("duplicate key")));
+        QCOMPARE(boxes.count(), 0);   // the repeat with the fresh number went through
         QCOMPARE(db->scalar(QStringLiteral("SELECT code FROM tbm WHERE billid = 'MINE'")).toString(), QStringLiteral("XS-0002"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'MINE'")).toInt(), 1);
         QCOMPARE(a.FRetriesLeft, 3);
@@ -166,6 +169,7 @@ private slots:
                 ds.edit();
                 ds.setValue(QStringLiteral("code"), r.text(QStringLiteral("bill_no_selfd")));
                 ds.post();
+                return true;
             };
             return a.ApplyInTransaction({&head}, conn);
         };
@@ -183,28 +187,64 @@ private slots:
                                  db->exec(QStringLiteral("INSERT INTO storeqgdm (billid, code) VALUES ('Q-3', ?)"), {number}));
     }
 
+    // Fresh numbers that keep colliding: three silent repeats, then the question, as long as
+    // another bill holds the number; Retry draws and tries once more, Cancel gives up.
     void duplicateThatPersistsEndsWithTheRetryQuestion()
     {
         db->exec(QStringLiteral("INSERT INTO tbm VALUES ('OTHER', 'XS-0001')"));
         newBill(QStringLiteral("MINE"), QStringLiteral("XS-0001"));
         MessageRecorder boxes;
-        boxes.answer(QMessageBox::Ok);      // four error boxes
-        boxes.answer(QMessageBox::Ok);
-        boxes.answer(QMessageBox::Ok);
-        boxes.answer(QMessageBox::Ok);
         boxes.answer(QMessageBox::Retry);   // one more try
-        boxes.answer(QMessageBox::Ok);
         boxes.answer(QMessageBox::Cancel);  // then give up
         TAccessDB a;
+        int drawnHere = 0;
+        a.onDuplicateKey = [&](Dataset&) {
+            ++drawnHere;   // a "fresh" number that is taken too
+            return true;
+        };
         QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
-        QCOMPARE(boxes.count(), 7);
-        QCOMPARE(boxes.boxes()[4].text, QStringLiteral("此单据号已被其他用户站用，是否继续存盘"));
-        QCOMPARE(boxes.boxes()[4].caption, QStringLiteral("多用户操作"));
-        QCOMPARE(boxes.boxes()[4].icon, QMessageBox::NoIcon);
-        QCOMPARE(boxes.boxes()[6].text, boxes.boxes()[4].text);
+        QCOMPARE(drawnHere, 5);
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.boxes()[0].text, QStringLiteral("此单据号已被其他用户站用，是否继续存盘"));
+        QCOMPARE(boxes.boxes()[0].caption, QStringLiteral("多用户操作"));
+        QCOMPARE(boxes.boxes()[0].icon, QMessageBox::NoIcon);
+        QCOMPARE(boxes.boxes()[1].text, boxes.boxes()[0].text);
         QVERIFY(m->hasPendingUpdates());
         QVERIFY(!Tx::active(QSqlDatabase::database()));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm")).toInt(), 1);
+    }
+
+    // A collision that is no number of another bill (the same key stored already, a line's
+    // key) is refused at once in Chinese: no repeat, no question, no server text.
+    void duplicateOfAnotherKindIsRefusedInChinese_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("hooked");
+        QTest::newRow("head stored already, engine asked") << QStringLiteral("INSERT INTO tbm VALUES ('MINE', 'XS-0001')") << true;
+        QTest::newRow("head stored already, nobody asked") << QStringLiteral("INSERT INTO tbm VALUES ('MINE', 'XS-0001')") << false;
+        QTest::newRow("a line's key") << QStringLiteral("INSERT INTO tbm VALUES ('X', 'X'); INSERT INTO tbd VALUES ('X', 'MINE-1', 'G')")
+                                      << true;
+    }
+    void duplicateOfAnotherKindIsRefusedInChinese()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, hooked);
+        db->exec(stored);
+        newBill(QStringLiteral("MINE"), QStringLiteral("XS-0001"));
+        MessageRecorder boxes;
+        TAccessDB a;
+        int asked = 0;
+        if (hooked)
+            a.onDuplicateKey = [&](Dataset&) {
+                ++asked;
+                return false;
+            };
+        QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
+        QCOMPARE(asked, hooked ? 1 : 0);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("服务器上已有关键字相同的数据，没有重复保存。")});
+        QVERIFY(a.FLastErrorMessage.contains(QStringLiteral("duplicate key")));
+        QVERIFY(m->hasPendingUpdates());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm")).toInt(), stored.count(QStringLiteral("INSERT INTO tbm")));
     }
 
     // A save the server aborts for a deadlock runs again as a whole transaction; only when it
@@ -238,9 +278,9 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'D'")).toInt(), saved ? 1 : 0);
     }
 
-    // The server drops the connection in the middle of a save: nothing is stored, the edits
-    // stay, the connection is regained and the next save stores the bill once.
-    void lostConnectionIsRegainedAndTheNextSaveStoresOnce()
+    // The server drops the connection in the middle of a save: nothing is stored there, the
+    // connection is regained and the kept edits are saved once on it.
+    void lostConnectionIsRegainedAndTheKeptEditsAreSavedOnce()
     {
         newBill(QStringLiteral("L"), QStringLiteral("N-L"));
         QSqlDatabase ws2 = db->open(QStringLiteral("killer"));
@@ -267,16 +307,99 @@ private slots:
                 QTest::qWait(20);
             }
         };
-        QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database(), killing));
-        QVERIFY(m->hasPendingUpdates());
-        QVERIFY(d->hasPendingUpdates());
-        QCOMPARE(boxes.count(), 1);
-        QVERIFY2(boxes.last().contains(QStringLiteral("请再保存一次")), qPrintable(boxes.last()));
+        int kills = 0;
+        QVERIFY(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database(), [&](const QSqlDatabase& c) {
+            if (kills++ == 0)
+                killing(c);
+        }));
+        QCOMPARE(kills, 2);
+        QVERIFY(!m->hasPendingUpdates());
+        QVERIFY(!d->hasPendingUpdates());
+        QCOMPARE(boxes.count(), 0);
         QCOMPARE(list.recordCount(), listed + 1);
         QVERIFY(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
-        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.count(), 0);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm WHERE billid = 'L'")).toInt(), 1);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'L'")).toInt(), 1);
+    }
+
+    // The network breaks at the commit of a new bill (a head and five lines on the real bill
+    // tables): after the server committed, so that only its answer is lost, or before the
+    // commit reached it. Either way the save ends with the bill stored once: on the regained
+    // connection the client learns from the server whether it committed, and then says that
+    // the bill is stored and shows it as stored, or saves the kept edits once more. The next
+    // save changes nothing.
+    void saveWhoseCommitIsCutEndsStoredOnce_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("answer to the commit lost")
+            << int(CuttingRelay::AnswerToCommit)
+            << QStringList{QStringLiteral("保存时与数据库服务器的连接中断，但单据已经保存在服务器上，没有重复保存。"
+                                          "窗口中显示的是服务器上保存的单据。")};
+        QTest::newRow("commit never arrived") << int(CuttingRelay::Commit) << QStringList();
+    }
+    void saveWhoseCommitIsCutEndsStoredOnce()
+    {
+        QFETCH(int, cut);
+        QFETCH(QStringList, told);
+        db->exec(QStringLiteral("DELETE FROM storeqgdm"));
+        CuttingRelay relay;
+        const QString name = QStringLiteral("relayed");
+        {
+            QSqlDatabase conn = TestDatabase::addConnection(name, db->name());
+            conn.setHostName(relay.hostName());
+            QVERIFY(conn.open());
+            db->signIn(name, QStringLiteral("0001"));
+            Reconnect::setReopenStep(name, [&](const QSqlDatabase&) { db->signIn(name, QStringLiteral("0001")); });
+
+            Dataset head(nullptr, name), lines(nullptr, name);
+            head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = 'CUT'"));
+            head.setUpdateTable(QStringLiteral("storeqgdm"));
+            head.setKeyFields({QStringLiteral("billid")});
+            lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
+            lines.setUpdateTable(QStringLiteral("storeqgdd"));
+            lines.setKeyFields({QStringLiteral("itemno")});
+            lines.setMaster(&head, {QStringLiteral("billid")});
+            head.open();
+            lines.open();
+            head.append();
+            head.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
+            head.setValue(QStringLiteral("code"), QStringLiteral("QG-CUT"));
+            head.setValue(QStringLiteral("billdate"), QDate(2024, 3, 5));
+            head.post();
+            for (int i = 1; i <= 5; ++i) {
+                lines.append();
+                lines.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
+                lines.setValue(QStringLiteral("itemno"), QStringLiteral("CUT-%1").arg(i));
+                lines.setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
+                lines.setValue(QStringLiteral("unitqty"), i);
+                lines.post();
+            }
+
+            MessageRecorder boxes;
+            TAccessDB a;
+            relay.cutAtNextCommit(CuttingRelay::Cut(cut));
+            QVERIFY(a.ApplyInTransaction({&head, &lines}, conn));
+            QVERIFY(relay.hasCut());
+            QCOMPARE(boxes.texts(), told);
+            // the window holds the bill as the server stored it, with nothing left to save
+            QVERIFY(!head.hasPendingUpdates());
+            QVERIFY(!lines.hasPendingUpdates());
+            QCOMPARE(head.recordCount(), 1);
+            QCOMPARE(head.rowStatus(0), Dataset::Unchanged);
+            QCOMPARE(head.value(QStringLiteral("code")).toString(), QStringLiteral("QG-CUT"));
+            QCOMPARE(lines.recordCount(), 5);
+
+            QVERIFY(a.ApplyInTransaction({&head, &lines}, conn));
+            QCOMPARE(boxes.texts(), told);
+            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdm WHERE billid = 'CUT'")).toInt(), 1);
+            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) || ':' || sum(unitqty)::int FROM storeqgdd WHERE billid = 'CUT'")).toString(),
+                     QStringLiteral("5:15"));
+            Reconnect::setReopenStep(name, {});
+            conn.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 
     void deleteWithDetailStopsAtALineThatCannotGo()

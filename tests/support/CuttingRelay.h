@@ -1,0 +1,50 @@
+#pragma once
+// A relay between the program's connections and the test cluster on a Unix socket of its own,
+// as a network between them: it passes everything through until it is told to cut the
+// connection at the next COMMIT, either after the server answered it (the server committed,
+// the client never hears so) or before the server got it (the server never commits). The cut
+// connection is closed on both sides, as a broken network would leave it; later connections
+// pass through again.
+#include <QString>
+#include <QTemporaryDir>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CuttingRelay
+{
+public:
+    enum Cut { Nothing, AnswerToCommit, Commit };
+
+    // Listens at once; connections reach the cluster through hostName().
+    CuttingRelay();
+    ~CuttingRelay();
+    CuttingRelay(const CuttingRelay&) = delete;
+    CuttingRelay& operator=(const CuttingRelay&) = delete;
+
+    // The "server name" of a connection through the relay (the folder of its socket).
+    QString hostName() const { return m_dir.path(); }
+    // Cuts the connection that sends the next COMMIT, as given.
+    void cutAtNextCommit(Cut how)
+    {
+        m_didCut = false;
+        m_cut = how;
+    }
+    // Whether the connection was cut since the last cutAtNextCommit().
+    bool hasCut() const { return m_didCut; }
+
+private:
+    void listen();
+    void pass(int client);
+
+    QTemporaryDir m_dir;
+    int m_listener = -1;
+    std::atomic<Cut> m_cut{Nothing};
+    std::atomic<bool> m_didCut{false};
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<std::thread> m_threads;
+    std::thread m_acceptor;
+};
