@@ -4,7 +4,6 @@
 #include "foundation/ConnectionLink.h"
 #include "foundation/TDmData.h"
 #include "foundation/TZentakADOSecurity.h"
-#include "data/Reconnect.h"
 #include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
 
@@ -288,37 +287,27 @@ private slots:
     void billWhoseSaveAnswerIsLostShowsAsStored()
     {
         CuttingRelay relay;
-        const QString name = QStringLiteral("relayed");
+        RelayedConnection relayed(relay, *db, QStringLiteral("relayed"));
+        MessageRecorder boxes;
         {
-            QSqlDatabase conn = TestDatabase::addConnection(name, db->name());
-            conn.setHostName(relay.hostName());
-            QVERIFY(conn.open());
-            db->signIn(name, QStringLiteral("0001"));
-            Reconnect::setReopenStep(name, [&](const QSqlDatabase&) { db->signIn(name, QStringLiteral("0001")); });
-            MessageRecorder boxes;
-            {
-                BillWindow w(BillWindow::ThreeTable, name);
-                w.click(QStringLiteral("ToolButtonNEW"));
-                fillFirstLine(w, QStringLiteral("G01"));
-                relay.cutAtNextCommit(CuttingRelay::AnswerToCommit);
-                w.click(QStringLiteral("ToolButtonPOST"));
-                QVERIFY(relay.hasCut());
-                QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存时与数据库服务器的连接中断，但单据已经保存在服务器上，"
-                                                                   "没有重复保存。窗口中显示的是服务器上保存的单据。")});
-                QVERIFY(!w.engine->NeedSaveFlag);
-                QVERIFY(!w.qryMaster->hasPendingUpdates());
-                QCOMPARE(w.codeEdit->text(), text(QStringLiteral("SELECT code FROM tstbillm")));
-                QCOMPARE(w.qryDetail->recordCount(), 1);
-                w.click(QStringLiteral("ToolButtonPOST"));
-                QCOMPARE(boxes.count(), 1);
-            }
-            QCOMPARE(text(QStringLiteral("SELECT count(DISTINCT m.billid) || ':' || count(d.itemno) || ':' || string_agg(d.goodsid, ',') "
-                                         "FROM tstbillm m JOIN tstbilld d ON d.billid = m.billid")),
-                     QStringLiteral("1:1:G01"));
-            Reconnect::setReopenStep(name, {});
-            conn.close();
+            BillWindow w(BillWindow::ThreeTable, relayed.name());
+            w.click(QStringLiteral("ToolButtonNEW"));
+            fillFirstLine(w, QStringLiteral("G01"));
+            relay.cutAtNextCommit(CuttingRelay::AnswerToCommit);
+            w.click(QStringLiteral("ToolButtonPOST"));
+            QVERIFY(relay.hasCut());
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存时与数据库服务器的连接中断，但单据已经保存在服务器上，"
+                                                               "没有重复保存。窗口中显示的是服务器上保存的单据。")});
+            QVERIFY(!w.engine->NeedSaveFlag);
+            QVERIFY(!w.qryMaster->hasPendingUpdates());
+            QCOMPARE(w.codeEdit->text(), text(QStringLiteral("SELECT code FROM tstbillm")));
+            QCOMPARE(w.qryDetail->recordCount(), 1);
+            w.click(QStringLiteral("ToolButtonPOST"));
+            QCOMPARE(boxes.count(), 1);
         }
-        QSqlDatabase::removeDatabase(name);
+        QCOMPARE(text(QStringLiteral("SELECT count(DISTINCT m.billid) || ':' || count(d.itemno) || ':' || string_agg(d.goodsid, ',') "
+                                     "FROM tstbillm m JOIN tstbilld d ON d.billid = m.billid")),
+                 QStringLiteral("1:1:G01"));
     }
 
     void twoWorkstationsPostTheSameBill()

@@ -1,5 +1,4 @@
 // Guarded dataset steps, transactions and the duplicate-key handling of a save.
-#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlUtil.h"
@@ -345,14 +344,9 @@ private slots:
         QFETCH(QStringList, told);
         db->exec(QStringLiteral("DELETE FROM storeqgdm"));
         CuttingRelay relay;
-        const QString name = QStringLiteral("relayed");
+        RelayedConnection relayed(relay, *db, QStringLiteral("relayed"));
+        const QString& name = relayed.name();
         {
-            QSqlDatabase conn = TestDatabase::addConnection(name, db->name());
-            conn.setHostName(relay.hostName());
-            QVERIFY(conn.open());
-            db->signIn(name, QStringLiteral("0001"));
-            Reconnect::setReopenStep(name, [&](const QSqlDatabase&) { db->signIn(name, QStringLiteral("0001")); });
-
             Dataset head(nullptr, name), lines(nullptr, name);
             head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = 'CUT'"));
             head.setUpdateTable(QStringLiteral("storeqgdm"));
@@ -380,7 +374,7 @@ private slots:
             MessageRecorder boxes;
             TAccessDB a;
             relay.cutAtNextCommit(CuttingRelay::Cut(cut));
-            QVERIFY(a.ApplyInTransaction({&head, &lines}, conn));
+            QVERIFY(a.ApplyInTransaction({&head, &lines}, relayed.database()));
             QVERIFY(relay.hasCut());
             QCOMPARE(boxes.texts(), told);
             // the window holds the bill as the server stored it, with nothing left to save
@@ -391,15 +385,12 @@ private slots:
             QCOMPARE(head.value(QStringLiteral("code")).toString(), QStringLiteral("QG-CUT"));
             QCOMPARE(lines.recordCount(), 5);
 
-            QVERIFY(a.ApplyInTransaction({&head, &lines}, conn));
+            QVERIFY(a.ApplyInTransaction({&head, &lines}, relayed.database()));
             QCOMPARE(boxes.texts(), told);
             QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdm WHERE billid = 'CUT'")).toInt(), 1);
             QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) || ':' || sum(unitqty)::int FROM storeqgdd WHERE billid = 'CUT'")).toString(),
                      QStringLiteral("5:15"));
-            Reconnect::setReopenStep(name, {});
-            conn.close();
         }
-        QSqlDatabase::removeDatabase(name);
     }
 
     void deleteWithDetailStopsAtALineThatCannotGo()

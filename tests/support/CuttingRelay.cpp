@@ -2,6 +2,8 @@
 
 #include "support/TestDatabase.h"
 
+#include "data/Reconnect.h"
+
 #include <QByteArray>
 #include <poll.h>
 #include <stdexcept>
@@ -143,4 +145,21 @@ void CuttingRelay::pass(int client)
     }
     ::close(client);
     ::close(server);
+}
+
+RelayedConnection::RelayedConnection(const CuttingRelay& relay, const TestDatabase& db, const QString& name) : m_name(name)
+{
+    QSqlDatabase conn = TestDatabase::addConnection(name, db.name());
+    conn.setHostName(relay.hostName());
+    if (!conn.open())
+        throw std::runtime_error("cannot connect through the relay");
+    db.signIn(name, QStringLiteral("0001"));
+    Reconnect::setReopenStep(name, [&db, name](const QSqlDatabase&) { db.signIn(name, QStringLiteral("0001")); });
+}
+
+RelayedConnection::~RelayedConnection()
+{
+    Reconnect::setReopenStep(m_name, {});
+    QSqlDatabase::database(m_name, false).close();
+    QSqlDatabase::removeDatabase(m_name);
 }

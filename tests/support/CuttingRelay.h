@@ -5,6 +5,7 @@
 // the client never hears so) or before the server got it (the server never commits). The cut
 // connection is closed on both sides, as a broken network would leave it; later connections
 // pass through again.
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 #include <atomic>
@@ -12,6 +13,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+class TestDatabase;
 
 class CuttingRelay
 {
@@ -47,4 +50,21 @@ private:
     std::mutex m_mutex;
     std::vector<std::thread> m_threads;
     std::thread m_acceptor;
+};
+
+// A connection to the test database through the relay, signed in as operator 0001 now and
+// each time it is regained (as the login's reopen step does); closed and removed when it goes.
+class RelayedConnection
+{
+public:
+    RelayedConnection(const CuttingRelay& relay, const TestDatabase& db, const QString& name);
+    ~RelayedConnection();
+    RelayedConnection(const RelayedConnection&) = delete;
+    RelayedConnection& operator=(const RelayedConnection&) = delete;
+
+    const QString& name() const { return m_name; }
+    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
 };
