@@ -1,6 +1,7 @@
 #include "data/TAccessDB.h"
 
 #include "data/Reconnect.h"
+#include "data/ServerProc.h"
 #include "data/SqlUtil.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -322,6 +323,54 @@ void TAccessDB::settleAsStored(const std::vector<Dataset*>& sets)
         SafeRefreshRow(ds);
 }
 
+// Whether the current row of the head is a new row that the server already holds under its key.
+static bool newHeadStored(Dataset* head, const QSqlDatabase& db)
+{
+    if (!head || head->recNo() < 0 || head->rowStatus(head->recNo()) != Dataset::Inserted || head->keyFields().isEmpty()
+        || !isSqlIdentifier(head->updateTable()))
+        return false;
+    QStringList where;
+    QVariantList keys;
+    for (const QString& k : head->keyFields()) {
+        if (!isSqlIdentifier(k))
+            return false;
+        where << k.toLower() + QStringLiteral(" = ?");
+        keys << head->value(k);
+    }
+    try {
+        return sqlScalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(head->updateTable(), where.join(QStringLiteral(" AND "))),
+                         keys, db)
+                   .toInt()
+               > 0;
+    } catch (const SqlError&) {
+        return false;
+    }
+}
+
+TAccessDB::Outcome TAccessDB::settleLost(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const QString& xid,
+                                         bool earlier)
+{
+    Outcome outcome = outcomeOf(db, xid);
+    FUnsettledXid = outcome == Outcome::Unknown ? xid : QString();
+    if (outcome == Outcome::Committed && earlier && !newHeadStored(sets.empty() ? nullptr : sets.front(), db)) {
+        // the edits on screen now are not that save's (another bill, or edits of a stored
+        // one): they are saved as usual
+        TAccessDialog::InfoBox(QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认那次保存已经完成。"));
+        outcome = Outcome::NotCommitted;
+    } else if (outcome == Outcome::Committed) {
+        settleAsStored(sets);
+        ClearLastError();
+        TAccessDialog::InfoBox(earlier ? QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，没有重复保存。"
+                                                        "窗口中显示的是服务器上保存的单据；之后的修改没有保存，请核对后重新输入。")
+                                       : QStringLiteral("保存时与数据库服务器的连接中断，但单据已经保存在服务器上，没有重复保存。"
+                                                        "窗口中显示的是服务器上保存的单据。"));
+    } else if (outcome == Outcome::Unknown) {
+        TAccessDialog::ErrorBox(QStringLiteral("保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留；"
+                                               "请稍后再保存，保存前会先向服务器确认，不会重复保存。"));
+    }
+    return outcome;
+}
+
 bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSqlDatabase& db,
                                    const BeforeApply& beforeApply)
 {
@@ -335,8 +384,14 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
         ds->disableControls();
     bool ok = false;
     bool savedAgain = false;
-    FInApply = true;
-    for (int attempt = 0;; ++attempt) {
+    // An earlier save whose outcome is still open (the server was out of reach after its
+    // connection broke) is settled first: the same edits sent again could be stored twice.
+    Outcome earlier = Outcome::NotCommitted;
+    if (!FUnsettledXid.isEmpty() && !Reconnect::isLost(db))
+        earlier = settleLost(sets, db, FUnsettledXid, true);
+    FInApply = earlier == Outcome::NotCommitted;
+    ok = earlier == Outcome::Committed;
+    for (int attempt = 0; FInApply; ++attempt) {
         FHeld = {};
         ok = applyOnce(sets, db, beforeApply);
         if (ok || !FHeld.held)
@@ -344,28 +399,22 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
         if (Reconnect::isLost(db)) {
             // The server may have committed before the connection went: ask it on the
             // regained connection before anything is sent again.
-            const QString xid = FXid;
-            if (!Reconnect::regain(db))
-                break;   // the warning said so; the edits stay
-            const Outcome outcome = outcomeOf(db, xid);
-            if (outcome == Outcome::Committed) {
-                FInApply = false;
-                settleAsStored(sets);
-                ClearLastError();
-                ok = true;
-                TAccessDialog::InfoBox(QStringLiteral("保存时与数据库服务器的连接中断，但单据已经保存在服务器上，没有重复保存。"
-                                                      "窗口中显示的是服务器上保存的单据。"));
+            const bool fromEarlier = FXid.isEmpty() && !FUnsettledXid.isEmpty();
+            const QString xid = fromEarlier ? FUnsettledXid : FXid;
+            if (!Reconnect::regain(db)) {
+                FUnsettledXid = xid;   // the warning said so; the edits stay
                 break;
             }
+            FInApply = false;
+            const Outcome outcome = settleLost(sets, db, xid, fromEarlier);
+            ok = outcome == Outcome::Committed;
             if (outcome == Outcome::NotCommitted && !savedAgain) {
                 savedAgain = true;   // the kept edits, once more on the regained connection
+                FInApply = true;
                 continue;
             }
-            FInApply = false;
-            TAccessDialog::ErrorBox(outcome == Outcome::Unknown
-                                        ? QStringLiteral("保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留；"
-                                                         "请稍后重新打开单据查看，再决定是否保存。")
-                                        : QStringLiteral("与数据库服务器的连接中断，单据没有保存。窗口中的修改仍然保留，请稍后再保存。"));
+            if (outcome == Outcome::NotCommitted)
+                TAccessDialog::ErrorBox(QStringLiteral("与数据库服务器的连接中断，单据没有保存。窗口中的修改仍然保留，请稍后再保存。"));
             break;
         }
         if (Reconnect::isTransient(FHeld.sqlState) && attempt < Reconnect::kRepeats) {

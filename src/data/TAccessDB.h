@@ -11,7 +11,8 @@
 // A save whose connection is lost (also after the server committed, when only its answer was
 // lost) is settled on the regained connection: the server tells whether the save's transaction
 // committed. Committed: the edits become the saved state, the stored rows are read again and
-// the user is told. Not committed: the kept edits are saved once more.
+// the user is told. Not committed: the kept edits are saved once more. When the server stays
+// out of reach, the next save asks first.
 #include "data/Dataset.h"
 
 #include <QSqlDatabase>
@@ -94,6 +95,9 @@ private:
     // A committed save whose answer was lost: the edits become the saved state and the rows
     // are read again as stored.
     void settleAsStored(const std::vector<Dataset*>& sets);
+    // Learns on db how the lost save xid ended (earlier: a save before this one) and tells the
+    // user where it ended stored or cannot be known yet; stored, the edits become the saved state.
+    Outcome settleLost(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const QString& xid, bool earlier);
 
     struct Failure
     {
@@ -104,4 +108,6 @@ private:
     Failure FHeld;
     // Transaction id of the attempt under way, as the server gave it.
     QString FXid;
+    // A lost save whose outcome the server could not tell yet: settled before the next save.
+    QString FUnsettledXid;
 };

@@ -33,6 +33,41 @@ class TestAccessDB : public QObject
         d->post();
     }
 
+    // A new bill CUT on the real bill tables: a head and five lines of 1 to 5 pieces.
+    void newCutBill(Dataset& head, Dataset& lines)
+    {
+        db->exec(QStringLiteral("DELETE FROM storeqgdm"));
+        head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = 'CUT'"));
+        head.setUpdateTable(QStringLiteral("storeqgdm"));
+        head.setKeyFields({QStringLiteral("billid")});
+        lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
+        lines.setUpdateTable(QStringLiteral("storeqgdd"));
+        lines.setKeyFields({QStringLiteral("itemno")});
+        lines.setMaster(&head, {QStringLiteral("billid")});
+        head.open();
+        lines.open();
+        head.append();
+        head.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
+        head.setValue(QStringLiteral("code"), QStringLiteral("QG-CUT"));
+        head.setValue(QStringLiteral("billdate"), QDate(2024, 3, 5));
+        head.post();
+        for (int i = 1; i <= 5; ++i) {
+            lines.append();
+            lines.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
+            lines.setValue(QStringLiteral("itemno"), QStringLiteral("CUT-%1").arg(i));
+            lines.setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
+            lines.setValue(QStringLiteral("unitqty"), i);
+            lines.post();
+        }
+    }
+    // Heads, lines and pieces of bill CUT on the server, as "heads:lines:pieces".
+    QString cutBillOnServer() const
+    {
+        return db->scalar(QStringLiteral("SELECT (SELECT count(*) FROM storeqgdm WHERE billid = 'CUT') || ':' || count(*) || ':' "
+                                         "|| coalesce(sum(unitqty)::int, 0) FROM storeqgdd WHERE billid = 'CUT'"))
+            .toString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -342,55 +377,56 @@ private slots:
     {
         QFETCH(int, cut);
         QFETCH(QStringList, told);
-        db->exec(QStringLiteral("DELETE FROM storeqgdm"));
         CuttingRelay relay;
         RelayedConnection relayed(relay, *db, QStringLiteral("relayed"));
-        const QString& name = relayed.name();
-        {
-            Dataset head(nullptr, name), lines(nullptr, name);
-            head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = 'CUT'"));
-            head.setUpdateTable(QStringLiteral("storeqgdm"));
-            head.setKeyFields({QStringLiteral("billid")});
-            lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
-            lines.setUpdateTable(QStringLiteral("storeqgdd"));
-            lines.setKeyFields({QStringLiteral("itemno")});
-            lines.setMaster(&head, {QStringLiteral("billid")});
-            head.open();
-            lines.open();
-            head.append();
-            head.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
-            head.setValue(QStringLiteral("code"), QStringLiteral("QG-CUT"));
-            head.setValue(QStringLiteral("billdate"), QDate(2024, 3, 5));
-            head.post();
-            for (int i = 1; i <= 5; ++i) {
-                lines.append();
-                lines.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
-                lines.setValue(QStringLiteral("itemno"), QStringLiteral("CUT-%1").arg(i));
-                lines.setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
-                lines.setValue(QStringLiteral("unitqty"), i);
-                lines.post();
-            }
+        Dataset head(nullptr, relayed.name()), lines(nullptr, relayed.name());
+        newCutBill(head, lines);
+        MessageRecorder boxes;
+        TAccessDB a;
+        relay.cutAtNextCommit(CuttingRelay::Cut(cut));
+        QVERIFY(a.ApplyInTransaction({&head, &lines}, relayed.database()));
+        QVERIFY(relay.hasCut());
+        QCOMPARE(boxes.texts(), told);
+        // the window holds the bill as the server stored it, with nothing left to save
+        QVERIFY(!head.hasPendingUpdates());
+        QVERIFY(!lines.hasPendingUpdates());
+        QCOMPARE(head.recordCount(), 1);
+        QCOMPARE(head.rowStatus(0), Dataset::Unchanged);
+        QCOMPARE(head.value(QStringLiteral("code")).toString(), QStringLiteral("QG-CUT"));
+        QCOMPARE(lines.recordCount(), 5);
 
-            MessageRecorder boxes;
-            TAccessDB a;
-            relay.cutAtNextCommit(CuttingRelay::Cut(cut));
-            QVERIFY(a.ApplyInTransaction({&head, &lines}, relayed.database()));
-            QVERIFY(relay.hasCut());
-            QCOMPARE(boxes.texts(), told);
-            // the window holds the bill as the server stored it, with nothing left to save
-            QVERIFY(!head.hasPendingUpdates());
-            QVERIFY(!lines.hasPendingUpdates());
-            QCOMPARE(head.recordCount(), 1);
-            QCOMPARE(head.rowStatus(0), Dataset::Unchanged);
-            QCOMPARE(head.value(QStringLiteral("code")).toString(), QStringLiteral("QG-CUT"));
-            QCOMPARE(lines.recordCount(), 5);
+        QVERIFY(a.ApplyInTransaction({&head, &lines}, relayed.database()));
+        QCOMPARE(boxes.texts(), told);
+        QCOMPARE(cutBillOnServer(), QStringLiteral("1:5:15"));
+    }
 
-            QVERIFY(a.ApplyInTransaction({&head, &lines}, relayed.database()));
-            QCOMPARE(boxes.texts(), told);
-            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdm WHERE billid = 'CUT'")).toInt(), 1);
-            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) || ':' || sum(unitqty)::int FROM storeqgdd WHERE billid = 'CUT'")).toString(),
-                     QStringLiteral("5:15"));
-        }
+    // The answer to the commit is lost and the server stays out of reach: the edits stay and
+    // nobody can tell yet whether they were stored. The next save asks the server first and
+    // finds the bill stored: nothing is sent twice.
+    void saveCutWhileTheServerIsOutOfReachIsSettledByTheNextSave()
+    {
+        CuttingRelay relay;
+        RelayedConnection relayed(relay, *db, QStringLiteral("relayed"));
+        Dataset head(nullptr, relayed.name()), lines(nullptr, relayed.name());
+        newCutBill(head, lines);
+        MessageRecorder boxes;
+        TAccessDB a;
+        relay.cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay.setOutOfReach(true);
+        QVERIFY(!a.ApplyInTransaction({&head, &lines}, relayed.database()));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().contains(QStringLiteral("窗口中的修改仍然保留")), qPrintable(boxes.last()));
+        QVERIFY(head.hasPendingUpdates());
+
+        relay.setOutOfReach(false);
+        QVERIFY(a.ApplyInTransaction({&head, &lines}, relayed.database()));
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY2(boxes.last().startsWith(QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上")),
+                 qPrintable(boxes.last()));
+        QVERIFY(!head.hasPendingUpdates());
+        QVERIFY(!lines.hasPendingUpdates());
+        QCOMPARE(lines.recordCount(), 5);
+        QCOMPARE(cutBillOnServer(), QStringLiteral("1:5:15"));
     }
 
     void deleteWithDetailStopsAtALineThatCannotGo()

@@ -72,6 +72,10 @@ void CuttingRelay::listen()
         const int client = ::accept(m_listener, nullptr, nullptr);
         if (client < 0)
             continue;
+        if (m_outOfReach) {
+            ::close(client);
+            continue;
+        }
         std::lock_guard lock(m_mutex);
         m_threads.emplace_back([this, client] { pass(client); });
     }

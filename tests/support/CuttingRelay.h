@@ -37,6 +37,8 @@ public:
     }
     // Whether the connection was cut since the last cutAtNextCommit().
     bool hasCut() const { return m_didCut; }
+    // While set, new connections are closed at once: the server is out of reach.
+    void setOutOfReach(bool on) { m_outOfReach = on; }
 
 private:
     void listen();
@@ -47,6 +49,7 @@ private:
     std::atomic<Cut> m_cut{Nothing};
     std::atomic<bool> m_didCut{false};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_outOfReach{false};
     std::mutex m_mutex;
     std::vector<std::thread> m_threads;
     std::thread m_acceptor;
