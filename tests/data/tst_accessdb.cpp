@@ -33,33 +33,44 @@ class TestAccessDB : public QObject
         d->post();
     }
 
-    // A new bill CUT on the real bill tables: a head and five lines of 1 to 5 pieces.
-    void newCutBill(Dataset& head, Dataset& lines)
+    // A new bill CUT on the real bill tables (a head and five lines of 1 to 5 pieces), in
+    // datasets on a connection through a relay that can cut it.
+    struct CutBill
     {
-        db->exec(QStringLiteral("DELETE FROM storeqgdm"));
-        head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = 'CUT'"));
-        head.setUpdateTable(QStringLiteral("storeqgdm"));
-        head.setKeyFields({QStringLiteral("billid")});
-        lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
-        lines.setUpdateTable(QStringLiteral("storeqgdd"));
-        lines.setKeyFields({QStringLiteral("itemno")});
-        lines.setMaster(&head, {QStringLiteral("billid")});
-        head.open();
-        lines.open();
-        head.append();
-        head.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
-        head.setValue(QStringLiteral("code"), QStringLiteral("QG-CUT"));
-        head.setValue(QStringLiteral("billdate"), QDate(2024, 3, 5));
-        head.post();
-        for (int i = 1; i <= 5; ++i) {
-            lines.append();
-            lines.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
-            lines.setValue(QStringLiteral("itemno"), QStringLiteral("CUT-%1").arg(i));
-            lines.setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
-            lines.setValue(QStringLiteral("unitqty"), i);
-            lines.post();
+        CuttingRelay relay;
+        RelayedConnection relayed;
+        Dataset head, lines;
+        TAccessDB access;
+
+        explicit CutBill(TestDatabase& db)
+            : relayed(relay, db, QStringLiteral("relayed")), head(nullptr, relayed.name()), lines(nullptr, relayed.name())
+        {
+            db.exec(QStringLiteral("DELETE FROM storeqgdm"));
+            head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = 'CUT'"));
+            head.setUpdateTable(QStringLiteral("storeqgdm"));
+            head.setKeyFields({QStringLiteral("billid")});
+            lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
+            lines.setUpdateTable(QStringLiteral("storeqgdd"));
+            lines.setKeyFields({QStringLiteral("itemno")});
+            lines.setMaster(&head, {QStringLiteral("billid")});
+            head.open();
+            lines.open();
+            head.append();
+            head.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
+            head.setValue(QStringLiteral("code"), QStringLiteral("QG-CUT"));
+            head.setValue(QStringLiteral("billdate"), QDate(2024, 3, 5));
+            head.post();
+            for (int i = 1; i <= 5; ++i) {
+                lines.append();
+                lines.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
+                lines.setValue(QStringLiteral("itemno"), QStringLiteral("CUT-%1").arg(i));
+                lines.setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
+                lines.setValue(QStringLiteral("unitqty"), i);
+                lines.post();
+            }
         }
-    }
+        bool save() { return access.ApplyInTransaction({&head, &lines}, relayed.database()); }
+    };
     // Heads, lines and pieces of bill CUT on the server, as "heads:lines:pieces".
     QString cutBillOnServer() const
     {
@@ -377,25 +388,21 @@ private slots:
     {
         QFETCH(int, cut);
         QFETCH(QStringList, told);
-        CuttingRelay relay;
-        RelayedConnection relayed(relay, *db, QStringLiteral("relayed"));
-        Dataset head(nullptr, relayed.name()), lines(nullptr, relayed.name());
-        newCutBill(head, lines);
+        CutBill bill(*db);
         MessageRecorder boxes;
-        TAccessDB a;
-        relay.cutAtNextCommit(CuttingRelay::Cut(cut));
-        QVERIFY(a.ApplyInTransaction({&head, &lines}, relayed.database()));
-        QVERIFY(relay.hasCut());
+        bill.relay.cutAtNextCommit(CuttingRelay::Cut(cut));
+        QVERIFY(bill.save());
+        QVERIFY(bill.relay.hasCut());
         QCOMPARE(boxes.texts(), told);
         // the window holds the bill as the server stored it, with nothing left to save
-        QVERIFY(!head.hasPendingUpdates());
-        QVERIFY(!lines.hasPendingUpdates());
-        QCOMPARE(head.recordCount(), 1);
-        QCOMPARE(head.rowStatus(0), Dataset::Unchanged);
-        QCOMPARE(head.value(QStringLiteral("code")).toString(), QStringLiteral("QG-CUT"));
-        QCOMPARE(lines.recordCount(), 5);
+        QVERIFY(!bill.head.hasPendingUpdates());
+        QVERIFY(!bill.lines.hasPendingUpdates());
+        QCOMPARE(bill.head.recordCount(), 1);
+        QCOMPARE(bill.head.rowStatus(0), Dataset::Unchanged);
+        QCOMPARE(bill.head.value(QStringLiteral("code")).toString(), QStringLiteral("QG-CUT"));
+        QCOMPARE(bill.lines.recordCount(), 5);
 
-        QVERIFY(a.ApplyInTransaction({&head, &lines}, relayed.database()));
+        QVERIFY(bill.save());
         QCOMPARE(boxes.texts(), told);
         QCOMPARE(cutBillOnServer(), QStringLiteral("1:5:15"));
     }
@@ -405,27 +412,23 @@ private slots:
     // finds the bill stored: nothing is sent twice.
     void saveCutWhileTheServerIsOutOfReachIsSettledByTheNextSave()
     {
-        CuttingRelay relay;
-        RelayedConnection relayed(relay, *db, QStringLiteral("relayed"));
-        Dataset head(nullptr, relayed.name()), lines(nullptr, relayed.name());
-        newCutBill(head, lines);
+        CutBill bill(*db);
         MessageRecorder boxes;
-        TAccessDB a;
-        relay.cutAtNextCommit(CuttingRelay::AnswerToCommit);
-        relay.setOutOfReach(true);
-        QVERIFY(!a.ApplyInTransaction({&head, &lines}, relayed.database()));
+        bill.relay.cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        bill.relay.setOutOfReach(true);
+        QVERIFY(!bill.save());
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().contains(QStringLiteral("窗口中的修改仍然保留")), qPrintable(boxes.last()));
-        QVERIFY(head.hasPendingUpdates());
+        QVERIFY(bill.head.hasPendingUpdates());
 
-        relay.setOutOfReach(false);
-        QVERIFY(a.ApplyInTransaction({&head, &lines}, relayed.database()));
+        bill.relay.setOutOfReach(false);
+        QVERIFY(bill.save());
         QCOMPARE(boxes.count(), 2);
         QVERIFY2(boxes.last().startsWith(QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上")),
                  qPrintable(boxes.last()));
-        QVERIFY(!head.hasPendingUpdates());
-        QVERIFY(!lines.hasPendingUpdates());
-        QCOMPARE(lines.recordCount(), 5);
+        QVERIFY(!bill.head.hasPendingUpdates());
+        QVERIFY(!bill.lines.hasPendingUpdates());
+        QCOMPARE(bill.lines.recordCount(), 5);
         QCOMPARE(cutBillOnServer(), QStringLiteral("1:5:15"));
     }
 
