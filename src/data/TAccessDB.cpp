@@ -6,6 +6,7 @@
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
+#include "data/Tdlgbox.h"
 #include "data/Transaction.h"
 
 #include <QSqlError>
@@ -299,6 +300,7 @@ TAccessDB::Outcome TAccessDB::outcomeOf(const QSqlDatabase& db, const QString& x
         return Outcome::NotCommitted;   // lost before it wrote anything
     // The server ends the old session once it notices the client gone; until then the
     // transaction is still in progress.
+    std::optional<WaitScope> waiting;
     for (int wait = 0; wait < 50; ++wait) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT pg_catalog.pg_xact_status(?::xid8)"));
@@ -310,6 +312,8 @@ TAccessDB::Outcome TAccessDB::outcomeOf(const QSqlDatabase& db, const QString& x
             return Outcome::Committed;
         if (status == QLatin1String("aborted"))
             return Outcome::NotCommitted;
+        if (!waiting)
+            waiting.emplace(QStringLiteral("正在向数据库服务器确认单据是否已经保存，请稍候......"));
         QThread::msleep(100);
     }
     return Outcome::Unknown;

@@ -432,6 +432,27 @@ private slots:
         QCOMPARE(cutBillOnServer(), QStringLiteral("1:5:15"));
     }
 
+    // The connection breaks before the commit but the server does not notice: its transaction
+    // stays open and nobody can tell how it ends. The save sends nothing again and says so;
+    // once the server has ended it (undone), the next save stores the bill once.
+    void saveWhoseOutcomeStaysOpenIsNotSentAgain()
+    {
+        CutBill bill(*db);
+        MessageRecorder boxes;
+        bill.relay.cutAtNextCommit(CuttingRelay::CommitUnnoticed);
+        QVERIFY(!bill.save());
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留；"
+                                                           "请稍后再保存，保存前会先向服务器确认，不会重复保存。")});
+        QVERIFY(bill.head.hasPendingUpdates());
+        QCOMPARE(cutBillOnServer(), QStringLiteral("0:0:0"));
+
+        bill.relay.releaseUnnoticed();
+        QVERIFY(bill.save());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(!bill.head.hasPendingUpdates());
+        QCOMPARE(cutBillOnServer(), QStringLiteral("1:5:15"));
+    }
+
     void deleteWithDetailStopsAtALineThatCannotGo()
     {
         newBill(QStringLiteral("K"), QStringLiteral("N-K"));

@@ -57,10 +57,21 @@ CuttingRelay::~CuttingRelay()
 {
     m_stop = true;
     m_acceptor.join();
-    std::lock_guard lock(m_mutex);
-    for (std::thread& t : m_threads)
-        t.join();
+    {
+        std::lock_guard lock(m_mutex);
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    releaseUnnoticed();
     ::close(m_listener);
+}
+
+void CuttingRelay::releaseUnnoticed()
+{
+    std::lock_guard lock(m_unnoticedMutex);
+    for (int fd : m_unnoticed)
+        ::close(fd);
+    m_unnoticed.clear();
 }
 
 void CuttingRelay::listen()
@@ -133,9 +144,15 @@ void CuttingRelay::pass(int client)
                                     && message.mid(5).chopped(1).trimmed().toUpper() == "COMMIT";
                 started = true;
                 const Cut cut = commit ? m_cut.exchange(Nothing) : Nothing;
-                if (cut == Commit) {
+                if (cut == Commit || cut == CommitUnnoticed) {
                     m_didCut = true;
                     open = false;
+                    if (cut == CommitUnnoticed) {
+                        ::close(client);
+                        std::lock_guard lock(m_unnoticedMutex);
+                        m_unnoticed.push_back(server);
+                        return;
+                    }
                     break;
                 }
                 if (!sendAll(server, message.constData(), message.size())) {

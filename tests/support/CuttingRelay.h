@@ -3,8 +3,9 @@
 // as a network between them: it passes everything through until it is told to cut the
 // connection at the next COMMIT, either after the server answered it (the server committed,
 // the client never hears so) or before the server got it (the server never commits). The cut
-// connection is closed on both sides, as a broken network would leave it; later connections
-// pass through again.
+// connection is closed on both sides, as a broken network would leave it, or only on the
+// client's (the server does not notice, and its transaction stays open until released);
+// later connections pass through again.
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@ class TestDatabase;
 class CuttingRelay
 {
 public:
-    enum Cut { Nothing, AnswerToCommit, Commit };
+    enum Cut { Nothing, AnswerToCommit, Commit, CommitUnnoticed };
 
     // Listens at once; connections reach the cluster through hostName().
     CuttingRelay();
@@ -39,6 +40,8 @@ public:
     bool hasCut() const { return m_didCut; }
     // While set, new connections are closed at once: the server is out of reach.
     void setOutOfReach(bool on) { m_outOfReach = on; }
+    // Closes the server's side of connections cut unnoticed: the server notices now.
+    void releaseUnnoticed();
 
 private:
     void listen();
@@ -52,6 +55,8 @@ private:
     std::atomic<bool> m_outOfReach{false};
     std::mutex m_mutex;
     std::vector<std::thread> m_threads;
+    std::mutex m_unnoticedMutex;
+    std::vector<int> m_unnoticed;   // server sides of connections cut unnoticed
     std::thread m_acceptor;
 };
 
