@@ -395,6 +395,7 @@ private slots:
     // A file of more lines than four digits number: every line a row, in the file's order.
     void importTakesFilesOfAnyLength()
     {
+        MessageRecorder boxes;
         QTemporaryDir dir;
         QByteArray text;
         for (int i = 1; i <= 12000; ++i)
@@ -405,6 +406,16 @@ private slots:
                                            "WHERE billname = 'FormLONG' AND feildname IN ('F1', 'F99', 'F100', 'F9999', 'F10000', 'F12000')"))
                      .toString(),
                  QStringLiteral("01:F1,99:F99,100:F100,9999:F9999,10000:F10000,12000:F12000"));
+        // the column dialog moves a row past position 999 as any other
+        TDlgFrmSETCOL d;
+        d.openSettings(QStringLiteral("FormLONG"), kProg, QSqlDatabase::database());
+        QVERIFY(d.ADOQuerySETCOL->locate(QStringLiteral("ID"), QStringLiteral("1000")));
+        QTest::mouseClick(d.BtnUp, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(id || ':' || feildname, ',' ORDER BY id) FROM setcol "
+                                           "WHERE billname = 'FormLONG' AND id IN ('998', '999', '1000', '1001')"))
+                     .toString(),
+                 QStringLiteral("1000:F999,1001:F1001,998:F998,999:F1000"));
         db->exec(QStringLiteral("DELETE FROM setcol WHERE billname = 'FormLONG'"));
     }
 
