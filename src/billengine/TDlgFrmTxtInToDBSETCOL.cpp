@@ -70,7 +70,8 @@ QHash<QString, int> settingsWidths(const QSqlDatabase& db)
     QSqlQuery q(db);
     QHash<QString, int> widths;
     if (q.exec(QStringLiteral("SELECT attname, atttypmod - 4 FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass('setcol') "
-                              "AND attnum > 0 AND NOT attisdropped AND atttypmod > 4")))
+                              "AND attnum > 0 AND NOT attisdropped AND atttypmod > 4 "
+                              "AND atttypid IN ('pg_catalog.varchar'::regtype, 'pg_catalog.bpchar'::regtype)")))
         while (q.next())
             widths.insert(q.value(0).toString(), q.value(1).toInt());
     return widths;
