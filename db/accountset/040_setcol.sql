@@ -2,7 +2,7 @@
 CREATE TABLE setcol (
     billname      varchar(60) NOT NULL,
     programname   varchar(20) NOT NULL DEFAULT 'KELVORA',
-    id            varchar(4)  NOT NULL,
+    id            varchar(10) NOT NULL,
     feildname     varchar(60) NOT NULL,
     len           varchar(10),
     chinesename   varchar(60),

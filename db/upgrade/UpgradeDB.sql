@@ -4,3 +4,6 @@
 -- one that has shipped (its record is the digest of its text).
 UPDATE accinfo SET version = '1.9' WHERE guid = '0001' AND coalesce(nullif(trim(version), ''), '1.8') < '1.9';
 ----------ENDFLAG
+-- column settings of any number of columns: positions past 9999
+ALTER TABLE setcol ALTER COLUMN id TYPE varchar(10);
+----------ENDFLAG

@@ -88,7 +88,7 @@ TDBOperation::TDBOperation(QObject* owner) : QObject(owner)
     setObjectName(QStringLiteral("DBOperation1"));
     GetMaxKeyVSql = QStringLiteral(
         "select max(fhdh) from fhdm where substring(fhdh,7,8)='20000511' and substring(fhdh,3,4)='0001'");
-    m_db.onDuplicateKey = [this](Dataset& ds) { onDuplicateKey(ds); };
+    m_db.onDuplicateKey = [this](Dataset& ds) { return onDuplicateKey(ds); };
 }
 
 TDBOperation::~TDBOperation() = default;

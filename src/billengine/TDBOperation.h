@@ -231,7 +231,7 @@ private:
     void navigate(void (TDBOperation::*step)(Dataset*), bool single);
     void post(bool undo, bool single);
     void recordPostman(const QString& billId, bool single);
-    void onDuplicateKey(Dataset& ds);
+    bool onDuplicateKey(Dataset& ds);
     bool runFind(bool receiptsPaymentsInvoices);
     void loadSourceBills(Dataset* head, Dataset* lines, const QString& function, const QString& partnerId, int mode,
                          const QString& settledColumn, bool skipAdvances);

@@ -212,17 +212,28 @@ void TDBOperation::renewTakenBillNo()
     code->setValue(fresh);
 }
 
-void TDBOperation::onDuplicateKey(Dataset& ds)
+bool TDBOperation::onDuplicateKey(Dataset& ds)
 {
-    // Only a new head's number can be drawn afresh; any other collision would only repeat.
-    if (&ds != mDataSet.data() || !NewMasterFlag || !ds.findField(QStringLiteral("CODE")))
-        Abort();
+    // Only a new head's number can be drawn afresh, and only when another bill holds it: a
+    // head already stored under its own key (a save whose answer was lost) is no reason to
+    // renumber it.
+    Field* code = ds.findField(QStringLiteral("CODE"));
+    if (&ds != mDataSet.data() || !NewMasterFlag || !code || !isSqlIdentifier(MasterTableName))
+        return false;
+    const bool heldByAnother =
+        sqlScalar(QStringLiteral("SELECT count(*) FROM %1 WHERE code = ? AND billid <> ?").arg(MasterTableName.toLower()),
+                  {code->asString(), ds.value(QStringLiteral("BILLID"))}, connection())
+            .toInt()
+        > 0;
+    if (!heldByAnother)
+        return false;
     const QString fresh = GetBillNo(MasterTableName, SysInfo.SysDate, StrFlagDH, connection());
     if (fresh.isEmpty())
-        Abort();
+        return false;
     ds.edit();
     ds.setValue(QStringLiteral("CODE"), fresh);
     ds.post();
+    return true;
 }
 
 // ---------------------------------------------------------------- posting

@@ -61,7 +61,9 @@ const Column kColumns[] = {
     {.field = "SHOWFLAG", .title = "是否显示", .width = 8, .readOnly = false},
     {.field = "FGROUP", .title = "列分组", .width = 14, .readOnly = false},
 };
-const char* kTempId = "999";
+// The moved row passes through a position no row can hold: positions are positive numbers,
+// and a window kind may have a row at 999.
+const char* kTempId = "-1";
 } // namespace
 
 TDlgFrmSETCOL::TDlgFrmSETCOL(QWidget* parent)

@@ -1,7 +1,9 @@
 #include "billengine/TDlgFrmTxtInToDBSETCOL.h"
 
 #include "billengine/ColumnSettings.h"
+#include "data/Reconnect.h"
 #include "data/SilentAbort.h"
+#include "data/SqlError.h"
 #include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
 #include "data/Transaction.h"
@@ -12,13 +14,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <stdexcept>
 
 namespace {
@@ -44,6 +51,38 @@ QString ColumnSettingsBillName(const QString& path)
     return name.chopped(std::min<qsizetype>(4, name.size()));
 }
 
+namespace {
+// The file's fields in order: the column they go to and the name the column dialog gives it.
+struct ImportField
+{
+    const char* column;
+    const char* caption;
+};
+constexpr ImportField kImportFields[] = {
+    {.column = "feildname", .caption = "字段名"}, {.column = "len", .caption = "列宽"},
+    {.column = "chinesename", .caption = "列名称"}, {.column = "fabc", .caption = "只读标志"},
+    {.column = "fgroup", .caption = "列分组"},
+};
+
+// Longest text each column of SETCOL takes, as the server has it.
+QHash<QString, int> settingsWidths(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    QHash<QString, int> widths;
+    if (q.exec(QStringLiteral("SELECT attname, atttypmod - 4 FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass('setcol') "
+                              "AND attnum > 0 AND NOT attisdropped AND atttypmod > 4 "
+                              "AND atttypid IN ('pg_catalog.varchar'::regtype, 'pg_catalog.bpchar'::regtype)")))
+        while (q.next())
+            widths.insert(q.value(0).toString(), q.value(1).toInt());
+    return widths;
+}
+
+[[noreturn]] void refuseImport(const QString& why)
+{
+    throw std::runtime_error((why + QStringLiteral("列设置没有导入，原有的列设置没有改变。")).toStdString());
+}
+} // namespace
+
 int ImportColumnSettings(const QString& path, const QString& progName, const QSqlDatabase& db)
 {
     QFile file(path);
@@ -53,11 +92,19 @@ int ImportColumnSettings(const QString& path, const QString& progName, const QSq
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(QStringLiteral("不能读取文件 %1：%2").arg(path, file.errorString()).toStdString());
     const QString billName = ColumnSettingsBillName(path);
+    const QHash<QString, int> widths = settingsWidths(db);
+    if (billName.trimmed().isEmpty() || billName.size() > widths.value(QStringLiteral("billname"), INT_MAX))
+        refuseImport(QStringLiteral("文件名“%1”不是有效的窗口名称（1到%2个字符）。")
+                         .arg(billName).arg(widths.value(QStringLiteral("billname"))));
 
+    // Every line is checked before anything is stored: a refusal names the file's line and
+    // the field.
     static const QRegularExpression tabs(QStringLiteral("\t+"));
-    QList<QStringList> lines;
+    QJsonArray rows;
     bool grouped = false;
+    int lineNo = 0;
     for (QString line : decodeText(bytes).split(QLatin1Char('\n'))) {
+        ++lineNo;
         line.remove(QLatin1Char('\r'));
         line.replace(tabs, QStringLiteral("\t"));
         while (line.startsWith(QLatin1Char('\t')))
@@ -68,26 +115,36 @@ int ImportColumnSettings(const QString& path, const QString& progName, const QSq
         if (fields.last().isEmpty())
             fields.removeLast();
         grouped = grouped || fields.size() >= 5;
-        lines << fields;
+        QJsonArray row;
+        for (int i = 0; i < 5; ++i) {
+            const QString value = fields.value(i);
+            const int width = widths.value(QString::fromLatin1(kImportFields[i].column), INT_MAX);
+            if (value.toUcs4().size() > width)
+                refuseImport(QStringLiteral("文件第%1行的%2“%3”超过%4个字符，")
+                                 .arg(lineNo)
+                                 .arg(QString::fromUtf8(kImportFields[i].caption), value.left(20) + (value.size() > 20 ? QStringLiteral("…") : QString()))
+                                 .arg(width));
+            row.append(value);
+        }
+        rows.append(row);
     }
 
-    // The old rows go only together with the new ones stored.
-    Transaction tx(db);
-    sqlExec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {billName}, db);
-    int n = 0;
-    for (const QStringList& line : lines) {
-        const auto f = [&line](int i) { return line.value(i).isNull() ? QStringLiteral("") : line.value(i); };
-        const QString id = QString::number(++n).rightJustified(2, QLatin1Char('0'));
-        sqlExec(QStringLiteral("INSERT INTO setcol (billname, programname, id, feildname, len, chinesename, showflag, "
-                               "fabc, fgroup, qslen, qschinesename, qsshowflag) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, 1)"),
-                {billName, progName, id, f(0), f(1), f(2), f(3), f(4), f(1), f(2)},
-                db);
+    // The old rows go only together with the new ones stored, all in one statement each.
+    try {
+        Transaction tx(db);
+        sqlExec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {billName}, db);
+        sqlExec(QStringLiteral("INSERT INTO setcol (billname, programname, id, feildname, len, chinesename, showflag, fabc, fgroup, "
+                               "havegroup, qslen, qschinesename, qsshowflag) "
+                               "SELECT ?, ?, lpad(r.n::text, greatest(2, length(r.n::text)), '0'), r.f->>0, r.f->>1, r.f->>2, 1, "
+                               "r.f->>3, r.f->>4, ?, r.f->>1, r.f->>2, 1 "
+                               "FROM jsonb_array_elements(?::jsonb) WITH ORDINALITY r (f, n)"),
+                {billName, progName, grouped ? 1 : 0, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))}, db);
+        tx.commit();
+    } catch (const SqlError& e) {
+        refuseImport(Reconnect::regainIfLost(db) ? QStringLiteral("与数据库服务器的连接中断，")
+                                                  : QStringLiteral("数据库服务器拒绝了导入的内容（错误代码%1），").arg(e.sqlState()));
     }
-    if (grouped)
-        sqlExec(QStringLiteral("UPDATE setcol SET havegroup = 1 WHERE billname = ? AND programname = ?"),
-                {billName, progName}, db);
-    tx.commit();
-    return n;
+    return int(rows.size());
 }
 
 TDlgFrmTxtInToDBSETCOL::TDlgFrmTxtInToDBSETCOL(const QString& progName, const QSqlDatabase& db, QWidget* parent)

@@ -13,7 +13,9 @@ class QPushButton;
 
 // Replaces the settings of the window kind named by the file (for every program key) by the
 // file's lines under the program key, in one transaction; answers the number of rows stored.
-// A file that cannot be read changes nothing. Throws SqlError or std::runtime_error.
+// Every line is checked first: a value longer than its column takes refuses the file with a
+// message naming the line and the field. A file that cannot be read or is refused, or a failed
+// store, changes nothing. Throws std::runtime_error with a message for the user.
 int ImportColumnSettings(const QString& path, const QString& progName, const QSqlDatabase& db = QSqlDatabase::database());
 
 // The window kind a settings file is for: its name without the directory and the last four

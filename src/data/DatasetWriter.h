@@ -153,8 +153,7 @@ struct Dataset::Writer
                                                                         (keyWhere + where).join(QStringLiteral(" AND "))),
                           setVals + keyVals + whereVals);
         if (n == 0)
-            throw ApplyError(QStringLiteral("%1: the row was changed or deleted by another user meanwhile; reopen it and "
-                                            "enter the change again").arg(ds.what()), QStringLiteral("40001"));
+            throw ApplyError(QStringLiteral("数据已被其他用户修改或删除，请重新打开后再输入修改。"), QStringLiteral("40001"));
     }
 
     void insert(const Row& r)

@@ -1,12 +1,17 @@
 #include "data/TAccessDB.h"
 
 #include "data/Reconnect.h"
+#include "data/ServerProc.h"
+#include "data/SqlUtil.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
+#include "data/Tdlgbox.h"
 #include "data/Transaction.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
 #include <optional>
 
 namespace {
@@ -215,8 +220,7 @@ bool TAccessDB::ApplyBatchWithRetry(Dataset* ds, const QSqlDatabase& db)
             return false;
         if (!ds->hasPendingUpdates())
             return true;
-        QString failure;
-        bool duplicate = false;
+        QString failure, state;
         try {
             Tx::savepoint(db, kSavepoint);
             ds->applyUpdates();
@@ -224,42 +228,38 @@ bool TAccessDB::ApplyBatchWithRetry(Dataset* ds, const QSqlDatabase& db)
             ClearLastError();
             return true;
         } catch (const ApplyError& e) {
-            duplicate = e.isDuplicateKey();
             failure = e.text();
+            state = e.sqlState();
             try {
                 Tx::rollbackTo(db, kSavepoint);
             } catch (const SqlError&) {
-                duplicate = false;   // the transaction is lost (connection gone): no repeat
+                state.clear();   // the transaction is lost (connection gone): no repeat
             }
-            if (!duplicate && FInApply) {
-                holdFailure(e.text(), QStringLiteral("EDatabaseError"), e.sqlState());
-                return false;
-            }
-            ReportException(e.text(), QStringLiteral("EDatabaseError"), e.sqlState().toInt());
         } catch (const DatasetError& e) {
-            if (FInApply)
-                holdFailure(e.text(), QStringLiteral("EDatabaseError"), {});
-            else
-                ReportException(e.text(), QStringLiteral("EDatabaseError"));
-            return false;
+            failure = e.text();
         } catch (const SqlError& e) {
+            failure = e.text();
+        }
+        // Only a bill number another bill holds is drawn afresh; any other collision (a key
+        // already stored, whoever stored it) would only collide again.
+        bool fresh = false;
+        if (state == QLatin1String("23505") && onDuplicateKey)
+            runGuarded([&] { fresh = onDuplicateKey(*ds); });
+        if (!fresh) {
             if (FInApply)
-                holdFailure(e.text(), QStringLiteral("EDatabaseError"), {});
+                holdFailure(failure, QStringLiteral("EDatabaseError"), state);
             else
-                ReportException(e.text(), QStringLiteral("EDatabaseError"));
+                reportApplyFailure(failure, state);
             return false;
         }
-        if (!duplicate)
-            return false;
         if (FRetriesLeft > 0) {
             --FRetriesLeft;
         } else if (!TAccessDialog::AskRetryCancel(QStringLiteral("此单据号已被其他用户站用，是否继续存盘"),
                                                   QStringLiteral("多用户操作"))) {
+            FLastErrorCode = -1;
+            FLastErrorMessage = failure;
             return false;
         }
-        // A repeat with the same keys would collide again: the caller draws fresh ones.
-        if (onDuplicateKey && !runGuarded([&] { onDuplicateKey(*ds); }))
-            return false;
     }
 }
 
@@ -268,6 +268,111 @@ void TAccessDB::holdFailure(const QString& message, const QString& className, co
     FHeld = {.held = true, .message = message, .className = className, .sqlState = sqlState};
     FLastErrorCode = -1;
     FLastErrorMessage = message;
+}
+
+void TAccessDB::reportApplyFailure(const QString& message, const QString& sqlState)
+{
+    QString lead;
+    bool detail = true;
+    if (sqlState == QLatin1String("23505")) {
+        lead = QStringLiteral("服务器上已有关键字相同的数据，没有重复保存。");
+        detail = false;
+    } else if (Reconnect::isTransient(sqlState)) {
+        lead = QStringLiteral("数据正被其他用户同时修改，没有保存。");
+    } else if (sqlState == QLatin1String("23503")) {
+        lead = QStringLiteral("数据引用的资料不存在，或仍被其他数据引用，没有保存。");
+    } else if (sqlState == QLatin1String("23502")) {
+        lead = QStringLiteral("有必须填写的内容没有填写，没有保存。");
+    } else if (sqlState == QLatin1String("22001")) {
+        lead = QStringLiteral("有内容超过允许的长度，没有保存。");
+    } else {
+        lead = QStringLiteral("数据保存出错！");
+    }
+    TAccessDialog::ErrorBox(FQuietErrors ? QStringLiteral("应用程序异常错误！")
+                                         : detail && !message.isEmpty() ? lead + QLatin1Char('\n') + message : lead);
+    FLastErrorCode = sqlState.isEmpty() ? -1 : sqlState.toInt();
+    FLastErrorMessage = message;
+}
+
+TAccessDB::Outcome TAccessDB::outcomeOf(const QSqlDatabase& db, const QString& xid)
+{
+    if (xid.isEmpty())
+        return Outcome::NotCommitted;   // lost before it wrote anything
+    // The server ends the old session once it notices the client gone; until then the
+    // transaction is still in progress.
+    std::optional<WaitScope> waiting;
+    for (int wait = 0; wait < 50; ++wait) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT pg_catalog.pg_xact_status(?::xid8)"));
+        q.addBindValue(xid);
+        if (!q.exec() || !q.next() || q.isNull(0))
+            return Outcome::Unknown;
+        const QString status = q.value(0).toString();
+        if (status == QLatin1String("committed"))
+            return Outcome::Committed;
+        if (status == QLatin1String("aborted"))
+            return Outcome::NotCommitted;
+        if (!waiting)
+            waiting.emplace(QStringLiteral("正在向数据库服务器确认单据是否已经保存，请稍候......"));
+        QThread::msleep(100);
+    }
+    return Outcome::Unknown;
+}
+
+void TAccessDB::settleAsStored(const std::vector<Dataset*>& sets)
+{
+    for (Dataset* ds : sets)
+        ds->commitUpdates();
+    for (Dataset* ds : sets)
+        SafeRefreshRow(ds);
+}
+
+// Whether the current row of the head is a new row that the server already holds under its key.
+static bool newHeadStored(Dataset* head, const QSqlDatabase& db)
+{
+    if (!head || head->recNo() < 0 || head->rowStatus(head->recNo()) != Dataset::Inserted || head->keyFields().isEmpty()
+        || !isSqlIdentifier(head->updateTable()))
+        return false;
+    QStringList where;
+    QVariantList keys;
+    for (const QString& k : head->keyFields()) {
+        if (!isSqlIdentifier(k))
+            return false;
+        where << k.toLower() + QStringLiteral(" = ?");
+        keys << head->value(k);
+    }
+    try {
+        return sqlScalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(head->updateTable(), where.join(QStringLiteral(" AND "))),
+                         keys, db)
+                   .toInt()
+               > 0;
+    } catch (const SqlError&) {
+        return false;
+    }
+}
+
+TAccessDB::Outcome TAccessDB::settleLost(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const QString& xid,
+                                         bool earlier)
+{
+    Outcome outcome = outcomeOf(db, xid);
+    FUnsettledXid = outcome == Outcome::Unknown ? xid : QString();
+    if (outcome == Outcome::Committed && earlier && !newHeadStored(sets.empty() ? nullptr : sets.front(), db)) {
+        // the edits on screen now are not that save's (another bill, or edits of a stored
+        // one): they are saved as usual
+        TAccessDialog::InfoBox(QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认那次保存已经完成。"));
+        outcome = Outcome::NotCommitted;
+    } else if (outcome == Outcome::Committed) {
+        settleAsStored(sets);
+        ClearLastError();
+        TAccessDialog::InfoBox(earlier ? QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，没有重复保存。"
+                                                        "窗口中显示的是服务器上保存的单据；之后的修改没有保存，请核对后重新输入。")
+                                       : QStringLiteral("保存时与数据库服务器的连接中断，但单据已经保存在服务器上，没有重复保存。"
+                                                        "窗口中显示的是服务器上保存的单据。"));
+    } else if (outcome == Outcome::Unknown) {
+        TAccessDialog::ErrorBox(QStringLiteral("保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留；"
+                                               "请稍后再保存，保存前会先向服务器确认，不会重复保存。"));
+    }
+    return outcome;
 }
 
 bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSqlDatabase& db,
@@ -282,16 +387,38 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
     for (Dataset* ds : sets)
         ds->disableControls();
     bool ok = false;
-    FInApply = true;
-    for (int attempt = 0;; ++attempt) {
+    bool savedAgain = false;
+    // An earlier save whose outcome is still open (the server was out of reach after its
+    // connection broke) is settled first: the same edits sent again could be stored twice.
+    Outcome earlier = Outcome::NotCommitted;
+    if (!FUnsettledXid.isEmpty() && !Reconnect::isLost(db))
+        earlier = settleLost(sets, db, FUnsettledXid, true);
+    FInApply = earlier == Outcome::NotCommitted;
+    ok = earlier == Outcome::Committed;
+    for (int attempt = 0; FInApply; ++attempt) {
         FHeld = {};
         ok = applyOnce(sets, db, beforeApply);
         if (ok || !FHeld.held)
             break;
         if (Reconnect::isLost(db)) {
-            // nothing was saved; the edits stay for the next save on the regained connection
-            if (Reconnect::regain(db))
-                TAccessDialog::ErrorBox(QStringLiteral("与数据库服务器的连接中断，单据没有保存。连接已经恢复，请再保存一次。"));
+            // The server may have committed before the connection went: ask it on the
+            // regained connection before anything is sent again.
+            const bool fromEarlier = FXid.isEmpty() && !FUnsettledXid.isEmpty();
+            const QString xid = fromEarlier ? FUnsettledXid : FXid;
+            if (!Reconnect::regain(db)) {
+                FUnsettledXid = xid;   // the warning said so; the edits stay
+                break;
+            }
+            FInApply = false;
+            const Outcome outcome = settleLost(sets, db, xid, fromEarlier);
+            ok = outcome == Outcome::Committed;
+            if (outcome == Outcome::NotCommitted && !savedAgain) {
+                savedAgain = true;   // the kept edits, once more on the regained connection
+                FInApply = true;
+                continue;
+            }
+            if (outcome == Outcome::NotCommitted)
+                TAccessDialog::ErrorBox(QStringLiteral("与数据库服务器的连接中断，单据没有保存。窗口中的修改仍然保留，请稍后再保存。"));
             break;
         }
         if (Reconnect::isTransient(FHeld.sqlState) && attempt < Reconnect::kRepeats) {
@@ -299,27 +426,31 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
             continue;
         }
         FInApply = false;
-        ReportException(FHeld.message, FHeld.className, FHeld.sqlState.toInt());
+        reportApplyFailure(FHeld.message, FHeld.sqlState);
         break;
     }
     FInApply = false;
+    FXid.clear();
     FRetriesLeft = FRetryCount;
     for (auto it = sets.rbegin(); it != sets.rend(); ++it)
         (*it)->enableControls();
     return ok;
 }
 
-// One attempt: begin, the hook, every dataset, commit; on failure everything rolled back (the
-// transaction guard's destructor) and the failure held for ApplyInTransaction.
+// One attempt: begin, note the transaction's id, the hook, every dataset, commit; on failure
+// everything rolled back (the transaction guard's destructor) and the failure held for
+// ApplyInTransaction.
 bool TAccessDB::applyOnce(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const BeforeApply& beforeApply)
 {
     bool ok = false;
+    FXid.clear();
     {
         std::optional<Transaction> tx;
         try {
             tx.emplace(db);
+            FXid = sqlScalar(QStringLiteral("SELECT pg_catalog.pg_current_xact_id()::text"), {}, db).toString();
         } catch (const SqlError& e) {
-            holdFailure(e.text(), QStringLiteral("EDatabaseError"), db.lastError().nativeErrorCode());
+            holdFailure(e.text(), QStringLiteral("EDatabaseError"), e.sqlState().isEmpty() ? db.lastError().nativeErrorCode() : e.sqlState());
             return false;
         }
         ok = !beforeApply || guarded([&] {

@@ -3,9 +3,16 @@
 // catches its error, shows it in an error box, remembers it and answers success, so callers
 // never see an exception from a failed step.
 //
-// A duplicate key (another workstation took the bill number or key) is retried: before each
-// repeat the caller's onDuplicateKey draws a fresh number or key into the pending rows; after
-// three repeats the user is asked "此单据号已被其他用户站用，是否继续存盘" (Retry/Cancel).
+// A duplicate key is repeated only where the caller's onDuplicateKey finds the bill number held
+// by another bill and draws a fresh one into the pending rows; after three repeats the user is
+// asked "此单据号已被其他用户站用，是否继续存盘" (Retry/Cancel). Any other duplicate is refused
+// with a message of its own.
+//
+// A save whose connection is lost (also after the server committed, when only its answer was
+// lost) is settled on the regained connection: the server tells whether the save's transaction
+// committed. Committed: the edits become the saved state, the stored rows are read again and
+// the user is told. Not committed: the kept edits are saved once more. When the server stays
+// out of reach, the next save asks first.
 #include "data/Dataset.h"
 
 #include <QSqlDatabase>
@@ -20,9 +27,11 @@ public:
     int FLastErrorCode = 0;
     QString FLastErrorMessage;
 
-    // Called before each repeat of an apply that failed on a duplicate key, with the dataset
-    // whose rows collided; it writes fresh numbers or keys into the pending rows.
-    std::function<void(Dataset&)> onDuplicateKey;
+    // Called when an apply failed on a duplicate key, with the dataset whose rows collided:
+    // answers true when the colliding value is a bill number that another bill holds and it
+    // has written a fresh number into the pending rows (the apply is then repeated); false for
+    // any other collision.
+    std::function<bool(Dataset&)> onDuplicateKey;
     // Statements that must commit or roll back together with the datasets of an apply: run
     // inside its transaction before the datasets are written. A throw fails the apply.
     using BeforeApply = std::function<void(const QSqlDatabase&)>;
@@ -77,6 +86,18 @@ private:
     // Inside ApplyInTransaction a failure is kept here, unshown, until it knows whether to repeat
     // the transaction (deadlock, serialization failure), regain the connection or show it.
     void holdFailure(const QString& message, const QString& className, const QString& sqlState);
+    // The box for a failed apply: what went wrong in Chinese, the server's text below it where
+    // it tells more; the last error keeps the server's text.
+    void reportApplyFailure(const QString& message, const QString& sqlState);
+    // After the connection was regained: the outcome of the lost attempt's transaction.
+    enum class Outcome { Committed, NotCommitted, Unknown };
+    static Outcome outcomeOf(const QSqlDatabase& db, const QString& xid);
+    // A committed save whose answer was lost: the edits become the saved state and the rows
+    // are read again as stored.
+    void settleAsStored(const std::vector<Dataset*>& sets);
+    // Learns on db how the lost save xid ended (earlier: a save before this one) and tells the
+    // user where it ended stored or cannot be known yet; stored, the edits become the saved state.
+    Outcome settleLost(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const QString& xid, bool earlier);
 
     struct Failure
     {
@@ -85,4 +106,8 @@ private:
     };
     bool FInApply = false;
     Failure FHeld;
+    // Transaction id of the attempt under way, as the server gave it.
+    QString FXid;
+    // A lost save whose outcome the server could not tell yet: settled before the next save.
+    QString FUnsettledXid;
 };

@@ -10,9 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringConverter>
-#include <QStringList>
 
 QString GetMessageText(int no)
 {
@@ -70,26 +68,6 @@ QString logStamp(const QDateTime& now)
 // The log is kept in GB18030 (a superset of GBK), so files of the older program stay readable.
 const char* kLogEncoding = "GB18030";
 
-// Lines of the text, accepting CR LF, LF and a lone CR as line ends.
-QStringList splitLines(const QString& text)
-{
-    QStringList lines;
-    QString cur;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QChar(13) || c == QChar(10)) {
-            lines << cur;
-            cur.clear();
-            if (c == QChar(13) && i + 1 < text.size() && text.at(i + 1) == QChar(10))
-                ++i;
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.isEmpty())
-        lines << cur;
-    return lines;
-}
 } // namespace
 
 void WriteErrorLog(const QString& message)
@@ -98,32 +76,32 @@ void WriteErrorLog(const QString& message)
         const QString name = ErrorLogFileName();
         const QChar cr(13);
         const QDateTime now = QDateTime::currentDateTime();
-        QStringList lines;
-        QFile existing(name);
-        if (existing.exists()) {
-            if (!existing.open(QIODevice::ReadOnly))
-                return;
-            QStringDecoder decode(kLogEncoding);
-            lines = splitLines(decode(existing.readAll()));
-            existing.close();
-        } else {
-            lines << QStringLiteral("系统异常记录") + cr + cr + QStringLiteral("开始于") + logStamp(now) + cr
-                         + QString(19, QLatin1Char('='));
+        // A log at its limit becomes the one older copy (replacing the one before) and a new
+        // log begins; entries are only ever appended, never read back.
+        QFileInfo info(name);
+        if (info.isFile() && info.size() >= ErrorLogLimit()) {
+            QFile::remove(ErrorLogOldFileName());
+            QFile::rename(name, ErrorLogOldFileName());
+            info.refresh();
         }
-        lines << logStamp(now) + QStringLiteral(" 系统：") + GetInfoByKey(QStringLiteral("AppName"))
-                     + QStringLiteral(" 登录用户：") + GetInfoByKey(QStringLiteral("LoginUserName")) + cr
-                     + QStringLiteral("错误信息:") + message;
-        lines << QString();
-
         QString text;
-        for (const QString& l : lines)
-            text += l + QStringLiteral("\r\n");
-        QStringEncoder encode(kLogEncoding);
-        QSaveFile out(name);
-        if (!out.open(QIODevice::WriteOnly))
+        if (!info.exists())
+            text = QStringLiteral("系统异常记录") + cr + cr + QStringLiteral("开始于") + logStamp(now) + cr
+                 + QString(19, QLatin1Char('=')) + QStringLiteral("\r\n");
+        text += logStamp(now) + QStringLiteral(" 系统：") + GetInfoByKey(QStringLiteral("AppName"))
+              + QStringLiteral(" 登录用户：") + GetInfoByKey(QStringLiteral("LoginUserName")) + cr + QStringLiteral("错误信息:")
+              + message + QStringLiteral("\r\n\r\n");
+        QFile out(name);
+        if (!out.open(QIODevice::ReadWrite | QIODevice::Append))
             return;
+        // an entry always starts on a line of its own
+        if (out.size() > 0 && out.seek(out.size() - 1)) {
+            char last = 0;
+            if (out.getChar(&last) && last != '\n' && last != '\r')
+                text.prepend(QStringLiteral("\r\n"));
+        }
+        QStringEncoder encode(kLogEncoding);
         out.write(encode(text));
-        out.commit();
     } catch (...) {
         // The log never interrupts the caller.
     }

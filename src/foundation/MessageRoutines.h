@@ -12,8 +12,13 @@ QString GetInfoByKey(const QString& key);
 
 // Name of the error log in the working directory.
 inline QString ErrorLogFileName() { return QStringLiteral("errorlog.txt"); }
+// Once the log reaches this size it is renamed to the older copy (one is kept) and a new log
+// begins.
+constexpr qint64 ErrorLogLimit() { return 8 * 1024 * 1024; }
+inline QString ErrorLogOldFileName() { return QStringLiteral("errorlog.old.txt"); }
 // Appends one entry (date and time, title, user, the message) to the error log, writing its
-// header first when the file is new. Never fails: a file that cannot be written is skipped.
+// header first when the file is new; what the file holds is never read or rewritten. Never
+// fails: a file that cannot be written is skipped.
 // The message is written as given: pass only texts of the program's own (window captions),
 // never a server's error text or anything that can carry a connection detail.
 void WriteErrorLog(const QString& message);

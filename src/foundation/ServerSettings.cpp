@@ -4,6 +4,7 @@
 #include "platform/IniCipher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -45,13 +46,22 @@ bool ServerSettings::write(const QString& path, QString* error) const
             *error = QStringLiteral("无法创建文件夹 %1").arg(info.absolutePath());
         return false;
     }
+    // The file holds the server login: readable by its owner only. It is made so before it
+    // is written (a rewrite keeps the mode of the file it replaces) and once more after.
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFileInfo::exists(path)) {
+        QFile created(path);
+        if (created.open(QIODevice::WriteOnly, ownerOnly))
+            created.close();
+    }
+    QFile::setPermissions(path, ownerOnly);
     QSettings ini(path, QSettings::IniFormat);
     ini.setValue(kServer, IniCipher::encipher(server));
     ini.setValue(kUser, IniCipher::encipher(user));
     ini.setValue(kPassword, IniCipher::encipher(password));
     ini.setValue(kCompany, companyCode);
     ini.sync();
-    if (ini.status() != QSettings::NoError) {
+    if (ini.status() != QSettings::NoError || !QFile::setPermissions(path, ownerOnly)) {
         if (error)
             *error = QStringLiteral("无法写入文件 %1").arg(path);
         return false;

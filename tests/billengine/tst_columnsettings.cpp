@@ -364,6 +364,61 @@ private slots:
         QCOMPARE(ColumnSettingsBillName(QStringLiteral("C:\\set\\FormXSMXB.txt")), QStringLiteral("FormXSMXB"));
     }
 
+    // A line the table cannot take refuses the whole file, naming the line and the field in
+    // Chinese; the window kind keeps its rows.
+    void importRefusesALineNamingItAndItsField_data()
+    {
+        QTest::addColumn<QString>("badLine");
+        QTest::addColumn<QString>("message");
+        const QString kept = QStringLiteral("列设置没有导入，原有的列设置没有改变。");
+        QTest::newRow("title") << QStringLiteral("AMT\t10\t") + QString(61, QChar(0x91d1)) << QStringLiteral("文件第3行的列名称“")
+                                      + QString(20, QChar(0x91d1)) + QStringLiteral("…”超过60个字符，") + kept;
+        QTest::newRow("width") << QStringLiteral("AMT\t12345678901\t金额") << QStringLiteral("文件第3行的列宽“12345678901”超过10个字符，") + kept;
+        QTest::newRow("read-only flag") << QStringLiteral("AMT\t10\t金额\tTRUE") << QStringLiteral("文件第3行的只读标志“TRUE”超过1个字符，") + kept;
+    }
+    void importRefusesALineNamingItAndItsField()
+    {
+        QFETCH(QString, badLine);
+        QFETCH(QString, message);
+        MessageRecorder boxes;
+        QTemporaryDir dir;
+        setRows(*db, QStringLiteral("FormBAD"), {{"01", "OLD", "8", "旧", "1"}});
+        const QString path = writeFile(dir, QStringLiteral("FormBAD.txt"),
+                                       (QStringLiteral("CODE\t12\t单号\r\n\r\n") + badLine + QStringLiteral("\r\nQTY\t8\t数量")).toUtf8());
+        TDlgFrmTxtInToDBSETCOL d(kProg, QSqlDatabase::database());
+        QTest::keyClicks(d.EditFileName, path);
+        QTest::mouseClick(d.ButtonImport, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(settings(*db, QStringLiteral("FormBAD")), QStringList{"01:OLD:旧:8:1"});
+    }
+
+    // A file of more lines than four digits number: every line a row, in the file's order.
+    void importTakesFilesOfAnyLength()
+    {
+        MessageRecorder boxes;
+        QTemporaryDir dir;
+        QByteArray text;
+        for (int i = 1; i <= 12000; ++i)
+            text += QStringLiteral("F%1\t8\t列%1\r\n").arg(i).toUtf8();
+        QCOMPARE(ImportColumnSettings(writeFile(dir, QStringLiteral("FormLONG.txt"), text), kProg), 12000);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM setcol WHERE billname = 'FormLONG'")).toInt(), 12000);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(id || ':' || feildname, ',' ORDER BY length(id), id) FROM setcol "
+                                           "WHERE billname = 'FormLONG' AND feildname IN ('F1', 'F99', 'F100', 'F9999', 'F10000', 'F12000')"))
+                     .toString(),
+                 QStringLiteral("01:F1,99:F99,100:F100,9999:F9999,10000:F10000,12000:F12000"));
+        // the column dialog moves a row past position 999 as any other
+        TDlgFrmSETCOL d;
+        d.openSettings(QStringLiteral("FormLONG"), kProg, QSqlDatabase::database());
+        QVERIFY(d.ADOQuerySETCOL->locate(QStringLiteral("ID"), QStringLiteral("1000")));
+        QTest::mouseClick(d.BtnUp, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(id || ':' || feildname, ',' ORDER BY id) FROM setcol "
+                                           "WHERE billname = 'FormLONG' AND id IN ('998', '999', '1000', '1001')"))
+                     .toString(),
+                 QStringLiteral("1000:F999,1001:F1001,998:F998,999:F1000"));
+        db->exec(QStringLiteral("DELETE FROM setcol WHERE billname = 'FormLONG'"));
+    }
+
     void sumsRoundAtOneHalf_data()
     {
         QTest::addColumn<QStringList>("values");

@@ -4,6 +4,7 @@
 #include "foundation/ConnectionLink.h"
 #include "foundation/TDmData.h"
 #include "foundation/TZentakADOSecurity.h"
+#include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
 
 #include <QtTest>
@@ -248,17 +249,15 @@ private slots:
     void numberTakenMeanwhileIsDrawnAgain_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("errorBoxes");
         // goods-line bills check the number before they save; others meet the taken number
-        // in the apply, which draws a fresh one and repeats
-        QTest::newRow("checked at save") << int(BillWindow::GoodsLines) << 0;
-        QTest::newRow("collision in the apply") << int(BillWindow::ThreeTable) << 1;
+        // in the apply, which draws a fresh one and repeats; either way without a word
+        QTest::newRow("checked at save") << int(BillWindow::GoodsLines);
+        QTest::newRow("collision in the apply") << int(BillWindow::ThreeTable);
     }
 
     void numberTakenMeanwhileIsDrawnAgain()
     {
         QFETCH(int, kind);
-        QFETCH(int, errorBoxes);
         MessageRecorder boxes;
         BillWindow w1{BillWindow::Kind(kind)};
         BillWindow w2(BillWindow::Kind(kind), QStringLiteral("ws2"));
@@ -273,13 +272,42 @@ private slots:
 
         fillFirstLine(w1, QStringLiteral("G01"));
         w1.click(QStringLiteral("ToolButtonPOST"));
-        QCOMPARE(boxes.count(), errorBoxes);
+        QCOMPARE(boxes.count(), 0);
         QVERIFY(!w1.engine->NeedSaveFlag);
         const QString fresh = text(QStringLiteral("SELECT m.code FROM tstbillm m JOIN tstbilld d ON d.billid = m.billid "
                                                   "WHERE d.goodsid = 'G01'"));
         QVERIFY2(fresh.startsWith(QStringLiteral("TS-")) && fresh != taken, qPrintable(fresh));
         QCOMPARE(w1.codeEdit->text(), fresh);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM tstbillm")), 2);
+    }
+
+    // The answer to the commit of a new bill is lost on the way back: the window learns from
+    // the server that the bill is stored, says so, shows it as stored and has nothing left to
+    // save; saving again changes nothing and asks nothing.
+    void billWhoseSaveAnswerIsLostShowsAsStored()
+    {
+        CuttingRelay relay;
+        RelayedConnection relayed(relay, *db, QStringLiteral("relayed"));
+        MessageRecorder boxes;
+        {
+            BillWindow w(BillWindow::ThreeTable, relayed.name());
+            w.click(QStringLiteral("ToolButtonNEW"));
+            fillFirstLine(w, QStringLiteral("G01"));
+            relay.cutAtNextCommit(CuttingRelay::AnswerToCommit);
+            w.click(QStringLiteral("ToolButtonPOST"));
+            QVERIFY(relay.hasCut());
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存时与数据库服务器的连接中断，但单据已经保存在服务器上，"
+                                                               "没有重复保存。窗口中显示的是服务器上保存的单据。")});
+            QVERIFY(!w.engine->NeedSaveFlag);
+            QVERIFY(!w.qryMaster->hasPendingUpdates());
+            QCOMPARE(w.codeEdit->text(), text(QStringLiteral("SELECT code FROM tstbillm")));
+            QCOMPARE(w.qryDetail->recordCount(), 1);
+            w.click(QStringLiteral("ToolButtonPOST"));
+            QCOMPARE(boxes.count(), 1);
+        }
+        QCOMPARE(text(QStringLiteral("SELECT count(DISTINCT m.billid) || ':' || count(d.itemno) || ':' || string_agg(d.goodsid, ',') "
+                                     "FROM tstbillm m JOIN tstbilld d ON d.billid = m.billid")),
+                 QStringLiteral("1:1:G01"));
     }
 
     void twoWorkstationsPostTheSameBill()

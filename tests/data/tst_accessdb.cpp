@@ -6,6 +6,7 @@
 #include "data/TGlobal.h"
 #include "data/Tdlgbox.h"
 #include "data/Transaction.h"
+#include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 
@@ -30,6 +31,52 @@ class TestAccessDB : public QObject
         d->setValue(QStringLiteral("itemno"), id + QStringLiteral("-1"));
         d->setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
         d->post();
+    }
+
+    // A new bill CUT on the real bill tables (a head and five lines of 1 to 5 pieces), in
+    // datasets on a connection through a relay that can cut it.
+    struct CutBill
+    {
+        CuttingRelay relay;
+        RelayedConnection relayed;
+        Dataset head, lines;
+        TAccessDB access;
+
+        explicit CutBill(TestDatabase& db)
+            : relayed(relay, db, QStringLiteral("relayed")), head(nullptr, relayed.name()), lines(nullptr, relayed.name())
+        {
+            db.exec(QStringLiteral("DELETE FROM storeqgdm"));
+            head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = 'CUT'"));
+            head.setUpdateTable(QStringLiteral("storeqgdm"));
+            head.setKeyFields({QStringLiteral("billid")});
+            lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
+            lines.setUpdateTable(QStringLiteral("storeqgdd"));
+            lines.setKeyFields({QStringLiteral("itemno")});
+            lines.setMaster(&head, {QStringLiteral("billid")});
+            head.open();
+            lines.open();
+            head.append();
+            head.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
+            head.setValue(QStringLiteral("code"), QStringLiteral("QG-CUT"));
+            head.setValue(QStringLiteral("billdate"), QDate(2024, 3, 5));
+            head.post();
+            for (int i = 1; i <= 5; ++i) {
+                lines.append();
+                lines.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
+                lines.setValue(QStringLiteral("itemno"), QStringLiteral("CUT-%1").arg(i));
+                lines.setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
+                lines.setValue(QStringLiteral("unitqty"), i);
+                lines.post();
+            }
+        }
+        bool save() { return access.ApplyInTransaction({&head, &lines}, relayed.database()); }
+    };
+    // Heads, lines and pieces of bill CUT on the server, as "heads:lines:pieces".
+    QString cutBillOnServer() const
+    {
+        return db->scalar(QStringLiteral("SELECT (SELECT count(*) FROM storeqgdm WHERE billid = 'CUT') || ':' || count(*) || ':' "
+                                         "|| coalesce(sum(unitqty)::int, 0) FROM storeqgdd WHERE billid = 'CUT'"))
+            .toString();
     }
 
 private slots:
@@ -121,15 +168,16 @@ private slots:
         drawn = 0;
         a.onDuplicateKey = [this](Dataset& ds) {
             ++drawn;
-            QVERIFY(ds.locate(QStringLiteral("billid"), QStringLiteral("MINE")));
+            if (!ds.locate(QStringLiteral("billid"), QStringLiteral("MINE")))
+                return false;
             ds.edit();
             ds.setValue(QStringLiteral("code"), QStringLiteral("XS-0002"));
             ds.post();
+            return true;
         };
         QVERIFY(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
         QCOMPARE(drawn, 1);
-        QCOMPARE(boxes.count(), 1);   // the failed attempt, then the repeat went through
-        QVERIFY(boxes.last().contains(QStringLiteral("duplicate key")));
+        QCOMPARE(boxes.count(), 0);   // the repeat with the fresh number went through
         QCOMPARE(db->scalar(QStringLiteral("SELECT code FROM tbm WHERE billid = 'MINE'")).toString(), QStringLiteral("XS-0002"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'MINE'")).toInt(), 1);
         QCOMPARE(a.FRetriesLeft, 3);
@@ -166,6 +214,7 @@ private slots:
                 ds.edit();
                 ds.setValue(QStringLiteral("code"), r.text(QStringLiteral("bill_no_selfd")));
                 ds.post();
+                return true;
             };
             return a.ApplyInTransaction({&head}, conn);
         };
@@ -183,28 +232,64 @@ private slots:
                                  db->exec(QStringLiteral("INSERT INTO storeqgdm (billid, code) VALUES ('Q-3', ?)"), {number}));
     }
 
+    // Fresh numbers that keep colliding: three silent repeats, then the question, as long as
+    // another bill holds the number; Retry draws and tries once more, Cancel gives up.
     void duplicateThatPersistsEndsWithTheRetryQuestion()
     {
         db->exec(QStringLiteral("INSERT INTO tbm VALUES ('OTHER', 'XS-0001')"));
         newBill(QStringLiteral("MINE"), QStringLiteral("XS-0001"));
         MessageRecorder boxes;
-        boxes.answer(QMessageBox::Ok);      // four error boxes
-        boxes.answer(QMessageBox::Ok);
-        boxes.answer(QMessageBox::Ok);
-        boxes.answer(QMessageBox::Ok);
         boxes.answer(QMessageBox::Retry);   // one more try
-        boxes.answer(QMessageBox::Ok);
         boxes.answer(QMessageBox::Cancel);  // then give up
         TAccessDB a;
+        int drawnHere = 0;
+        a.onDuplicateKey = [&](Dataset&) {
+            ++drawnHere;   // a "fresh" number that is taken too
+            return true;
+        };
         QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
-        QCOMPARE(boxes.count(), 7);
-        QCOMPARE(boxes.boxes()[4].text, QStringLiteral("此单据号已被其他用户站用，是否继续存盘"));
-        QCOMPARE(boxes.boxes()[4].caption, QStringLiteral("多用户操作"));
-        QCOMPARE(boxes.boxes()[4].icon, QMessageBox::NoIcon);
-        QCOMPARE(boxes.boxes()[6].text, boxes.boxes()[4].text);
+        QCOMPARE(drawnHere, 5);
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.boxes()[0].text, QStringLiteral("此单据号已被其他用户站用，是否继续存盘"));
+        QCOMPARE(boxes.boxes()[0].caption, QStringLiteral("多用户操作"));
+        QCOMPARE(boxes.boxes()[0].icon, QMessageBox::NoIcon);
+        QCOMPARE(boxes.boxes()[1].text, boxes.boxes()[0].text);
         QVERIFY(m->hasPendingUpdates());
         QVERIFY(!Tx::active(QSqlDatabase::database()));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm")).toInt(), 1);
+    }
+
+    // A collision that is no number of another bill (the same key stored already, a line's
+    // key) is refused at once in Chinese: no repeat, no question, no server text.
+    void duplicateOfAnotherKindIsRefusedInChinese_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("hooked");
+        QTest::newRow("head stored already, engine asked") << QStringLiteral("INSERT INTO tbm VALUES ('MINE', 'XS-0001')") << true;
+        QTest::newRow("head stored already, nobody asked") << QStringLiteral("INSERT INTO tbm VALUES ('MINE', 'XS-0001')") << false;
+        QTest::newRow("a line's key") << QStringLiteral("INSERT INTO tbm VALUES ('X', 'X'); INSERT INTO tbd VALUES ('X', 'MINE-1', 'G')")
+                                      << true;
+    }
+    void duplicateOfAnotherKindIsRefusedInChinese()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, hooked);
+        db->exec(stored);
+        newBill(QStringLiteral("MINE"), QStringLiteral("XS-0001"));
+        MessageRecorder boxes;
+        TAccessDB a;
+        int asked = 0;
+        if (hooked)
+            a.onDuplicateKey = [&](Dataset&) {
+                ++asked;
+                return false;
+            };
+        QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
+        QCOMPARE(asked, hooked ? 1 : 0);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("服务器上已有关键字相同的数据，没有重复保存。")});
+        QVERIFY(a.FLastErrorMessage.contains(QStringLiteral("duplicate key")));
+        QVERIFY(m->hasPendingUpdates());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm")).toInt(), stored.count(QStringLiteral("INSERT INTO tbm")));
     }
 
     // A save the server aborts for a deadlock runs again as a whole transaction; only when it
@@ -238,9 +323,9 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'D'")).toInt(), saved ? 1 : 0);
     }
 
-    // The server drops the connection in the middle of a save: nothing is stored, the edits
-    // stay, the connection is regained and the next save stores the bill once.
-    void lostConnectionIsRegainedAndTheNextSaveStoresOnce()
+    // The server drops the connection in the middle of a save: nothing is stored there, the
+    // connection is regained and the kept edits are saved once on it.
+    void lostConnectionIsRegainedAndTheKeptEditsAreSavedOnce()
     {
         newBill(QStringLiteral("L"), QStringLiteral("N-L"));
         QSqlDatabase ws2 = db->open(QStringLiteral("killer"));
@@ -267,16 +352,105 @@ private slots:
                 QTest::qWait(20);
             }
         };
-        QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database(), killing));
-        QVERIFY(m->hasPendingUpdates());
-        QVERIFY(d->hasPendingUpdates());
-        QCOMPARE(boxes.count(), 1);
-        QVERIFY2(boxes.last().contains(QStringLiteral("请再保存一次")), qPrintable(boxes.last()));
+        int kills = 0;
+        QVERIFY(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database(), [&](const QSqlDatabase& c) {
+            if (kills++ == 0)
+                killing(c);
+        }));
+        QCOMPARE(kills, 2);
+        QVERIFY(!m->hasPendingUpdates());
+        QVERIFY(!d->hasPendingUpdates());
+        QCOMPARE(boxes.count(), 0);
         QCOMPARE(list.recordCount(), listed + 1);
         QVERIFY(a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
-        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.count(), 0);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm WHERE billid = 'L'")).toInt(), 1);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbd WHERE billid = 'L'")).toInt(), 1);
+    }
+
+    // The network breaks at the commit of a new bill (a head and five lines on the real bill
+    // tables): after the server committed, so that only its answer is lost, or before the
+    // commit reached it. Either way the save ends with the bill stored once: on the regained
+    // connection the client learns from the server whether it committed, and then says that
+    // the bill is stored and shows it as stored, or saves the kept edits once more. The next
+    // save changes nothing.
+    void saveWhoseCommitIsCutEndsStoredOnce_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("answer to the commit lost")
+            << int(CuttingRelay::AnswerToCommit)
+            << QStringList{QStringLiteral("保存时与数据库服务器的连接中断，但单据已经保存在服务器上，没有重复保存。"
+                                          "窗口中显示的是服务器上保存的单据。")};
+        QTest::newRow("commit never arrived") << int(CuttingRelay::Commit) << QStringList();
+    }
+    void saveWhoseCommitIsCutEndsStoredOnce()
+    {
+        QFETCH(int, cut);
+        QFETCH(QStringList, told);
+        CutBill bill(*db);
+        MessageRecorder boxes;
+        bill.relay.cutAtNextCommit(CuttingRelay::Cut(cut));
+        QVERIFY(bill.save());
+        QVERIFY(bill.relay.hasCut());
+        QCOMPARE(boxes.texts(), told);
+        // the window holds the bill as the server stored it, with nothing left to save
+        QVERIFY(!bill.head.hasPendingUpdates());
+        QVERIFY(!bill.lines.hasPendingUpdates());
+        QCOMPARE(bill.head.recordCount(), 1);
+        QCOMPARE(bill.head.rowStatus(0), Dataset::Unchanged);
+        QCOMPARE(bill.head.value(QStringLiteral("code")).toString(), QStringLiteral("QG-CUT"));
+        QCOMPARE(bill.lines.recordCount(), 5);
+
+        QVERIFY(bill.save());
+        QCOMPARE(boxes.texts(), told);
+        QCOMPARE(cutBillOnServer(), QStringLiteral("1:5:15"));
+    }
+
+    // The answer to the commit is lost and the server stays out of reach: the edits stay and
+    // nobody can tell yet whether they were stored. The next save asks the server first and
+    // finds the bill stored: nothing is sent twice.
+    void saveCutWhileTheServerIsOutOfReachIsSettledByTheNextSave()
+    {
+        CutBill bill(*db);
+        MessageRecorder boxes;
+        bill.relay.cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        bill.relay.setOutOfReach(true);
+        QVERIFY(!bill.save());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().contains(QStringLiteral("窗口中的修改仍然保留")), qPrintable(boxes.last()));
+        QVERIFY(bill.head.hasPendingUpdates());
+
+        bill.relay.setOutOfReach(false);
+        QVERIFY(bill.save());
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY2(boxes.last().startsWith(QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上")),
+                 qPrintable(boxes.last()));
+        QVERIFY(!bill.head.hasPendingUpdates());
+        QVERIFY(!bill.lines.hasPendingUpdates());
+        QCOMPARE(bill.lines.recordCount(), 5);
+        QCOMPARE(cutBillOnServer(), QStringLiteral("1:5:15"));
+    }
+
+    // The connection breaks before the commit but the server does not notice: its transaction
+    // stays open and nobody can tell how it ends. The save sends nothing again and says so;
+    // once the server has ended it (undone), the next save stores the bill once.
+    void saveWhoseOutcomeStaysOpenIsNotSentAgain()
+    {
+        CutBill bill(*db);
+        MessageRecorder boxes;
+        bill.relay.cutAtNextCommit(CuttingRelay::CommitUnnoticed);
+        QVERIFY(!bill.save());
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留；"
+                                                           "请稍后再保存，保存前会先向服务器确认，不会重复保存。")});
+        QVERIFY(bill.head.hasPendingUpdates());
+        QCOMPARE(cutBillOnServer(), QStringLiteral("0:0:0"));
+
+        bill.relay.releaseUnnoticed();
+        QVERIFY(bill.save());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(!bill.head.hasPendingUpdates());
+        QCOMPARE(cutBillOnServer(), QStringLiteral("1:5:15"));
     }
 
     void deleteWithDetailStopsAtALineThatCannotGo()

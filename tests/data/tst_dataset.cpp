@@ -422,7 +422,7 @@ private slots:
         MessageRecorder boxes;
         TAccessDB access;
         QVERIFY(!access.ApplySingleDataSet(m.get(), QSqlDatabase::database()));
-        QVERIFY(boxes.last().contains(QStringLiteral("changed or deleted by another user")));
+        QVERIFY(boxes.last().contains(QStringLiteral("数据已被其他用户修改或删除")));
         QCOMPARE(db->scalar(QStringLiteral("SELECT code FROM tbm WHERE billid = 'A'")).toString(), QStringLiteral("THEIRS"));
         QCOMPARE(m->value(QStringLiteral("code")).toString(), QStringLiteral("MINE"));
         // a column nobody else touched is written
@@ -488,8 +488,17 @@ private slots:
         QVERIFY(!d->hasPendingUpdates());
     }
 
+    // The connection is gone when a save begins: with the server back, the kept edit is saved
+    // on the regained connection; with the server out of reach, the edit stays for later.
+    void lostConnectionKeepsTheEdits_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("server back") << true;
+        QTest::newRow("server out of reach") << false;
+    }
     void lostConnectionKeepsTheEdits()
     {
+        QFETCH(bool, reachable);
         QSqlDatabase ws = db->open(QStringLiteral("lost"));
         Dataset m(nullptr, QStringLiteral("lost"));
         m.setSql(QStringLiteral("SELECT * FROM tbm ORDER BY billid"));
@@ -504,14 +513,18 @@ private slots:
         q.next();
         const QVariant pid = q.value(0);
         db->exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+        if (!reachable)
+            ws.setHostName(QStringLiteral("/nonexistent/socket/dir"));
         MessageRecorder boxes;
         TAccessDB access;
-        QVERIFY(!access.ApplySingleDataSet(&m, ws));
-        QVERIFY(boxes.count() >= 1);
-        QVERIFY(m.hasPendingUpdates());
+        QCOMPARE(access.ApplySingleDataSet(&m, ws), reachable);
+        QCOMPARE(boxes.count(), reachable ? 0 : 1);
+        QCOMPARE(m.hasPendingUpdates(), !reachable);
         QCOMPARE(m.value(QStringLiteral("code")).toString(), QStringLiteral("OFFLINE"));
         QVERIFY(!Tx::active(ws));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT code FROM tbm WHERE billid = 'A'")).toString(), QStringLiteral("N-A"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT code FROM tbm WHERE billid = 'A'")).toString(),
+                 reachable ? QStringLiteral("OFFLINE") : QStringLiteral("N-A"));
+        ws.setHostName(TestDatabase::socketDir());
     }
 
     void immediateUpdatesWriteOnPost()

@@ -12,6 +12,7 @@
 #include "support/MessageRecorder.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QApplication>
 #include <QDateEdit>
 #include <QFocusEvent>
@@ -250,6 +251,14 @@ private slots:
         QCOMPARE(stored.companyCode, fx->company);
         const QSettings raw(ServerSettings::defaultPath(), QSettings::IniFormat);
         QVERIFY(!raw.value(QStringLiteral("Net/SqlServerName")).toString().contains(QStringLiteral("kvpg")));
+        // the login inside is for its owner's eyes only, also after a rewrite of a file that
+        // an earlier version left readable to all
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(QFile::permissions(ServerSettings::defaultPath()) & others, QFileDevice::Permissions());
+        QVERIFY(QFile::setPermissions(ServerSettings::defaultPath(), QFile::permissions(ServerSettings::defaultPath()) | QFileDevice::ReadOther));
+        QVERIFY(stored.write());
+        QCOMPARE(QFile::permissions(ServerSettings::defaultPath()) & others, QFileDevice::Permissions());
+        QVERIFY(QFile::permissions(ServerSettings::defaultPath()) & QFileDevice::ReadOwner);
 
         click(&w, "BtnServerOK");
         QCOMPARE(w.currentPage(), int(TFrmLogin::ListPage));

@@ -159,25 +159,87 @@ private slots:
 
         SysInfo.UserName = QStringLiteral("会计");
         WriteErrorLog(QStringLiteral("打开员工资料出错!"));
-        const QString text = readLog();
-        // The rewrite turned the earlier lone CRs into CR LF and appended the next entry.
-        QVERIFY(text.startsWith(QStringLiteral("系统异常记录\r\n\r\n开始于")));
-        QCOMPARE(text.count(QStringLiteral("系统异常记录")), 1);
-        QVERIFY(text.contains(QStringLiteral("登录用户：仓管员\r\n错误信息:打开仓库资料出错!\r\n\r\n")));
-        QVERIFY(text.indexOf(QStringLiteral("打开员工资料出错!")) > text.indexOf(QStringLiteral("打开仓库资料出错!")));
-        QVERIFY(text.contains(QStringLiteral("登录用户：会计\r错误信息:打开员工资料出错!\r\n\r\n")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray second = f.readAll();
+        f.close();
+        // the next entry is appended after the file as it was, byte for byte
+        QVERIFY(second.startsWith(first));
+        const QString added = QStringDecoder("GB18030")(second.mid(first.size()));
+        QVERIFY(!added.contains(QStringLiteral("系统异常记录")));
+        QVERIFY(added.endsWith(QStringLiteral(" 登录用户：会计\r错误信息:打开员工资料出错!\r\n\r\n")));
     }
 
+    // A log of the older program, in GBK and with its own line ends, is kept as it is; an entry
+    // always begins on a line of its own.
+    void existingGbkFileIsKept_data()
+    {
+        QTest::addColumn<QString>("old");
+        QTest::newRow("ends with a line end") << QStringLiteral("系统异常记录\n\n开始于2013-7-1\n===================\n旧记录\n");
+        QTest::newRow("ends inside a line") << QStringLiteral("系统异常记录\r\n旧记录");
+    }
     void existingGbkFileIsKept()
     {
+        QFETCH(QString, old);
         QFile f(ErrorLogFileName());
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(gbk(QStringLiteral("系统异常记录\n\n开始于2013-7-1\n===================\n旧记录\n")));
+        f.write(gbk(old));
         f.close();
         WriteErrorLog(QStringLiteral("新记录"));
         const QString text = readLog();
-        QVERIFY(text.startsWith(QStringLiteral("系统异常记录\r\n\r\n开始于2013-7-1\r\n===================\r\n旧记录\r\n")));
-        QVERIFY(text.contains(QStringLiteral("错误信息:新记录")));
+        QVERIFY(text.startsWith(old));
+        const QString entry = text.mid(old.size());
+        QVERIFY(entry.startsWith(old.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\r\n")));
+        QVERIFY(entry.contains(QStringLiteral("错误信息:新记录\r\n\r\n")));
+        QVERIFY(!entry.contains(QStringLiteral("系统异常记录")));
+    }
+
+    // The log grows up to its limit; the entry that finds it there moves it to the one older
+    // copy, which replaces the copy before, and begins a new log. A log of 100 MB left by
+    // a run before the limit is moved aside the same way, without being read.
+    void fullLogIsRotatedIntoOneOlderCopy_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("rotated");
+        QTest::newRow("just below the limit") << ErrorLogLimit() - 1 << false;
+        QTest::newRow("at the limit") << ErrorLogLimit() << true;
+        QTest::newRow("100 MB") << qint64(100) * 1024 * 1024 << true;
+    }
+    void fullLogIsRotatedIntoOneOlderCopy()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, rotated);
+        QFile::remove(ErrorLogOldFileName());
+        {
+            QFile older(ErrorLogOldFileName());
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("the copy before\r\n");
+        }
+        {
+            QFile log(ErrorLogFileName());
+            QVERIFY(log.open(QIODevice::WriteOnly));
+            log.write(gbk(QStringLiteral("系统异常记录\r\n")));
+            QVERIFY(log.resize(size - 2));   // the rest zeros, as the file system gives them
+            QVERIFY(log.seek(size - 2));
+            log.write("\r\n");
+        }
+        WriteErrorLog(QStringLiteral("满了"));
+        const QFileInfo log(ErrorLogFileName());
+        const QFileInfo older(ErrorLogOldFileName());
+        if (rotated) {
+            QCOMPARE(older.size(), size);
+            QVERIFY(readLog().startsWith(QStringLiteral("系统异常记录\r\r开始于")));
+            QVERIFY(log.size() < 1024);
+        } else {
+            QCOMPARE(older.size(), qint64(17));
+            QVERIFY(log.size() > size);
+            QVERIFY(log.size() < size + 1024);
+        }
+        QFile f(ErrorLogFileName());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.seek(log.size() - 64));
+        QVERIFY(QString(QStringDecoder("GB18030")(f.read(64))).endsWith(QStringLiteral("错误信息:满了\r\n\r\n")));
+        f.close();
+        QFile::remove(ErrorLogOldFileName());
     }
 
     void unwritableLogIsSkippedSilently()

@@ -238,6 +238,37 @@ private slots:
         QCOMPARE(r.text, QStringLiteral("货品【G1 冻虾】库存不足：出库7件，库存只有3件，缺少4件"));
     }
 
+    // Goods cannot leave before they were stored: the take names the goods, the slot and the
+    // storage date, and nothing is booked; on the storage date itself they may leave.
+    void outboundBeforeTheStorageDateIsRefused_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<QString>("outdate");
+        QTest::addColumn<QString>("refusal");
+        const QString refusal = QStringLiteral("货品【G1 冻虾】在冷冻库 1行-1列的存放日期是2024-03-05，出库日期2024-03-04早于存放日期，不能出库");
+        QTest::newRow("named batch, a day early") << true << "2024-03-04" << refusal;
+        QTest::newRow("oldest stock, a day early") << false << "2024-03-04" << refusal;
+        QTest::newRow("named batch, the storage day") << true << "2024-03-05" << QString();
+        QTest::newRow("oldest stock, the storage day") << false << "2024-03-05" << QString();
+    }
+    void outboundBeforeTheStorageDateIsRefused()
+    {
+        QFETCH(bool, named);
+        QFETCH(QString, outdate);
+        QFETCH(QString, refusal);
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("B1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}}, QStringLiteral("2024-03-05"));
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 4, named ? batchOf(db, QStringLiteral("B1-L1")) : QString()}},
+                outdate);
+        const Result r = post(QStringLiteral("storeqtckm"), QStringLiteral("O1"));
+        QCOMPARE(r.code, refusal.isEmpty() ? 2 : 0);
+        QCOMPARE(r.text, refusal.isEmpty() ? r.text : refusal);
+        QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE billid = 'B1' AND inoutflag = 1")), refusal.isEmpty() ? 6.0 : 10.0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE billid = 'O1'")).toInt(), refusal.isEmpty() ? 1 : 0);
+    }
+
     void unpostingIsRefusedOnceStockHasGoneOut()
     {
         TestDatabase db;

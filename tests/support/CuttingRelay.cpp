@@ -1,0 +1,186 @@
+#include "support/CuttingRelay.h"
+
+#include "support/TestDatabase.h"
+
+#include "data/Reconnect.h"
+
+#include <QByteArray>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+// The socket a PostgreSQL client looks for in a folder (default port).
+QByteArray socketIn(const QString& dir) { return (dir + QStringLiteral("/.s.PGSQL.5432")).toLocal8Bit(); }
+
+sockaddr_un addressOf(const QByteArray& path)
+{
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof a.sun_path)
+        throw std::runtime_error("socket path too long: " + path.toStdString());
+    std::copy(path.begin(), path.end(), a.sun_path);
+    return a;
+}
+
+bool sendAll(int fd, const char* data, qsizetype n)
+{
+    while (n > 0) {
+        const ssize_t w = ::send(fd, data, size_t(n), MSG_NOSIGNAL);
+        if (w <= 0)
+            return false;
+        data += w;
+        n -= w;
+    }
+    return true;
+}
+
+quint32 bigEndian(const char* p)
+{
+    return (quint32(quint8(p[0])) << 24) | (quint32(quint8(p[1])) << 16) | (quint32(quint8(p[2])) << 8) | quint32(quint8(p[3]));
+}
+} // namespace
+
+CuttingRelay::CuttingRelay()
+{
+    m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un a = addressOf(socketIn(m_dir.path()));
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0
+        || ::listen(m_listener, 16) != 0)
+        throw std::runtime_error("the relay cannot listen");
+    m_acceptor = std::thread([this] { listen(); });
+}
+
+CuttingRelay::~CuttingRelay()
+{
+    m_stop = true;
+    m_acceptor.join();
+    {
+        std::lock_guard lock(m_mutex);
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    releaseUnnoticed();
+    ::close(m_listener);
+}
+
+void CuttingRelay::releaseUnnoticed()
+{
+    std::lock_guard lock(m_unnoticedMutex);
+    for (int fd : m_unnoticed)
+        ::close(fd);
+    m_unnoticed.clear();
+}
+
+void CuttingRelay::listen()
+{
+    while (!m_stop) {
+        pollfd p{.fd = m_listener, .events = POLLIN, .revents = 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            continue;
+        if (m_outOfReach) {
+            ::close(client);
+            continue;
+        }
+        std::lock_guard lock(m_mutex);
+        m_threads.emplace_back([this, client] { pass(client); });
+    }
+}
+
+// Passes one connection through. The client's bytes are cut into protocol messages (the first
+// one untyped: length and contents; then a type byte, a length and the contents), so that a
+// simple-query COMMIT is seen whole.
+void CuttingRelay::pass(int client)
+{
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un a = addressOf(socketIn(TestDatabase::socketDir()));
+    if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(client);
+        if (server >= 0)
+            ::close(server);
+        return;
+    }
+    QByteArray pending;
+    bool started = false;
+    bool awaitingCommitAnswer = false;
+    bool open = true;
+    char buf[65536];
+    while (open && !m_stop) {
+        pollfd p[2] = {{.fd = client, .events = POLLIN, .revents = 0}, {.fd = server, .events = POLLIN, .revents = 0}};
+        if (::poll(p, 2, 50) <= 0)
+            continue;
+        if (p[1].revents) {
+            const ssize_t n = ::recv(server, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            if (awaitingCommitAnswer) {
+                // the server has committed and answers: the client never hears it
+                m_didCut = true;
+                break;
+            }
+            if (!sendAll(client, buf, n))
+                break;
+        }
+        if (p[0].revents) {
+            const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            pending.append(buf, n);
+            for (;;) {
+                const int head = started ? 5 : 4;
+                if (pending.size() < head)
+                    break;
+                const qsizetype size = (started ? 1 : 0) + bigEndian(pending.constData() + head - 4);
+                if (pending.size() < size)
+                    break;
+                const QByteArray message = pending.left(size);
+                pending.remove(0, size);
+                const bool commit = started && message.at(0) == 'Q'
+                                    && message.mid(5).chopped(1).trimmed().toUpper() == "COMMIT";
+                started = true;
+                const Cut cut = commit ? m_cut.exchange(Nothing) : Nothing;
+                if (cut == Commit || cut == CommitUnnoticed) {
+                    m_didCut = true;
+                    open = false;
+                    if (cut == CommitUnnoticed) {
+                        ::close(client);
+                        std::lock_guard lock(m_unnoticedMutex);
+                        m_unnoticed.push_back(server);
+                        return;
+                    }
+                    break;
+                }
+                if (!sendAll(server, message.constData(), message.size())) {
+                    open = false;
+                    break;
+                }
+                if (cut == AnswerToCommit)
+                    awaitingCommitAnswer = true;
+            }
+        }
+    }
+    ::close(client);
+    ::close(server);
+}
+
+RelayedConnection::RelayedConnection(const CuttingRelay& relay, const TestDatabase& db, const QString& name) : m_name(name)
+{
+    QSqlDatabase conn = TestDatabase::addConnection(name, db.name());
+    conn.setHostName(relay.hostName());
+    if (!conn.open())
+        throw std::runtime_error("cannot connect through the relay");
+    db.signIn(name, QStringLiteral("0001"));
+    Reconnect::setReopenStep(name, [&db, name](const QSqlDatabase&) { db.signIn(name, QStringLiteral("0001")); });
+}
+
+RelayedConnection::~RelayedConnection()
+{
+    Reconnect::setReopenStep(m_name, {});
+    QSqlDatabase::database(m_name, false).close();
+    QSqlDatabase::removeDatabase(m_name);
+}
