@@ -158,8 +158,8 @@ END $$;
 -- afterwards replaces it.
 CREATE OR REPLACE FUNCTION kv_seed_root_area() RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM area) THEN
-        INSERT INTO area (lcode, name, prevno, goodsnojs) VALUES ('0001', '全部区域', '0000', '0001');
+    IF NOT EXISTS (SELECT 1 FROM dbo.area) THEN
+        INSERT INTO dbo.area (lcode, name, prevno, goodsnojs) VALUES ('0001', '全部区域', '0000', '0001');
         PERFORM bs_update_areatree('0001');
     END IF;
 END $$;

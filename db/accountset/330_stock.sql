@@ -366,10 +366,10 @@ BEGIN
     IF p_outdate < b.goodsdate THEN
         PERFORM kv_refuse(format('货品%s在%s的存放日期是%s，出库日期%s早于存放日期，不能出库',
                                  kv_goods_label(b.goodsid),
-                                 coalesce((SELECT trim(s.storename) || ' ' || trim(h.code) FROM storehuojia sh
-                                             JOIN store s ON s.storeid = sh.storeid JOIN huojia h ON h.huojiaid = sh.huojiaid
+                                 coalesce((SELECT trim(s.storename) || ' ' || trim(h.code) FROM dbo.storehuojia sh
+                                             JOIN dbo.store s ON s.storeid = sh.storeid JOIN dbo.huojia h ON h.huojiaid = sh.huojiaid
                                             WHERE sh.storeidhuojiaid = b.storeidhuojiaid),
-                                          (SELECT trim(s.storename) FROM store s WHERE s.storeid = b.storeid),
+                                          (SELECT trim(s.storename) FROM dbo.store s WHERE s.storeid = b.storeid),
                                           b.storeidhuojiaid),
                                  to_char(b.goodsdate, 'YYYY-MM-DD'), to_char(p_outdate, 'YYYY-MM-DD')));
     END IF;

@@ -330,11 +330,11 @@ DECLARE
     k    kv_statement_kind;
     id   text;
     code text;
-    unit text;
+    v_unit text;
     who  text;
 BEGIN
     SELECT * INTO k FROM dbo.kv_statement_kind WHERE kind = p_kind;
-    EXECUTE format('SELECT danweiname FROM dbo.%I WHERE billid = $1', k.tmplmaster) INTO unit USING p_billid;
+    EXECUTE format('SELECT danweiname FROM dbo.%I WHERE billid = $1', k.tmplmaster) INTO v_unit USING p_billid;
     IF NOT FOUND THEN
         RAISE EXCEPTION '报表模板不存在' USING ERRCODE = 'P0001';
     END IF;
@@ -344,7 +344,7 @@ BEGIN
     EXECUTE format('INSERT INTO dbo.%I (billid, code, billdate, yyyymm, billtype, makeman, referbillcode, danweiname, memo)
                     VALUES ($1, $2, current_date, $3, 711, $4, $5, $6, $7)', k.stmtmaster)
         USING id, code, trim(p_yearmonth), who, p_billid,
-              coalesce(nullif(unit, ''), (SELECT danweiname FROM dbo.accinfo WHERE guid = '0001')),
+              coalesce(nullif(v_unit, ''), (SELECT danweiname FROM dbo.accinfo WHERE guid = '0001')),
               k.title || ' ' || trim(p_yearmonth);
     PERFORM kv_stmt_fill(p_kind, p_billid, id, p_yearmonth);
     RETURN id;

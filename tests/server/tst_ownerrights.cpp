@@ -70,6 +70,20 @@ private slots:
                     .toInt() > 0);
     }
 
+    // Function bodies name the account set's tables with their schema, so that what a body
+    // reads does not hang on the search path it runs under (a rough reading of the source: a
+    // relation's name right after FROM, JOIN, UPDATE or INTO).
+    void functionsNameTablesWithTheirSchema()
+    {
+        const QStringList loose = rowsOf(db->owner(), QStringLiteral(
+            "SELECT DISTINCT p.proname || ': ' || c.relname FROM pg_proc p, pg_class c "
+            " WHERE p.pronamespace = 'dbo'::regnamespace AND c.relnamespace = 'dbo'::regnamespace "
+            "   AND c.relkind IN ('r', 'p', 'v', 'm') "
+            "   AND p.prolang IN (SELECT oid FROM pg_language WHERE lanname IN ('plpgsql', 'sql')) "
+            "   AND p.prosrc ~* ('(from|join|update|into)\\s+' || c.relname || '\\M(?!\\s*(:=|\\())') ORDER BY 1"));
+        QCOMPARE(loose, QStringList());
+    }
+
     // Every table and view of the account set and every scratch name a function uses gets a
     // temporary look-alike whose reading and writing is recorded, in a sequence (which keeps
     // what a failed call did) when it happens with other rights than the session's. Then every
