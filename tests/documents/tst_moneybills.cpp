@@ -38,17 +38,6 @@ void typeHead(QWidget* w, const char* name, const QString& text)
     emit edit->editingFinished();
 }
 
-// An entry of a drop-down chosen by its text.
-void choose(QWidget* w, const char* name, const QString& text)
-{
-    auto* combo = w->findChild<QComboBox*>(QString::fromLatin1(name));
-    QVERIFY2(combo, name);
-    const int i = combo->findText(text);
-    QVERIFY2(i >= 0, qPrintable(text));
-    combo->setCurrentIndex(i);
-    emit combo->activated(i);
-}
-
 void pickPartner(QWidget* w, const QString& code)
 {
     whenModal([code](QWidget* d) { pickRow(d, QStringLiteral("CODE"), code); });
@@ -136,8 +125,8 @@ private slots:
         MessageRecorder boxes;
         auto w = openWindow<TFormBillROOT>(window);
         click(w.get(), QStringLiteral("ToolButtonNEW"));
-        choose(w.get(), "wwDBLookupCombo5", account);
-        choose(w.get(), "wwDBLookupCombo2", QStringLiteral("现金"));
+        chooseText(w.get(), "wwDBLookupCombo5", account);
+        chooseText(w.get(), "wwDBLookupCombo2", QStringLiteral("现金"));
         QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("STOREID"), QStringLiteral("0002")));
         QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("QUANTITY"), QStringLiteral("120.5")));
         click(w.get(), QStringLiteral("ButtonADD"));
@@ -186,15 +175,15 @@ private slots:
              [](TFormBillROOT* w) {
                  pickPartner(w, QStringLiteral("00000002"));
                  typeHead(w, "wwDBEditSUMAMT", QStringLiteral("500"));
-                 choose(w, "wwDBLookupComboBANK", QStringLiteral("工商银行"));
-                 choose(w, "wwDBLookupComboPAYTYPE", QStringLiteral("银行转账"));
+                 chooseText(w, "wwDBLookupComboBANK", QStringLiteral("工商银行"));
+                 chooseText(w, "wwDBLookupComboPAYTYPE", QStringLiteral("银行转账"));
              },
              QStringLiteral("client 00000002 0.00 500.00|bank 02 500.00 0.00"), "伍佰圆整"},
             {"FormMOVEBILL", "storemovem",
              [](TFormBillROOT* w) {
                  typeHead(w, "wwDBEditDISCAMT", QStringLiteral("1000"));
-                 choose(w, "wwDBLookupComboVENDOR", QStringLiteral("工商银行"));
-                 choose(w, "wwDBLookupComboBUMEN", QStringLiteral("现金"));
+                 chooseText(w, "wwDBLookupComboVENDOR", QStringLiteral("工商银行"));
+                 chooseText(w, "wwDBLookupComboBUMEN", QStringLiteral("现金"));
              },
              QStringLiteral("|bank 01 1000.00 0.00,bank 02 0.00 1000.00"), "壹仟圆整"},
             {"FormYunFeiFKBILL", "storeyunfeifkm",
@@ -205,8 +194,8 @@ private slots:
                  QCOMPARE(comboDlg(w, "wwDBComboDlg1")->text(), QStringLiteral("安捷物流"));
                  typeHead(w, "wwDBEditDISCAMT", QStringLiteral("800"));
                  typeHead(w, "wwDBEditSUMAMT", QStringLiteral("50"));
-                 choose(w, "wwDBLookupComboBANK", QStringLiteral("现金"));
-                 choose(w, "wwDBLookupComboPAYTYPE", QStringLiteral("现金"));
+                 chooseText(w, "wwDBLookupComboBANK", QStringLiteral("现金"));
+                 chooseText(w, "wwDBLookupComboPAYTYPE", QStringLiteral("现金"));
              },
              QStringLiteral("carrier 02 0.00 850.00|bank 01 0.00 800.00"), "捌佰圆整"},
         };
@@ -286,7 +275,7 @@ private:
         QCOMPARE(w->windowTitle(), QStringLiteral("销售收款"));
         click(w.get(), QStringLiteral("ToolButtonNEW"));
         QCOMPARE(w->qryMaster->value(QStringLiteral("BILLTYPE")).toInt(), 4);
-        choose(w.get(), "wwDBLookupComboSFKTYPE", QStringLiteral("应收帐款"));
+        chooseText(w.get(), "wwDBLookupComboSFKTYPE", QStringLiteral("应收帐款"));
         pickPartner(w.get(), kCustomer);
         QCOMPARE(comboDlg(w.get(), "wwDBComboDlg1")->text(), QStringLiteral("上海海鲜批发有限公司"));
         // the opening balance first, then the bills by date
@@ -313,8 +302,8 @@ private:
         click(w.get(), QStringLiteral("ToolButtonPOST"));
         QCOMPARE(boxes.last(), QStringLiteral("收款方式不能为空。"));
         QVERIFY(w->qryMaster->isEditing());
-        choose(w.get(), "wwDBLookupComboPAYTYPE", QStringLiteral("银行转账"));
-        choose(w.get(), "wwDBLookupComboBANK", QStringLiteral("工商银行"));
+        chooseText(w.get(), "wwDBLookupComboPAYTYPE", QStringLiteral("银行转账"));
+        chooseText(w.get(), "wwDBLookupComboBANK", QStringLiteral("工商银行"));
         // a line typed one cent short leaves 0.01 unallocated
         QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("AMT"), QStringLiteral("499.99")));
         QCOMPARE(w->qryMaster->value(QStringLiteral("WFPAMT")).value<Decimal>().toString(2), QStringLiteral("0.01"));
@@ -395,7 +384,7 @@ private:
         click(reg.get(), QStringLiteral("ToolButtonPOST"));
         QCOMPARE(boxes.last(), QStringLiteral("发票号不能为空。"));
         typeHead(reg.get(), "wwDBEditINVOICECODE", QStringLiteral("No.0001"));
-        choose(reg.get(), "wwDBLookupComboINVOICEFLAG", QStringLiteral("增值税发票"));
+        chooseText(reg.get(), "wwDBLookupComboINVOICEFLAG", QStringLiteral("增值税发票"));
         click(reg.get(), QStringLiteral("ToolButtonPOST"));
         QVERIFY(!reg->DBOperation1->NeedSaveFlag);
         click(reg.get(), QStringLiteral("ToolButton1"));
@@ -428,10 +417,10 @@ private:
         auto w = openWindow<TFormCGFKBILL>(QStringLiteral("FormCGFKBILL"));
         QCOMPARE(w->ButtonSelectMB->text(), QStringLiteral("自动付款"));
         click(w.get(), QStringLiteral("ToolButtonNEW"));
-        choose(w.get(), "wwDBLookupComboSFKTYPE", QStringLiteral("预付帐款"));
+        chooseText(w.get(), "wwDBLookupComboSFKTYPE", QStringLiteral("预付帐款"));
         pickPartner(w.get(), kVendor);
         QVERIFY(w->qryDetail->isEmpty());
-        choose(w.get(), "wwDBLookupComboSFKTYPE", QStringLiteral("应付帐款"));
+        chooseText(w.get(), "wwDBLookupComboSFKTYPE", QStringLiteral("应付帐款"));
         QCOMPARE(rows(w->qryDetail, {"REBILLID", "REBILLCODE", "REBILL_WS_AMT"}),
                  (QStringList{kVendor + QStringLiteral("|期初应付款|3000"), bought + QStringLiteral("|CGRK") + bought + QStringLiteral("|800")}));
         // 3500 paid, 100 waived: the opening 3000 and 600 of the purchase
@@ -441,8 +430,8 @@ private:
         QCOMPARE(rows(w->qryDetail, {"AMT"}), (QStringList{"3000", "600"}));
         click(w.get(), QStringLiteral("ToolButtonPOST"));
         QCOMPARE(boxes.last(), QStringLiteral("付款方式不能为空。"));
-        choose(w.get(), "wwDBLookupComboPAYTYPE", QStringLiteral("现金"));
-        choose(w.get(), "wwDBLookupComboBANK", QStringLiteral("现金"));
+        chooseText(w.get(), "wwDBLookupComboPAYTYPE", QStringLiteral("现金"));
+        chooseText(w.get(), "wwDBLookupComboBANK", QStringLiteral("现金"));
         click(w.get(), QStringLiteral("ToolButtonPOST"));
         QVERIFY2(!w->DBOperation1->NeedSaveFlag, qPrintable(boxes.texts().join(QLatin1Char('\n'))));
         click(w.get(), QStringLiteral("ToolButton1"));
