@@ -30,23 +30,48 @@ BEGIN
     END IF;
 END $$;
 
--- Weight of a line: its QUANTITY where the bill keeps one, else pieces times weight per piece.
+-- A line's QUANTITY is its weight in tons, as the goods-line windows show and price it; the stock
+-- flows and balances keep kilograms. A line without one weighs its pieces times the weight per
+-- piece (DANZHONG, kilograms).
+CREATE OR REPLACE FUNCTION kv_kg(p_tons numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+    SELECT coalesce(p_tons, 0) * 1000
+$$;
+
+-- Kilograms of the flows as tons, for a window that shows a weight under a "(吨)" heading.
+CREATE OR REPLACE FUNCTION kv_tons(p_kg numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+    SELECT round(coalesce(p_kg, 0) / 1000, 6)
+$$;
+
+-- Weight of a line in kilograms, as it enters or leaves stock.
 CREATE OR REPLACE FUNCTION kv_line_weight(l kv_billd) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN coalesce(l.quantity, 0) <> 0 THEN kv_kg(l.quantity)
+                ELSE coalesce(l.unitqty, 0) * coalesce(l.danzhong, 0) END
+$$;
+
+-- The weight a per-weight price applies to, in the line's own unit: tons where the line keeps
+-- a QUANTITY, else pieces times the weight per piece.
+CREATE OR REPLACE FUNCTION kv_line_priced(l kv_billd) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
     SELECT coalesce(nullif(l.quantity, 0), coalesce(l.unitqty, 0) * coalesce(l.danzhong, 0))
+$$;
+
+-- Cost per weight of a line, in the unit its price is per: p_kg is what left stock for it.
+CREATE OR REPLACE FUNCTION kv_line_costprice(p_quantity numeric, p_cost numeric, p_kg numeric) RETURNS numeric
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN p_kg > 0 THEN round(p_cost / CASE WHEN coalesce(p_quantity, 0) <> 0 THEN p_kg / 1000 ELSE p_kg END, 6) END
 $$;
 
 -- Goods amount of a line: per weight (PRICETYPE 1) or per piece (0), with the discount.
 CREATE OR REPLACE FUNCTION kv_line_amount(l kv_billd, p_price numeric DEFAULT NULL) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$
     SELECT kv_money(coalesce(l.disc, 100) * 0.01 * coalesce(p_price, l.unitprice, 0)
-                    * CASE WHEN coalesce(l.pricetype, 1) = 0 THEN coalesce(l.unitqty, 0) ELSE kv_line_weight(l) END)
+                    * CASE WHEN coalesce(l.pricetype, 1) = 0 THEN coalesce(l.unitqty, 0) ELSE kv_line_priced(l) END)
 $$;
 
 -- The same with tax (TAXAMT), where the line has a tax rate.
 CREATE OR REPLACE FUNCTION kv_line_taxamount(l kv_billd) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
     SELECT CASE WHEN coalesce(l.taxrate, 0) = 0 THEN kv_line_amount(l)
                 ELSE kv_money(coalesce(l.disc, 100) * 0.01 * coalesce(l.unitprice, 0)
-                              * CASE WHEN coalesce(l.pricetype, 1) = 0 THEN coalesce(l.unitqty, 0) ELSE kv_line_weight(l) END
+                              * CASE WHEN coalesce(l.pricetype, 1) = 0 THEN coalesce(l.unitqty, 0) ELSE kv_line_priced(l) END
                               * (l.taxrate + 100) / 100) END
 $$;
 
@@ -661,7 +686,7 @@ BEGIN
             i := array_position(bids, l.batchrefid::bigint);
             b := bs[i];
             f := kv_take_row(m, k, l, b, pieces,
-                             CASE WHEN coalesce(l.quantity, 0) <> 0 THEN l.quantity
+                             CASE WHEN coalesce(l.quantity, 0) <> 0 THEN kv_kg(l.quantity)
                                   ELSE pieces * coalesce(b.danzhong, l.danzhong, 0) END, p_outdate, bals);
             bs[i] := kv_batch_left(b, f);
             outs := outs || f;
@@ -678,7 +703,7 @@ BEGIN
         END IF;
         items := items || l.itemno::text;
         costs := costs || cost;
-        prices := prices || CASE WHEN takew > 0 THEN round(cost / takew, 6) END;
+        prices := prices || kv_line_costprice(l.quantity, cost, takew);
         total := total + cost;
     END LOOP;
     PERFORM kv_take_write(outs, bs);

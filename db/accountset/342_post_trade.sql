@@ -1,7 +1,7 @@
 -- Bookings of the other stock bills, the direct shipment, orders and contracts.
 
--- Stocktaking: each line's counted pieces and weight against the company's stock of the goods
--- in the line's store when the bill is posted; a surplus enters stock at the average cost,
+-- Stocktaking: each line's counted pieces and weight (tons) against the company's stock of the
+-- goods in the line's store when the bill is posted; a surplus enters stock at the average cost,
 -- a shortage leaves it.
 CREATE OR REPLACE FUNCTION kv_post_stocktake(m jsonb, k billkind) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
@@ -23,7 +23,7 @@ BEGIN
           ORDER BY id FOR UPDATE;
         SELECT * INTO st FROM kv_stock_of(l.storeid, l.goodsid);
         dp := coalesce(l.unitqty, 0) - st.pieces;
-        dw := coalesce(l.quantity, 0) - st.weight;
+        dw := kv_kg(l.quantity) - st.weight;
         IF dp > 0 OR (dp = 0 AND dw > 0) THEN
             SELECT e.eprice INTO avg FROM get_eprice(l.goodsid, loc.storeid) e;
             PERFORM kv_stock_in(m, k, l, '9999', l.storeid, dp, greatest(dw, 0), round(avg * greatest(dw, 0), 2));
@@ -72,7 +72,7 @@ BEGIN
     PERFORM kv_client_flow(m, k, v_client, flag, coalesce((m->>'invoiceamt')::numeric, 0), 0, '加工费');
 END $$;
 
--- Cutting: the source goods of the head (STOREID, GOODSID, SUMQTY pieces, INVOICEAMT weight)
+-- Cutting: the source goods of the head (STOREID, GOODSID, SUMQTY pieces, INVOICEAMT tons)
 -- leave the company's stock; the products on the lines enter it carrying the source's cost and
 -- the processing cost (DISCAMT), shared by their line amounts (by weight when they have none).
 CREATE OR REPLACE FUNCTION kv_post_cutting(m jsonb, k billkind) RETURNS void LANGUAGE plpgsql AS $$
@@ -95,7 +95,7 @@ BEGIN
       WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = src.goodsid AND d.clientid = '9999'
         AND d.storeid = src.storeid ORDER BY d.id FOR UPDATE;
     SELECT * INTO taken FROM kv_take_fifo(m, k, src, '9999', src.storeid, coalesce((m->>'sumqty')::numeric, 0),
-                                          coalesce((m->>'invoiceamt')::numeric, 0), day);
+                                          kv_kg((m->>'invoiceamt')::numeric), day);
     total := taken.cost + coalesce((m->>'discamt')::numeric, 0);
     EXECUTE format('SELECT count(*), coalesce(sum(kv_money(coalesce(unitprice, 0) * CASE WHEN coalesce(pricetype, 1) = 0
                                     THEN coalesce(unitqty, 0) ELSE coalesce(quantity, 0) END)), 0)
@@ -156,7 +156,7 @@ BEGIN
     PERFORM kv_lock_order_lines(k, m->>'billid', 'storexsddd');
     FOR l IN EXECUTE format('SELECT * FROM dbo.%I WHERE billid = $1 ORDER BY itemno', k.linestable) USING m->>'billid' LOOP
         buy := buy + kv_money(coalesce(l.cgunitprice, 0)
-                              * CASE WHEN coalesce(l.pricetype, 1) = 0 THEN coalesce(l.unitqty, 0) ELSE kv_line_weight(l) END);
+                              * CASE WHEN coalesce(l.pricetype, 1) = 0 THEN coalesce(l.unitqty, 0) ELSE kv_line_priced(l) END);
         sell := sell + kv_line_taxamount(l);
         weight := weight + coalesce(l.quantity, 0);
         PERFORM kv_execute_order_line(m, k, 'storexsddd', l);

@@ -38,8 +38,3 @@ RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
        AND (kv_unset(p_empid) OR r_empid = p_empid)
        AND (kv_unset(p_bumenid) OR r_bumenid = p_bumenid)
 $$;
-
--- Weights are kept in kilograms; reports show tons under their "(吨)" headings.
-CREATE OR REPLACE FUNCTION kv_tons(p_kg numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
-    SELECT round(coalesce(p_kg, 0) / 1000, 6)
-$$;

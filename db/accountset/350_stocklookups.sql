@@ -157,9 +157,10 @@ BEGIN
     END IF;
 END $$;
 
+-- The lookups below answer windows that show or compare the weight in tons.
 CREATE OR REPLACE FUNCTION get_mqty_eqty_2011(p_goodsid text, p_storeid text)
 RETURNS TABLE (meqty numeric, eqty numeric) LANGUAGE sql STABLE AS $$
-    SELECT s.pieces, s.weight FROM kv_stock_of(p_storeid, p_goodsid) s
+    SELECT s.pieces, kv_tons(s.weight) FROM kv_stock_of(p_storeid, p_goodsid) s
 $$;
 
 CREATE OR REPLACE FUNCTION getgoodsidmeqty(p_storeid text, p_goodsid text, p_yyyymm text DEFAULT NULL)
@@ -169,7 +170,7 @@ $$;
 
 CREATE OR REPLACE FUNCTION getgoodsideqty(p_storeid text, p_goodsid text, p_yyyymm text DEFAULT NULL)
 RETURNS TABLE (eqty numeric) LANGUAGE sql STABLE AS $$
-    SELECT s.weight FROM kv_stock_of(p_storeid, p_goodsid) s
+    SELECT kv_tons(s.weight) FROM kv_stock_of(p_storeid, p_goodsid) s
 $$;
 
 -- Unit cost of the company's stock of a goods item in a store (per weight).
@@ -218,7 +219,7 @@ LANGUAGE sql STABLE AS $$
            coalesce((SELECT max(unitprice) FROM cg WHERE pricetype = 0), 0),
            coalesce((SELECT min(unitprice) FROM cg WHERE pricetype = 0), 0),
            coalesce((SELECT round(avg(unitprice), 6) FROM cg WHERE pricetype = 0), 0),
-           st.pieces, st.weight
+           st.pieces, kv_tons(st.weight)
       FROM st
 $$;
 
@@ -227,7 +228,7 @@ $$;
 CREATE OR REPLACE FUNCTION storeledger_bj(p_yyyymm text, p_flag integer)
 RETURNS TABLE (goodsid varchar, meqty numeric, eqty numeric, downqty numeric, topqty numeric)
 LANGUAGE sql STABLE AS $$
-    SELECT g.goodsid, coalesce(s.pieces, 0), coalesce(s.weight, 0), g.downqty, g.topqty
+    SELECT g.goodsid, coalesce(s.pieces, 0), kv_tons(s.weight), g.downqty, g.topqty
       FROM dbo.goods g
       LEFT JOIN (SELECT d.goodsid, sum(d.eqty) AS pieces, sum(d.equantity) AS weight
                    FROM dbo.detailbillflow d WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.clientid = '9999'

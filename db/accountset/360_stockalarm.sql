@@ -1,6 +1,7 @@
 -- The purchase order of the stock alarm: one open order (made by the session's operator on the
 -- given day) with a line per goods item whose stock lies below its minimum, for the pieces up to its
--- maximum (up to the minimum when it has none). The vendor is left for the buyer to choose.
+-- maximum (up to the minimum when it has none), weighed in tons from the goods' kilograms a piece.
+-- The vendor is left for the buyer to choose.
 CREATE OR REPLACE FUNCTION storeledger_bj_creat_cgdd(p_yyyymm text, p_sysdate text, p_makeman text)
 RETURNS TABLE (returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
@@ -18,7 +19,7 @@ BEGIN
     FOR r IN SELECT b.goodsid, b.meqty, b.downqty, b.topqty, g.danzhong
                FROM storeledger_bj(p_yyyymm, 1) b JOIN dbo.goods g ON g.goodsid = b.goodsid ORDER BY g.code LOOP
         INSERT INTO dbo.storecgddd (itemno, billid, goodsid, pricetype, unitqty, quantity)
-        SELECT k.r_keyvalue, id, r.goodsid, 0, q, round(q * coalesce(r.danzhong, 0), 3)
+        SELECT k.r_keyvalue, id, r.goodsid, 0, q, round(kv_tons(q * coalesce(r.danzhong, 0)), 3)
           FROM getkeyvalue('STORECGDDD') k,
                LATERAL (SELECT CASE WHEN coalesce(r.topqty, 0) > r.downqty THEN r.topqty ELSE r.downqty END - r.meqty AS q) x;
         n := n + 1;

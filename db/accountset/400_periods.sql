@@ -216,7 +216,7 @@ BEGIN
                 AND linestable IN (SELECT table_name FROM information_schema.columns
                                     WHERE table_schema = 'dbo' AND column_name = 'cbamt') LOOP
         EXECUTE format(
-            'UPDATE dbo.%I d SET cbamt = s.amt, aprice = CASE WHEN s.w > 0 THEN round(s.amt / s.w, 6) END
+            'UPDATE dbo.%I d SET cbamt = s.amt, aprice = kv_line_costprice(d.quantity, s.amt, s.w)
                FROM pg_temp.kv_recalc_lines s
               WHERE s.billtable = $1 AND d.itemno = s.itemno AND d.cbamt IS DISTINCT FROM s.amt', k.linestable)
           USING k.mastertable;

@@ -34,7 +34,8 @@ LANGUAGE sql STABLE AS $$
     transit AS (
         SELECT l.goodsid,
                sum(greatest(coalesce(l.unitqty, 0) - coalesce(l.wcunitqty, 0) - coalesce(l.zzunitqty, 0), 0)) AS pieces,
-               sum(greatest(coalesce(l.quantity, 0) - coalesce(l.wcquantity, 0) - coalesce(l.zzquantity, 0), 0)) AS weight
+               -- order lines keep tons, as the flows' kilograms below
+               kv_kg(sum(greatest(coalesce(l.quantity, 0) - coalesce(l.wcquantity, 0) - coalesce(l.zzquantity, 0), 0))) AS weight
           FROM dbo.storecgddd l
           JOIN dbo.storecgddm m ON m.billid = l.billid
          WHERE m.flagpost = 1 AND coalesce(m.sflag, 0) = 0

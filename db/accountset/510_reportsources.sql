@@ -11,16 +11,19 @@ DO $$
 DECLARE
     parts text[];
     k record;
-    -- the line's weight and goods amount as posting books them (kv_line_weight, kv_line_amount)
+    -- the weight a line's price is per and its goods amount as posting books them (kv_line_priced,
+    -- kv_line_amount)
     booked constant text := 'coalesce(nullif(l.quantity, 0), coalesce(l.unitqty, 0) * coalesce(l.danzhong, 0))';
     basis text := 'coalesce(l.disc, 100) * 0.01 * coalesce(%s, 0) * CASE WHEN coalesce(l.pricetype, 1) = 0 '
                   'THEN coalesce(l.unitqty, 0) ELSE ' || booked || ' END';
     -- a line that does not repeat the weight per piece (transfers, loose-storage outbound) weighs
     -- by the batch it took from, else by the goods' own
-    weight constant text := 'coalesce(nullif(l.quantity, 0), coalesce(l.unitqty, 0) * coalesce(nullif(l.danzhong, 0), '
+    -- (kilograms: a line's QUANTITY is in tons)
+    weight constant text := 'CASE WHEN coalesce(l.quantity, 0) <> 0 THEN kv_kg(l.quantity) '
+                            'ELSE coalesce(l.unitqty, 0) * coalesce(nullif(l.danzhong, 0), '
                             '(SELECT f.inquantity / nullif(f.inqty, 0) FROM dbo.detailbillflow f '
                             '  WHERE f.id = CASE WHEN l.batchrefid ~ ''^[0-9]+$'' THEN l.batchrefid::bigint END), '
-                            '(SELECT g.danzhong FROM dbo.goods g WHERE g.goodsid = l.goodsid), 0))';
+                            '(SELECT g.danzhong FROM dbo.goods g WHERE g.goodsid = l.goodsid), 0) END';
     amt text;
     taxamt text;
     cost text;
@@ -91,10 +94,10 @@ CREATE VIEW viewcgrkgoodscode AS SELECT * FROM dbo.viewcgrk;
 -- (loose- and package-storage outbound), stocktaking and transfers.
 CREATE VIEW viewqtrkgoodscode AS SELECT * FROM dbo.kv_rptrows WHERE billtable IN ('storeqtrkm', 'storeqgdm', 'storebcrkm');
 CREATE VIEW viewqtckgoodscode AS SELECT * FROM dbo.kv_rptrows WHERE billtable IN ('storeqtckm', 'storebcckm');
--- A stocktaking line keeps the counted weight and pieces in QUANTITY and UNITQTY and the book
--- weight and pieces in PRICE and UNITPRICE.
+-- A stocktaking line keeps the counted weight (tons) and pieces in QUANTITY and UNITQTY and the
+-- book weight (tons) and pieces in PRICE and UNITPRICE.
 CREATE VIEW viewckpdgoodscode AS
-SELECT r.*, kv_tons(r.price) AS bookquantity, r.unitprice AS bookunitqty
+SELECT r.*, r.price AS bookquantity, r.unitprice AS bookunitqty
   FROM dbo.kv_rptrows r WHERE billtable = 'storeckpdm';
 CREATE VIEW viewckdbgoodscode AS
 SELECT r.*, r.storeid AS outstoreid FROM dbo.kv_rptrows r WHERE billtable = 'storeckdbm';
@@ -198,9 +201,9 @@ RETURNS SETOF kv_orderline
 LANGUAGE sql STABLE AS $$
     SELECT r.itemno, r.billid, r.billtype, r.code, r.billdate,
            CASE WHEN r.billtable = 'storecgddm' THEN r.vendorname ELSE r.clientname END, r.goodscode, r.goodsname,
-           r.specname, r.modelname, r.unit, r.unitqty, r.quantity, r.taxamt, r.wcunitqty, kv_tons(r.wcquantity), x.wc,
-           r.zzunitqty, kv_tons(r.zzquantity), r.taxamt - x.wc - x.wei, r.unitqty - r.wcunitqty - r.zzunitqty,
-           r.quantity - kv_tons(r.wcquantity) - kv_tons(r.zzquantity), x.wei
+           r.specname, r.modelname, r.unit, r.unitqty, r.quantity, r.taxamt, r.wcunitqty, r.wcquantity, x.wc,
+           r.zzunitqty, r.zzquantity, r.taxamt - x.wc - x.wei, r.unitqty - r.wcunitqty - r.zzunitqty,
+           r.quantity - r.wcquantity - r.zzquantity, x.wei
       FROM kv_rpt_select(ARRAY[p_table], p_from, p_to, p_storeid, p_clientid, p_vendorid, p_empid, p_bumenid,
                          p_goodscode, p_lcode, p_modelname, p_hidedone, p_hidestopped) r
      CROSS JOIN LATERAL (SELECT CASE WHEN r.unitqty <> 0 THEN round(r.taxamt * r.wcunitqty / r.unitqty, 2) ELSE 0 END AS wc,

@@ -99,9 +99,10 @@ private slots:
         QVERIFY(w->qryDetail->value(QStringLiteral("UNITPRICE")).isNull());
         QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("STOREID"), QStringLiteral("01")));
         QCOMPARE(w->qryDetail->fieldByName(QStringLiteral("UNITPRICE")).asDecimal().toString(3), QStringLiteral("100.000"));
-        QCOMPARE(w->qryDetail->fieldByName(QStringLiteral("PRICE")).asDecimal().toString(3), QStringLiteral("2000.000"));
+        // the book weight in tons: 100 pieces of 20 kg
+        QCOMPARE(w->qryDetail->fieldByName(QStringLiteral("PRICE")).asDecimal().toString(3), QStringLiteral("2.000"));
         QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 95));
-        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("QUANTITY"), 2000));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("QUANTITY"), 2));
         QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("MYKQTY")), QStringLiteral("-5.000"));
         QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("YKQTY")), QString());
         // the book columns only show what the server said

@@ -248,7 +248,7 @@ private slots:
         FillBookQty(row);
         QCOMPARE((QStringList{number(row, "DXSPrice"), number(row, "MXSPrice"), text(row, "MQTY"), text(row, "EQTY"),
                               number(row, "UNITPRICE"), number(row, "PRICE")}),
-                 (QStringList{"48000", "480", "7", "140", "7", "140"}));
+                 (QStringList{"48000", "480", "7", "0.14", "7", "0.14"}));
         // the client's goods on 01H1 are not the company's stock
         row.setValue(QStringLiteral("STOREID"), QStringLiteral("01H1"));
         FillBookQty(row);

@@ -62,7 +62,7 @@ class TestTradeReports : public QObject, ReportAccountSet
     }
 
 private slots:
-    // Opening stock of 10 shrimp-free goods G3 (200 kg for 800), a purchase of G3 and G1, two
+    // Opening stock of 10 shrimp-free goods G3 (0.2 t for 800), a purchase of G3 and G1, two
     // sales, a transfer of one G3 piece, a client's loose-storage inbound and outbound of G1,
     // three sales orders (done, stopped, open) and the two kinds of storage contract.
     void initTestCase()
@@ -79,7 +79,7 @@ private slots:
         head(*db, QStringLiteral("storecshm"), QStringLiteral("CS1"), {{QStringLiteral("billdate"), QStringLiteral("2024-02-20")}});
         line(*db, QStringLiteral("storecshd"), QStringLiteral("CS1"), QStringLiteral("CS1-L1"),
              {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("goodsid"), QStringLiteral("G3")},
-              {QStringLiteral("unitqty"), 10}, {QStringLiteral("quantity"), 200}, {QStringLiteral("unitprice"), 4},
+              {QStringLiteral("unitqty"), 10}, {QStringLiteral("quantity"), 0.2}, {QStringLiteral("unitprice"), 4000},
               {QStringLiteral("pricetype"), 1}});
         QCOMPARE(post(QStringLiteral("storecshm"), QStringLiteral("CS1")).code, 2);
         db->exec(QStringLiteral("UPDATE accinfo SET status = 1"));
@@ -128,8 +128,8 @@ private slots:
         head(*db, QStringLiteral("storeckpdm"), QStringLiteral("PD1"), {{QStringLiteral("billdate"), QStringLiteral("2024-03-20")}});
         line(*db, QStringLiteral("storeckpdd"), QStringLiteral("PD1"), QStringLiteral("PD1-L1"),
              {{QStringLiteral("storeid"), QStringLiteral("02H2")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
-              {QStringLiteral("unitqty"), 3}, {QStringLiteral("unitprice"), 3}, {QStringLiteral("quantity"), 60},
-              {QStringLiteral("price"), 60}});
+              {QStringLiteral("unitqty"), 3}, {QStringLiteral("unitprice"), 3}, {QStringLiteral("quantity"), 0.06},
+              {QStringLiteral("price"), 0.06}});
         QCOMPARE(post(QStringLiteral("storeckpdm"), QStringLiteral("PD1")).code, 2);
 
         coldIn(*db, QStringLiteral("IN1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 50}}, QStringLiteral("2024-03-02"));
@@ -295,7 +295,7 @@ private slots:
             QCOMPARE(d("MEQTY"), num(*db, QStringLiteral("SELECT sum(eqty) FROM detailbillflow WHERE inoutflag = 1 AND goodsid = ?"), {goods}));
             QCOMPARE(d("EAMOUNT"), num(*db, QStringLiteral("SELECT coalesce(sum(eamount), 0) FROM storebalance WHERE goodsid = ?"), {goods}));
         }
-        // G3 opening: 200 kg for 800
+        // G3 opening: 0.2 t (200 kg) for 800
         QCOMPARE(ds->valueAt(1, QStringLiteral("BQTY")).toDouble(), 0.2);
         QCOMPARE(ds->valueAt(1, QStringLiteral("BAMOUNT")).toDouble(), 800.0);
         QCOMPARE(w->AcReport1.variable(QStringLiteral("本期结存数量")), w->DetailGrid->footer(QStringLiteral("EQTY")));

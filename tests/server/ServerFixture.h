@@ -80,6 +80,17 @@ inline void line(const TestDatabase& db, const QString& table, const QString& bi
     insertRow(db, table, values);
 }
 
+// A purchase inbound bill of the company as the goods-line window writes it: pieces and tons of a
+// goods item into store 01 from V1 at a price per ton, with further line columns as given.
+inline void purchaseIn(const TestDatabase& db, const QString& billid, const QString& goods, double pieces, double tons, double perTon,
+                       QVariantMap more = {})
+{
+    head(db, QStringLiteral("storecgrkm"), billid, {{QStringLiteral("vendorid"), QStringLiteral("V1")}, {QStringLiteral("clientid"), QStringLiteral("9999")}});
+    more.insert({{QStringLiteral("storeid"), QStringLiteral("01")}, {QStringLiteral("goodsid"), goods}, {QStringLiteral("unitqty"), pieces},
+                 {QStringLiteral("quantity"), tons}, {QStringLiteral("unitprice"), perTon}, {QStringLiteral("pricetype"), 1}});
+    line(db, QStringLiteral("storecgrkd"), billid, billid + QStringLiteral("-L1"), more);
+}
+
 // A started account set with two stores, three shelves (so six slots), a client, a vendor, an
 // account, a carrier and three goods: G1 on a daily tariff by weight, G2 per piece by month,
 // G3 without tariff.

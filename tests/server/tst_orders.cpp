@@ -28,11 +28,8 @@ void order(const TestDatabase& db, const QString& master, const QString& billid,
 // A purchase inbound bill of the company pulling pieces and weight of an order line.
 void inbound(const TestDatabase& db, const QString& billid, const QString& orderLine, double pieces, double weight)
 {
-    head(db, QStringLiteral("storecgrkm"), billid, {{QStringLiteral("vendorid"), QStringLiteral("V1")}, {QStringLiteral("clientid"), QStringLiteral("9999")}});
-    line(db, QStringLiteral("storecgrkd"), billid, billid + QStringLiteral("-L1"),
-         {{QStringLiteral("storeid"), QStringLiteral("01")}, {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), pieces},
-          {QStringLiteral("quantity"), weight}, {QStringLiteral("unitprice"), 1000}, {QStringLiteral("pricetype"), 1},
-          {QStringLiteral("recode"), orderLine.section(QLatin1Char('-'), 0, 0)}, {QStringLiteral("reitemno"), orderLine}});
+    purchaseIn(db, billid, QStringLiteral("G3"), pieces, weight, 1000,
+               {{QStringLiteral("recode"), orderLine.section(QLatin1Char('-'), 0, 0)}, {QStringLiteral("reitemno"), orderLine}});
 }
 
 // A direct shipment to C1 from V1 pulling a sales order line.
@@ -51,10 +48,10 @@ QString executed(const TestDatabase& db, const QString& lines, const QString& it
         .toString();
 }
 
-// Stock of G3 in store 01 of the company: pieces/weight/amount.
+// Stock of G3 in store 01 of the company: pieces/tons/amount.
 QString stock(const TestDatabase& db, const QString& goods = QStringLiteral("G3"))
 {
-    return db.scalar(QStringLiteral("SELECT coalesce(sum(meqty), 0)::float8 || '/' || coalesce(sum(eqty), 0)::float8 || '/' || "
+    return db.scalar(QStringLiteral("SELECT coalesce(sum(meqty), 0)::float8 || '/' || kv_tons(sum(eqty))::float8 || '/' || "
                                     "coalesce(sum(eamount), 0)::float8 FROM storebalance WHERE goodsid = ? AND clientid = '9999'"),
                      {goods})
         .toString();
