@@ -156,6 +156,8 @@ private slots:
             QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE coalesce(trim(zhongliangdanwei), '') = ''")
                                    .arg(lines)).toInt(), 0);
         }
+        // a sale line names the storage date of the goods it takes (存放日期)
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storexsckd WHERE goodsdate IS NULL")).toInt(), 0);
         // keys drawn now do not collide with the demo rows
         const struct { const char* table; const char* sql; } keyed[] = {
             {"GOODS", "SELECT count(*) FROM goods WHERE goodsid = ?"},
