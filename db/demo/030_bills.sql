@@ -72,21 +72,25 @@ DECLARE
 
 BEGIN
     buy := (SELECT r_keyvalue FROM getkeyvalue('STORECGRKM'));
-    INSERT INTO storecgrkm (billid, code, billtype, billdate, yyyymm, makeman, vendorid, clientid, yaopiaoflag, memo)
+    -- heads carry their pieces and lines their weight unit, as the windows write them
+    INSERT INTO storecgrkm (billid, code, billtype, billdate, yyyymm, makeman, vendorid, clientid, yaopiaoflag, sumqty, memo)
     VALUES (buy, (SELECT bill_no_selfd FROM get_bill_no('STORECGRKM', today::text, 'RK')), 1, today, period,
-            '系统管理员', '00000001', '9999', 1, '演示采购');
-    INSERT INTO storecgrkd (itemno, billid, goodsid, storeid, unitqty, danzhong, unitprice, pricetype)
-    VALUES (kv_pad(kv_next('STORECGRKD'), 8), buy, '00000006', '0200000008', 30, 18, 60, 0);
+            '系统管理员', '00000001', '9999', 1, 30, '演示采购');
+    INSERT INTO storecgrkd (itemno, billid, goodsid, storeid, unitqty, danzhong, zhongliangdanwei, unitprice, pricetype)
+    VALUES (kv_pad(kv_next('STORECGRKD'), 8), buy, '00000006', '0200000008', 30, 18, '公斤', 60, 0);
     SELECT * INTO r FROM store_tally(buy, 'STORECGRKM');
     IF r.flagreturn00 <> 2 THEN RAISE EXCEPTION 'demo purchase: %', r.returnstring00; END IF;
 
     FOR i IN 1..2 LOOP
         id := (SELECT r_keyvalue FROM getkeyvalue('STOREXSCKM'));
-        INSERT INTO storexsckm (billid, code, billtype, billdate, yyyymm, makeman, clientid, newclientid, yaopiaoflag, memo)
+        INSERT INTO storexsckm (billid, code, billtype, billdate, yyyymm, makeman, clientid, newclientid, yaopiaoflag, sumqty, memo)
         VALUES (id, (SELECT bill_no_selfd FROM get_bill_no('STOREXSCKM', today::text, 'XK')), 2, today, period,
-                '系统管理员', '9999', '00000002', 1, '演示销售');
-        INSERT INTO storexsckd (itemno, billid, goodsid, storeid, unitqty, danzhong, unitprice, pricetype)
-        VALUES (kv_pad(kv_next('STOREXSCKD'), 8), id, '00000006', '0200000008', CASE i WHEN 1 THEN 20 ELSE 10 END, 18, 90, 0);
+                '系统管理员', '9999', '00000002', 1, CASE i WHEN 1 THEN 20 ELSE 10 END, '演示销售');
+        -- the storage date of the apples taken (bought in today)
+        INSERT INTO storexsckd (itemno, billid, goodsid, storeid, goodsdate, unitqty, danzhong, zhongliangdanwei, unitprice,
+                                pricetype)
+        VALUES (kv_pad(kv_next('STOREXSCKD'), 8), id, '00000006', '0200000008', today, CASE i WHEN 1 THEN 20 ELSE 10 END, 18,
+                '公斤', 90, 0);
         SELECT * INTO r FROM store_tally(id, 'STOREXSCKM');
         IF r.flagreturn00 <> 2 THEN RAISE EXCEPTION 'demo sale: %', r.returnstring00; END IF;
         IF i = 1 THEN sale1 := id; ELSE sale2 := id; END IF;

@@ -30,9 +30,9 @@ BEGIN
 
     -- the company's sweet corn, bought in, to be processed or cut
     id := (SELECT r_keyvalue FROM getkeyvalue('STORECGRKM'));
-    INSERT INTO storecgrkm (billid, code, billtype, billdate, yyyymm, makeman, vendorid, vendorflag, clientid, memo)
+    INSERT INTO storecgrkm (billid, code, billtype, billdate, yyyymm, makeman, vendorid, vendorflag, clientid, sumqty, memo)
     VALUES (id, (SELECT bill_no_selfd FROM get_bill_no('STORECGRKM', today::text, 'RK')), 1, today, period,
-            '系统管理员', '00000001', 1, '9999', '待加工的玉米粒');
+            '系统管理员', '00000001', 1, '9999', 100, '待加工的玉米粒');
     -- as the purchase inbound window writes a line: 100 boxes of 15 公斤 at 8 per 公斤, on a slot of
     -- the cool room
     INSERT INTO storecgrkd (itemno, billid, goodsid, storeid, unitqty, danzhong, zhongliangdanwei, pricetype, unitprice,

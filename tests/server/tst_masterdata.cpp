@@ -142,6 +142,22 @@ private slots:
         QVERIFY(!db.scalar(QStringLiteral("SELECT danweiname FROM accinfo WHERE guid = '0001'")).toString().isEmpty());
         QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM view_storehuojia")).toInt() > 0);
         QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM viewgoods_goodstypedj")).toInt() > 0);
+        // the demo's goods bills show what their windows would have saved: the head's pieces
+        // (出库总件数/入库总件数) and every line's weight unit
+        const struct { const char* head; const char* lines; } goodsBills[] = {
+            {"storecgrkm", "storecgrkd"}, {"storexsckm", "storexsckd"}, {"storeqgdm", "storeqgdd"},
+        };
+        for (const auto& b : goodsBills) {
+            const QString head = QString::fromLatin1(b.head), lines = QString::fromLatin1(b.lines);
+            QVERIFY2(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(head)).toInt() > 0, b.head);
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1 m WHERE m.sumqty IS DISTINCT FROM "
+                                              "(SELECT sum(d.unitqty) FROM %2 d WHERE d.billid = m.billid)")
+                                   .arg(head, lines)).toInt(), 0);
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE coalesce(trim(zhongliangdanwei), '') = ''")
+                                   .arg(lines)).toInt(), 0);
+        }
+        // a sale line names the storage date of the goods it takes (存放日期)
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storexsckd WHERE goodsdate IS NULL")).toInt(), 0);
         // keys drawn now do not collide with the demo rows
         const struct { const char* table; const char* sql; } keyed[] = {
             {"GOODS", "SELECT count(*) FROM goods WHERE goodsid = ?"},
