@@ -74,7 +74,8 @@ TFormThreeTableMB::TFormThreeTableMB(const WindowArgs& args, QWidget* parent) : 
 
 void TFormThreeTableMB::FormCreate()
 {
-    defineBillFields(*qryMaster, {{.name = "SumAMT", .label = "合计金额"}});
+    // the head's total is money, shown as the footers show amounts
+    defineBillFields(*qryMaster, {{.name = "SumAMT", .label = "合计金额", .type = Field::Unknown, .flags = BillField::Data, .decimals = 2}});
     defineBillFields(*qryDetail, {
         {.name = "XuHao", .label = "序号", .type = Field::Integer, .flags = BillField::Calc},
     });

@@ -258,8 +258,8 @@ const std::vector<ReportDescriptor> kCatalogue = {
          {.field = "EAMOUNT", .title = "金额", .width = 10, .group = "本期结存"},
          {.field = "USERNAME1", .title = "自定义列1", .width = 20},
          {.field = "USERNAME2", .title = "自定义列2", .width = 20},
-         {.field = "DSPRICETax", .title = "销售价含税(吨)", .width = 16},
-         {.field = "MQTYSPRICE", .title = "销售价(每数量单位)", .width = 21},
+         {.field = "DSPRICETax", .title = "销售价含税(吨)", .width = 16, .group = nullptr, .decimals = 2},
+         {.field = "MQTYSPRICE", .title = "销售价(每数量单位)", .width = 21, .group = nullptr, .decimals = 2},
      },
      .sums = {
          {.field = "MBQTY", .sum = S::Values, .decimals = 3},

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include "data/LookupList.h"
@@ -274,6 +275,10 @@ private slots:
         QCOMPARE(out->qryDetail->valueAt(0, QStringLiteral("AMT")).value<Decimal>().toString(2), QStringLiteral("8100.00"));
         pictures(out.get());
         click(out.get(), QStringLiteral("ToolButtonPOST"));
+        // the price and the head's total are money as the amount beside them is
+        for (const auto& [field, shown] : {std::pair{"UNITPRICE", "9.00"}, std::pair{"AMT", "8,100.00"}})
+            QCOMPARE(cell(out->wwDBGrid1, 0, QString::fromLatin1(field)), QString::fromLatin1(shown));
+        QCOMPARE(out->findChild<QLineEdit*>(QStringLiteral("wwDBEdit6"))->text(), QStringLiteral("8,100.00"));
         const QString outId = out->qryMaster->value(QStringLiteral("BILLID")).toString();
         QCOMPARE(sql(*db, QStringLiteral("SELECT d.danzhong || ' ' || d.unitqty || ' ' || d.pricetype || ' ' || m.sumamt FROM storexsckd d "
                                          "JOIN storexsckm m USING (billid) WHERE billid = ?"), {outId}),
@@ -293,6 +298,7 @@ private slots:
         pickGoods(in.get(), QStringLiteral("030001"));
         QCOMPARE(rows(in->qryDetail, {"GOODSID", "DanZhong", "PRICETYPENAME", "UNITPRICE"}),
                  (QStringList{kCorn + QStringLiteral("|15|重量|8")}));
+        QCOMPARE(cell(in->wwDBGrid1, 0, QStringLiteral("UNITPRICE")), QStringLiteral("8.00"));
         click(in.get(), QStringLiteral("ButtonADD"));
         pickGoods(in.get(), QStringLiteral("020001"));
         const int pork = rowOf(in->qryDetail, QStringLiteral("GOODSID"), kPork);

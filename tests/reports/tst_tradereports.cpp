@@ -301,6 +301,22 @@ private slots:
         QCOMPARE(w->AcReport1.variable(QStringLiteral("本期结存数量")), w->DetailGrid->footer(QStringLiteral("EQTY")));
     }
 
+    // The sales prices beside the summed columns are money as well: grouped, two places, in the
+    // grid; a goods item without a price shows an empty cell.
+    void stockSummaryPricesAreMoney()
+    {
+        db->exec(QStringLiteral("UPDATE goods SET dspricetax = 12345.5, mqtysprice = 1400 WHERE goodsid = 'G1'"));
+        auto w = query(QStringLiteral("FormSTOREHZB"));
+        db->exec(QStringLiteral("UPDATE goods SET dspricetax = NULL, mqtysprice = NULL WHERE goodsid = 'G1'"));
+        QCOMPARE(rows(w->result(), {"GOODSCODE"}), (QStringList{"G1", "G3"}));
+        for (const auto& [field, g1] : {std::pair{"DSPRICETax", "12,345.50"}, std::pair{"MQTYSPRICE", "1,400.00"}}) {
+            QCOMPARE(TemplateFixture::cell(w->DetailGrid, 0, QString::fromLatin1(field)), QString::fromLatin1(g1));
+            QCOMPARE(TemplateFixture::cell(w->DetailGrid, 1, QString::fromLatin1(field)), QString());
+        }
+        // the summed columns keep their totals' places
+        QCOMPARE(TemplateFixture::cell(w->DetailGrid, 1, QStringLiteral("BAMOUNT")), QStringLiteral("800.00"));
+    }
+
     // Gross profit per client: sales without tax, their cost as posting booked it, and the
     // difference; the margin in percent.
     void grossProfit()
