@@ -301,20 +301,38 @@ private slots:
         QCOMPARE(w->AcReport1.variable(QStringLiteral("本期结存数量")), w->DetailGrid->footer(QStringLiteral("EQTY")));
     }
 
-    // The sales prices beside the summed columns are money as well: grouped, two places, in the
-    // grid; a goods item without a price shows an empty cell.
-    void stockSummaryPricesAreMoney()
+    // Prices beside the summed columns are money as well: grouped, two places in the grid; a
+    // goods item without a price shows an empty cell. The summed columns keep their totals'.
+    void pricesShowAsMoney_data()
     {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("stock summary") << "FormSTOREHZB" << QStringList{"GOODSCODE", "DSPRICETax", "MQTYSPRICE", "BAMOUNT"}
+                                       << QStringList{"G1|12,345.50|1,400.00|0.00", "G3|||800.00"};
+        QTest::newRow("sales lines") << "FormXSMXB" << QStringList{"CODE", "UNITPRICE", "AMT"}
+                                     << QStringList{"S1|130.00|650.00", "S2|8.00|320.00"};
+        QTest::newRow("sales lines by goods") << "FormXSCKBILLMXB" << QStringList{"BILLCODE", "PRICE", "AMT"}
+                                              << QStringList{"S2|8.00|320.00", "S1|130.00|650.00"};
+        QTest::newRow("purchase lines by goods") << "FormStoreDoubleMXB" << QStringList{"BILLCODE", "PRICE", "AMT"}
+                                                 << QStringList{"P1|130.00|650.00", "P1|5.00|1,000.00"};
+    }
+    void pricesShowAsMoney()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, expected);
         db->exec(QStringLiteral("UPDATE goods SET dspricetax = 12345.5, mqtysprice = 1400 WHERE goodsid = 'G1'"));
-        auto w = query(QStringLiteral("FormSTOREHZB"));
+        auto w = query(window);
         db->exec(QStringLiteral("UPDATE goods SET dspricetax = NULL, mqtysprice = NULL WHERE goodsid = 'G1'"));
-        QCOMPARE(rows(w->result(), {"GOODSCODE"}), (QStringList{"G1", "G3"}));
-        for (const auto& [field, g1] : {std::pair{"DSPRICETax", "12,345.50"}, std::pair{"MQTYSPRICE", "1,400.00"}}) {
-            QCOMPARE(TemplateFixture::cell(w->DetailGrid, 0, QString::fromLatin1(field)), QString::fromLatin1(g1));
-            QCOMPARE(TemplateFixture::cell(w->DetailGrid, 1, QString::fromLatin1(field)), QString());
+        QStringList shown;
+        for (int r = 0; r < w->result()->recordCount(); ++r) {
+            QStringList cells;
+            for (const QString& f : fields)
+                cells << TemplateFixture::cell(w->DetailGrid, r, f);
+            shown << cells.join(QLatin1Char('|'));
         }
-        // the summed columns keep their totals' places
-        QCOMPARE(TemplateFixture::cell(w->DetailGrid, 1, QStringLiteral("BAMOUNT")), QStringLiteral("800.00"));
+        QCOMPARE(shown, expected);
     }
 
     // Gross profit per client: sales without tax, their cost as posting booked it, and the
