@@ -110,6 +110,9 @@ void TFormThreeTableMB::FormShow()
     PageControl1->setCurrentIndex(0);
     PageControl2->setCurrentIndex(0);
     ApplyBillDecimals(*qryDetail);
+    // the head's piece total shows as the pieces' footer does
+    if (Field* pieces = qryMaster->findField(QStringLiteral("SUMQTY")))
+        pieces->setDecimals(PiecesDecimals);
     WriteFooters();
     DBOperation1->SetControlsState();
 }

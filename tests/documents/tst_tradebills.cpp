@@ -275,10 +275,13 @@ private slots:
         QCOMPARE(out->qryDetail->valueAt(0, QStringLiteral("AMT")).value<Decimal>().toString(2), QStringLiteral("8100.00"));
         pictures(out.get());
         click(out.get(), QStringLiteral("ToolButtonPOST"));
-        // the price and the head's total are money as the amount beside them is
+        // the price is money as the amount beside it is
         for (const auto& [field, shown] : {std::pair{"UNITPRICE", "9.00"}, std::pair{"AMT", "8,100.00"}})
             QCOMPARE(cell(out->wwDBGrid1, 0, QString::fromLatin1(field)), QString::fromLatin1(shown));
-        QCOMPARE(out->findChild<QLineEdit*>(QStringLiteral("wwDBEdit6"))->text(), QStringLiteral("8,100.00"));
+        // and the head's totals show as the footers do: the amount as money, the pieces with their places
+        for (const auto& [editor, shown] : {std::pair{"wwDBEdit6", "8,100.00"}, std::pair{"wwDBEdit4", "60.00"}})
+            QCOMPARE(out->findChild<QLineEdit*>(QString::fromLatin1(editor))->text(), QString::fromLatin1(shown));
+        screenshot(out.get(), QStringLiteral("FormXSCKBILL-saved"));
         const QString outId = out->qryMaster->value(QStringLiteral("BILLID")).toString();
         QCOMPARE(sql(*db, QStringLiteral("SELECT d.danzhong || ' ' || d.unitqty || ' ' || d.pricetype || ' ' || m.sumamt FROM storexsckd d "
                                          "JOIN storexsckm m USING (billid) WHERE billid = ?"), {outId}),
