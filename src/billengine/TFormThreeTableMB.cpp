@@ -74,7 +74,8 @@ TFormThreeTableMB::TFormThreeTableMB(const WindowArgs& args, QWidget* parent) : 
 
 void TFormThreeTableMB::FormCreate()
 {
-    defineBillFields(*qryMaster, {{.name = "SumAMT", .label = "合计金额"}});
+    // the head's total is money, shown as the footers show amounts
+    defineBillFields(*qryMaster, {{.name = "SumAMT", .label = "合计金额", .type = Field::Unknown, .flags = BillField::Data, .decimals = 2}});
     defineBillFields(*qryDetail, {
         {.name = "XuHao", .label = "序号", .type = Field::Integer, .flags = BillField::Calc},
     });
@@ -109,6 +110,9 @@ void TFormThreeTableMB::FormShow()
     PageControl1->setCurrentIndex(0);
     PageControl2->setCurrentIndex(0);
     ApplyBillDecimals(*qryDetail);
+    // the head's piece total shows as the pieces' footer does
+    if (Field* pieces = qryMaster->findField(QStringLiteral("SUMQTY")))
+        pieces->setDecimals(PiecesDecimals);
     WriteFooters();
     DBOperation1->SetControlsState();
 }

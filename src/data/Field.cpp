@@ -71,14 +71,16 @@ bool Field::asBoolean() const
     return v.toBool();
 }
 
-QString Field::displayText() const
+QString Field::displayText(bool grouped) const
 {
     const QVariant v = value();
     if (v.isNull())
         return {};
     if (m_type == Money || m_type == Float || v.metaType() == QMetaType::fromType<Decimal>()) {
         const Decimal d = Decimal::fromVariant(v);
-        return m_decimals >= 0 ? d.toString(m_decimals) : d.toString();
+        if (m_decimals < 0)
+            return d.toString();
+        return grouped ? d.toGroupedString(m_decimals) : d.toString(m_decimals);
     }
     return asString();
 }

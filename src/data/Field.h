@@ -64,8 +64,9 @@ public:
     // Places shown for numbers (-1: as stored).
     int decimals() const { return m_decimals; }
     void setDecimals(int d) { m_decimals = d; }
-    // Text shown in grids and editors.
-    QString displayText() const;
+    // Text shown in editors. Grouped: with thousands separators where the field has its places,
+    // as grids and boxes that only show it write it.
+    QString displayText(bool grouped = false) const;
 
     // Called after the value changed (also for writes by code).
     std::function<void(Field&)> onChange;

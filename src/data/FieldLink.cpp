@@ -135,11 +135,16 @@ QVariant FieldLink::editorValue() const
     return {};
 }
 
+QString FieldLink::shownText(const Field& f) const
+{
+    return f.displayText(m_readOnlyEditor || f.isReadOnly() || qobject_cast<QLabel*>(m_editor.data()));
+}
+
 void FieldLink::setEditorValue(const QVariant& v)
 {
     QWidget* w = m_editor;
     Field* f = m_ds->findField(m_field);
-    const QString text = f ? f->displayText() : QString();
+    const QString text = f ? shownText(*f) : QString();
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         if (e->text() != text)
             e->setText(text);
@@ -242,7 +247,7 @@ bool FieldLink::commit()
     const QVariant v = editorValue();
     // nothing typed: no edit starts
     const QVariant cur = f->value();
-    if (f->displayText() == (v.metaType().id() == QMetaType::QString ? v.toString() : QString()) && !cur.isNull())
+    if (shownText(*f) == (v.metaType().id() == QMetaType::QString ? v.toString() : QString()) && !cur.isNull())
         return true;
     if (cur.isNull() && ((v.metaType().id() == QMetaType::QString && v.toString().isEmpty()) || v.isNull()
                           || (v.metaType().id() == QMetaType::QDate && !v.toDate().isValid())

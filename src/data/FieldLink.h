@@ -39,6 +39,8 @@ private:
     FieldLink(QWidget* editor, Dataset* ds, const QString& field);
     QVariant editorValue() const;
     void setEditorValue(const QVariant& v);
+    // The field's text as this editor shows it: grouped where nobody types into it.
+    QString shownText(const Field& f) const;
     void updateReadOnly();
     void fillLookup();
     void commitTyped();

@@ -16,6 +16,8 @@ void TFormCGRKBILL::SetUpWindow()
         defineBillFields(*qryDetail, {
             {.name = f, .label = nullptr, .type = Field::Unknown, .flags = BillField::ReadOnly},
         });
+    // the template's price is a goods price here: money, two places as the amounts beside it
+    qryDetail->fieldByName(QStringLiteral("UNITPRICE")).setDecimals(2);
     AddHeadEditors({
         {.name = "wwDBComboDlg1", .caption = "供应商：", .field = "VENDORName", .kind = HeadEditor::ComboDlg},
         {.name = "wwDBEdit4", .caption = "入库总件数：", .field = "SUMQTY", .kind = HeadEditor::ReadOnly},

@@ -12,6 +12,8 @@ void TFormXSCKBILL::SetUpWindow()
         defineBillFields(*qryDetail, {
             {.name = f, .label = nullptr, .type = Field::Unknown, .flags = BillField::ReadOnly},
         });
+    // the template's price is a goods price here: money, two places as the amounts beside it
+    qryDetail->fieldByName(QStringLiteral("UNITPRICE")).setDecimals(2);
     defineBillFields(*qryMaster, {
         {.name = "NEWCLIENTNAME", .label = "客户名称", .type = Field::String, .flags = BillField::Calc},
     });

@@ -82,6 +82,8 @@ struct Column
     const char* title;
     int width;
     const char* group = nullptr;
+    // places of a number column no footer sums (a summed one takes its total's); -1: as stored
+    int decimals = -1;
 };
 
 struct SumSpec

@@ -543,6 +543,9 @@ void TFormDescribedReport::Query()
     } else {
         OpenSql(sql, params);
     }
+    for (const Column& c : m_d.columns)
+        if (Field* f = c.decimals >= 0 ? m_data->findField(u(c.field)) : nullptr)
+            f->setDecimals(c.decimals);
     QList<FooterSum> sums;
     for (const SumSpec& s : m_d.sums)
         sums << FooterSum{u(s.field), s.sum, s.decimals, u(s.variable)};

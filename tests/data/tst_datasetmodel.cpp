@@ -114,6 +114,42 @@ private slots:
         QCOMPARE(nameEdit.text(), QStringLiteral("鲳鱼"));
         QCOMPARE(type.currentText(), QStringLiteral("鲜品"));
     }
+
+    // A number with its places: the box a user types into shows it plainly, so what is typed
+    // reads back; a box that only shows it groups it as the grid does, and pressing Return in it
+    // writes nothing.
+    void numberEditorsShowTheGridsText_data()
+    {
+        QTest::addColumn<bool>("windowReadOnly");
+        QTest::addColumn<bool>("fieldReadOnly");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("typed into") << false << false << "1234.500";
+        QTest::newRow("box made read-only") << true << false << "1,234.500";
+        QTest::newRow("field read-only") << false << true << "1,234.500";
+    }
+    void numberEditorsShowTheGridsText()
+    {
+        QFETCH(bool, windowReadOnly);
+        QFETCH(bool, fieldReadOnly);
+        QFETCH(QString, shown);
+        Dataset ds;
+        ds.setSql(QStringLiteral("SELECT * FROM tgoods ORDER BY goodsid"));
+        ds.setUpdateTable(QStringLiteral("tgoods"));
+        ds.setKeyFields({QStringLiteral("goodsid")});
+        ds.defineField(QStringLiteral("qty")).setDecimals(3);
+        ds.open();
+        ds.fieldByName(QStringLiteral("qty")).setReadOnly(fieldReadOnly);
+        QLineEdit qty;
+        qty.setReadOnly(windowReadOnly);
+        FieldLink::bind(&qty, &ds, QStringLiteral("qty"));
+        QCOMPARE(qty.text(), shown);
+        MessageRecorder boxes;
+        emit qty.editingFinished();
+        QCOMPARE(ds.state(), Dataset::Browse);
+        QVERIFY(boxes.texts().isEmpty());
+        ds.next();
+        QCOMPARE(qty.text(), QStringLiteral("2.000"));
+    }
 };
 
 QTEST_MAIN(TestDatasetModel)

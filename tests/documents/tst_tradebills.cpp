@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include "data/LookupList.h"
@@ -274,6 +275,13 @@ private slots:
         QCOMPARE(out->qryDetail->valueAt(0, QStringLiteral("AMT")).value<Decimal>().toString(2), QStringLiteral("8100.00"));
         pictures(out.get());
         click(out.get(), QStringLiteral("ToolButtonPOST"));
+        // the price is money as the amount beside it is
+        for (const auto& [field, shown] : {std::pair{"UNITPRICE", "9.00"}, std::pair{"AMT", "8,100.00"}})
+            QCOMPARE(cell(out->wwDBGrid1, 0, QString::fromLatin1(field)), QString::fromLatin1(shown));
+        // and the head's totals show as the footers do: the amount as money, the pieces with their places
+        for (const auto& [editor, shown] : {std::pair{"wwDBEdit6", "8,100.00"}, std::pair{"wwDBEdit4", "60.00"}})
+            QCOMPARE(out->findChild<QLineEdit*>(QString::fromLatin1(editor))->text(), QString::fromLatin1(shown));
+        screenshot(out.get(), QStringLiteral("FormXSCKBILL-saved"));
         const QString outId = out->qryMaster->value(QStringLiteral("BILLID")).toString();
         QCOMPARE(sql(*db, QStringLiteral("SELECT d.danzhong || ' ' || d.unitqty || ' ' || d.pricetype || ' ' || m.sumamt FROM storexsckd d "
                                          "JOIN storexsckm m USING (billid) WHERE billid = ?"), {outId}),
@@ -293,6 +301,7 @@ private slots:
         pickGoods(in.get(), QStringLiteral("030001"));
         QCOMPARE(rows(in->qryDetail, {"GOODSID", "DanZhong", "PRICETYPENAME", "UNITPRICE"}),
                  (QStringList{kCorn + QStringLiteral("|15|重量|8")}));
+        QCOMPARE(cell(in->wwDBGrid1, 0, QStringLiteral("UNITPRICE")), QStringLiteral("8.00"));
         click(in.get(), QStringLiteral("ButtonADD"));
         pickGoods(in.get(), QStringLiteral("020001"));
         const int pork = rowOf(in->qryDetail, QStringLiteral("GOODSID"), kPork);

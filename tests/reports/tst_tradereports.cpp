@@ -301,6 +301,40 @@ private slots:
         QCOMPARE(w->AcReport1.variable(QStringLiteral("本期结存数量")), w->DetailGrid->footer(QStringLiteral("EQTY")));
     }
 
+    // Prices beside the summed columns are money as well: grouped, two places in the grid; a
+    // goods item without a price shows an empty cell. The summed columns keep their totals'.
+    void pricesShowAsMoney_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("stock summary") << "FormSTOREHZB" << QStringList{"GOODSCODE", "DSPRICETax", "MQTYSPRICE", "BAMOUNT"}
+                                       << QStringList{"G1|12,345.50|1,400.00|0.00", "G3|||800.00"};
+        QTest::newRow("sales lines") << "FormXSMXB" << QStringList{"CODE", "UNITPRICE", "AMT"}
+                                     << QStringList{"S1|130.00|650.00", "S2|8.00|320.00"};
+        QTest::newRow("sales lines by goods") << "FormXSCKBILLMXB" << QStringList{"BILLCODE", "PRICE", "AMT"}
+                                              << QStringList{"S2|8.00|320.00", "S1|130.00|650.00"};
+        QTest::newRow("purchase lines by goods") << "FormStoreDoubleMXB" << QStringList{"BILLCODE", "PRICE", "AMT"}
+                                                 << QStringList{"P1|130.00|650.00", "P1|5.00|1,000.00"};
+    }
+    void pricesShowAsMoney()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, expected);
+        db->exec(QStringLiteral("UPDATE goods SET dspricetax = 12345.5, mqtysprice = 1400 WHERE goodsid = 'G1'"));
+        auto w = query(window);
+        db->exec(QStringLiteral("UPDATE goods SET dspricetax = NULL, mqtysprice = NULL WHERE goodsid = 'G1'"));
+        QStringList shown;
+        for (int r = 0; r < w->result()->recordCount(); ++r) {
+            QStringList cells;
+            for (const QString& f : fields)
+                cells << TemplateFixture::cell(w->DetailGrid, r, f);
+            shown << cells.join(QLatin1Char('|'));
+        }
+        QCOMPARE(shown, expected);
+    }
+
     // Gross profit per client: sales without tax, their cost as posting booked it, and the
     // difference; the margin in percent.
     void grossProfit()
