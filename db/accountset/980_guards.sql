@@ -80,7 +80,9 @@ CREATE TRIGGER kv_settings_truncate_guard BEFORE TRUNCATE ON accinfo
 -- (kv_owner or the superuser: set-up scripts and administrative commands) needs a logged-in
 -- operator (kv_session), whether the workstation writes itself or a server function writes
 -- for it. One statement trigger on every table, so a table or function added later is covered
--- without a line of its own. The one exception is the login's own record.
+-- without a line of its own. The exceptions: the login's own record, and the call state of
+-- the server's functions (kv_callstate, kv_balance_pend: only those functions write them, and
+-- never without writing a guarded table in the same call).
 CREATE OR REPLACE FUNCTION kv_login_guard() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM dbo.kv_require_login();
@@ -92,7 +94,7 @@ DECLARE
 BEGIN
     FOR t IN SELECT c.oid::regclass FROM pg_catalog.pg_class c
               WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p')
-                AND c.relname <> 'kv_session' AND NOT c.relispartition
+                AND c.relname NOT IN ('kv_session', 'kv_callstate', 'kv_balance_pend') AND NOT c.relispartition
     LOOP
         EXECUTE format('CREATE TRIGGER kv_login_guard BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON %s
                         FOR EACH STATEMENT EXECUTE FUNCTION dbo.kv_login_guard()', t);
