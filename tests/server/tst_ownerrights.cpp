@@ -291,6 +291,7 @@ private slots:
                     result += QLatin1Char(' ') + rowsOf(ws, state).value(0);
                 outcome << result;
                 run(QStringLiteral("ROLLBACK TO SAVEPOINT f"));
+                run(QStringLiteral("RELEASE SAVEPOINT f"));
             }
             if (outcome[0] != outcome[1])
                 differ << f.name + QStringLiteral(": ") + outcome.join(QStringLiteral(" / "));

@@ -6,6 +6,7 @@
 #include "ServerFixture.h"
 #include "finance/ServerTx.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 
 using namespace kvtest;
@@ -68,7 +69,8 @@ class TestSignIn : public QObject
         q.addBindValue(password);
         if (!q.exec() || !q.next())
             return q.lastError().text();
-        return q.value(0).toString();
+        // the seconds a pause has left run on between two tries
+        return q.value(0).toString().replace(QRegularExpression(QStringLiteral("请\\d+秒")), QStringLiteral("请…秒"));
     }
     QSqlDatabase guesser()
     {
@@ -184,8 +186,10 @@ private slots:
         QThread::msleep(1300);
         QVERIFY(!login(c, QStringLiteral("0002"), QStringLiteral("right"), &refusal));
         QVERIFY2(refusal.contains(QStringLiteral("秒后再试")), qPrintable(refusal));
-        // the password change with the old password counts the same way
-        QVERIFY(error(c, QStringLiteral("SELECT * FROM change_user_password('0002', 'right', 'new')")).contains(QStringLiteral("秒后再试")));
+        // the password change with the old password counts the same way (in a session somebody
+        // logged in on, as every change)
+        QVERIFY(error(QSqlDatabase::database(), QStringLiteral("SELECT * FROM change_user_password('0002', 'right', 'new')"))
+                    .contains(QStringLiteral("秒后再试")));
         // the plain check is the login's alone
         QVERIFY(error(c, QStringLiteral("SELECT * FROM check_user_password('0002', 'right')")).contains(QStringLiteral("permission denied")));
         QThread::msleep(1000);
@@ -359,8 +363,8 @@ private slots:
     {
         QSqlDatabase clerk = session(QStringLiteral("clerk"), QStringLiteral("0002"));
         const QStringList drawable = rowsOf(clerk, QStringLiteral(
-            "SELECT relname FROM pg_class WHERE relnamespace = 'dbo'::regnamespace AND relkind = 'S' "
-            "AND has_sequence_privilege(oid, 'USAGE') ORDER BY 1"));
+            "SELECT relname FROM (SELECT oid, relname FROM pg_class WHERE relnamespace = 'dbo'::regnamespace AND relkind = 'S' "
+            "OFFSET 0) s WHERE has_sequence_privilege(oid, 'USAGE') ORDER BY 1"));
         QCOMPARE(drawable, QStringList{QStringLiteral("system_id_seq")});
         QVERIFY(!error(clerk, QStringLiteral("SELECT nextval('dbo.kv_postseq')")).isEmpty());
     }
