@@ -82,7 +82,7 @@ CREATE TRIGGER kv_settings_truncate_guard BEFORE TRUNCATE ON accinfo
 -- for it. One statement trigger on every table, so a table or function added later is covered
 -- without a line of its own. The exceptions: the login's own record, and the call state of
 -- the server's functions (kv_callstate, kv_balance_pend: only those functions write them, and
--- never without writing a guarded table in the same call).
+-- a call that writes nothing else has changed no data).
 CREATE OR REPLACE FUNCTION kv_login_guard() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM dbo.kv_require_login();
