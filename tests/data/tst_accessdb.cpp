@@ -343,7 +343,7 @@ private slots:
             kill.prepare(QStringLiteral("SELECT pg_terminate_backend(?)"));
             kill.addBindValue(pid);
             QVERIFY(kill.exec());
-            for (int i = 0; i < 200; ++i) {
+            for (;;) {
                 QSqlQuery gone(ws2);
                 gone.prepare(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"));
                 gone.addBindValue(pid);

@@ -76,7 +76,7 @@ private slots:
                                Typed{in->wwDBGrid1, line, "UNITQTY", 1200, "ZongZhong", "12,000.000"},
                                Typed{in->wwDBGrid2, loading, "UNITQTY", 80, "AMT", "32.00"}}) {
             QVERIFY(typeCell(t.grid, t.row, QString::fromLatin1(t.field), t.value));
-            QTRY_COMPARE(t.grid->footer(QString::fromLatin1(t.footerField)), QString::fromUtf8(t.footer));
+            KV_TRY_COMPARE(t.grid->footer(QString::fromLatin1(t.footerField)), QString::fromUtf8(t.footer));
         }
 
         in->resize(1280, 760);
@@ -306,3 +306,4 @@ private slots:
 QTEST_MAIN(TestColdStorage)
 #include "tst_coldstorage.moc"
 #include "foundation/LookupCache.h"
+#include "support/WaitFor.h"
