@@ -246,7 +246,10 @@ private slots:
 
         pickGoods(w.get(), QStringLiteral("020002"));
         withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), QStringLiteral("0100000007")); });
-        QVERIFY(typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 1e16));   // beyond the column
+        // beyond the column: refused where typed, and failing the save where it got in otherwise
+        QVERIFY(!typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 1e16));
+        w->qryDetail->edit();
+        w->qryDetail->setValue(QStringLiteral("UNITQTY"), 1e16);
         // fee lines: empty, 装卸费 at 0.12495 × 1, empty, 搬运费 at 0.12995 × -1, empty
         struct Fee
         {

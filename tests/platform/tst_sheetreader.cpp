@@ -2,11 +2,13 @@
 // their size, rows reaching column XFD, more rows or strings than a sheet holds, damaged zips,
 // parts of the wrong type, an .xls claiming the largest range. Each is refused with a message naming the
 // file and without a large allocation (the bench times them); sparse but sound sheets still read.
+#include "platform/BiffSheet.h"
 #include "platform/SheetReader.h"
 #include "support/PeakMemory.h"
 #include "support/WorkbookFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -218,20 +220,42 @@ private slots:
         QCOMPARE(table.rows.last(), (QStringList{QString(), QStringLiteral("0.1")}));
     }
 
+    // A workbook of more than 7 MB, as the tree-list export writes it: its allocation table
+    // goes on in extension sectors, which the check of its ranges follows as FreeXL does.
+    void largeExportReadsBack()
+    {
+        ExportTable t;
+        t.titles = {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("备注")};
+        for (int r = 0; r < 65000; ++r)
+            t.rows << QVariantList{QStringLiteral("G%1").arg(r), QStringLiteral("冷冻带鱼段%1号").arg(r),
+                                   QStringLiteral("%1kg/箱").arg(r), QStringLiteral("冷库%1区第%1排").arg(r)};
+        const QString path = dir.filePath(QStringLiteral("export.xls"));
+        QString error;
+        QVERIFY2(BiffSheet::write(path, t, true, &error), qPrintable(error));
+        QVERIFY(QFileInfo(path).size() > 7 * 1024 * 1024);
+        SheetTable table;
+        QVERIFY2(SheetReader::readFirstSheet(path, &table, &error), qPrintable(error));
+        QCOMPARE(table.titles, t.titles);
+        QCOMPARE(table.rows.size(), 65000);
+        QCOMPARE(table.rows.last(), (QStringList{QStringLiteral("G64999"), QStringLiteral("冷冻带鱼段64999号"),
+                                                 QStringLiteral("64999kg/箱"), QStringLiteral("冷库64999区第64999排")}));
+    }
+
     // An .xls of several sheets within the limits reads its first sheet, from the mini stream
-    // (a few rows) as from sectors of their own (thousands).
+    // (a few rows) as from sectors of their own (hundreds; the texts repeat, as the test's
+    // writer keeps the string table in one record).
     void xlsOfSeveralSheetsReadsTheFirst_data()
     {
         QTest::addColumn<int>("rows");
         QTest::newRow("a few rows") << 3;
-        QTest::newRow("3,000 rows") << 3000;
+        QTest::newRow("400 rows") << 400;
     }
     void xlsOfSeveralSheetsReadsTheFirst()
     {
         QFETCH(int, rows);
         QList<QStringList> first{{QStringLiteral("编号"), QStringLiteral("名称")}};
         for (int r = 1; r < rows; ++r)
-            first << QStringList{QString::number(r), QStringLiteral("冻虾%1").arg(r)};
+            first << QStringList{QString::number(r % 200), QStringLiteral("冻虾%1").arg(r % 100)};
         const QString path = bytesFile(QStringLiteral("sheets%1.xls").arg(rows),
                                        workbook::xlsSheets({first, {{QStringLiteral("别的")}, {QStringLiteral("x")}}}));
         SheetTable table;
@@ -239,7 +263,7 @@ private slots:
         QVERIFY2(SheetReader::readFirstSheet(path, &table, &error), qPrintable(error));
         QCOMPARE(table.titles, (QStringList{QStringLiteral("编号"), QStringLiteral("名称")}));
         QCOMPARE(table.rows.size(), rows - 1);
-        QCOMPARE(table.rows.last(), (QStringList{QString::number(rows - 1), QStringLiteral("冻虾%1").arg(rows - 1)}));
+        QCOMPARE(table.rows.last(), (QStringList{QString::number((rows - 1) % 200), QStringLiteral("冻虾%1").arg((rows - 1) % 100)}));
     }
 };
 
