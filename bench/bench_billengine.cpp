@@ -10,7 +10,8 @@
 #include <QApplication>
 
 namespace {
-constexpr int kLines = 2000;
+// 2,000 lines (a hundredth in a smoke run)
+int lineCount() { return bench::sized(2000); }
 
 struct Bill
 {
@@ -85,7 +86,7 @@ int main(int argc, char* argv[])
 
     Bill bill;
     const double bare = bench::bestOf(3, [&] {
-        bill.enter(kLines);
+        bill.enter(lineCount());
         bill.lines.post();
         bill.lines.last();
         bill.lines.remove();   // the blank line
@@ -97,7 +98,7 @@ int main(int argc, char* argv[])
     bench::report("save a new bill of 2,000 lines: bare apply", bare);
 
     const double save = bench::bestOf(3, [&] {
-        bill.enter(kLines);
+        bill.enter(lineCount());
         bill.engine.SaveBillThree();
         if (bill.engine.NeedSaveFlag)
             std::abort();

@@ -15,7 +15,8 @@
 
 namespace {
 constexpr int kPeriods = 24;
-constexpr int kVouchersPerPeriod = 500000 / kPeriods + 1;   // 1,000,032 lines
+// 1,000,032 lines (a hundredth in a smoke run)
+int vouchersPerPeriod() { return bench::sized(500000) / kPeriods + 1; }
 
 void mustCall(const char* proc, const QVariantList& args, const char* okField = nullptr, int okValue = 0)
 {
@@ -48,7 +49,7 @@ double psqlBest(const QString& database, const QString& sql, int n)
     QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), qEnvironmentVariable("KV_BENCH_PGDIR"),
                      QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), database,
                      QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-c"), QStringLiteral("\\timing on")};
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < bench::rounds(n); ++i)
         args << QStringLiteral("-c") << sql;
     QProcess p;
     p.start(QStringLiteral("psql"), args);
@@ -87,13 +88,13 @@ int main(int argc, char** argv)
         bench::exec(QStringLiteral("INSERT INTO cw_pingzhengm (billid, code, billtype, billdate, yyyymm, credtypeid, credno, credcode, "
                                    "flagcheck, flagpost) SELECT 'B%1' || lpad(v::text, 6, '0'), 'B%1' || v, 888, to_date('%1' || '01', 'YYYYMMDD'), "
                                    "'%1', 1, v, v, 1, 0 FROM generate_series(1, %2) v")
-                        .arg(period).arg(kVouchersPerPeriod));
+                        .arg(period).arg(vouchersPerPeriod()));
         bench::exec(QStringLiteral("INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit) "
                                    "SELECT 'B%1' || lpad(v::text, 6, '0') || s, 'B%1' || lpad(v::text, 6, '0'), '摘要', "
                                    "(SELECT itembm FROM bench_subject WHERE n = (v * 7 + s * 13) % 40), "
                                    "CASE WHEN s = 0 THEN (v % 997) + 0.5 ELSE 0 END, CASE WHEN s = 1 THEN (v % 997) + 0.5 ELSE 0 END "
                                    "FROM generate_series(1, %2) v, generate_series(0, 1) s")
-                        .arg(period).arg(kVouchersPerPeriod));
+                        .arg(period).arg(vouchersPerPeriod()));
         bench::exec(QStringLiteral("SET session_replication_role = DEFAULT"));
         bench::exec(QStringLiteral("ANALYZE cw_pingzhengm"));
         bench::exec(QStringLiteral("ANALYZE cw_pingzhengd"));

@@ -305,7 +305,9 @@ int main(int argc, char** argv)
         if (c.toInt() > 0)
             counts.push_back(c.toInt());
     if (counts.empty())
-        counts = {1, 4, 16};
+        counts = bench::smoke() ? std::vector<int>{1, 4} : std::vector<int>{1, 4, 16};
+    const int bills = bench::sized(kBillsPerWorkstation, 5);
+    int failed = 0;
     setUp(shape);
     std::printf("%s shape: %d clients, %d goods, %d slots, %d opening batches\n", &shape == &kNarrow ? "narrow" : "wide",
                 shape.clients, shape.goods, shape.slotCount(), shape.clients * shape.goodsPerClient * shape.slotsPerGoods);
@@ -323,7 +325,7 @@ int main(int argc, char** argv)
             fee = std::thread(feeRuns, std::ref(stop), std::ref(runs), std::ref(t));
         std::vector<std::thread> ws;
         for (int w = 0; w < n; ++w)
-            ws.emplace_back(workstation, std::cref(shape), w, kBillsPerWorkstation, std::ref(t));
+            ws.emplace_back(workstation, std::cref(shape), w, bills, std::ref(t));
         for (auto& w : ws)
             w.join();
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -338,6 +340,7 @@ int main(int argc, char** argv)
         std::printf("%-14d %8d %8.1f %10d %8d %8d %9.1f %9.1f %9.1f   (%d fee runs beside, %d refused)\n", n, t.bills.load(),
                     rate, t.deadlocks.load(), t.repeats.load(), t.failed.load(), percentile(t.latencies, 0.5),
                     percentile(t.latencies, 0.99), cpuPerBill, runs.load(), t.refused.load());
+        failed += t.failed;
         if (n == 16 && one > 0)
             std::printf("16:1 throughput ratio %.2f (goal at least 8)\n", rate / one);
         std::fflush(stdout);
@@ -347,7 +350,9 @@ int main(int argc, char** argv)
     q.exec(QStringLiteral("SELECT (SELECT count(*) FROM (SELECT storeid, goodsid, clientid, sum(eqty) AS e FROM detailbillflow "
                           "WHERE inoutflag = 1 GROUP BY 1, 2, 3) f FULL JOIN storebalance b USING (storeid, goodsid, clientid) "
                           "WHERE b.meqty IS DISTINCT FROM f.e), (SELECT count(*) FROM detailbillflow WHERE eqty < 0)"));
-    if (q.next())
-        std::printf("balances differing from batches: %d, negative batches: %d\n", q.value(0).toInt(), q.value(1).toInt());
-    return 0;
+    if (!q.next())
+        return 1;
+    std::printf("balances differing from batches: %d, negative batches: %d\n", q.value(0).toInt(), q.value(1).toInt());
+    // a smoke run fails on a bill the server refused for good, or on stock that does not add up
+    return bench::smoke() && (failed > 0 || q.value(0).toInt() > 0 || q.value(1).toInt() > 0) ? 1 : 0;
 }

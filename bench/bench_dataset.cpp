@@ -13,6 +13,8 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    const int rows = bench::sized(100000);
+    const int changed = bench::sized(1000, 10);   // every 50th of the first half
     bench::createDatabase(QStringLiteral("bench_dataset"));
     bench::exec(QStringLiteral(
         "CREATE TABLE rows100k (billid varchar(20), itemno varchar(20) PRIMARY KEY, goodsid varchar(20), "
@@ -21,7 +23,7 @@ int main(int argc, char* argv[])
     bench::exec(QStringLiteral(
         "INSERT INTO rows100k SELECT lpad((g / 10)::text, 8, '0'), lpad(g::text, 8, '0'), lpad((g % 1000)::text, 8, '0'), "
         "'货品' || (g % 1000), (g % 97) * 1.125, g % 13, 12.5 + g % 7, ((g % 97) * 1.125 * (12.5 + g % 7))::numeric(18,2), "
-        "date '2024-01-01' + g % 365, 'memo ' || g FROM generate_series(1, 100000) g"));
+        "date '2024-01-01' + g % 365, 'memo ' || g FROM generate_series(1, %1) g").arg(rows));
     bench::exec(QStringLiteral("ANALYZE rows100k"));
     const QString sql = QStringLiteral("SELECT * FROM rows100k ORDER BY itemno");
 
@@ -45,7 +47,7 @@ int main(int argc, char* argv[])
         d.setSql(sql);
         DatasetModel model(&d);
         d.open();
-        if (model.rowCount() != 100000)
+        if (model.rowCount() != rows)
             std::abort();
     });
     bench::report("open 100,000 rows: dataset and its model", ds, bare);
@@ -56,7 +58,7 @@ int main(int argc, char* argv[])
         db.transaction();
         QSqlQuery q;
         q.prepare(QStringLiteral("UPDATE rows100k SET quantity = ?, amt = ? WHERE itemno = ?"));
-        for (int i = 1; i <= 1000; ++i) {
+        for (int i = 1; i <= changed; ++i) {
             q.bindValue(0, QStringLiteral("%1.500").arg(i));
             q.bindValue(1, QStringLiteral("%1.25").arg(i));
             q.bindValue(2, QStringLiteral("%1").arg(i * 50, 8, 10, QLatin1Char('0')));
@@ -66,12 +68,12 @@ int main(int argc, char* argv[])
     });
     bench::report("save 1,000 changed rows: bare prepared loop", bareApply);
     Dataset d;
-    d.setSql(QStringLiteral("SELECT * FROM rows100k WHERE itemno <= '00050000' ORDER BY itemno"));
+    d.setSql(QStringLiteral("SELECT * FROM rows100k WHERE itemno <= '%1' ORDER BY itemno").arg(changed * 50, 8, 10, QLatin1Char('0')));
     d.setUpdateTable(QStringLiteral("rows100k"));
     d.setKeyFields({QStringLiteral("itemno")});
     d.open();
     const double apply = bench::bestOf(3, [&] {
-        for (int i = 1; i <= 1000; ++i) {
+        for (int i = 1; i <= changed; ++i) {
             d.moveTo(i * 50 - 1);
             d.edit();
             d.setValue(QStringLiteral("quantity"), QStringLiteral("%1.500").arg(i));

@@ -45,10 +45,10 @@ int main(int argc, char* argv[])
     QDir::setCurrent(dir.path());
 
     double append = 1e300, rotate = 1e300;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < bench::rounds(3); ++i) {
         makeLog(ErrorLogLimit() - 4096);
         append = std::min(append, timeOne());
-        makeLog(qint64(100) * 1024 * 1024);
+        makeLog(bench::smoke() ? 2 * ErrorLogLimit() : qint64(100) * 1024 * 1024);
         rotate = std::min(rotate, timeOne());
     }
     bench::report("error entry: log just below its limit (appended)", append);

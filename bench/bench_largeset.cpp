@@ -97,7 +97,7 @@ QString statementOf(const Dataset& ds)
 double psqlMs(const QString& database, const QStringList& statements, const QStringList& after = {})
 {
     double best = 1e300;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < bench::rounds(3); ++round) {
         QProcess p;
         p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), pgDir(),
                                          QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), database});
@@ -274,6 +274,22 @@ std::pair<double, double> rawRead(const Dataset& ds)
     return {first, t.nsecsElapsed() / 1e6};
 }
 
+// The window registered under the name, as W. A window that is not there (its kind not
+// registered, or of another class) ends the benchmark with a message, not a crash.
+template<class W>
+std::unique_ptr<W> windowNamed(const QString& name, const WindowArgs& args)
+{
+    QWidget* made = WindowFactory::create(name, args);
+    std::unique_ptr<W> w(qobject_cast<W*>(made));
+    if (!w) {
+        delete made;
+        std::fprintf(stderr, "no window %s of the class the benchmark drives: %s\n", qPrintable(name),
+                     made ? "another class" : "not registered");
+        std::exit(2);
+    }
+    return w;
+}
+
 // ---------------------------------------------------------------- cases
 
 QString largeLookupsRead(LookupCache& c);
@@ -282,6 +298,8 @@ void stockReports()
 {
     openCopy(QStringLiteral("bench_large"), QStringLiteral("kv_large"));
     auto dm = dataModule(QStringLiteral("bench_large"));
+    WindowFactory::clear();
+    RegisterReportWindows();
     PsqlSession session(QStringLiteral("bench_large"));
     for (bool money : {false, true}) {
         QString statement, total;
@@ -290,12 +308,12 @@ void stockReports()
         std::vector<double> client, psql;
         int cpu = -1;
         // client and psql in turn and on one processor, so both meet the machine in the same state
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < bench::rounds(5); ++round) {
             QElapsedTimer whole;
             whole.start();
             const WindowArgs args{.services = dm->services()};
-            std::unique_ptr<TFormSTORELEDGER> w(qobject_cast<TFormSTORELEDGER*>(
-                WindowFactory::create(money ? QStringLiteral("FormSTORELEDGER") : QStringLiteral("FormSTORELEDGER_QTY"), args)));
+            std::unique_ptr<TFormSTORELEDGER> w = windowNamed<TFormSTORELEDGER>(
+                money ? QStringLiteral("FormSTORELEDGER") : QStringLiteral("FormSTORELEDGER_QTY"), args);
             paint(w.get());
             // where the time of the click goes: the statement's read (rows stored), the row
             // calculations and footer sums after it, and the paint
@@ -424,8 +442,9 @@ void recalc()
                 f[0].costs, f[0].flows, f[1].costs, f[1].flows, f[1].costs / f[0].costs);
 }
 
-// The statements the server ran while f ran, in order, with their parameters written in: the
-// cluster's log (kept in its folder) with every statement logged meanwhile.
+// The statements the server ran for this program's connection while f ran, in order, with their
+// parameters written in: the cluster's log (kept in its folder) with every statement logged
+// meanwhile, those of other sessions (the tests' beside a smoke run) left out.
 QStringList statementsDuring(const std::function<void()>& f)
 {
     const auto logAll = [](bool on) {
@@ -434,6 +453,7 @@ QStringList statementsDuring(const std::function<void()>& f)
         QThread::msleep(300);   // every backend has taken the new setting
     };
     QFile log(pgDir() + QStringLiteral("/server.log"));
+    const QString backend = bench::scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
     logAll(true);
     const qint64 from = QFileInfo(log.fileName()).size();
     f();
@@ -442,7 +462,7 @@ QStringList statementsDuring(const std::function<void()>& f)
     log.seek(from);
     // "<time> [pid] LOG:  statement: …" or "… LOG:  execute name: …" then "… DETAIL:  parameters:
     // $1 = '…', …"; the lines of a long statement follow with a tab
-    static const QRegularExpression head(QStringLiteral("^\\S+ \\S+ \\S+ \\[\\d+\\] (LOG|DETAIL):  (.*)$"));
+    static const QRegularExpression head(QStringLiteral("^\\S+ \\S+ \\S+ \\[(\\d+)\\] (LOG|DETAIL):  (.*)$"));
     static const QRegularExpression param(QStringLiteral("\\$(\\d+) = (NULL|'(?:[^']|'')*')"));
     QStringList out;
     QString* last = nullptr;
@@ -454,9 +474,13 @@ QStringList statementsDuring(const std::function<void()>& f)
                 *(params ? &out.last() : last) += QLatin1Char('\n') + line.mid(1);
             continue;
         }
-        const QString text = m.captured(2);
+        if (m.captured(1) != backend) {
+            last = nullptr;
+            continue;
+        }
+        const QString text = m.captured(3);
         params = false;
-        if (m.captured(1) == QLatin1String("DETAIL")) {
+        if (m.captured(2) == QLatin1String("DETAIL")) {
             if (!last || !text.startsWith(QStringLiteral("parameters: ")))
                 continue;
             QString& s = *last;
@@ -500,7 +524,7 @@ void enterBill(TFormQGDBILL& w, int round)
             w.findChild<QAbstractButton*>(QStringLiteral("ButtonADD"))->click();
         const int g = (round * 200 + i) * 5 + 1;   // goods kept by client C00001 are 1, 10,001, … ; any will do
         Dataset& l = *w.qryDetail;
-        l.setValue(QStringLiteral("GOODSID"), QStringLiteral("G%1").arg(g % 100000, 6, 10, QLatin1Char('0')));
+        l.setValue(QStringLiteral("GOODSID"), QStringLiteral("G%1").arg(g % bench::sized(100000), 6, 10, QLatin1Char('0')));
         l.setValue(QStringLiteral("STOREID"), QStringLiteral("0%1H%2").arg(i % 5).arg(i % 200, 3, 10, QLatin1Char('0')));
         l.setValue(QStringLiteral("UNITQTY"), 10 + i % 20);
         l.setValue(QStringLiteral("DANZHONG"), 20);
@@ -556,7 +580,7 @@ void save()
     posted();
     const QString billId = w.qryMaster->value(QStringLiteral("BILLID")).toString();
     double client = 1e300;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < bench::rounds(3); ++i) {
         enterBill(w, round++);
         QElapsedTimer t;
         t.start();
@@ -609,6 +633,8 @@ void openTwice(const char* what, TDmData& dm)
     double ms[2] = {};
     double editorMs = 0;
     QString goodsName;
+    // the last goods of the set
+    const QString lastGoods = QStringLiteral("G%1").arg(bench::sized(100000) - 1, 6, 10, QLatin1Char('0'));
     for (double& t : ms) {
         QElapsedTimer timer;
         timer.start();
@@ -633,14 +659,14 @@ void openTwice(const char* what, TDmData& dm)
             QApplication::processEvents();
             editorMs = timer.nsecsElapsed() / 1e6;
             grid->commitEdit();
-            w->qryDetail->setValue(QStringLiteral("GOODSID"), QStringLiteral("G099999"));
+            w->qryDetail->setValue(QStringLiteral("GOODSID"), lastGoods);
             goodsName = grid->model()->index(0, columnOf("GOODSNAME")).data().toString();
             click(w.get(), "ToolButtonCANCEL");
         }
     }
-    std::printf("    %-26s first opening %7.1f ms, second %6.1f ms; goods editor of a new line %6.1f ms (G099999 shows \"%s\"); "
+    std::printf("    %-26s first opening %7.1f ms, second %6.1f ms; goods editor of a new line %6.1f ms (%s shows \"%s\"); "
                 "memory now %.0f MB, peak %.0f MB\n",
-                what, ms[0], ms[1], editorMs, qPrintable(goodsName), residentMb(), peakMb());
+                what, ms[0], ms[1], editorMs, qPrintable(lastGoods), qPrintable(goodsName), residentMb(), peakMb());
     std::printf("      large lookups read: %s\n", qPrintable(largeLookupsRead(*dm.Lookups)));
     std::fflush(stdout);
 }
@@ -723,7 +749,7 @@ void startup(const char* self)
     }
     QSqlDatabase::database().close();
     bench::connect({}, QStringLiteral("postgres"));
-    constexpr int rounds = 5;
+    const int rounds = bench::rounds(5);
     std::vector<double> v[2][4], ratio;
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < 2; ++i) {
@@ -754,21 +780,22 @@ void startup(const char* self)
 // kv_large with what two years of daily fee runs book: 14,000 batches of clients charged every
 // day for 730 days (about 10.2 million clientbillflow rows, one statement per month so that the
 // flows' triggers keep the monthly totals as the fee run would), and each client's receipt of
-// the month's charges on the 10th of the next month.
+// the month's charges on the 10th of the next month. {batches} and {days} are filled in (a smoke
+// run takes a hundredth of each).
 const char* const kMoneySet = R"(
 CREATE TEMP TABLE b AS
 SELECT id, clientid, goodsid, billid, billcode, eqty FROM detailbillflow
- WHERE inoutflag = 1 AND clientid <> '9999' ORDER BY id DESC LIMIT 14000;
+ WHERE inoutflag = 1 AND clientid <> '9999' ORDER BY id DESC LIMIT {batches};
 DO $$
 DECLARE
     m date;
 BEGIN
-    FOR m IN SELECT generate_series(kv_month(current_date - 730), current_date - 1, interval '1 month')::date LOOP
+    FOR m IN SELECT generate_series(kv_month(current_date - {days}), current_date - 1, interval '1 month')::date LOOP
         INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag, inamount,
                                     memo, batchid, goodsid, eqty, feefrom, feeto, runid)
         SELECT to_char(d.d, 'YYYYMM'), d.d, 301, b.billid, b.billcode, 'storeqgdm', b.clientid, 1, round(0.3 + (b.id % 29) * 0.17, 2),
                '冷藏费', b.id, b.goodsid, b.eqty, d.d, d.d, d.d - DATE '2000-01-01'
-          FROM (SELECT g::date AS d FROM generate_series(greatest(m, current_date - 730),
+          FROM (SELECT g::date AS d FROM generate_series(greatest(m, current_date - {days}),
                                                           least((m + interval '1 month' - interval '1 day')::date, current_date - 1),
                                                           interval '1 day') g) d
          CROSS JOIN b;
@@ -858,7 +885,10 @@ void moneySet()
             {
                 QSqlDatabase make = bench::connect(QStringLiteral("bench_make"), QStringLiteral("kv_money_make"));
                 bench::exec(QStringLiteral("SET search_path = dbo, public"), make);
-                bench::exec(QString::fromUtf8(kMoneySet), make);
+                bench::exec(QString::fromUtf8(kMoneySet)
+                                .replace(QStringLiteral("{batches}"), QString::number(bench::sized(14000)))
+                                .replace(QStringLiteral("{days}"), QString::number(bench::sized(730, 7))),
+                            make);
                 bench::exec(QStringLiteral("VACUUM ANALYZE"), make);
                 make.close();
             }
@@ -902,9 +932,8 @@ void moneyReports()
         QString statement;
         int rows = 0;
         double client = 1e300, psql = 1e300;
-        for (int round = 0; round < 5; ++round) {
-            std::unique_ptr<TFormReportRoot> w(
-                qobject_cast<TFormReportRoot*>(WindowFactory::create(QStringLiteral("FormCLIENTYYYYMMDD"), {.services = dm->services()})));
+        for (int round = 0; round < bench::rounds(5); ++round) {
+            std::unique_ptr<TFormReportRoot> w = windowNamed<TFormReportRoot>(QStringLiteral("FormCLIENTYYYYMMDD"), {.services = dm->services()});
             paint(w.get());
             if (cpu < 0) {
                 QSqlQuery pidQuery(w->result()->database());
@@ -945,7 +974,7 @@ void moneyReports()
         ds.setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
         double client = 1e300, psql = 1e300;
         const QString statement = statementOf(ds);
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < bench::rounds(5); ++round) {
             ds.close();
             QElapsedTimer t;
             t.start();

@@ -23,44 +23,51 @@ const QString kDb = QStringLiteral("bench_reports");
 // from them; 20,000 posted sales bills of 10 lines each.
 void data()
 {
-    bench::exec(QStringLiteral("UPDATE accinfo SET status = 1"));
-    bench::exec(QStringLiteral("UPDATE accoptions SET optionvalue = '202412' WHERE optionname = 'YYYYMM'"));
-    bench::exec(QStringLiteral("INSERT INTO store (storeid, code, storename) SELECT lpad(s::text, 2, '0'), lpad(s::text, 2, '0'), "
+    // {batches} batches, {bills} sales bills of ten lines, {flows} client flows (a hundredth in a smoke run)
+    const auto exec = [](QString sql) {
+        bench::exec(sql.replace(QStringLiteral("{batches}"), QString::number(bench::sized(500000)))
+                        .replace(QStringLiteral("{bills}"), QString::number(bench::sized(20000)))
+                        .replace(QStringLiteral("{lines}"), QString::number(bench::sized(20000) * 10 - 1))
+                        .replace(QStringLiteral("{flows}"), QString::number(bench::sized(1000000))));
+    };
+    exec(QStringLiteral("UPDATE accinfo SET status = 1"));
+    exec(QStringLiteral("UPDATE accoptions SET optionvalue = '202412' WHERE optionname = 'YYYYMM'"));
+    exec(QStringLiteral("INSERT INTO store (storeid, code, storename) SELECT lpad(s::text, 2, '0'), lpad(s::text, 2, '0'), "
                                "'冷库' || s FROM generate_series(0, 4) s"));
-    bench::exec(QStringLiteral("INSERT INTO client (clientid, code, name) SELECT 'C' || lpad(c::text, 3, '0'), "
+    exec(QStringLiteral("INSERT INTO client (clientid, code, name) SELECT 'C' || lpad(c::text, 3, '0'), "
                                "'C' || lpad(c::text, 3, '0'), '客户' || c FROM generate_series(0, 199) c"));
-    bench::exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, danzhong, lcode) SELECT 'G' || lpad(g::text, 4, '0'), "
+    exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, danzhong, lcode) SELECT 'G' || lpad(g::text, 4, '0'), "
                                "'G' || lpad(g::text, 4, '0'), '货品' || g, 20, lpad((g % 10)::text, 2, '0') "
                                "FROM generate_series(0, 999) g"));
-    bench::exec(QStringLiteral(
+    exec(QStringLiteral(
         "INSERT INTO detailbillflow (goodsid, yyyymm, billdate, storeid, storeidhuojiaid, billtype, billid, billcode, billtable, "
         "itemno, inqty, inquantity, inamount, eqty, equantity, inoutflag, clientid) "
         "SELECT 'G' || lpad((i % 1000)::text, 4, '0'), '2024' || lpad((1 + i % 12)::text, 2, '0'), "
         "date '2024-01-01' + i % 360, lpad((i % 5)::text, 2, '0'), lpad((i % 5)::text, 2, '0'), 1, 'P' || (i / 10), "
-        "'P' || (i / 10), 'storecgrkm', 'P' || i, 10, 200, 1000, 5, 100, 1, '9999' FROM generate_series(1, 500000) i"));
-    bench::exec(QStringLiteral(
+        "'P' || (i / 10), 'storecgrkm', 'P' || i, 10, 200, 1000, 5, 100, 1, '9999' FROM generate_series(1, {batches}) i"));
+    exec(QStringLiteral(
         "INSERT INTO detailbillflow (goodsid, yyyymm, billdate, storeid, storeidhuojiaid, billtype, billid, billcode, billtable, "
         "itemno, outqty, outquantity, outamount, inoutflag, clientid, batchrefid) "
         "SELECT goodsid, yyyymm, billdate + 3, storeid, storeidhuojiaid, 2, 'S' || (id / 10), 'S' || (id / 10), 'storexsckm', "
         "'S' || id, 5, 100, 500, -1, '9999', id::text FROM detailbillflow"));
     // the sales bills are written as posted, as posting leaves them
-    bench::exec(QStringLiteral("BEGIN"));
-    bench::exec(QStringLiteral("SELECT kv_posting_begin()"));
-    bench::exec(QStringLiteral(
+    exec(QStringLiteral("BEGIN"));
+    exec(QStringLiteral("SELECT kv_posting_begin()"));
+    exec(QStringLiteral(
         "INSERT INTO storexsckm (billid, code, billtype, billdate, yyyymm, clientid, newclientid, flagpost) "
         "SELECT 'X' || b, 'X' || b, 2, date '2024-01-01' + b % 360, '202412', '9999', 'C' || lpad((b % 200)::text, 3, '0'), 1 "
-        "FROM generate_series(1, 20000) b"));
-    bench::exec(QStringLiteral(
+        "FROM generate_series(1, {bills}) b"));
+    exec(QStringLiteral(
         "INSERT INTO storexsckd (billid, itemno, goodsid, storeid, unitqty, danzhong, unitprice, pricetype, taxrate, cbamt) "
         "SELECT 'X' || (i / 10 + 1), 'X' || i, 'G' || lpad((i % 1000)::text, 4, '0'), lpad((i % 5)::text, 2, '0'), 5, 20, "
-        "12.5, i % 2, 13, 400 FROM generate_series(0, 199999) i"));
-    bench::exec(QStringLiteral("COMMIT"));
+        "12.5, i % 2, 13, 400 FROM generate_series(0, {lines}) i"));
+    exec(QStringLiteral("COMMIT"));
     // what the clients owe: a charge and a smaller settlement every day of 2024, per client
-    bench::exec(QStringLiteral(
+    exec(QStringLiteral(
         "INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, inamount, outamount, clientid) "
         "SELECT '2024' || lpad((1 + i % 12)::text, 2, '0'), date '2024-01-01' + i % 360, 2, 'F' || i, 'F' || i, 'storexsckm', "
-        "(i % 97) * 10, (i % 13) * 5, 'C' || lpad((i % 200)::text, 3, '0') FROM generate_series(1, 1000000) i"));
-    bench::exec(QStringLiteral("VACUUM ANALYZE"));
+        "(i % 97) * 10, (i % 13) * 5, 'C' || lpad((i % 200)::text, 3, '0') FROM generate_series(1, {flows}) i"));
+    exec(QStringLiteral("VACUUM ANALYZE"));
 }
 
 // The statement with its bound values written in, for psql.

@@ -53,12 +53,17 @@ void masterData()
 // the balances of every month; 23 closed months.
 void history()
 {
+    // {total} batches, {taken} of them taken out again (a hundredth in a smoke run)
+    const auto exec = [](QString sql) {
+        bench::exec(sql.replace(QStringLiteral("{total}"), QString::number(bench::sized(550000)))
+                            .replace(QStringLiteral("{taken}"), QString::number(bench::sized(450000))));
+    };
     const QDate first = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addMonths(-23);
-    bench::exec(QStringLiteral("CREATE TEMP TABLE bench_in AS SELECT i, "
-                               "CASE WHEN i <= 450000 THEN date '%1' + (i * 690 / 450000) ELSE current_date - 1 - i % 60 END AS d, "
-                               "i % 1000 AS g, 10 + i % 20 AS q, (i * 7) % 200 AS h FROM generate_series(1, 550000) i")
+    exec(QStringLiteral("CREATE TEMP TABLE bench_in AS SELECT i, "
+                               "CASE WHEN i <= {taken} THEN date '%1' + (i * 690 / {taken}) ELSE current_date - 1 - i % 60 END AS d, "
+                               "i % 1000 AS g, 10 + i % 20 AS q, (i * 7) % 200 AS h FROM generate_series(1, {total}) i")
                     .arg(first.toString(Qt::ISODate)));
-    bench::exec(QStringLiteral(
+    exec(QStringLiteral(
         "INSERT INTO detailbillflow (id, goodsid, inf_costingtypeid, yyyymm, yyyymmbill, billdate, storeid, huojiaid, storeidhuojiaid, "
         "billtype, billid, billcode, billtable, itemno, inqty, inquantity, inamount, eqty, equantity, inoutflag, batchrefid, "
         "danzhong, zongzhong, banshu, ebanshu, goodsdate, clientid, goodsenddate, jifeifrom, jifeiamt, nofee, feedone, "
@@ -66,21 +71,21 @@ void history()
         "SELECT i, 'G' || lpad(g::text, 4, '0'), 1, to_char(d, 'YYYYMM'), to_char(d, 'YYYYMM'), d, lpad((g % 5)::text, 2, '0'), "
         "'H' || lpad(h::text, 3, '0'), lpad((g % 5)::text, 2, '0') || 'H' || lpad(h::text, 3, '0'), 201, 'IN' || (i / 10), "
         "'QG' || (i / 10), 'storeqgdm', 'IN' || i, q, q * 20, CASE WHEN g % 5 = 0 THEN q * 20 * (5 + g % 7) ELSE 0 END, "
-        "CASE WHEN i <= 450000 THEN 0 ELSE q END, CASE WHEN i <= 450000 THEN 0 ELSE q * 20 END, 1, i::text, 20, q * 20, 2, "
-        "CASE WHEN i <= 450000 THEN 0 ELSE 2 END, d, bench_owner(g), CASE WHEN i <= 450000 THEN d + 20 ELSE d - 1 END, d, 0, "
-        "CASE WHEN g % 5 = 0 THEN 1 ELSE 0 END, i <= 450000, '公斤', g % 7 + 1, "
+        "CASE WHEN i <= {taken} THEN 0 ELSE q END, CASE WHEN i <= {taken} THEN 0 ELSE q * 20 END, 1, i::text, 20, q * 20, 2, "
+        "CASE WHEN i <= {taken} THEN 0 ELSE 2 END, d, bench_owner(g), CASE WHEN i <= {taken} THEN d + 20 ELSE d - 1 END, d, 0, "
+        "CASE WHEN g % 5 = 0 THEN 1 ELSE 0 END, i <= {taken}, '公斤', g % 7 + 1, "
         "CASE WHEN g % 2 = 0 THEN '按件数' ELSE '按重量' END, 0.05 * (g % 7 + 1), 0.1, 5, 15, 0 FROM bench_in"));
-    bench::exec(QStringLiteral(
+    exec(QStringLiteral(
         "INSERT INTO detailbillflow (id, goodsid, inf_costingtypeid, yyyymm, yyyymmbill, billdate, storeid, huojiaid, storeidhuojiaid, "
         "billtype, billid, billcode, billtable, itemno, outqty, outquantity, outamount, inoutflag, batchrefid, danzhong, banshu, "
         "goodsdate, clientid, goodsenddate, nofee) "
-        "SELECT 550000 + i, f.goodsid, 1, to_char(least(f.billdate + 5 + i % 20, current_date - 1), 'YYYYMM'), "
+        "SELECT {total} + i, f.goodsid, 1, to_char(least(f.billdate + 5 + i % 20, current_date - 1), 'YYYYMM'), "
         "to_char(least(f.billdate + 5 + i % 20, current_date - 1), 'YYYYMM'), least(f.billdate + 5 + i % 20, current_date - 1), "
         "f.storeid, f.huojiaid, f.storeidhuojiaid, 202, 'OUT' || (i / 10), 'CK' || (i / 10), 'storeqtckm', 'OUT' || i, f.inqty, "
         "f.inquantity, f.inamount, -1, f.id::text, 20, 2, f.goodsdate, f.clientid, f.goodsenddate, f.nofee "
-        "FROM detailbillflow f JOIN generate_series(1, 450000) i ON f.id = i"));
-    bench::exec(QStringLiteral("SELECT setval('detailbillflow_id_seq', 1000000)"));
-    bench::exec(QStringLiteral(
+        "FROM detailbillflow f JOIN generate_series(1, {taken}) i ON f.id = i"));
+    exec(QStringLiteral("SELECT setval('detailbillflow_id_seq', 1000000)"));
+    exec(QStringLiteral(
         "INSERT INTO storebalance (yyyymm, storeid, goodsid, clientid, mbqty, bqty, bamount, minqty, inqty, inamount, "
         "moutqty, outqty, outamount, meqty, eqty, eamount) "
         "WITH mv AS (SELECT yyyymm, storeid, goodsid, clientid, sum(inqty) mi, sum(inquantity) qi, sum(inamount) ai, "
@@ -94,12 +99,12 @@ void history()
         "           WINDOW w AS (PARTITION BY storeid, goodsid, clientid ORDER BY yyyymm)) "
         "SELECT yyyymm, storeid, goodsid, clientid, me - mi + mo, e - qi + qo, ea - ai + ao, mi, qi, ai, mo, qo, ao, me, e, ea FROM c")
                     .arg(first.toString(Qt::ISODate)));
-    bench::exec(QStringLiteral("INSERT INTO stockperiod (yyyymm) SELECT to_char(date '%1' + make_interval(months => n), 'YYYYMM') "
+    exec(QStringLiteral("INSERT INTO stockperiod (yyyymm) SELECT to_char(date '%1' + make_interval(months => n), 'YYYYMM') "
                                "FROM generate_series(0, 22) n").arg(first.toString(Qt::ISODate)));
-    bench::exec(QStringLiteral("UPDATE accoptions SET optionvalue = to_char(current_date, 'YYYYMM') WHERE optionname = 'YYYYMM'"));
-    bench::exec(QStringLiteral("INSERT INTO accoptions (optionname, optionvalue) VALUES ('STARTYYYYMM', '%1')")
+    exec(QStringLiteral("UPDATE accoptions SET optionvalue = to_char(current_date, 'YYYYMM') WHERE optionname = 'YYYYMM'"));
+    exec(QStringLiteral("INSERT INTO accoptions (optionname, optionvalue) VALUES ('STARTYYYYMM', '%1')")
                     .arg(first.toString(QStringLiteral("yyyyMM"))));
-    bench::exec(QStringLiteral("VACUUM ANALYZE"));
+    exec(QStringLiteral("VACUUM ANALYZE"));
 }
 
 // One inbound bill of 10 lines for five goods of one client on their slots (two lines each), and one outbound bill taking the
@@ -145,7 +150,7 @@ PostTimes postBills(int rounds)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int rounds = 30;
+    const int rounds = bench::rounds(30);
 
     bench::createDatabase(QStringLiteral("bench_server_empty"));
     masterData();

@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdlib>
 
 namespace bench {
@@ -16,6 +17,22 @@ QString socketDir()
     return QString::fromLocal8Bit(d);
 }
 } // namespace
+
+bool smoke()
+{
+    static const bool on = qEnvironmentVariableIsSet("KV_BENCH_SMOKE");
+    return on;
+}
+
+int sized(int n, int least)
+{
+    return smoke() ? std::max(least, n / 100) : n;
+}
+
+int rounds(int n)
+{
+    return smoke() ? std::min(n, 1) : n;
+}
 
 QSqlDatabase connect(const QString& connectionName, const QString& database)
 {

@@ -17,12 +17,20 @@ void exec(const QString& sql, const QSqlDatabase& db = QSqlDatabase::database())
 // The first value a statement answers; exits with a message on failure.
 QVariant scalar(const QString& sql);
 
-// Milliseconds of the best of n runs of f.
+// A smoke run (KV_BENCH_SMOKE set, as the CI test runs the benchmarks): every case once on
+// sets a hundredth of their size, to show that it runs to its end, not how fast.
+bool smoke();
+// n, or in a smoke run n / 100 (at least `least`).
+int sized(int n, int least = 1);
+// n rounds, or one in a smoke run.
+int rounds(int n);
+
+// Milliseconds of the best of n runs of f (one in a smoke run).
 template<typename F>
 double bestOf(int n, F f)
 {
     double best = 1e300;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < rounds(n); ++i) {
         QElapsedTimer t;
         t.start();
         f();

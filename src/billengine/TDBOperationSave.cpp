@@ -4,6 +4,7 @@
 
 #include "foundation/BillTexts.h"
 #include "data/DatasetError.h"
+#include "data/OverflowText.h"
 #include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
@@ -271,9 +272,12 @@ void TDBOperation::post(bool undo, bool single)
             if (Reconnect::regain(connection()))
                 TAccessDialog::ErrorBox(undo ? BillTexts::unPostLost() : BillTexts::postLost());
         } else {
-            // the server's own sentence, without the severity and the call context
+            // the server's own sentence, without the severity and the call context; a value
+            // past its column's limit, which the server names only in English, in Chinese
             QString why = r.error.section(QStringLiteral("\nCONTEXT:"), 0, 0).trimmed();
             why.remove(QRegularExpression(QStringLiteral("^(ERROR|错误):\\s*")));
+            if (OverflowText::isOverflow(r.sqlState))
+                why = OverflowText::forPost({mDataSet.data(), dDataSet.data(), SDataSet.data()}, r.error);
             TAccessDialog::ErrorBox((undo ? BillTexts::unPostFailed() : BillTexts::postFailed()) + why);
         }
         return;

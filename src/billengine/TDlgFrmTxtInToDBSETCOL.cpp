@@ -10,6 +10,7 @@
 #include "foundation/NamedButton.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,16 +31,34 @@
 
 namespace {
 // Files written by the earlier system are in the Chinese code page; newer ones in UTF-8.
-QString decodeText(const QByteArray& bytes)
+// *undecodable: bytes that are text in neither became U+FFFD.
+QString decodeText(const QByteArray& bytes, bool* undecodable)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
+    *undecodable = false;
     if (!utf8.hasError())
         return text;
     QStringDecoder gb("GB18030");
-    if (gb.isValid())
-        return gb.decode(bytes);
-    return QString::fromLocal8Bit(bytes);
+    if (!gb.isValid())
+        return QString::fromLocal8Bit(bytes);
+    text = gb.decode(bytes);
+    *undecodable = gb.hasError();
+    return text;
+}
+
+// Why a line of the file cannot be stored (a control character, a byte that is no text), or
+// the empty text.
+QString badCharacter(const QString& line, bool undecodable)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line[i].unicode();
+        if ((c < 0x20 && c != u'\t') || c == 0x7F)
+            return QStringLiteral("第%1个字符是不能保存的控制字符（代码%2）").arg(i + 1).arg(int(c));
+        if (c == 0xFFFD && undecodable)
+            return QStringLiteral("第%1个字符无法识别（文件应当是UTF-8或GBK编码的文本）").arg(i + 1);
+    }
+    return {};
 }
 } // namespace
 
@@ -88,9 +107,19 @@ int ImportColumnSettings(const QString& path, const QString& progName, const QSq
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("不能打开文件 %1：%2").arg(path, file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto tooLarge = [&] {
+        refuseImport(QStringLiteral("文件“%1”超过%2MB，不是列设置文件（每行一列的设置，最多%3行），")
+                         .arg(shown, QString::number(MaxColumnSettingsBytes / (1024 * 1024)), QString::number(MaxColumnSettingsLines)));
+    };
+    if (file.size() > MaxColumnSettingsBytes)
+        tooLarge();
+    // at most one byte past the limit is read: a file that grows meanwhile is no larger in memory
+    const QByteArray bytes = file.read(MaxColumnSettingsBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(QStringLiteral("不能读取文件 %1：%2").arg(path, file.errorString()).toStdString());
+    if (bytes.size() > MaxColumnSettingsBytes)
+        tooLarge();
     const QString billName = ColumnSettingsBillName(path);
     const QHash<QString, int> widths = settingsWidths(db);
     if (billName.trimmed().isEmpty() || billName.size() > widths.value(QStringLiteral("billname"), INT_MAX))
@@ -100,12 +129,20 @@ int ImportColumnSettings(const QString& path, const QString& progName, const QSq
     // Every line is checked before anything is stored: a refusal names the file's line and
     // the field.
     static const QRegularExpression tabs(QStringLiteral("\t+"));
+    bool undecodable = false;
+    QStringList lines = decodeText(bytes, &undecodable).split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();   // the end of the last line
+    if (lines.size() > MaxColumnSettingsLines)
+        refuseImport(QStringLiteral("文件“%1”超过%2行，不是列设置文件（每行一列的设置），").arg(shown, QString::number(MaxColumnSettingsLines)));
     QJsonArray rows;
     bool grouped = false;
     int lineNo = 0;
-    for (QString line : decodeText(bytes).split(QLatin1Char('\n'))) {
+    for (QString line : lines) {
         ++lineNo;
         line.remove(QLatin1Char('\r'));
+        if (const QString bad = badCharacter(line, undecodable); !bad.isEmpty())
+            refuseImport(QStringLiteral("文件“%1”第%2行的%3，").arg(shown, QString::number(lineNo), bad));
         line.replace(tabs, QStringLiteral("\t"));
         while (line.startsWith(QLatin1Char('\t')))
             line.remove(0, 1);
@@ -120,10 +157,9 @@ int ImportColumnSettings(const QString& path, const QString& progName, const QSq
             const QString value = fields.value(i);
             const int width = widths.value(QString::fromLatin1(kImportFields[i].column), INT_MAX);
             if (value.toUcs4().size() > width)
-                refuseImport(QStringLiteral("文件第%1行的%2“%3”超过%4个字符，")
-                                 .arg(lineNo)
-                                 .arg(QString::fromUtf8(kImportFields[i].caption), value.left(20) + (value.size() > 20 ? QStringLiteral("…") : QString()))
-                                 .arg(width));
+                refuseImport(QStringLiteral("文件“%1”第%2行的%3“%4”超过%5个字符，")
+                                 .arg(shown, QString::number(lineNo), QString::fromUtf8(kImportFields[i].caption),
+                                      value.left(20) + (value.size() > 20 ? QStringLiteral("…") : QString()), QString::number(width)));
             row.append(value);
         }
         rows.append(row);

@@ -11,11 +11,18 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+// A settings file holds a line per grid column: at most this many lines and bytes, far beyond
+// any grid (a line takes at most about 250 characters). A larger file is refused before it is
+// read whole.
+inline constexpr int MaxColumnSettingsLines = 20000;
+inline constexpr qint64 MaxColumnSettingsBytes = 4 * 1024 * 1024;
+
 // Replaces the settings of the window kind named by the file (for every program key) by the
 // file's lines under the program key, in one transaction; answers the number of rows stored.
-// Every line is checked first: a value longer than its column takes refuses the file with a
-// message naming the line and the field. A file that cannot be read or is refused, or a failed
-// store, changes nothing. Throws std::runtime_error with a message for the user.
+// Every line is checked first: a control character (NUL, say) or a byte that is no text, and a
+// value longer than its column takes, refuse the file with a message naming the line (and the
+// field). A file that cannot be read or is refused, or a failed store, changes nothing. Throws
+// std::runtime_error with a message for the user.
 int ImportColumnSettings(const QString& path, const QString& progName, const QSqlDatabase& db = QSqlDatabase::database());
 
 // The window kind a settings file is for: its name without the directory and the last four

@@ -469,6 +469,7 @@ QList<QWidget*> TFormBillROOT::AddHeadEditors(std::initializer_list<HeadEditor> 
         }
         if (e.kind != HeadEditor::CheckBox) {
             auto* label = new QLabel(QString::fromUtf8(e.caption), headPanel);
+            label->setBuddy(w);
             m_headLabels.insert(name, label);
             m_head->addWidget(label, m_headRow, m_headCol, Qt::AlignRight);
         }

@@ -35,6 +35,39 @@ Field::Type typeOf(const QSqlField& f)
     default: return Field::String;
     }
 }
+// What a column of the server's type (oid and type modifier) holds: numeric(p, s), varchar(n)
+// and char(n) say it in the modifier, smallint and integer in their type.
+Field::ColumnLimit limitOf(unsigned oid, int typmod)
+{
+    switch (oid) {
+    case 21:
+        return {.maxInteger = 32767};
+    case 23:
+        return {.maxInteger = 2147483647};
+    case kNumericOid:
+        if (typmod >= 4) {
+            const int p = ((typmod - 4) >> 16) & 0xffff, s = (typmod - 4) & 0xffff;
+            if (s <= p)
+                return {.precision = p, .scale = s};
+        }
+        return {};
+    case 1042: case 1043:
+        return typmod > 4 ? Field::ColumnLimit{.length = typmod - 4} : Field::ColumnLimit{};
+    default:
+        return {};
+    }
+}
+
+// The same from the driver's field, which gives numeric(p, s) as length p and precision s and
+// varchar(n) as length n.
+Field::ColumnLimit limitOf(const QSqlField& f)
+{
+    const int oid = f.typeID();
+    if (f.length() <= 0)
+        return limitOf(oid, -1);
+    return limitOf(oid, oid == kNumericOid ? ((f.length() << 16) | std::max(0, f.precision())) + 4 : f.length() + 4);
+}
+
 // Every dataset alive, for re-reading after a regained connection.
 QList<Dataset*>& liveDatasets()
 {
@@ -528,6 +561,7 @@ void Dataset::bindFields(const std::vector<Column>& columns)
         else if (f->m_type == Field::Unknown)
             f->m_type = t;
         f->m_fromQuery = true;
+        f->m_limit = columns[i].limit;
         m_colSlot[i] = f->m_index;
         m_colType[i] = t;
     }
@@ -597,7 +631,8 @@ std::unique_ptr<Dataset::Page> Dataset::fetch()
     for (int i = 0; i < cols; ++i) {
         kinds[size_t(i)] = kindOf(reader->columnType(i));
         nullTypes[size_t(i)] = metaTypeOf(kinds[size_t(i)]).id();
-        columns.push_back(Column{.name = reader->columnName(i), .type = fieldTypeOf(kinds[size_t(i)])});
+        columns.push_back(Column{.name = reader->columnName(i), .type = fieldTypeOf(kinds[size_t(i)]),
+                                 .limit = limitOf(reader->columnType(i), reader->columnTypmod(i))});
     }
     bindFields(columns);
     const int* colSlots = m_colSlot.data();
@@ -709,7 +744,7 @@ std::unique_ptr<Dataset::Page> Dataset::fetchThroughDriver()
     const QSqlRecord rec = q.record();
     std::vector<Column> columns;
     for (int i = 0; i < rec.count(); ++i)
-        columns.push_back(Column{.name = rec.fieldName(i), .type = typeOf(rec.field(i))});
+        columns.push_back(Column{.name = rec.fieldName(i), .type = typeOf(rec.field(i)), .limit = limitOf(rec.field(i))});
     bindFields(columns);
     auto page = std::make_unique<Page>();
     const int cols = rec.count();

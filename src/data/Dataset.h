@@ -235,6 +235,7 @@ private:
     {
         QString name;
         Field::Type type;
+        Field::ColumnLimit limit;
     };
     void bindFields(const std::vector<Column>& columns);
     std::unique_ptr<Page> fetchThroughDriver();

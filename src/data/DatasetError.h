@@ -14,24 +14,29 @@ private:
     QString m_text;
 };
 
-// Typed text that is not a value of the field's type. The message names the field by the
-// caption the user sees; a grid passes its column title.
+// Typed text that is not a value of the field's type, or more than its column holds (the limit
+// says how much, e.g. "最多15位整数、3位小数"). The message names the field by the caption the
+// user sees; a grid passes its column title.
 class BadValueError : public DatasetError
 {
 public:
-    enum Kind { Number, Integer, Date };
-    BadValueError(const QString& typed, Kind kind, const QString& caption)
-        : DatasetError(message(typed, kind, caption)), m_typed(typed), m_kind(kind) {}
-    BadValueError forCaption(const QString& caption) const { return {m_typed, m_kind, caption}; }
+    enum Kind { Number, Integer, Date, TooMuch };
+    BadValueError(const QString& typed, Kind kind, const QString& caption, const QString& limit = {})
+        : DatasetError(message(typed, kind, caption, limit)), m_typed(typed), m_kind(kind), m_limit(limit) {}
+    BadValueError forCaption(const QString& caption) const { return {m_typed, m_kind, caption, m_limit}; }
 
-    static QString message(const QString& typed, Kind kind, const QString& caption)
+    static QString message(const QString& typed, Kind kind, const QString& caption, const QString& limit = {})
     {
+        const QString field = caption.isEmpty() ? QString() : QStringLiteral("“%1”").arg(caption);
+        if (kind == TooMuch)
+            return QStringLiteral("“%1”超出了%2能保存的范围（%3），请重新输入。")
+                .arg(typed.size() > 20 ? typed.left(20) + QStringLiteral("…") : typed, field, limit);
         static const char* const what[] = {"数字", "整数", "日期"};
-        return QStringLiteral("“%1”不是有效的%2，请重新输入%3。")
-            .arg(typed, QString::fromUtf8(what[kind]), caption.isEmpty() ? QString() : QStringLiteral("“%1”").arg(caption));
+        return QStringLiteral("“%1”不是有效的%2，请重新输入%3。").arg(typed, QString::fromUtf8(what[kind]), field);
     }
 
 private:
     QString m_typed;
     Kind m_kind;
+    QString m_limit;
 };

@@ -196,7 +196,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
             m_ds->edit();
         }
         try {
-            m_ds->fieldByName(name).setValue(v);
+            m_ds->fieldByName(name).setTypedValue(v);
         } catch (const BadValueError& e) {
             throw e.forCaption(headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString());
         }

@@ -1,4 +1,5 @@
 #include "data/Dataset.h"
+#include "data/DatasetError.h"
 #include "data/DatasetWriter.h"
 
 QVariant Field::value() const { return m_dataset->fieldValue(*this); }
@@ -85,3 +86,56 @@ QString Field::displayText(bool grouped) const
     return asString();
 }
 
+
+bool Field::fits(const QVariant& v) const
+{
+    if (v.isNull() || !v.isValid())
+        return true;
+    if (m_limit.length > 0) {
+        // the server counts characters, and lets spaces past the end go
+        const QString text = v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toString() : v.toString();
+        const QList<uint> chars = text.toUcs4();
+        for (qsizetype i = m_limit.length; i < chars.size(); ++i)
+            if (chars[i] != ' ')
+                return false;
+        return true;
+    }
+    if (m_limit.precision <= 0 && m_limit.maxInteger <= 0)
+        return true;
+    bool ok = false;
+    const Decimal d = Decimal::fromVariant(v, &ok);
+    if (!ok)
+        return true;   // not a number: the conversion says so
+    if (m_limit.maxInteger > 0)
+        return d.truncated(0) <= Decimal(m_limit.maxInteger) && d.truncated(0) >= Decimal(-m_limit.maxInteger - 1);
+    // numeric(p, s): rounded to s places, less than 10^(p - s)
+    const int digits = m_limit.precision - m_limit.scale;
+    if (digits > 29)
+        return true;
+    Decimal bound(1);
+    for (int i = 0; i < digits; ++i)
+        bound *= Decimal(10);
+    return d.rounded(std::min(m_limit.scale, Decimal::Scale)).abs() < bound;
+}
+
+QString Field::describe(const ColumnLimit& limit)
+{
+    if (limit.length > 0)
+        return QStringLiteral("最多%1个字符").arg(limit.length);
+    if (limit.maxInteger > 0)
+        return QStringLiteral("最大%1").arg(limit.maxInteger);
+    const int digits = limit.precision - limit.scale;
+    if (limit.precision <= 0)
+        return {};
+    if (digits <= 0)
+        return QStringLiteral("只能是小于1的数");
+    return limit.scale > 0 ? QStringLiteral("最多%1位整数、%2位小数").arg(digits).arg(limit.scale)
+                           : QStringLiteral("最多%1位整数").arg(digits);
+}
+
+void Field::setTypedValue(const QVariant& v)
+{
+    if (m_kind == Data && !fits(m_dataset->convert(*this, v)))
+        throw BadValueError(v.toString(), BadValueError::TooMuch, displayLabel(), limitText());
+    setValue(v);
+}

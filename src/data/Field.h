@@ -52,6 +52,27 @@ public:
     // setValue(QVariant::fromValue(v)), straight into a calculated Float field.
     void setAsDecimal(const Decimal& v);
 
+    // What the field's column on the server holds, as the query's column type gives it (0: no
+    // limit known): digits in all and after the point of a numeric column, characters of a
+    // text column, the largest value of an integer column.
+    struct ColumnLimit
+    {
+        int precision = 0;
+        int scale = 0;
+        int length = 0;
+        qint64 maxInteger = 0;
+    };
+    const ColumnLimit& columnLimit() const { return m_limit; }
+    // Whether the column holds the value as setValue would convert it (numbers as the server
+    // rounds them to the column's places); true where no limit is known.
+    bool fits(const QVariant& v) const;
+    // The column's limit as users read it: "最多15位整数、3位小数", "最多60个字符".
+    QString limitText() const { return describe(m_limit); }
+    static QString describe(const ColumnLimit& limit);
+    // setValue for what a user typed: a value the column cannot hold is refused with
+    // BadValueError naming the field and the column's limit, before anything is saved.
+    void setTypedValue(const QVariant& v);
+
     // Display properties used by grids and editors.
     QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void setDisplayLabel(const QString& l) { m_label = l; }
@@ -98,6 +119,7 @@ private:
     bool m_visible = true;
     bool m_readOnly = false;
     int m_decimals = -1;
+    ColumnLimit m_limit;
     LookupDef m_lookupDef;
     std::function<void(Dataset&)> m_ownCalc;   // a calculated field computed on its own
 };

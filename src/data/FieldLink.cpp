@@ -221,6 +221,20 @@ void FieldLink::updateReadOnly()
         w->setEnabled(writable);
 }
 
+QString FieldLink::caption() const
+{
+    if (!m_editor || !m_editor->parentWidget())
+        return {};
+    for (const QLabel* l : m_editor->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->buddy() == m_editor) {
+            QString text = l->text().trimmed();
+            while (text.endsWith(QChar(0xFF1A)) || text.endsWith(QLatin1Char(':')))
+                text.chop(1);
+            return text;
+        }
+    return {};
+}
+
 bool FieldLink::commit()
 {
     if (!m_editor || !m_ds || !m_ds->isOpen() || m_ds->recNo() < 0)
@@ -261,7 +275,14 @@ bool FieldLink::commit()
                 Abort();
             m_ds->edit();
         }
-        f->setValue(v);
+        try {
+            f->setTypedValue(v);
+        } catch (const BadValueError& e) {
+            const QString shown = caption();
+            if (shown.isEmpty())
+                throw;
+            throw e.forCaption(shown);
+        }
     });
     if (!ok)
         refresh();

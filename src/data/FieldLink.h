@@ -34,6 +34,9 @@ public:
 
     Dataset* dataset() const { return m_ds; }
     const QString& fieldName() const { return m_field; }
+    // The caption users read before the editor (the label whose buddy it is, without its
+    // colon); empty when it has none.
+    QString caption() const;
 
 private:
     FieldLink(QWidget* editor, Dataset* ds, const QString& field);

@@ -53,6 +53,7 @@ public:
     int columnCount() const;
     QString columnName(int c) const;
     unsigned columnType(int c) const;   // the server's type oid
+    int columnTypmod(int c) const;      // its modifier (numeric's places, varchar's length), -1 for none
     bool isNull(int c) const;
     const char* text(int c) const;
     int length(int c) const;

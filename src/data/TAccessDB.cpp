@@ -1,5 +1,6 @@
 #include "data/TAccessDB.h"
 
+#include "data/OverflowText.h"
 #include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SqlUtil.h"
@@ -249,7 +250,7 @@ bool TAccessDB::ApplyBatchWithRetry(Dataset* ds, const QSqlDatabase& db)
             if (FInApply)
                 holdFailure(failure, QStringLiteral("EDatabaseError"), state);
             else
-                reportApplyFailure(failure, state);
+                reportApplyFailure(failure, state, {ds});
             return false;
         }
         if (FRetriesLeft > 0) {
@@ -270,7 +271,7 @@ void TAccessDB::holdFailure(const QString& message, const QString& className, co
     FLastErrorMessage = message;
 }
 
-void TAccessDB::reportApplyFailure(const QString& message, const QString& sqlState)
+void TAccessDB::reportApplyFailure(const QString& message, const QString& sqlState, const std::vector<Dataset*>& sets)
 {
     QString lead;
     bool detail = true;
@@ -283,8 +284,10 @@ void TAccessDB::reportApplyFailure(const QString& message, const QString& sqlSta
         lead = QStringLiteral("数据引用的资料不存在，或仍被其他数据引用，没有保存。");
     } else if (sqlState == QLatin1String("23502")) {
         lead = QStringLiteral("有必须填写的内容没有填写，没有保存。");
-    } else if (sqlState == QLatin1String("22001")) {
-        lead = QStringLiteral("有内容超过允许的长度，没有保存。");
+    } else if (OverflowText::isOverflow(sqlState)) {
+        // the server's English names no column: the field and its limit, worked out here
+        lead = OverflowText::forSave(sets, message);
+        detail = false;
     } else {
         lead = QStringLiteral("数据保存出错！");
     }
@@ -426,7 +429,7 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
             continue;
         }
         FInApply = false;
-        reportApplyFailure(FHeld.message, FHeld.sqlState);
+        reportApplyFailure(FHeld.message, FHeld.sqlState, sets);
         break;
     }
     FInApply = false;

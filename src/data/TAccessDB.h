@@ -86,9 +86,9 @@ private:
     // Inside ApplyInTransaction a failure is kept here, unshown, until it knows whether to repeat
     // the transaction (deadlock, serialization failure), regain the connection or show it.
     void holdFailure(const QString& message, const QString& className, const QString& sqlState);
-    // The box for a failed apply: what went wrong in Chinese, the server's text below it where
-    // it tells more; the last error keeps the server's text.
-    void reportApplyFailure(const QString& message, const QString& sqlState);
+    // The box for a failed apply of the datasets: what went wrong in Chinese, the server's text
+    // below it where it tells more; the last error keeps the server's text.
+    void reportApplyFailure(const QString& message, const QString& sqlState, const std::vector<Dataset*>& sets);
     // After the connection was regained: the outcome of the lost attempt's transaction.
     enum class Outcome { Committed, NotCommitted, Unknown };
     static Outcome outcomeOf(const QSqlDatabase& db, const QString& xid);

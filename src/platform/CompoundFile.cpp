@@ -3,6 +3,10 @@
 #include "platform/LittleEndian.h"
 
 #include <QList>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
 
 namespace CompoundFile {
 
@@ -140,6 +144,181 @@ QByteArray build(const QString& name, const QByteArray& stream)
         put32(out, d + 1 < difatSectors ? quint32(firstDifat + d + 1) : EndOfChain);
     }
     return out;
+}
+
+namespace {
+quint16 u16at(const char* p) { return qFromLittleEndian<quint16>(p); }
+quint32 u32at(const char* p) { return qFromLittleEndian<quint32>(p); }
+constexpr int DirEntrySize = 128;
+constexpr quint8 StreamEntry = 2;
+constexpr quint8 RootEntry = 5;
+} // namespace
+
+bool StreamReader::readSector(quint32 sector, char* out)
+{
+    if (sector >= m_sectorCount || !m_file.seek((qint64(sector) + 1) * m_sectorSize))
+        return false;
+    const qint64 n = m_file.read(out, m_sectorSize);
+    if (n < 0)
+        return false;
+    // the last sector of a file may be cut short
+    std::memset(out + n, 0, size_t(m_sectorSize - n));
+    return true;
+}
+
+bool StreamReader::chainOf(quint32 first, qint64 least, qint64 limit, std::vector<quint32>* out) const
+{
+    out->clear();
+    for (quint32 s = first; s != EndOfChain && qint64(out->size()) < limit;) {
+        if (s >= m_sectorCount || s >= m_fat.size() || out->size() >= m_sectorCount)
+            return false;
+        out->push_back(s);
+        s = m_fat[s];
+    }
+    return qint64(out->size()) >= least;
+}
+
+bool StreamReader::open(const QString& path, const QStringList& names)
+{
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly))
+        return false;
+    char header[512];
+    if (m_file.read(header, sizeof header) != sizeof header
+        || QByteArray(header, 8) != QByteArray::fromHex("D0CF11E0A1B11AE1") || u16at(header + 0x1C) != 0xFFFE)
+        return false;
+    const quint16 major = u16at(header + 0x1A);
+    const quint16 shift = u16at(header + 0x1E);
+    if (!((major == 3 && shift == 9) || (major == 4 && shift == 12)) || u16at(header + 0x20) != 6)
+        return false;
+    m_sectorSize = 1 << shift;
+    const qint64 fileSize = m_file.size();
+    m_sectorCount = quint32(std::min<qint64>((fileSize + m_sectorSize - 1) / m_sectorSize - 1, 0x7FFFFFFF));
+    if (fileSize <= m_sectorSize)
+        return false;
+    const quint32 fatSectors = u32at(header + 0x2C);
+    const quint32 firstDir = u32at(header + 0x30);
+    const quint32 cutoff = u32at(header + 0x38);
+    const quint32 firstMiniFat = u32at(header + 0x3C);
+    const quint32 miniFatSectors = u32at(header + 0x40);
+    quint32 difat = u32at(header + 0x44);
+    const quint32 difatSectors = u32at(header + 0x48);
+    if (cutoff != MiniStreamCutoff || fatSectors == 0 || fatSectors > m_sectorCount || difatSectors > m_sectorCount || miniFatSectors > m_sectorCount)
+        return false;
+
+    // the allocation table, from the sectors the header and the extension sectors list
+    const int perSector = m_sectorSize / 4;
+    std::vector<quint32> fatAt;
+    for (int i = 0; i < HeaderFatEntries && fatAt.size() < fatSectors; ++i)
+        fatAt.push_back(u32at(header + 0x4C + 4 * i));
+    QByteArray buffer(m_sectorSize, '\0');
+    for (quint32 d = 0; fatAt.size() < fatSectors; ++d) {
+        if (d >= difatSectors || !readSector(difat, buffer.data()))
+            return false;
+        for (int i = 0; i < perSector - 1 && fatAt.size() < fatSectors; ++i)
+            fatAt.push_back(u32at(buffer.constData() + 4 * i));
+        difat = u32at(buffer.constData() + 4 * (perSector - 1));
+    }
+    m_fat.clear();
+    m_fat.reserve(size_t(std::min<qint64>(qint64(fatSectors) * perSector, m_sectorCount)));
+    for (quint32 s : fatAt) {
+        if (!readSector(s, buffer.data()))
+            return false;
+        for (int i = 0; i < perSector && m_fat.size() < m_sectorCount; ++i)
+            m_fat.push_back(u32at(buffer.constData() + 4 * i));
+    }
+
+    // the directory, one sector at a time: the root (the mini stream) and the stream asked for
+    std::vector<quint32> dir;
+    if (!chainOf(firstDir, 1, m_sectorCount, &dir))
+        return false;
+    quint32 miniStart = EndOfChain, found = EndOfChain;
+    qint64 miniSize = 0, size = 0;
+    int rank = int(names.size());
+    for (size_t d = 0; d < dir.size(); ++d) {
+        if (!readSector(dir[d], buffer.data()))
+            return false;
+        for (int e = 0; e < m_sectorSize / DirEntrySize; ++e) {
+            const char* entry = buffer.constData() + e * DirEntrySize;
+            const quint8 type = quint8(entry[0x42]);
+            const quint32 start = u32at(entry + 0x74);
+            // version 3 files may leave garbage in the high half of the size
+            const qint64 bytes = major == 3 ? qint64(u32at(entry + 0x78)) : qFromLittleEndian<qint64>(entry + 0x78);
+            if (d == 0 && e == 0) {
+                if (type != RootEntry)
+                    return false;
+                miniStart = start;
+                miniSize = bytes;
+                continue;
+            }
+            const int chars = std::clamp(int(u16at(entry + 0x40)) / 2 - 1, 0, 31);
+            if (type != StreamEntry || chars == 0)
+                continue;
+            const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(entry), chars);
+            for (int i = 0; i < rank; ++i)
+                if (name.compare(names[i], Qt::CaseInsensitive) == 0) {
+                    rank = i;
+                    found = start;
+                    size = bytes;
+                }
+        }
+    }
+    if (rank == names.size() || size < 0 || size > fileSize)
+        return false;
+    m_size = size;
+    if (size >= MiniStreamCutoff) {
+        // a large stream: its sectors in order
+        const qint64 sectors = (size + m_sectorSize - 1) / m_sectorSize;
+        return chainOf(found, sectors, sectors, &m_sectors);
+    }
+    // a small stream lives in 64-byte pieces of the mini stream, itself a chain of sectors
+    std::vector<quint32> miniFatChain, miniChain;
+    if (miniSize < 0 || miniSize > fileSize || !chainOf(firstMiniFat, 1, miniFatSectors, &miniFatChain)
+        || !chainOf(miniStart, (miniSize + m_sectorSize - 1) / m_sectorSize, m_sectorCount, &miniChain))
+        return false;
+    std::vector<quint32> miniFat;
+    for (quint32 s : miniFatChain) {
+        if (!readSector(s, buffer.data()))
+            return false;
+        for (int i = 0; i < perSector; ++i)
+            miniFat.push_back(u32at(buffer.constData() + 4 * i));
+    }
+    m_small.clear();
+    for (quint32 m = found; m_small.size() < size;) {
+        const qint64 at = qint64(m) * MiniSectorSize;
+        if (m >= miniFat.size() || at + MiniSectorSize > miniSize || !readSector(miniChain[size_t(at / m_sectorSize)], buffer.data()))
+            return false;
+        m_small.append(buffer.constData() + at % m_sectorSize, MiniSectorSize);
+        m = miniFat[m];
+    }
+    m_small.truncate(size);
+    return true;
+}
+
+bool StreamReader::read(qint64 pos, char* out, qint64 len)
+{
+    if (pos < 0 || len < 0 || pos + len > m_size)
+        return false;
+    if (m_sectors.empty()) {
+        std::memcpy(out, m_small.constData() + pos, size_t(len));
+        return true;
+    }
+    while (len > 0) {
+        const quint32 sector = m_sectors[size_t(pos / m_sectorSize)];
+        if (sector != m_cached) {
+            m_sector.resize(m_sectorSize);
+            if (!readSector(sector, m_sector.data()))
+                return false;
+            m_cached = sector;
+        }
+        const qint64 at = pos % m_sectorSize;
+        const qint64 n = std::min(len, m_sectorSize - at);
+        std::memcpy(out, m_sector.constData() + at, size_t(n));
+        out += n;
+        pos += n;
+        len -= n;
+    }
+    return true;
 }
 
 } // namespace CompoundFile

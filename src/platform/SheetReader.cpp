@@ -1,10 +1,13 @@
 #include "platform/SheetReader.h"
 
+#include "platform/CompoundFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
 #include <QXmlStreamReader>
+#include <QtEndian>
 #include <freexl.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -16,7 +19,9 @@ using namespace SheetReader;
 namespace {
 
 // Why a workbook is refused.
-enum class Refusal { None, NotWorkbook, ContentTypes, PartTooLarge, TooManyRows, TooManyColumns, TooManyCells, TooManyStrings, Empty };
+enum class Refusal {
+    None, NotWorkbook, ContentTypes, PartTooLarge, TooDeep, TooManyRows, TooManyColumns, TooManyCells, TooManyStrings, Empty
+};
 
 QString refusalMessage(Refusal refusal, const QString& path)
 {
@@ -27,12 +32,14 @@ QString refusalMessage(Refusal refusal, const QString& path)
     case Refusal::PartTooLarge:
         return QStringLiteral("文件“%1”中的工作表数据解压后超过%2MB，不能导入，没有导入任何数据！")
             .arg(file).arg(MaxPartBytes / (1024 * 1024));
+    case Refusal::TooDeep:
+        return QStringLiteral("文件“%1”中的XML元素嵌套超过%2层，不是有效的Excel工作表，没有导入任何数据！").arg(file).arg(MaxXmlDepth);
     case Refusal::TooManyRows:
         return QStringLiteral("文件“%1”的工作表超过%2行，不能导入，请分成几个文件导入。没有导入任何数据！").arg(file).arg(MaxRows);
     case Refusal::TooManyColumns:
         return QStringLiteral("文件“%1”的工作表第一行超过%2列，不能导入，没有导入任何数据！").arg(file).arg(MaxColumns);
     case Refusal::TooManyCells:
-        return QStringLiteral("文件“%1”的工作表超过%2个单元格，不能导入，请分成几个文件导入。没有导入任何数据！").arg(file).arg(MaxCells);
+        return QStringLiteral("文件“%1”的工作表共超过%2个单元格，不能导入，请分成几个文件导入。没有导入任何数据！").arg(file).arg(MaxCells);
     case Refusal::TooManyStrings:
         return QStringLiteral("文件“%1”中的文字超过%2条，不能导入，请分成几个文件导入。没有导入任何数据！").arg(file).arg(MaxStrings);
     case Refusal::Empty:
@@ -121,8 +128,49 @@ private:
     qint64 m_values = 0;
 };
 
+// FreeXL reserves a cell for every position of each sheet's range as its DIMENSIONS record
+// claims it (last row × last column, every sheet of the workbook at once) while it opens the
+// file. The claims are added up here first, through our own compound-file code, and a workbook
+// claiming more than the limits is refused before FreeXL sees it.
+Refusal checkXlsRanges(const QString& path)
+{
+    constexpr quint16 RecDimensions = 0x0200;
+    CompoundFile::StreamReader stream;
+    if (!stream.open(path, {QStringLiteral("Workbook"), QStringLiteral("Book")}))
+        return Refusal::NotWorkbook;
+    qint64 cells = 0;
+    char head[4];
+    for (qint64 at = 0; at + 4 <= stream.size(); ) {
+        if (!stream.read(at, head, 4))
+            return Refusal::NotWorkbook;
+        const quint16 type = qFromLittleEndian<quint16>(head);
+        const quint16 length = qFromLittleEndian<quint16>(head + 2);
+        at += 4;
+        if (type == RecDimensions && length >= 10) {
+            // BIFF8: first and last row + 1 in 32 bits, then the columns in 16; BIFF5: all in 16
+            char d[14] = {};
+            if (!stream.read(at, d, std::min<qint64>(length, 14)))
+                return Refusal::NotWorkbook;
+            const bool biff8 = length >= 14;
+            const qint64 rows = biff8 ? qFromLittleEndian<quint32>(d + 4) : qFromLittleEndian<quint16>(d + 2);
+            const qint64 columns = qFromLittleEndian<quint16>(d + (biff8 ? 10 : 6));
+            if (rows > MaxRows)
+                return Refusal::TooManyRows;
+            if (columns > MaxColumns)
+                return Refusal::TooManyColumns;
+            cells += rows * columns;
+            if (cells > MaxCells)
+                return Refusal::TooManyCells;
+        }
+        at += length;
+    }
+    return Refusal::None;
+}
+
 Refusal readXls(const QString& path, Grid& grid)
 {
+    if (const Refusal claimed = checkXlsRanges(path); claimed != Refusal::None)
+        return claimed;
     const QByteArray file = QFile::encodeName(path);
     const void* handle = nullptr;
     unsigned int rows = 0;
@@ -134,8 +182,6 @@ Refusal readXls(const QString& path, Grid& grid)
             freexl_close(handle);
         return Refusal::NotWorkbook;
     }
-    // FreeXL holds a cell for every position of the sheet's range, at most the 65536 × 256
-    // cells of the format; past MaxCells the cells are not read one by one
     Refusal result = Refusal::None;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0
         || freexl_select_active_worksheet(handle, 0) != FREEXL_OK
@@ -254,6 +300,39 @@ private:
     qint64 m_run = 0;
 };
 
+// The XML reader of one part, the elements open at once counted: a part nested deeper than
+// MaxXmlDepth is refused before the reader's stack of open elements grows with it.
+class PartXml
+{
+public:
+    explicit PartXml(QIODevice* part) : x(part) {}
+
+    QXmlStreamReader::TokenType next()
+    {
+        const QXmlStreamReader::TokenType token = x.readNext();
+        if (token == QXmlStreamReader::StartElement && ++m_depth > MaxXmlDepth) {
+            tooDeep = true;
+            x.raiseError();
+            return QXmlStreamReader::Invalid;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --m_depth;
+        return token;
+    }
+    // The text of the element just started, up to its end (an element inside it is an error).
+    QString elementText()
+    {
+        --m_depth;
+        return x.readElementText();
+    }
+
+    QXmlStreamReader x;
+    bool tooDeep = false;
+
+private:
+    int m_depth = 0;
+};
+
 // Column number of a cell reference such as "AB12" (A = 0); past the last column when the
 // letters go on too long.
 int columnOf(const QString& ref)
@@ -271,21 +350,22 @@ int columnOf(const QString& ref)
 }
 
 // Text of an <si> or <is> element: its <t> parts, without the phonetic runs.
-QString richText(QXmlStreamReader& x)
+QString richText(PartXml& xml)
 {
+    QXmlStreamReader& x = xml.x;
     // nested elements are counted: the one that ends at depth 0 is the <si> or <is> itself
     QString text;
     int depth = 0;
     int phonetic = 0;
     for (;;) {
-        const QXmlStreamReader::TokenType token = x.readNext();
+        const QXmlStreamReader::TokenType token = xml.next();
         if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
             break;
         if (token == QXmlStreamReader::StartElement) {
             if (x.name() == QLatin1String("rPh")) {
                 ++phonetic;
             } else if (x.name() == QLatin1String("t") && phonetic == 0) {
-                text += x.readElementText();
+                text += xml.elementText();
                 continue;
             }
             ++depth;
@@ -302,19 +382,21 @@ QString richText(QXmlStreamReader& x)
 // Reads a part with `handle` called at every start element; false stops. A missing part is
 // `missing`; a damaged or oversized one its refusal.
 Refusal readPart(QuaZip& zip, const QString& name, Refusal missing,
-                 const std::function<bool(QXmlStreamReader&)>& handle)
+                 const std::function<bool(PartXml&)>& handle)
 {
     PartStream part(zip);
     if (!part.openPart(name))
         return part.refusal() == Refusal::None ? missing : part.refusal();
-    QXmlStreamReader x(&part);
+    PartXml xml(&part);
     bool stopped = false;
-    while (!x.atEnd() && !stopped)
-        if (x.readNext() == QXmlStreamReader::StartElement)
-            stopped = !handle(x);
+    while (!xml.x.atEnd() && !stopped)
+        if (xml.next() == QXmlStreamReader::StartElement)
+            stopped = !handle(xml);
     if (part.refusal() != Refusal::None)
         return part.refusal();
-    if (x.hasError())
+    if (xml.tooDeep)
+        return Refusal::TooDeep;
+    if (xml.x.hasError())
         return Refusal::NotWorkbook;
     return stopped ? Refusal::None : part.finish();
 }
@@ -336,7 +418,8 @@ Refusal readXlsx(const QString& path, Grid& grid)
     // what the package says its parts are
     QHash<QString, QString> defaults;
     QHash<QString, QString> overrides;
-    Refusal r = readPart(zip, QStringLiteral("[Content_Types].xml"), Refusal::NotWorkbook, [&](QXmlStreamReader& x) {
+    Refusal r = readPart(zip, QStringLiteral("[Content_Types].xml"), Refusal::NotWorkbook, [&](PartXml& xml) {
+        QXmlStreamReader& x = xml.x;
         const QXmlStreamAttributes a = x.attributes();
         if (x.name() == QLatin1String("Default"))
             defaults.insert(a.value(QStringLiteral("Extension")).toString().toLower(), a.value(QStringLiteral("ContentType")).toString());
@@ -358,7 +441,8 @@ Refusal readXlsx(const QString& path, Grid& grid)
 
     // the first sheet of the workbook and the part it lives in
     QString relId;
-    r = readPart(zip, workbookPart, Refusal::NotWorkbook, [&](QXmlStreamReader& x) {
+    r = readPart(zip, workbookPart, Refusal::NotWorkbook, [&](PartXml& xml) {
+        QXmlStreamReader& x = xml.x;
         if (x.name() != QLatin1String("sheet"))
             return true;
         for (const QXmlStreamAttribute& a : x.attributes())
@@ -371,7 +455,8 @@ Refusal readXlsx(const QString& path, Grid& grid)
     if (relId.isEmpty())
         return Refusal::NotWorkbook;
     QString sheetPart;
-    r = readPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), Refusal::NotWorkbook, [&](QXmlStreamReader& x) {
+    r = readPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), Refusal::NotWorkbook, [&](PartXml& xml) {
+        QXmlStreamReader& x = xml.x;
         if (x.name() == QLatin1String("Relationship") && x.attributes().value(QStringLiteral("Id")) == relId)
             sheetPart = x.attributes().value(QStringLiteral("Target")).toString();
         return sheetPart.isEmpty();
@@ -388,12 +473,13 @@ Refusal readXlsx(const QString& path, Grid& grid)
 
     QStringList shared;
     // every string of the workbook is kept, as a cell of the first sheet may use any of them
-    r = readPart(zip, QStringLiteral("xl/sharedStrings.xml"), Refusal::None, [&](QXmlStreamReader& x) {
+    r = readPart(zip, QStringLiteral("xl/sharedStrings.xml"), Refusal::None, [&](PartXml& xml) {
+        QXmlStreamReader& x = xml.x;
         if (x.name() != QLatin1String("si"))
             return true;
         if (shared.size() >= MaxStrings)
             return grid.refuse(Refusal::TooManyStrings);
-        shared << richText(x);
+        shared << richText(xml);
         return true;
     });
     if (grid.refusal != Refusal::None)
@@ -403,7 +489,8 @@ Refusal readXlsx(const QString& path, Grid& grid)
 
     int row = -1;
     int nextColumn = 0;
-    r = readPart(zip, sheetPart, Refusal::NotWorkbook, [&](QXmlStreamReader& x) {
+    r = readPart(zip, sheetPart, Refusal::NotWorkbook, [&](PartXml& xml) {
+        QXmlStreamReader& x = xml.x;
         if (x.name() == QLatin1String("row")) {
             bool ok = false;
             const int n = x.attributes().value(QLatin1String("r")).toInt(&ok);
@@ -425,11 +512,11 @@ Refusal readXlsx(const QString& path, Grid& grid)
             return grid.refuse(Refusal::NotWorkbook);
         nextColumn = col + 1;
         QString value;
-        while (x.readNext() != QXmlStreamReader::Invalid && !(x.isEndElement() && x.name() == QLatin1String("c"))) {
+        while (xml.next() != QXmlStreamReader::Invalid && !(x.isEndElement() && x.name() == QLatin1String("c"))) {
             if (!x.isStartElement())
                 continue;
             if (x.name() == QLatin1String("v")) {
-                const QString v = x.readElementText();
+                const QString v = xml.elementText();
                 if (type == QLatin1String("s")) {
                     bool ok = false;
                     const int i = v.toInt(&ok);
@@ -444,7 +531,7 @@ Refusal readXlsx(const QString& path, Grid& grid)
                     value = v;
                 }
             } else if (x.name() == QLatin1String("is")) {
-                value = richText(x);
+                value = richText(xml);
             }
         }
         return grid.add(row, col, value);

@@ -24,12 +24,14 @@ inline constexpr int MaxRows = 65536;
 // Columns of the titles' row (an Excel 97 sheet's columns); values right of the last title have
 // no column to go to and are not read.
 inline constexpr int MaxColumns = 256;
-// Cells: values read from an .xlsx, or rows × columns of an .xls sheet.
+// Cells: values read from an .xlsx, or rows × columns of the sheets of an .xls.
 inline constexpr qint64 MaxCells = 2'000'000;
 // Texts in the string table of an .xlsx (all its sheets share it).
 inline constexpr qint64 MaxStrings = 500'000;
 // Inflated size of one XML part of an .xlsx.
 inline constexpr qint64 MaxPartBytes = 64 * 1024 * 1024;
+// Elements open at once in an XML part of an .xlsx (a sheet nests about ten deep).
+inline constexpr int MaxXmlDepth = 100;
 
 // False with a message for the user in *error, naming the file, when the file is not a workbook
 // we can read (damaged, another kind of file, protected by a password, no sheet) or exceeds the

@@ -11,6 +11,7 @@
 #include "data/DatasetError.h"
 #include "data/DatasetModel.h"
 #include "support/MessageRecorder.h"
+#include "support/PeakMemory.h"
 #include "support/TestDatabase.h"
 
 #include <QHeaderView>
@@ -364,32 +365,78 @@ private slots:
         QCOMPARE(ColumnSettingsBillName(QStringLiteral("C:\\set\\FormXSMXB.txt")), QStringLiteral("FormXSMXB"));
     }
 
-    // A line the table cannot take refuses the whole file, naming the line and the field in
-    // Chinese; the window kind keeps its rows.
+    // A line the table cannot take, or that holds a byte no text has, refuses the whole file,
+    // naming the file, the line and the field or character in Chinese; the window kind keeps
+    // its rows.
     void importRefusesALineNamingItAndItsField_data()
     {
-        QTest::addColumn<QString>("badLine");
+        QTest::addColumn<QByteArray>("badLine");
         QTest::addColumn<QString>("message");
         const QString kept = QStringLiteral("列设置没有导入，原有的列设置没有改变。");
-        QTest::newRow("title") << QStringLiteral("AMT\t10\t") + QString(61, QChar(0x91d1)) << QStringLiteral("文件第3行的列名称“")
-                                      + QString(20, QChar(0x91d1)) + QStringLiteral("…”超过60个字符，") + kept;
-        QTest::newRow("width") << QStringLiteral("AMT\t12345678901\t金额") << QStringLiteral("文件第3行的列宽“12345678901”超过10个字符，") + kept;
-        QTest::newRow("read-only flag") << QStringLiteral("AMT\t10\t金额\tTRUE") << QStringLiteral("文件第3行的只读标志“TRUE”超过1个字符，") + kept;
+        QTest::newRow("title") << (QStringLiteral("AMT\t10\t") + QString(61, QChar(0x91d1))).toUtf8()
+                               << QStringLiteral("文件“{file}”第3行的列名称“") + QString(20, QChar(0x91d1)) + QStringLiteral("…”超过60个字符，") + kept;
+        QTest::newRow("width") << QStringLiteral("AMT\t12345678901\t金额").toUtf8()
+                               << QStringLiteral("文件“{file}”第3行的列宽“12345678901”超过10个字符，") + kept;
+        QTest::newRow("read-only flag") << QStringLiteral("AMT\t10\t金额\tTRUE").toUtf8()
+                                        << QStringLiteral("文件“{file}”第3行的只读标志“TRUE”超过1个字符，") + kept;
+        QTest::newRow("NUL byte") << QByteArray("AMT\t10\t\xe9\x87\x91\0\xe9\xa2\x9d", 14)
+                                  << QStringLiteral("文件“{file}”第3行的第9个字符是不能保存的控制字符（代码0），") + kept;
+        QTest::newRow("escape character") << QByteArray("AMT\t10\t\x1b[31m")
+                                          << QStringLiteral("文件“{file}”第3行的第8个字符是不能保存的控制字符（代码27），") + kept;
+        QTest::newRow("byte of no text") << QByteArray("AMT\t10\t\x80\xe9\xa2\x9d")
+                                         << QStringLiteral("文件“{file}”第3行的第8个字符无法识别（文件应当是UTF-8或GBK编码的文本），") + kept;
     }
     void importRefusesALineNamingItAndItsField()
     {
-        QFETCH(QString, badLine);
+        QFETCH(QByteArray, badLine);
         QFETCH(QString, message);
         MessageRecorder boxes;
         QTemporaryDir dir;
         setRows(*db, QStringLiteral("FormBAD"), {{"01", "OLD", "8", "旧", "1"}});
         const QString path = writeFile(dir, QStringLiteral("FormBAD.txt"),
-                                       (QStringLiteral("CODE\t12\t单号\r\n\r\n") + badLine + QStringLiteral("\r\nQTY\t8\t数量")).toUtf8());
+                                       QStringLiteral("CODE\t12\t单号\r\n\r\n").toUtf8() + badLine + QStringLiteral("\r\nQTY\t8\t数量").toUtf8());
         TDlgFrmTxtInToDBSETCOL d(kProg, QSqlDatabase::database());
         QTest::keyClicks(d.EditFileName, path);
         QTest::mouseClick(d.ButtonImport, Qt::LeftButton);
-        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(boxes.texts(), QStringList{QString(message).replace(QStringLiteral("{file}"), QDir::toNativeSeparators(path))});
         QCOMPARE(settings(*db, QStringLiteral("FormBAD")), QStringList{"01:OLD:旧:8:1"});
+    }
+
+    // A file past the limits of a settings file is refused before it is read whole (a large
+    // one costs no memory), naming the file; the window kind keeps its rows.
+    void importRefusesFilesPastItsLimits_data()
+    {
+        QTest::addColumn<qint64>("lines");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("20,001 lines") << qint64(MaxColumnSettingsLines + 1) << qint64(0)
+                                      << QStringLiteral("文件“{file}”超过20000行，不是列设置文件（每行一列的设置），");
+        QTest::newRow("4 MB and a byte") << qint64(0) << MaxColumnSettingsBytes + 1
+                                         << QStringLiteral("文件“{file}”超过4MB，不是列设置文件（每行一列的设置，最多20000行），");
+        QTest::newRow("1 GB") << qint64(0) << (qint64(1) << 30)
+                              << QStringLiteral("文件“{file}”超过4MB，不是列设置文件（每行一列的设置，最多20000行），");
+    }
+    void importRefusesFilesPastItsLimits()
+    {
+        QFETCH(qint64, lines);
+        QFETCH(qint64, bytes);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        setRows(*db, QStringLiteral("FormHUGE"), {{"01", "OLD", "8", "旧", "1"}});
+        const QString path = writeFile(dir, QStringLiteral("FormHUGE.txt"), QByteArray("F\t8\n").repeated(int(lines)));
+        if (bytes > 0)
+            QVERIFY(QFile::resize(path, bytes));   // sparse: NUL bytes, all but free to write
+        const qint64 before = kvtest::peakKb(true);
+        QString refusal;
+        try {
+            ImportColumnSettings(path, kProg);
+        } catch (const std::runtime_error& e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(kvtest::peakKb(false) - before < 64 * 1024, "a refused file costs no memory");
+        QCOMPARE(refusal, QString(message).replace(QStringLiteral("{file}"), QDir::toNativeSeparators(path))
+                              + QStringLiteral("列设置没有导入，原有的列设置没有改变。"));
+        QCOMPARE(settings(*db, QStringLiteral("FormHUGE")), QStringList{"01:OLD:旧:8:1"});
     }
 
     // A file of more lines than four digits number: every line a row, in the file's order.

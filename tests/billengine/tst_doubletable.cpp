@@ -14,6 +14,7 @@
 #include "platform/TemplateDesigner.h"
 #include "support/MessageRecorder.h"
 #include "TemplateFixture.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -296,7 +297,7 @@ private slots:
     {
         MessageRecorder boxes;
         QPointer<GoodsBillWindow> w = openWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, kvtest::kNoTimeLimitMs));
         QAction* save = w->action(QStringLiteral("ActionPost"));
         QAction* create = w->action(QStringLiteral("ActionNew"));
         QCOMPARE(create->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));

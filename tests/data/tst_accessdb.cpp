@@ -292,6 +292,60 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm")).toInt(), stored.count(QStringLiteral("INSERT INTO tbm")));
     }
 
+    // A value its column cannot hold, set by the program (what the editors let through, or a
+    // total), is refused by the server in English naming no column: the box names the line,
+    // the field by its caption, the value and the column's limit, in Chinese. A value the
+    // server makes past its column is told by the limit the server gives. Nothing is saved and
+    // the edits stay.
+    void valuePastItsColumnIsNamedInChinese_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("message");
+        const QString kept = QStringLiteral("没有保存。窗口中的修改仍然保留，请改正后再保存。");
+        QTest::newRow("text past varchar(5)") << "name" << QVariant(QStringLiteral("冷冻带鱼段一号"))
+                                              << "第2行“名称”的内容“冷冻带鱼段一号”超出了能保存的长度（最多5个字符），" + kept;
+        QTest::newRow("number past numeric(6,2)") << "qty" << QVariant(QStringLiteral("9999.995"))
+                                                  << "第2行“数量”的值“9999.995”超出了能保存的范围（最多4位整数、2位小数），" + kept;
+        QTest::newRow("number past integer") << "pieces" << QVariant(qint64(3000000000))
+                                             << "第2行“件数”的值“3000000000”超出了能保存的范围（最大2147483647），" + kept;
+        QTest::newRow("a value the server makes") << "qty" << QVariant(QStringLiteral("100"))
+                                                  << "保存时有数值超出了能保存的范围（最多4位整数、2位小数），" + kept;
+    }
+    void valuePastItsColumnIsNamedInChinese()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, message);
+        db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS tlim (id varchar(10) PRIMARY KEY, name varchar(5), qty numeric(6,2), "
+                                "pieces integer, total numeric(6,2))"));
+        // the server's own total: a hundred times the quantity
+        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION tlim_total() RETURNS trigger LANGUAGE plpgsql AS "
+                                "$$ BEGIN new.total := new.qty * 100; RETURN new; END $$"));
+        db->exec(QStringLiteral("DROP TRIGGER IF EXISTS tlim_total ON tlim"));
+        db->exec(QStringLiteral("CREATE TRIGGER tlim_total BEFORE INSERT OR UPDATE ON tlim FOR EACH ROW EXECUTE FUNCTION tlim_total()"));
+        db->exec(QStringLiteral("DELETE FROM tlim"));
+        db->exec(QStringLiteral("INSERT INTO tlim (id, name, qty, pieces) VALUES ('A', '带鱼', 1, 1)"));
+        Dataset t;
+        t.setSql(QStringLiteral("SELECT id, name, qty, pieces FROM tlim ORDER BY id"));
+        t.setUpdateTable(QStringLiteral("tlim"));
+        t.setKeyFields({QStringLiteral("id")});
+        t.defineField(QStringLiteral("name")).setDisplayLabel(QStringLiteral("名称"));
+        t.defineField(QStringLiteral("qty")).setDisplayLabel(QStringLiteral("数量"));
+        t.defineField(QStringLiteral("pieces")).setDisplayLabel(QStringLiteral("件数"));
+        t.open();
+        t.append();
+        t.setValue(QStringLiteral("id"), QStringLiteral("B"));
+        t.setValue(field, value);
+        t.post();
+        MessageRecorder boxes;
+        TAccessDB a;
+        QVERIFY(!a.ApplySingleDataSet(&t, QSqlDatabase::database()));
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QVERIFY(t.hasPendingUpdates());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(id, ',') FROM tlim")).toString(), QStringLiteral("A"));
+    }
+
     // A save the server aborts for a deadlock runs again as a whole transaction; only when it
     // keeps failing is the server's text shown, with the edits still pending.
     void deadlockedSaveIsRepeated_data()
@@ -343,7 +397,7 @@ private slots:
             kill.prepare(QStringLiteral("SELECT pg_terminate_backend(?)"));
             kill.addBindValue(pid);
             QVERIFY(kill.exec());
-            for (int i = 0; i < 200; ++i) {
+            for (;;) {
                 QSqlQuery gone(ws2);
                 gone.prepare(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"));
                 gone.addBindValue(pid);

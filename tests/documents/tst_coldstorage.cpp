@@ -76,7 +76,7 @@ private slots:
                                Typed{in->wwDBGrid1, line, "UNITQTY", 1200, "ZongZhong", "12,000.000"},
                                Typed{in->wwDBGrid2, loading, "UNITQTY", 80, "AMT", "32.00"}}) {
             QVERIFY(typeCell(t.grid, t.row, QString::fromLatin1(t.field), t.value));
-            QTRY_COMPARE(t.grid->footer(QString::fromLatin1(t.footerField)), QString::fromUtf8(t.footer));
+            KV_TRY_COMPARE(t.grid->footer(QString::fromLatin1(t.footerField)), QString::fromUtf8(t.footer));
         }
 
         in->resize(1280, 760);
@@ -246,7 +246,10 @@ private slots:
 
         pickGoods(w.get(), QStringLiteral("020002"));
         withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), QStringLiteral("0100000007")); });
-        QVERIFY(typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 1e16));   // beyond the column
+        // beyond the column: refused where typed, and failing the save where it got in otherwise
+        QVERIFY(!typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 1e16));
+        w->qryDetail->edit();
+        w->qryDetail->setValue(QStringLiteral("UNITQTY"), 1e16);
         // fee lines: empty, 装卸费 at 0.12495 × 1, empty, 搬运费 at 0.12995 × -1, empty
         struct Fee
         {
@@ -306,3 +309,4 @@ private slots:
 QTEST_MAIN(TestColdStorage)
 #include "tst_coldstorage.moc"
 #include "foundation/LookupCache.h"
+#include "support/WaitFor.h"

@@ -11,6 +11,7 @@
 #include "masterdata/TDLGFormKJFP.h"
 #include "masterdata/WindowDriver.h"
 #include "support/MessageRecorder.h"
+#include "support/WaitFor.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -134,10 +135,10 @@ private slots:
         QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("MEMO"), QStringLiteral("十二月")));
         QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("QUANTITY"), QStringLiteral("79.5")));
         // the footer follows the lines while they are typed
-        QTRY_COMPARE(w->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("200.00"));
+        KV_TRY_COMPARE(w->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("200.00"));
         click(w.get(), QStringLiteral("ButtonADD"));
         QVERIFY(typeCell(w->wwDBGrid1, 2, QStringLiteral("QUANTITY"), 5));
-        QTRY_COMPARE(w->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("205.00"));
+        KV_TRY_COMPARE(w->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("205.00"));
         click(w.get(), QStringLiteral("ToolButtonPOST"));
         QVERIFY2(!w->DBOperation1->NeedSaveFlag, qPrintable(boxes.texts().join(QLatin1Char('\n'))));
         const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
@@ -344,7 +345,7 @@ private:
             alarm.setAttribute(Qt::WA_DeleteOnClose, false);
             alarm.show();
             QVERIFY(alarm.list()->isEmpty());
-            QTRY_VERIFY(!alarm.isVisible());
+            KV_TRY_VERIFY(!alarm.isVisible());
         }
 
         // an invoice for the old sale, once

@@ -600,8 +600,8 @@ private slots:
                 QTest::mouseClick(in->findChild<QCheckBox*>(QStringLiteral("wwCheckBoxYaoPiao")), Qt::LeftButton);
             typeLine(in.get(), kHairtail, kCoolRoom, 2, 0.04, 20000);
             // the footers follow the line being typed, the weight with the account set's places
-            QTRY_COMPARE(in->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("0.040"));
-            QTRY_COMPARE(in->wwDBGrid1->footer(QStringLiteral("AMT")), QStringLiteral("800.00"));
+            KV_TRY_COMPARE(in->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("0.040"));
+            KV_TRY_COMPARE(in->wwDBGrid1->footer(QStringLiteral("AMT")), QStringLiteral("800.00"));
             click(in.get(), QStringLiteral("ToolButtonPOST"));
             QVERIFY2(!in->qryMaster->isEditing(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
         };
@@ -714,3 +714,4 @@ private slots:
 QTEST_MAIN(TestOrderBills)
 #include "tst_orderbills.moc"
 #include "foundation/LookupCache.h"
+#include "support/WaitFor.h"

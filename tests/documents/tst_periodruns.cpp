@@ -9,6 +9,7 @@
 #include "server/ServerFixture.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -89,7 +90,7 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("本会计期间还有未记帐的单据，现在不能结帐")});
         QCOMPARE(boxes.boxes().first().icon, QMessageBox::Information);
         QTest::mouseClick(w->Button2, Qt::LeftButton);
-        QTRY_VERIFY(!w);
+        KV_TRY_VERIFY(!w);
 
         w = open<TFrmYueJie>(QStringLiteral("N88"));
         QCOMPARE(w->qryList->recordCount(), 0);
@@ -98,7 +99,7 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("结转数据完毕，将退出！")});
         QCOMPARE(boxes.boxes().first().icon, QMessageBox::Warning);
         QVERIFY(!WaitScope::current());
-        QTRY_VERIFY(!w);
+        KV_TRY_VERIFY(!w);
         QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202404"));
         QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年04月"));
         QCOMPARE(financePanel(), QStringLiteral("会计期间：2024年02月"));
@@ -119,7 +120,7 @@ private slots:
         boxes.clear();
         QTest::mouseClick(undo->Button1, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("取消结转数据完毕，将退出！")});
-        QTRY_VERIFY(!undo);
+        KV_TRY_VERIFY(!undo);
         QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
         QCOMPARE(period(*db), QStringLiteral("202403"));
         QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年03月"));
@@ -142,7 +143,7 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据计算完毕，将退出！")});
         QVERIFY(!runShownUnderBox);
         boxes.whileShown({});
-        QTRY_VERIFY(!fees);
+        KV_TRY_VERIFY(!fees);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt(), runs + 1);
         QVERIFY(db->scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE billtype = 301")).toInt() > 0);
         QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年03月"));
@@ -153,7 +154,7 @@ private slots:
         QCOMPARE(recalc->Label5->text(), QStringLiteral("2024年03月"));
         QTest::mouseClick(recalc->Button1, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("重算本期成本完毕，将退出！")});
-        QTRY_VERIFY(!recalc);
+        KV_TRY_VERIFY(!recalc);
         QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
     }
 
@@ -175,12 +176,19 @@ private slots:
         QPointer<TFrmLengCangJiFei> w = open<TFrmLengCangJiFei>(QStringLiteral("N22"));
         QString shown;
         int waiting = -1;
-        QTimer::singleShot(1500, [&] {
+        // once the run waits for the lock, the wait window is read and the lock let go
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, [&] {
+            waiting = db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")).toInt();
+            if (waiting == 0)
+                return;
+            poll.stop();
             if (Tdlgbox* box = WaitScope::current())
                 shown = box->text();
-            waiting = db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")).toInt();
             db->exec(QStringLiteral("SELECT pg_advisory_unlock(hashtext('kv.feerun'))"));
         });
+        poll.start();
         QTest::mouseClick(w->Button1, Qt::LeftButton);
         QCOMPARE(waiting, 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^正在进行数据计算工作，请稍候......（已用时 \\d+ 秒）$")).match(shown).hasMatch(),
@@ -190,7 +198,7 @@ private slots:
         const int charged = db->scalar(charges).toInt();
         const QString amount = db->scalar(fees).toString();
         QVERIFY(charged > 0);
-        QTRY_VERIFY(!w);
+        KV_TRY_VERIFY(!w);
 
         boxes.clear();
         w = open<TFrmLengCangJiFei>(QStringLiteral("N22"));

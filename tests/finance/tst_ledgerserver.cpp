@@ -8,8 +8,8 @@
 #include "data/SqlError.h"
 #include "support/TestDatabase.h"
 #include "ServerTx.h"
+#include "support/WaitFor.h"
 
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -294,6 +294,7 @@ private slots:
         for (const QString& s : voucher(QStringLiteral("R1"), 20, QStringLiteral("1001"), QStringLiteral("100201"), QStringLiteral("5")))
             QVERIFY(QSqlQuery(saver).exec(s));
         int closed = -1;
+        std::atomic<bool> done{false};
         std::thread other([&] {
             {
                 QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("ws2"), db->name());
@@ -304,12 +305,9 @@ private slots:
                 c.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("ws2"));
+            done = true;
         });
-        QElapsedTimer waited;
-        waited.start();
-        while (db->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                         "AND wait_event_type = 'Lock'")).toInt() == 0 && waited.elapsed() < 10000)
-            QThread::msleep(20);
+        kvtest::waitForLockWaiter(*db, done);
         QVERIFY(QSqlQuery(saver).exec(QStringLiteral("COMMIT")));
         other.join();
         QCOMPARE(closed, 0);

@@ -5,9 +5,9 @@
 #include "data/SqlError.h"
 #include "support/TestDatabase.h"
 #include "ServerTx.h"
+#include "support/WaitFor.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -245,6 +245,7 @@ private slots:
         QVERIFY(QSqlQuery(first).exec(line("A", "A1", "1001", "10", "0")));
         QVERIFY(QSqlQuery(first).exec(line("A", "A2", "100201", "0", "10")));
         QString second;
+        std::atomic<bool> done{false};
         std::thread other([&] {
             {
                 QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("ws2"), db->name());
@@ -255,8 +256,9 @@ private slots:
                 c.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("ws2"));
+            done = true;
         });
-        waitForLockWaiter();
+        kvtest::waitForLockWaiter(*db, done);
         QVERIFY(QSqlQuery(first).exec(QStringLiteral("COMMIT")));
         other.join();
         QCOMPARE(second, QStringLiteral("凭证序号已经存在"));
@@ -289,9 +291,8 @@ private slots:
             QSqlDatabase::removeDatabase(QStringLiteral("gone"));
         });
         gone.join();
-        QElapsedTimer waited;
-        waited.start();
-        while (db->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"), {pid}).toInt() > 0 && waited.elapsed() < 10000)
+        // the server ends the session once it notices its workstation gone
+        while (db->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"), {pid}).toInt() > 0)
             QThread::msleep(20);
         QCOMPARE(draw(ws1), QStringLiteral("4/4"));
         QCOMPARE(draw(ws2), QStringLiteral("5/5"));
@@ -372,16 +373,6 @@ private slots:
                  QStringLiteral("财务帐套已经启用"));
         QCOMPARE(fresh.scalar(QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = 'CW_YYYYMM'")).toString(), QStringLiteral("202401"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, set("100201", "1", "0", "0"));
-    }
-
-private:
-    void waitForLockWaiter()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (db->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                         "AND wait_event_type = 'Lock'")).toInt() == 0 && waited.elapsed() < 10000)
-            QThread::msleep(20);
     }
 };
 

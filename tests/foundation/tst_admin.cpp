@@ -16,6 +16,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/WhenModal.h"
+#include "support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -286,14 +287,14 @@ private slots:
             other.start(DatabaseArchive::toolPath(QStringLiteral("psql"), QSqlDatabase::database()),
                         {QStringLiteral("--host"), TestDatabase::socketDir(), QStringLiteral("--username"), TestDatabase::workstationUser(),
                          QStringLiteral("--dbname"), db->name()});
-            QVERIFY(other.waitForStarted());
-            QTRY_COMPARE(DatabaseArchive::otherSessions(QSqlDatabase::database()), 1);
+            QVERIFY(other.waitForStarted(-1));
+            KV_TRY_COMPARE(DatabaseArchive::otherSessions(QSqlDatabase::database()), 1);
             boxes.clear();
             runGuarded([&] { w->RunCommand(QStringLiteral("N70")); });
             QCOMPARE(boxes.last(), QStringLiteral("数据库正在使用中，造成数据恢复失败。可能是由于其他用户没有退出，请确认推出然后重试！"));
             other.closeWriteChannel();  // psql ends at the end of its input
-            QVERIFY(other.waitForFinished());
-            QTRY_COMPARE(DatabaseArchive::otherSessions(QSqlDatabase::database()), 0);
+            QVERIFY(other.waitForFinished(-1));
+            KV_TRY_COMPARE(DatabaseArchive::otherSessions(QSqlDatabase::database()), 0);
         }
 
         // a bill window and a run dialog open: both go before the file is chosen, and the
@@ -323,7 +324,7 @@ private slots:
         QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("在恢复数据库之前请关闭所有的子窗！是否继续？"),
                                              QStringLiteral("恢复完成。并退出！")}));
         main.release();
-        QTRY_VERIFY(!alive);
+        KV_TRY_VERIFY(!alive);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM storeqgdm")), 0);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM detailbillflow")), 0);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM goods")), 3);

@@ -10,6 +10,7 @@
 #include "platform/IniCipher.h"
 #include "platform/Registry.h"
 #include "support/MessageRecorder.h"
+#include "support/WaitFor.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -121,7 +122,7 @@ private slots:
             user->lineEdit()->deselect();
             QFocusEvent in(QEvent::FocusIn, reason);
             QApplication::sendEvent(user->lineEdit(), &in);
-            QTRY_COMPARE(user->lineEdit()->selectedText(), QStringLiteral("0002"));
+            KV_TRY_COMPARE(user->lineEdit()->selectedText(), QStringLiteral("0002"));
         }
         QTest::keyClicks(user->lineEdit(), QStringLiteral("0001"));
         QCOMPARE(user->currentText(), QStringLiteral("0001"));

@@ -17,6 +17,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QLabel>
@@ -281,7 +282,7 @@ private slots:
         w->RunCommand(QStringLiteral("N88"));
         QVERIFY(dlg->isVisible());
         dlg->close();
-        QTRY_VERIFY(!dlg);
+        KV_TRY_VERIFY(!dlg);
         w->RunCommand(QStringLiteral("N88"));
         QCOMPARE(created, 2);
     }
@@ -296,13 +297,13 @@ private slots:
         l->addWidget(first);
         l->addWidget(second);
         w->showChild(form);
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, kvtest::kNoTimeLimitMs));
         first->setFocus();
-        QTRY_VERIFY(first->hasFocus());
+        KV_TRY_VERIFY(first->hasFocus());
         QSignalSpy entered(first, &QLineEdit::returnPressed);
         QTest::keyClick(first, Qt::Key_Return);
         QCOMPARE(entered.count(), 1);       // the control had its Enter first
-        QTRY_VERIFY(second->hasFocus());
+        KV_TRY_VERIFY(second->hasFocus());
     }
 
     void windowBarFollowsTheChildren()
@@ -329,7 +330,7 @@ private slots:
         // Closing the middle one removes exactly its button.
         QPointer<QWidget> gone = b;
         QVERIFY(w->closeChild(b));
-        QTRY_VERIFY(!gone);
+        KV_TRY_VERIFY(!gone);
         QStringList captions;
         for (QToolButton* t : bar->Buttons())
             captions << t->text();
@@ -339,7 +340,7 @@ private slots:
         // Opening by name again replaces the open window of that name.
         QPointer<QWidget> oldA = a;
         w->OpenFormByName(QStringLiteral("FORMA"));
-        QTRY_VERIFY(!oldA);
+        KV_TRY_VERIFY(!oldA);
         QCOMPARE(openChildren(w).count(QStringLiteral("FormA")), 1);
         QCOMPARE(bar->Buttons().size(), 3);
     }
@@ -427,7 +428,7 @@ private slots:
         // Closing the map enables 显示导航图, which opens it once more.
         QPointer<TFrmJieMian> gone = m;
         QVERIFY(w->closeChild(m));
-        QTRY_VERIFY(!gone);
+        KV_TRY_VERIFY(!gone);
         QVERIFY(w->MenuItem(QStringLiteral("N110"))->isEnabled());
         w->MenuItem(QStringLiteral("N110"))->trigger();
         QVERIFY(map());

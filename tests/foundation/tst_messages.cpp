@@ -5,6 +5,7 @@
 #include "foundation/TSystemInfo.h"
 #include "platform/AppInfo.h"
 #include "support/WhenModal.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -71,7 +72,7 @@ private slots:
         QMainWindow main;
         main.setGeometry(300, 200, 800, 600);
         main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(QTest::qWaitForWindowExposed(&main, kvtest::kNoTimeLimitMs));
         QApplication::setActiveWindow(nullptr);
         QWidget* owner = nullptr;
         QPoint centre;
@@ -95,7 +96,7 @@ private slots:
         QString folderType, typeLabel, header;
         whenModal<QFileDialog>([&](QFileDialog& d) {
             auto* model = d.findChild<QFileSystemModel*>();
-            QTRY_VERIFY(model && model->index(workDir.filePath(QStringLiteral("子目录"))).isValid());
+            KV_TRY_VERIFY(model && model->index(workDir.filePath(QStringLiteral("子目录"))).isValid());
             const QModelIndex folder = model->index(workDir.filePath(QStringLiteral("子目录")));
             folderType = model->index(folder.row(), 2, folder.parent()).data().toString();
             typeLabel = d.findChild<QLabel*>(QStringLiteral("fileTypeLabel"))->text();

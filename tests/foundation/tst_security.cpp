@@ -6,6 +6,7 @@
 #include "foundation/TZentakADOSecurity.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -90,7 +91,7 @@ private slots:
     {
         RightsForm f;
         f.form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&f.form));
+        QVERIFY(QTest::qWaitForWindowActive(&f.form, kvtest::kNoTimeLimitMs));
         TZentakADOSecurity sec;
         loggedIn(sec, QStringLiteral("0002"), QString());
         sec.ApplySecurity(&f.form);
@@ -115,7 +116,7 @@ private slots:
     {
         RightsForm f;
         f.form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&f.form));
+        QVERIFY(QTest::qWaitForWindowActive(&f.form, kvtest::kNoTimeLimitMs));
         TZentakADOSecurity sec;
         loggedIn(sec, QStringLiteral("0001"), QString());
         sec.ApplySecurity(&f.form);

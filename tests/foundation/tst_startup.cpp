@@ -18,6 +18,7 @@
 #include "platform/AppInfo.h"
 #include "platform/IniCipher.h"
 #include "support/MessageRecorder.h"
+#include "support/WaitFor.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -180,7 +181,7 @@ private slots:
         const QRegularExpression line(QStringLiteral("^版本：\\d+\\.\\d+\\.\\d+\\.\\d+ SQL XP \\[\\d{10}:\\d{2}\\]$"));
         QVERIFY2(line.match(box->Version->text()).hasMatch(), qPrintable(box->Version->text()));
         QTest::mouseClick(box->Version, Qt::LeftButton);
-        QTRY_VERIFY(box.isNull());
+        KV_TRY_VERIFY(box.isNull());
     }
 
     void cipherRoundTrip_data()
@@ -262,7 +263,7 @@ private slots:
         // The status bar is filled by the first showing, after the start-of-day calls.
         QSignalSpy shown(w.get(), SIGNAL(FormShowDone()));
         w->show();
-        QVERIFY(shown.wait());
+        QVERIFY(shown.wait(kvtest::kNoTimeLimitMs));
         auto text = [&](const char* panel) { return w->findChild<QLabel*>(QString::fromLatin1(panel))->text(); };
         QCOMPARE(text("Panel3"), QStringLiteral("演示用户"));
         QCOMPARE(text("Panel9"), QStringLiteral("会计期间：2024年06月"));
@@ -287,7 +288,7 @@ private slots:
 
         const QVariant pid = sqlScalar(QStringLiteral("SELECT pg_backend_pid()"), {}, shared);
         fx.db.exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
-        QTRY_VERIFY(Reconnect::isLost(shared));
+        KV_TRY_VERIFY(Reconnect::isLost(shared));
         QVERIFY(Reconnect::regain(shared));
         QVERIFY(sqlScalar(QStringLiteral("SELECT pg_backend_pid()"), {}, shared) != pid);
         QCOMPARE(sqlScalar(QStringLiteral("SELECT kv_session_user()"), {}, shared).toString(), QStringLiteral("0002"));

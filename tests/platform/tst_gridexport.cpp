@@ -186,7 +186,7 @@ bool officeCells(const QString& path, QList<QStringList>* rows, QString* why)
                      QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
                      dir.path(), path});
     lo.start();
-    if (!lo.waitForFinished(180000)) {
+    if (!lo.waitForFinished(-1)) {
         *why = QStringLiteral("LibreOffice did not finish");
         return false;
     }

@@ -1,34 +1,18 @@
 // The workbook reader of the Excel import against hostile files: parts that inflate far beyond
 // their size, rows reaching column XFD, more rows or strings than a sheet holds, damaged zips,
 // parts of the wrong type, an .xls claiming the largest range. Each is refused with a message naming the
-// file, within a second and without a large allocation; sparse but sound sheets still read.
+// file and without a large allocation (the bench times them); sparse but sound sheets still read.
+#include "platform/BiffSheet.h"
 #include "platform/SheetReader.h"
+#include "support/PeakMemory.h"
 #include "support/WorkbookFiles.h"
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-// Kilobytes of the process's peak resident memory; the peak is first reset to the present
-// size when the kernel allows it, so a later reading bounds what happened in between.
-qint64 peakKb(bool reset)
-{
-    if (reset) {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-    }
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
 
 // Rows first to last, each with the cell given ({r} stands for the row number).
 QString rowsXml(int first, int last, const QString& cell)
@@ -163,33 +147,57 @@ private slots:
             << zipFile(QStringLiteral("notypes.xlsx"), withPart(kTypes, {QStringLiteral("docProps/app.xml"), "<Properties/>"}))
             << QStringLiteral("不是有效的Excel工作簿") << 100;
 
+        // 9,000,000 elements nested in the sheet's first row, each closed again (62 KB as
+        // stored): the pieces of raw deflate data join once the end block of each but the last
+        // is cut
+        const QByteArray rowHead = head + "<row r=\"1\">";
+        const QByteArray tail = "</row></sheetData></worksheet>";
+        QTest::newRow("xlsx nested 9,000,000 deep")
+            << zipFile(QStringLiteral("deep.xlsx"),
+                       withPart(kSheet, {kSheet,
+                                         workbook::deflateRepeated(rowHead, 1).chopped(2) + workbook::deflateRepeated("<a>", 9000000).chopped(2)
+                                             + workbook::deflateRepeated("</a>", 9000000).chopped(2) + workbook::deflateRepeated(tail, 1),
+                                         rowHead.size() + 7 * qint64(9000000) + tail.size()}))
+            << QStringLiteral("中的XML元素嵌套超过100层") << 64;
+
         // an .xls whose sheet claims all 65536 rows and 256 columns: FreeXL holds a cell for each
-        // position (about 270 MB) before it can be asked for the range
-        QByteArray xls = workbook::xls({{"编号"}, {"1"}});
-        const qsizetype dim = xls.indexOf(QByteArray::fromHex("00020e00"));
-        xls.replace(dim + 4, 12, QByteArray::fromHex("00000000" "00000100" "0000" "0001"));
-        QTest::newRow("xls claiming the largest range") << bytesFile(QStringLiteral("range.xls"), xls)
-                                                        << QStringLiteral("超过2000000个单元格") << 300;
+        // position of every sheet's range (about 270 MB here) as it opens the file
+        const auto claiming = [](QByteArray xls, int sheet, const char* range) {
+            qsizetype dim = -1;
+            for (int i = 0; i <= sheet; ++i)
+                dim = xls.indexOf(QByteArray::fromHex("00020e00"), dim + 1);
+            return xls.replace(dim + 4, 12, QByteArray::fromHex(range));
+        };
+        QTest::newRow("xls claiming the largest range")
+            << bytesFile(QStringLiteral("range.xls"), claiming(workbook::xls({{"编号"}, {"1"}}), 0, "00000000" "00000100" "0000" "0001"))
+            << QStringLiteral("共超过2000000个单元格") << 64;
+        // the same on a second sheet, and two sheets of 1,999,872 cells each
+        const QList<QStringList> small{{QStringLiteral("编号")}, {QStringLiteral("1")}};
+        QTest::newRow("xls whose second sheet claims the largest range")
+            << bytesFile(QStringLiteral("second.xls"), claiming(workbook::xlsSheets({small, small}), 1, "00000000" "00000100" "0000" "0001"))
+            << QStringLiteral("共超过2000000个单元格") << 64;
+        QTest::newRow("xls of two sheets claiming 1,999,872 cells each")
+            << bytesFile(QStringLiteral("twice.xls"),
+                         claiming(claiming(workbook::xlsSheets({small, small}), 0, "00000000" "841e0000" "0000" "0001"), 1,
+                                  "00000000" "841e0000" "0000" "0001"))
+            << QStringLiteral("共超过2000000个单元格") << 64;
+        QTest::newRow("xls of 70,000 rows")
+            << bytesFile(QStringLiteral("tallrange.xls"), claiming(workbook::xls(small), 0, "00000000" "70110100" "0000" "0100"))
+            << QStringLiteral("超过65536行") << 64;
     }
     void hostileWorkbooksAreRefused()
     {
         QFETCH(QString, path);
         QFETCH(QString, message);
         QFETCH(int, maxMb);
-        const qint64 before = peakKb(true);
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 before = kvtest::peakKb(true);
         SheetTable table;
         QString error;
         QVERIFY(!SheetReader::readFirstSheet(path, &table, &error));
-        const qint64 ms = timer.elapsed();
-        const qint64 grownKb = peakKb(false) - before;
+        const qint64 grownKb = kvtest::peakKb(false) - before;
         QVERIFY2(error.contains(message), qPrintable(error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
         QVERIFY2(error.endsWith(QStringLiteral("没有导入任何数据！")), qPrintable(error));
-        // a runaway guard, not a speed figure (the bench times the reader): a refused file is
-        // done long before the unbounded read it stands for
-        QVERIFY2(ms < 10000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QVERIFY2(grownKb < maxMb * 1024, qPrintable(QStringLiteral("%1 KB").arg(grownKb)));
     }
 
@@ -210,6 +218,52 @@ private slots:
         QCOMPARE(table.rows.size(), 2001);
         QCOMPARE(table.rows[1], QStringList{QStringLiteral("3")});
         QCOMPARE(table.rows.last(), (QStringList{QString(), QStringLiteral("0.1")}));
+    }
+
+    // A workbook of more than 7 MB, as the tree-list export writes it: its allocation table
+    // goes on in extension sectors, which the check of its ranges follows as FreeXL does.
+    void largeExportReadsBack()
+    {
+        ExportTable t;
+        t.titles = {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("备注")};
+        for (int r = 0; r < 65000; ++r)
+            t.rows << QVariantList{QStringLiteral("G%1").arg(r), QStringLiteral("冷冻带鱼段%1号").arg(r),
+                                   QStringLiteral("%1kg/箱").arg(r), QStringLiteral("冷库%1区第%1排").arg(r)};
+        const QString path = dir.filePath(QStringLiteral("export.xls"));
+        QString error;
+        QVERIFY2(BiffSheet::write(path, t, true, &error), qPrintable(error));
+        QVERIFY(QFileInfo(path).size() > 7 * 1024 * 1024);
+        SheetTable table;
+        QVERIFY2(SheetReader::readFirstSheet(path, &table, &error), qPrintable(error));
+        QCOMPARE(table.titles, t.titles);
+        QCOMPARE(table.rows.size(), 65000);
+        QCOMPARE(table.rows.last(), (QStringList{QStringLiteral("G64999"), QStringLiteral("冷冻带鱼段64999号"),
+                                                 QStringLiteral("64999kg/箱"), QStringLiteral("冷库64999区第64999排")}));
+    }
+
+    // An .xls of several sheets within the limits reads its first sheet, from the mini stream
+    // (a few rows) as from sectors of their own (hundreds; the texts repeat, as the test's
+    // writer keeps the string table in one record).
+    void xlsOfSeveralSheetsReadsTheFirst_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("a few rows") << 3;
+        QTest::newRow("400 rows") << 400;
+    }
+    void xlsOfSeveralSheetsReadsTheFirst()
+    {
+        QFETCH(int, rows);
+        QList<QStringList> first{{QStringLiteral("编号"), QStringLiteral("名称")}};
+        for (int r = 1; r < rows; ++r)
+            first << QStringList{QString::number(r % 200), QStringLiteral("冻虾%1").arg(r % 100)};
+        const QString path = bytesFile(QStringLiteral("sheets%1.xls").arg(rows),
+                                       workbook::xlsSheets({first, {{QStringLiteral("别的")}, {QStringLiteral("x")}}}));
+        SheetTable table;
+        QString error;
+        QVERIFY2(SheetReader::readFirstSheet(path, &table, &error), qPrintable(error));
+        QCOMPARE(table.titles, (QStringList{QStringLiteral("编号"), QStringLiteral("名称")}));
+        QCOMPARE(table.rows.size(), rows - 1);
+        QCOMPARE(table.rows.last(), (QStringList{QString::number((rows - 1) % 200), QStringLiteral("冻虾%1").arg((rows - 1) % 100)}));
     }
 };
 

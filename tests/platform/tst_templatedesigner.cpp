@@ -3,6 +3,7 @@
 #include "platform/PrintTemplate.h"
 #include "platform/ReportPrinter.h"
 #include "platform/TemplateDesigner.h"
+#include "support/WaitFor.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -65,7 +66,7 @@ private slots:
         QVERIFY(source && pages && file && save);
         QVERIFY(source->toPlainText().contains(QStringLiteral("{{#单据从表}}")));
         QCOMPARE(file->text(), QDir::toNativeSeparators(shippedPath()));
-        QTRY_VERIFY(pages->pageCount() >= 1);
+        KV_TRY_VERIFY(pages->pageCount() >= 1);
 
         source->setPlainText(QStringLiteral("<h1>{{公司名称}} 入库单</h1>"));
         QVERIFY(designer.isModified());

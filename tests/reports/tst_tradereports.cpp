@@ -439,7 +439,7 @@ private slots:
             QFile::copy(pdf, QDir(keep).filePath(window + QStringLiteral(".pdf")));
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {pdf});
-        QVERIFY(info.waitForFinished(60000));
+        QVERIFY(info.waitForFinished(-1));
         const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
         QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Page size:\\s+84\\d(\\.\\d+)? x 595"))), qPrintable(infoText));
 
@@ -447,7 +447,7 @@ private slots:
         // titles in the order they are drawn, a title wrapped in its cell read as one
         QProcess raw;
         raw.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
-        QVERIFY(raw.waitForFinished(60000));
+        QVERIFY(raw.waitForFinished(-1));
         const QString flat = QString::fromUtf8(raw.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
         const auto* model = w->DetailGrid->datasetModel();
         for (int c = 0; c < model->columnCount(); ++c) {

@@ -3,8 +3,8 @@
 // rows, and posting through the server's procedures.
 #include "data/ServerProc.h"
 #include "support/TestDatabase.h"
+#include "support/WaitFor.h"
 
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -182,6 +182,7 @@ inline QList<int> racePost(TestDatabase& db, const QList<std::pair<QString, QStr
     QSqlQuery(first).exec(QStringLiteral("BEGIN"));
     const int a = post(bills[0].first, bills[0].second, first).code;
     int b = -1;
+    std::atomic<bool> done{false};
     std::thread other([&] {
         {
             QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("ws2"), db.name());
@@ -192,13 +193,10 @@ inline QList<int> racePost(TestDatabase& db, const QList<std::pair<QString, QStr
             c.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("ws2"));
+        done = true;
     });
     // wait until the second call waits on the first one's lock
-    QElapsedTimer waited;
-    waited.start();
-    while (db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                    "AND wait_event_type = 'Lock'")).toInt() == 0 && waited.elapsed() < 10000)
-        QThread::msleep(20);
+    kvtest::waitForLockWaiter(db, done);
     QSqlQuery(first).exec(QStringLiteral("COMMIT"));
     other.join();
     return {a, b};

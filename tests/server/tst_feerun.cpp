@@ -1,8 +1,8 @@
 // The cold-storage fee run: what each charging method costs, and that no day is charged twice
 // however often it runs.
 #include "ServerFixture.h"
+#include "support/WaitFor.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
 #include <thread>
@@ -279,6 +279,7 @@ private slots:
         QSqlQuery(first).exec(QStringLiteral("BEGIN"));
         QCOMPARE(runFirst ? feeRun(first) : posting(first), 2);
         int other = -1;
+        std::atomic<bool> done{false};
         std::thread waiter([&] {
             {
                 QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("waiter"), db.name());
@@ -289,12 +290,9 @@ private slots:
                 c.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("waiter"));
+            done = true;
         });
-        QElapsedTimer waited;
-        waited.start();
-        while (db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                        "AND wait_event_type = 'Lock'")).toInt() == 0 && waited.elapsed() < 10000)
-            QThread::msleep(20);
+        kvtest::waitForLockWaiter(db, done);
         QSqlQuery(first).exec(QStringLiteral("COMMIT"));
         waiter.join();
         QCOMPARE(other, 2);

@@ -2,7 +2,6 @@
 // around posted bills, stock shortfalls, and two workstations at once.
 #include "ServerFixture.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
 #include <mutex>

@@ -56,8 +56,7 @@ Run run(const QString& program, const QStringList& args, const QMap<QString, QSt
     p.start(program, args);
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
-        p.kill();
+    p.waitForFinished(-1);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
 

@@ -2,8 +2,8 @@
 // invoiceable bills of one partner, the allocation checked when it is saved and, under two
 // workstations at once, when it is posted; the receivables alarm; an invoice issued once.
 #include "ServerFixture.h"
+#include "support/WaitFor.h"
 
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
@@ -164,6 +164,7 @@ private slots:
         QSqlQuery(ws1).exec(QStringLiteral("BEGIN"));
         const int a = post(QStringLiteral("storexsskm"), QStringLiteral("R1"), ws1).code;
         int b = -1;
+        std::atomic<bool> done{false};
         std::thread other([&] {
             {
                 QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("ws2"), db.name());
@@ -174,12 +175,9 @@ private slots:
                 c.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("ws2"));
+            done = true;
         });
-        QElapsedTimer waited;
-        waited.start();
-        while (db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                        "AND wait_event_type = 'Lock'")).toInt() == 0 && waited.elapsed() < 10000)
-            QThread::msleep(20);
+        kvtest::waitForLockWaiter(db, done);
         QSqlQuery(ws1).exec(QStringLiteral("COMMIT"));
         other.join();
         ws1.close();

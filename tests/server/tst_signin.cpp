@@ -161,8 +161,14 @@ private slots:
 
     void failedLoginsArePaused()
     {
-        db->exec(QStringLiteral("INSERT INTO accoptions (optionname, optionvalue) VALUES ('LOGINPAUSE', '1')"));
+        // a pause no busy machine outlasts between two tries; the time since the last failure
+        // is moved on by setting the clock of the operator's count back
+        db->exec(QStringLiteral("INSERT INTO accoptions (optionname, optionvalue) VALUES ('LOGINPAUSE', '60')"));
         db->exec(QStringLiteral("SELECT * FROM set_user_password('0002', 'right')"));
+        const auto later = [this](int seconds) {
+            const QString seq = QStringLiteral("dbo.") + db->scalar(QStringLiteral("SELECT kv_login_seq('0002')")).toString();
+            db->exec(QStringLiteral("SELECT setval('%1', last_value - %2) FROM %1").arg(seq).arg(qint64(seconds) * 1000));
+        };
         QSqlDatabase c = nobody();
         QString refusal;
         // four failures, and a fifth in a transaction the guesser rolls back
@@ -176,14 +182,14 @@ private slots:
         QVERIFY2(refusal.contains(QStringLiteral("秒后再试")), qPrintable(refusal));
         QCOMPARE(rowsOf(c, QStringLiteral("SELECT kv_session_user()")), QStringList{QString()});
         // after the pause it goes through, and a match clears the count
-        QThread::msleep(1300);
+        later(61);
         QVERIFY(login(c, QStringLiteral("0002"), QStringLiteral("right"), &refusal));
         for (int i = 0; i < 5; ++i)
             QVERIFY2(!login(c, QStringLiteral("0002"), QStringLiteral("wrong"), &refusal) && refusal.isEmpty(), qPrintable(refusal));
-        // each further failure doubles the pause: after one second the sixth failure's pause still runs
-        QThread::msleep(1300);
+        // each further failure doubles the pause: after a minute the sixth failure's pause still runs
+        later(61);
         QVERIFY(!login(c, QStringLiteral("0002"), QStringLiteral("wrong"), &refusal) && refusal.isEmpty());
-        QThread::msleep(1300);
+        later(61);
         QVERIFY(!login(c, QStringLiteral("0002"), QStringLiteral("right"), &refusal));
         QVERIFY2(refusal.contains(QStringLiteral("秒后再试")), qPrintable(refusal));
         // the password change with the old password counts the same way (in a session somebody
@@ -192,7 +198,7 @@ private slots:
                     .contains(QStringLiteral("秒后再试")));
         // the plain check is the login's alone
         QVERIFY(error(c, QStringLiteral("SELECT * FROM check_user_password('0002', 'right')")).contains(QStringLiteral("permission denied")));
-        QThread::msleep(1000);
+        later(60);
         QVERIFY2(login(c, QStringLiteral("0002"), QStringLiteral("right"), &refusal), qPrintable(refusal));
         db->signIn(QStringLiteral("nobody"), {});
     }

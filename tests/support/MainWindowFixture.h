@@ -6,6 +6,7 @@
 #include "foundation/TSystemInfo.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "support/TestDatabase.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -25,8 +26,8 @@ inline TFrmMain* showMainWindow(std::unique_ptr<TFrmMain>& main, TDmData& dm, co
     main = std::make_unique<TFrmMain>();
     QSignalSpy done(main.get(), &TFrmMain::FormShowDone);
     main->show();
-    if (!done.wait(10000))
-        qWarning("the main window did not finish its first showing");
+    if (done.isEmpty())
+        done.wait(kvtest::kNoTimeLimitMs);
     return main.get();
 }
 

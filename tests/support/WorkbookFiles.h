@@ -1,6 +1,6 @@
 #pragma once
 // Small Excel workbooks written by the tests themselves: an .xls (a compound file holding a
-// BIFF8 workbook stream of one sheet, text cells through the shared-string table) and an .xlsx
+// BIFF8 workbook stream of one sheet or more, text cells through the shared-string table) and an .xlsx
 // (the zip of XML parts, which a test may change part by part). Every cell is text, as in
 // sheets typed by hand.
 #include "platform/CompoundFile.h"
@@ -31,14 +31,15 @@ inline QByteArray bof(quint16 kind)
     u16(d, 0x0600); u16(d, kind); u16(d, 0x0DBB); u16(d, 0x07CC); u32(d, 0); u32(d, 0x06);
     return d;
 }
-inline QByteArray biffStream(const QList<QStringList>& grid)
+inline QByteArray biffStream(const QList<QList<QStringList>>& sheets)
 {
     QStringList strings;
     QByteArray sst;
-    for (const QStringList& row : grid)
-        for (const QString& s : row)
-            if (!s.isEmpty() && !strings.contains(s))
-                strings << s;
+    for (const QList<QStringList>& grid : sheets)
+        for (const QStringList& row : grid)
+            for (const QString& s : row)
+                if (!s.isEmpty() && !strings.contains(s))
+                    strings << s;
     u32(sst, quint32(strings.size() * 2));
     u32(sst, quint32(strings.size()));
     for (const QString& s : strings) {
@@ -47,41 +48,51 @@ inline QByteArray biffStream(const QList<QStringList>& grid)
         for (QChar c : s)
             u16(sst, c.unicode());
     }
-    // globals: BOF, CODEPAGE, BOUNDSHEET (offset patched), SST, EOF
+    // globals: BOF, CODEPAGE, a BOUNDSHEET per sheet (offset patched), SST, EOF
     QByteArray g;
     record(g, 0x0809, bof(0x0005));
     QByteArray cp; u16(cp, 1200);
     record(g, 0x0042, cp);
-    const int sheetOffsetAt = g.size() + 4;
-    QByteArray bs; u32(bs, 0); bs.append(char(0)).append(char(0)).append(char(6)).append(char(0)).append("Sheet1");
-    record(g, 0x0085, bs);
+    QList<int> sheetOffsetAt;
+    for (int i = 0; i < sheets.size(); ++i) {
+        sheetOffsetAt << g.size() + 4;
+        QByteArray bs; u32(bs, 0); bs.append(char(0)).append(char(0)).append(char(6)).append(char(0)).append("Sheet" + QByteArray::number(i + 1));
+        record(g, 0x0085, bs);
+    }
     record(g, 0x00FC, sst);
     record(g, 0x000A, {});
-    const quint32 sheetAt = quint32(g.size());
-    qToLittleEndian(sheetAt, g.data() + sheetOffsetAt);
-    int cols = 0;
-    for (const QStringList& row : grid)
-        cols = qMax(cols, int(row.size()));
-    record(g, 0x0809, bof(0x0010));
-    QByteArray dim; u32(dim, 0); u32(dim, quint32(grid.size())); u16(dim, 0); u16(dim, quint16(cols)); u16(dim, 0);
-    record(g, 0x0200, dim);
-    for (int r = 0; r < grid.size(); ++r)
-        for (int c = 0; c < grid[r].size(); ++c) {
-            if (grid[r][c].isEmpty())
-                continue;
-            QByteArray cell; u16(cell, quint16(r)); u16(cell, quint16(c)); u16(cell, 0);
-            u32(cell, quint32(strings.indexOf(grid[r][c])));
-            record(g, 0x00FD, cell);
-        }
-    record(g, 0x000A, {});
+    for (int i = 0; i < sheets.size(); ++i) {
+        const QList<QStringList>& grid = sheets[i];
+        const quint32 sheetAt = quint32(g.size());
+        qToLittleEndian(sheetAt, g.data() + sheetOffsetAt[i]);
+        int cols = 0;
+        for (const QStringList& row : grid)
+            cols = qMax(cols, int(row.size()));
+        record(g, 0x0809, bof(0x0010));
+        QByteArray dim; u32(dim, 0); u32(dim, quint32(grid.size())); u16(dim, 0); u16(dim, quint16(cols)); u16(dim, 0);
+        record(g, 0x0200, dim);
+        for (int r = 0; r < grid.size(); ++r)
+            for (int c = 0; c < grid[r].size(); ++c) {
+                if (grid[r][c].isEmpty())
+                    continue;
+                QByteArray cell; u16(cell, quint16(r)); u16(cell, quint16(c)); u16(cell, 0);
+                u32(cell, quint32(strings.indexOf(grid[r][c])));
+                record(g, 0x00FD, cell);
+            }
+        record(g, 0x000A, {});
+    }
     return g;
 }
 } // namespace detail
 
-// The .xls bytes: the stream in a compound file.
+// The .xls bytes: the stream in a compound file, one sheet per grid.
+inline QByteArray xlsSheets(const QList<QList<QStringList>>& sheets)
+{
+    return CompoundFile::build(QStringLiteral("Workbook"), detail::biffStream(sheets));
+}
 inline QByteArray xls(const QList<QStringList>& grid)
 {
-    return CompoundFile::build(QStringLiteral("Workbook"), detail::biffStream(grid));
+    return xlsSheets({grid});
 }
 
 inline QString xmlText(QString s)
