@@ -70,10 +70,13 @@ SELECT x.billid, x.billtype, x.vendorid, x.code, x.empid, x.bumenid, x.billdate,
 -- a purchase without an owner is the company's own (9999, "自营业务").
 -- A head names up to two carriers (forklift ChaChe…, haulage PanYun…) with a price per weight
 -- unit; a line carries freight to a carrier named with a price when its QUANTITY is not 0.
--- AMT is the line's part of the carrier's freight on the bill: the freight of the weight up to
--- and including the line less that of the weight before it (kv_money each), so the lines of a
--- bill add up to QUANTITY total x price rounded once, what posting books for the carrier when
--- the company pays (YUNFEIZHIFUFX '我方支付运费'; other directions book no carrier freight).
+-- AMT is the line's part of the carrier's freight on the bill (the bill's weight times the
+-- price, kv_money), spread as the bill window spreads its freight over the lines: from the
+-- first line (ITEMNO order) each line takes its share by weight (kv_money); a line whose share
+-- would leave less than 0.1 takes all that is left, and so does the last line; the lines after
+-- it take 0. So the lines of a bill add up to what posting books for the carrier when the
+-- company pays (YUNFEIZHIFUFX '我方支付运费'; other directions book no carrier freight), and a
+-- bill with one carrier lists the shares its lines were given.
 CREATE VIEW viewyunfeimxb AS
 WITH l AS (
     SELECT m.billtype, m.billid, m.billdate, m.code, coalesce(nullif(m.clientid, ''), '9999')::varchar AS clientid,
@@ -92,13 +95,28 @@ WITH l AS (
       FROM l CROSS JOIN LATERAL (VALUES (1, l.chachesid, l.chachescarno, l.chacheprice),
                                         (2, l.panyunsid, l.panyunscarno, l.panyunprice)) c (role, carrier, carno, price)
      WHERE coalesce(trim(c.carrier), '') <> '' AND coalesce(c.price, 0) <> 0 AND coalesce(l.quantity, 0) <> 0
-), a AS (
-    SELECT f.*,
-           round(kv_money(sum(f.quantity) OVER (w ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) * f.yunfeiprice)
-                 - kv_money(coalesce(sum(f.quantity) OVER (w ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), 0)
-                            * f.yunfeiprice), 2) AS amt
+), t AS (
+    SELECT f.*, sum(f.quantity) OVER b AS weight, kv_money(sum(f.quantity) OVER b * f.yunfeiprice) AS freight,
+           row_number() OVER (PARTITION BY f.billid, f.role ORDER BY f.itemno DESC) = 1 AS lastline
       FROM f
-    WINDOW w AS (PARTITION BY f.billid, f.role ORDER BY f.itemno)
+    WINDOW b AS (PARTITION BY f.billid, f.role)
+), s AS (
+    SELECT t.*, CASE WHEN t.weight = 0 THEN 0 ELSE kv_money(t.quantity / t.weight * t.freight) END AS part
+      FROM t
+), cum AS (
+    SELECT s.*, coalesce(sum(s.part) OVER (w ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), 0) AS earlier
+      FROM s
+    WINDOW w AS (PARTITION BY s.billid, s.role ORDER BY s.itemno)
+), k AS (
+    SELECT cum.*, cum.freight - cum.earlier - cum.part < 0.1 OR cum.lastline AS takesrest
+      FROM cum
+), a AS (
+    SELECT k.*,
+           CASE WHEN coalesce(bool_or(k.takesrest) OVER (w ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), false) THEN 0
+                WHEN k.takesrest THEN k.freight - k.earlier
+                ELSE k.part END AS amt
+      FROM k
+    WINDOW w AS (PARTITION BY k.billid, k.role ORDER BY k.itemno)
 )
 SELECT a.billtype, a.yunshudwid, a.carno, a.yunfeiprice, a.yunfeizhifufx, a.billid, a.billdate, a.code, a.goodsid,
        a.clientid, a.vendorid, a.quantity, a.oldbillcode, a.amt, a.itemno,

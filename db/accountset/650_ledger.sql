@@ -282,7 +282,7 @@ BEGIN
         RETURN;
     END IF;
     IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 1) THEN
-        returnstring := '本会计期间有登帐的凭证，不能反结账！';
+        returnstring := '本会计期间有登帐的凭证，不能进行反结账！';
         RETURN NEXT;
         RETURN;
     END IF;

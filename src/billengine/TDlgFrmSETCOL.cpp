@@ -9,12 +9,15 @@
 #include "foundation/NamedButton.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace {
 // A check box over an integer column: 1 checked, 0 clear.
@@ -169,19 +172,43 @@ void TDlgFrmSETCOL::move(int step)
     const QString prog = ds.value(QStringLiteral("PROGRAMNAME")).toString();
     const QString curId = ds.value(QStringLiteral("ID")).toString();
     const QString otherId = ds.valueAt(other, QStringLiteral("ID")).toString();
+    // Titles, widths, shown flags and groups typed so far stay pending (取消 drops them): they
+    // are noted by the rows' positions, which the swap exchanges, and laid over the rows read
+    // again.
+    static const char* const kEditable[] = {"CHINESENAME", "LEN", "SHOWFLAG", "FGROUP"};
+    QHash<QString, QVariantList> pending;
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        if (ds.rowStatus(r) == Dataset::Unchanged)
+            continue;
+        QString id = ds.valueAt(r, QStringLiteral("ID")).toString();
+        id = id == curId ? otherId : id == otherId ? curId : id;
+        QVariantList values;
+        for (const char* f : kEditable)
+            values << ds.valueAt(r, QString::fromLatin1(f));
+        pending.insert(id, values);
+    }
+    // The swap is stored at once (the server's key does not let two rows hold one position, so
+    // the moved row passes through a free one).
     const QString setId = QStringLiteral("UPDATE setcol SET id = ? WHERE billname = ? AND programname = ? AND id = ?");
-    // The swap is stored at once, with the edits pending in the dialog (the server's key does
-    // not let two rows hold one position, so the moved row passes through a free one).
     Transaction tx(m_db);
-    ds.applyUpdates();
     sqlExec(setId, {QString::fromLatin1(kTempId), bill, prog, curId}, m_db);
     sqlExec(setId, {curId, bill, prog, otherId}, m_db);
     sqlExec(setId, {otherId, bill, prog, QString::fromLatin1(kTempId)}, m_db);
     tx.commit();
-    ds.commitUpdates();
-    ds.close();
-    ds.open();
+    ds.disableControls();
+    ds.cancelUpdates();
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        const auto values = pending.constFind(ds.valueAt(r, QStringLiteral("ID")).toString());
+        if (values == pending.cend())
+            continue;
+        ds.moveTo(r);
+        ds.edit();
+        for (std::size_t f = 0; f < std::size(kEditable); ++f)
+            ds.setValue(QString::fromLatin1(kEditable[f]), values->at(int(f)));
+        ds.post();
+    }
     ds.locate(QStringLiteral("ID"), otherId);
+    ds.enableControls();
 }
 
 void ShowColumnSettings(const QString& billName, const QString& progName, const QSqlDatabase& db, QWidget* parent)

@@ -1,7 +1,7 @@
 #pragma once
 // The column dialog "自定义列": the grid column settings of one window kind, edited in a grid.
-// Titles, widths, shown flags and groups are stored by "确定"; moving a column up or down is
-// stored at once.
+// Titles, widths, shown flags and groups are stored by "确定" and dropped by "取消"; moving a
+// column up or down is stored at once and leaves those edits pending.
 #include <QDialog>
 #include <QSqlDatabase>
 

@@ -1,5 +1,6 @@
 #include "data/DBGrid.h"
 
+#include "data/Dataset.h"
 #include "data/DatasetError.h"
 #include "data/KeyedLookup.h"
 #include "data/LookupList.h"
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
+
+#include <vector>
 
 // Edits the lookup columns through a list box; other cells as usual.
 class DBGridDelegate : public QStyledItemDelegate
@@ -260,7 +263,10 @@ void DBGrid::setDataset(Dataset* ds)
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         updateGeometries();
         m_header->viewport()->update();
+        spanRowGroups();
     });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, this, [this] { spanRowGroups(); });
     if (old && old->parent() == this)
         old->deleteLater();
     updateFooter();
@@ -276,6 +282,7 @@ void DBGrid::setColumns(const QList<GridColumn>& columns)
     if (m_model)
         m_model->setColumns(columns);
     updateFooter();
+    spanRowGroups();
 }
 
 bool DBGrid::showsField(const QString& field) const
@@ -318,6 +325,48 @@ void DBGrid::setLookupColumn(const QString& field, KeyedLookup* lookup, const QS
     m_delegate->lookups.insert(field.toLower(), {.list = LookupList::of(lookup, shownFields), .editorName = editorName});
     if (m_model && !shownFields.isEmpty())
         m_model->setDisplayLookup(field, lookup, shownFields.first());
+}
+
+void DBGrid::setRowGroups(const QStringList& keyFields, const QStringList& sharedFields)
+{
+    m_groupKeys = keyFields;
+    m_groupShared = sharedFields;
+    spanRowGroups();
+}
+
+void DBGrid::spanRowGroups()
+{
+    if (m_groupKeys.isEmpty())
+        return;
+    clearSpans();
+    Dataset* ds = dataset();
+    if (!ds || !ds->isOpen())
+        return;
+    std::vector<int> keys, shared;
+    for (const QString& f : std::as_const(m_groupKeys))
+        if (const int i = ds->fieldIndex(f); i >= 0)
+            keys.push_back(i);
+    for (const QString& f : std::as_const(m_groupShared))
+        if (const int c = m_model->columnOf(f); c >= 0)
+            shared.push_back(c);
+    if (keys.empty() || shared.empty())
+        return;
+    auto sameGroup = [&](int a, int b) {
+        for (int k : keys)
+            if (ds->valueAt(a, k) != ds->valueAt(b, k))
+                return false;
+        return true;
+    };
+    const int rows = ds->recordCount();
+    for (int first = 0; first < rows;) {
+        int end = first + 1;
+        while (end < rows && sameGroup(first, end))
+            ++end;
+        if (end - first > 1)
+            for (int c : shared)
+                setSpan(first, c, end - first, 1);
+        first = end;
+    }
 }
 
 QList<GridGroupSpan> DBGrid::groupSpans() const

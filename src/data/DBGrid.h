@@ -47,6 +47,10 @@ public:
     // no shown column has a group, and the header then has one tier.
     QList<GridGroupSpan> groupSpans() const;
 
+    // Neighbouring rows that hold the same values in the key fields make one group: the cells of
+    // the shared fields span the group's rows, so that a group shows them once (no key: none).
+    void setRowGroups(const QStringList& keyFields, const QStringList& sharedFields);
+
     // The field's cells are edited through a list of the lookup's rows: each entry shows the
     // listed fields of a row, the key field's value is written. The list box carries the
     // editor name. A long lookup's list box takes typed text and lists the rows whose listed
@@ -81,6 +85,7 @@ protected:
 
 private:
     void updateFooter();
+    void spanRowGroups();
 
     DatasetModel* m_model = nullptr;
     DBGridDelegate* m_delegate;
@@ -88,4 +93,5 @@ private:
     QPointer<DBGridFooter> m_footer;
     bool m_footerVisible = false;
     QMap<QString, QString> m_footers;
+    QStringList m_groupKeys, m_groupShared;
 };

@@ -74,7 +74,7 @@ const QList<BillKind> kKinds = {
      .billType = 1, .writesType = false, .print = "STORECGRKM", .list = Period, .onServer = false,
      .create = &makeBillWindow<TFormStoreDouble>},
 
-    // ---- kinds the server keeps whose windows are not built yet
+    // ---- the other goods-line bills, then receipts, payments, invoice registers and cash bills
     {.window = "FormCGTHBILL", .caption = "采购退货", .master = "STORECGTHM", .lines = "STORECGTHD", .prefix = "CT",
      .inOut = -1, .billType = 7, .writesType = false, .typeName = "采购退货", .opensFor = {7}, .print = "STORECGTHM",
      .list = Period, .create = &makeBillWindow<TFormCGTHBILL>},

@@ -46,7 +46,7 @@ struct BillKind
     BillList list = BillList::All;
     Contract contract = Contract::None;
     bool onServer = true;               // a row of the server's billkind
-    QWidget* (*create)(const WindowArgs&) = nullptr;  // nullptr: the window is not built yet
+    QWidget* (*create)(const WindowArgs&) = nullptr;  // nullptr: registered elsewhere (the voucher, by the books)
 
     // ---- new-bill defaults and totals
     bool outDate = false;               // INVOICEDATE := the business date
@@ -65,7 +65,7 @@ QWidget* makeBillWindow(const WindowArgs& args)
     return new W(args);
 }
 
-// Every row, the built windows first.
+// Every row.
 const QList<BillKind>& BillKinds();
 // The row of a window name (without regard to case), nullptr when there is none.
 const BillKind* FindBillKind(const QString& window);

@@ -101,23 +101,18 @@ void TFormCGTHBILL::SetUpWindow()
     AddInvoiceKindEditor(false);
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     AddDepartmentEditor("wwDBComboDlgBuMen", "部门：");
-    auto* vendor = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"));
-    auto pickVendor = [this] {
-        if (MasterEditing())
-            SelectVendor(services(), qryMaster, QStringLiteral("VENDORID"));
-    };
-    connect(vendor, &DBComboDlg::customDlg, this, guarded(pickVendor));
-    connect(vendor, &DBComboDlg::clicked, this, guarded(pickVendor));
+    BindPartyPicker("wwDBComboDlg1", &SelectVendor, "VENDORID", "VendorFlag", "wwDBLookupVendor",
+                    lookups() ? lookups()->Look_VENDOR : nullptr);
     if (lookups()) {
         bindChoice(this, "wwDBLookupComboPAYTYPE", qryMaster, "PAYTYPEID", lookups()->LOOK_PAYTYPE, "PAYTYPEID", "PAYTYPEName");
         bindChoice(this, "wwDBLookupComboBANK", qryMaster, "BANKID", lookups()->LOOK_BANK, "BANKID", "BANKName");
     }
-    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
-                    {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
-                    {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"},
-                    {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"},
-                    {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"},
-                    {"TAXAMT", "价税合计"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"}, {"USERNAME2", "自定义列2"}}));
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"}, {"SPECNAME", "规格"},
+                    {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"MAKEAREA", "产地D"}, {"MODELNAME", "材质D"}, {"JianShu", "件数"},
+                    {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"}, {"QUANTITY", "重量(吨)"},
+                    {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"}, {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"},
+                    {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"}, {"TAXAMT", "价税合计"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"},
+                    {"USERNAME2", "自定义列2"}}));
     DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORNAME", "供应商"}, {"SFLAG", "退还现款"}, {"YaoPiaoFlag", "要票"},
                     {"FLAGPOSTNAME", "单据状态"}, {"INVOICECODE", "发票号"}, {"INVOICEDATE", "发票日期"}, {"INVOICENAME", "发票类型"},
                     {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
@@ -195,13 +190,8 @@ void TFormJGDBILL::SetUpWindow()
     });
     AllowEmptyDate(this, "wwDBDateINVOICEDATE");
     AddDepartmentEditor("wwDBComboDlg1", "部  门：");
-    auto* client = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg2"));
-    auto pickClient = [this] {
-        if (MasterEditing() && SelectClient(services(), qryMaster, QStringLiteral("CLIENTID")))
-            qryMaster->setValue(QStringLiteral("ClientFlag"), 1);
-    };
-    connect(client, &DBComboDlg::customDlg, this, guarded(pickClient));
-    connect(client, &DBComboDlg::clicked, this, guarded(pickClient));
+    BindPartyPicker("wwDBComboDlg2", &SelectClient, "CLIENTID", "ClientFlag", "wwDBLookupClient",
+                    lookups() ? lookups()->LOOK_VIEWCLIENT : nullptr);
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"UNITQTY", "数量"},
                     {"UNIT", "单位"}, {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"},
@@ -272,6 +262,7 @@ void TFormQGADBILL::SetUpWindow()
     connect(goods, &DBComboDlg::clicked, this, guarded([this] { PickSourceGoods(); }));
     auto* pricing = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg2"));
     connect(pricing, &DBComboDlg::customDlg, this, guarded([this] { ToggleSourcePricing(); }));
+    connect(pricing, &DBComboDlg::doubleClicked, this, guarded([this] { ToggleSourcePricing(); }));
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "完工仓库编码"}, {"STORENAME", "完工仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"UNITQTY", "数量"},
                     {"UNIT", "单位"}, {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"},
@@ -286,7 +277,6 @@ void TFormQGADBILL::OnNewBill(Dataset& head)
 {
     TFormStockBill::OnNewBill(head);
     head.setValue(QStringLiteral("BILLTYPE"), 203);
-    head.setValue(QStringLiteral("PRICETYPE"), 1);
 }
 
 void TFormQGADBILL::CalcHeadFields(Dataset& head)
@@ -304,16 +294,27 @@ void TFormQGADBILL::CalcHeadFields(Dataset& head)
 
 void TFormQGADBILL::PickSourceGoods()
 {
-    if (MasterEditing())
+    if (MasterEditing()) {
         SelectGoods(services(), qryMaster);
+        return;
+    }
+    // outside editing a confirmed pick starts a new bill on the goods chosen (its defaults run);
+    // an empty list starts none
+    const QVariant goods = ChooseGoods(services());
+    if (!goods.isValid() || goods.isNull())
+        return;
+    NewBill();
+    if (MasterEditing())
+        qryMaster->setValue(QStringLiteral("GOODSID"), goods);
 }
 
 void TFormQGADBILL::ToggleSourcePricing()
 {
-    if (MasterEmpty())
+    // the head goes into edit as 修改 puts it (a posted bill stays as it is)
+    if (!MasterEditing())
+        EditBill();
+    if (!MasterEditing())
         return;
-    if (!qryMaster->isEditing())
-        qryMaster->edit();
     const Field& type = qryMaster->fieldByName(QStringLiteral("PRICETYPE"));
     qryMaster->setValue(QStringLiteral("PRICETYPE"), !type.isNull() && type.asInteger() == 1 ? 0 : 1);
 }

@@ -1,9 +1,12 @@
 #include "documents/TFormGoodsLineBill.h"
 
 #include "billengine/TDBOperation.h"
+#include "data/DBComboDlg.h"
+#include "data/SilentAbort.h"
 #include "data/FieldLink.h"
 #include "foundation/LookupCache.h"
 #include "documents/BillOpening.h"
+#include "documents/PartyLookup.h"
 #include "foundation/TSystemInfo.h"
 
 #include <QComboBox>
@@ -88,4 +91,19 @@ void TFormGoodsLineBill::ShowHeadEditor(const char* name, bool shown)
         w->setVisible(shown);
     if (QLabel* label = headLabel(n))
         label->setVisible(shown);
+}
+
+void TFormGoodsLineBill::BindPartyPicker(const char* editor, bool (*picker)(const WindowServices&, Dataset*, const QString&),
+                                         const char* idField, const char* flagField, const char* lookupName, Dataset* list)
+{
+    auto* combo = findChild<DBComboDlg*>(QString::fromLatin1(editor));
+    auto* lookup = new PartyLookup(combo, qryMaster,
+                                   {.combo = lookupName, .idField = idField, .flagField = flagField,
+                                    .list = list && lookups() ? lookups()->Ready(list) : list,
+                                    .listKey = idField, .keyed = lookups() ? lookups()->keyedOf(list) : nullptr},
+                                   [this] { return MasterEditing(); });
+    const QString id = QString::fromLatin1(idField);
+    auto pick = [this, picker, id, lookup] { lookup->pick([&] { return picker(services(), qryMaster, id); }); };
+    connect(combo, &DBComboDlg::customDlg, this, guarded(pick));
+    connect(combo, &DBComboDlg::clicked, this, guarded(pick));
 }

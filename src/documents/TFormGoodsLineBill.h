@@ -38,6 +38,10 @@ protected:
     void AddInvoiceKindEditor(bool issued);
     // A head editor shown or hidden together with its caption.
     void ShowHeadEditor(const char* name, bool shown);
+    // The party's picker on a head editor (its flag set to a client or vendor of the list), and
+    // the party's lookup combo on `list` in the editor's place with the picker's button beside it.
+    void BindPartyPicker(const char* editor, bool (*picker)(const WindowServices&, Dataset*, const QString&), const char* idField,
+                         const char* flagField, const char* lookupName, Dataset* list);
 
     const BillKind& m_kind;
     const QString m_openBillId;

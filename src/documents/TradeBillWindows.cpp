@@ -1,7 +1,5 @@
 #include "documents/TradeBillWindows.h"
 
-#include "documents/PartyLookup.h"
-
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
@@ -138,21 +136,6 @@ void TFormTradeBill::IssueBillInvoice(int partyKind)
         Refuse(QStringLiteral("此单据不要票！不能开具！"));
     // the server checks the same again under a lock, so two workstations never invoice twice
     IssueInvoice(services(), qryMaster, qryDetail, partyKind);
-}
-
-void TFormTradeBill::BindPartyPicker(const char* editor, bool (*picker)(const WindowServices&, Dataset*, const QString&), const char* idField,
-                                     const char* flagField, const char* lookupName, Dataset* list)
-{
-    auto* combo = findChild<DBComboDlg*>(QString::fromLatin1(editor));
-    auto* lookup = new PartyLookup(combo, qryMaster,
-                                   {.combo = lookupName, .idField = idField, .flagField = flagField,
-                                    .list = list && lookups() ? lookups()->Ready(list) : list,
-                                    .listKey = idField, .keyed = lookups() ? lookups()->keyedOf(list) : nullptr},
-                                   [this] { return MasterEditing(); });
-    const QString id = QString::fromLatin1(idField);
-    auto pick = [this, picker, id, lookup] { lookup->pick([&] { return picker(services(), qryMaster, id); }); };
-    connect(combo, &DBComboDlg::customDlg, this, guarded(pick));
-    connect(combo, &DBComboDlg::clicked, this, guarded(pick));
 }
 
 void TFormTradeBill::OnHeadStateChanged()
@@ -307,13 +290,13 @@ void TFormCGDDBILL::AddOwnHeadEditors()
     BindPartyPicker("wwDBComboDlg1", &SelectVendor2011, "VENDORID", "VendorFlag", "wwDBLookupVendor",
                     lookups() ? lookups()->Look_VENDOR : nullptr);
     AddStopButton("ButtonKJFP");
-    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
-                    {"SPECNAME", "规格"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
-                    {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"},
-                    {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"},
-                    {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"},
-                    {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"WCunitqty", "完成数量"}, {"WCquantity", "完成重量"},
-                    {"MEMO", "备注"}, {"REGJRKCODE", "估价入库单号"}, {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长度(米)"}}));
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"}, {"SPECNAME", "规格"},
+                    {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"MAKEAREA", "产地D"}, {"MODELNAME", "材质D"}, {"JianShu", "件数"},
+                    {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"}, {"QUANTITY", "重量(吨)"},
+                    {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"}, {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"},
+                    {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"}, {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"WCunitqty", "完成数量"},
+                    {"WCquantity", "完成重量"}, {"MEMO", "备注"}, {"REGJRKCODE", "估价入库单号"}, {"USERNAME1", "自定义列1"}, {"USERNAME2", "自定义列2"},
+                    {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长度(米)"}}));
     DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"SFLAG", "终止执行"}, {"YaoPiaoFlag", "要票"},
                     {"FLAGPOSTNAME", "单据状态"}, {"INVOICENAME", "发票类型"}, {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"},
                     {"POSTMAN", "记帐人"}}));
@@ -340,14 +323,13 @@ void TFormXSDDBILL::AddOwnHeadEditors()
     BindPartyPicker("wwDBComboDlg1", &SelectClient, "CLIENTID", "ClientFlag", "wwDBLookupClient",
                     lookups() ? lookups()->LOOK_VIEWCLIENT : nullptr);
     AddStopButton("Buttonzhongz");
-    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
-                    {"SPECNAME", "规格"}, {"SpecNameD", "规格D"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"},
-                    {"JianShu", "件数"}, {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"},
-                    {"FuZhuQTY", "辅助数量"}, {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"},
-                    {"UNITPRICE", "单价"}, {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"},
-                    {"AMT", "货款金额"}, {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"WCunitqty", "完成数量"},
-                    {"WCquantity", "完成重量"}, {"MEMO", "备注"}, {"DXSPrice", "销售价(吨)"}, {"MXSPrice", "销售价(数量)"},
-                    {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长度(米)"}}));
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"}, {"SPECNAME", "规格"},
+                    {"SpecNameD", "规格D"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"MAKEAREA", "产地D"}, {"MODELNAME", "材质D"},
+                    {"JianShu", "件数"}, {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"},
+                    {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"}, {"PRICETYPENAME", "计价类别"},
+                    {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"}, {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"},
+                    {"WCunitqty", "完成数量"}, {"WCquantity", "完成重量"}, {"MEMO", "备注"}, {"USERNAME1", "自定义列1"}, {"USERNAME2", "自定义列2"},
+                    {"DXSPrice", "销售价(吨)"}, {"MXSPrice", "销售价(数量)"}, {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长度(米)"}}));
     DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"CLIENTNAME", "客户"}, {"SFLAG", "终止执行"}, {"FLAGPOSTNAME", "单据状态"},
                     {"YaoPiaoFlag", "要票"}, {"INVOICENAME", "发票类型"}, {"OLDBILLCODE", "原始单号"}, {"BUMENNAME", "部门名称"},
                     {"EMPNAME", "业务员"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
@@ -400,13 +382,12 @@ void TFormStoreDouble::AddOwnHeadEditors()
     AddInvoiceButton(1);
     QPushButton* pull = AddLineButton(QStringLiteral("ButtonSELECT"), QStringLiteral("选择订单"));
     connect(pull, &QPushButton::clicked, this, guarded([this] { PullOrderLines(); }));
-    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
-                    {"SPECNAME", "规格"}, {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"},
-                    {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"},
-                    {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"},
-                    {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"},
-                    {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"RECODE", "订单号"}, {"MEMO", "备注"}, {"MiZhong", "米重(公斤)"},
-                    {"ZongLen", "总长度(米)"}}));
+    wwDBGrid1->setColumns(GridColumns({{"STOREID", "仓库编码"}, {"STORENAME", "仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"}, {"SPECNAME", "规格"},
+                    {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"MAKEAREA", "产地D"}, {"MODELNAME", "材质D"}, {"JianShu", "件数"},
+                    {"Rate1", "每件数量"}, {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"}, {"QUANTITY", "重量(吨)"},
+                    {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"UNITPRICE", "单价"}, {"PRICETYPENAME", "计价类别"}, {"DISC", "折扣比率"},
+                    {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"}, {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"RECODE", "订单号"},
+                    {"MEMO", "备注"}, {"USERNAME1", "自定义列1"}, {"USERNAME2", "自定义列2"}, {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长度(米)"}}));
     DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"SFLAG", "现款采购"}, {"YaoPiaoFlag", "要票"},
                     {"FLAGPOSTNAME", "单据状态"}, {"INVOICECODE", "发票号"}, {"INVOICEDATE", "发票日期"}, {"INVOICENAME", "发票类型"},
                     {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));
@@ -509,13 +490,13 @@ void TFormZFDBILL::AddOwnHeadEditors()
     QToolButton* print = toolButton(QStringLiteral("ToolButtonPRINT"));
     print->setMenu(formats);
     print->setPopupMode(QToolButton::MenuButtonPopup);
-    wwDBGrid1->setColumns(GridColumns({{"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"}, {"SPECNAME", "规格"}, {"SpecNameD", "规格D"},
-                    {"ChangDuMi", "长度(米)"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"JianShu", "件数"}, {"Rate1", "每件数量"},
-                    {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"}, {"QUANTITY", "重量(吨)"},
-                    {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"}, {"PRICETYPENAME", "计价类别"}, {"CGUNITPRICE", "采购单价"},
-                    {"CGAMT", "采购金额"}, {"UNITPRICE", "销售单价"}, {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"},
-                    {"AMT", "货款金额"}, {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"MEMO", "备注"}, {"DXSPrice", "销售价(吨)"},
-                    {"MXSPrice", "销售价(数量)"}, {"MiZhong", "米重(公斤)"}, {"ZongLen", "总长(米)"}}));
+    wwDBGrid1->setColumns(GridColumns({{"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"}, {"SPECNAME", "规格"}, {"SpecNameD", "规格D"}, {"ChangDuMi", "长度(米)"},
+                    {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"MAKEAREA", "产地D"}, {"MODELNAME", "材质D"}, {"JianShu", "件数"}, {"Rate1", "每件数量"},
+                    {"LingTou", "零头"}, {"UNITQTY", "数量"}, {"UNIT", "单位"}, {"FuZhuQTY", "辅助数量"}, {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"},
+                    {"LLZhongLiang", "理论重量(吨)"}, {"PRICETYPENAME", "计价类别"}, {"CGUNITPRICE", "采购单价"}, {"CGAMT", "采购金额"}, {"UNITPRICE", "销售单价"},
+                    {"DISC", "折扣比率"}, {"TAXRATE", "税率"}, {"TAXJIN", "税金"}, {"AMT", "货款金额"}, {"TAXAMT", "价税合计"}, {"YunFeiFT", "运费分摊"}, {"MEMO", "备注"},
+                    {"USERNAME1", "自定义列1"}, {"USERNAME2", "自定义列2"}, {"DXSPrice", "销售价(吨)"}, {"MXSPrice", "销售价(数量)"}, {"MiZhong", "米重(公斤)"},
+                    {"ZongLen", "总长(米)"}}));
     DetailGrid->setColumns(GridColumns({{"BILLDATE", "单据日期"}, {"CODE", "单据号"}, {"VENDORName", "供应商"}, {"CLIENTNAME", "客户"}, {"FLAGPOSTNAME", "单据状态"},
                     {"YaoPiaoFlag", "要票"}, {"STATUS", "已开发票"}, {"INVOICECODE", "发票号"}, {"INVOICEDATE", "发票日期"},
                     {"INVOICENAME", "发票类型"}, {"OLDBILLCODE", "原始单号"}, {"MAKEMAN", "制单人"}, {"POSTMAN", "记帐人"}}));

@@ -46,10 +46,6 @@ protected:
     virtual QString GoodsInQuestion() const;
     // A button "终止执行" under the lines, usable only while the head is not edited.
     void AddStopButton(const char* name);
-    // The party's picker on a head editor, its flag set to a client or vendor of the list, and
-    // the party's lookup combo on `list` in the editor's place with the picker's button beside it.
-    void BindPartyPicker(const char* editor, bool (*picker)(const WindowServices&, Dataset*, const QString&), const char* idField, const char* flagField,
-                         const char* lookupName, Dataset* list);
     // "开具发票" under the lines, usable only while the head is not edited; the invoice dialog
     // names the bill's client (0) or vendor (1).
     void AddInvoiceButton(int partyKind);

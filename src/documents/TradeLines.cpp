@@ -172,16 +172,29 @@ void AllocateFreight(Dataset& head, Dataset& lines, TradeSide side)
     const Decimal freight = cents(FreightAt(head, weight));
     if (freight.isZero() || weight.isZero())
         return;
-    // the last weighed line takes what rounding left over
+    // From the first line each weighed line takes its share of the freight, rounded to the
+    // cent, until what would be left is under 0.1: that line takes all that is left. The last
+    // weighed line takes the rest in any case (rounding over many lines may leave more), and
+    // the lines after the one that took the rest, or without weight, take none.
     int last = -1;
     forEachLine(lines, [&] {
         if (!dec(lines, "QUANTITY").isZero())
             last = lines.recNo();
     });
+    const Decimal tenCents = Decimal::fromString(QStringLiteral("0.1"));
     Decimal left = freight;
+    bool done = false;
     forEachLine(lines, [&] {
-        const Decimal share = lines.recNo() == last ? left : cents(dec(lines, "QUANTITY") / weight * freight);
-        left = left - share;
+        Decimal share;
+        const Decimal q = dec(lines, "QUANTITY");
+        if (!done && !q.isZero()) {
+            share = cents(q / weight * freight);
+            if (left - share < tenCents || lines.recNo() == last) {
+                share = left;
+                done = true;
+            }
+            left = left - share;
+        }
         lines.edit();
         lines.setValue(QStringLiteral("YunFeiFT"), share.toVariant());
         lines.post();

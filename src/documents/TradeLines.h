@@ -42,8 +42,9 @@ Decimal FreightAt(Dataset& head, const Decimal& weight);
 // the other party is added to the goods total. Only while the head is edited.
 void ApplyFreightTotals(Dataset& head, Dataset& lines);
 // Spreads the freight over the lines in proportion to their weight, each share rounded to the
-// cent and the last weighed line taking the rest, so that the shares sum to the freight. On the
-// sales side freight the company only advances is not spread: every share becomes 0.
+// cent; a line whose share would leave less than 0.1 takes all that is left, and so does the
+// last weighed line, so that the shares sum to the freight. On the sales side freight the
+// company only advances is not spread: every share becomes 0.
 void AllocateFreight(Dataset& head, Dataset& lines, TradeSide side);
 // The save check: the shares must sum to the freight (to 0.003), and on the sales side be 0
 // when the company only advances the freight. Answers the refusal text, empty when it passes.

@@ -75,6 +75,8 @@ TFormVoucherList::TFormVoucherList(Kind kind, const WindowArgs& args, QWidget* p
     const bool review = kind == Review;
     setObjectName(review ? QStringLiteral("FormCW_PingZhengSH") : QStringLiteral("FormCW_PingZhengCZ"));
     setWindowTitle(review ? QStringLiteral("凭证审核") : QStringLiteral("凭证查找"));
+    // its rights are those of a report's toolbar: print, print layout, export
+    setProperty("reportWindow", true);
 
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
@@ -95,6 +97,7 @@ TFormVoucherList::TFormVoucherList(Kind kind, const WindowArgs& args, QWidget* p
     }
     add("ToolButton3", QStringLiteral("导出数据"), &TFormVoucherList::ExportRows);
     add("ToolButton8", QStringLiteral("打印"), &TFormVoucherList::PrintList)->setEnabled(false);
+    add("ToolButton2", QStringLiteral("打印格式"), &TFormVoucherList::DesignPrintLayout);
     QToolButton* close = add("ToolButton1", QStringLiteral("关闭"), nullptr);
     connect(close, &QToolButton::clicked, this, &QWidget::close);
 
@@ -176,6 +179,10 @@ TFormVoucherList::TFormVoucherList(Kind kind, const WindowArgs& args, QWidget* p
                             {.field = QStringLiteral("FlagPost"), .title = QStringLiteral("登帐"), .width = 5}, {.field = QStringLiteral("ItemName"), .title = QStringLiteral("会计科目"), .width = 36},
                             {.field = QStringLiteral("Brief"), .title = QStringLiteral("摘要"), .width = 30}, {.field = QStringLiteral("Debit"), .title = QStringLiteral("借方"), .width = 14},
                             {.field = QStringLiteral("Credit"), .title = QStringLiteral("贷方"), .width = 14}});
+    // the lines of one voucher show its number, date, word and states once
+    DetailGrid->setRowGroups({QStringLiteral("CredNo"), QStringLiteral("BILLID")},
+                             {QStringLiteral("CredNo"), QStringLiteral("BILLDATE"), QStringLiteral("NewCredCode"),
+                              QStringLiteral("FlagCheck"), QStringLiteral("FlagPost")});
     connect(DetailGrid, &QAbstractItemView::doubleClicked, this, guarded([this] {
         if (m_kind == Review)
             AuditOne();
@@ -256,7 +263,7 @@ void TFormVoucherList::FindVouchers()
         "T.Name||CAST(CredCode AS VARCHAR(50)) as NewCredCode, Brief,Debit,Credit "
         "From CW_PingZhengM M,CW_PingZhengD D, CredType T,ItemInfo s "
         "Where M.BILLID=D.BILLID And d.ItemBM = s.ItemBM and M.CredTypeID= T.CredTypeID And ") + where
-                       + QStringLiteral(" Order By M.CredNo,ItemNO"));
+                       + QStringLiteral(" Order By M.CredNo,M.BILLID,ItemNO"));
     AQryMaster->clearParams();
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         AQryMaster->setParam(it.key(), it.value());
@@ -320,24 +327,32 @@ void TFormVoucherList::ShowVoucher()
     OpenBillByType(888, AQryMaster->value(QStringLiteral("BILLID")).toString());
 }
 
-void TFormVoucherList::PrintList()
+void TFormVoucherList::prepareReport(ReportPrinter& printer) const
 {
-    if (!AQryMaster->isOpen()) {
-        TAccessDialog::PlainBox(QStringLiteral("请先进行汇总！"));
-        return;
-    }
-    ReportPrinter printer(objectName());
+    printer.setTemplateName(objectName());
+    printer.setDocumentName(windowTitle());
     printer.setVariable(QStringLiteral("公司名称"), SysInfo.CompanyName);
     printer.setVariable(QStringLiteral("会计期间"), periodText());
     printer.setVariable(QStringLiteral("制单日期"), m_dateRange ? DateTimePicker21->date().toString(Qt::ISODate) : QString());
     printer.setVariable(QStringLiteral("截止日期"), m_dateRange ? DateTimePicker22->date().toString(Qt::ISODate) : QString());
     printer.setVariable(QStringLiteral("经手人"), QString());
-    QList<QVariantMap> rows = datasetRows(*AQryMaster);
+    QList<QVariantMap> rows = AQryMaster->isOpen() ? datasetRows(*AQryMaster) : QList<QVariantMap>();
     for (QVariantMap& r : rows) {
         r.insert(QStringLiteral("FlagCheckName"), r.value(QStringLiteral("flagcheck")).toInt() == 1 ? QStringLiteral("已审核") : QString());
         r.insert(QStringLiteral("FlagPostName"), r.value(QStringLiteral("flagpost")).toInt() == 1 ? QStringLiteral("已登帐") : QString());
     }
     printer.setDataset(QStringLiteral("费用开支明细表"), rows);
+}
+
+void TFormVoucherList::PrintList()
+{
+    CheckComponentRight(QStringLiteral("ToolButton8"));
+    if (!AQryMaster->isOpen()) {
+        TAccessDialog::PlainBox(QStringLiteral("请先进行汇总！"));
+        return;
+    }
+    ReportPrinter printer;
+    prepareReport(printer);
     if (!printer.templateExists())
         return;
     QString error;
@@ -345,8 +360,19 @@ void TFormVoucherList::PrintList()
         TAccessDialog::ErrorBox(error);
 }
 
+void TFormVoucherList::DesignPrintLayout()
+{
+    CheckComponentRight(QStringLiteral("ToolButton2"));
+    ReportPrinter printer;
+    prepareReport(printer);
+    QString error;
+    if (!printer.design(this, true, &error, [](const QString& q) { return TAccessDialog::AskYesNo(q); }))
+        TAccessDialog::ErrorBox(error);
+}
+
 void TFormVoucherList::ExportRows()
 {
+    CheckComponentRight(QStringLiteral("ToolButton3"));
     GridExportDialog::exportGrid(this, DetailGrid, windowTitle(), GridExportDialog::Format::Sylk,
                                  QStringLiteral("execl file (*.xls);;html file (*.html)"));
 }

@@ -3,7 +3,7 @@
 // the vouchers of a period and audits them one by one or all at once, and 凭证查找
 // (FormCW_PingZhengCZ), which finds vouchers by period or date, state, number range, subject
 // range and amounts. One row per voucher line; both print, export and open the voucher of a
-// row. One class, two kinds.
+// row; the lines of a voucher are grouped. One class, two kinds.
 #include "foundation/TFormRoot.h"
 
 class Dataset;
@@ -14,6 +14,7 @@ class QDateEdit;
 class QLineEdit;
 class QSpinBox;
 class QToolButton;
+class ReportPrinter;
 
 class TFormVoucherList : public TFormRoot
 {
@@ -54,6 +55,7 @@ public:
     virtual void AuditOne();       // 单个审核
     virtual void ShowVoucher();    // 显示凭证
     virtual void PrintList();      // ToolButton8 打印
+    virtual void DesignPrintLayout();   // ToolButton2 打印格式
     virtual void ExportRows();     // ToolButton3 导出数据
 
 private:
@@ -66,6 +68,8 @@ private:
         QString refusal;   // the first such reason
     };
     AuditOutcome audit(const QStringList& billIds);
+    // The window's template with the listed rows and the filter's variables.
+    void prepareReport(ReportPrinter& printer) const;
     QString periodText() const;
 
     Kind m_kind;

@@ -489,7 +489,7 @@ void TFrmMain::runFinancePeriodCommand(const QString& item, const QString& dialo
     if (is("N182"))
         vouchersCheck(0, QStringLiteral("本会计期间有未登帐的凭证，不能进行期末结账！"));
     if (is("N214")) {
-        vouchersCheck(1, QStringLiteral("本会计期间有登帐的凭证，不能反结账！"));
+        vouchersCheck(1, QStringLiteral("本会计期间有登帐的凭证，不能进行反结账！"));
         reread();
     }
     std::unique_ptr<QWidget> w(WindowFactory::create(dialog));

@@ -37,16 +37,25 @@ bool pick(TPickDialog& dialog, Dataset* ds, const QString& fieldName, std::initi
     return true;
 }
 
-bool pickGoods(const WindowServices& services, Dataset* lines, bool addToBill)
+// Runs the goods list; the chosen GOODSID, or an invalid value when it was not confirmed.
+QVariant runGoodsList(const WindowServices& services, Dataset* lines, bool addToBill)
 {
     TDLGFormSTOREGOODS dialog(services, owner());
     dialog.setLines(lines);
     dialog.addToBillButton()->setVisible(addToBill);
     if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QVariant goodsId = dialog.currentValue(QStringLiteral("GOODSID"));
+    return goodsId.isValid() ? goodsId : QVariant(QMetaType::fromType<QString>());
+}
+
+bool pickGoods(const WindowServices& services, Dataset* lines, bool addToBill)
+{
+    const QVariant goodsId = runGoodsList(services, lines, addToBill);
+    if (!goodsId.isValid())
         return false;
     if (!lines->isEditing())
         lines->append();
-    const QVariant goodsId = dialog.currentValue(QStringLiteral("GOODSID"));
     lines->setValue(QStringLiteral("GOODSID"), goodsId);
     if (goodsId.isNull()) {
         lines->cancel();
@@ -157,4 +166,9 @@ bool SelectGoodsForBill(const WindowServices& services, Dataset* lines)
 bool SelectGoods(const WindowServices& services, Dataset* lines)
 {
     return pickGoods(services, lines, false);
+}
+
+QVariant ChooseGoods(const WindowServices& services)
+{
+    return runGoodsList(services, nullptr, false);
 }

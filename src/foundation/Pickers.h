@@ -40,3 +40,6 @@ bool SelectBaoCangClient(const WindowServices& services, Dataset* ds, const QStr
 bool SelectGoodsForBill(const WindowServices& services, Dataset* lines);
 // The same without "添加到单据".
 bool SelectGoods(const WindowServices& services, Dataset* lines);
+// The goods list alone: the chosen GOODSID (null when confirmed on an empty list), an invalid
+// value when it was not confirmed.
+QVariant ChooseGoods(const WindowServices& services);

@@ -1,6 +1,8 @@
 #include "foundation/TFormRoot.h"
 
+#include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "foundation/BillTexts.h"
 #include "foundation/TFrmMain.h"
 #include "foundation/TWindowBar.h"
 #include "foundation/TZentakADOSecurity.h"
@@ -34,6 +36,14 @@ void TFormRoot::FormShow()
 {
     if (security())
         security()->ApplySecurity(this);
+}
+
+void TFormRoot::CheckComponentRight(const QString& component) const
+{
+    if (security() && security()->DeniedComponents(objectName()).contains(component)) {
+        TAccessDialog::WarningBox(BillTexts::noRight());
+        Abort();
+    }
 }
 
 void TFormRoot::showEvent(QShowEvent* e)

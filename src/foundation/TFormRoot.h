@@ -31,6 +31,9 @@ public:
 protected:
     // Applies the user's rights to the window's components.
     virtual void FormShow();
+    // Refuses (warning, silent abort) when the user's rights deny the component: a right is
+    // checked where its action runs, whatever reached it.
+    void CheckComponentRight(const QString& component) const;
 
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

@@ -310,15 +310,6 @@ void TFormReportRoot::WriteFooter(const QList<FooterSum>& sums)
     }
 }
 
-void TFormReportRoot::CheckComponentRight(const QString& component) const
-{
-    TZentakADOSecurity* rights = security();
-    if (rights && rights->DeniedComponents(objectName()).contains(component)) {
-        TAccessDialog::WarningBox(BillTexts::noRight());
-        Abort();
-    }
-}
-
 void TFormReportRoot::PreparePrint()
 {
     SetFilterVariables();

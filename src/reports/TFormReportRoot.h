@@ -137,8 +137,6 @@ protected:
     virtual void DrillDown();
 
     void FormShow() override;
-    // Refuses (warning, silent abort) when the user's rights deny the component.
-    void CheckComponentRight(const QString& component) const;
 
     Setup m_setup;
 

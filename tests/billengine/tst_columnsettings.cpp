@@ -288,12 +288,24 @@ private slots:
         QCOMPARE(settings(*db, QStringLiteral("GRIDM")).first(), QStringLiteral("01:CODE:单号:8:1"));
     }
 
+    // A move is stored at once; the titles, widths and shown flags typed before it stay pending
+    // with their rows, so 取消 drops them and 确定 stores them.
+    void movesSwapPositionsAtOnce_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("取消") << false << QStringList{"01:CODE:单号:8:1", "02:AMT:金额:8:1", "03:MEMO:备注:8:1"};
+        QTest::newRow("确定") << true << QStringList{"01:CODE:单号:15:1", "02:AMT:总额:8:0", "03:MEMO:备注:8:1"};
+    }
     void movesSwapPositionsAtOnce()
     {
+        QFETCH(bool, confirm);
+        QFETCH(QStringList, stored);
         setRows(*db, QStringLiteral("GRIDM"), {{"01", "CODE", "8", "单号", "1"}, {"02", "MEMO", "8", "备注", "1"},
                                                {"03", "AMT", "8", "金额", "1"}});
         TDlgFrmSETCOL d;
         d.openSettings(QStringLiteral("GRIDM"), kProg, QSqlDatabase::database());
+        d.show();
         // first row up and last row down change nothing
         d.ADOQuerySETCOL->first();
         QTest::mouseClick(d.BtnUp, Qt::LeftButton);
@@ -301,15 +313,24 @@ private slots:
         QTest::mouseClick(d.BtnDown, Qt::LeftButton);
         QCOMPARE(settings(*db, QStringLiteral("GRIDM")),
                  (QStringList{"01:CODE:单号:8:1", "02:MEMO:备注:8:1", "03:AMT:金额:8:1"}));
-        // an edit pending in the dialog goes with the move; cancelling keeps both
+        // edits on a row that stays and on the row that moves, then the move
         d.wwDBGrid1->model()->setData(cell(d, 0, "列宽"), QStringLiteral("15"));
+        d.wwDBGrid1->model()->setData(cell(d, 2, "列名称"), QStringLiteral("总额"));
+        const QModelIndex flag = cell(d, 2, "是否显示");
+        QTest::mouseClick(d.wwDBGrid1->viewport(), Qt::LeftButton, {}, d.wwDBGrid1->visualRect(flag).center());
         d.ADOQuerySETCOL->last();
         QTest::mouseClick(d.BtnUp, Qt::LeftButton);
         QCOMPARE(d.ADOQuerySETCOL->value(QStringLiteral("FEILDNAME")).toString(), QStringLiteral("AMT"));
         QCOMPARE(d.ADOQuerySETCOL->value(QStringLiteral("ID")).toString(), QStringLiteral("02"));
-        QTest::mouseClick(d.BtnCancel, Qt::LeftButton);
+        // the move is stored, the edits are not, and the dialog still shows them
         QCOMPARE(settings(*db, QStringLiteral("GRIDM")),
-                 (QStringList{"01:CODE:单号:15:1", "02:AMT:金额:8:1", "03:MEMO:备注:8:1"}));
+                 (QStringList{"01:CODE:单号:8:1", "02:AMT:金额:8:1", "03:MEMO:备注:8:1"}));
+        QCOMPARE(cell(d, 0, "列宽").data().toString(), QStringLiteral("15"));
+        QCOMPARE(cell(d, 1, "列名称").data().toString(), QStringLiteral("总额"));
+        QCOMPARE(cell(d, 1, "是否显示").data(Qt::EditRole).toInt(), 0);
+        TemplateFixture::screenshot(&d, QStringLiteral("DlgFrmSETCOL_moved"));
+        QTest::mouseClick(confirm ? d.BtnOK : d.BtnCancel, Qt::LeftButton);
+        QCOMPARE(settings(*db, QStringLiteral("GRIDM")), stored);
     }
 
     void defaultsAreRestoredForTheAskedWindowOnly()

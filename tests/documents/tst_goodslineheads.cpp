@@ -107,6 +107,52 @@ private slots:
         QCOMPARE(reopened.mid(2), designed.mid(2));
     }
 
+    // The default lines grids show the goods' origin and material (产地D, 材质D) after the
+    // line's own and the goods' two user columns where the bill kind places them, filled from
+    // the goods as the server keeps them.
+    void defaultGridsShowGoodsColumns_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("beforeUsers");
+        QTest::newRow("direct shipment") << QStringLiteral("FormZFDBILL") << QStringLiteral("备注");
+        QTest::newRow("sales order") << QStringLiteral("FormXSDDBILL") << QStringLiteral("备注");
+        QTest::newRow("purchase order") << QStringLiteral("FormCGDDBILL") << QStringLiteral("估价入库单号");
+        QTest::newRow("purchase inbound") << QStringLiteral("FormStoreDouble") << QStringLiteral("备注");
+        QTest::newRow("purchase return") << QStringLiteral("FormCGTHBILL") << QStringLiteral("备注");
+    }
+    void defaultGridsShowGoodsColumns()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, beforeUsers);
+        db->exec(QStringLiteral("UPDATE goods SET makearea = '舟山', modelname = '特级', username1 = '出口', username2 = 'A区' "
+                                "WHERE goodsid = ?"), {kShrimp});
+        dm->Lookups->RefreshLookups();
+        auto w = openWindow<TFormDoubleTable>(window);
+        const QStringList titles = shownTitles(w->wwDBGrid1);
+        const int material = titles.indexOf(QStringLiteral("材质"));
+        QVERIFY(material > 0);
+        QCOMPARE(titles.mid(material, 3), (QStringList{"材质", "产地D", "材质D"}));
+        const int users = titles.indexOf(beforeUsers);
+        QVERIFY(users > material);
+        QCOMPARE(titles.mid(users, 3), (QStringList{beforeUsers, "自定义列1", "自定义列2"}));
+
+        click(w.get(), "ToolButtonNEW");
+        const int r = w->qryDetail->recNo() < 0 ? 0 : w->qryDetail->recNo();
+        QVERIFY(typeCell(w->wwDBGrid1, r, QStringLiteral("GOODSID"), kShrimp));
+        QStringList shown;
+        for (const char* field : {"MAKEAREA", "MODELNAME", "USERNAME1", "USERNAME2"})
+            shown << cell(w->wwDBGrid1, r, QString::fromLatin1(field));
+        QCOMPARE(shown, (QStringList{"舟山", "特级", "出口", "A区"}));
+        w->resize(1360, 860);
+        w->wwDBGrid1->scrollTo(w->wwDBGrid1->model()->index(r, w->wwDBGrid1->datasetModel()->columnOf(QStringLiteral("USERNAME2"))));
+        QCoreApplication::processEvents();
+        screenshot(w.get(), window + QStringLiteral("_goodscolumns"));
+        click(w.get(), "ToolButtonCANCEL");
+        db->exec(QStringLiteral("UPDATE goods SET makearea = NULL, modelname = NULL, username1 = NULL, username2 = NULL "
+                                "WHERE goodsid = ?"), {kShrimp});
+        dm->Lookups->RefreshLookups();
+    }
+
     // "发票类型：" is a drop-down over the invoice types on every head that carries it; the type
     // chosen is stored with the bill and listed under 发票类型. Where the head also says whether
     // the invoice is issued, that box is there too, showing what 开具发票 wrote.

@@ -450,36 +450,54 @@ private slots:
         QCOMPARE(names, (QStringList{"冻南美白虾", "冻带鱼"}));
     }
 
-    // The freight spread by weight: shares rounded to the cent, the last weighed line taking
-    // what rounding left, so that they always sum to the freight.
+    // The freight spread by weight: shares rounded to the cent; a line whose share would leave
+    // less than 0.1 takes all that is left, and so does the last weighed line (rounding over
+    // many lines may leave more); the lines after it take none, a share left from an earlier
+    // spread included. The shares are saved with the bill, and the transport list shows the
+    // same freight per line once it is posted.
     void freightSharesSumToTheCent_data()
     {
         QTest::addColumn<QList<double>>("weights");
         QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("stale");   // a share typed into the last line first
         QTest::addColumn<QStringList>("shares");
-        QTest::newRow("100.00 over three equal tons") << QList<double>{1, 1, 1} << "33.3333" << QStringList{"33.33", "33.33", "33.34"};
-        QTest::newRow("10.00 over 9.99 and 0.01 t") << QList<double>{9.99, 0.01} << "1" << QStringList{"9.99", "0.01"};
-        QTest::newRow("a line without weight takes none") << QList<double>{2, 0, 1} << "3.3333" << QStringList{"6.67", "0", "3.33"};
-        QTest::newRow("no freight leaves the shares") << QList<double>{1, 2} << "0" << QStringList{"", ""};
+        QTest::newRow("100.00 over three equal tons") << QList<double>{1, 1, 1} << "33.3333" << "" << QStringList{"33.33", "33.33", "33.34"};
+        QTest::newRow("10.00 over 9.99 and 0.01 t") << QList<double>{9.99, 0.01} << "1" << "5" << QStringList{"10", "0"};
+        QTest::newRow("a line without weight takes none") << QList<double>{2, 0, 1} << "3.3333" << "" << QStringList{"6.67", "0", "3.33"};
+        QTest::newRow("no freight leaves the shares") << QList<double>{1, 2} << "0" << "" << QStringList{"", ""};
+        // 0.87 over 25 tons: each share 0.03 (0.0348 rounded), the last line takes 0.15
+        QList<double> tons(25, 1);
+        QStringList cents(24, QStringLiteral("0.03"));
+        QTest::newRow("rounding over 25 lines") << tons << "0.0348" << "" << (cents << QStringLiteral("0.15"));
     }
     void freightSharesSumToTheCent()
     {
         QFETCH(QList<double>, weights);
         QFETCH(QString, price);
+        QFETCH(QString, stale);
         QFETCH(QStringList, shares);
         MessageRecorder boxes;
-        auto w = openWindow<TFormCGDDBILL>(QStringLiteral("FormCGDDBILL"));
+        auto w = openWindow<TFormStoreDouble>(QStringLiteral("FormStoreDouble"));
         click(w.get(), QStringLiteral("ToolButtonNEW"));
         pickWith(w.get(), "wwDBComboDlg1", QStringLiteral("CODE"), kVendor);
+        pickWith(w.get(), "wwDBComboDlgChaCheName", QStringLiteral("YunShuDWID"), QStringLiteral("01"));
         for (double t : weights)
-            typeLine(w.get(), kShrimp, kFreezer, 1, t, 100);
+            typeLine(w.get(), kBeef, kCoolRoom, 1, t, 100);
+        if (!stale.isEmpty())
+            QVERIFY(typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("YunFeiFT"), stale));
         auto* editor = w->findChild<QLineEdit*>(QStringLiteral("wwDBEditChaChePrice"));
         editor->setText(price);
         emit editor->editingFinished();
         click(w.get(), QStringLiteral("ButtonFenTan"));
         QCOMPARE(weighed(w->qryDetail), shares);
-        click(w.get(), QStringLiteral("ToolButtonPOST"));
-        QVERIFY2(!w->qryMaster->isEditing(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        const QString id = saveAndPost(w.get(), boxes);
+        QVERIFY2(!id.startsWith(QStringLiteral("not")), qPrintable(id));
+        // the stored shares of the weighed lines are the transport list's amounts
+        const QString stored = sql(*db, QStringLiteral("SELECT string_agg(coalesce(yunfeift, 0)::float8::text, ',' ORDER BY itemno) "
+                                                       "FROM storecgrkd WHERE billid = ? AND quantity <> 0"), {id});
+        const QString listed = sql(*db, QStringLiteral("SELECT string_agg(amt::float8::text, ',' ORDER BY itemno) FROM viewyunfeimxb "
+                                                       "WHERE billid = ?"), {id});
+        QCOMPARE(listed, price == QLatin1String("0") ? QString() : stored);
     }
 
     // The save compares the shares with the freight to 0.003; on the sales side freight the
@@ -644,6 +662,91 @@ private slots:
         QCOMPARE(rows(ship->qryMaster, {"CLIENTID", "ClientFlag", "VENDORID", "VendorFlag"}).value(ship->qryMaster->recNo()),
                  kClient + QStringLiteral("|1|") + kVendor + QStringLiteral("|1"));
         click(ship.get(), QStringLiteral("ToolButtonCANCEL"));
+    }
+
+    // The purchase return's vendor and the processing bill's client are chosen in drop-downs
+    // beside their pickers; the party's key and flag (a vendor in the client list is 0) are what
+    // the server keeps, and the drop-down shows the party's name when the bill is shown again.
+    void partyCombosOnStockBills_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("return, vendor") << "FormCGTHBILL" << "wwDBLookupVendor" << "舟山水产有限公司" << "vendorid || '|' || vendorflag"
+                                        << kVendor + QStringLiteral("|1");
+        QTest::newRow("processing, client") << "FormJGDBILL" << "wwDBLookupClient" << "上海海鲜批发有限公司"
+                                            << "clientid || '|' || clientflag" << kClient + QStringLiteral("|1");
+        QTest::newRow("processing, vendor") << "FormJGDBILL" << "wwDBLookupClient" << "舟山水产有限公司"
+                                            << "clientid || '|' || clientflag" << kVendor + QStringLiteral("|0");
+    }
+    void partyCombosOnStockBills()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, combo);
+        QFETCH(QString, name);
+        QFETCH(QString, columns);
+        QFETCH(QString, stored);
+        MessageRecorder boxes;
+        auto w = openWindow<TFormDoubleTable>(window);
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        chooseInCombo(w.get(), qPrintable(combo), name);
+        typeLine(w.get(), kHairtail, kCoolRoom, 1, 0.02, 100);
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY2(!w->qryMaster->isEditing(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QCOMPARE(sql(*db, QStringLiteral("SELECT %1 FROM %2 WHERE billid = ?").arg(columns, QString::fromLatin1(FindBillKind(window)->master)), {id}),
+                 stored);
+        w.reset();
+        auto again = openWindow<TFormDoubleTable>(window);
+        QVERIFY(again->qryMaster->locate(QStringLiteral("BILLID"), id));
+        QCOMPARE(again->findChild<QComboBox*>(combo)->currentText(), name);
+        again->resize(1360, 860);
+        QCoreApplication::processEvents();
+        screenshot(again.get(), window);
+    }
+
+    // The cutting bill's head: a new bill has no pricing until the pricing editor's button or a
+    // double-click toggles it (weight first, then pieces), stored as chosen; its goods picker,
+    // run while the bill is only shown, starts a new bill on the goods picked.
+    void cuttingHeadPricingAndPick()
+    {
+        MessageRecorder boxes;
+        auto cut = openWindow<TFormQGADBILL>(QStringLiteral("FormQGADBILL"));
+        click(cut.get(), QStringLiteral("ToolButtonNEW"));
+        QVERIFY(cut->qryMaster->value(QStringLiteral("PRICETYPE")).isNull());
+        auto* pricing = comboDlg(cut.get(), "wwDBComboDlg2");
+        QCOMPARE(pricing->text(), QString());
+        QTest::mouseDClick(pricing, Qt::LeftButton);
+        QCOMPARE(pricing->text(), QStringLiteral("重量"));
+        QTest::mouseDClick(pricing, Qt::LeftButton);
+        QCOMPARE(pricing->text(), QStringLiteral("数量"));
+        QTest::mouseClick(pricing->button(), Qt::LeftButton);
+        QTest::mouseDClick(pricing, Qt::LeftButton);
+        QCOMPARE(cut->qryMaster->value(QStringLiteral("PRICETYPE")).toInt(), 0);
+        typeLine(cut.get(), kShrimp, kCoolRoom, 1, 0.01, 100);
+        click(cut.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY2(!cut->qryMaster->isEditing(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        const QString first = cut->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QCOMPARE(sql(*db, QStringLiteral("SELECT pricetype FROM storeqgadm WHERE billid = ?"), {first}), QStringLiteral("0"));
+
+        // shown, not edited: the editor waits for 修改, the picker starts a new bill
+        QVERIFY(!comboDlg(cut.get(), "wwDBComboDlg1")->isEnabled());
+        whenModal([](QWidget* d) { pickRow(d, QStringLiteral("CODE"), QStringLiteral("01.020001")); });
+        runGuarded([&] { cut->PickSourceGoods(); });
+        QVERIFY(cut->qryMaster->isEditing());
+        QVERIFY(cut->qryMaster->value(QStringLiteral("BILLID")).toString() != first);
+        QCOMPARE(cut->qryMaster->value(QStringLiteral("BILLTYPE")).toInt(), 203);
+        QCOMPARE(cut->qryMaster->value(QStringLiteral("GOODSID")).toString(), kHairtail);
+        QCOMPARE(comboDlg(cut.get(), "wwDBComboDlg1")->text(), QStringLiteral("01.020001"));
+        cut->resize(1360, 860);
+        QCoreApplication::processEvents();
+        screenshot(cut.get(), QStringLiteral("FormQGADBILL_picked"));
+        QVERIFY(cut->findChild<QAbstractButton*>(QStringLiteral("ToolButtonPOST"))->isEnabled());
+        click(cut.get(), QStringLiteral("ToolButtonCANCEL"));
+        QVERIFY(!cut->qryMaster->isEditing());
+        QCOMPARE(cut->qryMaster->value(QStringLiteral("BILLID")).toString(), first);
     }
 
     // The source-bill operation: a vendor's posted valuation-inbound bill with a line partly

@@ -16,6 +16,8 @@
 #include "finance/StatementWindows.h"
 #include "finance/TFormCWPingZBILL.h"
 #include "finance/VoucherListWindow.h"
+#include "foundation/TZentakADOSecurity.h"
+#include "platform/TemplateDesigner.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QtTest>
 
@@ -166,6 +169,93 @@ private slots:
         review->AQryMaster->moveTo(rowOf(*review->AQryMaster, QStringLiteral("BILLID"), QStringLiteral("PZ000001")));
         click(review.get(), QStringLiteral("ToolButton6"));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("此凭证已经登帐，不能审核")});
+    }
+
+    // 凭证审核 and 凭证查找 group the lines of a voucher under its number, date, word and states;
+    // 打印 prints the listed lines through the window's template, 打印格式 opens that template
+    // in the designer, and a withdrawn right to it refuses where it runs.
+    void voucherListsGroupPrintAndDesign_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("review") << QStringLiteral("FormCW_PingZhengSH") << QStringLiteral("凭证审核");
+        QTest::newRow("query") << QStringLiteral("FormCW_PingZhengCZ") << QStringLiteral("凭证查找");
+    }
+    void voucherListsGroupPrintAndDesign()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, caption);
+        Books books(TestDatabase::Demo);
+        MessageRecorder boxes;
+        auto w = open<TFormVoucherList>(window);
+        auto* layout = w->findChild<QToolButton*>(QStringLiteral("ToolButton2"));
+        QVERIFY(layout);
+        QCOMPARE(layout->text(), QStringLiteral("打印格式"));
+        if (w->CheckBoxFlagCheck)
+            w->CheckBoxFlagCheck->setChecked(true);
+        click(w.get(), QStringLiteral("ToolButton5"));
+
+        // one group per voucher, as many rows as the voucher has lines on the server
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral("SELECT m.credno || ':' || count(*) FROM cw_pingzhengm m JOIN cw_pingzhengd d ON d.billid = m.billid "
+                                      "GROUP BY m.billid, m.credno ORDER BY m.credno")));
+        QStringList lines;
+        while (q.next())
+            lines << q.value(0).toString();
+        QCOMPARE(lines.size(), 3);
+        Dataset& rows = *w->AQryMaster;
+        auto column = [&w](const char* field) { return w->DetailGrid->datasetModel()->columnOf(QString::fromLatin1(field)); };
+        QStringList groups;
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            if (r > 0 && rows.valueAt(r, QStringLiteral("BILLID")) == rows.valueAt(r - 1, QStringLiteral("BILLID")))
+                continue;
+            const int span = w->DetailGrid->rowSpan(r, column("CredNo"));
+            groups << rows.valueAt(r, QStringLiteral("CredNo")).toString() + QLatin1Char(':') + QString::number(span);
+            for (const char* shared : {"BILLDATE", "NewCredCode", "FlagCheck", "FlagPost"})
+                QCOMPARE(w->DetailGrid->rowSpan(r, column(shared)), span);
+            for (const char* own : {"ItemName", "Brief", "Debit", "Credit"})
+                QCOMPARE(w->DetailGrid->rowSpan(r, column(own)), 1);
+        }
+        QCOMPARE(groups, lines);
+        screenshot(w.get(), window);
+
+        // 打印: the listed lines under the window's caption
+        const QString pdf = QDir(books.dataDir.path()).filePath(window + QStringLiteral(".pdf"));
+        previewToPdf(pdf);
+        click(w.get(), QStringLiteral("ToolButton8"));
+        const QString text = pdfText(pdf);
+        for (const QString& e : {caption, QStringLiteral("记2"), QStringLiteral("收到冷藏费"), QStringLiteral("31,800.00"),
+                                 QStringLiteral("支付电费"), QStringLiteral("8,600.00")})
+            QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" in\n") + text));
+
+        // 打印格式: the window's own template, filled with the listed lines
+        QString path, source;
+        whenModal<TemplateDesigner>([&](TemplateDesigner& d) {
+            path = d.savePath();
+            source = d.source();
+            d.reject();
+        });
+        click(w.get(), QStringLiteral("ToolButton2"));
+        QVERIFY2(path.endsWith(window + QStringLiteral(".html")), qPrintable(path));
+        QVERIFY(source.contains(QStringLiteral("{{#费用开支明细表}}")));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+
+        // withdrawn from an operator: hidden from the window and refused where it runs
+        books.db->exec(QStringLiteral("UPDATE security s SET canaccess = 0 FROM functionm f WHERE s.function_id = f.function_id "
+                                      "AND s.userid = '0002' AND f.control_owner = ? AND f.control_name = 'ToolButton2'"),
+                       {window});
+        QCOMPARE(sql(*books.db, QStringLiteral("SELECT control_type FROM functionm WHERE control_owner = ? AND control_name = 'ToolButton2'"),
+                     {window}),
+                 QStringLiteral("X"));
+        TZentakADOSecurity* rights = books.dm->ZentakADOSecurity1;
+        rights->LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), books.db->name()};
+        rights->DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
+        rights->UserID = QStringLiteral("0002");
+        auto denied = open<TFormVoucherList>(window);
+        QVERIFY(!denied->findChild<QToolButton*>(QStringLiteral("ToolButton2"))->isVisible());
+        runGuarded([&] { denied->DesignPrintLayout(); });
+        QCOMPARE(boxes.last(), QStringLiteral("您无此操作权限，请对本用户进行授权"));
+        rights->UserID.clear();
     }
 
     // A sub-subject under a subject with an opening is refused before the edit dialog opens;

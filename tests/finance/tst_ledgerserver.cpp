@@ -271,7 +271,9 @@ private slots:
                  QString());
         auditAll();
         QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
-        QCOMPARE(call(QStringLiteral("cw_datatonextdel"), {1}).toInt(QStringLiteral("issuccess")), 0);
+        const ProcResult refused = call(QStringLiteral("cw_datatonextdel"), {1});
+        QCOMPARE(refused.toInt(QStringLiteral("issuccess")), 0);
+        QCOMPARE(refused.text(QStringLiteral("returnstring")), QStringLiteral("本会计期间有登帐的凭证，不能进行反结账！"));
         QVERIFY(call(QStringLiteral("cw_dengzhang_del")).ok);
         QCOMPARE(call(QStringLiteral("cw_datatonextdel"), {1}).toInt(QStringLiteral("issuccess")), 1);
         QCOMPARE(period(), p);

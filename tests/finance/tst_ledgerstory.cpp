@@ -289,6 +289,9 @@ private slots:
         QCOMPARE(boxes.last(), QStringLiteral("反结账成功！"));
         QCOMPARE(SysInfo.FinancePeriod, p);
         QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE jzsyflag = 1")), QStringLiteral("0"));
+        // the reopened period's vouchers are booked: the menu refuses to reopen further
+        runGuarded([&] { main->RunCommand(QStringLiteral("N214")); });
+        QCOMPARE(boxes.last(), QStringLiteral("本会计期间有登帐的凭证，不能进行反结账！"));
         // 期末结账 is refused by the menu while a voucher of the period is unbooked
         runConfirmed(main, "N213");
         QCOMPARE(boxes.last(), QStringLiteral("反登帐完毕"));
