@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cstdio>
 
@@ -16,6 +17,10 @@ QSqlDatabase connect(const QString& connectionName, const QString& database);
 void exec(const QString& sql, const QSqlDatabase& db = QSqlDatabase::database());
 // The first value a statement answers; exits with a message on failure.
 QVariant scalar(const QString& sql);
+
+// Milliseconds psql reports for the statements in one session (best of three), their rows sent
+// to /dev/null; `after` runs untimed after each round. Exits with a message on failure.
+double psqlMs(const QString& database, const QStringList& statements, const QStringList& after = {});
 
 // Milliseconds of the best of n runs of f.
 template<typename F>

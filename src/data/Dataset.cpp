@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <limits>
@@ -65,6 +66,7 @@ Dataset::Dataset(QObject* parent, const QString& connectionName)
 Dataset::~Dataset()
 {
     liveDatasets().removeOne(this);
+    closeCursor();
     if (m_master) {
         auto& d = m_master->m_details;
         d.erase(std::remove(d.begin(), d.end(), this), d.end());
@@ -253,6 +255,7 @@ Field& Dataset::addLookupField(const QString& name, Field::Type type, Dataset* l
     connect(lookup, &Dataset::rowChanged, this, stale);
     connect(lookup, &Dataset::rowRemoved, this, stale);
     connect(lookup, &Dataset::rowInserted, this, stale);
+    connect(lookup, &Dataset::rowsAppended, this, stale);
     return *f;
 }
 
@@ -773,7 +776,7 @@ void Dataset::open()
             setParam(m_masterParams.value(i), hasMasterKey() ? m_master->fieldByName(m_masterFields[i]).value() : QVariant());
         m_pageKey = masterKey();
     }
-    auto page = fetch();
+    auto page = readRows(0);
     setPage(std::move(page));
     m_state = Browse;
     m_cur = m_page->rows.empty() ? -1 : 0;
@@ -798,6 +801,7 @@ void Dataset::close()
         return;
     if (beforeClose)
         beforeClose(*this);
+    closeCursor();
     setPage(nullptr);
     m_parked.clear();
     m_pageKey.clear();
@@ -830,7 +834,7 @@ void Dataset::refresh()
     if (m_master)
         for (int i = 0; i < m_masterFields.size(); ++i)
             setParam(m_masterParams.value(i), hasMasterKey() ? m_master->fieldByName(m_masterFields[i]).value() : QVariant());
-    auto page = fetch();
+    auto page = readRows(recordCount());
     setPage(std::move(page));
     const int n = static_cast<int>(m_page->rows.size());
     m_cur = n == 0 ? -1 : std::clamp(oldCur, 0, n - 1);
@@ -942,6 +946,158 @@ int Dataset::appendRead(const QString& sql, const QVariantMap& params)
     return n;
 }
 
+// ---------------------------------------------------------------- reading in pages
+
+namespace {
+std::atomic<quint64> cursorSerial{0};
+
+bool outsideTransaction(const QSqlDatabase& db)
+{
+    PGconn* conn = pgConnection(db);
+    return conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+}
+
+// Runs a statement that answers no rows on the connection; false with the server's text.
+bool command(const QSqlDatabase& db, const QString& sql, const QVariantMap& params, QString* error)
+{
+    auto r = PgRowReader::start(db, sql, params);
+    if (!r) {
+        *error = QStringLiteral("the connection cannot be read now");
+        return false;
+    }
+    while (r->next()) {
+    }
+    *error = r->errorText();
+    return !r->failed();
+}
+} // namespace
+
+std::unique_ptr<Dataset::Page> Dataset::readRows(int atLeast)
+{
+    closeCursor();
+    // a cursor declared inside a transaction would end with it
+    if (m_pageRows <= 0 || m_master || !outsideTransaction(database()))
+        return fetch();
+    declareCursor();
+    if (m_cursor.isEmpty())
+        return fetch();
+    return readCursor(std::max(m_pageRows, atLeast));
+}
+
+void Dataset::declareCursor()
+{
+    if (m_sql.trimmed().isEmpty())
+        throw DatasetError(QStringLiteral("%1: no SQL to open").arg(what()));
+    QString query = m_sql.trimmed();
+    while (query.endsWith(QLatin1Char(';')))
+        query.chop(1);
+    // held past its own transaction, which runs the statement through: the rows are those of
+    // the moment it opened, as a whole read would give them
+    const QString name = QStringLiteral("kv_rows_%1").arg(++cursorSerial);
+    auto r = PgRowReader::start(database(), QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2").arg(name, query), m_params);
+    if (!r)
+        return;   // values only the driver writes: read whole
+    while (r->next()) {
+    }
+    if (r->failed())
+        throw DatasetError(QStringLiteral("%1: %2").arg(what(), r->errorText()));
+    m_cursor = name;
+    m_cursorRead = 0;
+}
+
+std::unique_ptr<Dataset::Page> Dataset::readCursor(int rows)
+{
+    const QString next = rows > 0 ? QStringLiteral("FETCH FORWARD %1 FROM %2").arg(rows).arg(m_cursor)
+                                  : QStringLiteral("FETCH ALL FROM %1").arg(m_cursor);
+    const QString ownSql = std::exchange(m_sql, next);
+    QVariantMap ownParams = std::exchange(m_params, {});
+    std::unique_ptr<Page> page;
+    try {
+        page = fetch();
+    } catch (...) {
+        m_sql = ownSql;
+        m_params = std::move(ownParams);
+        throw;
+    }
+    m_sql = ownSql;
+    m_params = std::move(ownParams);
+    m_cursorRead += static_cast<qint64>(page->rows.size());
+    if (rows <= 0 || static_cast<int>(page->rows.size()) < rows)
+        closeCursor();
+    return page;
+}
+
+void Dataset::closeCursor()
+{
+    if (m_cursor.isEmpty())
+        return;
+    const QString name = std::exchange(m_cursor, QString());
+    m_cursorRead = 0;
+    // a cursor the session lost already, or cannot close now, ends with the session
+    QString ignored;
+    command(database(), QStringLiteral("CLOSE %1").arg(name), {}, &ignored);
+}
+
+int Dataset::fetchMore()
+{
+    if (m_cursor.isEmpty() || m_state == Inactive)
+        return 0;
+    std::unique_ptr<Page> more;
+    try {
+        more = readCursor(m_pageRows);
+    } catch (const DatasetError&) {
+        // the session lost its cursor (a connection made anew): the statement once more, on
+        // past the rows read
+        const qint64 read = m_cursorRead;
+        m_cursor.clear();
+        declareCursor();
+        if (m_cursor.isEmpty())
+            throw;
+        QString error;
+        if (read > 0 && !command(database(), QStringLiteral("MOVE FORWARD %1 IN %2").arg(read).arg(m_cursor), {}, &error)) {
+            closeCursor();
+            throw DatasetError(QStringLiteral("%1: %2").arg(what(), error));
+        }
+        m_cursorRead = read;
+        more = readCursor(m_pageRows);
+    }
+    const int n = static_cast<int>(more->rows.size());
+    if (n == 0)
+        return 0;
+    const int first = recordCount();
+    if (notify())
+        emit rowsAboutToBeAppended(first, first + n - 1);
+    for (auto& row : more->rows)
+        m_page->rows.push_back(std::move(row));
+    invalidateIndex();
+    if (notify())
+        emit rowsAppended(first, first + n - 1);
+    return n;
+}
+
+void Dataset::fetchAll()
+{
+    while (canFetchMore() && m_state != Inactive) {
+        const int before = m_pageRows;
+        m_pageRows = 0;   // the rest in one read
+        try {
+            fetchMore();
+        } catch (...) {
+            m_pageRows = before;
+            throw;
+        }
+        m_pageRows = before;
+    }
+}
+
+bool Dataset::readTo(int row)
+{
+    while (row >= recordCount() && canFetchMore())
+        if (fetchMore() == 0)
+            break;
+    return row >= 0 && row < recordCount();
+}
+
 // The rows were read again with m_cur already placed: tell the views, then scroll as usual.
 void Dataset::settleAfterReload()
 {
@@ -998,6 +1154,7 @@ void Dataset::first()
 void Dataset::last()
 {
     requireOpen("move in");
+    fetchAll();
     scrollTo(recordCount() - 1);
     m_bof = recordCount() == 0;
     m_eof = true;
@@ -1006,7 +1163,7 @@ void Dataset::last()
 void Dataset::next()
 {
     requireOpen("move in");
-    if (m_cur + 1 < recordCount()) {
+    if (readTo(m_cur + 1)) {
         scrollTo(m_cur + 1);
         m_bof = m_eof = false;
     } else {
@@ -1030,7 +1187,7 @@ void Dataset::prior()
 void Dataset::moveTo(int row)
 {
     requireOpen("move in");
-    if (row < 0 || row >= recordCount())
+    if (!readTo(row))
         throw DatasetError(QStringLiteral("%1: no row %2").arg(what()).arg(row));
     scrollTo(row);
     m_bof = m_eof = false;
@@ -1048,14 +1205,17 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, int 
     // an exact match on stored fields goes through the hash index; a calculated key or a
     // partial or case-blind match has to look at every row
     if (plain) {
-        const int row = indexedRow(fs, values);
+        int row = indexedRow(fs, values);
+        if (row < 0 && canFetchMore()) {
+            fetchAll();
+            row = indexedRow(fs, values);
+        }
         if (row < 0)
             return false;
         moveTo(row);
         return true;
     }
-    const int n = recordCount();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < recordCount() || readTo(i); ++i) {
         Row* r = m_page->rows[i].get();
         bool match = true;
         for (size_t j = 0; j < fs.size() && match; ++j) {
@@ -1125,7 +1285,11 @@ bool Dataset::locate(const Field& field, const QVariant& value)
     requireOpen("search in");
     if (field.m_dataset != this || field.m_kind != Field::Data)
         return locate(field.m_name, value);
-    const int row = indexedRow(field, value);
+    int row = indexedRow(field, value);
+    if (row < 0 && canFetchMore()) {
+        fetchAll();
+        row = indexedRow(field, value);
+    }
     if (row < 0)
         return false;
     moveTo(row);
@@ -1138,7 +1302,11 @@ QVariant Dataset::lookupValue(const Field& keyField, const QVariant& value, cons
         return lookupValue(QStringList{keyField.m_name}, QVariantList{value}, resultField.m_name);
     if (m_state == Inactive || !m_page)
         return {};
-    const int row = indexedRow(keyField, value);
+    int row = indexedRow(keyField, value);
+    if (row < 0 && canFetchMore()) {
+        const_cast<Dataset*>(this)->fetchAll();   // the rows of the statement, read on
+        row = indexedRow(keyField, value);
+    }
     if (row < 0)
         return {};
     Row* r = m_page->rows[row].get();
@@ -1161,7 +1329,11 @@ QVariant Dataset::lookupValue(const QStringList& keyFields, const QVariantList& 
             throw DatasetError(QStringLiteral("%1: field '%2' not found").arg(what(), k));
         fs.push_back(f);
     }
-    const int row = indexedRow(fs, values);
+    int row = indexedRow(fs, values);
+    if (row < 0 && canFetchMore()) {
+        const_cast<Dataset*>(this)->fetchAll();   // the rows of the statement, read on
+        row = indexedRow(fs, values);
+    }
     if (row < 0)
         return {};
     Row* r = m_page->rows[row].get();
@@ -1216,6 +1388,8 @@ void Dataset::beginInsert(bool atEnd)
     requireOpen("insert into");
     if (m_readOnly)
         throw DatasetError(QStringLiteral("%1: the dataset is read-only").arg(what()));
+    if (atEnd)
+        fetchAll();   // a new row goes after every row of the statement
     checkBrowseMode();
     if (beforeInsert)
         beforeInsert(*this);

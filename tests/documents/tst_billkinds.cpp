@@ -109,8 +109,8 @@ private slots:
         QCOMPARE(BillTypeWindowFor(201, QStringLiteral("K-ZC")), QStringLiteral("FormQGDBILL"));
     }
 
-    // A window's list holds the open period (a kind that lists "all" also its unposted bills,
-    // the opening stock every bill); a posted bill of an earlier month is still found by 查找
+    // A window's list holds every bill of its table where the kind lists "all" and the open
+    // period where it lists "period"; a posted bill of an earlier month is still found by 查找
     // without a condition, and the window opened on it alone (as the posting-order list and
     // the reports open a row's bill) shows it.
     void olderBillsStayReachable_data()
@@ -145,7 +145,7 @@ private slots:
         {
             auto w = openWindow<TFormBillROOT>(window);
             const QStringList listed = codes(w->qryMaster);
-            QCOMPARE(listed.contains(QStringLiteral("OLD-1")), k.list == BillList::AllNeverOne);
+            QCOMPARE(listed.contains(QStringLiteral("OLD-1")), k.list != BillList::Period);
             QCOMPARE(listed.contains(QStringLiteral("OLD-2")), k.list != BillList::Period);
             whenModal([](QWidget* d) {
                 auto* find = d->findChild<QPushButton*>(QStringLiteral("ButtonFind"));
