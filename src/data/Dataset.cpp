@@ -574,6 +574,30 @@ Field::Type fieldTypeOf(ColumnKind k)
 
 } // namespace
 
+// The dataset's own statement set aside while another one over the same columns is read, and
+// put back after.
+class OtherStatement
+{
+public:
+    OtherStatement(QString& sql, QVariantMap& params, const QString& other)
+        : m_sql(sql), m_params(params), m_ownSql(std::exchange(sql, other)), m_ownParams(std::exchange(params, {}))
+    {
+    }
+    ~OtherStatement()
+    {
+        m_sql = std::move(m_ownSql);
+        m_params = std::move(m_ownParams);
+    }
+    OtherStatement(const OtherStatement&) = delete;
+    OtherStatement& operator=(const OtherStatement&) = delete;
+
+private:
+    QString& m_sql;
+    QVariantMap& m_params;
+    QString m_ownSql;
+    QVariantMap m_ownParams;
+};
+
 // Texts that repeat down a column (codes, units, names of a report's goods) share one copy;
 // a column whose first rows hardly repeat is left alone.
 struct Dataset::SharedTexts
@@ -912,20 +936,13 @@ int Dataset::appendRead(const QString& sql, const QVariantMap& params)
     requireOpen("read more into");
     if (isEditing())
         throw DatasetError(QStringLiteral("%1: cannot read more while editing").arg(what()));
-    const QString ownSql = std::exchange(m_sql, sql);
-    QVariantMap ownParams = std::exchange(m_params, {});
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        setParam(it.key(), it.value());
     std::unique_ptr<Page> more;
-    try {
+    {
+        const OtherStatement other(m_sql, m_params, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            setParam(it.key(), it.value());
         more = fetch();
-    } catch (...) {
-        m_sql = ownSql;
-        m_params = std::move(ownParams);
-        throw;
     }
-    m_sql = ownSql;
-    m_params = std::move(ownParams);
     const int n = static_cast<int>(more->rows.size());
     if (n == 0)
         return 0;
@@ -1007,20 +1024,12 @@ void Dataset::declareCursor()
 
 std::unique_ptr<Dataset::Page> Dataset::readCursor(int rows)
 {
-    const QString next = rows > 0 ? QStringLiteral("FETCH FORWARD %1 FROM %2").arg(rows).arg(m_cursor)
-                                  : QStringLiteral("FETCH ALL FROM %1").arg(m_cursor);
-    const QString ownSql = std::exchange(m_sql, next);
-    QVariantMap ownParams = std::exchange(m_params, {});
     std::unique_ptr<Page> page;
-    try {
+    {
+        const OtherStatement other(m_sql, m_params, rows > 0 ? QStringLiteral("FETCH FORWARD %1 FROM %2").arg(rows).arg(m_cursor)
+                                                             : QStringLiteral("FETCH ALL FROM %1").arg(m_cursor));
         page = fetch();
-    } catch (...) {
-        m_sql = ownSql;
-        m_params = std::move(ownParams);
-        throw;
     }
-    m_sql = ownSql;
-    m_params = std::move(ownParams);
     m_cursorRead += static_cast<qint64>(page->rows.size());
     if (rows <= 0 || static_cast<int>(page->rows.size()) < rows)
         closeCursor();

@@ -36,17 +36,34 @@ const std::vector<Column> kUserColumns = {
     {.field = "USERNAME2", .title = "自定义列2", .width = 20},
 };
 
-// Totals per goods code: the stock bills' (amount "金额") and the trade's (goods amount and
-// amount with tax).
-std::vector<Column> kGoodsCodeTotals(const char* codeTitle, const char* specTitle, const std::vector<Column>& amounts)
+// The goods of a row: code, name, specification and length.
+std::vector<Column> kGoodsNamed(const char* codeTitle = "钢材编号", const char* specTitle = "规格")
 {
-    return std::vector<Column>{
+    return {
         {.field = "GoodsCode", .title = codeTitle, .width = 10},
         {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
         {.field = "SPECNAME", .title = specTitle, .width = 12},
         kLength,
-        {.field = "MAKEAREA", .title = "产地D", .width = 10},
-        {.field = "MODELNAME", .title = "材质D", .width = 10},
+    };
+}
+// The goods' origin and material, and a line's own.
+const std::vector<Column> kMadeOf = {
+    {.field = "MAKEAREA", .title = "产地D", .width = 10},
+    {.field = "MODELNAME", .title = "材质D", .width = 10},
+};
+const std::vector<Column> kLineMadeOf = {
+    {.field = "ChanDi", .title = "产地", .width = 10},
+    {.field = "CaiZhi", .title = "材质", .width = 10},
+};
+const std::vector<Column> kBillColumns = {
+    {.field = "CODE", .title = "单据号", .width = 20},
+    {.field = "BILLDATE", .title = "单据日期", .width = 10},
+};
+// Totals per goods code: the stock bills' (amount "金额") and the trade's (goods amount and
+// amount with tax).
+std::vector<Column> kGoodsCodeTotals(const char* codeTitle, const char* specTitle, const std::vector<Column>& amounts)
+{
+    return kGoodsNamed(codeTitle, specTitle) + kMadeOf + std::vector<Column>{
         {.field = "UNITQTY", .title = "数量", .width = 10},
         {.field = "UNIT", .title = "单位", .width = 4},
         kAuxQuantity,
@@ -61,15 +78,7 @@ const std::vector<Column> kTradeTotalColumns =
 // The goods and money of a stock bill's line, after the bill's own columns.
 std::vector<Column> kLineGoodsColumns(int weightWidth, int pricingWidth)
 {
-    return std::vector<Column>{
-        {.field = "GoodsCode", .title = "钢材编号", .width = 10},
-        {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
-        {.field = "SPECNAME", .title = "规格", .width = 12},
-        kLength,
-        {.field = "ChanDi", .title = "产地", .width = 10},
-        {.field = "CaiZhi", .title = "材质", .width = 10},
-        {.field = "MAKEAREA", .title = "产地D", .width = 10},
-        {.field = "MODELNAME", .title = "材质D", .width = 10},
+    return kGoodsNamed() + kLineMadeOf + kMadeOf + std::vector<Column>{
         {.field = "UNITQTY", .title = "数量", .width = 10},
         {.field = "UNIT", .title = "单位", .width = 4},
         kAuxQuantity,
@@ -387,8 +396,7 @@ const std::vector<ReportDescriptor> kCatalogue = {
      .columns = std::vector<Column>{
          {.field = "EMPNAME", .title = "业务员", .width = 6},
          {.field = "STORENAME", .title = "仓库名称", .width = 8},
-         {.field = "CODE", .title = "单据号", .width = 20},
-         {.field = "BILLDATE", .title = "单据日期", .width = 10},
+     } + kBillColumns + std::vector<Column>{
          {.field = "OLDBILLCODE", .title = "原始单号", .width = 10},
      } + kLineGoodsColumns(12, 6),
      .sums = kLineSums, .drill = Drill::Button},
@@ -403,14 +411,7 @@ const std::vector<ReportDescriptor> kCatalogue = {
                "sum(UNITQTY) AS UNITQTY, sum(BOOKUNITQTY) AS UNITPRICE, sum(UNITQTY - BOOKUNITQTY) AS MYKQTY, "
                "sum(QUANTITY) AS QUANTITY, sum(BOOKQUANTITY) AS PRICE, sum(QUANTITY - BOOKQUANTITY) AS YKQTY",
      .groupBy = "GOODSCODE", .orderBy = "GOODSCODE", .filters = kStockTakeFilters,
-     .columns = std::vector<Column>{
-         {.field = "GoodsCode", .title = "钢材编号", .width = 10},
-         {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
-         {.field = "SPECNAME", .title = "规格", .width = 12},
-         kLength,
-         {.field = "MAKEAREA", .title = "产地D", .width = 10},
-         {.field = "MODELNAME", .title = "材质D", .width = 10},
-     } + kStockTakeColumns,
+     .columns = kGoodsNamed() + kMadeOf + kStockTakeColumns,
      .sums = {
          {.field = "QUANTITY", .sum = S::FourPlaces, .decimals = 3, .variable = "实际数量合计"},
          {.field = "PRICE", .sum = S::FourPlaces, .decimals = 3, .variable = "帐面数量合计"},
@@ -420,18 +421,7 @@ const std::vector<ReportDescriptor> kCatalogue = {
      .exportWord = "盘点开单明细", .printGuard = "请先进行汇总！", .view = "viewckpdgoodscode",
      .select = "*, UNITQTY - BOOKUNITQTY AS MYKQTY, QUANTITY - BOOKQUANTITY AS YKQTY", .orderBy = "GOODSCODE, CODE",
      .filters = kStockTakeFilters,
-     .columns = std::vector<Column>{
-         {.field = "CODE", .title = "单据号", .width = 20},
-         {.field = "BILLDATE", .title = "单据日期", .width = 10},
-         {.field = "GoodsCode", .title = "钢材编号", .width = 10},
-         {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
-         {.field = "SPECNAME", .title = "规格", .width = 12},
-         kLength,
-         {.field = "ChanDi", .title = "产地", .width = 10},
-         {.field = "CaiZhi", .title = "材质", .width = 10},
-         {.field = "MAKEAREA", .title = "产地D", .width = 10},
-         {.field = "MODELNAME", .title = "材质D", .width = 10},
-     } + kStockTakeColumns,
+     .columns = kBillColumns + kGoodsNamed() + kLineMadeOf + kMadeOf + kStockTakeColumns,
      .drill = Drill::Button},
     {.window = "FormDBHZTJB", .caption = "转仓汇总表", .settingsKey = "FormDBHZTJB", .datasetName = "转仓汇总表",
      .exportWord = "转仓汇总表", .printGuard = "请先进行汇总", .view = "viewckdbgoodscode", .select = kGoodsTotals,
@@ -439,10 +429,7 @@ const std::vector<ReportDescriptor> kCatalogue = {
      .sums = kWeightAmount},
     {.window = "FormDBMXB", .caption = "转仓明细表", .settingsKey = "FormDBMXB", .datasetName = "转仓明细表",
      .exportWord = "转仓明细表", .printGuard = "请先进行查询！", .view = "viewckdbgoodscode", .orderBy = "CODE, ITEMNO",
-     .filters = kTransferFilters("业务员"), .columns = std::vector<Column>{
-         {.field = "CODE", .title = "单据号", .width = 20},
-         {.field = "BILLDATE", .title = "单据日期", .width = 10},
-     } + kLineGoodsColumns(10, 8),
+     .filters = kTransferFilters("业务员"), .columns = kBillColumns + kLineGoodsColumns(10, 8),
      .sums = kLineSums, .drill = Drill::Button},
 
     // ---- sales
@@ -493,18 +480,11 @@ const std::vector<ReportDescriptor> kCatalogue = {
                   .name = "EditClientName", .button = "ButtonClient"},
                  {.kind = Filter::Employee}, {.kind = Filter::GoodsCode}, {.kind = Filter::GoodsType},
                  {.kind = Filter::Material}},
-     .columns = {
+     .columns = std::vector<Column>{
          {.field = "CLIENTNAME", .title = "客户名称", .width = 20},
          {.field = "BILLCODE", .title = "单号", .width = 20},
          {.field = "BILLDATE", .title = "单据日期", .width = 10},
-         {.field = "GOODSCODE", .title = "钢材编号", .width = 10},
-         {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
-         {.field = "SPECNAME", .title = "规格", .width = 12},
-         kLength,
-         {.field = "ChanDi", .title = "产地", .width = 10},
-         {.field = "CaiZhi", .title = "材质", .width = 10},
-         {.field = "MAKEAREA", .title = "产地D", .width = 10},
-         {.field = "MODELNAME", .title = "材质D", .width = 10},
+     } + kGoodsNamed() + kLineMadeOf + kMadeOf + std::vector<Column>{
          {.field = "UNIT", .title = "单位", .width = 4},
          kAuxQuantity,
          {.field = "QUANTITY", .title = "数量/重量(吨)", .width = 12},
@@ -653,18 +633,11 @@ const std::vector<ReportDescriptor> kCatalogue = {
     {.window = "FormVENDORCGRKMXB", .caption = "供应商供货明细表", .settingsKey = "FormVENDORCGRKMXB",
      .datasetName = "供应商供货明细表", .exportWord = "供应商供货明细表", .function = "vendorcgrkmxb", .params = LineParams,
      .filters = kPurchaseFilters,
-     .columns = {
+     .columns = std::vector<Column>{
          {.field = "VENDORNAME", .title = "供应商", .width = 20},
          {.field = "BILLCODE", .title = "单号", .width = 20},
          {.field = "BILLDATE", .title = "单据日期", .width = 10},
-         {.field = "GOODSCODE", .title = "钢材编号", .width = 10},
-         {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
-         {.field = "SPECNAME", .title = "钢材规格", .width = 12},
-         kLength,
-         {.field = "ChanDi", .title = "产地", .width = 10},
-         {.field = "CaiZhi", .title = "材质", .width = 10},
-         {.field = "MAKEAREA", .title = "产地D", .width = 10},
-         {.field = "MODELNAME", .title = "材质D", .width = 10},
+     } + kGoodsNamed("钢材编号", "钢材规格") + kLineMadeOf + kMadeOf + std::vector<Column>{
          {.field = "UNIT", .title = "单位", .width = 4},
          kAuxQuantity,
          {.field = "QUANTITY", .title = "数量/重量(吨)", .width = 12},
