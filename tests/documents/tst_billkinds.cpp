@@ -194,6 +194,8 @@ private slots:
         w->PageControl1->setCurrentIndex(1);
         w->DetailGrid->scrollToBottom();
         QTRY_VERIFY(w->qryMaster->recordCount() > 200);
+        w->resize(1280, 760);
+        TemplateFixture::screenshot(w.get(), QStringLiteral("FormQGDBILL-list"));
         QCOMPARE(listed(w->qryMaster), codes.mid(0, w->qryMaster->recordCount()));
         QCOMPARE(w->qryMaster->value(QStringLiteral("CODE")).toString(), codes.first());
         click(w.get(), QStringLiteral("ToolButton8"));

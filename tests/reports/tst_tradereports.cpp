@@ -306,6 +306,8 @@ private slots:
         QFETCH(QStringList, fields);
         QFETCH(QString, expected);
         auto w = query(window);
+        w->resize(1280, 760);
+        TemplateFixture::screenshot(w.get(), window);
         const QMap<QString, QString> titles{{"FuZhuQTY", "辅助数量"}, {"ChangDu", "长度"}, {"USERNAME1", "自定义列1"},
                                             {"USERNAME2", "自定义列2"}, {"EMPNAME", "业务员"}};
         const auto* model = w->DetailGrid->datasetModel();
