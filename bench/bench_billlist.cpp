@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     int firstRows = 0, allRows = 0;
     double scrolled = 1e300;
     const double opened = bench::bestOf(3, [&] {
-        TFormQGDBILL w({.services = dm->services()});
+        TFormQGDBILL w(WindowArgs{.services = dm->services()});
         w.resize(1280, 760);
         w.show();
         w.grab();
