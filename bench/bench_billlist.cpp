@@ -83,23 +83,25 @@ int main(int argc, char** argv)
 
     // the window on the whole table: its first page on the screen, then the list to its end
     int firstRows = 0, allRows = 0;
-    double scrolled = 1e300;
-    const double opened = bench::bestOf(3, [&] {
+    double opened = 1e300, scrolled = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer t;
+        t.start();
         TFormQGDBILL w(WindowArgs{.services = dm->services()});
         w.resize(1280, 760);
         w.show();
         w.grab();
         QApplication::processEvents();
+        opened = std::min(opened, t.nsecsElapsed() / 1e6);
         firstRows = w.qryMaster->recordCount();
-        QElapsedTimer t;
-        t.start();
+        t.restart();
         w.qryMaster->fetchAll();
         auto* list = w.findChild<DBGrid*>(QStringLiteral("DetailGrid"));
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         w.grab();
         scrolled = std::min(scrolled, t.nsecsElapsed() / 1e6);
         allRows = w.qryMaster->recordCount();
-    });
+    }
     std::printf("window shows %d of them at first, %d once scrolled to the end; memory now %.0f MB\n", firstRows, allRows,
                 residentMb());
 
