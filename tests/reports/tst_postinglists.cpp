@@ -103,8 +103,8 @@ private slots:
         w->ADOStoredProc1->moveTo(2);   // OUT1, type 202: the loose-storage outbound bill
         click(w, "ToolButton4");
         QCOMPARE(m->MdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FormQTCKBILL"));
-        // IN1 moved to the month before the open one: its window's list leaves it out, the
-        // posting-order list still opens it
+        // IN1 moved to the month before the open one: its window's list of every bill holds it,
+        // and the posting-order list opens it on that bill alone
         db->exec(QStringLiteral("SELECT set_config('kv.posting', 'on', false)"));
         db->exec(QStringLiteral("UPDATE storeqgdm SET yyyymm = to_char(to_date(yyyymm, 'YYYYMM') - 1, 'YYYYMM') "
                                 "WHERE billid = 'IN1'"));
@@ -112,8 +112,8 @@ private slots:
             db->exec(QStringLiteral("UPDATE storeqgdm SET yyyymm = kv_period() WHERE billid = 'IN1'"));
             db->exec(QStringLiteral("SELECT set_config('kv.posting', '', false)"));
         });
-        QVERIFY(!column(openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"))->qryMaster, QStringLiteral("BILLID"))
-                     .contains(QStringLiteral("IN1")));
+        QVERIFY(column(openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"))->qryMaster, QStringLiteral("BILLID"))
+                    .contains(QStringLiteral("IN1")));
         w->ADOStoredProc1->moveTo(1);   // IN1
         click(w, "ToolButton4");
         QWidget* opened = m->MdiArea()->activeSubWindow()->widget();
