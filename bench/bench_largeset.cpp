@@ -92,39 +92,7 @@ QString statementOf(const Dataset& ds)
     return out + sql.mid(at);
 }
 
-// Milliseconds psql reports for the statements (best of three), their rows sent to /dev/null;
-// `after` runs untimed after each round.
-double psqlMs(const QString& database, const QStringList& statements, const QStringList& after = {})
-{
-    double best = 1e300;
-    for (int round = 0; round < bench::rounds(3); ++round) {
-        QProcess p;
-        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), pgDir(),
-                                         QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), database});
-        p.waitForStarted();
-        QString script = QStringLiteral("SET search_path = dbo, public;\n\\timing on\n\\o /dev/null\n");
-        for (const QString& s : statements)
-            script += s + QStringLiteral(";\n");
-        script += QStringLiteral("\\timing off\n");
-        for (const QString& s : after)
-            script += s + QStringLiteral(";\n");
-        p.write(script.toUtf8());
-        p.closeWriteChannel();
-        p.waitForFinished(-1);
-        double ms = 0;
-        static const QRegularExpression time(QStringLiteral("Time: ([0-9.]+) ms"));
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        int n = 0;
-        for (auto it = time.globalMatch(out); it.hasNext(); ++n)
-            ms += it.next().captured(1).toDouble();
-        if (n != statements.size()) {
-            std::fprintf(stderr, "psql: %s%s\n", qPrintable(out), qPrintable(QString::fromUtf8(p.readAllStandardError())));
-            std::exit(2);
-        }
-        best = std::min(best, ms);
-    }
-    return best;
-}
+using bench::psqlMs;
 
 // One psql session kept open, as the client keeps its connection: its statements are timed in
 // turn with the client's rounds, on a backend that ran them before, as the client's did.

@@ -1,5 +1,7 @@
 #include "support/BenchDb.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -78,5 +80,37 @@ QVariant scalar(const QString& sql)
         std::exit(2);
     }
     return q.value(0);
+}
+double psqlMs(const QString& database, const QStringList& statements, const QStringList& after)
+{
+    double best = 1e300;
+    for (int round = 0; round < rounds(3); ++round) {
+        QProcess p;
+        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                         QStringLiteral("-h"), socketDir(), QStringLiteral("-U"), QStringLiteral("postgres"),
+                                         QStringLiteral("-d"), database});
+        p.waitForStarted();
+        QString script = QStringLiteral("SET search_path = dbo, public;\n\\timing on\n\\o /dev/null\n");
+        for (const QString& s : statements)
+            script += s + QStringLiteral(";\n");
+        script += QStringLiteral("\\timing off\n");
+        for (const QString& s : after)
+            script += s + QStringLiteral(";\n");
+        p.write(script.toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(-1);
+        static const QRegularExpression time(QStringLiteral("Time: ([0-9.]+) ms"));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        double ms = 0;
+        qsizetype n = 0;
+        for (auto it = time.globalMatch(out); it.hasNext(); ++n)
+            ms += it.next().captured(1).toDouble();
+        if (n != statements.size()) {
+            std::fprintf(stderr, "psql: %s%s\n", qPrintable(out), qPrintable(QString::fromUtf8(p.readAllStandardError())));
+            std::exit(2);
+        }
+        best = std::min(best, ms);
+    }
+    return best;
 }
 } // namespace bench

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cstdio>
 
@@ -24,6 +25,11 @@ bool smoke();
 int sized(int n, int least = 1);
 // n rounds, or one in a smoke run.
 int rounds(int n);
+
+// Milliseconds psql reports for the statements in one session (best of three, one in a smoke
+// run), their rows sent to /dev/null; `after` runs untimed after each round. Exits with a
+// message on failure.
+double psqlMs(const QString& database, const QStringList& statements, const QStringList& after = {});
 
 // Milliseconds of the best of n runs of f (one in a smoke run).
 template<typename F>

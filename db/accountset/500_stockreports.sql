@@ -4,17 +4,18 @@
 
 -- Current stock by goods: what the posted bills left in the batches of the stock flow (every
 -- owner's goods in the stores), with the goods still in transit on posted purchase orders and
--- the goods' sales quotes. Weights in tons. The money columns value only the company's own goods
--- (owner 9999) at the company's cost: the open period's balance amount, its weight and pieces,
--- and the cost per ton. Zero flag 1 lists goods whose stock weight is 0 as well; store flag 1
--- leaves out the reserved-goods stores (liuhflag 1) when all stores are asked for.
+-- the goods' sales quotes. Weights in tons. `eprice` is the goods' cost per ton in those stores,
+-- get_eprice's cost answered with the rows in one statement instead of once a row: the open period's
+-- balance of the company's own goods (owner 9999), amount over weight; 0 where the company holds
+-- none. The window values every row's stock at it, the clients' goods too. Zero flag 1 lists
+-- goods whose stock weight is 0 as well; store flag 1 leaves out the reserved-goods stores
+-- (liuhflag 1) when all stores are asked for.
 DROP FUNCTION IF EXISTS storeledger(text, text, text, text, text, integer, text, integer, text, text, integer);
 CREATE OR REPLACE FUNCTION storeledger(p_storeid text, p_yyyymm text, p_lcode text, p_goodscode text, p_goodsname text,
                                        p_inf_costingtypeid integer, p_modelname text, p_zeroflag integer,
                                        p_specname text, p_makearea text, p_storeidflag integer)
 RETURNS TABLE (goodsid varchar, unitqty numeric, eqty numeric, zaituunitqty numeric, zaituquantity numeric,
-               dsprice numeric, dspricetax numeric, mqtysprice numeric, ownunitqty numeric, ownqty numeric,
-               eprice numeric, eamount numeric)
+               dsprice numeric, dspricetax numeric, mqtysprice numeric, eprice numeric)
 LANGUAGE sql STABLE AS $$
     WITH stores AS (
         SELECT s.storeid FROM dbo.store s
@@ -27,7 +28,7 @@ LANGUAGE sql STABLE AS $$
          WHERE d.inoutflag = 1 AND (d.eqty <> 0 OR d.equantity <> 0) AND d.storeid IN (SELECT storeid FROM stores)
          GROUP BY d.goodsid),
     own AS (
-        SELECT b.goodsid, sum(b.meqty) AS pieces, sum(b.eqty) AS weight, sum(b.eamount) AS amount
+        SELECT b.goodsid, sum(b.eqty) AS weight, sum(b.eamount) AS amount
           FROM dbo.storebalance b
          WHERE b.yyyymm = kv_period() AND b.clientid = '9999' AND b.storeid IN (SELECT storeid FROM stores)
          GROUP BY b.goodsid),
@@ -42,9 +43,8 @@ LANGUAGE sql STABLE AS $$
            AND coalesce(nullif(l.storeid, ''), m.storeid) IN (SELECT storeid FROM stores)
          GROUP BY l.goodsid)
     SELECT g.goodsid, coalesce(s.pieces, 0), kv_tons(s.weight), coalesce(t.pieces, 0), kv_tons(t.weight),
-           g.dsprice, g.dspricetax, g.mqtysprice, coalesce(o.pieces, 0), kv_tons(o.weight),
-           CASE WHEN kv_tons(o.weight) <> 0 THEN round(o.amount / kv_tons(o.weight), 6) ELSE 0 END,
-           coalesce(o.amount, 0)
+           g.dsprice, g.dspricetax, g.mqtysprice,
+           CASE WHEN kv_tons(o.weight) <> 0 THEN round(o.amount / kv_tons(o.weight), 6) ELSE 0 END
       FROM dbo.goods g
       LEFT JOIN stock s ON s.goodsid = g.goodsid
       LEFT JOIN transit t ON t.goodsid = g.goodsid

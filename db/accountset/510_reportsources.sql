@@ -63,13 +63,16 @@ BEGIN
     EXECUTE 'CREATE VIEW kv_rptlines AS ' || array_to_string(parts, ' UNION ALL ');
 END $$;
 
--- The lines with the goods' and parties' names and the slot's store.
+-- The lines with the goods' and parties' names and the slot's store. The goods bring their
+-- length, the two columns the users name themselves and their pack (pieces a pack `rate1`, its
+-- unit `unit1`): the windows write a row's pieces as packs and rest from them.
 CREATE VIEW kv_rptrows AS
 SELECT r.*, coalesce(v.storeid, r.slotid)::varchar AS storeid, coalesce(vi.storeid, r.inslotid)::varchar AS instoreid,
        (coalesce(v.storename, s.storename) || coalesce('   ' || v.huojiacode, ''))::varchar AS storename,
        g.code AS goodscode, g.name AS goodsname, g.specname, g.unit, g.modelname, g.makearea, g.lcode,
+       g.changdu, g.username1, g.username2, g.rate1, g.unit1,
        coalesce(c.name, CASE WHEN r.newclientid = '9999' THEN '自营业务' END)::varchar AS clientname,
-       ve.name AS vendorname, kv_tons(r.weight) AS quantity,
+       ve.name AS vendorname, e.name AS empname, kv_tons(r.weight) AS quantity,
        CASE r.pricetype WHEN 1 THEN '重量' WHEN 0 THEN '数量' END::varchar AS pricetypename
   FROM dbo.kv_rptlines r
   LEFT JOIN dbo.view_storehuojia v ON v.storeidhuojiaid = r.slotid
@@ -77,7 +80,8 @@ SELECT r.*, coalesce(v.storeid, r.slotid)::varchar AS storeid, coalesce(vi.store
   LEFT JOIN dbo.store s ON s.storeid = r.slotid
   LEFT JOIN dbo.goods g ON g.goodsid = r.goodsid
   LEFT JOIN dbo.client c ON c.clientid = r.newclientid
-  LEFT JOIN dbo.vendor ve ON ve.vendorid = r.vendorid;
+  LEFT JOIN dbo.vendor ve ON ve.vendorid = r.vendorid
+  LEFT JOIN dbo.employ e ON e.empid = r.empid;
 
 -- Sales lines: sales outbound bills (2, returns 12) and direct shipments (106).
 CREATE VIEW viewxsck AS SELECT * FROM dbo.kv_rptrows WHERE billtable IN ('storexsckm', 'storezfdm');
@@ -128,10 +132,11 @@ CREATE OR REPLACE FUNCTION goodsxsckmxb(p_from date, p_to date, p_storeid text, 
                                         p_modelname text, p_hidedone integer, p_hidestopped integer)
 RETURNS TABLE (id varchar, billid varchar, billtype integer, billcode varchar, billdate date, clientname varchar,
                goodscode varchar, goodsname varchar, unit varchar, quantity numeric, dunqty numeric,
-               pricetypename varchar, price numeric, taxrate numeric, amt numeric, taxamt numeric)
+               pricetypename varchar, price numeric, taxrate numeric, amt numeric, taxamt numeric,
+               unitqty numeric, rate1 numeric, unit1 varchar)
 LANGUAGE sql STABLE AS $$
     SELECT r.itemno, r.billid, r.billtype, r.code, r.billdate, r.clientname, r.goodscode, r.goodsname, r.unit,
-           r.unitqty, r.quantity, r.pricetypename, r.unitprice, r.taxrate, r.amt, r.taxamt
+           r.unitqty, r.quantity, r.pricetypename, r.unitprice, r.taxrate, r.amt, r.taxamt, r.unitqty, r.rate1, r.unit1
       FROM kv_rpt_select('{storexsckm,storezfdm}', p_from, p_to, p_storeid, p_clientid, p_vendorid, p_empid, p_bumenid,
                          p_goodscode, p_lcode, p_modelname, p_hidedone, p_hidestopped) r
      ORDER BY r.goodscode, r.billdate, r.code, r.itemno
@@ -143,11 +148,12 @@ CREATE OR REPLACE FUNCTION clientxsckmxb(p_from date, p_to date, p_storeid text,
 RETURNS TABLE (id varchar, billid varchar, billtype integer, billcode varchar, billdate date, clientname varchar,
                goodscode varchar, goodsname varchar, specname varchar, unit varchar, modelname varchar,
                makearea varchar, quantity numeric, pricetypename varchar, price numeric, taxrate numeric,
-               amt numeric, taxamt numeric, caizhi varchar, chandi varchar, specnamed varchar)
+               amt numeric, taxamt numeric, caizhi varchar, chandi varchar, specnamed varchar, changdu numeric,
+               username1 varchar, username2 varchar, unitqty numeric, rate1 numeric, unit1 varchar)
 LANGUAGE sql STABLE AS $$
     SELECT r.itemno, r.billid, r.billtype, r.code, r.billdate, r.clientname, r.goodscode, r.goodsname, r.specname,
            r.unit, r.modelname, r.makearea, r.quantity, r.pricetypename, r.unitprice, r.taxrate, r.amt, r.taxamt,
-           r.caizhi, r.chandi, r.specnamed
+           r.caizhi, r.chandi, r.specnamed, r.changdu, r.username1, r.username2, r.unitqty, r.rate1, r.unit1
       FROM kv_rpt_select('{storexsckm,storezfdm}', p_from, p_to, p_storeid, p_clientid, p_vendorid, p_empid, p_bumenid,
                          p_goodscode, p_lcode, p_modelname, p_hidedone, p_hidestopped) r
      ORDER BY r.clientname, r.billdate, r.code, r.itemno
@@ -158,11 +164,12 @@ CREATE OR REPLACE FUNCTION goodscgrkmxb(p_from date, p_to date, p_storeid text, 
                                         p_modelname text, p_hidedone integer, p_hidestopped integer)
 RETURNS TABLE (id varchar, billid varchar, billtype integer, billcode varchar, billdate date, vendorname varchar,
                goodscode varchar, goodsname varchar, unit varchar, quantity numeric, dunqty numeric,
-               pricetypename varchar, price numeric, taxrate numeric, amt numeric, taxamt numeric)
+               pricetypename varchar, price numeric, taxrate numeric, amt numeric, taxamt numeric,
+               unitqty numeric, rate1 numeric, unit1 varchar)
 LANGUAGE sql STABLE AS $$
     SELECT r.itemno, r.billid, r.billtype, r.code, r.billdate, r.vendorname, r.goodscode, r.goodsname, r.unit,
            r.unitqty, r.quantity, r.pricetypename, r.unitprice, r.taxrate,
-           CASE WHEN r.billtable = 'storezfdm' THEN r.cbamt ELSE r.amt END, r.taxamt
+           CASE WHEN r.billtable = 'storezfdm' THEN r.cbamt ELSE r.amt END, r.taxamt, r.unitqty, r.rate1, r.unit1
       FROM kv_rpt_select('{storecgrkm,storecgthm,storezfdm}', p_from, p_to, p_storeid, p_clientid, p_vendorid, p_empid,
                          p_bumenid, p_goodscode, p_lcode, p_modelname, p_hidedone, p_hidestopped) r
      ORDER BY r.goodscode, r.billdate, r.code, r.itemno
@@ -174,11 +181,13 @@ CREATE OR REPLACE FUNCTION vendorcgrkmxb(p_from date, p_to date, p_storeid text,
 RETURNS TABLE (id varchar, billid varchar, billtype integer, billcode varchar, billdate date, vendorname varchar,
                goodscode varchar, goodsname varchar, specname varchar, unit varchar, modelname varchar,
                makearea varchar, quantity numeric, pricetypename varchar, price numeric, taxrate numeric,
-               amt numeric, taxamt numeric, caizhi varchar, chandi varchar)
+               amt numeric, taxamt numeric, caizhi varchar, chandi varchar, changdu numeric, username1 varchar,
+               username2 varchar, unitqty numeric, rate1 numeric, unit1 varchar)
 LANGUAGE sql STABLE AS $$
     SELECT r.itemno, r.billid, r.billtype, r.code, r.billdate, r.vendorname, r.goodscode, r.goodsname, r.specname,
            r.unit, r.modelname, r.makearea, r.quantity, r.pricetypename, r.unitprice, r.taxrate,
-           CASE WHEN r.billtable = 'storezfdm' THEN r.cbamt ELSE r.amt END, r.taxamt, r.caizhi, r.chandi
+           CASE WHEN r.billtable = 'storezfdm' THEN r.cbamt ELSE r.amt END, r.taxamt, r.caizhi, r.chandi, r.changdu,
+           r.username1, r.username2, r.unitqty, r.rate1, r.unit1
       FROM kv_rpt_select('{storecgrkm,storecgthm,storezfdm}', p_from, p_to, p_storeid, p_clientid, p_vendorid, p_empid,
                          p_bumenid, p_goodscode, p_lcode, p_modelname, p_hidedone, p_hidestopped) r
      ORDER BY r.vendorname, r.billdate, r.code, r.itemno

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <limits>
@@ -98,6 +99,7 @@ Dataset::Dataset(QObject* parent, const QString& connectionName)
 Dataset::~Dataset()
 {
     liveDatasets().removeOne(this);
+    closeCursor();
     if (m_master) {
         auto& d = m_master->m_details;
         d.erase(std::remove(d.begin(), d.end(), this), d.end());
@@ -286,6 +288,7 @@ Field& Dataset::addLookupField(const QString& name, Field::Type type, Dataset* l
     connect(lookup, &Dataset::rowChanged, this, stale);
     connect(lookup, &Dataset::rowRemoved, this, stale);
     connect(lookup, &Dataset::rowInserted, this, stale);
+    connect(lookup, &Dataset::rowsAppended, this, stale);
     return *f;
 }
 
@@ -605,6 +608,30 @@ Field::Type fieldTypeOf(ColumnKind k)
 
 } // namespace
 
+// The dataset's own statement set aside while another one over the same columns is read, and
+// put back after.
+class OtherStatement
+{
+public:
+    OtherStatement(QString& sql, QVariantMap& params, const QString& other)
+        : m_sql(sql), m_params(params), m_ownSql(std::exchange(sql, other)), m_ownParams(std::exchange(params, {}))
+    {
+    }
+    ~OtherStatement()
+    {
+        m_sql = std::move(m_ownSql);
+        m_params = std::move(m_ownParams);
+    }
+    OtherStatement(const OtherStatement&) = delete;
+    OtherStatement& operator=(const OtherStatement&) = delete;
+
+private:
+    QString& m_sql;
+    QVariantMap& m_params;
+    QString m_ownSql;
+    QVariantMap m_ownParams;
+};
+
 // Texts that repeat down a column (codes, units, names of a report's goods) share one copy;
 // a column whose first rows hardly repeat is left alone.
 struct Dataset::SharedTexts
@@ -808,7 +835,7 @@ void Dataset::open()
             setParam(m_masterParams.value(i), hasMasterKey() ? m_master->fieldByName(m_masterFields[i]).value() : QVariant());
         m_pageKey = masterKey();
     }
-    auto page = fetch();
+    auto page = readRows(0);
     setPage(std::move(page));
     m_state = Browse;
     m_cur = m_page->rows.empty() ? -1 : 0;
@@ -833,6 +860,7 @@ void Dataset::close()
         return;
     if (beforeClose)
         beforeClose(*this);
+    closeCursor();
     setPage(nullptr);
     m_parked.clear();
     m_pageKey.clear();
@@ -865,7 +893,7 @@ void Dataset::refresh()
     if (m_master)
         for (int i = 0; i < m_masterFields.size(); ++i)
             setParam(m_masterParams.value(i), hasMasterKey() ? m_master->fieldByName(m_masterFields[i]).value() : QVariant());
-    auto page = fetch();
+    auto page = readRows(recordCount());
     setPage(std::move(page));
     const int n = static_cast<int>(m_page->rows.size());
     m_cur = n == 0 ? -1 : std::clamp(oldCur, 0, n - 1);
@@ -943,20 +971,13 @@ int Dataset::appendRead(const QString& sql, const QVariantMap& params)
     requireOpen("read more into");
     if (isEditing())
         throw DatasetError(QStringLiteral("%1: cannot read more while editing").arg(what()));
-    const QString ownSql = std::exchange(m_sql, sql);
-    QVariantMap ownParams = std::exchange(m_params, {});
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        setParam(it.key(), it.value());
     std::unique_ptr<Page> more;
-    try {
+    {
+        const OtherStatement other(m_sql, m_params, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            setParam(it.key(), it.value());
         more = fetch();
-    } catch (...) {
-        m_sql = ownSql;
-        m_params = std::move(ownParams);
-        throw;
     }
-    m_sql = ownSql;
-    m_params = std::move(ownParams);
     const int n = static_cast<int>(more->rows.size());
     if (n == 0)
         return 0;
@@ -975,6 +996,150 @@ int Dataset::appendRead(const QString& sql, const QVariantMap& params)
             emit currentRowChanged(m_cur);
     }
     return n;
+}
+
+// ---------------------------------------------------------------- reading in pages
+
+namespace {
+std::atomic<quint64> cursorSerial{0};
+
+bool outsideTransaction(const QSqlDatabase& db)
+{
+    PGconn* conn = pgConnection(db);
+    return conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+}
+
+// Runs a statement that answers no rows on the connection; false with the server's text.
+bool command(const QSqlDatabase& db, const QString& sql, const QVariantMap& params, QString* error)
+{
+    auto r = PgRowReader::start(db, sql, params);
+    if (!r) {
+        *error = QStringLiteral("the connection cannot be read now");
+        return false;
+    }
+    while (r->next()) {
+    }
+    *error = r->errorText();
+    return !r->failed();
+}
+} // namespace
+
+std::unique_ptr<Dataset::Page> Dataset::readRows(int atLeast)
+{
+    closeCursor();
+    // a cursor declared inside a transaction would end with it
+    if (m_pageRows <= 0 || m_master || !outsideTransaction(database()))
+        return fetch();
+    declareCursor();
+    if (m_cursor.isEmpty())
+        return fetch();
+    return readCursor(std::max(m_pageRows, atLeast));
+}
+
+void Dataset::declareCursor()
+{
+    if (m_sql.trimmed().isEmpty())
+        throw DatasetError(QStringLiteral("%1: no SQL to open").arg(what()));
+    QString query = m_sql.trimmed();
+    while (query.endsWith(QLatin1Char(';')))
+        query.chop(1);
+    // held past its own transaction, which runs the statement through: the rows are those of
+    // the moment it opened, as a whole read would give them
+    const QString name = QStringLiteral("kv_rows_%1").arg(++cursorSerial);
+    auto r = PgRowReader::start(database(), QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2").arg(name, query), m_params);
+    if (!r)
+        return;   // values only the driver writes: read whole
+    while (r->next()) {
+    }
+    if (r->failed())
+        throw DatasetError(QStringLiteral("%1: %2").arg(what(), r->errorText()));
+    m_cursor = name;
+    m_cursorRead = 0;
+}
+
+std::unique_ptr<Dataset::Page> Dataset::readCursor(int rows)
+{
+    std::unique_ptr<Page> page;
+    {
+        const OtherStatement other(m_sql, m_params, rows > 0 ? QStringLiteral("FETCH FORWARD %1 FROM %2").arg(rows).arg(m_cursor)
+                                                             : QStringLiteral("FETCH ALL FROM %1").arg(m_cursor));
+        page = fetch();
+    }
+    m_cursorRead += static_cast<qint64>(page->rows.size());
+    if (rows <= 0 || static_cast<int>(page->rows.size()) < rows)
+        closeCursor();
+    return page;
+}
+
+void Dataset::closeCursor()
+{
+    if (m_cursor.isEmpty())
+        return;
+    const QString name = std::exchange(m_cursor, QString());
+    m_cursorRead = 0;
+    // a cursor the session lost already, or cannot close now, ends with the session
+    QString ignored;
+    command(database(), QStringLiteral("CLOSE %1").arg(name), {}, &ignored);
+}
+
+int Dataset::fetchMore()
+{
+    if (m_cursor.isEmpty() || m_state == Inactive)
+        return 0;
+    std::unique_ptr<Page> more;
+    try {
+        more = readCursor(m_pageRows);
+    } catch (const DatasetError&) {
+        // the session lost its cursor (a connection made anew): the statement once more, on
+        // past the rows read
+        const qint64 read = m_cursorRead;
+        m_cursor.clear();
+        declareCursor();
+        if (m_cursor.isEmpty())
+            throw;
+        QString error;
+        if (read > 0 && !command(database(), QStringLiteral("MOVE FORWARD %1 IN %2").arg(read).arg(m_cursor), {}, &error)) {
+            closeCursor();
+            throw DatasetError(QStringLiteral("%1: %2").arg(what(), error));
+        }
+        m_cursorRead = read;
+        more = readCursor(m_pageRows);
+    }
+    const int n = static_cast<int>(more->rows.size());
+    if (n == 0)
+        return 0;
+    const int first = recordCount();
+    if (notify())
+        emit rowsAboutToBeAppended(first, first + n - 1);
+    for (auto& row : more->rows)
+        m_page->rows.push_back(std::move(row));
+    invalidateIndex();
+    if (notify())
+        emit rowsAppended(first, first + n - 1);
+    return n;
+}
+
+void Dataset::fetchAll()
+{
+    while (canFetchMore() && m_state != Inactive) {
+        const int before = m_pageRows;
+        m_pageRows = 0;   // the rest in one read
+        try {
+            fetchMore();
+        } catch (...) {
+            m_pageRows = before;
+            throw;
+        }
+        m_pageRows = before;
+    }
+}
+
+bool Dataset::readTo(int row)
+{
+    while (row >= recordCount() && canFetchMore())
+        if (fetchMore() == 0)
+            break;
+    return row >= 0 && row < recordCount();
 }
 
 // The rows were read again with m_cur already placed: tell the views, then scroll as usual.
@@ -1033,6 +1198,7 @@ void Dataset::first()
 void Dataset::last()
 {
     requireOpen("move in");
+    fetchAll();
     scrollTo(recordCount() - 1);
     m_bof = recordCount() == 0;
     m_eof = true;
@@ -1041,7 +1207,7 @@ void Dataset::last()
 void Dataset::next()
 {
     requireOpen("move in");
-    if (m_cur + 1 < recordCount()) {
+    if (readTo(m_cur + 1)) {
         scrollTo(m_cur + 1);
         m_bof = m_eof = false;
     } else {
@@ -1065,7 +1231,7 @@ void Dataset::prior()
 void Dataset::moveTo(int row)
 {
     requireOpen("move in");
-    if (row < 0 || row >= recordCount())
+    if (!readTo(row))
         throw DatasetError(QStringLiteral("%1: no row %2").arg(what()).arg(row));
     scrollTo(row);
     m_bof = m_eof = false;
@@ -1083,14 +1249,17 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, int 
     // an exact match on stored fields goes through the hash index; a calculated key or a
     // partial or case-blind match has to look at every row
     if (plain) {
-        const int row = indexedRow(fs, values);
+        int row = indexedRow(fs, values);
+        if (row < 0 && canFetchMore()) {
+            fetchAll();
+            row = indexedRow(fs, values);
+        }
         if (row < 0)
             return false;
         moveTo(row);
         return true;
     }
-    const int n = recordCount();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < recordCount() || readTo(i); ++i) {
         Row* r = m_page->rows[i].get();
         bool match = true;
         for (size_t j = 0; j < fs.size() && match; ++j) {
@@ -1160,7 +1329,11 @@ bool Dataset::locate(const Field& field, const QVariant& value)
     requireOpen("search in");
     if (field.m_dataset != this || field.m_kind != Field::Data)
         return locate(field.m_name, value);
-    const int row = indexedRow(field, value);
+    int row = indexedRow(field, value);
+    if (row < 0 && canFetchMore()) {
+        fetchAll();
+        row = indexedRow(field, value);
+    }
     if (row < 0)
         return false;
     moveTo(row);
@@ -1173,7 +1346,11 @@ QVariant Dataset::lookupValue(const Field& keyField, const QVariant& value, cons
         return lookupValue(QStringList{keyField.m_name}, QVariantList{value}, resultField.m_name);
     if (m_state == Inactive || !m_page)
         return {};
-    const int row = indexedRow(keyField, value);
+    int row = indexedRow(keyField, value);
+    if (row < 0 && canFetchMore()) {
+        const_cast<Dataset*>(this)->fetchAll();   // the rows of the statement, read on
+        row = indexedRow(keyField, value);
+    }
     if (row < 0)
         return {};
     Row* r = m_page->rows[row].get();
@@ -1196,7 +1373,11 @@ QVariant Dataset::lookupValue(const QStringList& keyFields, const QVariantList& 
             throw DatasetError(QStringLiteral("%1: field '%2' not found").arg(what(), k));
         fs.push_back(f);
     }
-    const int row = indexedRow(fs, values);
+    int row = indexedRow(fs, values);
+    if (row < 0 && canFetchMore()) {
+        const_cast<Dataset*>(this)->fetchAll();   // the rows of the statement, read on
+        row = indexedRow(fs, values);
+    }
     if (row < 0)
         return {};
     Row* r = m_page->rows[row].get();
@@ -1251,6 +1432,8 @@ void Dataset::beginInsert(bool atEnd)
     requireOpen("insert into");
     if (m_readOnly)
         throw DatasetError(QStringLiteral("%1: the dataset is read-only").arg(what()));
+    if (atEnd)
+        fetchAll();   // a new row goes after every row of the statement
     checkBrowseMode();
     if (beforeInsert)
         beforeInsert(*this);

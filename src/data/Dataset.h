@@ -71,6 +71,21 @@ public:
     // (no pending change); the current row stays. Answers how many came.
     int appendRead(const QString& sql, const QVariantMap& params);
 
+    // ---- reading in pages
+    // With a page size, open() and refresh() read that many rows (refresh at least as many as
+    // it held) and the rest waits on the server in a cursor the session holds, read as of the
+    // opening like the first page: fetchMore() adds the next page, fetchAll() the rest. Moving
+    // past the rows read (next(), moveTo(), last()), append(), and locate() or lookupValue()
+    // that find nothing among them read on; recordCount() counts the rows read. A detail, a
+    // dataset opened inside a transaction (the cursor would end with it) and a connection not
+    // read directly read every row at once, as with 0, the default.
+    void setPageRows(int rows) { m_pageRows = rows; }
+    int pageRows() const { return m_pageRows; }
+    bool canFetchMore() const { return !m_cursor.isEmpty(); }
+    // Answers how many rows came.
+    int fetchMore();
+    void fetchAll();
+
     // ---- navigation
     int recordCount() const;
     bool isEmpty() const { return recordCount() == 0; }
@@ -193,6 +208,9 @@ signals:
     void rowRemoved(int row);
     void aboutToReset();
     void rowsReset();
+    // Rows first..last were read on after the rows held (reading in pages).
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended(int first, int last);
     // Calculated or lookup values of every row may have changed.
     void valuesChanged();
 
@@ -241,6 +259,15 @@ private:
     std::unique_ptr<Page> fetchThroughDriver();
     struct SharedTexts;
     std::unique_ptr<Page> fetch();
+    // The rows of open(), refresh() and cancelUpdates(): all of them, or the first pages (at
+    // least atLeast rows) with a cursor for the rest.
+    std::unique_ptr<Page> readRows(int atLeast);
+    // The next rows of the cursor (0: all that are left); the cursor closes when it runs out.
+    std::unique_ptr<Page> readCursor(int rows);
+    void declareCursor();
+    void closeCursor();
+    // Reads on until the row exists or nothing is left; false when there is no such row.
+    bool readTo(int row);
     void setPage(std::unique_ptr<Page> page);
     void beginInsert(bool atEnd);
     void scrollTo(int row, bool force = false);
@@ -273,6 +300,9 @@ private:
     QStringList m_keyFields;
     bool m_immediate = false;
     bool m_readOnly = false;
+    int m_pageRows = 0;
+    QString m_cursor;        // the held cursor of the rows not read yet; empty: none
+    qint64 m_cursorRead = 0; // rows the cursor has given
 
     std::vector<std::unique_ptr<Field>> m_fieldStore;
     std::vector<int> m_colSlot;             // query column -> row slot

@@ -19,6 +19,8 @@ DatasetModel::DatasetModel(Dataset* ds, QObject* parent) : QAbstractTableModel(p
         endResetModel();
         m_syncing = false;
     });
+    connect(ds, &Dataset::rowsAboutToBeAppended, this, [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(ds, &Dataset::rowsAppended, this, [this] { endInsertRows(); });
     connect(ds, &Dataset::rowAboutToBeInserted, this, [this](int r) { m_syncing = true; beginInsertRows({}, r, r); });
     connect(ds, &Dataset::rowInserted, this, [this](int) { endInsertRows(); m_syncing = false; });
     connect(ds, &Dataset::rowAboutToBeRemoved, this, [this](int r) { m_syncing = true; beginRemoveRows({}, r, r); });
@@ -109,6 +111,17 @@ void DatasetModel::setColumns(const QList<GridColumn>& columns)
     m_columnList = columns;
     resolveColumns();
     endResetModel();
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_ds && m_ds->canFetchMore();
+}
+
+void DatasetModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        runGuarded([this] { m_ds->fetchMore(); });
 }
 
 int DatasetModel::rowCount(const QModelIndex& parent) const

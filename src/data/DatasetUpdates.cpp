@@ -75,7 +75,7 @@ void Dataset::cancelUpdates()
     m_parked.clear();
     if (m_page && m_page->pending()) {
         const int cur = m_cur;
-        setPage(fetch());
+        setPage(readRows(recordCount()));
         const int n = recordCount();
         m_cur = n == 0 ? -1 : std::clamp(cur, 0, n - 1);
         settleAfterReload();

@@ -4,22 +4,25 @@
 #include "data/Dataset.h"
 #include "foundation/TSystemInfo.h"
 
+namespace {
+// Heads a list reads at a time: a screen of them several times over.
+constexpr int kBillListPage = 200;
+} // namespace
+
 void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* head, Dataset* lines, Dataset* fees)
 {
     const QString master = QString::fromLatin1(kind.master).toLower();
     if (!openBillId.isEmpty()) {
         head->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY code").arg(master));
         head->setParam(QStringLiteral("billid"), openBillId);
-    } else if (kind.list == BillList::AllNeverOne) {
-        // the opening-stock bills: few, all from before the start, always listed whole
-        head->setSql(QStringLiteral("SELECT * FROM %1 ORDER BY code").arg(master));
-    } else {
-        // "All" kinds hold the open period and whatever is still unposted, not every bill ever
-        // written; 查找 reaches the older ones (with no condition, all of them)
-        const QString older = kind.list == BillList::All ? QStringLiteral(" OR flagpost = 0") : QString();
-        head->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= CAST(:yyyymm AS char(6))%2 ORDER BY code").arg(master, older));
+    } else if (kind.list == BillList::Period) {
+        head->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= CAST(:yyyymm AS char(6)) ORDER BY code").arg(master));
         head->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
+    } else {
+        // every bill of the table; the list shows its first page and reads on as it is scrolled
+        head->setSql(QStringLiteral("SELECT * FROM %1 ORDER BY code").arg(master));
     }
+    head->setPageRows(openBillId.isEmpty() ? kBillListPage : 0);
     head->setUpdateTable(master);
     const std::pair<Dataset*, const char*> joined[] = {{lines, kind.lines}, {fees, kind.fees}};
     for (auto [ds, table] : joined) {

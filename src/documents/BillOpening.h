@@ -1,7 +1,7 @@
 #pragma once
 // How a bill window of a kind opens its datasets: on the one bill it was created for, else on its
-// list (the current stock period on, with the unposted bills where the kind lists "all"), lines
-// and fee lines joined by BILLID.
+// list (every bill of the table, or the current stock period on), read in pages; lines and fee
+// lines joined by BILLID.
 #include "documents/BillKinds.h"
 
 class Dataset;

@@ -5,55 +5,99 @@ namespace Reports {
 namespace {
 using S = TFormReportRoot::Sum;
 
+// The goods' own columns of a total per goods code: names, length, the user columns and the pack
+// the pieces are written in.
+#define KV_GOODS_OF_CODE                                                                                       \
+    "GOODSCODE, min(GOODSNAME) AS GOODSNAME, min(SPECNAME) AS SPECNAME, min(UNIT) AS UNIT, "                 \
+    "min(MODELNAME) AS MODELNAME, min(MAKEAREA) AS MAKEAREA, min(CHANGDU) AS CHANGDU, "                       \
+    "min(USERNAME1) AS USERNAME1, min(USERNAME2) AS USERNAME2, min(RATE1) AS RATE1, min(UNIT1) AS UNIT1, "
 // Totals per goods code over a line view.
 constexpr const char* kGoodsTotals =
-    "GOODSCODE, min(GOODSNAME) AS GOODSNAME, min(SPECNAME) AS SPECNAME, min(UNIT) AS UNIT, "
-    "min(MODELNAME) AS MODELNAME, min(MAKEAREA) AS MAKEAREA, sum(UNITQTY) AS UNITQTY, sum(QUANTITY) AS QUANTITY, "
-    "sum(AMT) AS AMT, sum(TAXAMT) AS TAXAMT";
+    KV_GOODS_OF_CODE "sum(UNITQTY) AS UNITQTY, sum(QUANTITY) AS QUANTITY, sum(AMT) AS AMT, sum(TAXAMT) AS TAXAMT";
 // Totals per goods over a line view (pieces, total weight, amount).
 constexpr const char* kGoodsSums =
     "GOODSID, min(GOODSCODE) AS GOODSCODE, min(GOODSNAME) AS GOODSNAME, min(SPECNAME) AS SPECNAME, "
     "min(UNIT) AS UNIT, sum(UNITQTY) AS UNITQTY, sum(WEIGHT) AS ZONGZHONG, sum(AMT) AS AMT";
 constexpr const char* kSales = "BILLTABLE IN ('storexsckm', 'storezfdm')";
 
-const std::vector<Column> kGoodsTotalColumns = {
-    {.field = "GoodsCode", .title = "钢材编号", .width = 10},
-    {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
-    {.field = "SPECNAME", .title = "规格", .width = 12},
+template<class T>
+std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The columns every goods report names the same: the pieces as packs and rest, the goods'
+// length and the two columns the users name themselves.
+const Column kAuxQuantity{.field = "FuZhuQTY", .title = "辅助数量", .width = 16};
+const Column kLength{.field = "ChangDu", .title = "长度", .width = 10};
+const std::vector<Column> kUserColumns = {
+    {.field = "USERNAME1", .title = "自定义列1", .width = 20},
+    {.field = "USERNAME2", .title = "自定义列2", .width = 20},
+};
+
+// The goods of a row: code, name, specification and length.
+std::vector<Column> kGoodsNamed(const char* codeTitle = "钢材编号", const char* specTitle = "规格")
+{
+    return {
+        {.field = "GoodsCode", .title = codeTitle, .width = 10},
+        {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
+        {.field = "SPECNAME", .title = specTitle, .width = 12},
+        kLength,
+    };
+}
+// The goods' origin and material, and a line's own.
+const std::vector<Column> kMadeOf = {
     {.field = "MAKEAREA", .title = "产地D", .width = 10},
     {.field = "MODELNAME", .title = "材质D", .width = 10},
-    {.field = "UNITQTY", .title = "数量", .width = 10},
-    {.field = "UNIT", .title = "单位", .width = 4},
-    {.field = "QUANTITY", .title = "重量(吨)", .width = 12},
-    {.field = "AMT", .title = "金额", .width = 12},
 };
-const std::vector<Column> kTradeTotalColumns = {
-    {.field = "GoodsCode", .title = "钢材编码", .width = 10},
-    {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
-    {.field = "SPECNAME", .title = "钢材规格", .width = 12},
-    {.field = "MAKEAREA", .title = "产地D", .width = 10},
-    {.field = "MODELNAME", .title = "材质D", .width = 10},
-    {.field = "UNITQTY", .title = "数量", .width = 10},
-    {.field = "UNIT", .title = "单位", .width = 4},
-    {.field = "QUANTITY", .title = "重量(吨)", .width = 12},
-    {.field = "AMT", .title = "货款金额", .width = 12},
-    {.field = "TAXAMT", .title = "价税合计", .width = 12},
+const std::vector<Column> kLineMadeOf = {
+    {.field = "ChanDi", .title = "产地", .width = 10},
+    {.field = "CaiZhi", .title = "材质", .width = 10},
 };
-const std::vector<Column> kLineColumns = {
+const std::vector<Column> kBillColumns = {
     {.field = "CODE", .title = "单据号", .width = 20},
     {.field = "BILLDATE", .title = "单据日期", .width = 10},
-    {.field = "GoodsCode", .title = "钢材编号", .width = 10},
-    {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
-    {.field = "SPECNAME", .title = "规格", .width = 12},
-    {.field = "CHANDI", .title = "产地", .width = 10},
-    {.field = "CAIZHI", .title = "材质", .width = 10},
-    {.field = "UNITQTY", .title = "数量", .width = 10},
-    {.field = "UNIT", .title = "单位", .width = 4},
-    {.field = "QUANTITY", .title = "重量(吨)", .width = 12},
-    {.field = "PRICETYPENAME", .title = "计价类别", .width = 6},
-    {.field = "UNITPRICE", .title = "单价", .width = 10},
-    {.field = "AMT", .title = "金额", .width = 12},
 };
+// Totals per goods code: the stock bills' (amount "金额") and the trade's (goods amount and
+// amount with tax).
+std::vector<Column> kGoodsCodeTotals(const char* codeTitle, const char* specTitle, const std::vector<Column>& amounts)
+{
+    return kGoodsNamed(codeTitle, specTitle) + kMadeOf + std::vector<Column>{
+        {.field = "UNITQTY", .title = "数量", .width = 10},
+        {.field = "UNIT", .title = "单位", .width = 4},
+        kAuxQuantity,
+        {.field = "QUANTITY", .title = "重量(吨)", .width = 12},
+    } + amounts + kUserColumns;
+}
+const std::vector<Column> kGoodsTotalColumns =
+    kGoodsCodeTotals("钢材编号", "规格", {{.field = "AMT", .title = "金额", .width = 12}});
+const std::vector<Column> kTradeTotalColumns =
+    kGoodsCodeTotals("钢材编码", "钢材规格", {{.field = "AMT", .title = "货款金额", .width = 12},
+                                             {.field = "TAXAMT", .title = "价税合计", .width = 12}});
+// The goods and money of a stock bill's line, after the bill's own columns.
+std::vector<Column> kLineGoodsColumns(int weightWidth, int pricingWidth)
+{
+    return kGoodsNamed() + kLineMadeOf + kMadeOf + std::vector<Column>{
+        {.field = "UNITQTY", .title = "数量", .width = 10},
+        {.field = "UNIT", .title = "单位", .width = 4},
+        kAuxQuantity,
+        {.field = "QUANTITY", .title = "重量(吨)", .width = weightWidth},
+        {.field = "PRICETYPENAME", .title = "计价类别", .width = pricingWidth},
+        {.field = "UNITPRICE", .title = "单价", .width = 10},
+        {.field = "AMT", .title = "金额", .width = 12},
+    } + kUserColumns;
+}
+// The stocktaking's counted and book pieces and weights with their differences.
+const std::vector<Column> kStockTakeColumns = std::vector<Column>{
+    {.field = "UNITQTY", .title = "实际数量", .width = 10},
+    {.field = "UNITPRICE", .title = "帐面数量", .width = 10},
+    {.field = "MYKQTY", .title = "盈亏数量", .width = 10},
+    {.field = "UNIT", .title = "单位", .width = 4},
+    {.field = "QUANTITY", .title = "实际重量(吨)", .width = 10},
+    {.field = "PRICE", .title = "帐面重量(吨)", .width = 10},
+    {.field = "YKQTY", .title = "盈亏重量(吨)", .width = 10},
+} + kUserColumns;
 // The lines of the cold-storage bills, with the bill's party (client or vendor).
 std::vector<Column> kColdLineColumns(const char* party, const char* partyTitle)
 {
@@ -122,13 +166,6 @@ const std::vector<SumSpec> kInvoiceSums = {
     {.field = "WeiKaiPiao", .sum = S::TwoPlaces, .decimals = 2, .variable = "未开票金额合计"},
 };
 
-template<class T>
-std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 const std::vector<SumSpec> kWeightAmount = {
     {.field = "QUANTITY", .sum = S::FourPlaces, .decimals = 3, .variable = "数量合计"},
     {.field = "AMT", .sum = S::Values, .decimals = 2, .variable = "金额合计"},
@@ -148,11 +185,15 @@ const std::vector<FilterSpec> kStockBillFilters = {{.kind = Filter::Store},     
                                                    {.kind = Filter::GoodsType}, {.kind = Filter::Material}};
 const std::vector<FilterSpec> kStockTakeFilters = {{.kind = Filter::Store}, {.kind = Filter::GoodsCode},
                                                    {.kind = Filter::GoodsType}};
-const std::vector<FilterSpec> kTransferFilters = {{.kind = Filter::OutStore},
-                                                  {.kind = Filter::InStore},
-                                                  {.kind = Filter::Employee, .caption = "经手人", .variable = "经手人"},
-                                                  {.kind = Filter::GoodsCode},
-                                                  {.kind = Filter::GoodsType, .button = "Button2"}};
+// The transfer summary calls its employee 经手人, the transfer detail 业务员.
+std::vector<FilterSpec> kTransferFilters(const char* employee)
+{
+    return {{.kind = Filter::OutStore},
+            {.kind = Filter::InStore},
+            {.kind = Filter::Employee, .caption = employee, .variable = employee},
+            {.kind = Filter::GoodsCode},
+            {.kind = Filter::GoodsType, .button = "Button2"}};
+}
 const std::vector<FilterSpec> kSalesFilters = {{.kind = Filter::Store},     {.kind = Filter::Client},
                                                {.kind = Filter::Employee},  {.kind = Filter::GoodsCode},
                                                {.kind = Filter::GoodsType}, {.kind = Filter::Material}};
@@ -353,9 +394,11 @@ const std::vector<ReportDescriptor> kCatalogue = {
      .exportWord = "入库管理明细表", .printGuard = "请先进行汇总！", .view = "viewqtrkgoodscode", .orderBy = "CODE, ITEMNO",
      .filters = kStockBillFilters + std::vector<FilterSpec>{{.kind = Filter::ReceiptType}},
      .columns = std::vector<Column>{
+         {.field = "EMPNAME", .title = "业务员", .width = 6},
          {.field = "STORENAME", .title = "仓库名称", .width = 8},
+     } + kBillColumns + std::vector<Column>{
          {.field = "OLDBILLCODE", .title = "原始单号", .width = 10},
-     } + kLineColumns,
+     } + kLineGoodsColumns(12, 6),
      .sums = kLineSums, .drill = Drill::Button},
     {.window = "FormCKHZTJB", .caption = "出库单汇总表", .settingsKey = "FormCKHZTJB", .datasetName = "入库管理汇总",
      .exportWord = "入库管理汇总表", .printGuard = "请先进行汇总！", .view = "viewqtckgoodscode", .select = kGoodsTotals,
@@ -364,22 +407,11 @@ const std::vector<ReportDescriptor> kCatalogue = {
      .columns = kGoodsTotalColumns, .sums = kWeightAmount},
     {.window = "FormPDHZTJB", .caption = "盘点开单汇总表", .settingsKey = "FormPDHZTJB", .datasetName = "商品采购汇总表",
      .exportWord = "盘点开单汇总", .printGuard = "请先进行汇总", .view = "viewckpdgoodscode",
-     .select = "GOODSCODE, min(GOODSNAME) AS GOODSNAME, min(SPECNAME) AS SPECNAME, min(UNIT) AS UNIT, "
+     .select = KV_GOODS_OF_CODE
                "sum(UNITQTY) AS UNITQTY, sum(BOOKUNITQTY) AS UNITPRICE, sum(UNITQTY - BOOKUNITQTY) AS MYKQTY, "
                "sum(QUANTITY) AS QUANTITY, sum(BOOKQUANTITY) AS PRICE, sum(QUANTITY - BOOKQUANTITY) AS YKQTY",
      .groupBy = "GOODSCODE", .orderBy = "GOODSCODE", .filters = kStockTakeFilters,
-     .columns = {
-         {.field = "GoodsCode", .title = "钢材编号", .width = 10},
-         {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
-         {.field = "SPECNAME", .title = "规格", .width = 12},
-         {.field = "UNITQTY", .title = "实际数量", .width = 10},
-         {.field = "UNITPRICE", .title = "帐面数量", .width = 10},
-         {.field = "MYKQTY", .title = "盈亏数量", .width = 10},
-         {.field = "UNIT", .title = "单位", .width = 4},
-         {.field = "QUANTITY", .title = "实际重量(吨)", .width = 10},
-         {.field = "PRICE", .title = "帐面重量(吨)", .width = 10},
-         {.field = "YKQTY", .title = "盈亏重量(吨)", .width = 10},
-     },
+     .columns = kGoodsNamed() + kMadeOf + kStockTakeColumns,
      .sums = {
          {.field = "QUANTITY", .sum = S::FourPlaces, .decimals = 3, .variable = "实际数量合计"},
          {.field = "PRICE", .sum = S::FourPlaces, .decimals = 3, .variable = "帐面数量合计"},
@@ -389,28 +421,16 @@ const std::vector<ReportDescriptor> kCatalogue = {
      .exportWord = "盘点开单明细", .printGuard = "请先进行汇总！", .view = "viewckpdgoodscode",
      .select = "*, UNITQTY - BOOKUNITQTY AS MYKQTY, QUANTITY - BOOKQUANTITY AS YKQTY", .orderBy = "GOODSCODE, CODE",
      .filters = kStockTakeFilters,
-     .columns = {
-         {.field = "CODE", .title = "单据号", .width = 20},
-         {.field = "BILLDATE", .title = "单据日期", .width = 10},
-         {.field = "GoodsCode", .title = "钢材编号", .width = 10},
-         {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
-         {.field = "SPECNAME", .title = "规格", .width = 12},
-         {.field = "UNITQTY", .title = "实际数量", .width = 10},
-         {.field = "BOOKUNITQTY", .title = "帐面数量", .width = 10},
-         {.field = "MYKQTY", .title = "盈亏数量", .width = 10},
-         {.field = "UNIT", .title = "单位", .width = 4},
-         {.field = "QUANTITY", .title = "实际重量(吨)", .width = 10},
-         {.field = "BOOKQUANTITY", .title = "帐面重量(吨)", .width = 10},
-         {.field = "YKQTY", .title = "盈亏重量(吨)", .width = 10},
-     },
+     .columns = kBillColumns + kGoodsNamed() + kLineMadeOf + kMadeOf + kStockTakeColumns,
      .drill = Drill::Button},
     {.window = "FormDBHZTJB", .caption = "转仓汇总表", .settingsKey = "FormDBHZTJB", .datasetName = "转仓汇总表",
      .exportWord = "转仓汇总表", .printGuard = "请先进行汇总", .view = "viewckdbgoodscode", .select = kGoodsTotals,
-     .groupBy = "GOODSCODE", .orderBy = "GOODSCODE", .filters = kTransferFilters, .columns = kGoodsTotalColumns,
+     .groupBy = "GOODSCODE", .orderBy = "GOODSCODE", .filters = kTransferFilters("经手人"), .columns = kGoodsTotalColumns,
      .sums = kWeightAmount},
     {.window = "FormDBMXB", .caption = "转仓明细表", .settingsKey = "FormDBMXB", .datasetName = "转仓明细表",
      .exportWord = "转仓明细表", .printGuard = "请先进行查询！", .view = "viewckdbgoodscode", .orderBy = "CODE, ITEMNO",
-     .filters = kTransferFilters, .columns = kLineColumns, .sums = kLineSums, .drill = Drill::Button},
+     .filters = kTransferFilters("业务员"), .columns = kBillColumns + kLineGoodsColumns(10, 8),
+     .sums = kLineSums, .drill = Drill::Button},
 
     // ---- sales
     {.window = "FormXSCKBILLHZTJB", .caption = "商品销售汇总表", .queryCaption = "汇总", .settingsKey = "FormXSCKBILLHZTJB",
@@ -439,6 +459,7 @@ const std::vector<ReportDescriptor> kCatalogue = {
          {.field = "BILLDATE", .title = "单据日期", .width = 10},
          {.field = "UNIT", .title = "单位", .width = 4},
          {.field = "QUANTITY", .title = "数量", .width = 10},
+         kAuxQuantity,
          {.field = "DunQTY", .title = "重量(吨)", .width = 10},
          {.field = "PRICETYPENAME", .title = "计价类别", .width = 6},
          {.field = "PRICE", .title = "单价", .width = 10, .group = nullptr, .decimals = 2},
@@ -459,24 +480,21 @@ const std::vector<ReportDescriptor> kCatalogue = {
                   .name = "EditClientName", .button = "ButtonClient"},
                  {.kind = Filter::Employee}, {.kind = Filter::GoodsCode}, {.kind = Filter::GoodsType},
                  {.kind = Filter::Material}},
-     .columns = {
+     .columns = std::vector<Column>{
          {.field = "CLIENTNAME", .title = "客户名称", .width = 20},
          {.field = "BILLCODE", .title = "单号", .width = 20},
          {.field = "BILLDATE", .title = "单据日期", .width = 10},
-         {.field = "GOODSCODE", .title = "钢材编号", .width = 10},
-         {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
-         {.field = "SPECNAME", .title = "规格", .width = 12},
-         {.field = "ChanDi", .title = "产地", .width = 10},
-         {.field = "CaiZhi", .title = "材质", .width = 10},
-         {.field = "MAKEAREA", .title = "产地D", .width = 10},
-         {.field = "MODELNAME", .title = "材质D", .width = 10},
+     } + kGoodsNamed() + kLineMadeOf + kMadeOf + std::vector<Column>{
          {.field = "UNIT", .title = "单位", .width = 4},
+         kAuxQuantity,
          {.field = "QUANTITY", .title = "数量/重量(吨)", .width = 12},
          {.field = "PRICETYPENAME", .title = "计价类别", .width = 6},
          {.field = "PRICE", .title = "单价", .width = 10, .group = nullptr, .decimals = 2},
          {.field = "TAXRATE", .title = "税率", .width = 6},
          {.field = "AMT", .title = "货款金额", .width = 12},
          {.field = "TAXAMT", .title = "价税合计", .width = 12},
+         kUserColumns[0],
+         kUserColumns[1],
          {.field = "SpecNameD", .title = "规格D", .width = 12},
      },
      .sums = {
@@ -569,9 +587,7 @@ const std::vector<ReportDescriptor> kCatalogue = {
     {.window = "FormStoreDoubleHZTJB", .caption = "商品采购汇总表", .queryCaption = "汇总",
      .settingsKey = "FormStoreDoubleHZTJB", .datasetName = "商品采购汇总表", .exportWord = "商品采购汇总表",
      .view = "viewcgrkgoodscode",
-     .select = "GOODSCODE, min(GOODSNAME) AS GOODSNAME, min(SPECNAME) AS SPECNAME, min(UNIT) AS UNIT, "
-               "min(MODELNAME) AS MODELNAME, min(MAKEAREA) AS MAKEAREA, sum(UNITQTY) AS UNITQTY, sum(QUANTITY) AS QUANTITY, "
-               "sum(PAMT) AS AMT, sum(TAXAMT) AS TAXAMT",
+     .select = KV_GOODS_OF_CODE "sum(UNITQTY) AS UNITQTY, sum(QUANTITY) AS QUANTITY, sum(PAMT) AS AMT, sum(TAXAMT) AS TAXAMT",
      .groupBy = "GOODSCODE", .orderBy = "GOODSCODE", .filters = kPurchaseFilters, .columns = kTradeTotalColumns,
      .sums = {
          {.field = "AMT", .sum = S::Values, .decimals = 2, .variable = "货款合计"},
@@ -600,6 +616,7 @@ const std::vector<ReportDescriptor> kCatalogue = {
          {.field = "BILLDATE", .title = "单据日期", .width = 10},
          {.field = "UNIT", .title = "单位", .width = 4},
          {.field = "QUANTITY", .title = "数量", .width = 10},
+         kAuxQuantity,
          {.field = "DunQTY", .title = "重量(吨)", .width = 10},
          {.field = "PRICETYPENAME", .title = "计价类别", .width = 6},
          {.field = "PRICE", .title = "单价", .width = 10, .group = nullptr, .decimals = 2},
@@ -616,24 +633,21 @@ const std::vector<ReportDescriptor> kCatalogue = {
     {.window = "FormVENDORCGRKMXB", .caption = "供应商供货明细表", .settingsKey = "FormVENDORCGRKMXB",
      .datasetName = "供应商供货明细表", .exportWord = "供应商供货明细表", .function = "vendorcgrkmxb", .params = LineParams,
      .filters = kPurchaseFilters,
-     .columns = {
+     .columns = std::vector<Column>{
          {.field = "VENDORNAME", .title = "供应商", .width = 20},
          {.field = "BILLCODE", .title = "单号", .width = 20},
          {.field = "BILLDATE", .title = "单据日期", .width = 10},
-         {.field = "GOODSCODE", .title = "钢材编号", .width = 10},
-         {.field = "GOODSNAME", .title = "钢材名称", .width = 20},
-         {.field = "SPECNAME", .title = "钢材规格", .width = 12},
-         {.field = "ChanDi", .title = "产地", .width = 10},
-         {.field = "CaiZhi", .title = "材质", .width = 10},
-         {.field = "MAKEAREA", .title = "产地D", .width = 10},
-         {.field = "MODELNAME", .title = "材质D", .width = 10},
+     } + kGoodsNamed("钢材编号", "钢材规格") + kLineMadeOf + kMadeOf + std::vector<Column>{
          {.field = "UNIT", .title = "单位", .width = 4},
+         kAuxQuantity,
          {.field = "QUANTITY", .title = "数量/重量(吨)", .width = 12},
          {.field = "PRICETYPENAME", .title = "计价类别", .width = 6},
          {.field = "PRICE", .title = "单价", .width = 10, .group = nullptr, .decimals = 2},
          {.field = "TAXRATE", .title = "税率", .width = 6},
          {.field = "AMT", .title = "货款金额", .width = 12},
          {.field = "TAXAMT", .title = "价税合计", .width = 12},
+         kUserColumns[0],
+         kUserColumns[1],
      },
      .sums = {
          {.field = "QUANTITY", .sum = S::FourPlaces, .decimals = 3, .variable = "重量合计"},

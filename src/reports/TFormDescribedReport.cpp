@@ -5,6 +5,7 @@
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
+#include "foundation/LineFills.h"
 #include "foundation/LookupCache.h"
 #include "foundation/TSystemInfo.h"
 #include "data/TAccessDialog.h"
@@ -32,6 +33,16 @@ QString u(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 bool pickCarrier(const WindowServices& services, Dataset* ds, const QString& column)
 {
     return SelectTransportUnit(services, ds, column, QStringLiteral("GOODSID"));
+}
+
+// The row's pieces as packs and rest ("3箱4件"), by the pack its goods come in: the source
+// answers the pieces (UNITQTY), the pieces a pack (RATE1) and the pack's and the piece's units.
+void CalcAuxQuantity(Dataset& ds)
+{
+    const auto text = [&ds](const char* f) { return ds.fieldByName(f).asString(); };
+    ds.fieldByName("FuZhuQTY").setValue(LineFills::AuxQuantityText(ds.fieldByName("UNITQTY").asDecimal(),
+                                                                   ds.fieldByName("RATE1").asDecimal(), text("UNIT1"),
+                                                                   text("UNIT")));
 }
 
 // What each filter kind brings when its descriptor row does not say otherwise.
@@ -268,6 +279,9 @@ TFormDescribedReport::TFormDescribedReport(const ReportDescriptor& d, const Wind
 
     m_data = new Dataset(this);
     m_data->setObjectName(d.function ? QStringLiteral("ADOStoredProc1") : QStringLiteral("AQrySum"));
+    for (const Column& c : d.columns)
+        if (qstricmp(c.field, "FuZhuQTY") == 0)
+            m_data->addCalcField(QStringLiteral("FuZhuQTY"), Field::String, &CalcAuxQuantity);
     QList<GridColumn> columns;
     for (const Column& c : d.columns)
         columns << GridColumn{u(c.field), u(c.title), c.width, u(c.group)};

@@ -129,10 +129,12 @@ TFormSTORELEDGER::TFormSTORELEDGER(const StockLedgerDef& def, const WindowArgs& 
     Dataset& ds = *ADOStoredProc1;
     dataFields(ds, {{"GOODSID", Field::String}, {"UNITQTY", Field::Float}, {"EQTY", Field::Float},
                     {"ZaiTuUNITQTY", Field::Float}, {"ZaiTuQuanTity", Field::Float}, {"DSPRICE", Field::Float},
-                    {"DSPRICETax", Field::Float}, {"MQTYSPRICE", Field::Float}, {"OWNUNITQTY", Field::Float},
-                    {"OWNQTY", Field::Float}});
-    if (m_money)
-        dataFields(ds, {{"EPRICE", Field::Float}, {"EAMOUNT", Field::Float}});
+                    {"DSPRICETax", Field::Float}, {"MQTYSPRICE", Field::Float}});
+    if (m_money) {
+        dataFields(ds, {{"EPRICE", Field::Float}});
+        // the footer totals it over every row, so it is computed on its own
+        ds.addCalcField(QStringLiteral("EAMOUNT"), Field::Float, [](Dataset& d) { CalcAmount(d); });
+    }
     calcFields(ds, {{"GoodsCode", Field::String}, {"GOODSNAME", Field::String}, {"SPECNAME", Field::String},
                     {"UNIT", Field::String}, {"INF_COSTINGTYPEID", Field::Integer}, {"DMAXPPRICE", Field::Float},
                     {"DMINSPRICE", Field::Float}, {"MQTYMAXPPRICE", Field::Float}, {"MQTYMINSPRICE", Field::Float},
@@ -191,17 +193,21 @@ void TFormSTORELEDGER::CalcRow(Dataset& ds)
     const Decimal eqty = dec(ds, "EQTY");
     const Decimal pieces = dec(ds, "UNITQTY");
     if (m_money) {
-        // the server values the company's own goods at its cost; clients' goods carry none
-        const Decimal amount = dec(ds, "EAMOUNT");
         const Decimal perMetre = dec(ds, "MiZhong");
         if (!perMetre.isZero())
             setDec(ds, "ZongLen", eqty / perMetre * Decimal(1000));
-        const Decimal own = dec(ds, "OWNUNITQTY");
-        if (!own.isZero())
-            setDec(ds, "MEPRICE", Decimal(RoundMoney(amount * Decimal(100) / own)) / Decimal(100));
+        // the cost of a piece, to cents by the 0.49 rule
+        if (!pieces.isZero())
+            setDec(ds, "MEPRICE", Decimal(RoundMoney(dec(ds, "EAMOUNT") * Decimal(100) / pieces)) / Decimal(100));
     }
     setDec(ds, "KeYongQuanTity", dec(ds, "ZaiTuQuanTity") + eqty);
     setDec(ds, "KeYongUnitQty", dec(ds, "ZaiTuUNITQTY") + pieces);
+}
+
+void TFormSTORELEDGER::CalcAmount(Dataset& ds)
+{
+    // every row's stock, the clients' goods too, at the company's cost price, to four places
+    setDec(ds, "EAMOUNT", (dec(ds, "EQTY") * dec(ds, "EPRICE")).rounded(4));
 }
 
 void TFormSTORELEDGER::CalcAuxQuantity(Dataset& ds)

@@ -62,6 +62,7 @@ protected:
 private:
     void CalcRow(Dataset& ds);
     void CalcTheoreticalWeight(Dataset& ds);
+    static void CalcAmount(Dataset& ds);
     void CalcAuxQuantity(Dataset& ds);
 
     bool m_money;

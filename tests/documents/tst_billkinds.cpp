@@ -3,6 +3,7 @@
 #include "billengine/TDBOperation.h"
 #include "billengine/TFormBillROOT.h"
 #include "foundation/WindowFactory.h"
+#include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "documents/BillKinds.h"
 #include "documents/ColdStorageDriver.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QtTest>
 
 using namespace ColdStorageDriver;
@@ -109,8 +111,8 @@ private slots:
         QCOMPARE(BillTypeWindowFor(201, QStringLiteral("K-ZC")), QStringLiteral("FormQGDBILL"));
     }
 
-    // A window's list holds the open period (a kind that lists "all" also its unposted bills,
-    // the opening stock every bill); a posted bill of an earlier month is still found by 查找
+    // A window's list holds every bill of its table where the kind lists "all" and the open
+    // period where it lists "period"; a posted bill of an earlier month is still found by 查找
     // without a condition, and the window opened on it alone (as the posting-order list and
     // the reports open a row's bill) shows it.
     void olderBillsStayReachable_data()
@@ -143,7 +145,7 @@ private slots:
         {
             auto w = openWindow<TFormBillROOT>(window);
             const QStringList listed = codes(w->qryMaster);
-            QCOMPARE(listed.contains(QStringLiteral("OLD-1")), k.list == BillList::AllNeverOne);
+            QCOMPARE(listed.contains(QStringLiteral("OLD-1")), k.list != BillList::Period);
             QCOMPARE(listed.contains(QStringLiteral("OLD-2")), k.list != BillList::Period);
             whenModal([](QWidget* d) {
                 auto* find = d->findChild<QPushButton*>(QStringLiteral("ButtonFind"));
@@ -164,6 +166,39 @@ private slots:
             QVERIFY(shown.contains(QStringLiteral("OLD-1")));
         else
             QCOMPARE(shown, QStringList{QStringLiteral("OLD-1")});
+    }
+
+    // The list of every bill reads its first page as the window opens, the next as the list
+    // is scrolled to its end and the rest for the last bill: every bill once, in number order,
+    // and the bill shown stays the one it was.
+    void longListReadsInPages()
+    {
+        set.db->exec(QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate) "
+                                    "SELECT 'PG' || i, 'PG' || lpad(i::text, 4, '0'), kv_period(), current_date "
+                                    "FROM generate_series(1, 450) i"));
+        const auto gone = qScopeGuard([&] { set.db->exec(QStringLiteral("DELETE FROM storeqgdm WHERE billid LIKE 'PG%'")); });
+        QStringList codes;
+        QSqlQuery all(QStringLiteral("SELECT code FROM storeqgdm ORDER BY code"));
+        while (all.next())
+            codes << all.value(0).toString();
+        const auto listed = [](Dataset* ds) {
+            QStringList c;
+            for (int i = 0; i < ds->recordCount(); ++i)
+                c << ds->valueAt(i, QStringLiteral("CODE")).toString();
+            return c;
+        };
+        auto w = openWindow<TFormBillROOT>(QStringLiteral("FormQGDBILL"));
+        QCOMPARE(listed(w->qryMaster), codes.mid(0, 200));
+        w->PageControl1->setCurrentIndex(1);
+        w->DetailGrid->scrollToBottom();
+        QTRY_VERIFY(w->qryMaster->recordCount() > 200);
+        w->resize(1280, 760);
+        TemplateFixture::screenshot(w.get(), QStringLiteral("FormQGDBILL-list"));
+        QCOMPARE(listed(w->qryMaster), codes.mid(0, w->qryMaster->recordCount()));
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CODE")).toString(), codes.first());
+        click(w.get(), QStringLiteral("ToolButton8"));
+        QCOMPARE(listed(w->qryMaster), codes);
+        QCOMPARE(w->qryMaster->value(QStringLiteral("CODE")).toString(), codes.last());
     }
 
     // A built window is registered under its row's name and sets its engine from the row.

@@ -103,15 +103,15 @@ private slots:
         w->ADOStoredProc1->moveTo(2);   // OUT1, type 202: the loose-storage outbound bill
         click(w, "ToolButton4");
         QCOMPARE(m->MdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FormQTCKBILL"));
-        // IN1 moved to the month before the open one: its window's list leaves it out, the
-        // posting-order list still opens it
+        // IN1 moved to the month before the open one: its window's list of every bill holds it,
+        // and the posting-order list opens it on that bill alone
         db->execAsPosting(QStringLiteral("UPDATE storeqgdm SET yyyymm = to_char(to_date(yyyymm, 'YYYYMM') - 1, 'YYYYMM') "
                                          "WHERE billid = 'IN1'"));
         const auto back = qScopeGuard([this] {
             db->execAsPosting(QStringLiteral("UPDATE storeqgdm SET yyyymm = kv_period() WHERE billid = 'IN1'"));
         });
-        QVERIFY(!column(openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"))->qryMaster, QStringLiteral("BILLID"))
-                     .contains(QStringLiteral("IN1")));
+        QVERIFY(column(openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"))->qryMaster, QStringLiteral("BILLID"))
+                    .contains(QStringLiteral("IN1")));
         w->ADOStoredProc1->moveTo(1);   // IN1
         click(w, "ToolButton4");
         QWidget* opened = m->MdiArea()->activeSubWindow()->widget();

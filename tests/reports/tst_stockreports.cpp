@@ -36,7 +36,7 @@ class TestStockReports : public QObject, ReportAccountSet
 private slots:
     // Client C1 brought 50 shrimp (20 kg each) onto slot 01H1 and 30 pork (25 kg) onto 02H2 and
     // took 10 shrimp out again; client C2 keeps 5 fish on 01H3; the company's own shrimp in
-    // store 01 cost 10 for 3 kg.
+    // store 01 cost 10 for 3 kg, its own pork in store 02 150 for 50 kg.
     void initTestCase()
     {
         seed();
@@ -50,7 +50,7 @@ private slots:
         db->exec(QStringLiteral("UPDATE storeqtckd SET danzhong = 20 WHERE billid = 'OUT1'"));
         QCOMPARE(post(QStringLiteral("STOREQTCKM"), QStringLiteral("OUT1")).code, 2);
         db->exec(QStringLiteral("INSERT INTO storebalance (yyyymm, storeid, goodsid, clientid, meqty, eqty, eamount) "
-                                "VALUES (kv_period(), '01', 'G1', '9999', 1, 3, 10)"));
+                                "VALUES (kv_period(), '01', 'G1', '9999', 1, 3, 10), (kv_period(), '02', 'G2', '9999', 2, 50, 150)"));
         db->exec(QStringLiteral("UPDATE goods SET rate = 25, rate1 = 12, unit1 = '箱', unit = '件' WHERE goodsid = 'G1'"));
         open();
     }
@@ -68,22 +68,59 @@ private slots:
         QVERIFY(!w->ADOStoredProc1->isOpen());
         click(w.get(), "ToolButton5");
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
-        // pieces, weight in tons, and only the company's own goods valued: G1's 3 kg of its own
-        // cost 10 (3,333.33 a ton, 10 a piece for its one piece); the clients' 800 kg carry no
-        // amount. Theoretical weight (25 kg × 0.001 × pieces), the pieces in packs of 12
-        QCOMPARE(rows(w->ADOStoredProc1, {"GoodsCode", "GOODSNAME", "UNITQTY", "EQTY", "EPRICE", "EAMOUNT", "MEPRICE",
-                                          "LLZhongLiang", "KeYongUnitQty", "FuZhuQTY"}),
-                 (QStringList{"G1|冻虾|40|0.8|3333.333333|10|10|1|40|3箱4件", "G2|冻肉|30|0.75|0|0||0|30|30",
-                              "G3|冻鱼|5|0.05|0|0||0|5|5"}));
+        // pieces, weight in tons, theoretical weight (25 kg × 0.001 × pieces), the pieces in
+        // packs of 12
+        QCOMPARE(rows(w->ADOStoredProc1, {"GoodsCode", "GOODSNAME", "UNITQTY", "EQTY", "LLZhongLiang", "KeYongUnitQty",
+                                          "FuZhuQTY"}),
+                 (QStringList{"G1|冻虾|40|0.8|1|40|3箱4件", "G2|冻肉|30|0.75|0|30|30", "G3|冻鱼|5|0.05|0|5|5"}));
         QCOMPARE(w->DetailGrid->footer(QStringLiteral("GOODSNAME")), TFormReportRoot::TotalCaption());
         QCOMPARE(w->DetailGrid->footer(QStringLiteral("EQTY")), QStringLiteral("1.600"));
-        QCOMPARE(w->DetailGrid->footer(QStringLiteral("EAMOUNT")), QStringLiteral("10.00"));
+        // 2,666.6667 + 2,250 + 0
+        QCOMPARE(w->DetailGrid->footer(QStringLiteral("EAMOUNT")), QStringLiteral("4,916.67"));
         QCOMPARE(w->AcReport1.variable(QStringLiteral("数量合计")), QStringLiteral("1.600"));
-        QCOMPARE(w->AcReport1.variable(QStringLiteral("金额合计")), QStringLiteral("10.00"));
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("金额合计")), QStringLiteral("4,916.67"));
         QCOMPARE(w->AcReport1.variable(QStringLiteral("理论重量合计")), QStringLiteral("1.000"));
         QCOMPARE(w->AcReport1.variable(QStringLiteral("仓库")), QStringLiteral("0000  全部仓库"));
         w->resize(1280, 760);
         TemplateFixture::screenshot(w.get(), w->objectName());
+    }
+
+    // Every row's stock is valued at the goods' cost price in the chosen stores, the clients'
+    // goods as well: amount = weight × cost price to four places, the cost of a piece = amount
+    // over all the pieces to cents. The price is the server's cost of a kilogram, per ton.
+    void valuedAtCostPrice_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<QString>("expected");   // EQTY|EPRICE|EAMOUNT|MEPRICE
+        QTest::addColumn<QString>("footer");
+        // the clients' 0.8 t of shrimp at the company's 10 for 3 kg: 0.8 × 3,333.333333
+        QTest::newRow("clients' goods, all stores") << "" << "G1" << "0.8|3333.333333|2666.6667|66.67" << "4,916.67";
+        QTest::newRow("clients' goods, their store") << "01    冷冻库" << "G1" << "0.8|3333.333333|2666.6667|66.67"
+                                                     << "2,666.67";
+        QTest::newRow("company's goods beside") << "02    冷藏库" << "G2" << "0.75|3000|2250|75" << "2,250.00";
+        QTest::newRow("no cost in the books") << "" << "G3" << "0.05|0|0|0" << "4,916.67";
+    }
+    void valuedAtCostPrice()
+    {
+        QFETCH(QString, store);
+        QFETCH(QString, goods);
+        QFETCH(QString, expected);
+        QFETCH(QString, footer);
+        auto w = openWindow<TFormSTORELEDGER>(QStringLiteral("FormSTORELEDGER"));
+        if (!store.isEmpty())
+            child<QComboBox>(w.get(), "ComboBox1")->setCurrentText(store);
+        click(w.get(), "ToolButton5");
+        QVERIFY(w->ADOStoredProc1->locate(QStringLiteral("GOODSID"), goods));
+        QStringList row = rows(w->ADOStoredProc1, {"GOODSID", "EQTY", "EPRICE", "EAMOUNT", "MEPRICE"}).filter(goods + QLatin1Char('|'));
+        QCOMPARE(row, QStringList{goods + QLatin1Char('|') + expected});
+        const double serverCost = num(*db, QStringLiteral("SELECT eprice * 1000 FROM get_eprice(?, ?)"),
+                                      {goods, store.isEmpty() ? QStringLiteral("0000") : store.left(2)});
+        // the server's cost a kilogram has six places
+        QCOMPARE(w->ADOStoredProc1->fieldByName(QStringLiteral("EPRICE")).asDecimal().rounded(2),
+                 Decimal::fromDouble(serverCost).rounded(2));
+        QCOMPARE(w->DetailGrid->footer(QStringLiteral("EAMOUNT")), footer);
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("金额合计")), footer);
     }
 
     // Each filter narrows the stock on the server; typed texts are values, never SQL.

@@ -133,6 +133,7 @@ private slots:
         QCOMPARE(post(QStringLiteral("storeckpdm"), QStringLiteral("PD1")).code, 2);
 
         coldIn(*db, QStringLiteral("IN1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 50}}, QStringLiteral("2024-03-02"));
+        db->exec(QStringLiteral("UPDATE storeqgdm SET empid = 'E1' WHERE billid = 'IN1'"));
         QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("IN1")).code, 2);
         coldOut(*db, QStringLiteral("OUT1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 10, QString()}});
         QCOMPARE(post(QStringLiteral("storeqtckm"), QStringLiteral("OUT1")).code, 2);
@@ -149,6 +150,11 @@ private slots:
                   {QStringLiteral("pricetype"), 0}, {QStringLiteral("wcunitqty"), done}});
             QCOMPARE(post(QStringLiteral("storexsddm"), bill).code, 2);
         }
+        // packs of 12 shrimp and of 4 fish, the goods' lengths and the columns the users name
+        db->exec(QStringLiteral("UPDATE goods SET unit = '件', unit1 = '箱', rate1 = 12, changdu = 3, username1 = '虾类' "
+                                "WHERE goodsid = 'G1'"));
+        db->exec(QStringLiteral("UPDATE goods SET unit = '件', unit1 = '箱', rate1 = 4, changdu = 6, username1 = '鱼类', "
+                                "username2 = 'A级' WHERE goodsid = 'G3'"));
         head(*db, QStringLiteral("storezchym"), QStringLiteral("ZC1"), {{QStringLiteral("billtype"), 31}});
         head(*db, QStringLiteral("storebchym"), QStringLiteral("BY1"), {{QStringLiteral("billtype"), 31}});
         open();
@@ -224,7 +230,7 @@ private slots:
         QTest::newRow("inbound lines") << "FormRKMXB" << Ticks{} << lines << QStringList{"IN1|G1|50|1"} << "UNITQTY" << "50.000";
         QTest::newRow("transfer lines") << "FormDBMXB" << Ticks{} << lines << QStringList{"T1|G3|1|0.02"} << "UNITQTY" << "1.000";
         QTest::newRow("stocktaking lines") << "FormPDMXB" << Ticks{}
-                                           << QStringList{"CODE", "GOODSCODE", "UNITQTY", "BOOKUNITQTY", "MYKQTY", "QUANTITY", "BOOKQUANTITY", "YKQTY"}
+                                           << QStringList{"CODE", "GOODSCODE", "UNITQTY", "UNITPRICE", "MYKQTY", "QUANTITY", "PRICE", "YKQTY"}
                                            << QStringList{"PD1|G1|3|3|0|0.06|0.06|0"} << "" << "";
         QTest::newRow("stocktaking by goods") << "FormPDHZTJB" << Ticks{}
                                               << QStringList{"GOODSCODE", "UNITQTY", "UNITPRICE", "MYKQTY", "QUANTITY", "PRICE", "YKQTY"}
@@ -265,6 +271,80 @@ private slots:
         QCOMPARE(got, expected);
         if (!footerField.isEmpty())
             QCOMPARE(w->DetailGrid->footer(footerField), footer);
+    }
+
+    // The goods reports show a row's pieces as packs and rest by the goods' pack (12 shrimp or 4
+    // fish to a 箱), the goods' length and the two columns the users name, under the titles
+    // 设置列 offers them by; the inbound lines their salesman.
+    void goodsColumns_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("expected");
+        const QStringList all{"FuZhuQTY", "ChangDu", "USERNAME1", "USERNAME2"};
+        const QStringList stockTake{"ChangDu", "USERNAME1", "USERNAME2"};
+        // IN1 brought 50 shrimp, OUT1 took 10, PD1 counted 3; T1 moved 1 fish, S1 sold 5, P1 bought 10
+        QTest::newRow("inbound totals") << "FormRKHZTJB" << "G1" << all << "4箱2件|3|虾类|";
+        QTest::newRow("inbound lines") << "FormRKMXB" << "G1" << (all + QStringList{"EMPNAME"}) << "4箱2件|3|虾类||张三";
+        QTest::newRow("outbound totals") << "FormCKHZTJB" << "G1" << all << "10件|3|虾类|";
+        QTest::newRow("stocktaking totals") << "FormPDHZTJB" << "G1" << stockTake << "3|虾类|";
+        QTest::newRow("stocktaking lines") << "FormPDMXB" << "G1" << stockTake << "3|虾类|";
+        QTest::newRow("transfer totals") << "FormDBHZTJB" << "G3" << all << "1件|6|鱼类|A级";
+        QTest::newRow("transfer lines") << "FormDBMXB" << "G3" << all << "1件|6|鱼类|A级";
+        QTest::newRow("sales totals") << "FormXSCKBILLHZTJB" << "G3" << all << "1箱1件|6|鱼类|A级";
+        QTest::newRow("sales lines by goods") << "FormXSCKBILLMXB" << "G3" << QStringList{"FuZhuQTY"} << "1箱1件";
+        QTest::newRow("sales lines by client") << "FormCLIENTXSCKMXB" << "G3" << all << "1箱1件|6|鱼类|A级";
+        QTest::newRow("purchase totals") << "FormStoreDoubleHZTJB" << "G3" << all << "2箱2件|6|鱼类|A级";
+        QTest::newRow("purchase lines by goods") << "FormStoreDoubleMXB" << "G3" << QStringList{"FuZhuQTY"} << "2箱2件";
+        QTest::newRow("purchase lines by vendor") << "FormVENDORCGRKMXB" << "G3" << all << "2箱2件|6|鱼类|A级";
+    }
+    void goodsColumns()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, goods);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, expected);
+        auto w = query(window);
+        w->resize(1280, 760);
+        TemplateFixture::screenshot(w.get(), window);
+        const QMap<QString, QString> titles{{"FuZhuQTY", "辅助数量"}, {"ChangDu", "长度"}, {"USERNAME1", "自定义列1"},
+                                            {"USERNAME2", "自定义列2"}, {"EMPNAME", "业务员"}};
+        const auto* model = w->DetailGrid->datasetModel();
+        for (const QString& f : fields) {
+            const int column = model->columnOf(f);
+            QVERIFY2(column >= 0, qPrintable(f));
+            QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), titles.value(f));
+        }
+        QStringList got = rows(w->result(), QStringList{"GOODSCODE"} + fields);
+        plain(got);
+        got.removeIf([&](const QString& r) { return !r.startsWith(goods + QLatin1Char('|')); });
+        QVERIFY2(!got.isEmpty(), qPrintable(window));
+        for (const QString& r : got)
+            QCOMPARE(r, goods + QLatin1Char('|') + expected);
+    }
+
+    // The transfer summary names its employee filter 经手人, the transfer detail 业务员; each
+    // filters by the bill's employee and prints under its own name.
+    void transferEmployee_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("summary") << "FormDBHZTJB" << "经手人";
+        QTest::newRow("detail") << "FormDBMXB" << "业务员";
+    }
+    void transferEmployee()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, caption);
+        auto w = query(window, {{QStringLiteral("CheckBox1"), QString()}, {QStringLiteral("Edit1"), QStringLiteral("E1")},
+                                {QStringLiteral("Edit3"), QStringLiteral("张三")}});
+        QCOMPARE(child<QCheckBox>(w.get(), "CheckBox1")->text(), caption);
+        QCOMPARE(w->result()->recordCount(), 0);   // T1 names no employee
+        QCOMPARE(w->AcReport1.variable(caption), QStringLiteral("张三"));
+        child<QCheckBox>(w.get(), "CheckBox1")->setChecked(false);
+        click(w.get(), "ToolButton5");
+        QCOMPARE(rows(w->result(), {"GOODSCODE"}), QStringList{"G3"});
     }
 
     // Stock summary: per goods, closing = opening + receipts - issues in pieces, tons and cost,
