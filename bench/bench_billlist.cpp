@@ -68,7 +68,7 @@ void side(const char* what, double client, double psql)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int heads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50000;
+    const int heads = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::sized(50000);
     bench::createDatabase(kDb);
     data(heads);
 
