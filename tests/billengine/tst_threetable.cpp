@@ -11,6 +11,7 @@
 #include "platform/PrintTemplate.h"
 #include "support/MessageRecorder.h"
 #include "TemplateFixture.h"
+#include "foundation/LookupCache.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -233,4 +234,3 @@ private slots:
 
 QTEST_MAIN(TestThreeTable)
 #include "tst_threetable.moc"
-#include "foundation/LookupCache.h"

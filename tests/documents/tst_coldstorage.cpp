@@ -6,10 +6,12 @@
 #include "documents/DocumentWindows.h"
 #include "documents/TFormQGDBILL.h"
 #include "documents/TFormQTCKBILL.h"
+#include "foundation/LookupCache.h"
 #include "masterdata/MasterDataWindows.h"
 #include "masterdata/WindowDriver.h"
 #include "masterdata/ShelfDialogs.h"
 #include "support/MessageRecorder.h"
+#include "support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -308,5 +310,3 @@ private slots:
 
 QTEST_MAIN(TestColdStorage)
 #include "tst_coldstorage.moc"
-#include "foundation/LookupCache.h"
-#include "support/WaitFor.h"

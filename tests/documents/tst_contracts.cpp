@@ -15,6 +15,7 @@
 #include "masterdata/WindowDriver.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
+#include "foundation/LookupCache.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -429,4 +430,3 @@ private slots:
 
 QTEST_MAIN(TestContracts)
 #include "tst_contracts.moc"
-#include "foundation/LookupCache.h"

@@ -16,6 +16,8 @@
 #include "masterdata/WindowDriver.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
+#include "foundation/LookupCache.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -816,5 +818,3 @@ private slots:
 
 QTEST_MAIN(TestOrderBills)
 #include "tst_orderbills.moc"
-#include "foundation/LookupCache.h"
-#include "support/WaitFor.h"

@@ -12,6 +12,7 @@
 #include "masterdata/TDLGFormGOODSDR.h"
 #include "server/ServerFixture.h"
 #include "support/MessageRecorder.h"
+#include "foundation/LookupCache.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -194,4 +195,3 @@ private slots:
 
 QTEST_MAIN(TestStocktaking)
 #include "tst_stocktaking.moc"
-#include "foundation/LookupCache.h"

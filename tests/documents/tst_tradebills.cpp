@@ -25,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include "data/LookupList.h"
+#include "foundation/LookupCache.h"
 
 #include <QKeyEvent>
 #include <QtTest>
@@ -545,4 +546,3 @@ private slots:
 
 QTEST_MAIN(TestTradeBills)
 #include "tst_tradebills.moc"
-#include "foundation/LookupCache.h"

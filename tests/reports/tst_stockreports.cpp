@@ -8,6 +8,7 @@
 #include "reports/ReportFixture.h"
 #include "reports/TFormSTORELEDGER.h"
 #include "support/MessageRecorder.h"
+#include "foundation/LookupCache.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -325,4 +326,3 @@ private slots:
 
 QTEST_MAIN(TestStockReports)
 #include "tst_stockreports.moc"
-#include "foundation/LookupCache.h"
