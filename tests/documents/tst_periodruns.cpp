@@ -181,11 +181,12 @@ private slots:
         poll.setInterval(50);
         connect(&poll, &QTimer::timeout, [&] {
             waiting = db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")).toInt();
-            if (waiting == 0)
+            Tdlgbox* box = WaitScope::current();
+            // the elapsed seconds show from the first second the run waits
+            if (waiting == 0 || !box || !box->text().contains(QStringLiteral("已用时")))
                 return;
             poll.stop();
-            if (Tdlgbox* box = WaitScope::current())
-                shown = box->text();
+            shown = box->text();
             db->exec(QStringLiteral("SELECT pg_advisory_unlock(hashtext('kv.feerun'))"));
         });
         poll.start();

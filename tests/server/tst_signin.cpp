@@ -166,7 +166,7 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO accoptions (optionname, optionvalue) VALUES ('LOGINPAUSE', '60')"));
         db->exec(QStringLiteral("SELECT * FROM set_user_password('0002', 'right')"));
         const auto later = [this](int seconds) {
-            const QString seq = QStringLiteral("dbo.") + db->scalar(QStringLiteral("SELECT kv_login_seq('0002')")).toString();
+            const QString seq = QStringLiteral("dbo.") + db->scalar(QStringLiteral("SELECT kv_login_clock('0002')")).toString();
             db->exec(QStringLiteral("SELECT setval('%1', last_value - %2) FROM %1").arg(seq).arg(qint64(seconds) * 1000));
         };
         QSqlDatabase c = nobody();
