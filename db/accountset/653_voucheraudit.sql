@@ -16,7 +16,9 @@ BEGIN
     IF who IS NULL THEN
         RAISE EXCEPTION '尚未登录，不能修改数据，请先登录' USING ERRCODE = '42501';
     END IF;
-    -- the period functions' lock first, then the vouchers in key order
+    -- the period functions' lock first, then the vouchers in key order: an edit of a voucher's
+    -- lines under way holds its head, so the audit waits for it and audits what it saved
+    PERFORM dbo.kv_need_read_committed();
     PERFORM dbo.kv_books_lock(true);
     started := dbo.kv_books_started();
     p := dbo.kv_finance_period();
@@ -33,8 +35,57 @@ BEGIN
             booked := booked + 1;
         ELSE
             BEGIN
+                -- the audit state is the server's to write (the guards let only its functions)
+                PERFORM set_config('kv.posting', 'on', true);
                 UPDATE dbo.cw_pingzhengm SET flagcheck = 1, billcheck = who WHERE billid = r.billid;
+                PERFORM set_config('kv.posting', '', true);
                 audited := audited + 1;
+            EXCEPTION WHEN raise_exception THEN
+                refused := refused + 1;
+                refusal := coalesce(refusal, SQLERRM);
+            END;
+        END IF;
+    END LOOP;
+    RETURN NEXT;
+END $$;
+
+-- 反审核: un-audits the listed vouchers one by one as cw_pingzheng_shenhe audits them: a voucher
+-- booked to the ledger or of a closed period is skipped and counted; an unaudited one is
+-- written again the same way. Used by the voucher window (one voucher) and the un-audit dialog
+-- (the unbooked vouchers of a range), which no longer write the audit state themselves.
+CREATE OR REPLACE FUNCTION cw_pingzheng_fanshenhe(p_billids text[])
+RETURNS TABLE (unaudited integer, booked integer, closed integer, refused integer, refusal varchar)
+LANGUAGE plpgsql AS $$
+DECLARE
+    who     text := dbo.kv_operator_name();
+    started boolean;
+    p       char(6);
+    r       record;
+BEGIN
+    IF who IS NULL THEN
+        RAISE EXCEPTION '尚未登录，不能修改数据，请先登录' USING ERRCODE = '42501';
+    END IF;
+    PERFORM dbo.kv_need_read_committed();
+    PERFORM dbo.kv_books_lock(true);
+    started := dbo.kv_books_started();
+    p := dbo.kv_finance_period();
+    unaudited := 0;
+    booked := 0;
+    closed := 0;
+    refused := 0;
+    FOR r IN SELECT m.billid, m.yyyymm, m.flagpost FROM dbo.cw_pingzhengm m
+              WHERE m.billid = ANY (coalesce(p_billids, '{}'))
+              ORDER BY m.billid FOR UPDATE LOOP
+        IF started AND r.yyyymm < p THEN
+            closed := closed + 1;
+        ELSIF r.flagpost = 1 THEN
+            booked := booked + 1;
+        ELSE
+            BEGIN
+                PERFORM set_config('kv.posting', 'on', true);
+                UPDATE dbo.cw_pingzhengm SET flagcheck = 0, billcheck = NULL WHERE billid = r.billid;
+                PERFORM set_config('kv.posting', '', true);
+                unaudited := unaudited + 1;
             EXCEPTION WHEN raise_exception THEN
                 refused := refused + 1;
                 refusal := coalesce(refusal, SQLERRM);
