@@ -225,6 +225,10 @@ private slots:
         const QString audited = QStringLiteral("此凭证已经审核，不能修改！");
         QTest::newRow("lines vs audit, edit first") << true << false << QStringList{kTimes100} << kAudit << QString() << QStringLiteral("3180000");
         QTest::newRow("lines vs audit, audit first") << false << false << QStringList{kTimes100} << kAudit << audited << QStringLiteral("31800");
+        // a save writes the head first: its row lock, then the books' lock of the lines
+        const QStringList save{QStringLiteral("UPDATE cw_pingzhengm SET memo = '改' WHERE billid = 'PZ000002'"), kTimes100};
+        QTest::newRow("head and lines vs audit, edit first") << true << false << save << kAudit << QString() << QStringLiteral("3180000");
+        QTest::newRow("head and lines vs audit, audit first") << false << false << save << kAudit << audited << QStringLiteral("31800");
         // to change an audited voucher's lines the clerk un-audits, edits and audits again
         const QStringList reaudit{kUnaudit, kTimes100, kAudit};
         QTest::newRow("lines vs booking, edit first") << true << true << reaudit << kBook << QString() << QStringLiteral("3180000");

@@ -154,6 +154,20 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT flagcheck || '/' || billcheck FROM cw_pingzhengm WHERE billid = 'PZ000002'")).toString(),
                  QStringLiteral("1/") + kClerk);
     }
+
+    // A statement template is enabled by the window's own write; the name it records is the
+    // session's operator's, and it stays as long as the template is enabled.
+    void statementEnabledUnderTheOperator()
+    {
+        TestDatabase db(TestDatabase::Demo);
+        const QSqlDatabase clerk = demoClerk(db);
+        db.exec(QStringLiteral("INSERT INTO storecw_lrbmbm (billid, code, billdate, yyyymm) VALUES ('T1', 'T1', '2026-12-01', '202612')"));
+        QCOMPARE(runTx(clerk, {QStringLiteral("UPDATE storecw_lrbmbm SET flagpost = 1, postman = '伪造' WHERE billid = 'T1'")}), QString());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT postman FROM storecw_lrbmbm WHERE billid = 'T1'")).toString(), kClerk);
+        QCOMPARE(runTx(clerk, {QStringLiteral("UPDATE storecw_lrbmbm SET postman = '伪造' WHERE billid = 'T1'")}),
+                 QStringLiteral("此单据已经记帐不能修改！"));
+        QCOMPARE(runTx(clerk, {QStringLiteral("UPDATE storecw_lrbmbm SET flagpost = 0 WHERE billid = 'T1'")}), QString());
+    }
 };
 
 QTEST_MAIN(TestFrozenStates)
