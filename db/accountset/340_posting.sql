@@ -105,7 +105,7 @@ BEGIN
         RETURN NEXT;
         RETURN;
     END IF;
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     BEGIN
         IF m IS NULL THEN
             PERFORM kv_refuse('单据不存在，不能记帐');
@@ -146,7 +146,7 @@ BEGIN
         returnstring00 := SQLERRM;
         flagreturn00 := 0;
     END;
-    PERFORM set_config('kv.posting', '', true);
+    PERFORM kv_posting_end();
     RETURN NEXT;
 END $$;
 
@@ -168,7 +168,7 @@ BEGIN
         RETURN NEXT;
         RETURN;
     END IF;
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     BEGIN
         IF m IS NULL THEN
             PERFORM kv_refuse('单据不存在，不能取消记帐');
@@ -267,6 +267,6 @@ BEGIN
         returnstring00 := SQLERRM;
         flagreturn := 0;
     END;
-    PERFORM set_config('kv.posting', '', true);
+    PERFORM kv_posting_end();
     RETURN NEXT;
 END $$;
