@@ -88,12 +88,12 @@ BEGIN
         PERFORM kv_refuse('此' || h.code || '订单已经中止执行了');
     END IF;
     EXECUTE format('SELECT 1 FROM dbo.%I WHERE billid = $1 ORDER BY itemno FOR UPDATE', lines) USING p_billid;
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     EXECUTE format('UPDATE dbo.%I SET sflag = 1 WHERE billid = $1', master) USING p_billid;
     EXECUTE format('UPDATE dbo.%I SET zzunitqty = greatest(coalesce(unitqty, 0) - coalesce(wcunitqty, 0), 0),
                                   zzquantity = greatest(coalesce(quantity, 0) - coalesce(wcquantity, 0), 0)
                      WHERE billid = $1', lines) USING p_billid;
-    PERFORM set_config('kv.posting', '', true);
+    PERFORM kv_posting_end();
     INSERT INTO dbo.kv_orderstop (billtable, billid, stopman) VALUES (master, p_billid, who)
     ON CONFLICT (billtable, billid) DO UPDATE SET stopman = excluded.stopman, stopdate = excluded.stopdate;
 END $$;

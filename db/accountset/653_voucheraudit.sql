@@ -36,9 +36,9 @@ BEGIN
         ELSE
             BEGIN
                 -- the audit state is the server's to write (the guards let only its functions)
-                PERFORM set_config('kv.posting', 'on', true);
+                PERFORM dbo.kv_posting_begin();
                 UPDATE dbo.cw_pingzhengm SET flagcheck = 1, billcheck = who WHERE billid = r.billid;
-                PERFORM set_config('kv.posting', '', true);
+                PERFORM dbo.kv_posting_end();
                 audited := audited + 1;
             EXCEPTION WHEN raise_exception THEN
                 refused := refused + 1;
@@ -82,9 +82,9 @@ BEGIN
             booked := booked + 1;
         ELSE
             BEGIN
-                PERFORM set_config('kv.posting', 'on', true);
+                PERFORM dbo.kv_posting_begin();
                 UPDATE dbo.cw_pingzhengm SET flagcheck = 0, billcheck = NULL WHERE billid = r.billid;
-                PERFORM set_config('kv.posting', '', true);
+                PERFORM dbo.kv_posting_end();
                 unaudited := unaudited + 1;
             EXCEPTION WHEN raise_exception THEN
                 refused := refused + 1;
