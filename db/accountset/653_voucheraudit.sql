@@ -1,10 +1,11 @@
--- 凭证审核 from the review list: audits every voucher of the list it may, one by one, under the
--- session's operator, and answers how many it audited and how many it skipped and why. A
--- voucher booked to the ledger and one of a closed period are skipped (they no longer change);
--- a voucher the guards refuse for another reason is skipped with the first such refusal. A
--- voucher audited before is audited again under the operator's name.
-CREATE OR REPLACE FUNCTION cw_pingzheng_shenhe(p_billids text[])
-RETURNS TABLE (audited integer, booked integer, closed integer, refused integer, refusal varchar)
+-- Audit and un-audit of vouchers, the only writers of their audit state and auditor: each goes
+-- through the listed vouchers one by one under the session's operator and answers how many it
+-- changed and how many it skipped and why. A voucher booked to the ledger and one of a closed
+-- period are skipped (they no longer change); a voucher the guards refuse for another reason
+-- is skipped with the first such refusal. A voucher already in the state asked for is written
+-- again (audited again under the operator's name).
+CREATE OR REPLACE FUNCTION kv_voucher_set_audit(p_billids text[], p_audit boolean)
+RETURNS TABLE (done integer, booked integer, closed integer, refused integer, refusal varchar)
 LANGUAGE plpgsql AS $$
 DECLARE
     who     text := dbo.kv_operator_name();
@@ -22,7 +23,7 @@ BEGIN
     PERFORM dbo.kv_books_lock(true);
     started := dbo.kv_books_started();
     p := dbo.kv_finance_period();
-    audited := 0;
+    done := 0;
     booked := 0;
     closed := 0;
     refused := 0;
@@ -37,9 +38,11 @@ BEGIN
             BEGIN
                 -- the audit state is the server's to write (the guards let only its functions)
                 PERFORM dbo.kv_posting_begin();
-                UPDATE dbo.cw_pingzhengm SET flagcheck = 1, billcheck = who WHERE billid = r.billid;
+                UPDATE dbo.cw_pingzhengm
+                   SET flagcheck = CASE WHEN p_audit THEN 1 ELSE 0 END, billcheck = CASE WHEN p_audit THEN who END
+                 WHERE billid = r.billid;
                 PERFORM dbo.kv_posting_end();
-                audited := audited + 1;
+                done := done + 1;
             EXCEPTION WHEN raise_exception THEN
                 refused := refused + 1;
                 refusal := coalesce(refusal, SQLERRM);
@@ -49,48 +52,13 @@ BEGIN
     RETURN NEXT;
 END $$;
 
--- 反审核: un-audits the listed vouchers one by one as cw_pingzheng_shenhe audits them: a voucher
--- booked to the ledger or of a closed period is skipped and counted; an unaudited one is
--- written again the same way. Used by the voucher window (one voucher) and the un-audit dialog
--- (the unbooked vouchers of a range), which no longer write the audit state themselves.
+-- 凭证审核: the review list (all or one) and the voucher window.
+CREATE OR REPLACE FUNCTION cw_pingzheng_shenhe(p_billids text[])
+RETURNS TABLE (audited integer, booked integer, closed integer, refused integer, refusal varchar)
+LANGUAGE sql AS $$ SELECT * FROM dbo.kv_voucher_set_audit(p_billids, true) $$;
+
+-- 反审核: the voucher window (one voucher) and the un-audit dialog (the unbooked vouchers of a
+-- range), which no longer write the audit state themselves.
 CREATE OR REPLACE FUNCTION cw_pingzheng_fanshenhe(p_billids text[])
 RETURNS TABLE (unaudited integer, booked integer, closed integer, refused integer, refusal varchar)
-LANGUAGE plpgsql AS $$
-DECLARE
-    who     text := dbo.kv_operator_name();
-    started boolean;
-    p       char(6);
-    r       record;
-BEGIN
-    IF who IS NULL THEN
-        RAISE EXCEPTION '尚未登录，不能修改数据，请先登录' USING ERRCODE = '42501';
-    END IF;
-    PERFORM dbo.kv_need_read_committed();
-    PERFORM dbo.kv_books_lock(true);
-    started := dbo.kv_books_started();
-    p := dbo.kv_finance_period();
-    unaudited := 0;
-    booked := 0;
-    closed := 0;
-    refused := 0;
-    FOR r IN SELECT m.billid, m.yyyymm, m.flagpost FROM dbo.cw_pingzhengm m
-              WHERE m.billid = ANY (coalesce(p_billids, '{}'))
-              ORDER BY m.billid FOR UPDATE LOOP
-        IF started AND r.yyyymm < p THEN
-            closed := closed + 1;
-        ELSIF r.flagpost = 1 THEN
-            booked := booked + 1;
-        ELSE
-            BEGIN
-                PERFORM dbo.kv_posting_begin();
-                UPDATE dbo.cw_pingzhengm SET flagcheck = 0, billcheck = NULL WHERE billid = r.billid;
-                PERFORM dbo.kv_posting_end();
-                unaudited := unaudited + 1;
-            EXCEPTION WHEN raise_exception THEN
-                refused := refused + 1;
-                refusal := coalesce(refusal, SQLERRM);
-            END;
-        END IF;
-    END LOOP;
-    RETURN NEXT;
-END $$;
+LANGUAGE sql AS $$ SELECT * FROM dbo.kv_voucher_set_audit(p_billids, false) $$;
