@@ -43,11 +43,12 @@ BEGIN
     RETURN new;
 END $$;
 
-CREATE TRIGGER kv_opening_guard BEFORE INSERT OR UPDATE OR DELETE ON client
-    FOR EACH ROW EXECUTE FUNCTION kv_opening_guard();
-CREATE TRIGGER kv_opening_guard BEFORE INSERT OR UPDATE OR DELETE ON vendor
-    FOR EACH ROW EXECUTE FUNCTION kv_opening_guard();
-CREATE TRIGGER kv_opening_guard BEFORE INSERT OR UPDATE OR DELETE ON bank
-    FOR EACH ROW EXECUTE FUNCTION kv_opening_guard();
-CREATE TRIGGER kv_opening_guard BEFORE INSERT OR UPDATE OR DELETE ON yunshudw
-    FOR EACH ROW EXECUTE FUNCTION kv_opening_guard();
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['client', 'vendor', 'bank', 'yunshudw'] LOOP
+        EXECUTE format('CREATE TRIGGER kv_opening_guard BEFORE INSERT OR UPDATE OR DELETE ON dbo.%I
+                        FOR EACH ROW EXECUTE FUNCTION kv_opening_guard()', t);
+    END LOOP;
+END $$;
