@@ -1,6 +1,6 @@
 // Many workstations at once: each is a connection that sends what the client sends for a bill
-// (key draws, the bill-number draw, head and lines saved in one transaction, STORE_Tally, the
-// POSTMAN write) for loose-storage inbound and outbound bills of 1 to 20 lines on shared
+// (key draws, the bill-number draw, head and lines saved in one transaction, STORE_Tally, which
+// writes the poster itself) for loose-storage inbound and outbound bills of 1 to 20 lines on shared
 // clients, goods and slots, while the fee run runs beside them. A transaction the server
 // aborts for a deadlock or a serialization failure is repeated, as the client does.
 // Prints bills per second, deadlocks, repeats, failures left to the user, p50/p99 per bill and
@@ -181,9 +181,8 @@ void workstation(const Shape& shape, int ws, int bills, Tally& t)
                 db.rollback();
                 return false;
             });
-            bool posted = false;
             if (saved)
-                posted = withRepeats(t, [&](QSqlError& e) {
+                withRepeats(t, [&](QSqlError& e) {
                     ProcResult r;
                     if (!call(db, QStringLiteral("STORE_Tally"), {billid, master}, r, e))
                         return false;
@@ -192,10 +191,6 @@ void workstation(const Shape& shape, int ws, int bills, Tally& t)
                         std::fprintf(stderr, "%s\n", qPrintable(r.text(QStringLiteral("returnstring00"))));
                     }
                     return true;
-                });
-            if (posted)
-                withRepeats(t, [&](QSqlError& e) {
-                    return run(q, QStringLiteral("UPDATE %1 SET postman = ? WHERE billid = ?").arg(master.toLower()), {name, billid}, e);
                 });
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             ++t.bills;

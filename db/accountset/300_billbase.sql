@@ -207,9 +207,20 @@ BEGIN
                       AND c.xid = pg_catalog.pg_current_xact_id_if_assigned());
 END $$;
 
+-- Posting, auditing and booking lock a bill's head and then read its lines in statements of
+-- their own, so that they see what an edit they waited for committed. Only READ COMMITTED
+-- gives each statement a fresh snapshot; in a transaction with one snapshot they would read
+-- the lines as they were before the wait.
+CREATE OR REPLACE FUNCTION kv_need_read_committed() RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF current_setting('transaction_isolation') <> 'read committed' THEN
+        RAISE EXCEPTION '记帐、审核与登帐只能在读已提交（read committed）的事务中进行' USING ERRCODE = '25000';
+    END IF;
+END $$;
+
 -- Guard of the master tables: a posted bill is neither changed nor deleted, and FLAGPOST is
--- written only by posting. Changing the poster's name and the stop mark of a posted order are
--- allowed (the client writes them after posting and when it stops an order).
+-- written only by posting. Nothing of a posted head changes outside the server's functions:
+-- posting writes the poster's name, stop_order the stop mark of an order.
 CREATE OR REPLACE FUNCTION kv_bill_guard_master() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF kv_in_posting() THEN
@@ -232,14 +243,18 @@ BEGIN
        OR new.postyyyymm IS DISTINCT FROM old.postyyyymm THEN
         RAISE EXCEPTION '记帐标志只能由记帐与取消记帐改变' USING ERRCODE = 'P0001';
     END IF;
-    IF old.flagpost = 1 AND (to_jsonb(new) - '{postman,sflag}'::text[]) <> (to_jsonb(old) - '{postman,sflag}'::text[]) THEN
+    IF old.flagpost = 1 AND to_jsonb(new) <> to_jsonb(old) THEN
         RAISE EXCEPTION '此单据已经记帐不能修改！' USING ERRCODE = 'P0001';
     END IF;
     RETURN new;
 END $$;
 
--- Guard of the lines and fee lines: none is added, changed or removed on a posted bill, except
--- the stopped quantities of a posted order. One trigger function per master table, made by
+-- Guard of the lines and fee lines: none is added, changed or removed on a posted bill. The
+-- head row is read FOR SHARE, and held until the transaction ends: a posting locks the head FOR
+-- UPDATE before it reads the lines, so it waits for an edit begun before it and then books the
+-- lines as that edit left them, and an edit begun during a posting waits for it and then finds
+-- the bill posted. (KEY SHARE would not do: a server function that writes the head with a
+-- plain UPDATE takes only NO KEY UPDATE, which passes it.) One trigger function per master table, made by
 -- kv_guard_lines, so that its look-up of the master row keeps its plan (a statement built at
 -- every row would be planned at every row a workstation saves).
 CREATE OR REPLACE FUNCTION kv_guard_lines(p_lines text, p_master text) RETURNS void LANGUAGE plpgsql AS $body$
@@ -253,14 +268,13 @@ BEGIN
             IF kv_in_posting() THEN
                 RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
             END IF;
-            IF TG_OP = 'UPDATE' AND (to_jsonb(new) - '{zzunitqty,zzquantity}'::text[])
-                                    = (to_jsonb(old) - '{zzunitqty,zzquantity}'::text[]) THEN
+            IF TG_OP = 'UPDATE' AND to_jsonb(new) = to_jsonb(old) THEN
                 RETURN new;
             END IF;
             FOR id IN SELECT DISTINCT x FROM unnest(CASE TG_OP WHEN 'INSERT' THEN ARRAY[new.billid]
                                                               WHEN 'DELETE' THEN ARRAY[old.billid]
-                                                              ELSE ARRAY[old.billid, new.billid] END) x LOOP
-                SELECT m.flagpost INTO posted FROM dbo.%I m WHERE m.billid = id;
+                                                              ELSE ARRAY[old.billid, new.billid] END) x ORDER BY x LOOP
+                SELECT m.flagpost INTO posted FROM dbo.%I m WHERE m.billid = id FOR SHARE;
                 IF posted = 1 THEN
                     RAISE EXCEPTION '%%', CASE TG_OP WHEN 'DELETE' THEN '此单据已经记帐不能删除！'
                                                     ELSE '此单据已经记帐不能修改！' END USING ERRCODE = 'P0001';

@@ -74,11 +74,15 @@ END $$;
 -- that is no bill master table, the row NULL for a bill that does not exist.
 -- Lock order of everything that books (see db/README.md): the period lock (shared here, the
 -- period runs take it alone), the bill's master row, the batches by id, the balance rows by key.
+-- The master row is locked before anything of the bill is read: an edit of its head or lines
+-- (whose guard holds the head FOR SHARE) either commits first and is booked, or waits and then
+-- finds the bill posted. The row returned is the one the lock got, never an older version.
 CREATE OR REPLACE FUNCTION kv_lock_bill(p_billid text, p_tablename text, OUT k billkind, OUT m jsonb)
 LANGUAGE plpgsql AS $$
 BEGIN
     SELECT * INTO k FROM dbo.billkind WHERE mastertable = lower(trim(coalesce(p_tablename, '')));
     IF k.mastertable IS NOT NULL THEN
+        PERFORM kv_need_read_committed();
         PERFORM pg_advisory_xact_lock_shared(hashtext('kv.stockperiod'));
         EXECUTE format('SELECT to_jsonb(m) FROM dbo.%I m WHERE billid = $1 FOR UPDATE', k.mastertable) INTO m USING p_billid;
     END IF;
@@ -252,8 +256,10 @@ BEGIN
             IF to_regprocedure('kv_unpost_' || k.handler || '(jsonb,billkind)') IS NOT NULL THEN
                 EXECUTE format('SELECT kv_unpost_%s($1, $2)', k.handler) USING m, k;
             END IF;
-            EXECUTE format('UPDATE dbo.%I SET flagpost = 0, postdate = NULL, postyyyymm = NULL, postseq = NULL
-                             WHERE billid = $1', k.mastertable) USING p_billid;
+            -- the name is the session's operator's, as after posting
+            EXECUTE format('UPDATE dbo.%I SET flagpost = 0, postdate = NULL, postyyyymm = NULL, postseq = NULL,
+                                          postman = coalesce($2, postman)
+                             WHERE billid = $1', k.mastertable) USING p_billid, kv_operator_name(NULL);
             returnstring00 := '本次取消记帐成功';
             flagreturn := 2;
         END IF;

@@ -52,17 +52,32 @@ BEGIN
     PERFORM kv_delta(m, k, p_orderlines, 'itemno', trim(l.reitemno), 'wcquantity', weight);
 END $$;
 
+-- Who stopped an order and when (written by stop_order only).
+CREATE TABLE kv_orderstop (
+    billtable varchar(40) NOT NULL,
+    billid    varchar(20) NOT NULL,
+    stopman   varchar(50),
+    stopdate  timestamp NOT NULL DEFAULT localtimestamp,
+    PRIMARY KEY (billtable, billid)
+);
+
 -- Stops an order: SFLAG 1 and the unexecuted rest of every line recorded as stopped, in one
--- transaction. A stopped order offers no open lines and can no longer be executed.
+-- transaction, under the session's operator (kv_orderstop). A stopped order offers no open
+-- lines and can no longer be executed. Posted or not: the stop does not look at the posting
+-- state, but it is the only way the stop mark and the stopped quantities of a posted order
+-- change. The head is locked, then the lines in key order, as the postings that execute them
+-- lock them.
 CREATE OR REPLACE FUNCTION stop_order(p_tablename text, p_billid text) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     master text := lower(trim(coalesce(p_tablename, '')));
+    who    text := kv_operator_name();
     lines  text;
     h      record;
 BEGIN
     IF master NOT IN ('storexsddm', 'storecgddm') THEN
         PERFORM kv_refuse('不能终止：' || coalesce(p_tablename, '') || '不是订单表');
     END IF;
+    PERFORM kv_need_read_committed();
     lines := (SELECT b.linestable FROM dbo.billkind b WHERE b.mastertable = master);
     EXECUTE format('SELECT code, coalesce(sflag, 0) AS sflag FROM dbo.%I WHERE billid = $1 FOR UPDATE', master)
        INTO h USING p_billid;
@@ -72,10 +87,15 @@ BEGIN
     IF h.sflag = 1 THEN
         PERFORM kv_refuse('此' || h.code || '订单已经中止执行了');
     END IF;
+    EXECUTE format('SELECT 1 FROM dbo.%I WHERE billid = $1 ORDER BY itemno FOR UPDATE', lines) USING p_billid;
+    PERFORM kv_posting_begin();
     EXECUTE format('UPDATE dbo.%I SET sflag = 1 WHERE billid = $1', master) USING p_billid;
     EXECUTE format('UPDATE dbo.%I SET zzunitqty = greatest(coalesce(unitqty, 0) - coalesce(wcunitqty, 0), 0),
                                   zzquantity = greatest(coalesce(quantity, 0) - coalesce(wcquantity, 0), 0)
                      WHERE billid = $1', lines) USING p_billid;
+    PERFORM kv_posting_end();
+    INSERT INTO dbo.kv_orderstop (billtable, billid, stopman) VALUES (master, p_billid, who)
+    ON CONFLICT (billtable, billid) DO UPDATE SET stopman = excluded.stopman, stopdate = excluded.stopdate;
 END $$;
 
 -- The open lines of a party's posted, unstopped orders, as the order-line dialogs list them.

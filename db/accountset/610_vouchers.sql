@@ -4,7 +4,13 @@
 --     transaction commits (heads and lines may be written in any order before);
 --   * a line carries an amount on one side only, and only on a detail subject;
 --   * an audited voucher (flagcheck 1) keeps its head and lines; only un-audit changes it;
---     a voucher posted to the ledger (flagpost 1) is not even un-audited;
+--     a voucher posted to the ledger (flagpost 1) is not even un-audited; the audit state and
+--     the auditor's name change only through cw_pingzheng_shenhe and cw_pingzheng_fanshenhe
+--     (or in the owner's session);
+--   * a line written holds its voucher's head FOR SHARE (after the books' lock, shared) until
+--     the transaction ends, so auditing and booking, which lock the head FOR UPDATE, wait for
+--     the edit and then see it, and an edit begun during them waits and then finds the voucher
+--     audited;
 --   * the sequence number (credno) is unique within the period, the voucher number (credcode)
 --     within the period and voucher word; a workstation saving a number another one saved
 --     meanwhile waits for it and is refused with "凭证号已经存在" / "凭证序号已经存在".
@@ -152,17 +158,18 @@ BEGIN
     IF TG_OP = 'INSERT' THEN
         new.flagcheck := 0;
         new.billcheck := NULL;
-    ELSIF old.flagcheck = 1 THEN
-        -- only un-audit (flagcheck back to 0) and a new auditor's name, nothing else
-        IF new.flagcheck = 1 AND (to_jsonb(new) - 'billcheck') <> (to_jsonb(old) - 'billcheck') THEN
+    ELSE
+        IF old.flagpost = 1 AND new.flagcheck IS DISTINCT FROM old.flagcheck THEN
+            RAISE EXCEPTION '此凭证已经登帐，不能反审核' USING ERRCODE = 'P0001';
+        END IF;
+        -- an audited voucher: nothing but its audit state, and that only as below
+        IF old.flagcheck = 1 AND (to_jsonb(new) - '{flagcheck,billcheck}'::text[]) <> (to_jsonb(old) - '{flagcheck,billcheck}'::text[]) THEN
             RAISE EXCEPTION '此凭证已经审核，不能修改！' USING ERRCODE = 'P0001';
         END IF;
-        IF new.flagcheck <> 1 AND (to_jsonb(new) - '{flagcheck,billcheck}'::text[]) <> (to_jsonb(old) - '{flagcheck,billcheck}'::text[]) THEN
-            RAISE EXCEPTION '此凭证已经审核，不能修改！' USING ERRCODE = 'P0001';
+        -- audit and un-audit record the session's operator; the set-up scripts may write it
+        IF (new.flagcheck, new.billcheck) IS DISTINCT FROM (old.flagcheck, old.billcheck) AND NOT kv_owner_session() THEN
+            RAISE EXCEPTION '凭证的审核与审核人只能由审核与反审核改变' USING ERRCODE = 'P0001';
         END IF;
-    END IF;
-    IF TG_OP = 'UPDATE' AND old.flagpost = 1 AND new.flagcheck IS DISTINCT FROM old.flagcheck THEN
-        RAISE EXCEPTION '此凭证已经登帐，不能反审核' USING ERRCODE = 'P0001';
     END IF;
     IF TG_OP = 'INSERT' OR new.credno <> old.credno OR new.credcode <> old.credcode
        OR new.credtypeid <> old.credtypeid OR new.yyyymm <> old.yyyymm THEN
@@ -181,18 +188,22 @@ END $$;
 CREATE TRIGGER kv_check_voucher BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengm
     FOR EACH ROW EXECUTE FUNCTION kv_voucher_guard_head();
 
--- Line guard: no line of an audited voucher changes; lines use detail subjects.
+-- Line guard: no line of an audited voucher changes; lines use detail subjects. The head is
+-- held FOR SHARE, after the books' lock (shared), in the order the audit and booking take them.
 CREATE OR REPLACE FUNCTION kv_voucher_guard_lines() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
-    id text;
+    id      text;
+    audited smallint;
 BEGIN
     IF kv_in_posting() THEN
         RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
     END IF;
+    PERFORM kv_books_lock(true);
     FOR id IN SELECT DISTINCT x FROM unnest(CASE TG_OP WHEN 'INSERT' THEN ARRAY[new.billid]
                                                       WHEN 'DELETE' THEN ARRAY[old.billid]
-                                                      ELSE ARRAY[old.billid, new.billid] END) x LOOP
-        IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE billid = id AND flagcheck = 1) THEN
+                                                      ELSE ARRAY[old.billid, new.billid] END) x ORDER BY x LOOP
+        SELECT m.flagcheck INTO audited FROM dbo.cw_pingzhengm m WHERE m.billid = id FOR SHARE;
+        IF audited = 1 THEN
             RAISE EXCEPTION '%', CASE TG_OP WHEN 'DELETE' THEN '此凭证已经审核，不能删除！'
                                             ELSE '此凭证已经审核，不能修改！' END USING ERRCODE = 'P0001';
         END IF;

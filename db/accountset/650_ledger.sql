@@ -91,11 +91,14 @@ BEGIN
     PERFORM kv_posting_end();
 END $$;
 
--- The current finance period after the checks every period function makes.
+-- The current finance period after the checks every period function makes. Booking locks
+-- the vouchers' heads before it reads their lines (an edit of them holds the head), so it needs
+-- the fresh snapshot of each statement.
 CREATE OR REPLACE FUNCTION kv_open_period(p_yyyymm text, p_refusal text) RETURNS char(6) LANGUAGE plpgsql AS $$
 DECLARE
     p char(6);
 BEGIN
+    PERFORM kv_need_read_committed();
     PERFORM kv_books_lock();
     IF NOT kv_books_started() THEN
         RAISE EXCEPTION '%', p_refusal USING ERRCODE = 'P0001';

@@ -1,10 +1,11 @@
--- 凭证审核 from the review list: audits every voucher of the list it may, one by one, under the
--- session's operator, and answers how many it audited and how many it skipped and why. A
--- voucher booked to the ledger and one of a closed period are skipped (they no longer change);
--- a voucher the guards refuse for another reason is skipped with the first such refusal. A
--- voucher audited before is audited again under the operator's name.
-CREATE OR REPLACE FUNCTION cw_pingzheng_shenhe(p_billids text[])
-RETURNS TABLE (audited integer, booked integer, closed integer, refused integer, refusal varchar)
+-- Audit and un-audit of vouchers, the only writers of their audit state and auditor: each goes
+-- through the listed vouchers one by one under the session's operator and answers how many it
+-- changed and how many it skipped and why. A voucher booked to the ledger and one of a closed
+-- period are skipped (they no longer change); a voucher the guards refuse for another reason
+-- is skipped with the first such refusal. A voucher already in the state asked for is written
+-- again (audited again under the operator's name).
+CREATE OR REPLACE FUNCTION kv_voucher_set_audit(p_billids text[], p_audit boolean)
+RETURNS TABLE (done integer, booked integer, closed integer, refused integer, refusal varchar)
 LANGUAGE plpgsql AS $$
 DECLARE
     who     text := dbo.kv_operator_name();
@@ -16,11 +17,13 @@ BEGIN
     IF who IS NULL THEN
         RAISE EXCEPTION '尚未登录，不能修改数据，请先登录' USING ERRCODE = '42501';
     END IF;
-    -- the period functions' lock first, then the vouchers in key order
+    -- the period functions' lock first, then the vouchers in key order: an edit of a voucher's
+    -- lines under way holds its head, so the audit waits for it and audits what it saved
+    PERFORM dbo.kv_need_read_committed();
     PERFORM dbo.kv_books_lock(true);
     started := dbo.kv_books_started();
     p := dbo.kv_finance_period();
-    audited := 0;
+    done := 0;
     booked := 0;
     closed := 0;
     refused := 0;
@@ -33,8 +36,13 @@ BEGIN
             booked := booked + 1;
         ELSE
             BEGIN
-                UPDATE dbo.cw_pingzhengm SET flagcheck = 1, billcheck = who WHERE billid = r.billid;
-                audited := audited + 1;
+                -- the audit state is the server's to write (the guards let only its functions)
+                PERFORM dbo.kv_posting_begin();
+                UPDATE dbo.cw_pingzhengm
+                   SET flagcheck = CASE WHEN p_audit THEN 1 ELSE 0 END, billcheck = CASE WHEN p_audit THEN who END
+                 WHERE billid = r.billid;
+                PERFORM dbo.kv_posting_end();
+                done := done + 1;
             EXCEPTION WHEN raise_exception THEN
                 refused := refused + 1;
                 refusal := coalesce(refusal, SQLERRM);
@@ -43,3 +51,14 @@ BEGIN
     END LOOP;
     RETURN NEXT;
 END $$;
+
+-- 凭证审核: the review list (all or one) and the voucher window.
+CREATE OR REPLACE FUNCTION cw_pingzheng_shenhe(p_billids text[])
+RETURNS TABLE (audited integer, booked integer, closed integer, refused integer, refusal varchar)
+LANGUAGE sql AS $$ SELECT * FROM dbo.kv_voucher_set_audit(p_billids, true) $$;
+
+-- 反审核: the voucher window (one voucher) and the un-audit dialog (the unbooked vouchers of a
+-- range), which no longer write the audit state themselves.
+CREATE OR REPLACE FUNCTION cw_pingzheng_fanshenhe(p_billids text[])
+RETURNS TABLE (unaudited integer, booked integer, closed integer, refused integer, refusal varchar)
+LANGUAGE sql AS $$ SELECT * FROM dbo.kv_voucher_set_audit(p_billids, false) $$;

@@ -53,7 +53,9 @@ CREATE TABLE kv_statementd (
 );
 
 -- An enabled template or statement (flagpost 1) keeps its head and lines (the bill guard of
--- the lines); only disabling it and the server's own generation and recalculation change it.
+-- the lines), the name of who enabled it included; only disabling it and the server's own
+-- generation and recalculation change it. Who enabled it is the session's operator, whatever
+-- the window sends (in the owner's session, what it sends).
 CREATE OR REPLACE FUNCTION kv_statement_guard_head() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF kv_in_posting() THEN
@@ -62,9 +64,13 @@ BEGIN
     IF TG_OP = 'DELETE' AND old.flagpost = 1 THEN
         RAISE EXCEPTION '此单据已经记帐不能删除！' USING ERRCODE = 'P0001';
     END IF;
-    IF TG_OP = 'UPDATE' AND old.flagpost = 1 AND new.flagpost = 1
-       AND (to_jsonb(new) - 'postman') <> (to_jsonb(old) - 'postman') THEN
+    IF TG_OP = 'UPDATE' AND old.flagpost = 1 AND new.flagpost = 1 AND to_jsonb(new) <> to_jsonb(old) THEN
         RAISE EXCEPTION '此单据已经记帐不能修改！' USING ERRCODE = 'P0001';
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        IF new.flagpost = 1 AND (TG_OP = 'INSERT' OR old.flagpost IS DISTINCT FROM 1) THEN
+            new.postman := kv_operator_name(new.postman);
+        END IF;
     END IF;
     RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
 END $$;

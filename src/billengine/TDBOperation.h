@@ -230,7 +230,7 @@ private:
     void deleteBill(bool three);
     void navigate(void (TDBOperation::*step)(Dataset*), bool single);
     void post(bool undo, bool single);
-    void recordPostman(const QString& billId, bool single);
+    void rereadPostedHead(const QString& billId);
     bool onDuplicateKey(Dataset& ds);
     bool runFind(bool receiptsPaymentsInvoices);
     void loadSourceBills(Dataset* head, Dataset* lines, const QString& function, const QString& partnerId, int mode,

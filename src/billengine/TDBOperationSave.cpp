@@ -294,7 +294,7 @@ void TDBOperation::post(bool undo, bool single)
     }
     switch (code) {
     case 2:
-        recordPostman(billId, single);
+        rereadPostedHead(billId);
         TAccessDialog::InfoBox(undo ? BillTexts::unPosted() : BillTexts::posted());
         break;
     case 1:
@@ -308,28 +308,14 @@ void TDBOperation::post(bool undo, bool single)
     }
 }
 
-void TDBOperation::recordPostman(const QString& billId, bool single)
+void TDBOperation::rereadPostedHead(const QString& billId)
 {
-    // The server has just written the head (flag, period, maybe POSTMAN itself): read it again
-    // so that the write below changes POSTMAN alone, against the values now on the server.
-    // only the posted head is read again, not the whole list
+    // The server wrote the head (flag, period and POSTMAN, the session's operator): show it as
+    // it is now. Only the posted head is read again, not the whole list.
     const bool current = mDataSet && mDataSet->isOpen() && mDataSet->recNo() >= 0
                          && mDataSet->value(QStringLiteral("BILLID")).toString() == billId;
-    if (current ? !m_db.SafeRefreshRow(mDataSet)
-                : !DataSetRefresh(mDataSet) || !mDataSet->locate(QStringLiteral("BILLID"), billId))
-        return;
-    Field* postman = mDataSet->findField(QStringLiteral("POSTMAN"));
-    if (!postman || postman->asString() == USERNAME)
-        return;
-    if (!DataSetEdit(mDataSet))
-        return;
-    postman->setValue(USERNAME);
-    if (!DataSetPost(mDataSet)) {
-        DataSetCancel(mDataSet);
-        return;
-    }
-    const bool saved = single ? SaveSingleDataSet(mDataSet) : SaveMasterDetail();
-    // a refused write (shown by the apply) must not stay behind as an edit of a posted bill
-    if (!saved)
-        dropPendingEdits({mDataSet}, billId);
+    if (current)
+        m_db.SafeRefreshRow(mDataSet);
+    else if (DataSetRefresh(mDataSet))
+        mDataSet->locate(QStringLiteral("BILLID"), billId);
 }

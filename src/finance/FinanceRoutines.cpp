@@ -2,6 +2,8 @@
 
 #include "data/Dataset.h"
 #include "data/ServerProc.h"
+#include "data/SqlError.h"
+#include "data/SqlUtil.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -88,4 +90,50 @@ bool LookupSubject(const QString& code, const QSqlDatabase& db)
         return false;
     const ProcResult r = callProc(QStringLiteral("kv_subject_by_code"), {code.trimmed()}, db);
     return r.ok && r.hasRow() && r.toInt(QStringLiteral("detailflag")) == 1;
+}
+
+namespace {
+VoucherAuditOutcome auditCall(const QString& function, const QString& doneColumn, const QStringList& billIds, const QSqlDatabase& db)
+{
+    const ProcResult r = callProc(function, {pgArrayText(billIds)}, db);
+    if (!r.ok)
+        throw SqlError(r.error);
+    return {.done = r.toInt(doneColumn), .booked = r.toInt(QStringLiteral("booked")), .closed = r.toInt(QStringLiteral("closed")),
+            .refused = r.toInt(QStringLiteral("refused")), .refusal = r.text(QStringLiteral("refusal"))};
+}
+} // namespace
+
+VoucherAuditOutcome AuditVouchers(const QStringList& billIds, const QSqlDatabase& db)
+{
+    return auditCall(QStringLiteral("cw_pingzheng_shenhe"), QStringLiteral("audited"), billIds, db);
+}
+
+VoucherAuditOutcome UnauditVouchers(const QStringList& billIds, const QSqlDatabase& db)
+{
+    return auditCall(QStringLiteral("cw_pingzheng_fanshenhe"), QStringLiteral("unaudited"), billIds, db);
+}
+
+QString VoucherAuditOutcome::oneRefusal(bool audit) const
+{
+    if (booked > 0)
+        return audit ? QStringLiteral("此凭证已经登帐，不能审核") : QStringLiteral("此凭证已经登帐，不能反审核");
+    if (closed > 0)
+        return audit ? QStringLiteral("此凭证所在的会计期间已经结账，不能审核") : QStringLiteral("此凭证所在的会计期间已经结账，不能反审核");
+    return refused > 0 ? refusal : QString();
+}
+
+QString VoucherAuditOutcome::summary(bool audit) const
+{
+    QStringList why;
+    if (booked > 0)
+        why << QStringLiteral("已登帐%1张").arg(booked);
+    if (closed > 0)
+        why << QStringLiteral("所在会计期间已结账%1张").arg(closed);
+    if (refused > 0)
+        why << QStringLiteral("%1张：%2").arg(refused).arg(refusal);
+    return QStringLiteral("已%1%2张凭证，跳过%3张（%4）。")
+        .arg(audit ? QStringLiteral("审核") : QStringLiteral("反审核"))
+        .arg(done)
+        .arg(skipped())
+        .arg(why.join(QStringLiteral("；")));
 }

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 class Dataset;
 class QWidget;
@@ -37,6 +38,25 @@ struct VoucherNumberCheck
 VoucherNumberCheck CheckVoucherNumber(Dataset& voucher, const QSqlDatabase& db = QSqlDatabase::database());
 // True when the code names an existing detail subject (one voucher lines may use).
 bool LookupSubject(const QString& code, const QSqlDatabase& db = QSqlDatabase::database());
+
+// What the server did with a list of vouchers to audit or un-audit: it writes the audit state
+// under the session's operator and skips what may no longer change.
+struct VoucherAuditOutcome
+{
+    int done = 0;      // audited, or un-audited
+    int booked = 0;    // skipped: booked to the ledger
+    int closed = 0;    // skipped: their period is closed
+    int refused = 0;   // skipped: refused by the server for another reason
+    QString refusal;   // the first such reason
+    int skipped() const { return booked + closed + refused; }
+    // Why one voucher was skipped (empty when it was not), for the windows that act on one.
+    QString oneRefusal(bool audit) const;
+    // The vouchers done and skipped with the reasons, for the windows that act on a list.
+    QString summary(bool audit) const;
+};
+// cw_pingzheng_shenhe / cw_pingzheng_fanshenhe; a failing call throws SqlError.
+VoucherAuditOutcome AuditVouchers(const QStringList& billIds, const QSqlDatabase& db = QSqlDatabase::database());
+VoucherAuditOutcome UnauditVouchers(const QStringList& billIds, const QSqlDatabase& db = QSqlDatabase::database());
 
 // The days of a finance period 'YYYYMM' (both invalid when the text is no period). A voucher's
 // date lies in its period.

@@ -4,6 +4,7 @@
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
+#include "finance/FinanceRoutines.h"
 #include "foundation/WindowFactory.h"
 
 #include <QButtonGroup>
@@ -166,15 +167,26 @@ void TDLGFormCW_FanShenHe::Confirm()
 {
     const QString p = QString::number(wwDBSpinEditBeginYYYY->value())
                       + QString::number(wwDBSpinBeginMM->value()).rightJustified(2, QLatin1Char('0'));
+    // the unbooked vouchers of the range, un-audited by the server (which alone writes the
+    // audit state)
     QSqlQuery q;
-    q.prepare(QStringLiteral("update CW_PingZhengM set FlagCheck = 0, BILLCheck = NULL where COALESCE(FlagPost,0) = 0 "
-                             "AND BILLDate >= :d and YYYYMM = :p and CredNO >= :from and CredNO <= :to"));
+    q.prepare(QStringLiteral("select BILLID from CW_PingZhengM where COALESCE(FlagPost,0) = 0 "
+                             "AND BILLDate >= :d and YYYYMM = :p and CredNO >= :from and CredNO <= :to order by BILLID"));
     q.bindValue(QStringLiteral(":d"), DateTimePicker21->date());
     q.bindValue(QStringLiteral(":p"), p);
     q.bindValue(QStringLiteral(":from"), wwDBSpinEdit1->value());
     q.bindValue(QStringLiteral(":to"), wwDBSpinEdit2->value());
     if (!q.exec())
         throw SqlError(q.lastError());
+    QStringList ids;
+    while (q.next())
+        ids << q.value(0).toString();
+    const VoucherAuditOutcome done = UnauditVouchers(ids);
+    if (done.skipped() > 0) {
+        TAccessDialog::InfoBox(done.summary(false));
+        accept();
+        return;
+    }
     TAccessDialog::InfoBox(QStringLiteral("反审核完毕"));
     accept();
 }

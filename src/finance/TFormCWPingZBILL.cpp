@@ -286,16 +286,15 @@ void TFormCWPingZBILL::BalanceOnLine()
 
 void TFormCWPingZBILL::setAudit(bool audited)
 {
-    qryMaster->edit();
-    qryMaster->setValue(QStringLiteral("FLAGCheck"), audited ? 1 : 0);
-    qryMaster->setValue(QStringLiteral("BillCheck"), audited ? QVariant(SysInfo.UserName) : QVariant());
-    qryMaster->post();
-    // the head alone, at once
-    if (!DBOperation1->SaveSingleDataSet(qryMaster)) {
-        qryMaster->cancelUpdates();
-        Abort();
-    }
+    // the server writes the audit state and the auditor (the session's operator); the head is
+    // then shown as it keeps it
+    const QStringList ids{qryMaster->value(QStringLiteral("BILLID")).toString()};
+    const VoucherAuditOutcome done = audited ? AuditVouchers(ids, DBOperation1->connection())
+                                             : UnauditVouchers(ids, DBOperation1->connection());
+    qryMaster->refreshRow();
     DBOperation1->SetControlsState();
+    if (const QString why = done.oneRefusal(audited); !why.isEmpty())
+        Refuse(why);
 }
 
 void TFormCWPingZBILL::AuditVoucher()

@@ -5,9 +5,6 @@
 #include "data/Dataset.h"
 #include "data/DatasetRows.h"
 #include "data/SilentAbort.h"
-#include "data/ServerProc.h"
-#include "data/SqlError.h"
-#include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
 #include "data/ToolButtons.h"
 #include "finance/FinanceRoutines.h"
@@ -270,17 +267,6 @@ void TFormVoucherList::FindVouchers()
     AQryMaster->open();
 }
 
-TFormVoucherList::AuditOutcome TFormVoucherList::audit(const QStringList& billIds)
-{
-    // the server audits under the session's operator and skips what may no longer change
-    const ProcResult r = callProc(QStringLiteral("cw_pingzheng_shenhe"), {pgArrayText(billIds)});
-    if (!r.ok)
-        throw SqlError(r.error);
-    return {.audited = r.toInt(QStringLiteral("audited")), .booked = r.toInt(QStringLiteral("booked")),
-            .closed = r.toInt(QStringLiteral("closed")), .refused = r.toInt(QStringLiteral("refused")),
-            .refusal = r.text(QStringLiteral("refusal"))};
-}
-
 void TFormVoucherList::AuditAll()
 {
     if (!AQryMaster->isOpen())
@@ -291,33 +277,20 @@ void TFormVoucherList::AuditAll()
         if (!ids.contains(id))
             ids << id;
     }
-    const AuditOutcome done = audit(ids);
+    const VoucherAuditOutcome done = AuditVouchers(ids);
     AQryMaster->refresh();
-    const int skipped = done.booked + done.closed + done.refused;
-    if (skipped == 0)
-        return;
-    QStringList why;
-    if (done.booked > 0)
-        why << QStringLiteral("已登帐%1张").arg(done.booked);
-    if (done.closed > 0)
-        why << QStringLiteral("所在会计期间已结账%1张").arg(done.closed);
-    if (done.refused > 0)
-        why << QStringLiteral("%1张：%2").arg(done.refused).arg(done.refusal);
-    TAccessDialog::InfoBox(QStringLiteral("已审核%1张凭证，跳过%2张（%3）。").arg(done.audited).arg(skipped).arg(why.join(QStringLiteral("；"))));
+    if (done.skipped() > 0)
+        TAccessDialog::InfoBox(done.summary(true));
 }
 
 void TFormVoucherList::AuditOne()
 {
     if (!AQryMaster->isOpen() || AQryMaster->isEmpty())
         return;
-    const AuditOutcome done = audit({AQryMaster->value(QStringLiteral("BILLID")).toString()});
+    const VoucherAuditOutcome done = AuditVouchers({AQryMaster->value(QStringLiteral("BILLID")).toString()});
     AQryMaster->refresh();
-    if (done.booked > 0)
-        TAccessDialog::WarningBox(QStringLiteral("此凭证已经登帐，不能审核"));
-    else if (done.closed > 0)
-        TAccessDialog::WarningBox(QStringLiteral("此凭证所在的会计期间已经结账，不能审核"));
-    else if (done.refused > 0)
-        TAccessDialog::WarningBox(done.refusal);
+    if (const QString why = done.oneRefusal(true); !why.isEmpty())
+        TAccessDialog::WarningBox(why);
 }
 
 void TFormVoucherList::ShowVoucher()

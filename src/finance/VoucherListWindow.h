@@ -59,15 +59,6 @@ public:
     virtual void ExportRows();     // ToolButton3 导出数据
 
 private:
-    struct AuditOutcome
-    {
-        int audited = 0;
-        int booked = 0;    // skipped: booked to the ledger
-        int closed = 0;    // skipped: their period is closed
-        int refused = 0;   // skipped: refused by the server for another reason
-        QString refusal;   // the first such reason
-    };
-    AuditOutcome audit(const QStringList& billIds);
     // The window's template with the listed rows and the filter's variables.
     void prepareReport(ReportPrinter& printer) const;
     QString periodText() const;

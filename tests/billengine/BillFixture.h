@@ -46,7 +46,7 @@ inline void createSchema(TestDatabase& db)
         QStringLiteral("CREATE TABLE kvtest.tally_calls (billid varchar(20), tablename varchar(30), undo boolean)"),
         QStringLiteral("CREATE TABLE kvtest.tally_answer (billid varchar(20) PRIMARY KEY, code integer, "
                        "text varchar(60), fail boolean NOT NULL DEFAULT false, postman varchar(50))"),
-        // the server refuses any change to a posted head but its posting user, and its delete
+        // the server refuses any change to a posted head, and its delete
         QStringLiteral(
             "CREATE FUNCTION kvtest.tstbillm_guard() RETURNS trigger LANGUAGE plpgsql AS $$ "
             "BEGIN "
@@ -54,8 +54,7 @@ inline void createSchema(TestDatabase& db)
             "    IF old.flagpost = 1 THEN RAISE EXCEPTION '已记帐单据不能删除'; END IF; "
             "    RETURN old; "
             "  END IF; "
-            "  IF old.flagpost = 1 AND new.flagpost = 1 "
-            "     AND (to_jsonb(new) - 'postman') IS DISTINCT FROM (to_jsonb(old) - 'postman') THEN "
+            "  IF old.flagpost = 1 AND new.flagpost = 1 AND to_jsonb(new) IS DISTINCT FROM to_jsonb(old) THEN "
             "    RAISE EXCEPTION '已记帐单据不能修改'; "
             "  END IF; "
             "  INSERT INTO kvtest.head_writes VALUES (new.billid, new.postman); "

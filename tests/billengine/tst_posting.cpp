@@ -47,31 +47,8 @@ private slots:
                                 "kvtest.tally_calls, kvtest.tally_answer"));
     }
 
+    // The server writes the head, the poster's name included; the engine only reads it again.
     void postAndUnPost()
-    {
-        storeBill(*db, QStringLiteral("B1"), QStringLiteral("TS-X-0001"), {{QStringLiteral("G01"), QStringLiteral("S1")}});
-        MessageRecorder boxes;
-        BillWindow w;
-        w.click(QStringLiteral("ToolButton1"));
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("本次记帐成功")});
-        QCOMPARE(boxes.boxes().first().icon, QMessageBox::Information);
-        QCOMPARE(text(QStringLiteral("SELECT tablename FROM kvtest.tally_calls")), QStringLiteral("TSTBILLM"));
-        QCOMPARE(text(QStringLiteral("SELECT flagpost || '/' || postman FROM tstbillm")), QStringLiteral("1/") + kUser);
-        // the server's write, then the engine's one write of POSTMAN alone
-        QCOMPARE(headWrites(), 2);
-        QCOMPARE(w.qryMaster->value(QStringLiteral("FLAGPOST")).toInt(), 1);
-        QCOMPARE(w.qryMaster->value(QStringLiteral("POSTMAN")).toString(), kUser);
-        QVERIFY(!w.engine->NeedSaveFlag);
-
-        boxes.clear();
-        w.engine->USERNAME = QStringLiteral("李四");
-        w.click(QStringLiteral("ToolButton2"));
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("本次取消记帐成功")});
-        QCOMPARE(text(QStringLiteral("SELECT flagpost || '/' || postman FROM tstbillm")), QStringLiteral("0/李四"));
-        QCOMPARE(w.qryMaster->value(QStringLiteral("FLAGPOST")).toInt(), 0);
-    }
-
-    void postmanWrittenByTheServerIsNotWrittenAgain()
     {
         storeBill(*db, QStringLiteral("B1"), QStringLiteral("TS-X-0001"), {{QStringLiteral("G01"), QStringLiteral("S1")}});
         db->exec(QStringLiteral("INSERT INTO kvtest.tally_answer (billid, postman) VALUES ('B1', ?)"), {kUser});
@@ -79,8 +56,23 @@ private slots:
         BillWindow w;
         w.click(QStringLiteral("ToolButton1"));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("本次记帐成功")});
+        QCOMPARE(boxes.boxes().first().icon, QMessageBox::Information);
+        QCOMPARE(text(QStringLiteral("SELECT tablename FROM kvtest.tally_calls")), QStringLiteral("TSTBILLM"));
+        QCOMPARE(text(QStringLiteral("SELECT flagpost || '/' || postman FROM tstbillm")), QStringLiteral("1/") + kUser);
         QCOMPARE(headWrites(), 1);
+        QCOMPARE(w.qryMaster->value(QStringLiteral("FLAGPOST")).toInt(), 1);
         QCOMPARE(w.qryMaster->value(QStringLiteral("POSTMAN")).toString(), kUser);
+        QVERIFY(!w.engine->NeedSaveFlag);
+
+        boxes.clear();
+        db->exec(QStringLiteral("UPDATE kvtest.tally_answer SET postman = '李四'"));
+        w.click(QStringLiteral("ToolButton2"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("本次取消记帐成功")});
+        QCOMPARE(text(QStringLiteral("SELECT flagpost || '/' || postman FROM tstbillm")), QStringLiteral("0/李四"));
+        QCOMPARE(headWrites(), 2);
+        QCOMPARE(w.qryMaster->value(QStringLiteral("FLAGPOST")).toInt(), 0);
+        QCOMPARE(w.qryMaster->value(QStringLiteral("POSTMAN")).toString(), QStringLiteral("李四"));
+        QVERIFY(!w.qryMaster->isEditing());
     }
 
     void serverAnswers_data()
@@ -313,6 +305,7 @@ private slots:
     void twoWorkstationsPostTheSameBill()
     {
         storeBill(*db, QStringLiteral("B1"), QStringLiteral("TS-X-0001"), {{QStringLiteral("G01"), QStringLiteral("S1")}});
+        db->exec(QStringLiteral("INSERT INTO kvtest.tally_answer (billid, postman) VALUES ('B1', ?)"), {kUser});
         MessageRecorder boxes;
         BillWindow w1;
         BillWindow w2(BillWindow::ThreeTable, QStringLiteral("ws2"));

@@ -100,10 +100,12 @@ private slots:
                                    << QStringLiteral("此凭证已经审核，不能修改！");
         QTest::newRow("delete") << QStringLiteral("DELETE FROM cw_pingzhengm WHERE billid = 'PZ000001'")
                                 << QStringLiteral("此凭证已经审核，不能删除！");
-        QTest::newRow("audited again by another") << QStringLiteral("UPDATE cw_pingzhengm SET billcheck = '张会计' WHERE billid = 'PZ000001'")
-                                                  << QString();
-        QTest::newRow("un-audit") << QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 0, billcheck = NULL WHERE billid = 'PZ000001'")
-                                  << QString();
+        // the audit state moves only through the audit and un-audit functions
+        QTest::newRow("auditor renamed") << QStringLiteral("UPDATE cw_pingzhengm SET billcheck = '张会计' WHERE billid = 'PZ000001'")
+                                         << QStringLiteral("凭证的审核与审核人只能由审核与反审核改变");
+        QTest::newRow("un-audit written") << QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 0, billcheck = NULL WHERE billid = 'PZ000001'")
+                                          << QStringLiteral("凭证的审核与审核人只能由审核与反审核改变");
+        QTest::newRow("un-audit by the server") << QStringLiteral("SELECT * FROM cw_pingzheng_fanshenhe('{PZ000001}')") << QString();
     }
     void auditedVoucherStays()
     {

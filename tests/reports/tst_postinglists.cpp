@@ -47,7 +47,6 @@ private slots:
         QCOMPARE(post(QStringLiteral("STOREQGDM"), QStringLiteral("IN1")).code, 2);
         coldOut(*db, QStringLiteral("OUT1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10, QString()}});
         QCOMPARE(post(QStringLiteral("STOREQTCKM"), QStringLiteral("OUT1")).code, 2);
-        db->exec(QStringLiteral("UPDATE storeqgdm SET postman = '管理员' WHERE billid = 'IN1'"));
         open();
     }
     void cleanupTestCase() { close(); }
@@ -76,7 +75,7 @@ private slots:
         QCOMPARE(dm->Lookups->Look_CLIENT->recordCount(), 2);
         QCOMPARE(column(w->ADOStoredProc1, QStringLiteral("BILLTYPE")), (QStringList{"201", "201", "202"}));
         QCOMPARE(w->ADOStoredProc1->valueAt(1, QStringLiteral("OLDBILLCODE")).toString(), QStringLiteral("OLD-1"));
-        QCOMPARE(w->ADOStoredProc1->valueAt(1, QStringLiteral("POSTMAN")).toString(), QStringLiteral("管理员"));
+        QCOMPARE(w->ADOStoredProc1->valueAt(1, QStringLiteral("POSTMAN")).toString(), QStringLiteral("系统管理员"));
 
         periods->setCurrentIndex(1);
         click(w.get(), "ToolButton5");

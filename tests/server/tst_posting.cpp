@@ -154,11 +154,15 @@ private slots:
             "DELETE FROM storeqgdd WHERE billid = 'B1'",
             "INSERT INTO storeqgdd (billid, itemno, goodsid, unitqty) VALUES ('B1', 'X', 'G1', 1)",
             "DELETE FROM storeqgds WHERE billid = 'B1'",
+            // the poster's name is posting's, the stopped quantities stop_order's
+            "UPDATE storeqgdm SET postman = '张三' WHERE billid = 'B1'",
+            "UPDATE storeqgdm SET sflag = 1 WHERE billid = 'B1'",
+            "UPDATE storeqgdd SET zzunitqty = 1 WHERE billid = 'B1'",
         };
         for (const char* sql : refused)
-            QVERIFY_THROWS_EXCEPTION(std::runtime_error, db.exec(QString::fromLatin1(sql)));
-        // the poster's name is written by the client after posting
-        db.exec(QStringLiteral("UPDATE storeqgdm SET postman = '张三' WHERE billid = 'B1'"));
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, db.exec(QString::fromUtf8(sql)));
+        // posting wrote the session's operator
+        QCOMPARE(db.scalar(QStringLiteral("SELECT postman FROM storeqgdm WHERE billid = 'B1'")).toString(), QStringLiteral("系统管理员"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storeqgdd")).toInt(), 1);
 
         // an open bill: FLAGPOST is written by posting only, lines go with their master
