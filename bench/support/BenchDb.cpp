@@ -17,12 +17,12 @@ QString socketDir()
 }
 } // namespace
 
-QSqlDatabase connect(const QString& connectionName, const QString& database)
+QSqlDatabase connect(const QString& connectionName, const QString& database, const QString& user)
 {
     QSqlDatabase db = connectionName.isEmpty() ? QSqlDatabase::addDatabase(QStringLiteral("QPSQL"))
                                                : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     db.setHostName(socketDir());
-    db.setUserName(QStringLiteral("postgres"));
+    db.setUserName(user);
     db.setDatabaseName(database);
     if (!db.open()) {
         std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));

@@ -103,6 +103,7 @@ BEGIN
     END IF;
     PERFORM set_config('kv.posting', 'on', true);
     BEGIN
+        PERFORM kv_require_right('post', k.mastertable, 'KV001');
         IF m IS NULL THEN
             PERFORM kv_refuse('单据不存在，不能记帐');
         END IF;
@@ -166,6 +167,7 @@ BEGIN
     END IF;
     PERFORM set_config('kv.posting', 'on', true);
     BEGIN
+        PERFORM kv_require_right('unpost', k.mastertable, 'KV001');
         IF m IS NULL THEN
             PERFORM kv_refuse('单据不存在，不能取消记帐');
         END IF;

@@ -16,6 +16,7 @@ BEGIN
     IF who IS NULL THEN
         RAISE EXCEPTION '尚未登录，不能修改数据，请先登录' USING ERRCODE = '42501';
     END IF;
+    PERFORM dbo.kv_require_right('audit', 'cw_pingzhengm');
     -- the period functions' lock first, then the vouchers in key order
     PERFORM dbo.kv_books_lock(true);
     started := dbo.kv_books_started();

@@ -75,6 +75,8 @@ TFormVoucherList::TFormVoucherList(Kind kind, const WindowArgs& args, QWidget* p
     const bool review = kind == Review;
     setObjectName(review ? QStringLiteral("FormCW_PingZhengSH") : QStringLiteral("FormCW_PingZhengCZ"));
     setWindowTitle(review ? QStringLiteral("凭证审核") : QStringLiteral("凭证查找"));
+    // the report windows' toolbar names: ToolButton1 closes, ToolButton8 prints
+    setProperty("reportWindow", true);
 
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
@@ -87,8 +89,8 @@ TFormVoucherList::TFormVoucherList(Kind kind, const WindowArgs& args, QWidget* p
     };
     add("ToolButton5", QStringLiteral("查找"), &TFormVoucherList::FindVouchers);
     if (review) {
-        add("ToolButton4", QStringLiteral("成批审核"), &TFormVoucherList::AuditAll);
-        add("ToolButton6", QStringLiteral("单个审核"), &TFormVoucherList::AuditOne);
+        guardedBy(add("ToolButton4", QStringLiteral("成批审核"), &TFormVoucherList::AuditAll), "J");
+        guardedBy(add("ToolButton6", QStringLiteral("单个审核"), &TFormVoucherList::AuditOne), "J");
         add("ToolButton12", QStringLiteral("显示凭证"), &TFormVoucherList::ShowVoucher);
     } else {
         add("ToolButton4", QStringLiteral("显示凭证"), &TFormVoucherList::ShowVoucher);
@@ -276,6 +278,7 @@ TFormVoucherList::AuditOutcome TFormVoucherList::audit(const QStringList& billId
 
 void TFormVoucherList::AuditAll()
 {
+    requireRight({QStringLiteral("ToolButton4")});
     if (!AQryMaster->isOpen())
         return;
     QStringList ids;
@@ -301,6 +304,7 @@ void TFormVoucherList::AuditAll()
 
 void TFormVoucherList::AuditOne()
 {
+    requireRight({QStringLiteral("ToolButton6")});
     if (!AQryMaster->isOpen() || AQryMaster->isEmpty())
         return;
     const AuditOutcome done = audit({AQryMaster->value(QStringLiteral("BILLID")).toString()});

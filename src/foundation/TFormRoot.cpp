@@ -1,6 +1,8 @@
 #include "foundation/TFormRoot.h"
 
+#include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "foundation/BillTexts.h"
 #include "foundation/TFrmMain.h"
 #include "foundation/TWindowBar.h"
 #include "foundation/TZentakADOSecurity.h"
@@ -34,6 +36,18 @@ void TFormRoot::FormShow()
 {
     if (security())
         security()->ApplySecurity(this);
+}
+
+void TFormRoot::requireRight(const QStringList& components) const
+{
+    if (!security())
+        return;
+    const QSet<QString> denied = security()->DeniedComponents(objectName());
+    for (const QString& c : components)
+        if (denied.contains(c)) {
+            TAccessDialog::WarningBox(BillTexts::noRight());
+            Abort();
+        }
 }
 
 void TFormRoot::showEvent(QShowEvent* e)
