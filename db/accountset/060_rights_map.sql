@@ -17,23 +17,22 @@
 --   target  the table written (bills: the master table), 'stock' or 'books' for the runs
 --   cols    for edit only: the row counts only for updates of these columns
 --   admin   only the administrator (operator 0001) may, even with the right granted
+-- A row names its catalogue entry by key, so that the check is one look-up of the operator's
+-- rights row per entry; an entry removed from the catalogue takes its rows along.
 CREATE TABLE kv_rightmap (
-    id            serial PRIMARY KEY,
-    control_owner varchar(60) NOT NULL,
-    control_name  varchar(60) NOT NULL,
-    action        text NOT NULL,
-    target        text NOT NULL,
-    cols          text[],
-    admin         boolean NOT NULL DEFAULT false,
-    UNIQUE (control_owner, control_name, action, target)
+    function_id varchar(10) NOT NULL REFERENCES functionm (function_id) ON DELETE CASCADE ON UPDATE CASCADE,
+    action      text NOT NULL,
+    target      text NOT NULL,
+    cols        text[],
+    admin       boolean NOT NULL DEFAULT false,
+    PRIMARY KEY (target, action, function_id)
 );
-CREATE INDEX kv_rightmap_target ON kv_rightmap (target, action);
 
 -- Bill and code-table windows with the table they write; the rows their toolbar buttons have
 -- in the catalogue map onto it. Posting and its cancellation are the audit and un-audit of
 -- the voucher window; windows without posting have no such rows.
-INSERT INTO kv_rightmap (control_owner, control_name, action, target)
-SELECT f.control_owner, f.control_name,
+INSERT INTO kv_rightmap (function_id, action, target)
+SELECT f.function_id,
        CASE c.verb WHEN 'post' THEN w.post WHEN 'unpost' THEN w.unpost ELSE c.verb END, w.tbl
   FROM dbo.functionm f
   JOIN (VALUES
@@ -103,8 +102,8 @@ SELECT f.control_owner, f.control_name,
    AND (c.verb NOT IN ('post', 'unpost') OR w.post IS NOT NULL);
 
 -- Components of their own, and the main menu's commands that are the action itself.
-INSERT INTO kv_rightmap (control_owner, control_name, action, target, cols, admin)
-SELECT f.control_owner, f.control_name, r.action, r.target, r.cols, r.admin
+INSERT INTO kv_rightmap (function_id, action, target, cols, admin)
+SELECT f.function_id, r.action, r.target, r.cols, r.admin
   FROM dbo.functionm f
   JOIN (VALUES
     -- the material list (fee lines) of a contract or transfer bill: its own right and the edit
@@ -144,6 +143,7 @@ SELECT f.control_owner, f.control_name, r.action, r.target, r.cols, r.admin
     ('FrmMain', 'N22', 'feerun', 'stock', NULL, false)
   ) r (owner, control, action, target, cols, admin) ON r.owner = f.control_owner AND r.control = f.control_name
  WHERE f.program_name = 'KELVORA';
+ANALYZE kv_rightmap;
 
 -- Why the session may not do the action on the target, NULL when it may: nobody logged in, or
 -- one of the action's catalogue rows withdrawn from the operator, or an administrator's action
@@ -151,34 +151,30 @@ SELECT f.control_owner, f.control_name, r.action, r.target, r.cols, r.admin
 CREATE OR REPLACE FUNCTION kv_right_refusal(p_action text, p_target text, p_cols text[] DEFAULT NULL)
 RETURNS text LANGUAGE plpgsql STABLE AS $$
 DECLARE
-    u text;
+    u text := dbo.kv_session_user();
 BEGIN
-    IF dbo.kv_owner_session() THEN
-        RETURN NULL;
-    END IF;
-    u := dbo.kv_session_user();
     IF u IS NULL THEN
-        RETURN '尚未登录，不能修改数据，请先登录';
+        RETURN CASE WHEN dbo.kv_owner_session() THEN NULL ELSE '尚未登录，不能修改数据，请先登录' END;
     END IF;
     IF EXISTS (SELECT 1 FROM dbo.kv_rightmap r
+                 LEFT JOIN dbo.security s ON s.userid = u AND s.function_id = r.function_id
                 WHERE r.target = p_target AND r.action = p_action AND r.cols IS NOT DISTINCT FROM p_cols
-                  AND ((r.admin AND u <> '0001')
-                       OR EXISTS (SELECT 1 FROM dbo.functionm f JOIN dbo.security s ON s.function_id = f.function_id
-                                   WHERE f.control_owner = r.control_owner AND f.program_name = 'KELVORA'
-                                     AND f.control_name = r.control_name AND s.userid = u AND s.canaccess = 0))) THEN
+                  AND (s.canaccess = 0 OR (r.admin AND u <> '0001')))
+       AND NOT dbo.kv_owner_session() THEN
         RETURN '您无此操作权限，请对本用户进行授权';
     END IF;
     RETURN NULL;
 END $$;
 
--- The entry check of an owner function. Posting passes KV001, so that its refusal is its
--- answer (flagreturn 0 and the text) like every other reason not to post.
+-- The entry check of an owner function. Posting passes KV001, so that a withdrawn right is its
+-- answer (flagreturn 0 and the text) like every other reason not to post; a session nobody
+-- logged in on is an error wherever it calls.
 CREATE OR REPLACE FUNCTION kv_require_right(p_action text, p_target text, p_errcode text DEFAULT '42501')
 RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     why text := dbo.kv_right_refusal(p_action, p_target);
 BEGIN
     IF why IS NOT NULL THEN
-        RAISE EXCEPTION '%', why USING ERRCODE = p_errcode;
+        RAISE EXCEPTION '%', why USING ERRCODE = CASE WHEN dbo.kv_session_user() IS NULL THEN '42501' ELSE p_errcode END;
     END IF;
 END $$;
