@@ -101,7 +101,7 @@ BEGIN
         RETURN NEXT;
         RETURN;
     END IF;
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     BEGIN
         PERFORM kv_require_right('post', k.mastertable, 'KV001');
         IF m IS NULL THEN
@@ -143,7 +143,7 @@ BEGIN
         returnstring00 := SQLERRM;
         flagreturn00 := 0;
     END;
-    PERFORM set_config('kv.posting', '', true);
+    PERFORM kv_posting_end();
     RETURN NEXT;
 END $$;
 
@@ -165,7 +165,7 @@ BEGIN
         RETURN NEXT;
         RETURN;
     END IF;
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     BEGIN
         PERFORM kv_require_right('unpost', k.mastertable, 'KV001');
         IF m IS NULL THEN
@@ -263,6 +263,6 @@ BEGIN
         returnstring00 := SQLERRM;
         flagreturn := 0;
     END;
-    PERFORM set_config('kv.posting', '', true);
+    PERFORM kv_posting_end();
     RETURN NEXT;
 END $$;
