@@ -10,7 +10,10 @@
 // dealing in 8 of 40 goods (so every goods is shared by 12 clients), stored on 20 shelf slots
 // of two stores, every client holding each of its goods on 4 slots. The case "narrow" runs the
 // earlier shape instead (4 clients, 6 goods, 8 slots, every client holding every goods on every
-// slot), where most outbound bills queue on the same few batches; "nofee" runs no fee run beside.
+// slot), where most outbound bills queue on the same few batches; "nofee" runs no fee run beside;
+// "operator" has the workstations log in as the program's do, with the workstations' role and
+// signed in as operator 0001, so that the server checks the operator's login and rights on
+// each statement and posting (else they are the cluster's superuser, whom nothing checks).
 // Numbers among the cases pick the workstation counts (default 1 4 16).
 #include "data/ServerProc.h"
 #include "support/BenchDb.h"
@@ -111,12 +114,30 @@ QString key(const QSqlDatabase& db, const QString& table)
     return callProc(QStringLiteral("GETKEYVALUE"), {table}, db).text(QStringLiteral("r_keyvalue"));
 }
 
+bool asOperator = false;
+
 void workstation(const Shape& shape, int ws, int bills, Tally& t)
 {
     const QString name = QStringLiteral("ws%1").arg(ws);
     {
-        QSqlDatabase db = bench::connect(name, kDatabase);
+        QSqlDatabase db = bench::connect(name, kDatabase, asOperator ? QStringLiteral("kv_workstation") : QStringLiteral("postgres"));
         QSqlQuery q(db);
+        if (asOperator) {
+            // what the login records for the session, written on a connection that may
+            QSqlQuery pid(db);
+            pid.exec(QStringLiteral("SELECT pg_backend_pid()"));
+            pid.next();
+            {
+                QSqlDatabase admin = bench::connect(name + QStringLiteral("_login"), kDatabase);
+                bench::exec(QStringLiteral("INSERT INTO kv_session (pid, backend_start, userid) SELECT pid, backend_start, '0001' "
+                                           "FROM pg_stat_activity WHERE pid = %1 ON CONFLICT (pid) DO UPDATE SET "
+                                           "backend_start = excluded.backend_start, userid = excluded.userid")
+                                .arg(pid.value(0).toInt()),
+                            admin);
+                admin.close();
+            }
+            QSqlDatabase::removeDatabase(name + QStringLiteral("_login"));
+        }
         std::mt19937 rnd(1000 + ws);
         for (int b = 0; b < bills; ++b) {
             const auto start = std::chrono::steady_clock::now();
@@ -295,6 +316,7 @@ int main(int argc, char** argv)
     const QStringList cases = app.arguments().mid(1);
     const Shape& shape = cases.contains(QStringLiteral("narrow")) ? kNarrow : kWide;
     const bool feeBeside = !cases.contains(QStringLiteral("nofee"));
+    asOperator = cases.contains(QStringLiteral("operator"));
     std::vector<int> counts;
     for (const QString& c : cases)
         if (c.toInt() > 0)
@@ -304,8 +326,9 @@ int main(int argc, char** argv)
     const int bills = bench::sized(kBillsPerWorkstation, 5);
     int failed = 0;
     setUp(shape);
-    std::printf("%s shape: %d clients, %d goods, %d slots, %d opening batches\n", &shape == &kNarrow ? "narrow" : "wide",
-                shape.clients, shape.goods, shape.slotCount(), shape.clients * shape.goodsPerClient * shape.slotsPerGoods);
+    std::printf("%s shape: %d clients, %d goods, %d slots, %d opening batches%s\n", &shape == &kNarrow ? "narrow" : "wide",
+                shape.clients, shape.goods, shape.slotCount(), shape.clients * shape.goodsPerClient * shape.slotsPerGoods,
+                asOperator ? ", workstations signed in as operator 0001" : "");
     std::printf("%-14s %8s %8s %10s %8s %8s %9s %9s %9s\n", "workstations", "bills", "bills/s", "deadlocks", "repeats", "failed",
                 "p50 ms", "p99 ms", "srv ms/b");
     double one = 0;

@@ -36,12 +36,12 @@ int rounds(int n)
     return smoke() ? std::min(n, 1) : n;
 }
 
-QSqlDatabase connect(const QString& connectionName, const QString& database)
+QSqlDatabase connect(const QString& connectionName, const QString& database, const QString& user)
 {
     QSqlDatabase db = connectionName.isEmpty() ? QSqlDatabase::addDatabase(QStringLiteral("QPSQL"))
                                                : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     db.setHostName(socketDir());
-    db.setUserName(QStringLiteral("postgres"));
+    db.setUserName(user);
     db.setDatabaseName(database);
     if (!db.open()) {
         std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));

@@ -11,8 +11,8 @@
 namespace bench {
 // Creates the database from the schema template (or the demo template) and opens it.
 QSqlDatabase createDatabase(const QString& name, bool demo = false);
-// A second connection to the same database.
-QSqlDatabase connect(const QString& connectionName, const QString& database);
+// A second connection to the same database, as the cluster's superuser or the given role.
+QSqlDatabase connect(const QString& connectionName, const QString& database, const QString& user = QStringLiteral("postgres"));
 // Runs a statement; exits with a message on failure.
 void exec(const QString& sql, const QSqlDatabase& db = QSqlDatabase::database());
 // The first value a statement answers; exits with a message on failure.

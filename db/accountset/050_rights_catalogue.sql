@@ -27,10 +27,16 @@ BEGIN
 END $$;
 
 -- The guarded components of a window by its kind of template:
---   bill    new, edit, delete (E), post (J), cancel posting (C), print (P), print layout (X), export (D)
---   codes   new, edit, delete (E), print (P), print layout (X), export (D)
---   report  the report toolbar: print (P), print layout and column settings (X), export (D)
---   plain   the window only (its menu item)
+--   bill        goods-line, money-line and statement bills and the voucher: new, edit, delete (E),
+--               post (J, its button and its shortcut's action), cancel posting (C), print (P),
+--               print layout (X, the menu item 设置打印格式), the template's export button (D)
+--   bill3       bills with fee lines: as bill, without the shortcut's action and the export
+--   money       the bills on the single-table and money-line roots: new, edit, delete (E), post
+--               (J), cancel posting (C), and their own print (P), export (D), print layout (X)
+--   codes       new, edit, delete (E), print (P), print layout (X), export (D)
+--   report      the report toolbar: print (P), print layout (X), export (D)
+--   reportcols  the same with the column settings (X)
+--   plain       the window only (its menu item); its components, if any, in the list below
 CREATE OR REPLACE FUNCTION kv_catalogue_window(p_window text, p_menu_item text, p_kind text)
 RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
@@ -38,14 +44,16 @@ DECLARE
 BEGIN
     FOR c IN
         SELECT * FROM (VALUES
-            ('ToolButtonNEW', 'E', '新增', 'bill,codes'), ('ToolButtonEDIT', 'E', '修改', 'bill,codes'),
-            ('ToolButtonDELETE', 'E', '删除', 'bill,codes'), ('ToolButton1', 'J', '记帐', 'bill'),
-            ('ActionAccount', 'J', '记帐', 'bill'), ('ToolButton2', 'C', '取消记帐', 'bill'),
-            ('ToolButtonPRINT', 'P', '打印', 'bill,codes'), ('ToolButtonPrintStyle', 'X', '打印格式', 'bill,codes'),
-            ('ToolButtonDataTo', 'D', '导出数据', 'bill,codes'),
-            -- the report windows' toolbar: print, print layout, export, column settings
-            ('ToolButton8', 'P', '打印', 'report'), ('ToolButton2', 'X', '打印格式', 'report'),
-            ('ToolButton3', 'D', '导出数据', 'report'), ('TBsetbillcol', 'X', '设置列', 'report')) v (name, kind, descr, templates)
+            ('ToolButtonNEW', 'E', '新增', 'bill,bill3,money,codes'), ('ToolButtonEDIT', 'E', '修改', 'bill,bill3,money,codes'),
+            ('ToolButtonDELETE', 'E', '删除', 'bill,bill3,money,codes'), ('ToolButton1', 'J', '记帐', 'bill,bill3,money'),
+            ('ActionAccount', 'J', '记帐', 'bill,money'), ('ToolButton2', 'C', '取消记帐', 'bill,bill3,money'),
+            ('ToolButtonPRINT', 'P', '打印', 'bill,bill3,codes'), ('N1', 'X', '打印格式', 'bill,bill3'),
+            ('ToolButtonPrintStyle', 'X', '打印格式', 'codes'), ('ToolButtonDataTo', 'D', '导出数据', 'bill,codes'),
+            ('ToolButton28', 'P', '打印', 'money'), ('ToolButton29', 'D', '导出数据', 'money'),
+            ('ToolButton30', 'X', '打印格式', 'money'),
+            ('ToolButton8', 'P', '打印', 'report,reportcols'), ('ToolButton2', 'X', '打印格式', 'report,reportcols'),
+            ('ToolButton3', 'D', '导出数据', 'report,reportcols'), ('TBsetbillcol', 'X', '设置列', 'reportcols')
+        ) v (name, kind, descr, templates)
         WHERE p_kind = ANY (string_to_array(v.templates, ','))
     LOOP
         PERFORM kv_catalogue(p_window, c.name, c.kind, c.descr, 'FrmMain', p_menu_item);
@@ -201,26 +209,26 @@ END $$;
 DO $$ BEGIN
 PERFORM kv_catalogue_window(w.win, w.item, w.kind)
   FROM (VALUES
-    ('FormBCCKBILL', 'N40', 'bill'),
-    ('FormBCHYBILL', 'N16', 'bill'),
-    ('FormBCRKBILL', 'N36', 'bill'),
-    ('FormCGRKBILL', 'N52', 'bill'),
-    ('FormCKDBBILL', 'N61', 'bill'),
+    ('FormBCCKBILL', 'N40', 'bill3'),
+    ('FormBCHYBILL', 'N16', 'bill3'),
+    ('FormBCRKBILL', 'N36', 'bill3'),
+    ('FormCGRKBILL', 'N52', 'bill3'),
+    ('FormCKDBBILL', 'N61', 'bill3'),
     ('FormCKPDBILL', 'N41', 'bill'),
     ('FormCSHBILL', NULL, 'bill'),
-    ('FormQGDBILL', 'N170', 'bill'),
-    ('FormQTCKBILL', 'N55', 'bill'),
-    ('FormXSCKBILL', 'N27', 'bill'),
-    ('FormZCHYBILL', 'N43', 'bill'),
+    ('FormQGDBILL', 'N170', 'bill3'),
+    ('FormQTCKBILL', 'N55', 'bill3'),
+    ('FormXSCKBILL', 'N27', 'bill3'),
+    ('FormZCHYBILL', 'N43', 'bill3'),
     ('FormXSSKBILL', 'N66', 'bill'),
     ('FormCGFKBILL', 'N53', 'bill'),
     ('FormXSFPBILL', 'N124', 'bill'),
     ('FormCGFPBILL', 'N113', 'bill'),
-    ('FormStoreFYKZBILL', 'N147', 'bill'),
-    ('FormStoreDouble2005', 'N146', 'bill'),
-    ('FormSKDBILL', 'N81', 'bill'),
-    ('FormMOVEBILL', 'N145', 'bill'),
-    ('FormYunFeiFKBILL', NULL, 'bill'),
+    ('FormStoreFYKZBILL', 'N147', 'money'),
+    ('FormStoreDouble2005', 'N146', 'money'),
+    ('FormSKDBILL', 'N81', 'money'),
+    ('FormMOVEBILL', 'N145', 'money'),
+    ('FormYunFeiFKBILL', NULL, 'money'),
     ('FormCGDDBILL', NULL, 'bill'),
     ('FormCGTHBILL', NULL, 'bill'),
     ('FormJGDBILL', NULL, 'bill'),
@@ -236,9 +244,9 @@ PERFORM kv_catalogue_window(w.win, w.item, w.kind)
     ('FormClient', 'N32', 'codes'),
     ('FormEMPLOY', 'N34', 'codes'),
     ('FormEMPTYPE', 'N39', 'codes'),
-    ('FormGOODS', 'N23', 'bill'),
-    ('FormGoodsPrice', NULL, 'codes'),
-    ('FormGoodsPriceBATCH', NULL, 'codes'),
+    ('FormGOODS', 'N23', 'codes'),
+    ('FormGoodsPrice', NULL, 'plain'),
+    ('FormGoodsPriceBATCH', NULL, 'plain'),
     ('FormGoodsType', NULL, 'codes'),
     ('FormGoodsTypeDJ', 'N220', 'codes'),
     ('FormHUOJIA', 'N85', 'codes'),
@@ -246,49 +254,49 @@ PERFORM kv_catalogue_window(w.win, w.item, w.kind)
     ('FormOUTTYPE', 'N143', 'codes'),
     ('FormPAYTYPE', 'N141', 'codes'),
     ('FormSTORE', 'N10', 'codes'),
-    ('FormSTOREHUOJIA', 'N78', 'codes'),
+    ('FormSTOREHUOJIA', 'N78', 'plain'),
     ('FormUNIT', 'N24', 'codes'),
     ('FormUSERS', 'N7', 'codes'),
     ('FormVENDOR', 'N50', 'codes'),
     ('FormYunShuDW', NULL, 'codes'),
     ('FormZaFeiDJ', 'N30', 'codes'),
     ('FormUSERSSecurity', 'N97', 'codes'),
-    ('FormLengCangJiFeiLog', 'N115', 'report'),
-    ('FormSTORELEDGER', 'N4', 'report'),
+    ('FormLengCangJiFeiLog', 'N115', 'plain'),
+    ('FormSTORELEDGER', 'N4', 'reportcols'),
     ('FormSTORELEDGERHUOJIA', 'N162', 'report'),
-    ('FormSTORELEDGER_QTY', 'N4', 'report'),
-    ('FormYYYYMMBILLCX', NULL, 'report'),
+    ('FormSTORELEDGER_QTY', 'N4', 'reportcols'),
+    ('FormYYYYMMBILLCX', NULL, 'plain'),
     ('FormCGHZB', 'N73', 'report'),
-    ('FormCGMXB', 'N71', 'report'),
-    ('FormCKHZTJB', NULL, 'report'),
+    ('FormCGMXB', 'N71', 'reportcols'),
+    ('FormCKHZTJB', NULL, 'reportcols'),
     ('FormCLIENTXSCKHZTJB', NULL, 'report'),
     ('FormCLIENTXSCKMLR', NULL, 'report'),
-    ('FormCLIENTXSCKMXB', NULL, 'report'),
-    ('FormCLIENTXSDDMXB', NULL, 'report'),
-    ('FormCRKMXB', 'N129', 'report'),
-    ('FormDBHZTJB', NULL, 'report'),
-    ('FormDBMXB', NULL, 'report'),
-    ('FormGOODSXSDDMXB', NULL, 'report'),
-    ('FormPDHZTJB', NULL, 'report'),
-    ('FormPDMXB', NULL, 'report'),
-    ('FormRKHZTJB', NULL, 'report'),
-    ('FormRKMXB', NULL, 'report'),
-    ('FormStoreDoubleHZTJB', NULL, 'report'),
+    ('FormCLIENTXSCKMXB', NULL, 'reportcols'),
+    ('FormCLIENTXSDDMXB', NULL, 'reportcols'),
+    ('FormCRKMXB', 'N129', 'reportcols'),
+    ('FormDBHZTJB', NULL, 'reportcols'),
+    ('FormDBMXB', NULL, 'reportcols'),
+    ('FormGOODSXSDDMXB', NULL, 'reportcols'),
+    ('FormPDHZTJB', NULL, 'reportcols'),
+    ('FormPDMXB', NULL, 'reportcols'),
+    ('FormRKHZTJB', NULL, 'reportcols'),
+    ('FormRKMXB', NULL, 'reportcols'),
+    ('FormStoreDoubleHZTJB', NULL, 'reportcols'),
     ('FormStoreDoubleMXB', NULL, 'report'),
-    ('FormSTOREHZB', 'N83', 'report'),
-    ('FormSTOREMXB', 'N84', 'report'),
-    ('FormVENDORCGRKMXB', NULL, 'report'),
-    ('FormXSCKBILLHZTJB', NULL, 'report'),
+    ('FormSTOREHZB', 'N83', 'reportcols'),
+    ('FormSTOREMXB', 'N84', 'reportcols'),
+    ('FormVENDORCGRKMXB', NULL, 'reportcols'),
+    ('FormXSCKBILLHZTJB', NULL, 'reportcols'),
     ('FormXSCKBILLMXB', NULL, 'report'),
     ('FormXSCKMonthBB', NULL, 'report'),
     ('FormXSHZB', 'N74', 'report'),
-    ('FormXSMXB', 'N69', 'report'),
-    ('FormGOODSCGDDMXB', NULL, 'report'),
+    ('FormXSMXB', 'N69', 'reportcols'),
+    ('FormGOODSCGDDMXB', NULL, 'reportcols'),
     ('FormXSFaPiaoTJB', NULL, 'report'),
     ('FormXSWSBILL', 'N67', 'report'),
     ('FormCGFaPiaoTJB', NULL, 'report'),
     ('FormCGWFBILL', 'N62', 'report'),
-    ('FormYunShuQingDan', NULL, 'report'),
+    ('FormYunShuQingDan', NULL, 'reportcols'),
     ('FormTPHZB', NULL, 'plain'),
     ('FormCWPingZBILL', 'N175', 'bill'),
     ('FormCW_PingZhengCZ', 'N176', 'report'),
@@ -297,7 +305,7 @@ PERFORM kv_catalogue_window(w.win, w.item, w.kind)
     ('FormCW_RJZINOUTMXB', 'N184', 'report'),
     ('FormCW_INOUTMXB', 'N185', 'report'),
     ('FormCW_ZongFenLeiZhang', 'N187', 'report'),
-    ('FormCW_KeMuHZB', 'N188', 'report'),
+    ('FormCW_KeMuHZB', 'N188', 'reportcols'),
     ('FormCW_KeMuYuEHZB', 'N190', 'report'),
     ('FormCW_ShiSuanPHB', 'N191', 'report'),
     ('FormCW_LiRunBiaoMBBILL', 'N193', 'bill'),
@@ -321,4 +329,46 @@ PERFORM kv_catalogue_window(w.win, w.item, w.kind)
     ('FormYunShuDWYYYYMMDD', NULL, 'report'),
     ('FormYunShuDWINOUTMXBREP', 'N68', 'report')
   ) w (win, item, kind);
+END $$;
+
+-- Components a window has beside (or instead of) its template's, each under the window's menu item.
+DO $$ BEGIN
+PERFORM kv_catalogue(c.win, c.name, c.kind, c.descr, 'FrmMain', c.item)
+  FROM (VALUES
+    -- the material list of the rented-storage contract and the transfer bill (fee lines)
+    ('FormZCHYBILL', 'N43', 'ToolButtonDataTo', 'E', '生成材料表'),
+    ('FormCKDBBILL', 'N61', 'ToolButtonDataTo', 'E', '生成材料表'),
+    -- the second print format of the direct shipment
+    ('FormZFDBILL', NULL, 'N3', 'X', '打印格式二'),
+    -- the shelf slots of a store
+    ('FormSTOREHUOJIA', 'N78', 'ButtonDELETE', 'E', '删除一行'),
+    ('FormSTOREHUOJIA', 'N78', 'Button3', 'E', '排序刷新'),
+    -- an employee's photo
+    ('FormEMPLOY', 'N34', 'Button1', 'E', '导入照片'),
+    ('FormEMPLOY', 'N34', 'Button2', 'E', '删除照片'),
+    -- the goods price windows
+    ('FormGoodsPrice', NULL, 'ToolButtonEDIT', 'E', '修改'),
+    ('FormGoodsPrice', NULL, 'ButtonBatch', 'E', '批量设置'),
+    ('FormGoodsPrice', NULL, 'ToolButtonPRINT', 'P', '打印'),
+    ('FormGoodsPrice', NULL, 'ToolButtonPrintStyle', 'X', '打印格式'),
+    ('FormGoodsPrice', NULL, 'ToolButtonDataTo', 'D', '导出数据'),
+    ('FormGoodsPriceBATCH', NULL, 'ToolButtonEDIT', 'E', '修改'),
+    ('FormGoodsPriceBATCH', NULL, 'ButtonBatch', 'E', '批量设置'),
+    ('FormGoodsPriceBATCH', NULL, 'ToolButtonPRINT', 'P', '打印'),
+    ('FormGoodsPriceBATCH', NULL, 'ToolButtonPrintStyle', 'X', '打印格式'),
+    ('FormGoodsPriceBATCH', NULL, 'ToolButtonDataTo', 'D', '导出数据'),
+    -- the voucher review and query lists
+    ('FormCW_PingZhengSH', 'N177', 'ToolButton4', 'J', '成批审核'),
+    ('FormCW_PingZhengSH', 'N177', 'ToolButton6', 'J', '单个审核'),
+    ('FormCW_PingZhengSH', 'N177', 'ToolButton8', 'P', '打印'),
+    ('FormCW_PingZhengSH', 'N177', 'ToolButton3', 'D', '导出数据'),
+    ('FormCW_PingZhengCZ', 'N176', 'ToolButton8', 'P', '打印'),
+    ('FormCW_PingZhengCZ', 'N176', 'ToolButton3', 'D', '导出数据'),
+    -- lists that only export
+    ('FormLengCangJiFeiLog', 'N115', 'ToolButton3', 'D', '导出数据'),
+    ('FormYYYYMMBILLCX', NULL, 'ToolButton3', 'D', '导出数据'),
+    ('FormTPHZB', NULL, 'ButtonOUTYF', 'D', '导出运费调平'),
+    ('FormTPHZB', NULL, 'ButtonOUTXS', 'D', '导出销售调平'),
+    ('FormTPHZB', NULL, 'ButtonOUTCG', 'D', '导出采购调平')
+  ) c (win, item, name, kind, descr);
 END $$;

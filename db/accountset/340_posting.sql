@@ -107,6 +107,7 @@ BEGIN
     END IF;
     PERFORM kv_posting_begin();
     BEGIN
+        PERFORM kv_require_right('post', k.mastertable, 'KV001');
         IF m IS NULL THEN
             PERFORM kv_refuse('单据不存在，不能记帐');
         END IF;
@@ -170,6 +171,7 @@ BEGIN
     END IF;
     PERFORM kv_posting_begin();
     BEGIN
+        PERFORM kv_require_right('unpost', k.mastertable, 'KV001');
         IF m IS NULL THEN
             PERFORM kv_refuse('单据不存在，不能取消记帐');
         END IF;

@@ -78,6 +78,7 @@ BEGIN
         PERFORM kv_refuse('不能终止：' || coalesce(p_tablename, '') || '不是订单表');
     END IF;
     PERFORM kv_need_read_committed();
+    PERFORM kv_require_right('post', master);
     lines := (SELECT b.linestable FROM dbo.billkind b WHERE b.mastertable = master);
     EXECUTE format('SELECT code, coalesce(sflag, 0) AS sflag FROM dbo.%I WHERE billid = $1 FOR UPDATE', master)
        INTO h USING p_billid;

@@ -19,6 +19,7 @@ BEGIN
       FROM dbo.storeckdbm m LEFT JOIN dbo.client c ON c.clientid = m.clientid
      WHERE m.billid = p_billid FOR UPDATE OF m;
     IF FOUND THEN
+        PERFORM kv_require_right('materials', 'storeckdbm');
         IF v_posted = 1 THEN
             RAISE EXCEPTION '此单据已经记账，不能生成';
         END IF;
@@ -43,6 +44,7 @@ BEGIN
     IF NOT FOUND THEN
         RAISE EXCEPTION '单据不存在：%', p_billid;
     END IF;
+    PERFORM kv_require_right('materials', 'storezchym');
     IF v_posted = 1 THEN
         RAISE EXCEPTION '此单据已经记账，不能生成';
     END IF;

@@ -12,6 +12,7 @@ DECLARE
     n     integer := 0;
     r     record;
 BEGIN
+    PERFORM kv_require_right('new', 'storecgddm');
     id := (SELECT r_keyvalue FROM getkeyvalue('STORECGDDM'));
     code := (SELECT bill_no_selfd FROM get_bill_no('STORECGDDM', p_sysdate, 'CD'));
     INSERT INTO dbo.storecgddm (billid, code, billtype, billdate, yyyymm, makeman, yunfeizhifufx, memo)

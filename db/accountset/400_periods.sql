@@ -232,6 +232,7 @@ DROP FUNCTION IF EXISTS kv_recalc_flush(char, text, numeric, numeric, numeric, n
 CREATE OR REPLACE FUNCTION store_calculate_aprice(p_curr_yyyymm text)
 RETURNS TABLE (flagreturn integer, returnstring varchar) LANGUAGE plpgsql AS $$
 BEGIN
+    PERFORM kv_require_right('recalc', 'stock');
     PERFORM kv_period_lock();
     IF trim(coalesce(p_curr_yyyymm, '')) <> kv_period() THEN
         flagreturn := 0;
@@ -253,6 +254,7 @@ DECLARE
     nxt  char(6);
     open_ record;
 BEGIN
+    PERFORM kv_require_right('close', 'stock');
     PERFORM kv_period_lock();
     p := kv_period();
     nxt := kv_next_period(p);
@@ -291,6 +293,7 @@ DECLARE
     p    char(6);
     prev char(6);
 BEGIN
+    PERFORM kv_require_right('reopen', 'stock');
     PERFORM kv_period_lock();
     p := kv_period();
     prev := kv_prev_period(p);

@@ -374,4 +374,7 @@ BEGIN
 END $$;
 
 -- (Replaces the start-up placeholder.)
-CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE sql AS $$ SELECT kv_fee_run(current_date - 1) $$;
+CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE sql AS $$
+    SELECT kv_require_right('feerun', 'stock');
+    SELECT kv_fee_run(current_date - 1)
+$$;

@@ -123,6 +123,7 @@ DECLARE
     p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！');
     ids text[];
 BEGIN
+    PERFORM kv_require_right('book', 'books');
     SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
       FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 1
              ORDER BY billid FOR UPDATE) v;
@@ -140,6 +141,7 @@ DECLARE
     p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！');
     ids text[];
 BEGIN
+    PERFORM kv_require_right('unbook', 'books');
     SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
       FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 1 ORDER BY billid FOR UPDATE) v;
     PERFORM kv_ledger_apply(p, ids, -1);
@@ -168,6 +170,10 @@ DECLARE
     r      record;
     n      integer := 0;
 BEGIN
+    PERFORM kv_require_right('carryforward', 'books');
+    IF p_dengzhangflag = 1 THEN
+        PERFORM kv_require_right('book', 'books');
+    END IF;
     flagreturn := 0;
     IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
         returnstring := '本会计期间有未登帐的凭证，不能进行结转损益！';
@@ -249,6 +255,7 @@ DECLARE
     n char(6) := kv_next_period(p);
     newyear boolean := substr(n, 1, 4) <> substr(p, 1, 4);
 BEGIN
+    PERFORM kv_require_right('close', 'books');
     issuccess := 0;
     IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
         returnstring := '本会计期间有未登帐的凭证，不能进行期末结账！';
@@ -278,6 +285,7 @@ DECLARE
     prev char(6) := kv_prior_period(p);
     ids  text[];
 BEGIN
+    PERFORM kv_require_right('reopen', 'books');
     issuccess := 0;
     IF p <= kv_books_start() THEN
         returnstring := '当前期间是财务帐套的启用期间，不能反结账！';

@@ -340,6 +340,7 @@ DECLARE
     who  text;
 BEGIN
     SELECT * INTO k FROM dbo.kv_statement_kind WHERE kind = p_kind;
+    PERFORM kv_require_right('new', k.stmtmaster);
     EXECUTE format('SELECT danweiname FROM dbo.%I WHERE billid = $1', k.tmplmaster) INTO v_unit USING p_billid;
     IF NOT FOUND THEN
         RAISE EXCEPTION '报表模板不存在' USING ERRCODE = 'P0001';
@@ -364,6 +365,7 @@ DECLARE
     n   integer;
 BEGIN
     SELECT * INTO k FROM dbo.kv_statement_kind WHERE kind = p_kind;
+    PERFORM kv_require_right('post', k.stmtmaster);
     EXECUTE format('SELECT referbillcode, yyyymm, flagpost FROM dbo.%I WHERE billid = $1 FOR UPDATE', k.stmtmaster) INTO h USING p_billid;
     IF h IS NULL THEN
         RAISE EXCEPTION '没有报表可以重算' USING ERRCODE = 'P0001';

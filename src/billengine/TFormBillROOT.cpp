@@ -247,7 +247,7 @@ void TFormBillROOT::buildToolbar()
         PopupMenu1 = new QMenu(this);
         PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
         N1 = PopupMenu1->addAction(QStringLiteral("设置打印格式"));
-        N1->setObjectName(QStringLiteral("N1"));
+        guardedBy(N1, "X")->setObjectName(QStringLiteral("N1"));
         N2 = PopupMenu1->addAction(QStringLiteral("设置单据列"));
         N2->setObjectName(QStringLiteral("N2"));
         QToolButton* set = toolButton(QStringLiteral("ToolButtonSETCOL"));

@@ -20,3 +20,14 @@ W* named(W* w, const char* name)
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
+
+// The kind of right (E, J, C, P, X or D, as the rights catalogue's rows) that guards a control
+// whose name does not say it; an empty kind: the control bears no right, whatever its name.
+// The catalogue's test reads it beside the templates' toolbar names.
+inline constexpr char kGuardingRight[] = "guardingRight";
+template<class O>
+O* guardedBy(O* o, const char* kind)
+{
+    o->setProperty(kGuardingRight, QString::fromLatin1(kind));
+    return o;
+}

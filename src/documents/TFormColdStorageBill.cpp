@@ -8,6 +8,7 @@
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "data/ToolButtons.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/StoragePickers.h"
@@ -31,7 +32,8 @@ TFormColdStorageBill::TFormColdStorageBill(const BillKind& kind, const WindowArg
     PrintTemplateName = QString::fromLatin1(kind.print);
     if (auto* listTitle = findChild<QLabel*>(QStringLiteral("Label1")))
         listTitle->setText(kind.listTitle ? QString::fromUtf8(kind.listTitle) : caption + QStringLiteral("单据列表"));
-    toolButton(QStringLiteral("ToolButtonDataTo"))->setText(QStringLiteral("生成材料表"));
+    // the template's export button is the material list here, a right only where it is offered
+    guardedBy(toolButton(QStringLiteral("ToolButtonDataTo")), "")->setText(QStringLiteral("生成材料表"));
     HuoJiaEditorOnHead = false;
 
     // Written values of the lines reach the handlers whoever writes them: the grid, a picker or
@@ -239,12 +241,15 @@ void TFormColdStorageBill::RefuseWithoutClient()
 void TFormColdStorageBill::OfferMaterialList()
 {
     SetToolButtonVisible(QStringLiteral("ToolButtonDataTo"), true);
+    // it writes the fee lines: a right of its own beside the edit
+    guardedBy(toolButton(QStringLiteral("ToolButtonDataTo")), "E");
     connect(toolButton(QStringLiteral("ToolButtonDataTo")), &QToolButton::clicked, this,
             guarded([this] { MakeMaterialList(); }));
 }
 
 void TFormColdStorageBill::MakeMaterialList()
 {
+    requireRight({QStringLiteral("ToolButtonDataTo"), QStringLiteral("ToolButtonEDIT")});
     if (MasterEmpty())
         Refuse(QStringLiteral("没有单据可以生成"));
     if (qryMaster->fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)

@@ -8,6 +8,7 @@
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
+#include "data/ToolButtons.h"
 #include "foundation/BillTexts.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/OrderLineDialogs.h"
@@ -468,7 +469,7 @@ void TFormZFDBILL::AddOwnHeadEditors()
     formats->setObjectName(QStringLiteral("PopupMenu2"));
     N1->setText(QStringLiteral("设置打印格式一"));
     QAction* layoutTwo = new QAction(QStringLiteral("设置打印格式二"), this);
-    layoutTwo->setObjectName(QStringLiteral("N3"));
+    guardedBy(layoutTwo, "X")->setObjectName(QStringLiteral("N3"));
     PopupMenu1->insertAction(N2, layoutTwo);
     disconnect(N1, &QAction::triggered, nullptr, nullptr);
     const struct

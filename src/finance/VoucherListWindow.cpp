@@ -86,8 +86,8 @@ TFormVoucherList::TFormVoucherList(Kind kind, const WindowArgs& args, QWidget* p
     };
     add("ToolButton5", QStringLiteral("查找"), &TFormVoucherList::FindVouchers);
     if (review) {
-        add("ToolButton4", QStringLiteral("成批审核"), &TFormVoucherList::AuditAll);
-        add("ToolButton6", QStringLiteral("单个审核"), &TFormVoucherList::AuditOne);
+        guardedBy(add("ToolButton4", QStringLiteral("成批审核"), &TFormVoucherList::AuditAll), "J");
+        guardedBy(add("ToolButton6", QStringLiteral("单个审核"), &TFormVoucherList::AuditOne), "J");
         add("ToolButton12", QStringLiteral("显示凭证"), &TFormVoucherList::ShowVoucher);
     } else {
         add("ToolButton4", QStringLiteral("显示凭证"), &TFormVoucherList::ShowVoucher);
@@ -269,6 +269,7 @@ void TFormVoucherList::FindVouchers()
 
 void TFormVoucherList::AuditAll()
 {
+    requireRight({QStringLiteral("ToolButton4")});
     if (!AQryMaster->isOpen())
         return;
     QStringList ids;
@@ -285,6 +286,7 @@ void TFormVoucherList::AuditAll()
 
 void TFormVoucherList::AuditOne()
 {
+    requireRight({QStringLiteral("ToolButton6")});
     if (!AQryMaster->isOpen() || AQryMaster->isEmpty())
         return;
     const VoucherAuditOutcome done = AuditVouchers({AQryMaster->value(QStringLiteral("BILLID")).toString()});
@@ -319,7 +321,7 @@ void TFormVoucherList::prepareReport(ReportPrinter& printer) const
 
 void TFormVoucherList::PrintList()
 {
-    CheckComponentRight(QStringLiteral("ToolButton8"));
+    requireRight({QStringLiteral("ToolButton8")});
     if (!AQryMaster->isOpen()) {
         TAccessDialog::PlainBox(QStringLiteral("请先进行汇总！"));
         return;
@@ -335,7 +337,7 @@ void TFormVoucherList::PrintList()
 
 void TFormVoucherList::DesignPrintLayout()
 {
-    CheckComponentRight(QStringLiteral("ToolButton2"));
+    requireRight({QStringLiteral("ToolButton2")});
     ReportPrinter printer;
     prepareReport(printer);
     QString error;
@@ -345,7 +347,7 @@ void TFormVoucherList::DesignPrintLayout()
 
 void TFormVoucherList::ExportRows()
 {
-    CheckComponentRight(QStringLiteral("ToolButton3"));
+    requireRight({QStringLiteral("ToolButton3")});
     GridExportDialog::exportGrid(this, DetailGrid, windowTitle(), GridExportDialog::Format::Sylk,
                                  QStringLiteral("execl file (*.xls);;html file (*.html)"));
 }

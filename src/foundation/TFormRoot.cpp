@@ -38,12 +38,16 @@ void TFormRoot::FormShow()
         security()->ApplySecurity(this);
 }
 
-void TFormRoot::CheckComponentRight(const QString& component) const
+void TFormRoot::requireRight(const QStringList& components) const
 {
-    if (security() && security()->DeniedComponents(objectName()).contains(component)) {
-        TAccessDialog::WarningBox(BillTexts::noRight());
-        Abort();
-    }
+    if (!security())
+        return;
+    const QSet<QString> denied = security()->DeniedComponents(objectName());
+    for (const QString& c : components)
+        if (denied.contains(c)) {
+            TAccessDialog::WarningBox(BillTexts::noRight());
+            Abort();
+        }
 }
 
 void TFormRoot::showEvent(QShowEvent* e)

@@ -31,9 +31,9 @@ public:
 protected:
     // Applies the user's rights to the window's components.
     virtual void FormShow();
-    // Refuses (warning, silent abort) when the user's rights deny the component: a right is
-    // checked where its action runs, whatever reached it.
-    void CheckComponentRight(const QString& component) const;
+    // Refuses with the warning and the silent abort when the user's rights deny any of the
+    // components (a shortcut or a handler reaches what the rights hid).
+    void requireRight(const QStringList& components) const;
 
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

@@ -307,11 +307,15 @@ void TFrmMain::startOfDay()
         if (!r.ok)
             throw SqlError(r.error);
         // The cold-storage fee settlement of the day: on its own connection, the window
-        // painting meanwhile behind the wait window.
-        r = callProcInBackground(QStringLiteral("LengCangJieSuanRoot"), {},
-                                 QStringLiteral("正在进行数据计算工作，请稍候......"));
-        if (!r.ok)
-            throw SqlError(r.error);
+        // painting meanwhile behind the wait window. An operator denied the fee run leaves it
+        // to the next login that may (the server would refuse it; a later run charges the
+        // same days).
+        if (!m_denied.contains(QStringLiteral("n22"))) {
+            r = callProcInBackground(QStringLiteral("LengCangJieSuanRoot"), {},
+                                     QStringLiteral("正在进行数据计算工作，请稍候......"));
+            if (!r.ok)
+                throw SqlError(r.error);
+        }
         m_panels[UserPanel]->setText(SysInfo.UserName);
         ShowFinancePeriod(SysInfo.FinancePeriod);
         ShowStockPeriod(SysInfo.StockPeriod);
@@ -352,9 +356,10 @@ void TFrmMain::closeEvent(QCloseEvent* e)
     }
     e->ignore();
     runGuarded([this, e] {
+        // the recalculation is month-end work: not offered to an operator denied it
         bool recalc = false;
         try {
-            recalc = GetAccJisuanAprice();
+            recalc = !m_denied.contains(QStringLiteral("n135")) && GetAccJisuanAprice();
         } catch (const SqlError&) {
             // Without the server there is nothing to recalculate; the program can still end.
         }

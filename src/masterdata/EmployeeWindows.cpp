@@ -7,6 +7,7 @@
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "data/ToolButtons.h"
 #include "foundation/MessageRoutines.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/LookupCache.h"
@@ -114,9 +115,9 @@ TFormEMPLOY::TFormEMPLOY(const WindowArgs& args, QWidget* parent) : TFormSingleT
     DBImage1->setScaledContents(true);
     auto* photoButtons = new QHBoxLayout;
     Button1 = new QPushButton(QStringLiteral("导入"), basic);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    guardedBy(Button1, "E")->setObjectName(QStringLiteral("Button1"));
     Button2 = new QPushButton(QStringLiteral("删除"), basic);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    guardedBy(Button2, "E")->setObjectName(QStringLiteral("Button2"));
     Button3 = new QPushButton(QStringLiteral("导出"), basic);
     Button3->setObjectName(QStringLiteral("Button3"));
     photoButtons->addWidget(Button1);
@@ -265,8 +266,8 @@ void TFormEMPLOY::LoadPhoto()
 {
     if (!AQryEMPLOY->isOpen() || AQryEMPLOY->recNo() < 0)
         return;
-    // the photo is saved with the row: the save right
-    requireRight({QStringLiteral("ToolButtonPOST"), QStringLiteral("ActionPost")});
+    // the photo is an edit of the row, and a right of its own
+    requireRight({QStringLiteral("ToolButtonEDIT"), QStringLiteral("ActionEdit"), QStringLiteral("Button1")});
     const QString fileName = chooseImageToLoad();
     if (fileName.isEmpty())
         return;
@@ -288,8 +289,7 @@ void TFormEMPLOY::DeletePhoto()
 {
     if (!AQryEMPLOY->isOpen() || AQryEMPLOY->recNo() < 0)
         return;
-    // the photo is saved with the row: the save right
-    requireRight({QStringLiteral("ToolButtonPOST"), QStringLiteral("ActionPost")});
+    requireRight({QStringLiteral("ToolButtonEDIT"), QStringLiteral("ActionEdit"), QStringLiteral("Button2")});
     if (!TAccessDialog::AskYesNo(QStringLiteral("确定要删除图象？")))
         return;
     storeImage(QVariant(QMetaType::fromType<QByteArray>()));

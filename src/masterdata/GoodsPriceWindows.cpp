@@ -226,7 +226,7 @@ TFormGoodsPrice::TFormGoodsPrice(const GoodsPriceListDef& def, const WindowArgs&
     gl->addWidget(new QLabel(QStringLiteral("价格(吨)："), group));
     EditAmount = named(new QLineEdit(group), "EditAmount");
     gl->addWidget(EditAmount);
-    ButtonBatch = named(new QPushButton(QStringLiteral("批量设置"), group), "ButtonBatch");
+    ButtonBatch = guardedBy(named(new QPushButton(QStringLiteral("批量设置"), group), "ButtonBatch"), "E");
     gl->addWidget(ButtonBatch);
     rl->addWidget(group);
     split->addWidget(cxDBTreeList1);
@@ -339,6 +339,7 @@ void TFormGoodsPrice::PickGoodsType()
 
 void TFormGoodsPrice::EditPrices()
 {
+    requireRight({QStringLiteral("ToolButtonEDIT")});
     if (!AQrySum->isOpen() || AQrySum->isEmpty())
         return;
     AQrySum->edit();
@@ -368,6 +369,7 @@ void TFormGoodsPrice::UpdatePriceTable()
 {
     if (!AQrySum->isOpen())
         return;
+    requireRight({QStringLiteral("ToolButtonEDIT"), QStringLiteral("ButtonBatch")});
     if (!TAccessDialog::AskYesNo(QStringLiteral("确定要更新以下表格中钢材价格表吗？")))
         return;
     bool ok = false;

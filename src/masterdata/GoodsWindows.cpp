@@ -71,7 +71,7 @@ TFormGOODS::TFormGOODS(const WindowArgs& args, QWidget* parent) : TFormSingleTab
     ToolButtonPOST->hide();
     ToolButtonCANCEL->hide();
 
-    ToolButton2 = barButton(ToolBar1, "ToolButton2", "全部货品", 0);
+    ToolButton2 = guardedBy(barButton(ToolBar1, "ToolButton2", "全部货品", 0), "");
     ToolButton6 = barButton(ToolBar1, "ToolButton6", "设置列", ToolBar1->layout()->count() - 1);
     ToolButton3 = barButton(ToolBar1, "ToolButton3", "修改类别", ToolBar1->layout()->count() - 1);
     ToolButton4 = barButton(ToolBar1, "ToolButton4", "删除类别", ToolBar1->layout()->count() - 1);

@@ -5,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "data/SqlUtil.h"
 #include "data/TGlobal.h"
+#include "data/ToolButtons.h"
 #include "foundation/LookupCache.h"
 
 #include <QHBoxLayout>
@@ -64,8 +65,8 @@ TFormSTOREHUOJIA::TFormSTOREHUOJIA(const WindowArgs& args, QWidget* parent) : TF
 
     auto* main = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
-    ButtonDELETE = button(this, buttons, "ButtonDELETE", "删除一行");
-    Button3 = button(this, buttons, "Button3", "排序刷新");
+    ButtonDELETE = guardedBy(button(this, buttons, "ButtonDELETE", "删除一行"), "E");
+    Button3 = guardedBy(button(this, buttons, "Button3", "排序刷新"), "E");
     Button2 = button(this, buttons, "Button2", "关闭");
     buttons->addStretch();
     main->addLayout(buttons);
@@ -106,6 +107,7 @@ void TFormSTOREHUOJIA::OpenStoresAndSlots()
 
 void TFormSTOREHUOJIA::DeleteSlot()
 {
+    requireRight({QStringLiteral("ButtonDELETE")});
     if (!DetailQuery->isOpen() || DetailQuery->isEmpty())
         return;
     Global().FAccessDB.SafeDelete(DetailQuery);
@@ -113,6 +115,7 @@ void TFormSTOREHUOJIA::DeleteSlot()
 
 void TFormSTOREHUOJIA::RefreshSlotCodes()
 {
+    requireRight({QStringLiteral("Button3")});
     sqlExec(QStringLiteral("update STOREHUOJIA set remark = b.code from HUOJIA b where STOREHUOJIA.huojiaid = b.huojiaid"));
     OpenStoresAndSlots();
 }

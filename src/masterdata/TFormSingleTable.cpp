@@ -197,19 +197,6 @@ void TFormSingleTable::addField(QLabel* l, QWidget* control)
         m_fields->addRow(control);
 }
 
-void TFormSingleTable::requireRight(const QStringList& components) const
-{
-    TZentakADOSecurity* rights = security();
-    if (!rights)
-        return;
-    const QSet<QString> denied = rights->DeniedComponents(objectName());
-    for (const QString& c : components)
-        if (denied.contains(c)) {
-            TAccessDialog::WarningBox(BillTexts::noRight());
-            Abort();
-        }
-}
-
 bool TFormSingleTable::HasUnsavedEdits() const
 {
     return m_ds && m_ds->isEditing();

@@ -99,8 +99,6 @@ protected:
 
     // Adds a labelled control to the record panel, under the common fields.
     void addField(QLabel* label, QWidget* control);
-    // Refuses with the warning and the silent abort when the user's rights deny the component.
-    void requireRight(const QStringList& components) const;
     // Closes and reopens these lookups of the shared data module, so that other windows see
     // the saved rows.
     void reopenLookups(const QStringList& names) const;

@@ -68,7 +68,7 @@ void TFormYYYYMMBILLCX::FormShow()
 
 void TFormYYYYMMBILLCX::Query()
 {
-    CheckComponentRight(QStringLiteral("ToolButton5"));
+    requireRight({QStringLiteral("ToolButton5")});
     OpenProc(QStringLiteral("YYYYMMPOSTBILL"), {ComboBox1Periods->currentText().trimmed().left(6)});
 }
 

@@ -407,7 +407,7 @@ void TFormReportRoot::Print()
 {
     if (!ToolButton8)
         return;
-    CheckComponentRight(QStringLiteral("ToolButton8"));
+    requireRight({QStringLiteral("ToolButton8")});
     if (!m_setup.printGuard.isEmpty() && !m_result->isOpen()) {
         TAccessDialog::PlainBox(m_setup.printGuard);
         return;
@@ -432,7 +432,7 @@ void TFormReportRoot::PrintLayout()
 {
     if (!ToolButton2)
         return;
-    CheckComponentRight(QStringLiteral("ToolButton2"));
+    requireRight({QStringLiteral("ToolButton2")});
     AcReport1.setTemplateName(m_setup.templateName);
     AcReport1.setDataset(m_setup.datasetName, datasetRows(*m_result));
     QString error;
@@ -442,7 +442,7 @@ void TFormReportRoot::PrintLayout()
 
 void TFormReportRoot::Export()
 {
-    CheckComponentRight(QStringLiteral("ToolButton3"));
+    requireRight({QStringLiteral("ToolButton3")});
     GridExportDialog::exportGrid(this, DetailGrid, m_setup.exportWord, m_setup.exportFormat,
                                  QString::fromUtf8(GridExport::SaveFilter));
 }
@@ -451,7 +451,7 @@ void TFormReportRoot::ColumnSettings()
 {
     if (!TBsetbillcol)
         return;
-    CheckComponentRight(QStringLiteral("TBsetbillcol"));
+    requireRight({QStringLiteral("TBsetbillcol")});
     DBOperation1->ShowColumnSettings();
 }
 
@@ -459,7 +459,7 @@ void TFormReportRoot::OpenSourceBill()
 {
     if (!ToolButton4)
         return;
-    CheckComponentRight(QStringLiteral("ToolButton4"));
+    requireRight({QStringLiteral("ToolButton4")});
     DrillDown();
 }
 

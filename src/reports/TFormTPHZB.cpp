@@ -113,7 +113,7 @@ TFormTPHZB::TFormTPHZB(const WindowArgs& args, QWidget* parent) : TFormRoot(args
         p.query = new QPushButton(QStringLiteral("查询"), panel);
         p.query->setObjectName(l1(s.query));
         p.exportButton = new QPushButton(QStringLiteral("导出数据"), panel);
-        p.exportButton->setObjectName(l1(s.exportButton));
+        guardedBy(p.exportButton, "D")->setObjectName(l1(s.exportButton));
         for (QWidget* w : std::initializer_list<QWidget*>{p.dates, p.from, p.to, p.query, p.exportButton})
             pl->addWidget(w);
         pl->addStretch();
@@ -163,6 +163,7 @@ void TFormTPHZB::Query(Tab tab)
 
 void TFormTPHZB::Export(Tab tab)
 {
+    requireRight({m_pages[tab].exportButton->objectName()});
     GridExportDialog::exportGrid(this, m_pages[tab].grid, QStringLiteral("调平金额汇总表"), GridExportDialog::Format::Sylk,
                                  QString::fromUtf8(GridExport::SaveFilter));
 }

@@ -1,6 +1,7 @@
 // A fresh demo account set: the administrator withdraws rights of operator 0002 in the shipped
-// catalogue (posting, cancelling posting, export, and the stores window), and 0002 cannot reach
-// any of them by menu, map, toolbar, shortcut or a report's drill-down.
+// catalogue (posting, cancelling posting, export, the stores window and the fee run), and 0002
+// cannot reach any of them by menu, map, toolbar, shortcut or a report's drill-down; the start
+// of 0002's day, which would run the fees, leaves them to an operator who may.
 #include "app/ProgramWindows.h"
 #include "billengine/TFormDoubleTable.h"
 #include "foundation/BillTypes.h"
@@ -58,7 +59,7 @@ private slots:
         QVERIFY2(q.exec(QStringLiteral(
                      "UPDATE security s SET canaccess = 0 FROM functionm f WHERE s.function_id = f.function_id "
                      "AND s.userid = '0002' AND (f.control_type IN ('J', 'C', 'D') "
-                     "OR (f.control_owner = 'FrmMain' AND f.control_name IN ('N10', '%1')))")
+                     "OR (f.control_owner = 'FrmMain' AND f.control_name IN ('N10', 'N22', '%1')))")
                          .arg(TFrmMain::MenuItemOpening(QStringLiteral("FormCGRKBILL")))),
                  qPrintable(q.lastError().text()));
         QVERIFY(q.numRowsAffected() > 10);
@@ -78,7 +79,9 @@ private slots:
 
     void deniedWindowIsUnreachable()
     {
+        const QVariant chargedThrough = db->scalar(QStringLiteral("SELECT max(through) FROM kv_feerun_through"));
         TFrmMain* w = openMain(QStringLiteral("0002"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT max(through) FROM kv_feerun_through")), chargedThrough);
         QVERIFY(!w->MenuItem(QStringLiteral("N10"))->isVisible());
         QVERIFY(w->MenuItem(QStringLiteral("N24"))->isVisible());
         MessageRecorder boxes;

@@ -1,8 +1,11 @@
 // The rights catalogue that ships with an account set covers the program: every main-menu item
 // and every guarded component of every window registered by name has its row, so each right
-// can be withdrawn in the rights editor. The same windows stand on templates and definition
-// rows, never on one another.
+// can be withdrawn in the rights editor, and every row names a component of its kind that the
+// window has, so withdrawing it hides what it says. The same windows stand on templates and
+// definition rows, never on one another.
 #include "app/ProgramWindows.h"
+#include "billengine/TFormBillROOT.h"
+#include "data/ToolButtons.h"
 #include "foundation/WindowFactory.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
@@ -27,6 +30,9 @@ const QList<QPair<QString, QString>> kGuarded = {
     {QStringLiteral("ActionAccount"), QStringLiteral("J")},    {QStringLiteral("ToolButton2"), QStringLiteral("C")},
     {QStringLiteral("ToolButtonPRINT"), QStringLiteral("P")},  {QStringLiteral("ToolButtonPrintStyle"), QStringLiteral("X")},
     {QStringLiteral("ToolButtonDataTo"), QStringLiteral("D")},
+    // the money-line and single-table bills' own print, export and print layout
+    {QStringLiteral("ToolButton28"), QStringLiteral("P")},     {QStringLiteral("ToolButton29"), QStringLiteral("D")},
+    {QStringLiteral("ToolButton30"), QStringLiteral("X")},
 };
 // The report windows' toolbar reuses some of those names for other buttons (ToolButton1 closes,
 // ToolButton2 designs the print layout), so theirs are a list of its own.
@@ -34,6 +40,42 @@ const QList<QPair<QString, QString>> kGuardedReport = {
     {QStringLiteral("ToolButton8"), QStringLiteral("P")}, {QStringLiteral("ToolButton2"), QStringLiteral("X")},
     {QStringLiteral("ToolButton3"), QStringLiteral("D")}, {QStringLiteral("TBsetbillcol"), QStringLiteral("X")},
 };
+
+// The components of a window that bear a right, with its kind: the toolbar names of its kind of
+// window, unless the component says otherwise (an empty kind: none), and every component that
+// names its right itself.
+QHash<QString, QString> guardedComponents(const QWidget* w, bool report)
+{
+    QHash<QString, QString> kinds;
+    for (const auto& [component, type] : report ? kGuardedReport : kGuarded)
+        if (w->findChild<QObject*>(component))
+            kinds.insert(component, type);
+    for (const QObject* o : w->findChildren<QObject*>()) {
+        const QVariant kind = o->property(kGuardingRight);
+        if (!kind.isValid() || o->objectName().isEmpty())
+            continue;
+        if (kind.toString().isEmpty())
+            kinds.remove(o->objectName());
+        else
+            kinds.insert(o->objectName(), kind.toString());
+    }
+    return kinds;
+}
+
+// A window as its user meets it: a bill window completes itself when first shown.
+std::unique_ptr<QWidget> madeWindow(const QString& name)
+{
+    std::unique_ptr<QWidget> w(WindowFactory::create(name));
+    if (auto* bill = qobject_cast<TFormBillROOT*>(w.get()))
+        bill->ensureCreated();
+    return w;
+}
+
+bool isReportWindow(const QWidget* w)
+{
+    // report windows beside the report root (tabs of their own) mark themselves
+    return qobject_cast<const TFormReportRoot*>(w) != nullptr || w->property("reportWindow").toBool();
+}
 
 // Whether the class itself (not an ancestor) declares itself a template.
 bool isTemplate(const QMetaObject* m)
@@ -44,17 +86,19 @@ bool isTemplate(const QMetaObject* m)
     return false;
 }
 
-// The template kind whose component set covers what the window has.
-QString kindOf(const QSet<QString>& present)
+// The template kind whose component set covers what the window has (see the kinds of
+// kv_catalogue_window); components of its own go into the list of further components.
+QString kindOf(const QSet<QString>& present, bool report)
 {
-    if (present.contains(QStringLiteral("ToolButton1")) || present.contains(QStringLiteral("ToolButton2"))
-        || present.contains(QStringLiteral("ActionAccount")))
-        return QStringLiteral("bill");
+    if (report)
+        return present.contains(QStringLiteral("TBsetbillcol")) ? QStringLiteral("reportcols") : QStringLiteral("report");
+    if (present.contains(QStringLiteral("ToolButton28")))
+        return QStringLiteral("money");
+    if (present.contains(QStringLiteral("ToolButton1")) || present.contains(QStringLiteral("ToolButton2")))
+        return present.contains(QStringLiteral("ActionAccount")) ? QStringLiteral("bill") : QStringLiteral("bill3");
     if (present.contains(QStringLiteral("ToolButtonNEW")) || present.contains(QStringLiteral("ToolButtonEDIT"))
         || present.contains(QStringLiteral("ToolButtonDELETE")))
         return QStringLiteral("codes");
-    if (!present.isEmpty())
-        return QStringLiteral("report");
     return QStringLiteral("plain");
 }
 
@@ -129,31 +173,73 @@ private slots:
         QVERIFY(names.size() > 20);
         QStringList missing;
         for (const QString& name : names) {
-            std::unique_ptr<QWidget> w(WindowFactory::create(name));
+            std::unique_ptr<QWidget> w = madeWindow(name);
             QVERIFY2(w, qPrintable(name));
             const QString owner = w->objectName();
             QSet<QString> present;
             QStringList lacking;
-            // report windows beside the report root (tabs of their own) mark themselves
-            const bool report = qobject_cast<TFormReportRoot*>(w.get()) != nullptr || w->property("reportWindow").toBool();
-            for (const auto& [component, type] : report ? kGuardedReport : kGuarded) {
-                if (!w->findChild<QObject*>(component))
-                    continue;
-                present << component;
-                if (!rows.contains(owner.toLower() + QLatin1Char('.') + component.toLower()))
-                    lacking << component;
+            const bool report = isReportWindow(w.get());
+            const QHash<QString, QString> guarded = guardedComponents(w.get(), report);
+            for (auto c = guarded.cbegin(); c != guarded.cend(); ++c) {
+                present << c.key();
+                if (!rows.contains(owner.toLower() + QLatin1Char('.') + c.key().toLower()))
+                    lacking << QStringLiteral("%1 (%2)").arg(c.key(), c.value());
             }
+            lacking.sort();
             if (!lacking.isEmpty()) {
                 const QString item = TFrmMain::MenuItemOpening(owner);
                 missing << QStringLiteral("    ('%1', %2, '%3'),   -- lacks %4")
                                .arg(owner, item.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + item + QLatin1Char('\''),
-                                    report ? QStringLiteral("report") : kindOf(present), lacking.join(QStringLiteral(", ")));
+                                    kindOf(present, report), lacking.join(QStringLiteral(", ")));
             }
         }
         if (!missing.isEmpty())
             QFAIL(qPrintable(QStringLiteral("Windows whose guarded components have no rights catalogue row; add "
                                             "these lines to the window list of db/accountset/050_rights_catalogue.sql:\n")
                              + missing.join(QLatin1Char('\n'))));
+    }
+
+    // A row that names a component the window lacks, or one of another kind, withdraws nothing
+    // or the wrong thing (a 取消记帐 row on a button that lists all goods hides that button).
+    void everyRowNamesAComponentOfItsKind()
+    {
+        QHash<QString, QList<QPair<QString, QString>>> rows;   // window -> (component, kind)
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral("SELECT control_owner, control_name, control_type FROM functionm "
+                                      "WHERE program_name = 'KELVORA' ORDER BY 1, 2")));
+        while (q.next())
+            rows[q.value(0).toString()] << qMakePair(q.value(1).toString(), q.value(2).toString());
+        QStringList wrong;
+        QSet<QString> checked;
+        for (const QString& name : WindowFactory::names()) {
+            std::unique_ptr<QWidget> w = madeWindow(name);
+            QVERIFY2(w, qPrintable(name));
+            const QString owner = w->objectName();
+            checked << owner;
+            const QHash<QString, QString> guarded = guardedComponents(w.get(), isReportWindow(w.get()));
+            for (const auto& [component, kind] : rows.value(owner)) {
+                if (!w->findChild<QObject*>(component))
+                    wrong << QStringLiteral("%1.%2 (%3): the window has no such component").arg(owner, component, kind);
+                else if (guarded.value(component) != kind)
+                    wrong << QStringLiteral("%1.%2 (%3): the component bears %4")
+                                 .arg(owner, component, kind,
+                                      guarded.contains(component) ? QStringLiteral("right ") + guarded.value(component)
+                                                                  : QStringLiteral("no right"));
+            }
+        }
+        // the main menu's rows name its items
+        for (const auto& [item, kind] : rows.value(QStringLiteral("FrmMain")))
+            if (!main->MenuItem(item) || kind != QLatin1String("H"))
+                wrong << QStringLiteral("FrmMain.%1 (%2): no such main-menu item").arg(item, kind);
+        checked << QStringLiteral("FrmMain") << QStringLiteral("DLGFormGOODSPRICE");
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            if (!checked.contains(it.key()))
+                wrong << QStringLiteral("%1: no window of that name").arg(it.key());
+        wrong.sort();
+        if (!wrong.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("Rights catalogue rows that name no component of their kind; mend "
+                                            "db/accountset/050_rights_catalogue.sql:\n")
+                             + wrong.join(QLatin1Char('\n'))));
     }
 
     // Every window opened by name stands on templates and definition rows only: no window
