@@ -34,6 +34,8 @@ SELECT t.tablename, c.colname, c.caption
     ('zzunitqty', '中止件数'), ('zucangprice', '租仓单价'), ('zucangqty', '租仓数量'), ('jifeiamt', '已计租金'),
     ('ndays', '不足N天'), ('gudingdays', '固定周期(天数)'), ('mianshoudays', '免收天数'), ('jifeisuanfa', '计费算法'),
     ('jijiashuliang', '计价数量属性'), ('zhongliangdanwei', '重量单位'), ('tijidanwei', '体积(或面积)单位'),
+    ('clientflag', '客户类别'), ('vendorflag', '供应商类别'), ('pricetype', '计价类别'), ('sfktype', '类型'),
+    ('invoiceflag', '发票类型'), ('zucangtype', '租仓类型'), ('inf_costingtypeid', '成本计价方法'),
     -- dates and periods
     ('billdate', '单据日期'), ('invoicedate', '发票日期'), ('goodsdate', '存放日期'), ('begindate', '租仓开始日期'),
     ('enddate', '租仓结束日期'), ('yyyymm', '会计期间'), ('postyyyymm', '记帐期间'), ('yyyymmbill', '单据期间'),
@@ -85,6 +87,7 @@ SELECT t, c, cap
            'storezchys', 'storebchys'], 'unitqty', '计费数量'),
     -- heads
     (ARRAY['storeqgdm', 'storebcrkm'], 'invoiceamt', '免收天数'),
+    (ARRAY['storexsskm'], 'sfktype', '收款类型'), (ARRAY['storecgfkm'], 'sfktype', '付款类型'),
     (ARRAY['storeqtckm', 'storebcckm', 'storexsckm', 'storeckdbm'], 'invoicedate', '出库日期'),
     (ARRAY['storexsskm'], 'amt', '收款金额'), (ARRAY['storecgfkm'], 'amt', '付款金额'),
     (ARRAY['storexsfpm', 'storecgfpm'], 'amt', '发票金额'),
@@ -148,6 +151,8 @@ $$;
 --   kv_finite         every number of a row is finite (one check per table over all its numbers);
 --   kv_period_<col>   a period column (char(6), name ending in yyyymm) holds a month 199001-209912;
 --   kv_date_<col>     the dates of bill heads and the storage dates of lines lie in the range;
+--   kv_choice_<col>   the codes picked from fixed lists (party flags, price kind, receipt and
+--                     payment kinds, invoice kind, rental kind, costing method);
 --   kv_tariff_<col>   tariff method 1-7 and the listed texts of the tariff columns;
 --   kv_notneg_<col>   storage prices, free days and day counts are not negative.
 CREATE OR REPLACE FUNCTION kv_guard_values() RETURNS void LANGUAGE plpgsql AS $$
@@ -159,6 +164,8 @@ DECLARE
     signed  boolean;
     tariff  text[] := kv_tariff_line_tables();
     masters text[] := ARRAY(SELECT mastertable::text FROM dbo.billkind WHERE handler = 'coldin');
+    receipts text[] := ARRAY(SELECT mastertable::text FROM dbo.billkind WHERE handler = 'receipt');
+    payments text[] := ARRAY(SELECT mastertable::text FROM dbo.billkind WHERE handler = 'payment');
     rule    text;
 BEGIN
     FOR t IN SELECT cl.oid, cl.relname::text AS name FROM pg_catalog.pg_class cl
@@ -167,7 +174,7 @@ BEGIN
               ORDER BY cl.relname LOOP
         FOR c IN SELECT conname FROM pg_catalog.pg_constraint
                   WHERE conrelid = t.oid AND contype = 'c'
-                    AND (conname = 'kv_finite' OR conname ~ '^kv_(period|date|tariff|notneg)_') LOOP
+                    AND (conname = 'kv_finite' OR conname ~ '^kv_(period|date|choice|tariff|notneg)_') LOOP
             EXECUTE format('ALTER TABLE dbo.%I DROP CONSTRAINT %I', t.name, c.conname);
         END LOOP;
 
@@ -209,9 +216,30 @@ BEGIN
                                t.name, 'kv_date_' || c.col, c.col, c.col, c.col, t.name, c.col, c.col,
                                '%1$s的值%2$s不在1990-01-01至2099-12-31之间，不能保存');
             END IF;
+            -- the codes a window picks from a fixed list: the party flags (0 names a vendor as a
+            -- client party, a client as a vendor party), price per piece or weight, the kind of a
+            -- receipt (4-6) or payment (1-3), the invoice kind, the rental kind, the costing method
+            rule := CASE WHEN c.col IN ('clientflag', 'vendorflag', 'pricetype') THEN format('%I IN (0, 1)', c.col)
+                         WHEN c.col = 'sfktype' THEN format('%I BETWEEN %s AND %s', c.col,
+                                                             CASE WHEN t.name = ANY (receipts) THEN 4 ELSE 1 END,
+                                                             CASE WHEN t.name = ANY (payments) THEN 3 ELSE 6 END)
+                         WHEN c.col = 'invoiceflag' THEN format('%I BETWEEN 1 AND 3', c.col)
+                         WHEN c.col = 'zucangtype' THEN format('%I IN (1, 2)', c.col)
+                         WHEN c.col = 'inf_costingtypeid' THEN format('%I BETWEEN 1 AND 3', c.col) END;
+            IF rule IS NOT NULL THEN
+                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR %s '
+                               'OR dbo.kv_refuse_value(%L, %L, %I::text, %L))',
+                               t.name, 'kv_choice_' || c.col, c.col, rule, t.name, c.col, c.col,
+                               '%1$s的值%2$s不是可选的值（' || CASE c.col
+                                   WHEN 'sfktype' THEN CASE WHEN t.name = ANY (receipts) THEN '4至6'
+                                                            WHEN t.name = ANY (payments) THEN '1至3' ELSE '1至6' END
+                                   WHEN 'invoiceflag' THEN '1至3' WHEN 'inf_costingtypeid' THEN '1至3'
+                                   WHEN 'zucangtype' THEN '1、2' ELSE '0、1' END || '），不能保存');
+            END IF;
             -- the tariff's choices
             rule := CASE c.col
-                        WHEN 'jifeisuanfa' THEN format('%I BETWEEN 1 AND 7', c.col)
+                        -- 0: the windows copy a tariff without a method as 0, which charges nothing
+                        WHEN 'jifeisuanfa' THEN format('%I BETWEEN 0 AND 7', c.col)
                         WHEN 'jijiashuliang' THEN format('trim(%I) IN (%L, %L, %L, %L, %L)', c.col, '', '按重量',
                                                          '按体积(面积)', '按件数', '按板数')
                         WHEN 'zhongliangdanwei' THEN format('trim(%I) IN (%L, %L, %L)', c.col, '', '公斤', '吨')
@@ -252,8 +280,8 @@ SELECT kv_guard_values();
 
 -- What posting checks of a bill before it books it, beyond what each value was checked for when
 -- it was saved: a date and a period (rows saved before these checks existed included), storage
--- dates no later than the bill's date on the lines that bring goods into stock, and money bills
--- whose head amount is the sum of their lines.
+-- dates no later than the bill's date on the storage bills' lines, and money bills whose head
+-- amount is the sum of their lines.
 CREATE OR REPLACE FUNCTION kv_post_check_values(m jsonb, k billkind) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     day    date := (m->>'billdate')::date;
@@ -272,8 +300,9 @@ BEGIN
     IF NOT coalesce(kv_is_period(m->>'yyyymm'), false) THEN
         PERFORM kv_refuse(format('单据的会计期间“%s”不是有效的年月，不能记帐', coalesce(m->>'yyyymm', '')));
     END IF;
-    -- the goods a bill brings into stock were stored on or before the bill's day
-    IF k.handler IN ('coldin', 'purchase', 'opening', 'otherin', 'processing', 'cutting', 'stocktake') THEN
+    -- the goods a storage bill brings in were stored on or before the bill's day (its window
+    -- shows the storage date; the trade and stock bills keep one their windows do not show)
+    IF k.handler = 'coldin' THEN
         EXECUTE format('SELECT l.goodsid, l.goodsdate::date AS stored FROM dbo.%I l
                          WHERE l.billid = $1 AND (l.goodsdate::date > $2 OR l.goodsdate < $3)
                          ORDER BY l.itemno LIMIT 1', k.linestable)

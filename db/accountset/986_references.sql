@@ -175,6 +175,7 @@ BEGIN
         WHEN 'intype' THEN PERFORM 1 FROM dbo.intype WHERE lcode = p_value FOR KEY SHARE;
         WHEN 'outtype' THEN PERFORM 1 FROM dbo.outtype WHERE lcode = p_value FOR KEY SHARE;
         WHEN 'subject' THEN PERFORM 1 FROM dbo.iteminfo WHERE itembm = p_value FOR KEY SHARE;
+        ELSE RETURN false;
     END CASE;
     RETURN FOUND;
 END $$;
@@ -193,11 +194,14 @@ CREATE OR REPLACE FUNCTION kv_ref_label(p_target text, r jsonb) RETURNS text LAN
     SELECT (SELECT t.noun FROM dbo.kv_reference_targets t WHERE t.target = p_target) || '【'
            || CASE p_target
                   -- a slot's sort key is its shelf's code (the shelf may be going with it)
-                  WHEN 'slot' THEN coalesce((SELECT trim(s.storename) FROM dbo.store s WHERE s.storeid = r->>'storeid'), r->>'storeid', '')
+                  -- (a store whose key changed is found by its new key, r->'new')
+                  WHEN 'slot' THEN coalesce((SELECT trim(s.storename) FROM dbo.store s
+                                              WHERE s.storeid IN (r->>'storeid', r->'new'->>'storeid') LIMIT 1),
+                                            r->>'storeid', '')
                                    || ' ' || coalesce((SELECT trim(h.code) FROM dbo.huojia h WHERE h.huojiaid = r->>'huojiaid'),
                                                       nullif(trim(r->>'remark'), ''), r->>'huojiaid', '')
                   WHEN 'unit' THEN coalesce(r->>'unitname', '')
-                  ELSE trim(coalesce(r->>'code', '') || ' '
+                  ELSE trim(coalesce(r->>'code', r->>'lcode', '') || ' '
                             || coalesce(r->>'name', r->>'storename', r->>'bumenname', r->>'bankname', r->>'paytypename',
                                         r->>'yunshudwname', r->>'itemmc', ''))
               END || '】'
@@ -206,7 +210,9 @@ $$;
 -- The first use of a master row's key: the bill kind and number, or what else uses it; NULL
 -- when nothing does. Each table is probed by index (kv_guard_references makes the indexes the
 -- lines and flows need; bill heads and master data are small).
-CREATE OR REPLACE FUNCTION kv_used_by(p_target text, p_key text) RETURNS text LANGUAGE plpgsql STABLE AS $$
+-- (Volatile: each look-up sees what was committed up to it, also by a save the guarded
+-- statement waited for.)
+CREATE OR REPLACE FUNCTION kv_used_by(p_target text, p_key text) RETURNS text LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
     r     record;
     cond  text;
@@ -265,7 +271,10 @@ BEGIN
     END IF;
     used := dbo.kv_used_by(TG_ARGV[0], key);
     IF used IS NOT NULL THEN
-        RAISE EXCEPTION '%', format('%s已经被%s使用，不能%s', dbo.kv_ref_label(TG_ARGV[0], to_jsonb(old)), used,
+        RAISE EXCEPTION '%', format('%s已经被%s使用，不能%s',
+                                    dbo.kv_ref_label(TG_ARGV[0], to_jsonb(old) || CASE TG_OP WHEN 'UPDATE'
+                                                     THEN jsonb_build_object('new', to_jsonb(new)) ELSE '{}' END),
+                                    used,
                                     CASE TG_OP WHEN 'DELETE' THEN '删除' ELSE '修改其编号' END)
               USING ERRCODE = '23503', TABLE = TG_TABLE_NAME;
     END IF;

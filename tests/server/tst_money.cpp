@@ -85,7 +85,7 @@ private slots:
                                                                      {QStringLiteral("bankid"), QStringLiteral("B1")}});
         QCOMPARE(post(QStringLiteral("storexsskm"), QStringLiteral("R1")).code, 2);
         head(db, QStringLiteral("storexsskm"), QStringLiteral("R2"), {{QStringLiteral("vendor_client_id"), QStringLiteral("C2")},
-                                                                     {QStringLiteral("sfktype"), 6}});
+                                                                     {QStringLiteral("sfktype"), 6}, {QStringLiteral("amt"), 650}});
         settleLine(db, QStringLiteral("storexsskd"), QStringLiteral("R2"), QStringLiteral("R2-1"), QStringLiteral("S1"), 2, 650);
         QCOMPARE(post(QStringLiteral("storexsskm"), QStringLiteral("R2")).code, 2);
         QCOMPARE(num(db, QStringLiteral("SELECT discamt FROM storexsckm WHERE billid = 'S1'")), 650.0);
