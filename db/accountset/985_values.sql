@@ -238,8 +238,10 @@ BEGIN
             END IF;
             -- the tariff's choices
             rule := CASE c.col
-                        -- 0: the windows copy a tariff without a method as 0, which charges nothing
-                        WHEN 'jifeisuanfa' THEN format('%I BETWEEN 0 AND 7', c.col)
+                        -- 0 on bill lines: the windows copy a tariff without a method as 0, which
+                        -- charges nothing; the tariffs themselves pick one of the seven
+                        WHEN 'jifeisuanfa' THEN format('%I BETWEEN %s AND 7', c.col,
+                                                       CASE WHEN t.name IN ('goodstypedj', 'zafeidj') THEN 1 ELSE 0 END)
                         WHEN 'jijiashuliang' THEN format('trim(%I) IN (%L, %L, %L, %L, %L)', c.col, '', '按重量',
                                                          '按体积(面积)', '按件数', '按板数')
                         WHEN 'zhongliangdanwei' THEN format('trim(%I) IN (%L, %L, %L)', c.col, '', '公斤', '吨')
@@ -280,8 +282,8 @@ SELECT kv_guard_values();
 
 -- What posting checks of a bill before it books it, beyond what each value was checked for when
 -- it was saved: a date and a period (rows saved before these checks existed included), storage
--- dates no later than the bill's date on the storage bills' lines, and money bills whose head
--- amount is the sum of their lines.
+-- dates no later than the bill's date on the lines that bring goods into stock, and money bills
+-- whose head amount is the sum of their lines.
 CREATE OR REPLACE FUNCTION kv_post_check_values(m jsonb, k billkind) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     day    date := (m->>'billdate')::date;
@@ -300,9 +302,9 @@ BEGIN
     IF NOT coalesce(kv_is_period(m->>'yyyymm'), false) THEN
         PERFORM kv_refuse(format('单据的会计期间“%s”不是有效的年月，不能记帐', coalesce(m->>'yyyymm', '')));
     END IF;
-    -- the goods a storage bill brings in were stored on or before the bill's day (its window
-    -- shows the storage date; the trade and stock bills keep one their windows do not show)
-    IF k.handler = 'coldin' THEN
+    -- the goods a bill brings into stock were stored on or before the bill's day (the storage
+    -- bills' windows show the date; the others leave it empty, and posting takes the bill's)
+    IF k.handler IN ('coldin', 'purchase', 'opening', 'otherin', 'processing', 'cutting', 'stocktake') THEN
         EXECUTE format('SELECT l.goodsid, l.goodsdate::date AS stored FROM dbo.%I l
                          WHERE l.billid = $1 AND (l.goodsdate::date > $2 OR l.goodsdate < $3)
                          ORDER BY l.itemno LIMIT 1', k.linestable)

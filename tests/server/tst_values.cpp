@@ -175,7 +175,9 @@ private slots:
         row("method 99", "storeqgdd", "itemno = 'B2-L1'", R"({"jifeisuanfa": 99})", "计费算法的值99不是有效的计费算法（1至7），不能保存");
         row("method 8 of a tariff", "goodstypedj", "goodstypedjid = 'T3'", R"({"jifeisuanfa": 8})",
             "计费算法的值8不是有效的计费算法（1至7），不能保存");
-        row("no method, as the windows copy it", "storeqgdd", "itemno = 'B2-L1'", R"({"jifeisuanfa": 0})", "");
+        row("method 0 of a tariff", "goodstypedj", "goodstypedjid = 'T3'", R"({"jifeisuanfa": 0})",
+            "计费算法的值0不是有效的计费算法（1至7），不能保存");
+        row("no method on a line, as the windows copy it", "storeqgdd", "itemno = 'B2-L1'", R"({"jifeisuanfa": 0})", "");
         row("method 7", "goodstypedj", "goodstypedjid = 'T3'", R"({"jifeisuanfa": 7})", "");
         row("charged by the metre", "goodstypedj", "goodstypedjid = 'T3'", R"({"jijiashuliang": "按米"})",
             "计价数量属性的值“按米”不是可选的值（按重量、按体积(面积)、按件数、按板数），不能保存");
@@ -331,6 +333,10 @@ private slots:
             << QStringLiteral("storeqgdm") << QStringLiteral("PQ1")
             << QStringLiteral("UPDATE storeqgdd SET goodsdate = '2024-03-02' WHERE billid = 'PQ1'")
             << QStringLiteral("货品【G1 冻虾】的存放日期2024-03-02晚于单据日期2024-03-01，不能记帐");
+        QTest::newRow("a purchase stored after its day")
+            << QStringLiteral("storecgrkm") << QStringLiteral("PC2")
+            << QStringLiteral("UPDATE storecgrkd SET goodsdate = '2024-03-09' WHERE billid = 'PC2'")
+            << QStringLiteral("货品【G3 冻鱼】的存放日期2024-03-09晚于单据日期2024-03-01，不能记帐");
         QTest::newRow("stored before the bill's day") << QStringLiteral("storeqgdm") << QStringLiteral("PQ1")
                                                       << QStringLiteral("UPDATE storeqgdd SET goodsdate = '2024-02-20' WHERE billid = 'PQ1'")
                                                       << QStringLiteral("本次记帐成功");
@@ -373,6 +379,7 @@ private slots:
         line(db, QStringLiteral("storecgfkd"), QStringLiteral("PP1"), QStringLiteral("PP1-1"),
              {{QStringLiteral("rebillid"), QStringLiteral("PC1")}, {QStringLiteral("rebilltype"), 1}, {QStringLiteral("amt"), 80}});
         coldIn(db, QStringLiteral("PQ1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 5}});
+        purchaseIn(db, QStringLiteral("PC2"), QStringLiteral("G3"), 1, 0.1, 80);
         db.exec(change);
         const QString flows = QStringLiteral("SELECT (SELECT count(*) FROM detailbillflow WHERE billid = '%1') "
                                              "+ (SELECT count(*) FROM clientbillflow WHERE billid = '%1') "
