@@ -98,6 +98,9 @@ WITH heads AS (
                      CASE k.handler WHEN 'expense' THEN '费用类别' ELSE '收入类别' END, true, true, NULL, NULL
       FROM dbo.billkind k WHERE k.handler IN ('expense', 'income')
     UNION ALL SELECT 'cw_pingzhengd', 'itembm', 'subject', NULL, '科目代码', true, false, NULL, NULL
+    -- the subjects' opening balances (their own guards keep a subject with a balance)
+    UNION ALL SELECT t, 'itembm', 'subject', NULL, '科目代码', true, false, NULL, NULL
+      FROM unnest(ARRAY['cw_initbala', 'bmqc', 'xmqc']) t
     -- master data naming master data
     UNION ALL SELECT * FROM (VALUES
         ('goods', 'goodstypedjid', 'tariff', NULL, '货品类别', true, true, NULL, '货品资料'),

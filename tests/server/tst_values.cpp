@@ -49,6 +49,7 @@ void seedBills(TestDatabase& db)
     db.exec(QStringLiteral("INSERT INTO outtype (lcode, name, prevno) VALUES ('0001', '水电费', '0000'), ('0002', '差旅费', '0000')"));
     db.exec(QStringLiteral("INSERT INTO intype (lcode, name, prevno) VALUES ('0001', '租金', '0000'), ('0002', '利息', '0000')"));
     db.exec(QStringLiteral("INSERT INTO yunshudw (yunshudwid, code, yunshudwname) VALUES ('Y2', 'Y2', '通达运输')"));
+    db.exec(QStringLiteral("INSERT INTO bmqc (itembm, bumenid) SELECT min(itembm), 'D1' FROM iteminfo WHERE detailflag = 1"));
     db.exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('C3', 'C3', '冷链公司')"));
     db.exec(QStringLiteral("INSERT INTO vendor (vendorid, code, name) VALUES ('V2', 'V2', '肉类公司')"));
     db.exec(QStringLiteral("INSERT INTO bank (bankid, code, bankname) VALUES ('B3', 'B3', '农业银行')"));
@@ -227,6 +228,7 @@ private slots:
         row("no such income category", "storeqtsrd", "itemno = 'I1-L1'", R"({"storeid": "0009"})", "收入类别“0009”不存在，不能保存");
         row("no such area", "client", "clientid = 'C2'", R"({"areaid": "0009"})", "所属区域“0009”不存在，不能保存");
         row("no such employee type", "employ", "empid = 'E2'", R"({"emptypeid": "ETX"})", "员工类别“ETX”不存在，不能保存");
+        row("no such subject of an opening", "bmqc", "bumenid = 'D1'", R"({"itembm": "NOSUCH"})", "科目代码“NOSUCH”不存在，不能保存");
         row("no such default account", "paytype", "paytypeid = 'P2'", R"({"bankid": "BX"})", "缺省收付帐户“BX”不存在，不能保存");
         row("an empty client on a new bill", "storeqgdm", "billid = 'B2'", R"({"clientid": ""})", "");
     }
