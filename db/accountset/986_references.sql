@@ -141,21 +141,13 @@ BEGIN
     IF coalesce(trim(p_value), '') = '' THEN
         RETURN true;
     END IF;
+    -- a party is a vendor where its flag is 0, a vendor party a client
+    IF p_target IN ('party', 'vparty') THEN
+        p_target := CASE WHEN (coalesce(p_flag, 1) = 0) = (p_target = 'party') THEN 'vendor' ELSE 'client' END;
+    END IF;
     CASE p_target
         WHEN 'client' THEN PERFORM 1 FROM dbo.client WHERE clientid = p_value FOR KEY SHARE;
         WHEN 'vendor' THEN PERFORM 1 FROM dbo.vendor WHERE vendorid = p_value FOR KEY SHARE;
-        WHEN 'party' THEN
-            IF coalesce(p_flag, 1) = 0 THEN
-                PERFORM 1 FROM dbo.vendor WHERE vendorid = p_value FOR KEY SHARE;
-            ELSE
-                PERFORM 1 FROM dbo.client WHERE clientid = p_value FOR KEY SHARE;
-            END IF;
-        WHEN 'vparty' THEN
-            IF coalesce(p_flag, 1) = 0 THEN
-                PERFORM 1 FROM dbo.client WHERE clientid = p_value FOR KEY SHARE;
-            ELSE
-                PERFORM 1 FROM dbo.vendor WHERE vendorid = p_value FOR KEY SHARE;
-            END IF;
         WHEN 'goods' THEN PERFORM 1 FROM dbo.goods WHERE goodsid = p_value FOR KEY SHARE;
         WHEN 'store' THEN PERFORM 1 FROM dbo.store WHERE storeid = p_value FOR KEY SHARE;
         WHEN 'slot' THEN PERFORM 1 FROM dbo.storehuojia WHERE storeidhuojiaid = p_value FOR KEY SHARE;
