@@ -1,7 +1,7 @@
 // A cold store at real size (bench/run generates kv_large: 100,000 goods, 20,000 of them in
 // stock, 10,000 clients, 1,000,000 flow rows over 24 months, 55,000 inbound bills; and kv_tenth,
 // one tenth of it): the real windows driven offscreen beside the same statements in psql.
-//   bench_largeset [stock] [postlist] [open] [save] [startup] [recalc] [memory] [money]     (none: all)
+//   bench_largeset [stock] [postlist] [open] [save] [startup] [recalc] [memory] [money] [inuse]     (none: all)
 // money makes kv_money once (kv_large with two years of daily storage charges, about 10 million
 // client flows) and keeps it in the cluster as the other sets.
 // Start-up and memory run in a child process each, so their peak memory is their own.
@@ -38,6 +38,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QToolButton>
 #include <algorithm>
@@ -1002,6 +1003,59 @@ void memory(const char* self)
                 "(+%.0f MB, %.0f bytes a row)\n",
                 rows, f[4].toDouble(), f[1].toDouble(), f[3].toDouble(), grown, grown * 1024 * 1024 / rows);
 }
+// The guard that keeps master data in use, on the large set: deleting goods, a client and a
+// shelf slot that bills and the stock flow use (refused) and ones nothing uses (allowed, rolled
+// back), from the program's connection beside the same statements in psql; and the look-up of
+// every use alone.
+void inUse()
+{
+    openCopy(QStringLiteral("bench_inuse"), QStringLiteral("kv_large"));
+    bench::exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('CFREE', 'CFREE', '新客户')"));
+    bench::exec(QStringLiteral("INSERT INTO huojia (huojiaid, code) VALUES ('HFREE', '99行-1列')"));
+    bench::exec(QStringLiteral("SELECT kv_pair_slots(NULL, 'HFREE')"));
+    const auto key = [](const char* sql) { return bench::scalar(QString::fromLatin1(sql)).toString(); };
+    struct Case
+    {
+        const char* what;
+        QString sql;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"goods in stock (refused)", QStringLiteral("DELETE FROM goods WHERE goodsid = '%1'")
+                                         .arg(key("SELECT goodsid FROM detailbillflow WHERE inoutflag = 1 ORDER BY id DESC LIMIT 1")), true},
+        {"goods never stored (deleted)",
+         QStringLiteral("DELETE FROM goods WHERE goodsid = '%1'")
+             .arg(key("SELECT g.goodsid FROM goods g WHERE NOT EXISTS (SELECT 1 FROM storebalance b WHERE b.goodsid = g.goodsid) "
+                      "ORDER BY g.goodsid DESC LIMIT 1")), false},
+        {"client with stock (refused)", QStringLiteral("DELETE FROM client WHERE clientid = '%1'")
+                                            .arg(key("SELECT clientid FROM storeqgdm ORDER BY billid DESC LIMIT 1")), true},
+        {"client without bills (deleted)", QStringLiteral("DELETE FROM client WHERE clientid = 'CFREE'"), false},
+        {"slot of bills, emptied (refused)",
+         QStringLiteral("DELETE FROM storehuojia WHERE storeidhuojiaid = '%1'")
+             .arg(key("SELECT s.storeidhuojiaid FROM storehuojia s WHERE NOT EXISTS (SELECT 1 FROM detailbillflow f "
+                      "WHERE f.storeidhuojiaid = s.storeidhuojiaid AND f.inoutflag = 1 AND f.eqty > 0) "
+                      "AND EXISTS (SELECT 1 FROM storeqgdd d WHERE d.storeid = s.storeidhuojiaid) LIMIT 1")), true},
+        {"slot never used (deleted)", QStringLiteral("DELETE FROM storehuojia WHERE storeidhuojiaid = '00HFREE'"), false},
+    };
+    for (const Case& c : cases) {
+        const double client = bench::bestOf(5, [&] {
+            QSqlQuery q;
+            q.exec(QStringLiteral("BEGIN"));
+            const bool done = q.exec(c.sql);
+            QSqlQuery(QStringLiteral("ROLLBACK"));
+            if (done == c.refused) {
+                std::fprintf(stderr, "%s: %s\n", c.what, qPrintable(done ? QStringLiteral("not refused") : q.lastError().text()));
+                std::exit(2);
+            }
+        });
+        side(c.what, client, psqlMs(QStringLiteral("bench_inuse"), {QStringLiteral("BEGIN"), c.sql, QStringLiteral("ROLLBACK")}), "-");
+    }
+    std::printf("    the look-up of every use of goods never stored, alone: %.1f ms\n",
+                psqlMs(QStringLiteral("bench_inuse"),
+                       {QStringLiteral("SELECT kv_used_by('goods', '%1')")
+                            .arg(key("SELECT g.goodsid FROM goods g WHERE NOT EXISTS (SELECT 1 FROM storebalance b "
+                                     "WHERE b.goodsid = g.goodsid) ORDER BY g.goodsid DESC LIMIT 1"))}));
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -1034,5 +1088,7 @@ int main(int argc, char* argv[])
         memory(argv[0]);
     if (want("money"))
         moneyReports();
+    if (want("inuse"))
+        inUse();
     return 0;
 }

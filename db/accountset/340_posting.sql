@@ -130,6 +130,7 @@ BEGIN
                                          WHERE closed AND yyyymm = to_char((m->>'billdate')::date, 'YYYYMM')) THEN
                 PERFORM kv_refuse('单据日期所在月份' || to_char((m->>'billdate')::date, 'YYYYMM') || '已经结帐，不能记帐');
             END IF;
+            PERFORM kv_post_check_values(m, k);
             IF to_regprocedure('kv_post_' || k.handler || '(jsonb,billkind)') IS NULL THEN
                 PERFORM kv_refuse(k.name || '的记帐还没有提供，不能记帐');
             END IF;

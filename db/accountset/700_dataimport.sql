@@ -69,6 +69,7 @@ DECLARE
     r      record;
     v      text;
     txt    text;
+    cast_  text;
     seen   text[] := '{}';
     bad    boolean;
     names  text[];
@@ -113,7 +114,11 @@ BEGIN
                 IF cols.maxlen IS NOT NULL AND char_length(v) > cols.maxlen THEN
                     RAISE EXCEPTION 'too long';
                 END IF;
-                EXECUTE format('SELECT CAST($1 AS %s)', cols.typ) USING v;
+                EXECUTE format('SELECT CAST($1 AS %s)::text', cols.typ) INTO cast_ USING v;
+                -- a number must be a finite one (NaN and infinities cast, but no column takes them)
+                IF cast_ IN ('NaN', 'Infinity', '-Infinity') THEN
+                    RAISE EXCEPTION 'not a number';
+                END IF;
             EXCEPTION WHEN OTHERS THEN
                 reason := '数据格式不正确(' || cols.display || '):'; bad := true; RETURN NEXT;
                 EXIT;

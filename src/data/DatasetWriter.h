@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "data/DatasetError.h"
 #include "data/ServerProc.h"
+#include "data/SqlError.h"
 
 #include <QHash>
 #include <QSet>
@@ -104,7 +105,7 @@ struct Dataset::Writer
     [[noreturn]] void fail(const QSqlQuery& q)
     {
         const QSqlError e = q.lastError();
-        throw ApplyError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), e.nativeErrorCode());
+        throw ApplyError(SqlError::message(e), e.nativeErrorCode());
     }
 
     void requireKeys()

@@ -21,7 +21,18 @@ public:
     // The server's text when there is one, else the driver's.
     static QString message(const QSqlError& e)
     {
-        return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        return e.databaseText().isEmpty() ? e.text() : serverMessage(e.databaseText());
+    }
+    // What the server says, as a user reads it: its message without the severity word, the
+    // context lines of the server function that raised it and the driver's error code.
+    static QString serverMessage(const QString& databaseText)
+    {
+        QString text = databaseText.section(QLatin1Char('\n'), 0, 0);
+        for (const char* severity : {"ERROR:", "FATAL:", "PANIC:"})
+            if (text.startsWith(QLatin1String(severity)))
+                text = text.mid(int(qstrlen(severity)));
+        text = text.trimmed();
+        return text.isEmpty() ? databaseText : text;
     }
 
 private:

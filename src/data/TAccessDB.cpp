@@ -138,6 +138,11 @@ bool TAccessDB::DoDelete(Dataset* ds)
         return true;
     } catch (const SilentAbort&) {
         return false;
+    } catch (const ApplyError& e) {
+        // a row deleted on the server at once that the server refused (still in use, say):
+        // the user is told why, as for a refused save; the row stays
+        reportApplyFailure(e.text(), e.sqlState());
+        return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -83,6 +83,8 @@ private slots:
     void initTestCase()
     {
         db = new TestDatabase;
+        // the goods the cut bill's lines name
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name) VALUES ('G1', 'G1', '冻虾')"));
         db->exec(QStringLiteral("CREATE TABLE tbm (billid varchar(20) PRIMARY KEY, code varchar(40) UNIQUE)"));
         db->exec(QStringLiteral("CREATE TABLE tbd (billid varchar(20) NOT NULL REFERENCES tbm ON DELETE CASCADE, "
                                 "itemno varchar(20) PRIMARY KEY, goodsid varchar(20) NOT NULL)"));

@@ -12,6 +12,7 @@
 #include "foundation/TDmData.h"
 #include "masterdata/CodeTableWindows.h"
 #include "masterdata/MasterDataWindows.h"
+#include "masterdata/StoreShelfWindows.h"
 #include "masterdata/StoreWindows.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
@@ -149,6 +150,85 @@ private slots:
         click(w.get(), "ToolButtonDELETE");
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(), before);
         QCOMPARE(ws2Scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(table, keyField), key).toInt(), 0);
+    }
+
+    // A row that a bill uses is not deleted: after the question the window shows the server's
+    // reason in Chinese, and the row stays on the server and in the list.
+    void rowsInUseAreKept_data()
+    {
+        db->exec(QStringLiteral("INSERT INTO store (storeid, code, storename) VALUES ('U1', 'U1', '冷库甲'), ('U2', 'U2', '冷库乙')"));
+        db->exec(QStringLiteral("INSERT INTO huojia (huojiaid, code) VALUES ('UH', '9行')"));
+        db->exec(QStringLiteral("SELECT kv_pair_slots('U1', 'UH')"));
+        db->exec(QStringLiteral("INSERT INTO unit (unitid, code, unitname) VALUES ('UU', 'UU', '筐')"));
+        db->exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name, jifeisuanfa) VALUES ('UT', 'UT', '冷冻', 1)"));
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, unit, goodstypedjid) VALUES ('UG', 'UG', '冻虾', '筐', 'UT')"));
+        db->exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('UC', 'UC', '冷链客户')"));
+        db->exec(QStringLiteral("INSERT INTO vendor (vendorid, code, name) VALUES ('UV', 'UV', '水产供应')"));
+        db->exec(QStringLiteral("INSERT INTO employ (empid, code, name) VALUES ('UE', 'UE', '赵六')"));
+        db->exec(QStringLiteral("INSERT INTO bank (bankid, code, bankname) VALUES ('UB', 'UB', '建设银行')"));
+        db->exec(QStringLiteral("INSERT INTO zafeidj (zafeidjid, code, name) VALUES ('UZ', 'UZ', '冷冻费')"));
+        db->exec(QStringLiteral("INSERT INTO yunshudw (yunshudwid, code, yunshudwname) VALUES ('UY', 'UY', '顺风运输')"));
+        db->exec(QStringLiteral("INSERT INTO storeqgdm (billid, code, billdate, yyyymm, clientid) VALUES ('UQ1', 'QG-U1', '2024-03-01', '202403', 'UC')"));
+        db->exec(QStringLiteral("INSERT INTO storeqgdd (billid, itemno, goodsid, storeid, unitqty) VALUES ('UQ1', 'UQ1-1', 'UG', 'U1UH', 1)"));
+        db->exec(QStringLiteral("INSERT INTO storeqgds (billid, itemno, zafeidjid, unitqty) VALUES ('UQ1', 'UQ1-F1', 'UZ', 1)"));
+        db->exec(QStringLiteral("INSERT INTO storecgrkm (billid, code, billdate, yyyymm, vendorid, empid, bankid, chachesid) "
+                                "VALUES ('UP1', 'RK-U1', '2024-03-01', '202403', 'UV', 'UE', 'UB', 'UY')"));
+        db->exec(QStringLiteral("INSERT INTO storecgrkd (billid, itemno, goodsid, storeid, unitqty) VALUES ('UP1', 'UP1-1', 'UG', 'U2', 1)"));
+
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("keyField");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("reason");
+        const auto row = [](const char* name, const char* window, const char* table, const char* keyField, const char* key,
+                            const char* reason) {
+            QTest::newRow(name) << QString::fromLatin1(window) << QString::fromLatin1(table) << QString::fromLatin1(keyField)
+                                << QString::fromLatin1(key) << QString::fromUtf8(reason);
+        };
+        row("clients", "FormClient", "client", "clientid", "UC", "客户【UC 冷链客户】已经被入库单(零仓)QG-U1使用，不能删除");
+        row("vendors", "FormVENDOR", "vendor", "vendorid", "UV", "供应商【UV 水产供应】已经被采购入库单RK-U1使用，不能删除");
+        row("stores", "FormSTORE", "store", "storeid", "U2", "仓库【U2 冷库乙】已经被采购入库单RK-U1使用，不能删除");
+        row("shelves", "FormHUOJIA", "huojia", "huojiaid", "UH", "货架号【冷库甲 9行】已经被入库单(零仓)QG-U1使用，不能删除");
+        row("units", "FormUNIT", "unit", "unitid", "UU", "计量单位【筐】已经被货品资料使用，不能删除");
+        row("tariffs", "FormGoodsTypeDJ", "goodstypedj", "goodstypedjid", "UT", "货品类别与定价【UT 冷冻】已经被货品资料使用，不能删除");
+        row("fee items", "FormZaFeiDJ", "zafeidj", "zafeidjid", "UZ", "杂费【UZ 冷冻费】已经被入库单(零仓)QG-U1使用，不能删除");
+        row("employees", "FormEMPLOY", "employ", "empid", "UE", "员工【UE 赵六】已经被采购入库单RK-U1使用，不能删除");
+        row("accounts", "FormBANK", "bank", "bankid", "UB", "现金银行帐户【UB 建设银行】已经被采购入库单RK-U1使用，不能删除");
+        row("carriers", "FormYunShuDW", "yunshudw", "yunshudwid", "UY", "运输单位【UY 顺风运输】已经被采购入库单RK-U1使用，不能删除");
+    }
+    void rowsInUseAreKept()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, table);
+        QFETCH(QString, keyField);
+        QFETCH(QString, key);
+        QFETCH(QString, reason);
+        MessageRecorder boxes;
+        auto w = open(window);
+        Dataset* ds = w->dsSingle();
+        QVERIFY(ds->locate(keyField, key));
+        boxes.answer(QMessageBox::Yes);
+        click(w.get(), "ToolButtonDELETE");
+        QCOMPARE(boxes.texts(), QStringList({QStringLiteral("如果删除, 记录不能恢复,  是否继续?"),
+                                             QStringLiteral("数据引用的资料不存在，或仍被其他数据引用，没有保存。\n") + reason}));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(table, keyField), {key}).toInt(), 1);
+        QVERIFY(ds->locate(keyField, key));
+        QCOMPARE(ds->state(), Dataset::Browse);
+    }
+
+    // A shelf slot a bill uses stays when the assignment window deletes it.
+    void aSlotInUseIsKeptByTheAssignmentWindow()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow<TFormSTOREHUOJIA>(QStringLiteral("FormSTOREHUOJIA"));
+        w->show();
+        QVERIFY(w->MasterQuery->locate(QStringLiteral("STOREID"), QStringLiteral("U1")));
+        QVERIFY(w->DetailQuery->locate(QStringLiteral("STOREIDHUOJIAID"), QStringLiteral("U1UH")));
+        QTest::mouseClick(w->ButtonDELETE, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList({QStringLiteral("数据引用的资料不存在，或仍被其他数据引用，没有保存。\n"
+                                                            "货架号【冷库甲 9行】已经被入库单(零仓)QG-U1使用，不能删除")}));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storehuojia WHERE storeidhuojiaid = 'U1UH'")).toInt(), 1);
+        QVERIFY(w->DetailQuery->locate(QStringLiteral("STOREIDHUOJIAID"), QStringLiteral("U1UH")));
     }
 
     void templateStateRules()

@@ -165,6 +165,35 @@ private slots:
         QVERIFY(!codes(dm->Lookups->AQryGOODS).contains(QStringLiteral("N01")));
     }
 
+    // Goods a posted bill brought into stock are not deleted: after the question the server's
+    // reason shows, and the goods stay on the server and in the list (the stock summary keeps
+    // its row).
+    void goodsInUseAreKept()
+    {
+        db->exec(QStringLiteral("UPDATE accinfo SET status = 1"));
+        db->exec(QStringLiteral("INSERT INTO store (storeid, code, storename) VALUES ('01', '01', '冷冻库')"));
+        db->exec(QStringLiteral("INSERT INTO huojia (huojiaid, code) VALUES ('H1', '1行-1列')"));
+        db->exec(QStringLiteral("SELECT kv_pair_slots(NULL, NULL)"));
+        db->exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('C1', 'C1', '海鲜公司')"));
+        db->exec(QStringLiteral("INSERT INTO storeqgdm (billid, code, billdate, yyyymm, clientid) "
+                                "VALUES ('B1', 'QG001', current_date, kv_period(), 'C1')"));
+        db->exec(QStringLiteral("INSERT INTO storeqgdd (billid, itemno, goodsid, storeid, unitqty, danzhong) "
+                                "VALUES ('B1', 'B1-1', 'G1', '01H1', 20, 10)"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT flagreturn00 FROM store_tally('B1', 'STOREQGDM')")).toInt(), 2);
+
+        MessageRecorder boxes;
+        auto w = openGoods();
+        QVERIFY(dm->Lookups->AQryGOODS->locate({QStringLiteral("CODE")}, {QStringLiteral("A01")}));
+        boxes.answer(QMessageBox::Yes);
+        click(w.get(), "ToolButtonDELETE");
+        QCOMPARE(boxes.texts(), QStringList({QStringLiteral("如果删除, 记录不能恢复,  是否继续?"),
+                                             QStringLiteral("数据引用的资料不存在，或仍被其他数据引用，没有保存。\n"
+                                                            "货品【A01 牛肉】已经被入库单(零仓)QG001使用，不能删除")}));
+        QCOMPARE(serverName(QStringLiteral("A01")), QStringLiteral("牛肉"));
+        QVERIFY(codes(dm->Lookups->AQryGOODS).contains(QStringLiteral("A01")));
+        QCOMPARE(dm->Lookups->AQryGOODS->state(), Dataset::Browse);
+    }
+
     // "保存" refuses a row without code, name or tariff and leaves it in the dialog.
     void saveRefusals_data()
     {

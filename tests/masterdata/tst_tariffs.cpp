@@ -59,8 +59,8 @@ private slots:
         QCOMPARE(ds->value(QStringLiteral("JifeiSuanFaName")).toString(), QStringLiteral("按天计费不足N天按N天计费"));
         QVERIFY(dm->Lookups->LOOK_GoodsTypeDJ->locate(QStringLiteral("GOODSTYPEDJID"), id));
 
-        // a method written by another program outside 1 to 7 lists an empty name
-        db->exec(QStringLiteral("UPDATE goodstypedj SET jifeisuanfa = 9 WHERE goodstypedjid = ?"), {id});
+        // a tariff without a method (the server keeps any other outside 1 to 7 out) lists an empty name
+        db->exec(QStringLiteral("UPDATE goodstypedj SET jifeisuanfa = NULL WHERE goodstypedjid = ?"), {id});
         click(w.get(), "ToolButtonRefresh");
         QVERIFY(ds->locate(QStringLiteral("GOODSTYPEDJID"), id));
         QCOMPARE(ds->value(QStringLiteral("JifeiSuanFaName")).toString(), QString());

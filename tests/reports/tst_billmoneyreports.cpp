@@ -138,8 +138,8 @@ private slots:
         settle("storexsskm", "R2", "C2", 100, 0, {{"S2", 2, 100}});
         settle("storecgfkm", "F1", "V1", 100, 0, {{"P1", 1, 100}});
         settle("storecgfkm", "F2", "V1", 45, 5, {{"P2", 1, 50}});
-        settle("storexsfpm", "XF1", "C1", 0, 0, {{"S1", 2, 200}});
-        settle("storecgfpm", "CF1", "V1", 0, 0, {{"P2", 1, 50}});
+        settle("storexsfpm", "XF1", "C1", 200, 0, {{"S1", 2, 200}});
+        settle("storecgfpm", "CF1", "V1", 50, 0, {{"P2", 1, 50}});
         db->exec("SELECT issue_invoice('storexsckm', 'S1', 'FP-001', DATE '2024-03-06', 3)");
         db->exec("SELECT issue_invoice('storecgrkm', 'P2', 'FP-900', DATE '2024-03-22', 2)");
         head(*db, "storeyunfeifkm", "YF1", {{"vendorid", "Y1"}, {"bankid", "B1"}, {"discamt", 100}, {"sumamt", 0.5},

@@ -161,8 +161,11 @@ private slots:
         sale(QStringLiteral("S2"), QStringLiteral("2024-03-15"), 5, 100);
         money(QStringLiteral("storefykzd"), QStringLiteral("E2"), QStringLiteral("2024-03-18"), QStringLiteral("B2"),
               QStringLiteral("E2"), {{QStringLiteral("0003"), 20}});
+        // a category that no longer exists (saved before the server checked ids at save)
+        db->exec(QStringLiteral("ALTER TABLE storefykzd DISABLE TRIGGER kv_refs"));
         money(QStringLiteral("storefykzd"), QStringLiteral("E3"), QStringLiteral("2024-03-20"), QStringLiteral("B1"),
               QStringLiteral("E2"), {{QStringLiteral("0099"), 15}});
+        db->exec(QStringLiteral("ALTER TABLE storefykzd ENABLE TRIGGER kv_refs"));
         open();
     }
     void cleanupTestCase() { close(); }

@@ -92,8 +92,8 @@ inline void purchaseIn(const TestDatabase& db, const QString& billid, const QStr
 }
 
 // A started account set with two stores, three shelves (so six slots), a client, a vendor, an
-// account, a carrier and three goods: G1 on a daily tariff by weight, G2 per piece by month,
-// G3 without tariff.
+// account, a carrier, two fee items and three goods: G1 on a daily tariff by weight, G2 per
+// piece by month, G3 without tariff.
 inline void seedColdStore(const TestDatabase& db)
 {
     db.exec(QStringLiteral("UPDATE accinfo SET status = 1"));
@@ -109,6 +109,8 @@ inline void seedColdStore(const TestDatabase& db)
     db.exec(QStringLiteral("INSERT INTO vendor (vendorid, code, name) VALUES ('V1', 'V1', '水产公司')"));
     db.exec(QStringLiteral("INSERT INTO bank (bankid, code, bankname) VALUES ('B1', 'B1', '工商银行'), ('B2', 'B2', '现金')"));
     db.exec(QStringLiteral("INSERT INTO yunshudw (yunshudwid, code, yunshudwname) VALUES ('Y1', 'Y1', '顺达运输')"));
+    db.exec(QStringLiteral("INSERT INTO zafeidj (zafeidjid, code, name, unitprice) VALUES ('Z1', 'Z1', '装卸费', 0.5), "
+                           "('Z2', 'Z2', '打冷费', 12.5)"));
 }
 
 // A loose-storage inbound bill of client C1: pairs of (slot, goods, pieces) on lines L1, L2 …

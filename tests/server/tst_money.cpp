@@ -85,7 +85,7 @@ private slots:
                                                                      {QStringLiteral("bankid"), QStringLiteral("B1")}});
         QCOMPARE(post(QStringLiteral("storexsskm"), QStringLiteral("R1")).code, 2);
         head(db, QStringLiteral("storexsskm"), QStringLiteral("R2"), {{QStringLiteral("vendor_client_id"), QStringLiteral("C2")},
-                                                                     {QStringLiteral("sfktype"), 6}});
+                                                                     {QStringLiteral("sfktype"), 6}, {QStringLiteral("amt"), 650}});
         settleLine(db, QStringLiteral("storexsskd"), QStringLiteral("R2"), QStringLiteral("R2-1"), QStringLiteral("S1"), 2, 650);
         QCOMPARE(post(QStringLiteral("storexsskm"), QStringLiteral("R2")).code, 2);
         QCOMPARE(num(db, QStringLiteral("SELECT discamt FROM storexsckm WHERE billid = 'S1'")), 650.0);
@@ -132,6 +132,9 @@ private slots:
         const auto account = [&](const QString& bank) {
             return num(db, QStringLiteral("SELECT coalesce(sum(inamount - outamount), 0) FROM bankbillflow WHERE bankid = ?"), {bank});
         };
+        // the income and expense categories the lines name
+        db.exec(QStringLiteral("INSERT INTO intype (lcode, name, prevno) VALUES ('0001', '租金', '0000'), ('0002', '利息', '0000')"));
+        db.exec(QStringLiteral("INSERT INTO outtype (lcode, name, prevno) VALUES ('0002', '水电费', '0000')"));
         head(db, QStringLiteral("storeqtsrm"), QStringLiteral("I1"), {{QStringLiteral("vendorid"), QStringLiteral("B1")}});
         line(db, QStringLiteral("storeqtsrd"), QStringLiteral("I1"), QStringLiteral("I1-1"), {{QStringLiteral("storeid"), QStringLiteral("0001")}, {QStringLiteral("quantity"), 120.5}});
         line(db, QStringLiteral("storeqtsrd"), QStringLiteral("I1"), QStringLiteral("I1-2"), {{QStringLiteral("storeid"), QStringLiteral("0002")}, {QStringLiteral("quantity"), 79.5}});

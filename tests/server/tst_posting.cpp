@@ -127,10 +127,13 @@ private slots:
         TestDatabase db;
         seedColdStore(db);
         head(db, QStringLiteral("storeqgdm"), QStringLiteral("B1"), {{QStringLiteral("clientid"), QStringLiteral("C1")}});
+        // lines saved before the server checked their ids at save (today an unknown id is refused there)
+        db.exec(QStringLiteral("ALTER TABLE storeqgdd DISABLE TRIGGER kv_refs"));
         for (const QStringList& l : lines)
             line(db, QStringLiteral("storeqgdd"), QStringLiteral("B1"), l[0],
                  {{QStringLiteral("storeid"), l[1]}, {QStringLiteral("goodsid"), l[2]}, {QStringLiteral("unitqty"), l[3].toInt()},
                   {QStringLiteral("danzhong"), 20}});
+        db.exec(QStringLiteral("ALTER TABLE storeqgdd ENABLE TRIGGER kv_refs"));
         const Result p = post(QStringLiteral("storeqgdm"), QStringLiteral("B1"));
         QCOMPARE(p.code, 0);
         QCOMPARE(p.text, refusal);
@@ -325,11 +328,14 @@ private slots:
         QCOMPARE(q.value(5).toString(), QStringLiteral("2024-03-05"));   // charged from the move on
         QCOMPARE(num(db, QStringLiteral("SELECT eqty FROM detailbillflow WHERE billid = 'B1'")), 6.0);
 
-        // a target slot that does not exist refuses the bill
+        // a target slot that does not exist refuses the bill (a line saved before the server
+        // checked ids at save: today the save itself is refused)
         head(db, QStringLiteral("storeckdbm"), QStringLiteral("T2"), {{QStringLiteral("clientid"), QStringLiteral("C1")}});
+        db.exec(QStringLiteral("ALTER TABLE storeckdbd DISABLE TRIGGER kv_refs"));
         line(db, QStringLiteral("storeckdbd"), QStringLiteral("T2"), QStringLiteral("T2-L1"),
              {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("instoreid"), QStringLiteral("09H9")},
               {QStringLiteral("goodsid"), QStringLiteral("G1")}, {QStringLiteral("unitqty"), 1}});
+        db.exec(QStringLiteral("ALTER TABLE storeckdbd ENABLE TRIGGER kv_refs"));
         QCOMPARE(post(QStringLiteral("storeckdbm"), QStringLiteral("T2")).code, 0);
         // the moved batch cannot be taken back by un-posting the inbound
         QCOMPARE(unpost(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 0);

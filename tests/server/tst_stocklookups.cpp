@@ -14,7 +14,7 @@ private slots:
     {
         TestDatabase db;
         seedColdStore(db);
-        db.exec(QStringLiteral("INSERT INTO zafeidj (zafeidjid, code, name, unitprice) VALUES ('Z1', 'Z1', '装卸费', 0.5), ('Z2', 'Z2', '搬运费', 15)"));
+        db.exec(QStringLiteral("UPDATE zafeidj SET name = '搬运费', unitprice = 15 WHERE zafeidjid = 'Z2'"));
         head(db, QStringLiteral("storezchym"), QStringLiteral("HT1"), {{QStringLiteral("clientid"), QStringLiteral("C1")}});
         line(db, QStringLiteral("storezchyd"), QStringLiteral("HT1"), QStringLiteral("HT1-1"),
              {{QStringLiteral("goodstypedjid"), QStringLiteral("T1")}, {QStringLiteral("unitprice"), 0.015}, {QStringLiteral("chaoqiprice"), 0.025},

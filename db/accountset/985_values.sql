@@ -1,0 +1,339 @@
+-- Values no window writes are refused where they are saved, whoever saves them: NaN and
+-- infinities in any number, periods that are no month, dates outside the range the account set
+-- keeps, tariffs outside their choices, negative prices and day counts. Each refusal names the
+-- field by the caption its window gives it. Rules that join a head with its lines (a storage
+-- date after its bill's date, a money bill whose amount is not its lines' sum) are checked when
+-- the bill is posted (kv_post_check_values). See db/README.md, "Values the server refuses".
+
+-- The dates a bill, a storage date and a period may carry.
+CREATE OR REPLACE FUNCTION kv_date_min() RETURNS date LANGUAGE sql IMMUTABLE AS $$ SELECT DATE '1990-01-01' $$;
+CREATE OR REPLACE FUNCTION kv_date_max() RETURNS date LANGUAGE sql IMMUTABLE AS $$ SELECT DATE '2099-12-31' $$;
+
+-- A period: YYYYMM of a month between the two dates.
+CREATE OR REPLACE FUNCTION kv_is_period(p text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
+    SELECT p ~ '^(199[0-9]|20[0-9][0-9])(0[1-9]|1[0-2])$'
+$$;
+
+-- Captions of the fields, as the windows show them: one per column, and per table where its
+-- window calls the column otherwise.
+CREATE OR REPLACE VIEW kv_field_captions AS
+SELECT t.tablename, c.colname, c.caption
+  FROM (VALUES
+    -- amounts, quantities and prices of bills and lines
+    ('amt', '金额'), ('aprice', '成本价格'), ('banshu', '板数'), ('bqty', '期初重量'), ('bamount', '期初金额'),
+    ('bprice', '期初单价'), ('cbamt', '成本金额'), ('cgunitprice', '采购单价'), ('chacheprice', '叉车单价'),
+    ('chaoqiprice', '超期单价'), ('dantiji', '单体积(或单面积)'), ('danzhong', '单重'), ('disc', '折扣比率'),
+    ('discamt', '已结金额'), ('dxsprice', '销售价(吨)'), ('fapiaoamt', '已开票金额'), ('invoiceamt', '发票金额'),
+    ('jianshu', '件数'), ('lingtou', '零头'), ('mianamt', '免收金额'), ('mxsprice', '销售价(数量)'),
+    ('panyunprice', '盘运单价'), ('price', '单价'), ('qitafeiyong', '其他费用'), ('quantity', '重量(吨)'),
+    ('rebilldiscamt', '已结金额'), ('rebillsumamt', '总金额'), ('returnqty', '退货数量'), ('sumamt', '总金额'),
+    ('sumqty', '总件数'), ('sumquantity', '总重量'), ('taxrate', '税率'), ('unitprice', '单价'), ('unitqty', '件数'),
+    ('vendorhksum', '货款总计'), ('gexiangfysum', '各项费用合计'), ('cgsumamt', '采购货款'), ('cgdiscamt', '采购已付金额'),
+    ('cgfapiaoamt', '采购已开票金额'), ('wcquantity', '已执行重量'), ('wcunitqty', '已执行件数'),
+    ('wfpamt', '未分配金额'), ('yunfeift', '运费分摊'), ('zonglen', '总长度(米)'), ('zzquantity', '中止重量'),
+    ('zzunitqty', '中止件数'), ('zucangprice', '租仓单价'), ('zucangqty', '租仓数量'), ('jifeiamt', '已计租金'),
+    ('ndays', '不足N天'), ('gudingdays', '固定周期(天数)'), ('mianshoudays', '免收天数'), ('jifeisuanfa', '计费算法'),
+    ('jijiashuliang', '计价数量属性'), ('zhongliangdanwei', '重量单位'), ('tijidanwei', '体积(或面积)单位'),
+    ('clientflag', '客户类别'), ('vendorflag', '供应商类别'), ('pricetype', '计价类别'), ('sfktype', '类型'),
+    ('invoiceflag', '发票类型'), ('zucangtype', '租仓类型'), ('inf_costingtypeid', '成本计价方法'),
+    -- dates and periods
+    ('billdate', '单据日期'), ('invoicedate', '发票日期'), ('goodsdate', '存放日期'), ('begindate', '租仓开始日期'),
+    ('enddate', '租仓结束日期'), ('yyyymm', '会计期间'), ('postyyyymm', '记帐期间'), ('yyyymmbill', '单据期间'),
+    ('cw_startyyyymm', '财务启用期间'), ('optionvalue', '期间'),
+    -- master data
+    ('beginamount', '期初余额'), ('suramt', '已结期初余额'), ('credit', '贷方金额'), ('xianeqty', '货架存放上限'),
+    ('topqty', '库存上限(吨)'), ('downqty', '库存下限(吨)'), ('highprice', '最高售价'),
+    ('lowprice', '最低售价'), ('minpurcaseqty', '最小采购量'), ('maxpurcaseqty', '最大采购量'),
+    ('orderaddqty', '订货增量'), ('minorderqty', '最小订货量'), ('minprice', '数量单价'), ('onecarqty', '每车数量'),
+    ('minsaleprice', '最低售价'), ('packingqty', '包装数量'), ('rate', '换算比率'), ('dpprice', '采购价(吨)'),
+    ('dsprice', '销售报价(吨)'), ('dmaxpprice', '最高采购价(吨)'), ('dminsprice', '最低报价(吨)'),
+    ('dnewprice', '最新价(吨)'), ('mqtynewprice', '最新价(每数量单位)'), ('mqtypprice', '采购价(每数量单位)'),
+    ('mqtysprice', '销售报价(每数量单位)'), ('mqtymaxpprice', '最高采购价(每数量单位)'),
+    ('mqtyminsprice', '最低报价(每数量单位)'), ('changdu', '长度'), ('maxrate', '最大比率'), ('minrate', '最小比率'),
+    ('qiechangdu', '切长度'), ('qiekuandu', '切宽度'), ('dspricetax', '销售报价(吨)-含税价'),
+    ('dminspricetax', '最低报价(吨)-含税'), ('rate1', '换算比率1'), ('rate2', '换算比率2'), ('changdumi', '长度(米)'),
+    ('mizhong', '米重(公斤)'), ('deqty', '剩余重量'), ('meqty', '剩余件数'), ('msprice', '销售价(每件)'),
+    ('mspricetax', '销售价含税(每件)'), ('cgdsprice', '采购价(吨)'), ('cgmsprice', '采购价(每件)'), ('lsrate', '单件重量'),
+    ('cg_taxrate', '采购税率'), ('xs_taxrate', '销售税率'), ('xspricen', '销售价格小数位'),
+    -- the books
+    ('debit', '借方金额'), ('balance', '期初余额'), ('plhavedone', '已结转金额'), ('opening', '期初余额'),
+    ('closing', '期末余额'), ('cfdebit', '结转借方'), ('cfcredit', '结转贷方'), ('ydebit', '本年借方'),
+    ('ycredit', '本年贷方'), ('ycfdebit', '本年结转借方'), ('ycfcredit', '本年结转贷方'), ('value', '单元格数值'),
+    -- stock and money flows, balances
+    ('inqty', '入库件数'), ('inquantity', '入库重量'), ('inprice', '入库单价'), ('inamount', '增加金额'),
+    ('outqty', '出库件数'), ('outquantity', '出库重量'), ('outprice', '出库单价'), ('outamount', '减少金额'),
+    ('eqty', '结存件数'), ('equantity', '结存重量'), ('eprice', '结存单价'), ('eamount', '结存金额'),
+    ('difamount', '差额'), ('refqty', '参考数量'), ('batcheamount', '批次金额'), ('zongzhong', '总重量'),
+    ('zongtiji', '总体积(或总面积)'), ('ebanshu', '结存板数'), ('feeraw', '应计冷藏费'), ('feeqty', '计费数量'),
+    ('ezongzhong', '结存总重量'), ('ezongtiji', '结存总体积'), ('mbqty', '期初件数'), ('minqty', '入库件数'),
+    ('moutqty', '出库件数'), ('delta', '变动金额')
+  ) c (colname, caption)
+ CROSS JOIN (VALUES ('')) t (tablename)
+UNION ALL
+-- the windows' own words
+SELECT t, c, cap
+  FROM (VALUES
+    -- storage prices of the cold-storage lines and the tariffs
+    (ARRAY['storeqgdd', 'storeqtckd', 'storeckdbd', 'storebcrkd', 'storebcckd', 'storezchyd', 'storebchyd',
+           'goodstypedj', 'zafeidj', 'detailbillflow'], 'unitprice', '计费单价'),
+    (ARRAY['goodstypedj', 'zafeidj'], 'chaoqiprice', '超期计费单价'),
+    (ARRAY['goodstypedj', 'zafeidj'], 'jijiashuliang', '计价数量属性'),
+    (ARRAY['goodstypedj', 'zafeidj', 'storezchyd'], 'zhongliangdanwei', '计价重量单位'),
+    (ARRAY['goodstypedj', 'zafeidj', 'storezchyd'], 'tijidanwei', '计价体积(面积)单位'),
+    -- fee lines
+    (ARRAY['storeqgds', 'storeqtcks', 'storeckdbs', 'storebcrks', 'storebccks', 'storecgrks', 'storexscks',
+           'storezchys', 'storebchys'], 'unitprice', '杂费单价'),
+    (ARRAY['storeqgds', 'storeqtcks', 'storeckdbs', 'storebcrks', 'storebccks', 'storecgrks', 'storexscks',
+           'storezchys', 'storebchys'], 'unitqty', '计费数量'),
+    -- heads
+    (ARRAY['storeqgdm', 'storebcrkm'], 'invoiceamt', '免收天数'),
+    (ARRAY['storexsskm'], 'sfktype', '收款类型'), (ARRAY['storecgfkm'], 'sfktype', '付款类型'),
+    (ARRAY['storeqtckm', 'storebcckm', 'storexsckm', 'storeckdbm'], 'invoicedate', '出库日期'),
+    (ARRAY['storexsskm'], 'amt', '收款金额'), (ARRAY['storecgfkm'], 'amt', '付款金额'),
+    (ARRAY['storexsfpm', 'storecgfpm'], 'amt', '发票金额'),
+    (ARRAY['storecgfkm'], 'mianamt', '免付金额'),
+    (ARRAY['storexsskd', 'storecgfkd'], 'amt', '本次金额'), (ARRAY['storexsfpd', 'storecgfpd'], 'amt', '本次开票金额'),
+    (ARRAY['storeskdm'], 'sumamt', '收款金额'), (ARRAY['storemovem'], 'discamt', '金额'),
+    (ARRAY['storeyunfeifkm'], 'discamt', '付款金额'), (ARRAY['storeyunfeifkm'], 'sumamt', '调平金额'),
+    (ARRAY['storefykzd', 'storeqtsrd'], 'quantity', '金额'),
+    (ARRAY['storeckpdd'], 'quantity', '实盘(吨)'), (ARRAY['storeckpdd'], 'unitqty', '实盘数量'),
+    (ARRAY['storeckpdd'], 'price', '帐面(吨)'), (ARRAY['storeckpdd'], 'unitprice', '帐面数量'),
+    (ARRAY['cw_pingzhengm'], 'billdate', '凭证日期'), (ARRAY['cw_pingzhengd'], 'credit', '贷方金额'),
+    (ARRAY['client', 'vendor'], 'credit', '信誉额度'),
+    (ARRAY['client'], 'beginamount', '应收账款期初'), (ARRAY['vendor'], 'beginamount', '应付款期初'),
+    (ARRAY['bank'], 'beginamount', '帐号期初余额'), (ARRAY['yunshudw'], 'beginamount', '期初应付款')
+  ) v (ts, c, cap)
+ CROSS JOIN LATERAL unnest(v.ts) t;
+
+CREATE OR REPLACE FUNCTION kv_field_caption(p_table text, p_col text) RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT coalesce((SELECT c.caption FROM dbo.kv_field_captions c
+                      WHERE c.tablename IN (p_table, '') AND c.colname = p_col ORDER BY c.tablename DESC LIMIT 1), p_col)
+$$;
+
+-- The refusal of a value: p_rule is a format with the caption (%1$s) and the value (%2$s).
+-- Returns nothing: a check constraint calls it only when its test failed.
+CREATE OR REPLACE FUNCTION kv_refuse_value(p_table text, p_col text, p_value text, p_rule text) RETURNS boolean
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    RAISE EXCEPTION '%', format(p_rule, dbo.kv_field_caption(p_table, p_col), coalesce(p_value, ''))
+          USING ERRCODE = '23514', TABLE = p_table, COLUMN = p_col;
+END $$;
+
+-- The first value of a row that is NaN or infinite, refused with its column's caption.
+CREATE OR REPLACE FUNCTION kv_refuse_nonfinite(p_table text, p_cols text[], p_values numeric[]) RETURNS boolean
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    FOR i IN 1 .. coalesce(cardinality(p_cols), 0) LOOP
+        IF p_values[i] IS NOT NULL AND NOT (p_values[i] > '-Infinity' AND p_values[i] < 'Infinity') THEN
+            PERFORM dbo.kv_refuse_value(p_table, p_cols[i], p_values[i]::text, '%1$s的值%2$s不是有效的数字，不能保存');
+        END IF;
+    END LOOP;
+    RETURN true;
+END $$;
+
+-- Rows only the server's functions write, worked out from bills, tariffs and master data that
+-- the checks below have already let through: they carry no value checks of their own, since
+-- posting and the fee run write them in bulk (a check costs every row the fee run rewrites each
+-- day). A table in this list must be one workstations cannot write (the catalogue test checks).
+CREATE OR REPLACE FUNCTION kv_values_derived() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+    SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
+                 'yunshudwbillflow', 'kv_partymonth', 'kv_postdelta', 'kv_stmt_cells', 'cw_balance']
+$$;
+
+-- The bill kinds whose lines carry a storage tariff (their UNITPRICE is a storage price).
+CREATE OR REPLACE FUNCTION kv_tariff_line_tables() RETURNS text[] LANGUAGE sql STABLE AS $$
+    SELECT coalesce(array_agg(k.linestable::text), '{}') FROM dbo.billkind k
+     WHERE k.handler IN ('coldin', 'coldout', 'transfer', 'rentcontract', 'packcontract') AND k.linestable IS NOT NULL
+$$;
+
+-- (Re)makes every value check of the account set from the catalogue. Idempotent: an upgrade
+-- that adds a table or a column calls it again. The checks:
+--   kv_finite         every number of a row is finite (one check per table over all its numbers);
+--   kv_period_<col>   a period column (char(6), name ending in yyyymm) holds a month 199001-209912;
+--   kv_date_<col>     the dates of bill heads and the storage dates of lines lie in the range;
+--   kv_choice_<col>   the codes picked from fixed lists (party flags, price kind, receipt and
+--                     payment kinds, invoice kind, rental kind, costing method);
+--   kv_tariff_<col>   tariff method 1-7 and the listed texts of the tariff columns;
+--   kv_notneg_<col>   storage prices, free days and day counts are not negative.
+CREATE OR REPLACE FUNCTION kv_guard_values() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    t       record;
+    c       record;
+    nums    text[];
+    vals    text;
+    signed  boolean;
+    tariff  text[] := kv_tariff_line_tables();
+    masters text[] := ARRAY(SELECT mastertable::text FROM dbo.billkind WHERE handler = 'coldin');
+    receipts text[] := ARRAY(SELECT mastertable::text FROM dbo.billkind WHERE handler = 'receipt');
+    payments text[] := ARRAY(SELECT mastertable::text FROM dbo.billkind WHERE handler = 'payment');
+    rule    text;
+BEGIN
+    FOR t IN SELECT cl.oid, cl.relname::text AS name FROM pg_catalog.pg_class cl
+              WHERE cl.relnamespace = 'dbo'::regnamespace AND cl.relkind IN ('r', 'p') AND NOT cl.relispartition
+                AND cl.relname <> ALL (kv_values_derived())
+              ORDER BY cl.relname LOOP
+        FOR c IN SELECT conname FROM pg_catalog.pg_constraint
+                  WHERE conrelid = t.oid AND contype = 'c'
+                    AND (conname = 'kv_finite' OR conname ~ '^kv_(period|date|choice|tariff|notneg)_') LOOP
+            EXECUTE format('ALTER TABLE dbo.%I DROP CONSTRAINT %I', t.name, c.conname);
+        END LOOP;
+
+        -- numbers: NaN sorts above every number, so the greatest of them shows it
+        SELECT array_agg(a.attname::text ORDER BY a.attnum),
+               string_agg(format('%I::numeric', a.attname), ', ' ORDER BY a.attnum),
+               bool_or(a.atttypid <> 'numeric'::regtype OR a.atttypmod < 0)
+          INTO nums, vals, signed
+          FROM pg_catalog.pg_attribute a
+         WHERE a.attrelid = t.oid AND a.attnum > 0 AND NOT a.attisdropped
+           AND a.atttypid IN ('numeric'::regtype, 'float4'::regtype, 'float8'::regtype);
+        IF nums IS NOT NULL THEN
+            EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT kv_finite CHECK ('
+                           'coalesce(greatest(%s), 0) < ''Infinity''%s OR dbo.kv_refuse_nonfinite(%L, %L, ARRAY[%s]))',
+                           t.name, vals,
+                           -- an unconstrained number may also be minus infinity
+                           CASE WHEN signed THEN format(' AND coalesce(least(%s), 0) > ''-Infinity''', vals) ELSE '' END,
+                           t.name, nums, vals);
+        END IF;
+
+        FOR c IN SELECT a.attname::text AS col, a.atttypid, format_type(a.atttypid, a.atttypmod) AS typ
+                   FROM pg_catalog.pg_attribute a
+                  WHERE a.attrelid = t.oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum LOOP
+            rule := NULL;
+            -- periods
+            IF c.typ = 'character(6)' AND c.col ~ 'yyyymm$' THEN
+                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR dbo.kv_is_period(%I) '
+                               'OR dbo.kv_refuse_value(%L, %L, %I, %L))',
+                               t.name, 'kv_period_' || c.col, c.col, c.col, t.name, c.col, c.col,
+                               '%1$s的值“%2$s”不是有效的年月（199001至209912），不能保存');
+            END IF;
+            -- the dates of a bill head (every head has the posting columns) and the storage dates of lines
+            IF (c.col IN ('billdate', 'invoicedate', 'begindate', 'enddate')
+                AND EXISTS (SELECT 1 FROM pg_catalog.pg_attribute p WHERE p.attrelid = t.oid AND p.attname = 'postseq'))
+               OR (c.col = 'goodsdate' AND EXISTS (SELECT 1 FROM pg_catalog.pg_attribute p
+                                                    WHERE p.attrelid = t.oid AND p.attname = 'itemno')) THEN
+                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR (%I >= dbo.kv_date_min() '
+                               'AND %I < dbo.kv_date_max() + 1) OR dbo.kv_refuse_value(%L, %L, %I::date::text, %L))',
+                               t.name, 'kv_date_' || c.col, c.col, c.col, c.col, t.name, c.col, c.col,
+                               '%1$s的值%2$s不在1990-01-01至2099-12-31之间，不能保存');
+            END IF;
+            -- the codes a window picks from a fixed list: the party flags (0 names a vendor as a
+            -- client party, a client as a vendor party), price per piece or weight, the kind of a
+            -- receipt (4-6) or payment (1-3), the invoice kind, the rental kind, the costing method
+            rule := CASE WHEN c.col IN ('clientflag', 'vendorflag', 'pricetype') THEN format('%I IN (0, 1)', c.col)
+                         WHEN c.col = 'sfktype' THEN format('%I BETWEEN %s AND %s', c.col,
+                                                             CASE WHEN t.name = ANY (receipts) THEN 4 ELSE 1 END,
+                                                             CASE WHEN t.name = ANY (payments) THEN 3 ELSE 6 END)
+                         WHEN c.col = 'invoiceflag' THEN format('%I BETWEEN 1 AND 3', c.col)
+                         WHEN c.col = 'zucangtype' THEN format('%I IN (1, 2)', c.col)
+                         WHEN c.col = 'inf_costingtypeid' THEN format('%I BETWEEN 1 AND 3', c.col) END;
+            IF rule IS NOT NULL THEN
+                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR %s '
+                               'OR dbo.kv_refuse_value(%L, %L, %I::text, %L))',
+                               t.name, 'kv_choice_' || c.col, c.col, rule, t.name, c.col, c.col,
+                               '%1$s的值%2$s不是可选的值（' || CASE c.col
+                                   WHEN 'sfktype' THEN CASE WHEN t.name = ANY (receipts) THEN '4至6'
+                                                            WHEN t.name = ANY (payments) THEN '1至3' ELSE '1至6' END
+                                   WHEN 'invoiceflag' THEN '1至3' WHEN 'inf_costingtypeid' THEN '1至3'
+                                   WHEN 'zucangtype' THEN '1、2' ELSE '0、1' END || '），不能保存');
+            END IF;
+            -- the tariff's choices
+            rule := CASE c.col
+                        -- 0 on bill lines: the windows copy a tariff without a method as 0, which
+                        -- charges nothing; the tariffs themselves pick one of the seven
+                        WHEN 'jifeisuanfa' THEN format('%I BETWEEN %s AND 7', c.col,
+                                                       CASE WHEN t.name IN ('goodstypedj', 'zafeidj') THEN 1 ELSE 0 END)
+                        WHEN 'jijiashuliang' THEN format('trim(%I) IN (%L, %L, %L, %L, %L)', c.col, '', '按重量',
+                                                         '按体积(面积)', '按件数', '按板数')
+                        WHEN 'zhongliangdanwei' THEN format('trim(%I) IN (%L, %L, %L)', c.col, '', '公斤', '吨')
+                        WHEN 'tijidanwei' THEN format('trim(%I) IN (%L, %L, %L)', c.col, '', '立方米', '平方米')
+                    END;
+            IF rule IS NOT NULL THEN
+                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR %s '
+                               'OR dbo.kv_refuse_value(%L, %L, %I::text, %L))',
+                               t.name, 'kv_tariff_' || c.col, c.col, rule, t.name, c.col, c.col,
+                               CASE c.col
+                                   WHEN 'jifeisuanfa' THEN '%1$s的值%2$s不是有效的计费算法（1至7），不能保存'
+                                   WHEN 'jijiashuliang' THEN '%1$s的值“%2$s”不是可选的值（按重量、按体积(面积)、按件数、按板数），不能保存'
+                                   WHEN 'zhongliangdanwei' THEN '%1$s的值“%2$s”不是可选的值（公斤、吨），不能保存'
+                                   ELSE '%1$s的值“%2$s”不是可选的值（立方米、平方米），不能保存' END);
+            END IF;
+            -- what may not be negative: storage prices, day counts, free days, the rent
+            IF c.col IN ('chaoqiprice', 'ndays', 'gudingdays', 'mianshoudays', 'zucangprice', 'zucangqty')
+               OR (c.col = 'unitprice' AND (t.name = ANY (tariff) OR t.name IN ('goodstypedj', 'zafeidj')
+                                            OR EXISTS (SELECT 1 FROM pg_catalog.pg_attribute p
+                                                        WHERE p.attrelid = t.oid AND p.attname = 'zafeidjid')))
+               OR (c.col = 'invoiceamt' AND t.name = ANY (masters)) THEN
+                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR %I >= 0 '
+                               'OR dbo.kv_refuse_value(%L, %L, %s::text, %L))',
+                               t.name, 'kv_notneg_' || c.col, c.col, c.col, t.name, c.col,
+                               format(CASE WHEN c.atttypid = 'numeric'::regtype THEN 'trim_scale(%I)' ELSE '%I' END, c.col),
+                               '%1$s不能为负数（%2$s），不能保存');
+            END IF;
+        END LOOP;
+    END LOOP;
+    -- the periods among the account set's options are months too (the rebuild's 199912 included)
+    ALTER TABLE dbo.accoptions ADD CONSTRAINT kv_period_option
+        CHECK (upper(optionname) NOT IN ('YYYYMM', 'CW_YYYYMM', 'STARTYYYYMM') OR dbo.kv_is_period(optionvalue)
+               OR dbo.kv_refuse_value('accoptions', 'optionvalue', optionvalue,
+                                      '%1$s的值“%2$s”不是有效的年月（199001至209912），不能保存'));
+END $$;
+
+SELECT kv_guard_values();
+
+-- What posting checks of a bill before it books it, beyond what each value was checked for when
+-- it was saved: a date and a period (rows saved before these checks existed included), storage
+-- dates no later than the bill's date on the lines that bring goods into stock, and money bills
+-- whose head amount is the sum of their lines.
+CREATE OR REPLACE FUNCTION kv_post_check_values(m jsonb, k billkind) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    day    date := (m->>'billdate')::date;
+    bad    record;
+    lines  numeric;
+    amt    numeric := coalesce((m->>'amt')::numeric, 0);
+    waived numeric := coalesce((m->>'mianamt')::numeric, 0);
+    side   text;
+    advance integer := CASE WHEN k.handler = 'receipt' THEN 5 ELSE 2 END;
+BEGIN
+    IF day IS NULL THEN
+        PERFORM kv_refuse('单据日期不能为空，不能记帐');
+    ELSIF day NOT BETWEEN kv_date_min() AND kv_date_max() THEN
+        PERFORM kv_refuse(format('单据日期%s不在1990-01-01至2099-12-31之间，不能记帐', day));
+    END IF;
+    IF NOT coalesce(kv_is_period(m->>'yyyymm'), false) THEN
+        PERFORM kv_refuse(format('单据的会计期间“%s”不是有效的年月，不能记帐', coalesce(m->>'yyyymm', '')));
+    END IF;
+    -- the goods a bill brings into stock were stored on or before the bill's day (the storage
+    -- bills' windows show the date; the others leave it empty, and posting takes the bill's)
+    IF k.handler IN ('coldin', 'purchase', 'opening', 'otherin', 'processing', 'cutting', 'stocktake') THEN
+        EXECUTE format('SELECT l.goodsid, l.goodsdate::date AS stored FROM dbo.%I l
+                         WHERE l.billid = $1 AND (l.goodsdate::date > $2 OR l.goodsdate < $3)
+                         ORDER BY l.itemno LIMIT 1', k.linestable)
+           INTO bad USING m->>'billid', day, kv_date_min();
+        IF bad.stored > day THEN
+            PERFORM kv_refuse(format('货品%s的存放日期%s晚于单据日期%s，不能记帐', kv_goods_label(bad.goodsid), bad.stored, day));
+        ELSIF bad.stored IS NOT NULL THEN
+            PERFORM kv_refuse(format('货品%s的存放日期%s不在1990-01-01至2099-12-31之间，不能记帐',
+                                     kv_goods_label(bad.goodsid), bad.stored));
+        END IF;
+    END IF;
+    -- a receipt, payment or invoice register settles with its lines what its head says
+    IF k.handler IN ('receipt', 'payment', 'salesinvoice', 'purchaseinvoice') THEN
+        EXECUTE format('SELECT coalesce(sum(amt), 0) FROM dbo.%I WHERE billid = $1', k.linestable)
+           INTO lines USING m->>'billid';
+        side := CASE WHEN k.handler = 'receipt' THEN '收款' ELSE '付款' END;
+        IF k.handler IN ('salesinvoice', 'purchaseinvoice') THEN
+            IF amt <> lines THEN
+                PERFORM kv_refuse(format('发票金额%s和发票明细项总金额%s不相等，不能记帐', trim_scale(amt), trim_scale(lines)));
+            END IF;
+        ELSIF coalesce((m->>'sfktype')::integer, 0) = advance THEN
+            -- an advance settles no bill
+            IF lines <> 0 THEN
+                PERFORM kv_refuse(format('预%s不冲销单据，%s明细项的本次金额合计应为0（现为%s），不能记帐',
+                                         side, side, trim_scale(lines)));
+            END IF;
+        ELSIF amt + waived <> lines THEN
+            PERFORM kv_refuse(format('%s金额%s（免%s金额%s）和%s明细项总金额%s不相等，不能记帐',
+                                     side, trim_scale(amt), left(side, 1), trim_scale(waived), side, trim_scale(lines)));
+        END IF;
+    END IF;
+END $$;
