@@ -256,6 +256,14 @@ Field& Dataset::addLookupField(const QString& name, Field::Type type, Dataset* l
     return *f;
 }
 
+void Dataset::setAutoEdit(bool on)
+{
+    if (on == m_autoEdit)
+        return;
+    m_autoEdit = on;
+    emit editabilityChanged();
+}
+
 void Dataset::invalidateCalcFields()
 {
     auto inv = [](Page* p) { if (p) for (auto& r : p->rows) r->calcValid = false; };
@@ -527,6 +535,9 @@ void Dataset::bindFields(const std::vector<Column>& columns)
             f = makeField(columns[i].name, Field::Data, t);
         else if (f->m_type == Field::Unknown)
             f->m_type = t;
+        // a money column (numeric(18,2)) shows as money unless the window said otherwise
+        if (columns[i].scale == 2 && f->m_decimals < 0)
+            f->m_decimals = 2;
         f->m_fromQuery = true;
         m_colSlot[i] = f->m_index;
         m_colType[i] = t;
@@ -597,7 +608,7 @@ std::unique_ptr<Dataset::Page> Dataset::fetch()
     for (int i = 0; i < cols; ++i) {
         kinds[size_t(i)] = kindOf(reader->columnType(i));
         nullTypes[size_t(i)] = metaTypeOf(kinds[size_t(i)]).id();
-        columns.push_back(Column{.name = reader->columnName(i), .type = fieldTypeOf(kinds[size_t(i)])});
+        columns.push_back(Column{.name = reader->columnName(i), .type = fieldTypeOf(kinds[size_t(i)]), .scale = reader->columnScale(i)});
     }
     bindFields(columns);
     const int* colSlots = m_colSlot.data();
@@ -709,7 +720,8 @@ std::unique_ptr<Dataset::Page> Dataset::fetchThroughDriver()
     const QSqlRecord rec = q.record();
     std::vector<Column> columns;
     for (int i = 0; i < rec.count(); ++i)
-        columns.push_back(Column{.name = rec.fieldName(i), .type = typeOf(rec.field(i))});
+        columns.push_back(Column{.name = rec.fieldName(i), .type = typeOf(rec.field(i)),
+                                 .scale = rec.field(i).typeID() == kNumericOid ? rec.field(i).precision() : -1});
     bindFields(columns);
     auto page = std::make_unique<Page>();
     const int cols = rec.count();

@@ -112,7 +112,8 @@ public:
     void checkBrowseMode();
     bool isModified() const { return m_modified; }
     bool autoEdit() const { return m_autoEdit; }
-    void setAutoEdit(bool on) { m_autoEdit = on; }
+    // Editors and grids follow a change at once (editabilityChanged).
+    void setAutoEdit(bool on);
 
     // ---- fields
     // Throws DatasetError naming the dataset and the field when there is no such field.
@@ -195,6 +196,8 @@ signals:
     void rowsReset();
     // Calculated or lookup values of every row may have changed.
     void valuesChanged();
+    // Whether editors may start editing changed (auto-edit switched).
+    void editabilityChanged();
 
 private:
     friend class Field;
@@ -235,6 +238,7 @@ private:
     {
         QString name;
         Field::Type type;
+        int scale = -1;   // declared places of a numeric column
     };
     void bindFields(const std::vector<Column>& columns);
     std::unique_ptr<Page> fetchThroughDriver();

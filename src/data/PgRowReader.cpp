@@ -330,6 +330,13 @@ bool PgRowReader::next()
 int PgRowReader::columnCount() const { return m_shape ? PQnfields(m_shape) : 0; }
 QString PgRowReader::columnName(int c) const { return QString::fromUtf8(PQfname(m_shape, c)); }
 unsigned PgRowReader::columnType(int c) const { return PQftype(m_shape, c); }
+
+int PgRowReader::columnScale(int c) const
+{
+    // numeric's type modifier: (precision << 16 | scale) + 4, -1 when unconstrained
+    const int mod = PQfmod(m_shape, c);
+    return PQftype(m_shape, c) == 1700 && mod >= 4 ? ((mod - 4) & 0xffff) : -1;
+}
 bool PgRowReader::isNull(int c) const { return PQgetisnull(m_row, m_at, c) != 0; }
 const char* PgRowReader::text(int c) const { return PQgetvalue(m_row, m_at, c); }
 int PgRowReader::length(int c) const { return PQgetlength(m_row, m_at, c); }

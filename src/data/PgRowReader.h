@@ -53,6 +53,9 @@ public:
     int columnCount() const;
     QString columnName(int c) const;
     unsigned columnType(int c) const;   // the server's type oid
+    // Places of a numeric column as the server declares them (numeric(18,2): 2); -1 when it
+    // declares none (a computed value, a function's result).
+    int columnScale(int c) const;
     bool isNull(int c) const;
     const char* text(int c) const;
     int length(int c) const;
