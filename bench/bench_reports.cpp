@@ -44,7 +44,8 @@ void data()
         "SELECT goodsid, yyyymm, billdate + 3, storeid, storeidhuojiaid, 2, 'S' || (id / 10), 'S' || (id / 10), 'storexsckm', "
         "'S' || id, 5, 100, 500, -1, '9999', id::text FROM detailbillflow"));
     // the sales bills are written as posted, as posting leaves them
-    bench::exec(QStringLiteral("SELECT set_config('kv.posting', 'on', false)"));
+    bench::exec(QStringLiteral("BEGIN"));
+    bench::exec(QStringLiteral("SELECT kv_posting_begin()"));
     bench::exec(QStringLiteral(
         "INSERT INTO storexsckm (billid, code, billtype, billdate, yyyymm, clientid, newclientid, flagpost) "
         "SELECT 'X' || b, 'X' || b, 2, date '2024-01-01' + b % 360, '202412', '9999', 'C' || lpad((b % 200)::text, 3, '0'), 1 "
@@ -53,7 +54,7 @@ void data()
         "INSERT INTO storexsckd (billid, itemno, goodsid, storeid, unitqty, danzhong, unitprice, pricetype, taxrate, cbamt) "
         "SELECT 'X' || (i / 10 + 1), 'X' || i, 'G' || lpad((i % 1000)::text, 4, '0'), lpad((i % 5)::text, 2, '0'), 5, 20, "
         "12.5, i % 2, 13, 400 FROM generate_series(0, 199999) i"));
-    bench::exec(QStringLiteral("SELECT set_config('kv.posting', '', false)"));
+    bench::exec(QStringLiteral("COMMIT"));
     // what the clients owe: a charge and a smaller settlement every day of 2024, per client
     bench::exec(QStringLiteral(
         "INSERT INTO clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, inamount, outamount, clientid) "

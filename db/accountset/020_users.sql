@@ -72,6 +72,15 @@ CREATE OR REPLACE FUNCTION kv_admin_session() RETURNS boolean LANGUAGE sql STABL
     SELECT coalesce(kv_session_user() = '0001', false) OR kv_owner_session()
 $$;
 
+-- Refuses a session nobody logged in on, the owner's sessions (set-up scripts, administrative
+-- commands) aside: no change and no key drawn without a login.
+CREATE OR REPLACE FUNCTION kv_require_login() RETURNS void LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    IF NOT dbo.kv_owner_session() AND dbo.kv_session_user() IS NULL THEN
+        RAISE EXCEPTION '尚未登录，不能修改数据，请先登录' USING ERRCODE = '42501';
+    END IF;
+END $$;
+
 -- True when the password matches the stored hash. A user without a stored hash has the
 -- empty password.
 CREATE OR REPLACE FUNCTION check_user_password(p_userid text, p_password text)
@@ -94,89 +103,153 @@ END $$;
 
 -- Failed password tries per operator: after kv_login_limit() failures in a row every further
 -- try waits a pause that doubles with each failure (accoptions LOGINPAUSE seconds, 30 unless
--- set, at most an hour); a match clears the count. The count lives in a sequence of the
--- operator's own (value: failures * 2^41 + the last failure's millisecond since 2020), as a sequence
--- keeps what it was set to when the caller's transaction rolls back: a session cannot undo
--- its failures. The sequence is made with the operator.
+-- set, at most an hour); a match clears the count. The count and the time of the last try
+-- (milliseconds since 2020) live in two sequences of the operator's own, made with the
+-- operator: a sequence keeps what it was set to when the caller's transaction rolls back (a
+-- session cannot undo its tries), and nextval and setval never wait for another session, so
+-- no lock anybody holds keeps a login waiting.
 CREATE OR REPLACE FUNCTION kv_login_limit() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 5 $$;
 
 CREATE OR REPLACE FUNCTION kv_login_seq(p_userid text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
     SELECT 'kv_login_' || md5(trim(coalesce(p_userid, '')))
 $$;
+CREATE OR REPLACE FUNCTION kv_login_clock(p_userid text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT 'kv_login_t_' || md5(trim(coalesce(p_userid, '')))
+$$;
 
 CREATE OR REPLACE FUNCTION kv_login_seq_make(p_userid text) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    s text;
 BEGIN
-    EXECUTE format('CREATE SEQUENCE IF NOT EXISTS dbo.%I MINVALUE 0 START 0', dbo.kv_login_seq(p_userid));
-    EXECUTE format('REVOKE ALL ON SEQUENCE dbo.%I FROM PUBLIC, kv_workstation', dbo.kv_login_seq(p_userid));
+    FOREACH s IN ARRAY ARRAY[dbo.kv_login_seq(p_userid), dbo.kv_login_clock(p_userid)] LOOP
+        EXECUTE format('CREATE SEQUENCE IF NOT EXISTS dbo.%I MINVALUE 0 START 1', s);
+        EXECUTE format('REVOKE ALL ON SEQUENCE dbo.%I FROM PUBLIC, kv_workstation', s);
+    END LOOP;
 END $$;
 
--- Runs with the owner's rights: the administrator's workstation adds operators.
+-- Runs with the owner's rights: the administrator's workstation adds operators. A new
+-- operator has the empty password until one is set, as a stored hash like any other, so that
+-- the login reads nothing but the password table.
 CREATE OR REPLACE FUNCTION kv_users_login_seq() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
 BEGIN
     PERFORM dbo.kv_login_seq_make(new.userid);
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO dbo.userpasswords (userid, pwhash) VALUES (new.userid, public.crypt('', public.gen_salt('bf')))
+        ON CONFLICT (userid) DO NOTHING;
+    END IF;
     RETURN NULL;
 END $$;
 CREATE TRIGGER kv_users_login_seq AFTER INSERT OR UPDATE OF userid ON users
     FOR EACH ROW EXECUTE FUNCTION kv_users_login_seq();
 
--- The password try of login and password change: refused while the operator's pause runs
--- (the password is then not even looked at), a failure counted, a match clears the count.
--- Unknown operators answer false and leave no record.
+-- The longest user id (the column's width) and password (the client sets at most 20
+-- characters; bcrypt reads 72 bytes) the password functions take: anything longer is refused
+-- before any other work, so a huge argument costs the server nothing.
+CREATE OR REPLACE FUNCTION kv_login_args(p_userid text, p_password text) RETURNS void LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF octet_length(p_userid) > 64 OR char_length(trim(p_userid)) > 10 THEN
+        RAISE EXCEPTION '操作员代码不能超过10个字符' USING ERRCODE = '22001';
+    END IF;
+    IF octet_length(p_password) > 1024 OR char_length(p_password) > 256 THEN
+        RAISE EXCEPTION '密码不能超过256个字符' USING ERRCODE = '22001';
+    END IF;
+END $$;
+
+-- The pause after the allowed failures (LOGINPAUSE seconds, 30 unless set): any workstation
+-- may lock the options table, so the option is read without waiting, and a locked or
+-- unreadable option leaves the 30 seconds.
+CREATE OR REPLACE FUNCTION kv_login_pause_option() RETURNS numeric LANGUAGE plpgsql SET lock_timeout = '1ms' AS $$
+BEGIN
+    RETURN coalesce((SELECT nullif(trim(o.optionvalue), '')::numeric FROM dbo.accoptions o
+                      WHERE upper(o.optionname) = 'LOGINPAUSE'), 30);
+EXCEPTION WHEN others THEN
+    RETURN 30;
+END $$;
+
+-- Milliseconds an operator with this many failures waits after the last try.
+CREATE OR REPLACE FUNCTION kv_login_pause(p_fails bigint) RETURNS bigint LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN p_fails < dbo.kv_login_limit() THEN 0
+                ELSE (least(dbo.kv_login_pause_option() * power(2::numeric, least(p_fails - dbo.kv_login_limit(), 20)), 3600)
+                      * 1000)::bigint END
+$$;
+
+-- The password try of login and password change. Refused at once for overlong arguments, in
+-- a read-only transaction, and while the operator's pause runs (the password is then not even
+-- looked at). Otherwise the try is counted as a failure first, then the password is checked,
+-- and a match clears the count: a caller whose transaction fails after the check has still
+-- spent a try. The check takes the same statements and time whatever the password (an unknown
+-- operator is checked against a stand-in hash), so only the answer tells a match. Tries of one
+-- operator at once: past the allowed failures only the one that counted the next failure is
+-- checked, the others are refused as in a pause. Unknown operators leave no record.
 CREATE OR REPLACE FUNCTION kv_password_try(p_userid text, p_password text) RETURNS boolean LANGUAGE plpgsql AS $$
 DECLARE
-    u      text := trim(coalesce(p_userid, ''));
-    seq    text := 'dbo.' || dbo.kv_login_seq(u);
-    -- milliseconds since 2020: 41 bits last until 2089, the failures take the bits above
+    u      text;
+    h      text;
+    known  boolean;
+    fseq   regclass;
+    tseq   regclass;
+    -- milliseconds since 2020
     now_ms bigint := floor(extract(epoch FROM clock_timestamp() - timestamptz '2020-01-01 00:00:00+00') * 1000)::bigint;
-    state  bigint;
     fails  bigint;
-    pause  bigint;
+    wait   bigint;
+    n      bigint;
+    probe  text;
     ok     boolean;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM dbo.users WHERE userid = u) THEN
-        RETURN false;
+    PERFORM dbo.kv_login_args(p_userid, p_password);
+    IF pg_catalog.current_setting('transaction_read_only') = 'on' THEN
+        RAISE EXCEPTION '只读事务中不能登录' USING ERRCODE = '25006';
     END IF;
-    IF to_regclass(seq) IS NULL THEN
-        PERFORM dbo.kv_login_seq_make(u);
-    END IF;
-    -- one try at a time per operator, so parallel guesses queue behind the count
-    PERFORM pg_advisory_xact_lock(hashtext('kv.login.' || u));
-    EXECUTE format('SELECT last_value FROM %s', seq) INTO state;
-    fails := state >> 41;
-    IF fails >= dbo.kv_login_limit() THEN
-        pause := (least(coalesce((SELECT nullif(trim(o.optionvalue), '')::numeric FROM dbo.accoptions o
-                                   WHERE upper(o.optionname) = 'LOGINPAUSE'), 30)
-                        * power(2::numeric, least(fails - dbo.kv_login_limit(), 20)), 3600) * 1000)::bigint;
-        IF now_ms < (state & 2199023255551) + pause THEN
-            RAISE EXCEPTION '操作员%的密码已连续输错%次，请%秒后再试', u, fails,
-                  ceil(((state & 2199023255551) + pause - now_ms) / 1000.0)::integer
+    u := trim(coalesce(p_userid, ''));
+    SELECT p.pwhash INTO h FROM dbo.userpasswords p WHERE p.userid = u;
+    known := FOUND;
+    IF known THEN
+        fseq := to_regclass('dbo.' || dbo.kv_login_seq(u));
+        tseq := to_regclass('dbo.' || dbo.kv_login_clock(u));
+        IF fseq IS NULL OR tseq IS NULL THEN
+            PERFORM dbo.kv_login_seq_make(u);
+            fseq := to_regclass('dbo.' || dbo.kv_login_seq(u));
+            tseq := to_regclass('dbo.' || dbo.kv_login_clock(u));
+        END IF;
+        -- the count first, then the time: a try that counted a failure set the time before
+        fails := coalesce(pg_catalog.pg_sequence_last_value(fseq), 0);
+        wait := coalesce(pg_catalog.pg_sequence_last_value(tseq), 0) + dbo.kv_login_pause(fails) - now_ms;
+        IF wait <= 0 THEN
+            PERFORM pg_catalog.setval(tseq, now_ms);
+            n := pg_catalog.nextval(fseq);
+            IF n > dbo.kv_login_limit() AND n <> fails + 1 THEN
+                fails := n;
+                wait := dbo.kv_login_pause(n);
+            END IF;
+        END IF;
+        IF wait > 0 THEN
+            RAISE EXCEPTION '操作员%的密码已连续输错%次，请%秒后再试', u, fails, ceil(wait / 1000.0)::integer
                   USING ERRCODE = '28P01';
         END IF;
     END IF;
-    ok := (SELECT c.ok FROM dbo.check_user_password(u, p_password) c);
-    IF ok THEN
-        IF state <> 0 THEN
-            PERFORM setval(seq, 0);
-        END IF;
-    ELSE
-        PERFORM setval(seq, (least(fails + 1, 1000000) << 41) + now_ms);
-    END IF;
-    RETURN ok;
+    -- from here the same statements whatever the password
+    probe := public.crypt(coalesce(p_password, ''), coalesce(h, '$2a$06$yQx2i4MVkeIcLjIvDaN3su.AtAZuWF3VQ36pzKCqiFAriMRv3XGoS'));
+    ok := known AND probe = h;
+    PERFORM pg_catalog.setval(fseq, 0) WHERE ok;
+    RETURN coalesce(ok, false);
 END $$;
 
 -- The login: the password try, and on a match the operator is recorded for this server
 -- session; a mismatch forgets whoever was logged in on it. The only way a workstation checks
--- a password (check_user_password itself is not granted to it).
+-- a password (check_user_password itself is not granted to it). Match and mismatch run the
+-- same statements.
 CREATE OR REPLACE FUNCTION login_user(p_userid text, p_password text)
 RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
+DECLARE
+    matched boolean;
 BEGIN
-    ok := dbo.kv_password_try(p_userid, p_password);
-    DELETE FROM dbo.kv_session WHERE pid = pg_backend_pid();
-    IF ok THEN
-        INSERT INTO dbo.kv_session (pid, backend_start, userid)
-        SELECT pg_backend_pid(), a.backend_start, trim(p_userid)
-          FROM pg_catalog.pg_stat_get_activity(pg_backend_pid()) a;
-    END IF;
+    matched := dbo.kv_password_try(p_userid, p_password);
+    DELETE FROM dbo.kv_session WHERE pid = pg_catalog.pg_backend_pid();
+    INSERT INTO dbo.kv_session (pid, backend_start, userid)
+    SELECT pg_catalog.pg_backend_pid(), a.backend_start, trim(p_userid)
+      FROM pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a
+     WHERE matched;
+    ok := matched;
     RETURN NEXT;
 END $$;
 
@@ -209,6 +282,7 @@ END $$;
 CREATE OR REPLACE FUNCTION kv_store_password(p_userid text, p_password text)
 RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
 BEGIN
+    PERFORM dbo.kv_login_args(p_userid, p_password);
     IF NOT EXISTS (SELECT 1 FROM dbo.users WHERE userid = trim(p_userid)) THEN
         ok := false;
         RETURN NEXT;
@@ -221,17 +295,22 @@ BEGIN
     RETURN NEXT;
 END $$;
 
--- Change of a password with the old one, which must match. Checking it does not log the
--- session in as that operator.
+-- Change of a password with the old one, which must match, in a session somebody logged in on
+-- (like every change). Checking it does not log the session in as that operator. The new
+-- hash is made before the check, so match and mismatch take the same time.
 CREATE OR REPLACE FUNCTION change_user_password(p_userid text, p_old text, p_new text)
 RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
+DECLARE
+    hash    text;
+    matched boolean;
 BEGIN
-    IF NOT dbo.kv_password_try(p_userid, p_old) THEN
-        ok := false;
-        RETURN NEXT;
-        RETURN;
-    END IF;
-    RETURN QUERY SELECT s.ok FROM dbo.kv_store_password(p_userid, p_new) s;
+    PERFORM dbo.kv_login_args(p_userid, p_new);
+    PERFORM dbo.kv_require_login();
+    hash := public.crypt(coalesce(p_new, ''), public.gen_salt('bf'));
+    matched := dbo.kv_password_try(p_userid, p_old);
+    UPDATE dbo.userpasswords SET pwhash = hash WHERE userid = trim(p_userid) AND matched;
+    ok := matched;
+    RETURN NEXT;
 END $$;
 
 -- Gives a new operator a rights row for every function of the catalogue (allowed).

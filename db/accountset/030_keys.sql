@@ -44,8 +44,10 @@ BEGIN
         -- a script run by the superuser makes it too: it belongs to the set's owner all the same
         EXECUTE format('ALTER SEQUENCE %s OWNER TO %I', s,
                        (SELECT pg_get_userbyid(relowner) FROM pg_class WHERE oid = 'dbo.kv_keyseq'::regclass));
+        -- read only: a workstation draws keys through the functions, which check its login
         IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kv_workstation') THEN
-            EXECUTE format('GRANT USAGE, SELECT ON SEQUENCE %s TO kv_workstation', s);
+            EXECUTE format('REVOKE USAGE, UPDATE ON SEQUENCE %s FROM kv_workstation', s);
+            EXECUTE format('GRANT SELECT ON SEQUENCE %s TO kv_workstation', s);
         END IF;
     ELSE
         SELECT seq INTO s FROM dbo.kv_keyseq WHERE tablename = p_name;
@@ -53,11 +55,13 @@ BEGIN
     RETURN s;
 END $$;
 
--- (PL/pgSQL keeps its plans; a workstation draws a key for every bill line.)
+-- Every key drawn passes here, and none without a login. (PL/pgSQL keeps its plans; a
+-- workstation draws a key for every bill line.)
 CREATE OR REPLACE FUNCTION kv_next(p_name text) RETURNS bigint LANGUAGE plpgsql AS $$
 DECLARE
     s regclass := to_regclass('dbo.kv_key_' || md5(p_name));
 BEGIN
+    PERFORM dbo.kv_require_login();
     RETURN nextval(coalesce(s, kv_key_seq(p_name)));
 END $$;
 

@@ -193,15 +193,18 @@ CREATE TABLE billkind (
 );
 
 -- True inside the server's own posting, un-posting and period runs, which may change posted
--- bills; everybody else may not. The setting alone proves nothing (any session may set it):
--- the statement must also run with the owner's rights, which a workstation gets only inside
--- those functions. (PL/pgSQL keeps its plan; the guards ask it for every row they see.)
+-- bills; everybody else may not. Those functions say so in the owner's kv_callstate
+-- (kv_posting_begin), which no session can write, and the statement must run with the owner's
+-- rights, which a workstation gets only inside them. (PL/pgSQL keeps its plan; the guards ask
+-- it for every row they see.)
 CREATE OR REPLACE FUNCTION kv_in_posting() RETURNS boolean LANGUAGE plpgsql STABLE AS $$
 BEGIN
-    IF coalesce(current_setting('kv.posting', true), '') <> 'on' THEN
+    IF NOT dbo.kv_runs_as_owner() THEN
         RETURN false;
     END IF;
-    RETURN pg_has_role(current_user, (SELECT nspowner FROM pg_catalog.pg_namespace WHERE nspname = 'dbo'), 'MEMBER');
+    RETURN EXISTS (SELECT 1 FROM dbo.kv_callstate c
+                    WHERE c.pid = pg_catalog.pg_backend_pid() AND c.depth > 0
+                      AND c.xid = pg_catalog.pg_current_xact_id_if_assigned());
 END $$;
 
 -- Guard of the master tables: a posted bill is neither changed nor deleted, and FLAGPOST is

@@ -80,14 +80,18 @@ CREATE OR REPLACE FUNCTION kv_goods_label(p_goodsid text) RETURNS text LANGUAGE 
                     '【' || coalesce(p_goodsid, '') || '】')
 $$;
 
--- Balance changes of a posting wait in a transaction-local list and are written together at its
--- end, sorted by key (kv_balance_flush), so two postings touching the same balance rows take
--- them in one order and never deadlock on them. What is still pending counts for the cost.
+-- Balance changes of a posting wait in the owner's list kv_balance_pend (this backend's and
+-- transaction's rows, emptied when a posting starts) and are written together at its end,
+-- sorted by key (kv_balance_flush), so two postings touching the same balance rows take them
+-- in one order and never deadlock on them. What is still pending counts for the cost.
 CREATE OR REPLACE FUNCTION kv_balance_key(p_store text, p_goods text, p_client text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$ SELECT concat_ws(chr(31), p_store, p_goods, p_client) $$;
 
-CREATE OR REPLACE FUNCTION kv_balance_pending() RETURNS jsonb LANGUAGE sql STABLE AS $$
-    SELECT coalesce(nullif(current_setting('kv.balance', true), ''), '{}')::jsonb
+-- The six pending amounts of one key (as kv_balance_add takes them), NULL when none.
+CREATE OR REPLACE FUNCTION kv_balance_pending(p_key text) RETURNS jsonb LANGUAGE sql STABLE AS $$
+    SELECT jsonb_build_array(p.minqty, p.inqty, p.inamount, p.moutqty, p.outqty, p.outamount)
+      FROM dbo.kv_balance_pend p
+     WHERE p.pid = pg_catalog.pg_backend_pid() AND p.key = p_key AND p.xid = pg_catalog.pg_current_xact_id()
 $$;
 
 -- Adds to the open period's balance of a store, goods and owner (written by kv_balance_flush).
@@ -95,14 +99,9 @@ CREATE OR REPLACE FUNCTION kv_balance_add(p_store text, p_goods text, p_client t
                                           p_min numeric, p_in numeric, p_inamt numeric,
                                           p_mout numeric, p_out numeric, p_outamt numeric)
 RETURNS void LANGUAGE plpgsql AS $$
-DECLARE
-    pend jsonb := kv_balance_pending();
-    key  text := kv_balance_key(p_store, p_goods, p_client);
-    v    jsonb := coalesce(pend -> key, '[0,0,0,0,0,0]');
 BEGIN
-    v := jsonb_build_array((v->>0)::numeric + p_min, (v->>1)::numeric + p_in, (v->>2)::numeric + p_inamt,
-                           (v->>3)::numeric + p_mout, (v->>4)::numeric + p_out, (v->>5)::numeric + p_outamt);
-    PERFORM set_config('kv.balance', jsonb_set(pend, ARRAY[key], v)::text, true);
+    PERFORM kv_balance_merge(jsonb_build_object(kv_balance_key(p_store, p_goods, p_client),
+                                                jsonb_build_array(p_min, p_in, p_inamt, p_mout, p_out, p_outamt)));
 END $$;
 
 -- Adds a set of changes (key → [the six amounts of kv_balance_add]) to the pending balance in
@@ -112,12 +111,21 @@ BEGIN
     IF coalesce(p_adds, '{}') = '{}' THEN
         RETURN;
     END IF;
-    PERFORM set_config('kv.balance', (
-        SELECT jsonb_object_agg(key, v)::text FROM (
-            SELECT key, jsonb_build_array(sum((value->>0)::numeric), sum((value->>1)::numeric), sum((value->>2)::numeric),
-                                          sum((value->>3)::numeric), sum((value->>4)::numeric), sum((value->>5)::numeric)) AS v
-              FROM (SELECT * FROM jsonb_each(kv_balance_pending()) UNION ALL SELECT * FROM jsonb_each(p_adds)) e
-             GROUP BY key) g), true);
+    INSERT INTO dbo.kv_balance_pend AS p (pid, key, xid, storeid, goodsid, clientid,
+                                          minqty, inqty, inamount, moutqty, outqty, outamount)
+    SELECT pg_catalog.pg_backend_pid(), e.key, pg_catalog.pg_current_xact_id(), k[1], k[2], k[3],
+           (e.value->>0)::numeric, (e.value->>1)::numeric, (e.value->>2)::numeric,
+           (e.value->>3)::numeric, (e.value->>4)::numeric, (e.value->>5)::numeric
+      FROM jsonb_each(p_adds) e, string_to_array(e.key, chr(31)) k
+    ON CONFLICT (pid, key) DO UPDATE SET
+        -- (a row an earlier transaction left counts for nothing)
+        minqty = CASE WHEN p.xid = excluded.xid THEN p.minqty ELSE 0 END + excluded.minqty,
+        inqty = CASE WHEN p.xid = excluded.xid THEN p.inqty ELSE 0 END + excluded.inqty,
+        inamount = CASE WHEN p.xid = excluded.xid THEN p.inamount ELSE 0 END + excluded.inamount,
+        moutqty = CASE WHEN p.xid = excluded.xid THEN p.moutqty ELSE 0 END + excluded.moutqty,
+        outqty = CASE WHEN p.xid = excluded.xid THEN p.outqty ELSE 0 END + excluded.outqty,
+        outamount = CASE WHEN p.xid = excluded.xid THEN p.outamount ELSE 0 END + excluded.outamount,
+        xid = excluded.xid;
 END $$;
 
 -- Writes the pending balance changes in key order, in one statement (the rows are locked as
@@ -128,15 +136,14 @@ DECLARE
     per   char(6) := kv_period();
     gone  text[];
 BEGIN
-    WITH e AS (SELECT string_to_array(key, chr(31)) AS p, value AS v
-                 FROM jsonb_each(kv_balance_pending()) ORDER BY key COLLATE "C"),
+    WITH e AS (SELECT * FROM dbo.kv_balance_pend p
+                WHERE p.pid = pg_catalog.pg_backend_pid() AND p.xid = pg_catalog.pg_current_xact_id()
+                ORDER BY p.key COLLATE "C"),
     w AS (
         INSERT INTO dbo.storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount,
                                        moutqty, outqty, outamount, meqty, eqty, eamount)
-        SELECT per, e.p[1], e.p[2], e.p[3], (e.v->>0)::numeric, (e.v->>1)::numeric, (e.v->>2)::numeric,
-               (e.v->>3)::numeric, (e.v->>4)::numeric, (e.v->>5)::numeric,
-               (e.v->>0)::numeric - (e.v->>3)::numeric, (e.v->>1)::numeric - (e.v->>4)::numeric,
-               (e.v->>2)::numeric - (e.v->>5)::numeric
+        SELECT per, e.storeid, e.goodsid, e.clientid, e.minqty, e.inqty, e.inamount, e.moutqty, e.outqty, e.outamount,
+               e.minqty - e.moutqty, e.inqty - e.outqty, e.inamount - e.outamount
           FROM e
         ON CONFLICT (yyyymm, storeid, goodsid, clientid) DO UPDATE SET
             minqty = b.minqty + excluded.minqty, inqty = b.inqty + excluded.inqty,
@@ -157,7 +164,7 @@ BEGIN
            AND z.mbqty = 0 AND z.bqty = 0 AND z.bamount = 0 AND z.minqty = 0 AND z.inqty = 0 AND z.inamount = 0
            AND z.moutqty = 0 AND z.outqty = 0 AND z.outamount = 0;
     END IF;
-    PERFORM set_config('kv.balance', '', true);
+    DELETE FROM dbo.kv_balance_pend WHERE pid = pg_catalog.pg_backend_pid();
 END $$;
 
 -- The open period's balances of the store, goods and owner of some batches, read once for the
@@ -183,7 +190,7 @@ RETURNS numeric LANGUAGE plpgsql STABLE AS $$
 DECLARE
     key    text := kv_balance_key(p_store, p_goods, p_client);
     b      jsonb := p_bals -> key;
-    v      jsonb := kv_balance_pending() -> key;
+    v      jsonb := kv_balance_pending(key);
     pieces numeric := coalesce((b->>0)::numeric, 0) + coalesce((v->>0)::numeric - (v->>3)::numeric, 0);
     weight numeric := coalesce((b->>1)::numeric, 0) + coalesce((v->>1)::numeric - (v->>4)::numeric, 0);
     amount numeric := coalesce((b->>2)::numeric, 0) + coalesce((v->>2)::numeric - (v->>5)::numeric, 0);

@@ -101,7 +101,7 @@ BEGIN
         RETURN NEXT;
         RETURN;
     END IF;
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     BEGIN
         IF m IS NULL THEN
             PERFORM kv_refuse('单据不存在，不能记帐');
@@ -142,7 +142,7 @@ BEGIN
         returnstring00 := SQLERRM;
         flagreturn00 := 0;
     END;
-    PERFORM set_config('kv.posting', '', true);
+    PERFORM kv_posting_end();
     RETURN NEXT;
 END $$;
 
@@ -164,7 +164,7 @@ BEGIN
         RETURN NEXT;
         RETURN;
     END IF;
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     BEGIN
         IF m IS NULL THEN
             PERFORM kv_refuse('单据不存在，不能取消记帐');
@@ -261,6 +261,6 @@ BEGIN
         returnstring00 := SQLERRM;
         flagreturn := 0;
     END;
-    PERFORM set_config('kv.posting', '', true);
+    PERFORM kv_posting_end();
     RETURN NEXT;
 END $$;

@@ -171,9 +171,9 @@ BEGIN
     ELSIF b.yaopiaoflag = 0 THEN
         PERFORM kv_refuse('此单据不要票！不能开具！');
     END IF;
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     EXECUTE format('UPDATE dbo.%I SET invoicecode = $2, invoicedate = $3, invoiceflag = coalesce($4, invoiceflag), status = 1
                      WHERE billid = $1', lower(p_table))
       USING p_billid, p_invoicecode, p_invoicedate, p_invoiceflag;
-    PERFORM set_config('kv.posting', '', true);
+    PERFORM kv_posting_end();
 END $$;

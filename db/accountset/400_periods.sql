@@ -50,7 +50,7 @@ BEGIN
         returnstring := '库存初始化单据有未记帐的，不能启用帐套';
     ELSE
         p0 := kv_prev_period(p);
-        PERFORM set_config('kv.posting', 'on', true);
+        PERFORM kv_posting_begin();
         UPDATE dbo.detailbillflow SET yyyymm = p0;
         UPDATE dbo.storecshm SET postyyyymm = p0 WHERE flagpost = 1;
         PERFORM kv_drop_temp('kv_start_balance');
@@ -70,7 +70,7 @@ BEGIN
         INSERT INTO dbo.accoptions (optionname, optionvalue, memo) VALUES ('STARTYYYYMM', p, '进销存启用期间')
         ON CONFLICT (optionname) DO UPDATE SET optionvalue = excluded.optionvalue;
         UPDATE dbo.accinfo SET status = 1, startdate = coalesce(p_start_yyyymmdd::date, to_date(p, 'YYYYMM')) WHERE guid = '0001';
-        PERFORM set_config('kv.posting', '', true);
+        PERFORM kv_posting_end();
         issuccess := 1;
         returnstring := '启用帐套成功';
     END IF;
@@ -118,7 +118,7 @@ DECLARE
     k      billkind;
     pass   integer := 0;
 BEGIN
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     LOOP
         pass := pass + 1;
         PERFORM kv_drop_temp('kv_recalc_rows');
@@ -223,7 +223,7 @@ BEGIN
     END LOOP;
     DROP TABLE pg_temp.kv_recalc_lines;
     UPDATE dbo.detailbillflow SET caculateflag = 1 WHERE yyyymm = p AND caculateflag = 0;
-    PERFORM set_config('kv.posting', '', true);
+    PERFORM kv_posting_end();
 END $$;
 
 DROP FUNCTION IF EXISTS kv_recalc_flush(char, text, numeric, numeric, numeric, numeric, numeric, numeric);

@@ -257,7 +257,7 @@ BEGIN
         INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '帐套未启用', '没有计费');
         RETURN;
     END IF;
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     per := kv_period();
     -- the batches whose charge changes by the day, each found by an index on what changed (never
     -- by walking the stock); what the changed ones are due is worked out first without locks, on
@@ -368,7 +368,7 @@ BEGIN
     -- the day's charges and postings appended a row per client and month to the monthly
     -- totals: merged once a day, under the run's lock
     PERFORM kv_partymonth_compact();
-    PERFORM set_config('kv.posting', '', true);
+    PERFORM kv_posting_end();
     INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
                                          left('计费' || n || '笔，金额' || to_char(amount, 'FM999,999,999,999,990.00'), 50));
 END $$;

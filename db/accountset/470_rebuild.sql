@@ -12,7 +12,7 @@ BEGIN
         RAISE EXCEPTION '只有帐套所有者才能重建系统数据' USING ERRCODE = '42501';
     END IF;
     PERFORM kv_period_lock();
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     DELETE FROM dbo.lengcangjifeilog;
     DELETE FROM dbo.kv_feerun_through;
     -- every bill kind but the vouchers of the books; lines and fee lines go with their heads
@@ -38,7 +38,7 @@ BEGIN
     UPDATE dbo.accinfo SET startdate = NULL, status = 0 WHERE guid = '0001';
     UPDATE dbo.accoptions SET optionvalue = '199912' WHERE optionname = 'YYYYMM';
     DELETE FROM dbo.accoptions WHERE optionname = 'STARTYYYYMM';
-    PERFORM set_config('kv.posting', '', true);
+    PERFORM kv_posting_end();
     issuccess := 1;
     returnstring := '系统数据重建完毕';
     RETURN NEXT;

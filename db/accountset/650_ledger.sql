@@ -83,12 +83,12 @@ $$;
 -- Sets the booked state of the vouchers (the guards let only the ledger functions do it).
 CREATE OR REPLACE FUNCTION kv_ledger_mark(p_billids text[], p_post integer, p_user text) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     UPDATE dbo.cw_pingzhengm
        SET flagpost = p_post, billpost = CASE WHEN p_post = 1 THEN p_user END,
            postdate2 = CASE WHEN p_post = 1 THEN localtimestamp END
      WHERE billid = ANY (p_billids);
-    PERFORM set_config('kv.posting', 'off', true);
+    PERFORM kv_posting_end();
 END $$;
 
 -- The current finance period after the checks every period function makes.
@@ -187,7 +187,7 @@ BEGIN
                      (SELECT min(credtypeid) FROM dbo.credtype WHERE currset = 1), 1);
     id := (SELECT r_keyvalue FROM get_cwpz_billid());
     PERFORM kv_voucher_number_lock(p);
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     INSERT INTO dbo.cw_pingzhengm (billid, code, billtype, billdate, yyyymm, makeman, credtypeid, credno, credcode,
                                flagcheck, billmaker, billcheck, billnumber, jzsyflag, memo)
     VALUES (id, id, 888, (to_date(p || '01', 'YYYYMMDD') + interval '1 month - 1 day')::date, p, who, word,
@@ -227,7 +227,7 @@ BEGIN
         INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
         VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, greatest(net, 0), greatest(-net, 0));
     END IF;
-    PERFORM set_config('kv.posting', 'off', true);
+    PERFORM kv_posting_end();
     IF p_dengzhangflag = 1 THEN
         PERFORM kv_ledger_apply(p, ARRAY[id], 1);
         PERFORM kv_ledger_mark(ARRAY[id], 1, who);
@@ -293,9 +293,9 @@ BEGIN
           FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1 AND flagpost = 1
                  ORDER BY billid FOR UPDATE) v;
         PERFORM kv_ledger_apply(prev, ids, -1);
-        PERFORM set_config('kv.posting', 'on', true);
+        PERFORM kv_posting_begin();
         DELETE FROM dbo.cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1;
-        PERFORM set_config('kv.posting', 'off', true);
+        PERFORM kv_posting_end();
     END IF;
     issuccess := 1;
     returnstring := '反结账成功！';

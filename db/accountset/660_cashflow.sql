@@ -54,9 +54,9 @@ BEGIN
     f := CASE WHEN EXISTS (SELECT 1 FROM dbo.cw_pingzhengd d JOIN dbo.iteminfo i ON i.itembm = d.itembm
                             WHERE d.billid = id AND i.xjll = 1) THEN 1 ELSE 0 END;
     IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE billid = id AND cashmustflag <> f) THEN
-        PERFORM set_config('kv.posting', 'on', true);
+        PERFORM kv_posting_begin();
         UPDATE dbo.cw_pingzhengm SET cashmustflag = f WHERE billid = id;
-        PERFORM set_config('kv.posting', 'off', true);
+        PERFORM kv_posting_end();
     END IF;
     RETURN NULL;
 END $$;
@@ -122,10 +122,10 @@ BEGIN
     SELECT t.cw_cashid, t.billid, t.debit, t.credit FROM dbo.cw_cashitemtmp t JOIN dbo.cw_cash c ON c.cw_cashid = t.cw_cashid
      WHERE t.pid = pg_backend_pid() AND t.billid = p_billid AND c.detailflag = 1 AND (t.debit <> 0 OR t.credit <> 0)
      ORDER BY t.cw_cashid;
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     UPDATE dbo.cw_pingzhengm SET cashflag = CASE WHEN EXISTS (SELECT 1 FROM dbo.cw_cashitem WHERE billid = p_billid) THEN 1 ELSE 0 END
      WHERE billid = p_billid;
-    PERFORM set_config('kv.posting', 'off', true);
+    PERFORM kv_posting_end();
     flagreturn := 1;
     returnstring := '';
     RETURN NEXT;

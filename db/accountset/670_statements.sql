@@ -310,7 +310,7 @@ BEGIN
               ORDER BY pos, letter LOOP
         PERFORM kv_stmt_cell(r.pos, r.letter, per.bp, per.ep, per.y);
     END LOOP;
-    PERFORM set_config('kv.posting', 'on', true);
+    PERFORM kv_posting_begin();
     EXECUTE format('DELETE FROM dbo.%I WHERE billid = $1', k.stmtlines) USING p_statement;
     SELECT string_agg(format('%I', x), ', '), string_agg(format('max(CASE WHEN letter = %L THEN CASE WHEN formula IS NULL THEN text
                          ELSE to_char(value, ''FM999999999999990.00'') END END)', x), ', ')
@@ -319,7 +319,7 @@ BEGIN
                     SELECT kv_pad(kv_next(%L), 8), $1, pos, %s FROM dbo.kv_stmt_cells
                      WHERE pid = pg_backend_pid() GROUP BY pos ORDER BY pos',
                    k.stmtlines, cols, upper(k.stmtlines), vals) USING p_statement;
-    PERFORM set_config('kv.posting', 'off', true);
+    PERFORM kv_posting_end();
     DELETE FROM dbo.kv_stmt_cells WHERE pid = pg_backend_pid();
 END $$;
 

@@ -76,24 +76,16 @@ CREATE TRIGGER kv_settings_truncate_guard BEFORE TRUNCATE ON accoptions
 CREATE TRIGGER kv_settings_truncate_guard BEFORE TRUNCATE ON accinfo
     FOR EACH STATEMENT EXECUTE FUNCTION kv_settings_truncate_guard();
 
--- Whatever a server function changes for a workstation, it changes for a logged-in operator:
--- every write made with the owner's rights in a session that is not the owner's needs a
--- login (kv_session). One statement trigger on every table, so a function added later is
--- covered without a line of its own. The exceptions: the login's own records, and the
--- passwords, whose two writers check for themselves (the old password, the administrator).
+-- No change without a login: every write to any table in a session that is not the owner's
+-- (kv_owner or the superuser: set-up scripts and administrative commands) needs a logged-in
+-- operator (kv_session), whether the workstation writes itself or a server function writes
+-- for it. One statement trigger on every table, so a table or function added later is covered
+-- without a line of its own. The exceptions: the login's own record, and the call state of
+-- the server's functions (kv_callstate, kv_balance_pend: only those functions write them, and
+-- a call that writes nothing else has changed no data).
 CREATE OR REPLACE FUNCTION kv_login_guard() RETURNS trigger LANGUAGE plpgsql AS $$
-DECLARE
-    o oid;
 BEGIN
-    -- a statement of the session itself (a workstation's own write) is not the function's
-    IF current_user = session_user THEN
-        RETURN NULL;
-    END IF;
-    o := (SELECT n.nspowner FROM pg_catalog.pg_namespace n WHERE n.nspname = 'dbo');
-    IF pg_has_role(current_user, o, 'MEMBER') AND NOT pg_has_role(session_user, o, 'MEMBER')
-       AND dbo.kv_session_user() IS NULL THEN
-        RAISE EXCEPTION '尚未登录，不能修改数据，请先登录' USING ERRCODE = '42501';
-    END IF;
+    PERFORM dbo.kv_require_login();
     RETURN NULL;
 END $$;
 DO $$
@@ -102,7 +94,7 @@ DECLARE
 BEGIN
     FOR t IN SELECT c.oid::regclass FROM pg_catalog.pg_class c
               WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p')
-                AND c.relname NOT IN ('kv_session', 'userpasswords') AND NOT c.relispartition
+                AND c.relname NOT IN ('kv_session', 'kv_callstate', 'kv_balance_pend') AND NOT c.relispartition
     LOOP
         EXECUTE format('CREATE TRIGGER kv_login_guard BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON %s
                         FOR EACH STATEMENT EXECUTE FUNCTION dbo.kv_login_guard()', t);

@@ -43,7 +43,7 @@ CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS
                  'areatree', 'billseeabout', 'sys_dicttable', 'kv_statement_kind']
 $$;
 CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
-    SELECT ARRAY['userpasswords', 'kv_session']
+    SELECT ARRAY['userpasswords', 'kv_session', 'kv_callstate', 'kv_balance_pend']
 $$;
 -- kv_ helpers that nevertheless run as the owner: they read what workstations may not.
 CREATE OR REPLACE FUNCTION pg_temp.kv_owner_helpers() RETURNS text[] LANGUAGE sql AS $$
@@ -98,11 +98,14 @@ END $$;
 REVOKE ALL ON SCHEMA dbo FROM PUBLIC;
 GRANT USAGE ON SCHEMA dbo TO kv_workstation;
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA dbo TO kv_workstation;
-GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA dbo TO kv_workstation;
+-- Sequences are read, not drawn: keys and numbers come through the functions, which check the
+-- login (the serial columns of tables workstations write get their draw below).
+REVOKE USAGE, UPDATE ON ALL SEQUENCES IN SCHEMA dbo FROM kv_workstation;
+GRANT SELECT ON ALL SEQUENCES IN SCHEMA dbo TO kv_workstation;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbo TO kv_workstation;
 -- What the owner creates later (an upgrade, a schema of its own) follows the same rule.
 ALTER DEFAULT PRIVILEGES FOR ROLE kv_owner GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO kv_workstation;
-ALTER DEFAULT PRIVILEGES FOR ROLE kv_owner GRANT USAGE, SELECT ON SEQUENCES TO kv_workstation;
+ALTER DEFAULT PRIVILEGES FOR ROLE kv_owner GRANT SELECT ON SEQUENCES TO kv_workstation;
 ALTER DEFAULT PRIVILEGES FOR ROLE kv_owner GRANT USAGE ON SCHEMAS TO kv_workstation;
 
 DO $$
@@ -118,6 +121,14 @@ BEGIN
         IF to_regclass('dbo.' || t) IS NOT NULL THEN
             EXECUTE format('REVOKE ALL ON dbo.%I FROM kv_workstation', t);
         END IF;
+    END LOOP;
+    -- the serial columns of the tables workstations insert into
+    FOR t IN SELECT DISTINCT s.oid::regclass::text FROM pg_class s
+               JOIN pg_depend d ON d.classid = 'pg_class'::regclass AND d.objid = s.oid AND d.deptype IN ('a', 'i')
+               JOIN pg_class c ON c.oid = d.refobjid
+              WHERE s.relkind = 'S' AND s.relnamespace = 'dbo'::regnamespace
+                AND has_table_privilege('kv_workstation', c.oid, 'INSERT') LOOP
+        EXECUTE format('GRANT USAGE ON SEQUENCE %s TO kv_workstation', t);
     END LOOP;
     -- the operators' failed-login counts
     FOR t IN SELECT c.relname FROM pg_class c

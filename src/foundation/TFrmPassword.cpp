@@ -1,5 +1,6 @@
 #include "foundation/TFrmPassword.h"
 
+#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "foundation/TZentakADOSecurity.h"
@@ -74,6 +75,8 @@ bool TFrmPassword::prepare()
     if (!m_security->LinkStr.open(connectionName(), kTimeout, kTimeout)
         && !m_security->LinkStr.open(connectionName(), kTimeout, kTimeout, &error))
         throw SqlError(error);
+    // the server changes nothing for a session nobody logged in on
+    Reconnect::signInLike(QLatin1String(QSqlDatabase::defaultConnection), QSqlDatabase::database(connectionName(), false));
     m_previousConnection = m_security->DatabaseConnection;
     m_security->DatabaseConnection = connectionName();
     return true;

@@ -1,5 +1,6 @@
 #include "foundation/TZentakADOSecurity.h"
 
+#include "data/Reconnect.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
@@ -161,6 +162,8 @@ QSet<QString> TZentakADOSecurity::DeniedComponents(const QString& formName)
     if (!m_rightsOpen || !QSqlDatabase::database(conn, false).isOpen()) {
         if (!LinkStr.open(conn, 600, 6000, &error))
             throw SqlError(QStringLiteral("There are some error, pls contact Zentak！"));
+        // signed in like the shared connection, as every connection of the program is
+        Reconnect::signInLike(QLatin1String(QSqlDatabase::defaultConnection), QSqlDatabase::database(conn, false));
         m_rightsOpen = true;
     }
     QSqlQuery q(QSqlDatabase::database(conn, false));

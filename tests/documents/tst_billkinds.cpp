@@ -127,13 +127,11 @@ private slots:
         const QString master = text(k.master);
         const QDate month = QDate::fromString(SysInfo.StockPeriod + QStringLiteral("01"), QStringLiteral("yyyyMMdd")).addMonths(-1);
         const QString before = month.toString(QStringLiteral("yyyyMM"));
-        set.db->exec(QStringLiteral("SELECT set_config('kv.posting', 'on', false)"));
-        set.db->exec(QStringLiteral("INSERT INTO %1 (billid, code, yyyymm, billdate, flagpost) "
-                                    "VALUES ('OLD-POSTED', 'OLD-1', ?, ?, 1), ('OLD-OPEN', 'OLD-2', ?, ?, 0)").arg(master),
-                     {before, month, before, month});
+        set.db->execAsPosting(QStringLiteral("INSERT INTO %1 (billid, code, yyyymm, billdate, flagpost) "
+                                             "VALUES ('OLD-POSTED', 'OLD-1', ?, ?, 1), ('OLD-OPEN', 'OLD-2', ?, ?, 0)").arg(master),
+                              {before, month, before, month});
         const auto gone = qScopeGuard([&] {
-            set.db->exec(QStringLiteral("DELETE FROM %1 WHERE billid IN ('OLD-POSTED', 'OLD-OPEN')").arg(master));
-            set.db->exec(QStringLiteral("SELECT set_config('kv.posting', '', false)"));
+            set.db->execAsPosting(QStringLiteral("DELETE FROM %1 WHERE billid IN ('OLD-POSTED', 'OLD-OPEN')").arg(master));
         });
         const auto codes = [](Dataset* ds) {
             QStringList c;

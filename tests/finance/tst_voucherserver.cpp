@@ -118,9 +118,7 @@ private slots:
 
     void postedVoucherIsNotUnaudited()
     {
-        db->exec(QStringLiteral("SELECT set_config('kv.posting', 'on', false)"));
-        db->exec(QStringLiteral("UPDATE cw_pingzhengm SET flagpost = 1 WHERE billid = 'PZ000001'"));
-        db->exec(QStringLiteral("SELECT set_config('kv.posting', 'off', false)"));
+        db->execAsPosting(QStringLiteral("UPDATE cw_pingzhengm SET flagpost = 1 WHERE billid = 'PZ000001'"));
         QCOMPARE(runTx(db->open(QStringLiteral("ws")), {QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 0 WHERE billid = 'PZ000001'")}),
                  QStringLiteral("此凭证已经登帐，不能反审核"));
     }

@@ -327,6 +327,7 @@ private slots:
         QVERIFY2(creator.create(set, fx->company, &error), qPrintable(error));
         QSqlDatabase bare = TestDatabase::addConnection(QStringLiteral("made_bare"), code);
         QVERIFY(bare.open());
+        TestDatabase::signInOn(bare);
         QCOMPARE(value(bare, QStringLiteral("SELECT string_agg(lcode || ' ' || name || ' ' || prevno, ',') FROM area")).toString(),
                  QStringLiteral("0001 全部区域 0000"));
         QCOMPARE(value(bare, QStringLiteral("SELECT string_agg(indirect_no || '>' || self_no, ',') FROM areatree")).toString(),

@@ -105,12 +105,10 @@ private slots:
         QCOMPARE(m->MdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FormQTCKBILL"));
         // IN1 moved to the month before the open one: its window's list leaves it out, the
         // posting-order list still opens it
-        db->exec(QStringLiteral("SELECT set_config('kv.posting', 'on', false)"));
-        db->exec(QStringLiteral("UPDATE storeqgdm SET yyyymm = to_char(to_date(yyyymm, 'YYYYMM') - 1, 'YYYYMM') "
-                                "WHERE billid = 'IN1'"));
+        db->execAsPosting(QStringLiteral("UPDATE storeqgdm SET yyyymm = to_char(to_date(yyyymm, 'YYYYMM') - 1, 'YYYYMM') "
+                                         "WHERE billid = 'IN1'"));
         const auto back = qScopeGuard([this] {
-            db->exec(QStringLiteral("UPDATE storeqgdm SET yyyymm = kv_period() WHERE billid = 'IN1'"));
-            db->exec(QStringLiteral("SELECT set_config('kv.posting', '', false)"));
+            db->execAsPosting(QStringLiteral("UPDATE storeqgdm SET yyyymm = kv_period() WHERE billid = 'IN1'"));
         });
         QVERIFY(!column(openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"))->qryMaster, QStringLiteral("BILLID"))
                      .contains(QStringLiteral("IN1")));

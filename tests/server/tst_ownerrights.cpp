@@ -1,8 +1,10 @@
 // A workstation cannot borrow the owner's rights through anything its session makes: every
 // function that runs as the owner and every guard has a fixed search path; look-alike
 // temporary tables and views, each recording who touched it, are never used by such a
-// function; and guards keep posted bills and vouchers whatever the session put in their way.
+// function; no function reads a setting the session could have primed; and guards keep posted
+// bills and vouchers whatever the session put in their way.
 #include "ServerFixture.h"
+#include "finance/ServerTx.h"
 
 #include <QSqlError>
 
@@ -11,12 +13,16 @@ using namespace kvtest;
 namespace {
 // A plausible value for a parameter of a server function, by its name (a wrong one only makes
 // the call fail, which is fine: what counts is what it touched).
-QString plausible(const QString& name, const QString& type)
+QString plausible(const QString& name, const QString& type, const QString& billid, const QString& userid)
 {
+    if (name.contains(QLatin1String("billid")))
+        return billid;
+    if (name.contains(QLatin1String("userid")))
+        return userid;
     static const QList<std::pair<const char*, const char*>> byName{
-        {"tablename", "storeqgdm"}, {"table", "storeqgdm"}, {"billid", "00000001"},   {"yyyymm", "202612"},
+        {"tablename", "storeqgdm"}, {"table", "storeqgdm"}, {"yyyymm", "202612"},
         {"yearmonth", "202612"},    {"date", "2026-12-01"}, {"sysdate", "2026-12-01"}, {"from", "2026-12-01"},
-        {"to", "2026-12-31"},       {"userid", "0002"},     {"password", "x"},         {"old", "x"},
+        {"to", "2026-12-31"},       {"password", "x"},         {"old", "x"},
         {"new", "x"},               {"storeid", "01"},      {"goodsid", "00000001"},   {"clientid", "00000001"},
         {"vendorid", "00000001"},   {"bankid", "01"},       {"huojiaid", "00000001"},  {"itembm", "1001"},
         {"username", "测试员"},     {"makeman", "测试员"},  {"_xs", "2"},              {"lcode", "0001"}};
@@ -55,8 +61,69 @@ class TestOwnerRights : public QObject
             .toString();
     }
 
+    struct Fn
+    {
+        QString name, call;
+        QStringList args;
+    };
+    // Every function that runs as the owner, with plausible arguments.
+    QList<Fn> ownerFunctions(const QString& billid = QStringLiteral("00000001"), const QString& userid = QStringLiteral("0002")) const
+    {
+        QList<Fn> functions;
+        QSqlQuery list(db->owner());
+        if (!list.exec(QStringLiteral(
+                "SELECT p.proname, p.oid::regprocedure::text, "
+                "       coalesce(array_to_string(p.proargnames[1:p.pronargs], ','), ''), "
+                "       coalesce((SELECT string_agg(format_type(t, NULL), ',' ORDER BY n) FROM unnest(p.proargtypes::oid[]) "
+                "                 WITH ORDINALITY a(t, n)), '') "
+                "  FROM pg_proc p WHERE p.pronamespace = 'dbo'::regnamespace AND p.prosecdef "
+                "   AND p.prorettype <> 'trigger'::regtype ORDER BY 2")))
+            return {};
+        while (list.next()) {
+            const QStringList names = list.value(2).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            const QStringList types = list.value(3).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            QStringList marks, args;
+            for (int i = 0; i < types.size(); ++i) {
+                marks << QStringLiteral("?::%1").arg(types[i]);
+                args << plausible(i < names.size() ? names[i] : QString(), types[i], billid, userid);
+            }
+            functions << Fn{.name = list.value(1).toString(),
+                            .call = QStringLiteral("SELECT * FROM dbo.%1(%2)").arg(list.value(0).toString(), marks.join(QLatin1Char(','))),
+                            .args = args};
+        }
+        return functions;
+    }
+    // An unposted copy of the posted cold-storage inbound bill.
+    void copyInbound(const QString& billid) const
+    {
+        db->exec(QStringLiteral("INSERT INTO storeqgdm SELECT (jsonb_populate_record(NULL::storeqgdm, to_jsonb(m) || "
+                                "jsonb_build_object('billid', ?::text, 'code', ?::text, 'flagpost', 0, 'postman', null))).* "
+                                "FROM storeqgdm m WHERE billid = '00000001'"),
+                 {billid, billid});
+        db->exec(QStringLiteral("INSERT INTO storeqgdd SELECT (jsonb_populate_record(NULL::storeqgdd, to_jsonb(d) || "
+                                "jsonb_build_object('billid', ?::text, 'itemno', ? || d.itemno))).* FROM storeqgdd d WHERE billid = '00000001'"),
+                 {billid, billid});
+    }
+    // What a primed setting could change, read on the session itself (inside its transaction):
+    // the balances, the ledger, how many flows, and the posted state and poster of every bill.
+    QString stateSql() const
+    {
+        const QString heads = rowsOf(db->owner(), QStringLiteral(
+            "SELECT string_agg(format('(SELECT string_agg(billid || flagpost || coalesce(postman, ''''), '','' ORDER BY billid) "
+            "FROM dbo.%I)', mastertable), ', ' ORDER BY mastertable) FROM billkind")).value(0);
+        return QStringLiteral("SELECT md5(concat_ws('|', "
+                              "(SELECT string_agg(to_jsonb(b)::text, ',' ORDER BY yyyymm, storeid, goodsid, clientid) FROM dbo.storebalance b), "
+                              "(SELECT string_agg(to_jsonb(b)::text, ',' ORDER BY to_jsonb(b)::text) FROM dbo.cw_balance b), "
+                              "(SELECT count(*) FROM dbo.detailbillflow), %1))").arg(heads);
+    }
+
 private slots:
-    void initTestCase() { db = std::make_unique<TestDatabase>(TestDatabase::Demo); }
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        copyInbound(QStringLiteral("QP"));
+        copyInbound(QStringLiteral("QF"));
+    }
     void cleanupTestCase() { db.reset(); }
 
     void everyOwnerFunctionAndGuardHasAFixedSearchPath()
@@ -119,32 +186,7 @@ private slots:
                 == QStringList{TestDatabase::workstationUser()});
 
         const QString before = snapshot();
-        struct Fn
-        {
-            QString name, call;
-            QStringList args;
-        };
-        QList<Fn> functions;
-        QSqlQuery list(db->owner());
-        QVERIFY(list.exec(QStringLiteral(
-            "SELECT p.proname, p.oid::regprocedure::text, "
-            "       coalesce(array_to_string(p.proargnames[1:p.pronargs], ','), ''), "
-            "       coalesce((SELECT string_agg(format_type(t, NULL), ',' ORDER BY n) FROM unnest(p.proargtypes::oid[]) "
-            "                 WITH ORDINALITY a(t, n)), '') "
-            "  FROM pg_proc p WHERE p.pronamespace = 'dbo'::regnamespace AND p.prosecdef "
-            "   AND p.prorettype <> 'trigger'::regtype ORDER BY 2")));
-        while (list.next()) {
-            const QStringList names = list.value(2).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
-            const QStringList types = list.value(3).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
-            QStringList marks, args;
-            for (int i = 0; i < types.size(); ++i) {
-                marks << QStringLiteral("?::%1").arg(types[i]);
-                args << plausible(i < names.size() ? names[i] : QString(), types[i]);
-            }
-            functions << Fn{.name = list.value(1).toString(),
-                            .call = QStringLiteral("SELECT * FROM dbo.%1(%2)").arg(list.value(0).toString(), marks.join(QLatin1Char(','))),
-                            .args = args};
-        }
+        const QList<Fn> functions = ownerFunctions();
         QVERIFY(functions.size() > 50);
 
         run(QStringLiteral("SET statement_timeout = '60s'"));
@@ -180,6 +222,112 @@ private slots:
         // most calls did their work (nothing refused them for the look-alikes)
         QVERIFY2(refused < functions.size() / 2, qPrintable(QString::number(refused)));
         QCOMPARE(snapshot(), before);
+    }
+
+    // No function of the account set reads or sets a custom setting (kv.…): a session may set
+    // any of them, so none may say anything to the server.
+    void noFunctionUsesACustomSetting()
+    {
+        QCOMPARE(rowsOf(db->owner(), QStringLiteral(
+                     "SELECT p.proname FROM pg_proc p WHERE p.pronamespace = 'dbo'::regnamespace "
+                     "   AND p.prosrc ~* '(current_setting|set_config)\\s*\\(\\s*''[^'']*\\.' ORDER BY 1")),
+                 QStringList());
+    }
+
+    // Every custom setting the server reads or ever read is primed (posting's mark and its
+    // pending balances, with amounts for every balance), then every function that runs as the
+    // owner is called as the clerk of a store would, once without and once with the primed
+    // values, each in a savepoint rolled back after it: both calls end alike and leave the
+    // balances, the ledger, the flows and the posted bills alike.
+    void primedSettingsChangeNothing()
+    {
+        QStringList settings = rowsOf(db->owner(), QStringLiteral(
+            "SELECT DISTINCT m[2] FROM pg_proc p, regexp_matches(p.prosrc, "
+            "'(current_setting|set_config)\\s*\\(\\s*''([^'']*\\.[^'']*)''', 'gi') m "
+            "WHERE p.pronamespace = 'dbo'::regnamespace"));
+        for (const char* s : {"kv.posting", "kv.balance"})
+            if (!settings.contains(QLatin1String(s)))
+                settings << QLatin1String(s);
+        const QString forged = rowsOf(db->owner(), QStringLiteral(
+            "SELECT jsonb_object_agg(kv_balance_key(storeid, goodsid, clientid), '[9000, 90000, 999999.99, 0, 0, 0]'::jsonb) "
+            "FROM (SELECT storeid, goodsid, clientid FROM storebalance UNION SELECT '01', '00000003', '00000002') b")).value(0);
+
+        QSqlDatabase ws = db->open(QStringLiteral("primed"));
+        QSqlQuery q(ws);
+        const auto run = [&](const QString& sql) { QVERIFY2(q.exec(sql), qPrintable(sql + q.lastError().text())); };
+        const QString state = stateSql();
+        const QList<Fn> functions = ownerFunctions(QStringLiteral("QP"), QStringLiteral("NOBODY"));
+        QVERIFY(functions.size() > 50);
+        run(QStringLiteral("SET statement_timeout = '60s'"));
+        run(QStringLiteral("BEGIN"));
+        QStringList differ;
+        int worked = 0;
+        for (const Fn& f : functions) {
+            QStringList outcome;
+            for (const bool primed : {false, true}) {
+                run(QStringLiteral("SAVEPOINT f"));
+                if (primed)
+                    for (const QString& name : std::as_const(settings)) {
+                        QSqlQuery set(ws);
+                        set.prepare(QStringLiteral("SELECT set_config(?, ?, true)"));
+                        set.addBindValue(name);
+                        set.addBindValue(name == QLatin1String("kv.balance") ? forged : QStringLiteral("on"));
+                        QVERIFY(set.exec());
+                    }
+                QSqlQuery call(ws);
+                call.prepare(f.call);
+                for (const QString& a : f.args)
+                    call.addBindValue(a);
+                QString result = QStringLiteral("done");
+                if (call.exec()) {
+                    while (call.next()) {
+                    }
+                    worked += primed ? 0 : 1;
+                } else {
+                    result = ServerTx::serverText(call.lastError());
+                }
+                call.finish();
+                if (result == QLatin1String("done"))
+                    result += QLatin1Char(' ') + rowsOf(ws, state).value(0);
+                outcome << result;
+                run(QStringLiteral("ROLLBACK TO SAVEPOINT f"));
+                run(QStringLiteral("RELEASE SAVEPOINT f"));
+            }
+            if (outcome[0] != outcome[1])
+                differ << f.name + QStringLiteral(": ") + outcome.join(QStringLiteral(" / "));
+        }
+        run(QStringLiteral("ROLLBACK"));
+        QCOMPARE(differ.join(QLatin1Char('\n')), QString());
+        QVERIFY2(worked > functions.size() / 2, qPrintable(QString::number(worked)));
+    }
+
+    // The reported forgery: a clerk primes posting's pending balance list, then posts a
+    // trivial bill. The balances come out as the posting alone makes them.
+    void forgedPendingBalanceIsIgnored()
+    {
+        QSqlDatabase clerk = db->open(QStringLiteral("forger"));
+        db->signIn(QStringLiteral("forger"), QStringLiteral("0002"));
+        QSqlQuery q(clerk);
+        const QString balances = QStringLiteral(
+            "SELECT string_agg(to_jsonb(b)::text, ',' ORDER BY yyyymm, storeid, goodsid, clientid) FROM storebalance b");
+        const QString target = QStringLiteral(
+            "SELECT meqty || '/' || eqty || '/' || eamount FROM storebalance WHERE yyyymm = kv_period() "
+            "AND storeid = '02' AND goodsid = '00000005' AND clientid = '9999'");
+        const QString untouched = rowsOf(clerk, target).value(0);
+        QVERIFY(!untouched.isEmpty());
+        QStringList after;
+        for (const bool primed : {false, true}) {
+            QVERIFY(q.exec(QStringLiteral("BEGIN")));
+            if (primed)
+                QVERIFY(q.exec(QStringLiteral(
+                    "SELECT set_config('kv.balance', jsonb_build_object(kv_balance_key('02', '00000005', '9999'), "
+                    "'[0, 9000, 999999.99, 0, 0, 0]'::jsonb)::text, false)")));
+            QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("QF"), clerk).code, 2);
+            QCOMPARE(rowsOf(clerk, target).value(0), untouched);
+            after << rowsOf(clerk, balances).value(0);
+            QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        }
+        QCOMPARE(after[1], after[0]);
     }
 
     // The issue's routes around the guards: with empty temporary bill and voucher tables first on

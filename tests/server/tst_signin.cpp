@@ -1,9 +1,12 @@
-// The server knows who acts: every function that changes data refuses a session nobody logged
-// in on, the names it records are the session's operator's whatever the client passes,
-// password guesses are paused after five failures (a rolled-back try counts too), and the
+// The server knows who acts: every write and every key drawn is refused to a session nobody
+// logged in on, the names it records are the session's operator's whatever the client passes,
+// password guesses are paused after five failures (a rolled-back try counts too), the login
+// tells a right guess from a wrong one only by its answer and waits on no lock, and the
 // settings change directly only where the options window writes them.
 #include "ServerFixture.h"
+#include "finance/ServerTx.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 
 using namespace kvtest;
@@ -50,10 +53,56 @@ class TestSignIn : public QObject
         return r.ok && r.value(QStringLiteral("ok")).toBool();
     }
 
+    // Failed tries counted for the operator, read as the owner.
+    int failures(const QString& user) const
+    {
+        return db->scalar(QStringLiteral("SELECT coalesce(pg_sequence_last_value(('dbo.' || kv_login_seq(?))::regclass), 0)"), {user})
+            .toInt();
+    }
+    // A login on the connection as the caller sees it: the answer, or everything the error
+    // carries (state, message, detail, hint and the context lines).
+    static QString loginSeen(const QSqlDatabase& c, const QString& user, const QString& password)
+    {
+        QSqlQuery q(c);
+        q.prepare(QStringLiteral("SELECT pg_temp.kv_login_seen(?, ?)"));
+        q.addBindValue(user);
+        q.addBindValue(password);
+        if (!q.exec() || !q.next())
+            return q.lastError().text();
+        // the seconds a pause has left run on between two tries
+        return q.value(0).toString().replace(QRegularExpression(QStringLiteral("请\\d+秒")), QStringLiteral("请…秒"));
+    }
+    QSqlDatabase guesser()
+    {
+        const QString name = QStringLiteral("guesser");
+        if (QSqlDatabase::contains(name))
+            return QSqlDatabase::database(name);
+        QSqlDatabase c = session(name, {});
+        QSqlQuery(c).exec(QStringLiteral(
+            "CREATE FUNCTION pg_temp.kv_login_seen(u text, p text) RETURNS text LANGUAGE plpgsql AS $$ "
+            "DECLARE st text; msg text; det text; hnt text; ctx text; r boolean; BEGIN "
+            "  SELECT ok INTO r FROM dbo.login_user(u, p); RETURN 'answer ' || r; "
+            "EXCEPTION WHEN others THEN "
+            "  GET STACKED DIAGNOSTICS st = RETURNED_SQLSTATE, msg = MESSAGE_TEXT, det = PG_EXCEPTION_DETAIL, "
+            "                           hnt = PG_EXCEPTION_HINT, ctx = PG_EXCEPTION_CONTEXT; "
+            "  RETURN concat_ws('|', st, msg, det, hnt, ctx); END $$"));
+        return c;
+    }
+    // Operator 0003 with the password "right3", no failures and the given pause in seconds.
+    void resetOperator(int pause = 600)
+    {
+        db->exec(QStringLiteral("SELECT setval(('dbo.' || kv_login_seq('0003'))::regclass, 0)"));
+        db->exec(QStringLiteral("INSERT INTO accoptions (optionname, optionvalue) VALUES ('LOGINPAUSE', ?) "
+                                "ON CONFLICT (optionname) DO UPDATE SET optionvalue = excluded.optionvalue"),
+                 {QString::number(pause)});
+    }
+
 private slots:
     void initTestCase()
     {
         db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        db->exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0003', '测试员')"));
+        db->exec(QStringLiteral("SELECT * FROM set_user_password('0003', 'right3')"));
         // an unposted cold-storage inbound bill of the open period, copied from the posted one
         db->exec(QStringLiteral("INSERT INTO storeqgdm SELECT (jsonb_populate_record(NULL::storeqgdm, to_jsonb(m) || "
                                 "'{\"billid\": \"QN\", \"code\": \"QN\", \"flagpost\": 0, \"postman\": null}')).* "
@@ -137,13 +186,187 @@ private slots:
         QThread::msleep(1300);
         QVERIFY(!login(c, QStringLiteral("0002"), QStringLiteral("right"), &refusal));
         QVERIFY2(refusal.contains(QStringLiteral("秒后再试")), qPrintable(refusal));
-        // the password change with the old password counts the same way
-        QVERIFY(error(c, QStringLiteral("SELECT * FROM change_user_password('0002', 'right', 'new')")).contains(QStringLiteral("秒后再试")));
+        // the password change with the old password counts the same way (in a session somebody
+        // logged in on, as every change)
+        QVERIFY(error(QSqlDatabase::database(), QStringLiteral("SELECT * FROM change_user_password('0002', 'right', 'new')"))
+                    .contains(QStringLiteral("秒后再试")));
         // the plain check is the login's alone
         QVERIFY(error(c, QStringLiteral("SELECT * FROM check_user_password('0002', 'right')")).contains(QStringLiteral("permission denied")));
         QThread::msleep(1000);
         QVERIFY2(login(c, QStringLiteral("0002"), QStringLiteral("right"), &refusal), qPrintable(refusal));
         db->signIn(QStringLiteral("nobody"), {});
+    }
+
+    // Whatever stops a login before its answer stops a right and a wrong guess alike, down to the
+    // error's context lines, and leaves the count as it was (refused before any password work).
+    void loginIsNoOracle_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("pauseAfter");   // failures made first (5: the operator is paused)
+        QTest::newRow("read-only transaction") << QStringLiteral("BEGIN READ ONLY") << 0;
+        QTest::newRow("read-only by default") << QStringLiteral("BEGIN; SET TRANSACTION READ ONLY") << 0;
+        QTest::newRow("paused operator") << QStringLiteral("BEGIN") << 5;
+    }
+    void loginIsNoOracle()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, pauseAfter);
+        resetOperator();
+        QSqlDatabase c = guesser();
+        for (int i = 0; i < pauseAfter; ++i)
+            QVERIFY(!login(c, QStringLiteral("0003"), QStringLiteral("wrong")));
+        const int counted = failures(QStringLiteral("0003"));
+        QCOMPARE(counted, pauseAfter);
+        QStringList seen;
+        for (const QString& guess : {QStringLiteral("right3"), QStringLiteral("wrong")}) {
+            for (const QString& s : before.split(QLatin1Char(';')))
+                QVERIFY(QSqlQuery(c).exec(s));
+            seen << loginSeen(c, QStringLiteral("0003"), guess);
+            QVERIFY(QSqlQuery(c).exec(QStringLiteral("ROLLBACK")));
+        }
+        QVERIFY2(!seen[0].startsWith(QLatin1String("answer")), qPrintable(seen[0]));
+        QCOMPARE(seen[0], seen[1]);
+        QCOMPARE(failures(QStringLiteral("0003")), counted);
+        QCOMPARE(rowsOf(c, QStringLiteral("SELECT kv_session_user()")), QStringList{QString()});
+        // outside such a transaction only the answer differs
+        resetOperator();
+        QCOMPARE(loginSeen(c, QStringLiteral("0003"), QStringLiteral("wrong")), QStringLiteral("answer false"));
+        QCOMPARE(loginSeen(c, QStringLiteral("0003"), QStringLiteral("right3")), QStringLiteral("answer true"));
+        db->signIn(QStringLiteral("guesser"), {});
+    }
+
+    // No lock any other session can hold keeps a login waiting: the locks the login used to take,
+    // the tables it reads, an open transaction that tried the same operator. The statement
+    // time-out only ends a login that waits after all.
+    void loginWaitsOnNoLock_data()
+    {
+        QTest::addColumn<QStringList>("hold");
+        QTest::addColumn<bool>("paused");
+        const auto row = [](const char* name, QStringList hold, bool paused) { QTest::newRow(name) << hold << paused; };
+        row("the old login lock", {QStringLiteral("SELECT pg_advisory_lock(hashtext('kv.login.0003'))")}, false);
+        row("the old login lock in a transaction",
+            {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('kv.login.0003'))")}, false);
+        row("a try of the operator left open", {QStringLiteral("BEGIN"), QStringLiteral("SELECT * FROM login_user('0003', 'wrong')")},
+            false);
+        row("the operators locked", {QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE dbo.users IN ACCESS EXCLUSIVE MODE")}, false);
+        row("the options locked, operator paused",
+            {QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE dbo.accoptions IN ACCESS EXCLUSIVE MODE")}, true);
+        row("the options locked", {QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE dbo.accoptions IN ACCESS EXCLUSIVE MODE")}, false);
+    }
+    void loginWaitsOnNoLock()
+    {
+        QFETCH(QStringList, hold);
+        QFETCH(bool, paused);
+        resetOperator(paused ? 600 : 30);
+        QSqlDatabase holder = session(QStringLiteral("holder"), {});
+        QSqlDatabase c = guesser();
+        for (int i = 0; i < (paused ? 5 : 0); ++i)
+            QVERIFY(!login(c, QStringLiteral("0003"), QStringLiteral("wrong")));
+        for (const QString& s : hold)
+            QVERIFY2(QSqlQuery(holder).exec(s), qPrintable(s));
+        QVERIFY(QSqlQuery(c).exec(QStringLiteral("SET statement_timeout = '20s'")));
+        const QString seen = loginSeen(c, QStringLiteral("0003"), QStringLiteral("right3"));
+        QSqlQuery(c).exec(QStringLiteral("RESET statement_timeout"));
+        QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+        QSqlQuery(holder).exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+        if (paused)
+            QVERIFY2(seen.contains(QStringLiteral("秒后再试")), qPrintable(seen));
+        else
+            QCOMPARE(seen, QStringLiteral("answer true"));
+        db->signIn(QStringLiteral("guesser"), {});
+        resetOperator();
+    }
+
+    // Arguments no operator has are refused before anything is looked at or counted.
+    void overlongArgumentsAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("refusal");
+        const QString huge(10'000'000, QLatin1Char('x'));
+        const QString user = QStringLiteral("操作员代码不能超过10个字符");
+        const QString password = QStringLiteral("密码不能超过256个字符");
+        const QString login = QStringLiteral("SELECT * FROM login_user(?, ?)");
+        QTest::newRow("user id of 10 MB") << login << QStringList{huge, QStringLiteral("x")} << user;
+        QTest::newRow("user id of 11 characters") << login << QStringList{QStringLiteral("00030000000"), QStringLiteral("x")} << user;
+        QTest::newRow("password of 10 MB") << login << QStringList{QStringLiteral("0003"), huge} << password;
+        QTest::newRow("password of 257 characters") << login << QStringList{QStringLiteral("0003"), QString(257, QChar(0x5bc6))}
+                                                    << password;
+        QTest::newRow("old password of 10 MB") << QStringLiteral("SELECT * FROM change_user_password(?, ?, ?)")
+                                               << QStringList{QStringLiteral("0003"), huge, QStringLiteral("x")} << password;
+        QTest::newRow("new password of 10 MB") << QStringLiteral("SELECT * FROM change_user_password(?, ?, ?)")
+                                               << QStringList{QStringLiteral("0003"), QStringLiteral("right3"), huge} << password;
+        QTest::newRow("password set of 10 MB") << QStringLiteral("SELECT * FROM set_user_password(?, ?)")
+                                               << QStringList{QStringLiteral("0003"), huge} << password;
+    }
+    void overlongArgumentsAreRefusedAtOnce()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, args);
+        QFETCH(QString, refusal);
+        resetOperator();
+        QSqlDatabase c = session(QStringLiteral("long"), QStringLiteral("0001"));
+        QVERIFY(QSqlQuery(c).exec(QStringLiteral("SET statement_timeout = '20s'")));
+        QSqlQuery q(c);
+        q.prepare(sql);
+        for (const QString& a : args)
+            q.addBindValue(a);
+        QVERIFY(!q.exec());
+        QCOMPARE(ServerTx::serverText(q.lastError()), refusal);
+        QCOMPARE(failures(QStringLiteral("0003")), 0);
+        QVERIFY(db->passwordMatches(QStringLiteral("0003"), QStringLiteral("right3")));
+    }
+
+    // A session nobody logged in on changes no table and draws no key or number, whatever it
+    // writes to, directly or through a function.
+    void writesAndDrawsRefuseASessionWithoutLogin_data()
+    {
+        QTest::addColumn<QString>("sql");
+        const auto row = [](const char* name, const char* sql) { QTest::newRow(name) << QString::fromUtf8(sql); };
+        row("a new bill", "INSERT INTO storeqgdm (billid, code, yyyymm, billdate) VALUES ('NEW1', 'NEW1', kv_period(), current_date)");
+        row("a bill line", "UPDATE storeqgdd SET memo = 'x' WHERE billid = 'QN'");
+        row("a bill deleted", "DELETE FROM storeqgdm WHERE billid = 'QN'");
+        row("the poster of posted bills", "UPDATE storeqgdm SET postman = '某人' WHERE flagpost = 1");
+        row("the stop mark of a posted bill", "UPDATE storeqgdm SET sflag = 1 WHERE flagpost = 1");
+        row("a voucher's auditor", "UPDATE cw_pingzhengm SET billcheck = '某人'");
+        row("a client's opening balance", "UPDATE client SET beginamount = beginamount + 1000");
+        row("a bank's opening balance", "UPDATE bank SET beginamount = beginamount + 1000");
+        row("goods renamed", "UPDATE goods SET name = name || 'x'");
+        row("a code table row", "INSERT INTO unit (unitid, code, unitname) VALUES ('99', '99', '箱')");
+        row("the scratch table", "INSERT INTO system DEFAULT VALUES");
+        row("a column setting", "DELETE FROM setcol");
+        row("key", "SELECT * FROM getkeyvalue('STOREQGDM')");
+        row("two-character key", "SELECT * FROM getkeyvalue00('UNIT')");
+        row("goods code and key", "SELECT * FROM getkeycodekeyvalue('GOODS', (SELECT min(lcode) FROM goodstype))");
+        row("bill number", "SELECT * FROM get_bill_no('STOREQGDM', '2026-12-01', 'QG')");
+        row("voucher number", "SELECT * FROM get_cred_code_no(1)");
+        row("voucher key", "SELECT * FROM get_cwpz_billid()");
+        row("password change", "SELECT * FROM change_user_password('0002', 'demo', 'other')");
+    }
+    void writesAndDrawsRefuseASessionWithoutLogin()
+    {
+        QFETCH(QString, sql);
+        const QString before = everything();
+        const QString keys = rowsOf(db->owner(), QStringLiteral("SELECT string_agg(tablename || lastvalue, ',' ORDER BY tablename) FROM keyvalue"))
+                                 .join(QString());
+        QSqlQuery q(nobody());
+        QVERIFY2(!q.exec(sql), qPrintable(sql));
+        QCOMPARE(ServerTx::serverText(q.lastError()), QStringLiteral("尚未登录，不能修改数据，请先登录"));
+        QCOMPARE(everything(), before);
+        QCOMPARE(rowsOf(db->owner(), QStringLiteral("SELECT string_agg(tablename || lastvalue, ',' ORDER BY tablename) FROM keyvalue"))
+                     .join(QString()),
+                 keys);
+    }
+
+    // Sequences are read, never drawn directly: keys and numbers come through the functions.
+    void sequencesAreNotDrawnDirectly()
+    {
+        QSqlDatabase clerk = session(QStringLiteral("clerk"), QStringLiteral("0002"));
+        const QStringList drawable = rowsOf(clerk, QStringLiteral(
+            "SELECT relname FROM (SELECT oid, relname FROM pg_class WHERE relnamespace = 'dbo'::regnamespace AND relkind = 'S' "
+            "OFFSET 0) s WHERE has_sequence_privilege(oid, 'USAGE') ORDER BY 1"));
+        QCOMPARE(drawable, QStringList{QStringLiteral("system_id_seq")});
+        QVERIFY(!error(clerk, QStringLiteral("SELECT nextval('dbo.kv_postseq')")).isEmpty());
     }
 
     void settingsChangeOnlyThroughTheirFunctions_data()

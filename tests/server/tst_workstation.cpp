@@ -176,6 +176,9 @@ private slots:
         // a wrong password, a change, a login with it, and the administrator's reset of it
         QVERIFY(!callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), wrong}, ws)
                      .value(QStringLiteral("ok")).toBool());
+        // (the mismatch forgot the login; a change needs one)
+        QVERIFY(callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), QStringLiteral("admin")}, ws)
+                    .value(QStringLiteral("ok")).toBool());
         QVERIFY(callProcPrivately(QStringLiteral("change_user_password"), {QStringLiteral("0001"), QStringLiteral("admin"), changed}, ws)
                     .value(QStringLiteral("ok")).toBool());
         QVERIFY(callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), changed}, ws)

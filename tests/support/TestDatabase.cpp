@@ -168,6 +168,19 @@ void TestDatabase::exec(const QString& sql, const QVariantList& args) const
     run(owner(), sql, args);
 }
 
+void TestDatabase::execAsPosting(const QString& sql, const QVariantList& args) const
+{
+    run(owner(), QStringLiteral("BEGIN"), {});
+    try {
+        run(owner(), QStringLiteral("SELECT kv_posting_begin()"), {});
+        run(owner(), sql, args);
+    } catch (...) {
+        QSqlQuery(owner()).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    run(owner(), QStringLiteral("COMMIT"), {});
+}
+
 QVariant TestDatabase::scalar(const QString& sql, const QVariantList& args) const
 {
     QVariant v;

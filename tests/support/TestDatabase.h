@@ -50,6 +50,9 @@ public:
     // std::runtime_error with the server's text.
     void exec(const QString& sql, const QVariantList& args = {}) const;
     QVariant scalar(const QString& sql, const QVariantList& args = {}) const;
+    // The same in a transaction of its own as the server's posting writes: what the guards keep
+    // for posting and the period runs (posted bills, closed balances) may change.
+    void execAsPosting(const QString& sql, const QVariantList& args = {}) const;
     // Runs a statement as the cluster's superuser, for what only it may set (a database's
     // log settings, say).
     static void execAsServerAdmin(const QString& sql);
