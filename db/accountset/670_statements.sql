@@ -326,6 +326,11 @@ END $$;
 -- Generation: a new statement head from the template head for the period, with its lines,
 -- dated (and numbered) on the business date the workstation passes; the server's day when it
 -- passes none.
+-- (an older set's forms without the date would make a call with two arguments ambiguous)
+DROP FUNCTION IF EXISTS kv_stmt_generate(integer, text, text);
+DROP FUNCTION IF EXISTS cw_lrbmb_craet_cw_lrb(text, text);
+DROP FUNCTION IF EXISTS cw_zcfzbmb_craet_cw_zcfzb(text, text);
+DROP FUNCTION IF EXISTS cw_xjllbmb_craet_cw_xjllb(text, text);
 CREATE OR REPLACE FUNCTION kv_stmt_generate(p_kind integer, p_billid text, p_yearmonth text, p_billdate date)
 RETURNS varchar LANGUAGE plpgsql AS $$
 DECLARE
