@@ -370,7 +370,7 @@ BEGIN
     PERFORM kv_partymonth_compact();
     PERFORM kv_posting_end();
     INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
-                                         left('计费' || n || '笔，金额' || trim_scale(amount), 50));
+                                         left('计费' || n || '笔，金额' || to_char(amount, 'FM999,999,999,999,990.00'), 50));
 END $$;
 
 -- (Replaces the start-up placeholder.)

@@ -329,10 +329,18 @@ BEGIN
     DELETE FROM dbo.kv_stmt_cells WHERE pid = pg_backend_pid();
 END $$;
 
--- Generation: a new statement head from the template head for the period, with its lines.
-CREATE OR REPLACE FUNCTION kv_stmt_generate(p_kind integer, p_billid text, p_yearmonth text) RETURNS varchar
-LANGUAGE plpgsql AS $$
+-- Generation: a new statement head from the template head for the period, with its lines,
+-- dated (and numbered) on the business date the workstation passes; the server's day when it
+-- passes none.
+-- (an older set's forms without the date would make a call with two arguments ambiguous)
+DROP FUNCTION IF EXISTS kv_stmt_generate(integer, text, text);
+DROP FUNCTION IF EXISTS cw_lrbmb_craet_cw_lrb(text, text);
+DROP FUNCTION IF EXISTS cw_zcfzbmb_craet_cw_zcfzb(text, text);
+DROP FUNCTION IF EXISTS cw_xjllbmb_craet_cw_xjllb(text, text);
+CREATE OR REPLACE FUNCTION kv_stmt_generate(p_kind integer, p_billid text, p_yearmonth text, p_billdate date)
+RETURNS varchar LANGUAGE plpgsql AS $$
 DECLARE
+    day  date := coalesce(p_billdate, current_date);
     k    kv_statement_kind;
     id   text;
     code text;
@@ -346,13 +354,13 @@ BEGIN
         RAISE EXCEPTION '报表模板不存在' USING ERRCODE = 'P0001';
     END IF;
     id := (SELECT r_keyvalue FROM getkeyvalue(k.stmtmaster));
-    code := (SELECT bill_no_selfd FROM get_bill_no(k.stmtmaster, to_char(current_date, 'YYYY-MM-DD'), 'PL'));
+    code := (SELECT bill_no_selfd FROM get_bill_no(k.stmtmaster, to_char(day, 'YYYY-MM-DD'), 'PL'));
     who := dbo.kv_operator_name();
     EXECUTE format('INSERT INTO dbo.%I (billid, code, billdate, yyyymm, billtype, makeman, referbillcode, danweiname, memo)
-                    VALUES ($1, $2, current_date, $3, 711, $4, $5, $6, $7)', k.stmtmaster)
+                    VALUES ($1, $2, $8, $3, 711, $4, $5, $6, $7)', k.stmtmaster)
         USING id, code, trim(p_yearmonth), who, p_billid,
               coalesce(nullif(v_unit, ''), (SELECT danweiname FROM dbo.accinfo WHERE guid = '0001')),
-              k.title || ' ' || trim(p_yearmonth);
+              k.title || ' ' || trim(p_yearmonth), day;
     PERFORM kv_stmt_fill(p_kind, p_billid, id, p_yearmonth);
     RETURN id;
 END $$;
@@ -379,12 +387,12 @@ BEGIN
     PERFORM kv_stmt_fill(p_kind, h.referbillcode, p_billid, h.yyyymm);
 END $$;
 
-CREATE OR REPLACE FUNCTION cw_lrbmb_craet_cw_lrb(p_billid text, p_yearmonth text)
-RETURNS TABLE (returnstring varchar) LANGUAGE sql AS $$ SELECT kv_stmt_generate(1, p_billid, p_yearmonth) $$;
-CREATE OR REPLACE FUNCTION cw_zcfzbmb_craet_cw_zcfzb(p_billid text, p_yearmonth text)
-RETURNS TABLE (returnstring varchar) LANGUAGE sql AS $$ SELECT kv_stmt_generate(2, p_billid, p_yearmonth) $$;
-CREATE OR REPLACE FUNCTION cw_xjllbmb_craet_cw_xjllb(p_billid text, p_yearmonth text)
-RETURNS TABLE (returnstring varchar) LANGUAGE sql AS $$ SELECT kv_stmt_generate(3, p_billid, p_yearmonth) $$;
+CREATE OR REPLACE FUNCTION cw_lrbmb_craet_cw_lrb(p_billid text, p_yearmonth text, p_billdate date DEFAULT NULL)
+RETURNS TABLE (returnstring varchar) LANGUAGE sql AS $$ SELECT kv_stmt_generate(1, p_billid, p_yearmonth, p_billdate) $$;
+CREATE OR REPLACE FUNCTION cw_zcfzbmb_craet_cw_zcfzb(p_billid text, p_yearmonth text, p_billdate date DEFAULT NULL)
+RETURNS TABLE (returnstring varchar) LANGUAGE sql AS $$ SELECT kv_stmt_generate(2, p_billid, p_yearmonth, p_billdate) $$;
+CREATE OR REPLACE FUNCTION cw_xjllbmb_craet_cw_xjllb(p_billid text, p_yearmonth text, p_billdate date DEFAULT NULL)
+RETURNS TABLE (returnstring varchar) LANGUAGE sql AS $$ SELECT kv_stmt_generate(3, p_billid, p_yearmonth, p_billdate) $$;
 
 CREATE OR REPLACE FUNCTION cw_lrb_jisuan(p_billid text) RETURNS TABLE (returnstring varchar, flagreturn integer)
 LANGUAGE plpgsql AS $$ BEGIN PERFORM kv_stmt_recalculate(1, p_billid); returnstring := '计算完毕'; flagreturn := 1; RETURN NEXT; END $$;

@@ -5,6 +5,7 @@
 #include "billengine/TDLGFormSELECTGJRKBILL.h"
 
 #include "data/DatasetError.h"
+#include "foundation/BillTexts.h"
 #include "data/SqlError.h"
 
 #include <QApplication>
@@ -90,6 +91,12 @@ void TDBOperation::AllocateInvoice(Dataset* head, Dataset* lines) { allocate(hea
 void TDBOperation::allocate(Dataset* head, Dataset* lines, bool withWaived)
 {
     if (!head || !lines)
+        return;
+    // the lines of a posted bill are what the server booked: refused like every other change
+    if (const Field* posted = head->findField(QStringLiteral("FLAGPOST")); posted && posted->asInteger() == 1)
+        refuse(BillTexts::postedNoEdit());
+    // only a bill being edited is spread; a shown one keeps its lines
+    if (!head->isEditing())
         return;
     if (!isAdvance(head)) {
         if (lines->isEditing())

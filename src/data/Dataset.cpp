@@ -292,6 +292,14 @@ Field& Dataset::addLookupField(const QString& name, Field::Type type, Dataset* l
     return *f;
 }
 
+void Dataset::setAutoEdit(bool on)
+{
+    if (on == m_autoEdit)
+        return;
+    m_autoEdit = on;
+    emit editabilityChanged();
+}
+
 void Dataset::invalidateCalcFields()
 {
     auto inv = [](Page* p) { if (p) for (auto& r : p->rows) r->calcValid = false; };
@@ -563,6 +571,9 @@ void Dataset::bindFields(const std::vector<Column>& columns)
             f = makeField(columns[i].name, Field::Data, t);
         else if (f->m_type == Field::Unknown)
             f->m_type = t;
+        // a money column (numeric(18,2)) shows as money unless the window said otherwise
+        if (columns[i].limit.precision > 0 && columns[i].limit.scale == 2 && f->m_decimals < 0)
+            f->m_decimals = 2;
         f->m_fromQuery = true;
         f->m_limit = columns[i].limit;
         m_colSlot[i] = f->m_index;

@@ -127,7 +127,8 @@ public:
     void checkBrowseMode();
     bool isModified() const { return m_modified; }
     bool autoEdit() const { return m_autoEdit; }
-    void setAutoEdit(bool on) { m_autoEdit = on; }
+    // Editors and grids follow a change at once (editabilityChanged).
+    void setAutoEdit(bool on);
 
     // ---- fields
     // Throws DatasetError naming the dataset and the field when there is no such field.
@@ -213,6 +214,8 @@ signals:
     void rowsAppended(int first, int last);
     // Calculated or lookup values of every row may have changed.
     void valuesChanged();
+    // Whether editors may start editing changed (auto-edit switched).
+    void editabilityChanged();
 
 private:
     friend class Field;

@@ -33,11 +33,13 @@ DatasetModel::DatasetModel(Dataset* ds, QObject* parent) : QAbstractTableModel(p
         if (rowCount() > 0 && m_columns > 0)
             emit dataChanged(index(0, 0), index(rowCount() - 1, m_columns - 1));
     });
-    connect(ds, &Dataset::stateChanged, this, [this] {
-        // editability follows the state
+    // editability follows the state and the auto-edit switch
+    const auto editability = [this] {
         if (rowCount() > 0 && m_columns > 0)
             emit dataChanged(index(0, 0), index(rowCount() - 1, m_columns - 1), {Qt::EditRole});
-    });
+    };
+    connect(ds, &Dataset::stateChanged, this, editability);
+    connect(ds, &Dataset::editabilityChanged, this, editability);
 }
 
 void DatasetModel::resolveColumns()
@@ -148,6 +150,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
             const Decimal d = Decimal::fromVariant(v);
             return f->decimals() >= 0 ? d.toGroupedString(f->decimals()) : d.toString();
         }
+        if (f->type() == Field::String && f->decimals() >= 0)
+            return Field::numberText(v.toString(), f->decimals());
         if (f->type() == Field::Date)
             return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
         if (f->type() == Field::DateTime) {

@@ -26,8 +26,17 @@ QVariantMap datasetRow(const Dataset& ds, int row)
 {
     QVariantMap values;
     const auto& fields = ds.fields();
-    for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-        values.insert(fields[i]->name(), ds.valueAt(row, i));
+    for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+        const Field& f = *fields[i];
+        QVariant v = ds.valueAt(row, i);
+        // a number prints as its field shows it on the screen: its places, with separators
+        if (f.decimals() >= 0 && !v.isNull()
+            && (f.type() == Field::Money || f.type() == Field::Float || v.metaType() == QMetaType::fromType<Decimal>()))
+            v = Decimal::fromVariant(v).toGroupedString(f.decimals());
+        else if (f.decimals() >= 0 && f.type() == Field::String && !v.isNull())
+            v = Field::numberText(v.toString(), f.decimals());
+        values.insert(f.name(), v);
+    }
     return values;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one conversion of dataset rows for printing and export: rows as field-name -> value maps
-// (what print templates receive), and a grid's shown columns as an export table.
+// (what print templates receive; a number of a field with places as the grids show it, with
+// its separators), and a grid's shown columns as an export table.
 #include "data/Dataset.h"
 #include "platform/GridExport.h"
 

@@ -72,6 +72,16 @@ bool Field::asBoolean() const
     return v.toBool();
 }
 
+void Field::setDecimals(int d)
+{
+    if (d == m_decimals)
+        return;
+    m_decimals = d;
+    // nothing changed but how the values read: the views show them again
+    if (m_dataset && m_dataset->isOpen() && m_dataset->notify())
+        emit m_dataset->valuesChanged();
+}
+
 QString Field::displayText(bool grouped) const
 {
     const QVariant v = value();
@@ -83,6 +93,8 @@ QString Field::displayText(bool grouped) const
             return d.toString();
         return grouped ? d.toGroupedString(m_decimals) : d.toString(m_decimals);
     }
+    if (m_type == String && m_decimals >= 0 && grouped)
+        return numberText(asString(), m_decimals);
     return asString();
 }
 
@@ -139,3 +151,11 @@ void Field::setTypedValue(const QVariant& v)
         throw BadValueError(v.toString(), BadValueError::TooMuch, displayLabel(), limitText());
     setValue(v);
 }
+
+QString Field::numberText(const QString& text, int decimals)
+{
+    bool number = false;
+    const Decimal d = Decimal::fromString(text, &number);
+    return number && !text.trimmed().isEmpty() ? d.toGroupedString(decimals) : text;
+}
+

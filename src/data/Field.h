@@ -82,12 +82,16 @@ public:
     void setVisible(bool v) { m_visible = v; }
     bool isReadOnly() const { return m_readOnly || m_kind != Data; }
     void setReadOnly(bool r) { m_readOnly = r; }
-    // Places shown for numbers (-1: as stored).
+    // Places shown for numbers (-1: as stored); a text field shows a number it holds (a
+    // statement's amount cell) with these places too. A change shows at once in the grids and
+    // editors on the dataset, also when the window sets it after the first row is shown.
     int decimals() const { return m_decimals; }
-    void setDecimals(int d) { m_decimals = d; }
+    void setDecimals(int d);
     // Text shown in editors. Grouped: with thousands separators where the field has its places,
     // as grids and boxes that only show it write it.
     QString displayText(bool grouped = false) const;
+    // A text that holds a number, with the places and separators; any other text as it is.
+    static QString numberText(const QString& text, int decimals);
 
     // Called after the value changed (also for writes by code).
     std::function<void(Field&)> onChange;

@@ -28,6 +28,7 @@ FieldLink::FieldLink(QWidget* editor, Dataset* ds, const QString& field)
     connect(ds, &Dataset::rowsReset, this, &FieldLink::refresh);
     connect(ds, &Dataset::valuesChanged, this, &FieldLink::refresh);
     connect(ds, &Dataset::stateChanged, this, [this] { updateReadOnly(); refresh(); });
+    connect(ds, &Dataset::editabilityChanged, this, [this] { updateReadOnly(); refresh(); });
 
     auto commitLater = [this] { if (!m_updating) commit(); };
     if (auto* e = qobject_cast<QLineEdit*>(editor)) {
@@ -137,7 +138,14 @@ QVariant FieldLink::editorValue() const
 
 QString FieldLink::shownText(const Field& f) const
 {
-    return f.displayText(m_readOnlyEditor || f.isReadOnly() || qobject_cast<QLabel*>(m_editor.data()));
+    return f.displayText(!writable() || qobject_cast<QLabel*>(m_editor.data()));
+}
+
+bool FieldLink::writable() const
+{
+    const Field* f = m_ds ? m_ds->findField(m_field) : nullptr;
+    return !m_readOnlyEditor && m_ds && m_ds->isOpen() && !m_ds->isReadOnly() && (!f || !f->isReadOnly())
+           && (m_ds->isEditing() || m_ds->autoEdit());
 }
 
 void FieldLink::setEditorValue(const QVariant& v)
@@ -200,9 +208,7 @@ void FieldLink::updateReadOnly()
 {
     if (!m_editor || !m_ds)
         return;
-    Field* f = m_ds->findField(m_field);
-    const bool writable = !m_readOnlyEditor && m_ds->isOpen() && !m_ds->isReadOnly() && (!f || !f->isReadOnly())
-                          && (m_ds->isEditing() || m_ds->autoEdit());
+    const bool writable = this->writable();
     QWidget* w = m_editor;
     if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
         // a field that cannot be typed into is drawn on the window's colour, not as an edit

@@ -42,8 +42,10 @@ private:
     FieldLink(QWidget* editor, Dataset* ds, const QString& field);
     QVariant editorValue() const;
     void setEditorValue(const QVariant& v);
-    // The field's text as this editor shows it: grouped where nobody types into it.
+    // The field's text as this editor shows it: grouped where nobody can type into it now.
     QString shownText(const Field& f) const;
+    // Whether the user can type into the editor now (the dataset edits or may start editing).
+    bool writable() const;
     void updateReadOnly();
     void fillLookup();
     void commitTyped();

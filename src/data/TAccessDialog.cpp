@@ -1,5 +1,6 @@
 #include "data/TAccessDialog.h"
 
+#include "data/WindowPlacement.h"
 #include "platform/AppInfo.h"
 
 #include <QAbstractButton>
@@ -47,8 +48,11 @@ QMessageBox::StandardButton TAccessDialog::show(const Box& box)
     if (interceptor())
         return interceptor()(box);
 
-    QMessageBox mb(box.icon, box.caption, box.text, box.buttons, boxOwner());
+    QWidget* owner = boxOwner();
+    QMessageBox mb(box.icon, box.caption, box.text, box.buttons, owner);
     mb.setObjectName(QStringLiteral("MessageBox"));
+    // centred over the owner where the owner is, also when the window system misreports it
+    openOver(&mb, owner);
     if (box.defaultButton != QMessageBox::NoButton)
         mb.setDefaultButton(box.defaultButton);
     if (box.escapeButton != QMessageBox::NoButton)

@@ -10,6 +10,7 @@
 #include "foundation/WindowFactory.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -453,6 +454,15 @@ void TFormLedgerReport::SetFilterVariables()
 {
     if (ComboBoxAccount)
         AcReport1.setVariable(QStringLiteral("帐户名称"), ComboBoxAccount->currentText());
+    // whose books and which months a printed page shows
+    AcReport1.setVariable(QStringLiteral("公司名称"), SysInfo.CompanyName);
+    const auto has = [this](Param p) { return std::find(m_row.params.begin(), m_row.params.end(), p) != m_row.params.end(); };
+    if (has(Param::BeginPeriod) && has(Param::EndPeriod)) {
+        const auto shown = [](const QString& p) { return p.left(4) + QStringLiteral("年") + p.mid(4, 2) + QStringLiteral("月"); };
+        const QString from = paramValue(Param::BeginPeriod).toString();
+        const QString to = paramValue(Param::EndPeriod).toString();
+        AcReport1.setVariable(QStringLiteral("会计期间"), from == to ? shown(from) : shown(from) + QStringLiteral("至") + shown(to));
+    }
 }
 
 void TFormLedgerReport::DrillDown()

@@ -55,17 +55,19 @@ const std::vector<Descriptor> kCatalogue = {
     {.window = "FormCW_LiRunBiaoMBBILL", .caption = "利润表模板", .master = "STORECW_LRBMBM", .lines = "STORECW_LRBMBD",
      .role = Role::Template, .procedure = "CW_LRBMB_CRAET_CW_LRB", .columns = kProfitColumns, .cells = kCells},
     {.window = "FormCW_LiRunBiaoBILL", .caption = "利润表", .master = "STORECW_LRBM", .lines = "STORECW_LRBD",
-     .role = Role::Statement, .procedure = "CW_LRB_JiSuan", .columns = kProfitColumns, .cells = kCells},
+     .role = Role::Statement, .procedure = "CW_LRB_JiSuan", .columns = kProfitColumns, .cells = kCells,
+     .amounts = {"C", "D"}},
     {.window = "FormCW_ZiChanFZBMBBILL", .caption = "资产负债表模板", .master = "STORECW_ZCFZBMBM", .lines = "STORECW_ZCFZBMBD",
      .role = Role::Template, .procedure = "CW_ZCFZBMB_CRAET_CW_ZCFZB", .columns = kBalanceColumns,
      .cells = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"}},
     {.window = "FormCW_ZiChanFZBBILL", .caption = "资产负债表", .master = "STORECW_ZCFZBM", .lines = "STORECW_ZCFZBD",
      .role = Role::Statement, .procedure = "CW_ZCFZB_JiSuan", .columns = kBalanceColumns,
-     .cells = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "K"}},
+     .cells = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "K"}, .amounts = {"C", "D", "G", "H"}},
     {.window = "FormCW_XianJinLLBiaoMBBILL", .caption = "现金流量表模板", .master = "STORECW_XJLLBMBM", .lines = "STORECW_XJLLBMBD",
      .role = Role::Template, .procedure = "CW_XJLLBMB_CRAET_CW_XJLLB", .columns = kCashColumns, .cells = kCells},
     {.window = "FormCW_XianJinLLBiaoBILL", .caption = "现金流量表", .master = "STORECW_XJLLBM", .lines = "STORECW_XJLLBD",
-     .role = Role::Statement, .procedure = "CW_XJLLB_JiSuan", .columns = kCashColumns, .cells = kCells},
+     .role = Role::Statement, .procedure = "CW_XJLLB_JiSuan", .columns = kCashColumns, .cells = kCells,
+     .amounts = {"C"}},
 };
 
 // The server's refusal without its severity.
@@ -197,6 +199,9 @@ void TFormStatement::FormCreate()
     defineBillFields(*qryDetail, none);
     for (const char* c : m_row.cells)
         qryDetail->defineField(QString::fromLatin1(c), Field::String);
+    // the amounts the server wrote show as money, on the screen and in print
+    for (const char* c : m_row.amounts)
+        qryDetail->fieldByName(QString::fromLatin1(c)).setDecimals(2);
     qryDetail->defineField(QStringLiteral("BILLID"), Field::String);
     qryDetail->defineField(QStringLiteral("ITEMNO"), Field::String);
     qryDetail->defineField(QStringLiteral("XuHao"), Field::Integer);
@@ -374,8 +379,10 @@ void TFormStatement::Generate(const QString& given)
     const QString period = given.isEmpty() ? AskStatementPeriod(this) : given;
     if (period.isEmpty())
         return;
+    // the statement is dated on the business date of the login, not the server's day
     const ProcResult r = callProc(QString::fromLatin1(m_row.procedure),
-                                  {qryMaster->fieldByName(QStringLiteral("BILLID")).asString(), period});
+                                  {qryMaster->fieldByName(QStringLiteral("BILLID")).asString(), period,
+                                   SysInfo.SysDate.isValid() ? QVariant(SysInfo.SysDate) : QVariant()});
     if (!r.ok) {
         // a broken formula names its cell; nothing was generated
         TAccessDialog::WarningBox(QStringLiteral("报表没有生成：") + serverText(r.error));

@@ -24,6 +24,7 @@ struct Descriptor
     const char* procedure;   // generation (templates) or recalculation (statements)
     std::vector<GridColumn> columns;
     std::vector<const char*> cells;   // every cell of the lines, shown or not
+    std::vector<const char*> amounts = {};   // the cells a statement fills with amounts
 };
 
 const std::vector<Descriptor>& Catalogue();

@@ -1,5 +1,6 @@
 #include "foundation/AccountSetCreator.h"
 
+#include "data/ServerProc.h"
 #include "platform/AppInfo.h"
 
 #include <QDir>
@@ -269,9 +270,22 @@ bool AccountSetCreator::create(const NewAccountSet& set, const QString& companyC
                && run(db, QStringLiteral("UPDATE credtype SET currset = CASE WHEN typeid = ? THEN 1 ELSE 0 END"),
                       {set.credType}, err)
                // clients and vendors need an area: the set starts with its top area
-               && run(db, QStringLiteral("SELECT kv_seed_root_area()"), {}, err);
+               && run(db, QStringLiteral("SELECT kv_seed_root_area()"), {}, err)
+               && storeAdminPassword(db, set.adminPassword, err);
     };
     return createDatabase(set.code, scripts, settings, set.companyName.trimmed(), companyCode, error);
+}
+
+bool AccountSetCreator::storeAdminPassword(const QSqlDatabase& db, const QString& password, QString* error)
+{
+    if (password.isEmpty())
+        return true;
+    // the password travels apart from the statement text, so no server log holds it
+    const ProcResult r = callProcPrivately(QStringLiteral("kv_store_password"), {QStringLiteral("0001"), password}, db);
+    if (r.ok && r.value(QStringLiteral("ok")).toBool())
+        return true;
+    *error = QStringLiteral("系统管理员的密码没有保存：") + (r.ok ? QString() : r.error);
+    return false;
 }
 
 bool AccountSetCreator::createDemo(const QString& code, const QString& companyName, const QString& companyCode,

@@ -21,6 +21,8 @@ struct NewAccountSet
     QString standard = QStringLiteral("2006"); // 2013, 2006, 2001 or XiaoQiYe
     int levels[10] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2}; // as the shipped charts of accounts
     int credType = 1;      // 1 记; 2 收、付、转; 3 现收、现付、银收、银付、转
+    // The password of the administrator (0001); empty leaves the empty password.
+    QString adminPassword;
 };
 
 class AccountSetCreator
@@ -65,6 +67,8 @@ public:
     static const QStringList& baseTables();
 
 private:
+    // Stores the administrator's password in the new set (nothing when it is empty).
+    static bool storeAdminPassword(const QSqlDatabase& db, const QString& password, QString* error);
     bool createDatabase(const QString& code, const QStringList& scripts,
                         const std::function<bool(const QSqlDatabase&, QString*)>& settings,
                         const QString& fullName, const QString& companyCode, QString* error);

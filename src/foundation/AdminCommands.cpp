@@ -13,11 +13,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -28,10 +30,19 @@ void hintBox(const QString& text)
     TAccessDialog::show({.caption = kHint, .text = text, .icon = QMessageBox::Information});
 }
 
+// Where backups are written and looked for: the user's documents, never the program folder.
+QString archiveFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return folder;
+}
+
 // The archive file through the program's file dialog; empty when cancelled.
 QString chooseArchive(QWidget* parent, bool save, const QString& proposed = {})
 {
-    QFileDialog dlg(parent, save ? QStringLiteral("备份数据库") : QStringLiteral("恢复数据库"));
+    QFileDialog dlg(parent, save ? QStringLiteral("备份数据库") : QStringLiteral("恢复数据库"), archiveFolder());
     dlg.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
     dlg.setNameFilter(QStringLiteral("*.zt (*.zt)"));
     if (save) {
@@ -122,6 +133,11 @@ void TFrmMain::RestoreDatabase()
     }
     const QString file = chooseArchive(this, false);
     if (file.isEmpty())
+        return;
+    // what the restore does to the data in use, said before it is done
+    if (!TAccessDialog::AskYesNo(QStringLiteral("恢复将用备份文件“%1”中的数据替换帐套“%2”中现有的全部数据，"
+                                                 "备份以后录入的单据和资料都将丢失，并且不能撤销。确定要恢复吗？")
+                                     .arg(QDir::toNativeSeparators(file), QSqlDatabase::database().databaseName())))
         return;
     std::unique_ptr<OwnerSignIn> owner = OwnerSignIn::ask();
     if (!owner)

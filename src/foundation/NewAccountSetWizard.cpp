@@ -77,6 +77,19 @@ NewAccountSetWizard::NewAccountSetWizard(QStackedWidget* pages, QStandardItemMod
         grid->addWidget(m_code, 0, 1);
         grid->addWidget(new QLabel(QStringLiteral("公司名称"), m_basic), 1, 0);
         grid->addWidget(m_name, 1, 1);
+        // the administrator logs in first: the set never starts with an empty password
+        m_adminPassword = new QLineEdit(m_basic);
+        m_adminPassword->setObjectName(QStringLiteral("EditAdminPassword"));
+        m_adminAgain = new QLineEdit(m_basic);
+        m_adminAgain->setObjectName(QStringLiteral("EditAdminPassword2"));
+        for (QLineEdit* e : {m_adminPassword, m_adminAgain}) {
+            e->setEchoMode(QLineEdit::Password);
+            e->setMaxLength(40);
+        }
+        grid->addWidget(new QLabel(QStringLiteral("系统管理员密码"), m_basic), 2, 0);
+        grid->addWidget(m_adminPassword, 2, 1);
+        grid->addWidget(new QLabel(QStringLiteral("确认密码"), m_basic), 3, 0);
+        grid->addWidget(m_adminAgain, 3, 1);
         l->addLayout(grid);
         m_storeAccounting = radioGroup(m_basic, l, "RadioGroupHSFS", QStringLiteral("仓库货品核算方式："),
                                        {
@@ -245,6 +258,8 @@ void NewAccountSetWizard::start()
     m_created.clear();
     m_creator.reset();
     m_importSources->setFilterRegularExpression(QRegularExpression());
+    m_adminPassword->clear();
+    m_adminAgain->clear();
     show(m_basic);
     m_code->setFocus();
 }
@@ -255,6 +270,10 @@ bool NewAccountSetWizard::checkBasicData()
     QString problem = AccountSetCreator::codeError(code);
     if (problem.isEmpty() && m_name->text().trimmed().isEmpty())
         problem = QStringLiteral("帐套名称不能为空");
+    if (problem.isEmpty() && m_adminPassword->text().isEmpty())
+        problem = QStringLiteral("请输入系统管理员（0001）的密码");
+    if (problem.isEmpty() && m_adminPassword->text() != m_adminAgain->text())
+        problem = QStringLiteral("两次输入的系统管理员密码不一致，请重新输入");
     for (int i = 0; problem.isEmpty() && i < m_list->rowCount(); ++i)
         if (m_list->item(i, 0)->text().trimmed().compare(code, Qt::CaseInsensitive) == 0)
             problem = QStringLiteral("帐套编码已经存在，请重新输入帐套编码");
@@ -277,6 +296,7 @@ NewAccountSet NewAccountSetWizard::chosen() const
     for (int i = 0; i < 10; ++i)
         set.levels[i] = m_levelEdits[i]->value();
     set.credType = m_credType->checkedId();
+    set.adminPassword = m_adminPassword->text();
     return set;
 }
 
@@ -311,6 +331,8 @@ void NewAccountSetWizard::create()
         TZentakADOSecurity::ShowError(this, error);
         return;
     }
+    m_adminPassword->clear();
+    m_adminAgain->clear();
     TZentakADOSecurity::ShowInfo(this, QStringLiteral("创建\"%1\"帐套成功！").arg(set.code));
     m_creator = std::move(creator);
     m_created = set.code;

@@ -67,6 +67,8 @@ private:
     QWidget* m_import = nullptr;
     QLineEdit* m_code = nullptr;
     QLineEdit* m_name = nullptr;
+    QLineEdit* m_adminPassword = nullptr;   // the administrator's (0001) password, typed twice
+    QLineEdit* m_adminAgain = nullptr;
     QButtonGroup* m_storeAccounting = nullptr;
     QCheckBox* m_negative = nullptr;
     QButtonGroup* m_jiehe = nullptr;

@@ -2,10 +2,15 @@
 
 #include "data/SilentAbort.h"
 
+#include <QEvent>
+#include <QFileDialog>
 #include <QHash>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <algorithm>
 
 TDMSystem* DMSystem = nullptr;
 
@@ -29,7 +34,33 @@ public:
         return texts.value(QByteArray(source));
     }
 };
+// Fits the detail columns of every file dialog as it opens.
+class FileDialogColumns : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* dialog = qobject_cast<QFileDialog*>(watched);
+        auto* tree = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+        if (!tree)
+            return false;
+        QHeaderView* header = tree->header();
+        for (int c = 1; c < header->count(); ++c)
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        if (dialog->width() < 760)
+            dialog->resize(760, std::max(dialog->height(), 420));
+        return false;
+    }
+};
 } // namespace
+
+void InstallFileDialogLayout(QCoreApplication* app)
+{
+    app->installEventFilter(new FileDialogColumns(app));
+}
 
 void PreferChineseDates()
 {
@@ -55,6 +86,7 @@ bool InstallQtChineseTexts(QCoreApplication* app)
 KelvoraApplication::KelvoraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     InstallQtChineseTexts(this);
+    InstallFileDialogLayout(this);
 }
 
 bool KelvoraApplication::notify(QObject* receiver, QEvent* event)

@@ -9,6 +9,9 @@
 // translations Qt ships, and the file dialogs' file types they lack; the program's default
 // locale Chinese. False when Qt's translations are not installed.
 bool InstallQtChineseTexts(QCoreApplication* app);
+// Qt's file dialogs show their size, type and date columns whole (a date cut to "2026/1..."
+// says nothing) and open wide enough for them.
+void InstallFileDialogLayout(QCoreApplication* app);
 // Chinese dates in Qt's file dialogs, which follow the system locale: called before the
 // application object exists.
 void PreferChineseDates();

@@ -1,6 +1,7 @@
 #include "foundation/TFrmLogin.h"
 
 #include "data/ServerProc.h"
+#include "data/WindowPlacement.h"
 #include "data/SqlError.h"
 #include "foundation/HelpFiles.h"
 #include "foundation/NamedButton.h"
@@ -190,6 +191,7 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent, const QStrin
         view->setShowGrid(true);
         m_edtUserId->setView(view);
         view->setMinimumWidth(260);
+        openOver(view->window(), m_edtUserId);   // the drop-down opens under its field
         m_edtPassWord = new QLineEdit(user);
         m_edtPassWord->setObjectName(QStringLiteral("edtPassWord"));
         m_edtPassWord->setEchoMode(QLineEdit::Password);
@@ -200,6 +202,7 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent, const QStrin
         // The calendar offers 2003-07-01 to 2050-07-01; a typed date is checked on 确认.
         m_datePicker->calendarWidget()->setDateRange(QDate(2003, 7, 1), QDate(2050, 7, 1));
         m_datePicker->setMinimumDate(QDate(1900, 1, 1));
+        openOver(m_datePicker->calendarWidget()->window(), m_datePicker);
         grid->addWidget(new QLabel(QStringLiteral("用    户"), user), 0, 0);
         grid->addWidget(m_edtUserId, 0, 1);
         grid->addWidget(new QLabel(QStringLiteral("密    码"), user), 1, 0);
@@ -216,6 +219,8 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent, const QStrin
         grid->addLayout(buttons, 3, 0, 1, 2);
         connect(m_btnUserOK, &QPushButton::clicked, this, &TFrmLogin::userConfirm);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        // the server page's help file; without it the user reads that it is not installed
+        connect(help, &QPushButton::clicked, this, [this] { OpenHelpFile(m_security->ProgName + QStringLiteral(".chm")); });
     }
     m_pages->addWidget(user);
 
@@ -418,6 +423,7 @@ void TFrmLogin::runServerSettings()
     {
         TFrmServerName dlg(this);
         dlg.fill(m_settings);
+        openOver(&dlg, this);
         if (dlg.exec() == QDialog::Accepted) {
             ServerSettings chosen = dlg.chosenSettings();
             chosen.companyCode = m_settings.companyCode;

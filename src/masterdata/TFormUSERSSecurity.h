@@ -28,6 +28,8 @@ public:
 protected:
     void FormShow() override;
     void UpdateToolButtons() override;
+    // The operators are only listed here: a click chooses whose rights the tree shows.
+    void OnListRowClicked() override {}
 
 private:
     void requireAdministrator() const;

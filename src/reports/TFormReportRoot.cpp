@@ -383,8 +383,9 @@ QString TFormReportRoot::GenericLayout() const
             value = QStringLiteral("{{#money}}%1{{/money}}").arg(value);
         else if (number && c.f->decimals() == 3)
             value = QStringLiteral("{{#weight}}%1{{/weight}}").arg(value);
+        // no cell wraps: a shrunk page would squeeze a name column to two characters a line
         cells += number ? QStringLiteral("<td align=\"right\" style=\"white-space:nowrap\">%1</td>").arg(value)
-                        : QStringLiteral("<td>%1</td>").arg(value);
+                        : QStringLiteral("<td style=\"white-space:nowrap\">%1</td>").arg(value);
         const QString total = DetailGrid->footer(c.field);
         anyTotal = anyTotal || (!total.isEmpty() && total != TotalCaption());
         totals << (total.isEmpty() || total == TotalCaption() ? QStringLiteral("<td>%1</td>").arg(esc(total.trimmed()))

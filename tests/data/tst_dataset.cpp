@@ -405,7 +405,8 @@ private slots:
         m->close();
         m->open();
         QCOMPARE(m->fieldByName(QStringLiteral("amt")).asDecimal().toString(2), QStringLiteral("0.30"));
-        QCOMPARE(m->fieldByName(QStringLiteral("amt")).displayText(), QStringLiteral("0.3"));
+        // a numeric(18,2) column shows its two places
+        QCOMPARE(m->fieldByName(QStringLiteral("amt")).displayText(), QStringLiteral("0.30"));
         m->next();
         QCOMPARE(m->fieldByName(QStringLiteral("amt")).asDecimal().toString(), QStringLiteral("12345678901234.56"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT amt FROM tbm WHERE billid = 'B'")).toString(), QStringLiteral("12345678901234.56"));

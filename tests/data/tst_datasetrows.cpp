@@ -51,7 +51,8 @@ private slots:
         QCOMPARE(grid.model()->columnCount(), 3);
         QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("货品名称"));
         QCOMPARE(grid.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("XuHao"));
-        QCOMPARE(grid.model()->index(0, 1).data().toString(), QStringLiteral("1234.5"));
+        // a money column shows as money
+        QCOMPARE(grid.model()->index(0, 1).data().toString(), QStringLiteral("1,234.50"));
         QVERIFY(grid.showsField(QStringLiteral("AMT")));
         QVERIFY(!grid.showsField(QStringLiteral("memo")));
         QCOMPARE(grid.currentIndex().row(), 1);

@@ -29,6 +29,16 @@ const QString kCustomer = QStringLiteral("00000001");   // 上海海鲜批发有
 const QString kVendor = QStringLiteral("00000002");     // 南通冷冻食品厂, opening payable 3000
 const QString kSlot = QStringLiteral("0100000003");
 
+// Whether an editor of the head takes no typing.
+bool isReadOnly(QWidget* e)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(e))
+        return line->isReadOnly() || !line->isEnabled();
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(e))
+        return box->isReadOnly() || !box->isEnabled();
+    return !e->isEnabled();
+}
+
 // A line edit of the head typed into and left, as a user does.
 void typeHead(QWidget* w, const char* name, const QString& text)
 {
@@ -170,6 +180,7 @@ private slots:
             std::function<void(TFormBillROOT*)> fill;
             QString flows;   // party flows and bank flows of the bill
             const char* capital;
+            const char* amount;   // the printed amount beside its capital characters
         };
         const Case cases[] = {
             {"FormSKDBILL", "storeskdm",
@@ -179,14 +190,14 @@ private slots:
                  chooseText(w, "wwDBLookupComboBANK", QStringLiteral("工商银行"));
                  chooseText(w, "wwDBLookupComboPAYTYPE", QStringLiteral("银行转账"));
              },
-             QStringLiteral("client 00000002 0.00 500.00|bank 02 500.00 0.00"), "伍佰圆整"},
+             QStringLiteral("client 00000002 0.00 500.00|bank 02 500.00 0.00"), "伍佰圆整", "收款金额：500.00"},
             {"FormMOVEBILL", "storemovem",
              [](TFormBillROOT* w) {
                  typeHead(w, "wwDBEditDISCAMT", QStringLiteral("1000"));
                  chooseText(w, "wwDBLookupComboVENDOR", QStringLiteral("工商银行"));
                  chooseText(w, "wwDBLookupComboBUMEN", QStringLiteral("现金"));
              },
-             QStringLiteral("|bank 01 1000.00 0.00,bank 02 0.00 1000.00"), "壹仟圆整"},
+             QStringLiteral("|bank 01 1000.00 0.00,bank 02 0.00 1000.00"), "壹仟圆整", "金额：1,000.00"},
             {"FormYunFeiFKBILL", "storeyunfeifkm",
              [](TFormBillROOT* w) {
                  whenModal([](QWidget* d) { pickRow(d, QStringLiteral("CODE"), QStringLiteral("02")); });
@@ -198,7 +209,7 @@ private slots:
                  chooseText(w, "wwDBLookupComboBANK", QStringLiteral("现金"));
                  chooseText(w, "wwDBLookupComboPAYTYPE", QStringLiteral("现金"));
              },
-             QStringLiteral("carrier 02 0.00 850.00|bank 01 0.00 800.00"), "捌佰圆整"},
+             QStringLiteral("carrier 02 0.00 850.00|bank 01 0.00 800.00"), "捌佰圆整", "付款金额：800.00"},
         };
         for (const Case& c : cases) {
             const QString table = QString::fromLatin1(c.table);
@@ -208,6 +219,10 @@ private slots:
             click(w.get(), QStringLiteral("ToolButtonPOST"));
             QVERIFY2(!w->DBOperation1->NeedSaveFlag, qPrintable(boxes.texts().join(QLatin1Char('\n'))));
             const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+            // saved, the head is shown, not edited: amount, date and 票号 take no typing
+            for (const char* name : {"wwDBDateTimePicker1", "wwDBEdit3", "wwDBEditSUMAMT", "wwDBEditDISCAMT"})
+                if (auto* e = w->findChild<QWidget*>(QString::fromLatin1(name)))
+                    QVERIFY2(isReadOnly(e), name);
             // 收款单 draws SK like the demo's 销售收款 of this month, yet never that bill's number
             if (table == QLatin1String("storeskdm"))
                 QCOMPARE(sql(*db, QStringLiteral("SELECT count(*) FILTER (WHERE r.code = k.code) || ' ' || (count(*) > 0) "
@@ -233,6 +248,8 @@ private slots:
             QCOMPARE(sql(*db, flows, {id, table}), c.flows);
             const QString text = printed(w.get(), dataDir.path(), table.toUpper(), "ToolButton28");
             QVERIFY2(text.contains(QString::fromUtf8(c.capital)), qPrintable(text));
+            // the amount the capital characters spell is printed beside them, as money
+            QVERIFY2(text.contains(QString::fromUtf8(c.amount)), qPrintable(text));
             w->resize(1024, 600);
             screenshot(w.get(), QString::fromLatin1(c.window));
             click(w.get(), QStringLiteral("ToolButton2"));
@@ -335,8 +352,14 @@ private:
         QCOMPARE(sql(*db, QStringLiteral("SELECT sum(outamount) FROM clientbillflow WHERE billid = ? AND billtable = 'storexsskm'"), {receipt}), QStringLiteral("700.00"));
         QCOMPARE(sql(*db, QStringLiteral("SELECT bankid || ' ' || inamount FROM bankbillflow WHERE billid = ? AND billtable = 'storexsskm'"), {receipt}),
                  QStringLiteral("02 700.00"));
+        // a posted receipt keeps the allocation the server booked: 自动收款 is refused as any
+        // change of a posted bill, and the print shows what was booked
+        click(w.get(), QStringLiteral("ButtonSelectMB"));
+        QCOMPARE(boxes.last(), QStringLiteral("此单据已经记帐不能修改！"));
+        QCOMPARE(rows(w->qryDetail, {"AMT"}), (QStringList{"200", "500", ""}));
+        QVERIFY(!w->qryDetail->isEditing() && !w->qryMaster->isEditing());
         const QString text = printed(w.get(), dataDir.path(), QStringLiteral("STOREXSSKM"));
-        for (const char* e : {"销售收款", "上海海鲜批发有限公司", "期初应收款", "500", "700.00", "柒佰圆整", "工商银行"})
+        for (const char* e : {"销售收款", "上海海鲜批发有限公司", "期初应收款", "500.00", "700.00", "柒佰圆整", "工商银行"})
             QVERIFY2(text.contains(QString::fromUtf8(e)), e);
 
         {
@@ -393,6 +416,9 @@ private:
         QCOMPARE(sql(*db, QStringLiteral("SELECT fapiaoamt FROM storexsckm WHERE billid = ?"), {old}), QStringLiteral("650.00"));
         QCOMPARE(rows(reg->qryMaster, {"INVOICECODE", "INVOICENAME", "AMT", "FLAGPOSTNAME"}).last(),
                  QStringLiteral("No.0001|增值税发票|650|已记帐"));
+        click(reg.get(), QStringLiteral("ButtonSelectMB"));
+        QCOMPARE(boxes.last(), QStringLiteral("此单据已经记帐不能修改！"));
+        QCOMPARE(rows(reg->qryDetail, {"AMT"}), (QStringList{"650", "0"}));
         // a second register finds only the recent sale
         click(reg.get(), QStringLiteral("ToolButtonNEW"));
         pickPartner(reg.get(), kCustomer);
@@ -444,11 +470,30 @@ private:
                  QStringLiteral("3600.00"));
         QCOMPARE(sql(*db, QStringLiteral("SELECT bankid || ' ' || outamount FROM bankbillflow WHERE billid = ? AND billtable = 'storecgfkm'"), {payment}),
                  QStringLiteral("01 3500.00"));
+        // 自动付款 on the posted payment changes nothing; its amounts show as money, in the
+        // editors as in the print
+        click(w.get(), QStringLiteral("ButtonSelectMB"));
+        QCOMPARE(boxes.last(), QStringLiteral("此单据已经记帐不能修改！"));
+        QCOMPARE(rows(w->qryDetail, {"AMT"}), (QStringList{"3000", "600"}));
+        QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("wwDBEditAMT"))->text(), QStringLiteral("3,500.00"));
+        QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("wwDBEditWFPAMT"))->text(), QStringLiteral("0.00"));
         const QString text = printed(w.get(), dataDir.path(), QStringLiteral("STORECGFKM"));
-        for (const char* e : {"采购付款", "南通冷冻食品厂", "期初应付款", "3500", "叁仟伍佰圆整"})
-            QVERIFY2(text.contains(QString::fromUtf8(e)), e);
+        for (const char* e : {"采购付款", "南通冷冻食品厂", "期初应付款", "3,000.00", "600.00", "3,500.00", "叁仟伍佰圆整"})
+            QVERIFY2(text.contains(QString::fromUtf8(e)), qPrintable(QString::fromUtf8(e) + QStringLiteral(" in\n") + text));
         click(w.get(), QStringLiteral("ToolButton2"));
         QCOMPARE(boxes.last(), QStringLiteral("本次取消记帐成功"));
+        // shown, not edited, the open payment keeps its lines too; no box
+        const int shown = boxes.texts().size();
+        click(w.get(), QStringLiteral("ButtonSelectMB"));
+        QCOMPARE(boxes.texts().size(), shown);
+        QCOMPARE(rows(w->qryDetail, {"AMT"}), (QStringList{"3000", "600"}));
+        // once edited it is spread again
+        click(w.get(), QStringLiteral("ToolButtonEDIT"));
+        QVERIFY(w->qryMaster->isEditing());
+        QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("wwDBEditAMT"))->text(), QStringLiteral("3500.00"));
+        click(w.get(), QStringLiteral("ButtonSelectMB"));
+        QCOMPARE(rows(w->qryDetail, {"AMT"}), (QStringList{"3000", "600"}));
+        click(w.get(), QStringLiteral("ToolButtonCANCEL"));
         QCOMPARE(sql(*db, QStringLiteral("SELECT suramt FROM vendor WHERE vendorid = ?"), {kVendor}), QStringLiteral("0.00"));
         QCOMPARE(sql(*db, QStringLiteral("SELECT count(*) FROM vendorbillflow WHERE billid = ? AND billtable = 'storecgfkm'"), {payment}),
                  QStringLiteral("0"));

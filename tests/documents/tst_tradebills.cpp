@@ -274,6 +274,9 @@ private slots:
         QVERIFY(typeCell(out->wwDBGrid1, 0, QStringLiteral("UNITPRICE"), 9));
         QCOMPARE(cell(out->wwDBGrid1, 0, QStringLiteral("ZongZhong")).toDouble(), 900.0);
         QCOMPARE(out->qryDetail->valueAt(0, QStringLiteral("AMT")).value<Decimal>().toString(2), QStringLiteral("8100.00"));
+        // the footer follows the line before the first save, as it does after
+        QTRY_COMPARE(out->wwDBGrid1->footer(QStringLiteral("UNITQTY")), QStringLiteral("60.00"));
+        QTRY_COMPARE(out->wwDBGrid1->footer(QStringLiteral("ZongZhong")), QStringLiteral("900.000"));
         pictures(out.get());
         click(out.get(), QStringLiteral("ToolButtonPOST"));
         // the price is money as the amount beside it is
@@ -293,6 +296,13 @@ private slots:
                                          "AND lower(billtable) = 'storexsckm'"), {outId}),
                  QStringLiteral("60.000 900.000"));
         QCOMPARE(stockSummaryRow(kCorn), QStringLiteral("0|0|100|1.5|60|0.9|40|0.6"));
+        {
+            // a window opened on the bill shows its head totals so at once, not after moving on
+            auto again = openWindow<TFormXSCKBILL>(QStringLiteral("FormXSCKBILL"));
+            QCOMPARE(again->qryMaster->value(QStringLiteral("BILLID")).toString(), outId);
+            for (const auto& [editor, shown] : {std::pair{"wwDBEdit6", "8,100.00"}, std::pair{"wwDBEdit4", "60.00"}})
+                QCOMPARE(again->findChild<QLineEdit*>(QString::fromLatin1(editor))->text(), QString::fromLatin1(shown));
+        }
 
         // bought again: the price of the last purchase per weight, 8 a kilogram; goods never
         // bought get no price, not their tariff's storage charge

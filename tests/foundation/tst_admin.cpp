@@ -12,6 +12,7 @@
 #include "foundation/TFORMSTART.h"
 #include "foundation/TFormUpgradeDB.h"
 #include "foundation/WindowFactory.h"
+#include "platform/AppInfo.h"
 #include "server/ServerFixture.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
@@ -274,6 +275,24 @@ private slots:
             g.write(f.read(f.size() / 3));
         }
         boxes.clear();
+        // the dialog opens among the user's documents, not in the program folder
+        QString startedIn;
+        whenModal<QFileDialog>([&](QFileDialog& d) {
+            startedIn = d.directory().absolutePath();
+            d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(damaged);
+            static_cast<QDialog&>(d).accept();
+        });
+        // the restore says what it replaces before the owner is asked for; No keeps everything
+        runGuarded([&] { w->RunCommand(QStringLiteral("N70")); });
+        QVERIFY2(startedIn != QDir(AppInfo::programDir()).absolutePath() && startedIn != QDir::currentPath(), qPrintable(startedIn));
+        QCOMPARE(boxes.texts().size(), 2);
+        QVERIFY2(boxes.last().contains(QStringLiteral("替换帐套“%1”中现有的全部数据").arg(db->name()))
+                     && boxes.last().contains(QDir::toNativeSeparators(damaged)),
+                 qPrintable(boxes.last()));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM storeqgdm WHERE flagpost = 1")), 1);
+        boxes.clear();
+        boxes.answer(QMessageBox::Ok);
+        boxes.answer(QMessageBox::Yes);
         answerFileDialog(damaged);
         answerOwnerPassword();
         runGuarded([&] { w->RunCommand(QStringLiteral("N70")); });
@@ -306,6 +325,7 @@ private slots:
         QVERIFY(run);
         boxes.clear();
         boxes.answer(QMessageBox::Ok);
+        boxes.answer(QMessageBox::Yes);     // 替换现有的全部数据
         boxes.answer(QMessageBox::Ok);      // 恢复完成。并退出！
         QStringList openAtFileDialog{QStringLiteral("none asked")};
         whenModal<QFileDialog>([&](QFileDialog& d) {
@@ -321,8 +341,9 @@ private slots:
         QPointer<TFrmMain> alive = w;
         runGuarded([&] { w->RunCommand(QStringLiteral("N70")); });
         QCOMPARE(openAtFileDialog, QStringList{QStringLiteral("FrmJieMian")});
-        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("在恢复数据库之前请关闭所有的子窗！是否继续？"),
-                                             QStringLiteral("恢复完成。并退出！")}));
+        QCOMPARE(boxes.texts().size(), 3);
+        QCOMPARE(boxes.texts().constFirst(), QStringLiteral("在恢复数据库之前请关闭所有的子窗！是否继续？"));
+        QCOMPARE(boxes.last(), QStringLiteral("恢复完成。并退出！"));
         main.release();
         KV_TRY_VERIFY(!alive);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM storeqgdm")), 0);

@@ -7,6 +7,7 @@
 #include "foundation/TFrmLogin.h"
 #include "foundation/TFrmServerName.h"
 #include "foundation/TZentakADOSecurity.h"
+#include "platform/AppInfo.h"
 #include "platform/IniCipher.h"
 #include "platform/Registry.h"
 #include "support/MessageRecorder.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -310,6 +312,25 @@ private slots:
         click(&dlg, "BtnTest");
         QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("服务器连接成功"), QStringLiteral("服务器连接失败，请重新设置！")}));
         QCOMPARE(boxes.boxes().last().icon, QMessageBox::Warning);
+    }
+
+    // The help file is not shipped: 帮助 on the server page and on the user page says so.
+    void helpWithoutItsFile()
+    {
+        QVERIFY(!QFile::exists(QDir(AppInfo::programDir()).filePath(QStringLiteral("KELVORA.chm"))));
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        auto w = std::make_unique<TFrmLogin>(&sec);
+        w->prepare();
+        w->show();
+        click(w.get(), "BtnServerHelp");
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("帮助文件没有安装。")});
+        click(w.get(), "BtnServerOK");
+        click(w.get(), "BtnSelectZT");
+        QCOMPARE(w->currentPage(), int(TFrmLogin::UserPage));
+        click(w.get(), "BtnUserHelp");
+        QCOMPARE(boxes.texts(), QStringList(2, QStringLiteral("帮助文件没有安装。")));
+        QCOMPARE(w->currentPage(), int(TFrmLogin::UserPage));
     }
 
     void cancelledLoginOpensNothing()

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -88,10 +89,11 @@ private slots:
     }
 
     // The file dialog speaks Chinese too: its buttons and labels from Qt's translation, the
-    // type of a folder from the program's own texts.
+    // type of a folder from the program's own texts; its type and date columns show whole.
     void fileDialogInChinese()
     {
         QVERIFY(InstallQtChineseTexts(qApp));
+        InstallFileDialogLayout(qApp);
         QVERIFY(QDir(workDir.path()).mkpath(QStringLiteral("子目录")));
         QString folderType, typeLabel, header;
         whenModal<QFileDialog>([&](QFileDialog& d) {
@@ -101,6 +103,10 @@ private slots:
             folderType = model->index(folder.row(), 2, folder.parent()).data().toString();
             typeLabel = d.findChild<QLabel*>(QStringLiteral("fileTypeLabel"))->text();
             header = model->headerData(3, Qt::Horizontal).toString();
+            auto* tree = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+            for (int c : {2, 3})
+                QTRY_VERIFY2(tree->columnWidth(c) >= tree->sizeHintForColumn(c) && tree->sizeHintForColumn(c) > 0,
+                             qPrintable(QStringLiteral("column %1: %2 < %3").arg(c).arg(tree->columnWidth(c)).arg(tree->sizeHintForColumn(c))));
             const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
             if (!dir.isEmpty() && QDir().mkpath(dir)) {
                 d.resize(760, 420);

@@ -126,8 +126,11 @@ class TestNewAccountSet : public QObject
         return code;
     }
 
-    // A login window on its list page, its wizard on the basic-data page with code and name typed.
-    std::unique_ptr<TFrmLogin> basicPage(TZentakADOSecurity& sec, const QString& code, const QString& name)
+    // A login window on its list page, its wizard on the basic-data page with code, name and the
+    // administrator's password (twice) typed.
+    std::unique_ptr<TFrmLogin> basicPage(TZentakADOSecurity& sec, const QString& code, const QString& name,
+                                         const QString& password = QStringLiteral("管理员pw1"),
+                                         const QString& again = QStringLiteral("管理员pw1"))
     {
         auto w = std::make_unique<TFrmLogin>(&sec, nullptr, kScripts);
         w->prepare();
@@ -138,6 +141,8 @@ class TestNewAccountSet : public QObject
         click(w.get(), "BtnNewZT");
         child<QLineEdit>(w.get(), QStringLiteral("EditCode"))->setText(code);
         child<QLineEdit>(w.get(), QStringLiteral("EditName"))->setText(name);
+        child<QLineEdit>(w.get(), QStringLiteral("EditAdminPassword"))->setText(password);
+        child<QLineEdit>(w.get(), QStringLiteral("EditAdminPassword2"))->setText(again);
         return w;
     }
 
@@ -188,12 +193,17 @@ private slots:
         QCOMPARE(boxes.last(), QStringLiteral("引入基础资料成功！"));
         QCOMPARE(w->currentPage(), int(TFrmLogin::ListPage));
 
-        // listed for this company: log in as the administrator (no password yet)
+        // listed for this company: the administrator logs in with the password the wizard
+        // asked for, never with an empty one
         selectRow(child<QTableView>(w.get(), QStringLiteral("DBGridZT")), code);
         click(w.get(), "BtnSelectZT");
         QCOMPARE(w->currentPage(), int(TFrmLogin::UserPage));
         child<QComboBox>(w.get(), QStringLiteral("edtUserId"))->setEditText(QStringLiteral("0001"));
         child<QLineEdit>(w.get(), QStringLiteral("edtPassWord"))->clear();
+        click(w.get(), "BtnUserOK");
+        QVERIFY2(boxes.last().startsWith(QStringLiteral("密码错")), qPrintable(boxes.last()));
+        QCOMPARE(w->currentPage(), int(TFrmLogin::UserPage));
+        child<QLineEdit>(w.get(), QStringLiteral("edtPassWord"))->setText(QStringLiteral("管理员pw1"));
         click(w.get(), "BtnUserOK");
         QCOMPARE(w->result(), int(QDialog::Accepted));
         QCOMPARE(sec.DbName, code);
@@ -238,24 +248,31 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("again");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blank code") << "  " << "公司" << "帐套编码不能为空";
-        QTest::newRow("starts with a digit") << "1abc" << "公司" << "帐套编码必须以a..Z或A...Z字母开头";
-        QTest::newRow("starts with a Chinese character") << "冷库" << "公司" << "帐套编码必须以a..Z或A...Z字母开头";
-        QTest::newRow("quote in the name") << "ab\"; DROP DATABASE x; --" << "公司" << "帐套编码只能由字母、数字和下划线组成，且不超过63个字符";
-        QTest::newRow("blank company name") << "kvok" << " " << "帐套名称不能为空";
-        QTest::newRow("already listed") << "LISTED" << "公司" << "帐套编码已经存在，请重新输入帐套编码";
+        const QString pw = QStringLiteral("pw");
+        QTest::newRow("blank code") << "  " << "公司" << pw << pw << "帐套编码不能为空";
+        QTest::newRow("starts with a digit") << "1abc" << "公司" << pw << pw << "帐套编码必须以a..Z或A...Z字母开头";
+        QTest::newRow("starts with a Chinese character") << "冷库" << "公司" << pw << pw << "帐套编码必须以a..Z或A...Z字母开头";
+        QTest::newRow("quote in the name") << "ab\"; DROP DATABASE x; --" << "公司" << pw << pw << "帐套编码只能由字母、数字和下划线组成，且不超过63个字符";
+        QTest::newRow("blank company name") << "kvok" << " " << pw << pw << "帐套名称不能为空";
+        QTest::newRow("already listed") << "LISTED" << "公司" << pw << pw << "帐套编码已经存在，请重新输入帐套编码";
+        QTest::newRow("no administrator password") << "kvok" << "公司" << QString() << QString() << "请输入系统管理员（0001）的密码";
+        QTest::newRow("password typed apart") << "kvok" << "公司" << pw << "pW" << "两次输入的系统管理员密码不一致，请重新输入";
     }
     void refusedBeforeAnythingIsCreated()
     {
         QFETCH(QString, code);
         QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, again);
         QFETCH(QString, message);
         if (code == QLatin1String("LISTED"))
             code = fx->db.name().toUpper();
         MessageRecorder boxes;
         TZentakADOSecurity sec;
-        auto w = basicPage(sec, code, name);
+        auto w = basicPage(sec, code, name, password, again);
         click(w.get(), "BtnBasicNext");
         QCOMPARE(boxes.texts(), QStringList{message});
         QCOMPARE(pageOf(w.get()), QStringLiteral("TabSheetNewBasic"));

@@ -34,17 +34,19 @@ class TestRights : public QObject
         return out;
     }
 
+    static int rowOf(Dataset& ds, const QString& field, const QString& value)
+    {
+        for (int r = 0; r < ds.recordCount(); ++r)
+            if (ds.valueAt(r, field).toString() == value)
+                return r;
+        return -1;
+    }
+
     std::unique_ptr<TFormUSERSSecurity> openFor(const QString& user)
     {
         auto w = openWindow<TFormUSERSSecurity>(QStringLiteral("FormUSERSSecurity"));
         // the operator is chosen in the operator grid
-        const int row = [&] {
-            Dataset* ds = w->dsSingle();
-            for (int r = 0; r < ds->recordCount(); ++r)
-                if (ds->valueAt(r, QStringLiteral("USERID")).toString() == user)
-                    return r;
-            return -1;
-        }();
+        const int row = rowOf(*w->dsSingle(), QStringLiteral("USERID"), user);
         w->cxDBTreeList->setCurrentIndex(w->cxDBTreeList->model()->index(row, 0));
         return w;
     }
@@ -114,6 +116,32 @@ private slots:
         QTest::mouseClick(w->ButtonSelectAll, Qt::LeftButton);
         QCOMPARE(rights(QStringLiteral("0002")), (QStringList{"F1:1", "F2:1", "F3:1", "F4:1", "G1:1"}));
         QCOMPARE(rights(QStringLiteral("0003")), (QStringList{"F1:1", "F2:1", "F3:1", "F4:1", "G1:1"}));
+    }
+
+    // The operators are only listed: a click or double click on a code or name cell chooses
+    // the operator whose rights the tree shows, and never tries to edit the read-only list.
+    void clickingAnOperatorChoosesIt()
+    {
+        MessageRecorder boxes;
+        auto w = openFor(QStringLiteral("0002"));
+        DBGrid* grid = w->cxDBTreeList;
+        Dataset* users = w->dsSingle();
+        w->resize(900, 600);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        for (const QString& user : {QStringLiteral("0003"), QStringLiteral("0004"), QStringLiteral("0002")}) {
+            const int row = rowOf(*users, QStringLiteral("USERID"), user);
+            for (const QString& field : {QStringLiteral("USERID"), QStringLiteral("User_name")}) {
+                const QModelIndex cell = grid->model()->index(row, grid->datasetModel()->columnOf(field));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+                QCOMPARE(users->value(QStringLiteral("USERID")).toString(), user);
+                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+                QCOMPARE(users->state(), Dataset::Browse);
+            }
+            QCOMPARE(w->wwDBEdit1->text(), user);
+            QCOMPARE(w->cxDBTreeListRights->topLevelItemCount(), user == QLatin1String("0004") ? 0 : 1);
+        }
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
     }
 
     void onlyTheAdministratorChangesRights()

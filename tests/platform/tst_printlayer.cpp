@@ -12,6 +12,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -174,6 +175,44 @@ private slots:
         QCOMPARE(html, QStringLiteral("edited 岚舟"));
         QCOMPARE(printer.templatePath(), copy);
         QCOMPARE(PrintTemplates::userPath(QStringLiteral("BillDefault")), copy);
+    }
+
+    // A field of a row prints only inside its dataset's section: outside it the tag finds
+    // nothing and the printed bill shows an empty "收款金额：". Every shipped template keeps
+    // its field tags (Latin names; report variables are Chinese) inside a dataset.
+    void shippedFieldsSitInTheirDataset()
+    {
+        static const QRegularExpression comment(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression tag(QStringLiteral("\\{\\{\\{?\\s*([#^/]?)\\s*([^}]*?)\\s*\\}?\\}\\}"));
+        static const QRegularExpression field(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        const QStringList formatters{QStringLiteral("money"), QStringLiteral("weight")};
+        const QDir folder(PrintTemplates::shippedFolder());
+        const QStringList files = folder.entryList({QStringLiteral("*.html")}, QDir::Files);
+        QVERIFY(files.size() > 40);
+        QStringList stray;
+        for (const QString& file : files) {
+            QFile f(folder.filePath(file));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(f.readAll()).remove(comment);
+            QStringList open;   // the sections around, formatters left out
+            for (auto it = tag.globalMatch(source); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const QString kind = m.captured(1);
+                const QString name = m.captured(2);
+                if (kind == QLatin1String("#") || kind == QLatin1String("^")) {
+                    if (open.isEmpty() && !formatters.contains(name) && field.match(name).hasMatch())
+                        stray << file + QStringLiteral(": {{") + kind + name + QStringLiteral("}}");
+                    if (!formatters.contains(name))
+                        open << name;
+                } else if (kind == QLatin1String("/")) {
+                    if (!formatters.contains(name) && !open.isEmpty())
+                        open.removeLast();
+                } else if (open.isEmpty() && field.match(name).hasMatch()) {
+                    stray << file + QStringLiteral(": {{") + name + QStringLiteral("}}");
+                }
+            }
+        }
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(QLatin1Char('\n'))));
     }
 
     void templateNames()

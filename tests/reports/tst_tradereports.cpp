@@ -538,6 +538,11 @@ private slots:
             if (!model->groupOf(c).isEmpty())
                 QVERIFY2(flat.contains(model->groupOf(c)), qPrintable(model->groupOf(c)));
         }
+        // a name stands whole on its line, never squeezed into a column two characters wide
+        Dataset* rows = w->result();
+        for (int r = 0; rows->findField(QStringLiteral("GOODSNAME")) && r < rows->recordCount(); ++r)
+            if (const QString name = rows->valueAt(r, QStringLiteral("GOODSNAME")).toString(); name.size() > 2)
+                QVERIFY2(text.contains(name), qPrintable(name + QLatin1Char('\n') + text));
         // the last page carries the table's end: its header, rows and the labelled totals
         const QString last = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts).constLast();
         QVERIFY2(last.contains(QStringLiteral("合")) && last.contains(QStringLiteral("计")), qPrintable(last));

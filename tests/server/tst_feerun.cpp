@@ -120,6 +120,9 @@ private slots:
             QVERIFY(q.value(QStringLiteral("enddate")).toDateTime() >= q.value(QStringLiteral("jifeidate")).toDateTime());
         }
         QCOMPARE(runs, 3);
+        // the log says what was charged as money: the first run charged ten days of ten pieces
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(remark, '|' ORDER BY jifeidate) FROM lengcangjifeilog")).toString(),
+                 QStringLiteral("计费1笔，金额100.00|计费0笔，金额0.00|计费0笔，金额0.00"));
         // the charge names the batch, its goods and what was in store
         QCOMPARE(db.scalar(QStringLiteral("SELECT goodsid || ' ' || eqty::float8 || ' ' || billtype FROM clientbillflow WHERE runid IS NOT NULL")).toString(),
                  QStringLiteral("G1 10 301"));

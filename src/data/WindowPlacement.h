@@ -1,0 +1,15 @@
+#pragma once
+// Where a window is against where the window system says it is.
+#include <QPoint>
+
+class QWidget;
+
+// How far the window system's idea of a top-level window's place (what mapToGlobal reads)
+// lies from where the window was put. A borderless window (the login window) can be reported
+// at the screen's corner under some window managers, and what opens over it (boxes,
+// drop-downs) would open there; zero for every other window.
+QPoint misplacement(const QWidget* window);
+
+// Moves a window that opens over another (a box, a drop-down) by the other's misplacement
+// each time it is shown, before it is drawn.
+void openOver(QWidget* popup, QWidget* owner);
