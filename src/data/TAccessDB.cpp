@@ -141,7 +141,7 @@ bool TAccessDB::DoDelete(Dataset* ds)
     } catch (const ApplyError& e) {
         // a row deleted on the server at once that the server refused (still in use, say):
         // the user is told why, as for a refused save; the row stays
-        reportApplyFailure(e.text(), e.sqlState());
+        reportApplyFailure(e.text(), e.sqlState(), {ds});
         return false;
     } catch (const std::exception&) {
         return false;
