@@ -10,9 +10,12 @@
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
+#include "data/Tdlgbox.h"
+#include "data/Transaction.h"
 #include "foundation/PublicRoutines.h"
 
 #include <QRegularExpression>
+#include <optional>
 #include "foundation/TSystemInfo.h"
 
 namespace {
@@ -257,19 +260,20 @@ void TDBOperation::post(bool undo, bool single)
         AskSaveBill(NeedSaveFlag);
 
     const QString billId = masterBillId();
+    // Held once: asked for again by name, a broken connection would be reopened unsigned.
+    const QSqlDatabase db = connection();
     // A call the server aborted for a deadlock runs again; any other failure says why.
     ProcResult r;
     for (int attempt = 0;; ++attempt) {
-        r = callProc(undo ? QStringLiteral("STORE_Tally_DEL") : QStringLiteral("STORE_Tally"), {billId, MasterTableName},
-                     connection());
+        r = callProc(undo ? QStringLiteral("STORE_Tally_DEL") : QStringLiteral("STORE_Tally"), {billId, MasterTableName}, db);
         if (r.ok || !Reconnect::isTransient(r.sqlState) || attempt == Reconnect::kRepeats)
             break;
         Reconnect::pauseBeforeRepeat(attempt);
     }
     if (!r.ok) {
-        if (Reconnect::isLost(connection())) {
-            if (Reconnect::regain(connection()))
-                TAccessDialog::ErrorBox(undo ? BillTexts::unPostLost() : BillTexts::postLost());
+        if (Reconnect::isLost(db)) {
+            if (Reconnect::regain(db))
+                settleLostPost(billId, undo);
         } else {
             // the server's own sentence, without the severity and the call context
             QString why = r.error.section(QStringLiteral("\nCONTEXT:"), 0, 0).trimmed();
@@ -304,15 +308,50 @@ void TDBOperation::post(bool undo, bool single)
     }
 }
 
+void TDBOperation::settleLostPost(const QString& billId, bool undo)
+{
+    // The server may have done it before the connection went, or still be doing it on the old
+    // session: the head is read under a lock that waits for a posting of it to end (posting
+    // locks the head first).
+    std::optional<bool> posted;
+    if (isSqlIdentifier(MasterTableName)) {
+        WaitScope waiting(QStringLiteral("正在向数据库服务器确认单据的记帐状态，请稍候......"));
+        try {
+            Transaction tx(connection());
+            sqlExec(QStringLiteral("SET LOCAL lock_timeout = '5s'"), {}, connection());
+            posted = sqlScalar(QStringLiteral("SELECT flagpost FROM %1 WHERE billid = ? FOR KEY SHARE").arg(MasterTableName.toLower()),
+                               {billId}, connection())
+                         .toInt()
+                     == 1;
+            tx.commit();
+        } catch (const SqlError&) {
+            posted.reset();
+        }
+    }
+    if (!posted) {
+        TAccessDialog::ErrorBox(undo ? BillTexts::unPostUnknown() : BillTexts::postUnknown());
+    } else if (*posted == undo) {
+        TAccessDialog::ErrorBox(undo ? BillTexts::unPostLost() : BillTexts::postLost());
+    } else {
+        showServerHead(billId);
+        TAccessDialog::InfoBox(undo ? BillTexts::unPostedThoughLost() : BillTexts::postedThoughLost());
+    }
+}
+
+bool TDBOperation::showServerHead(const QString& billId)
+{
+    // only the posted head is read again, not the whole list
+    const bool current = mDataSet && mDataSet->isOpen() && mDataSet->recNo() >= 0
+                         && mDataSet->value(QStringLiteral("BILLID")).toString() == billId;
+    return current ? m_db.SafeRefreshRow(mDataSet)
+                   : DataSetRefresh(mDataSet) && mDataSet->locate(QStringLiteral("BILLID"), billId);
+}
+
 void TDBOperation::recordPostman(const QString& billId, bool single)
 {
     // The server has just written the head (flag, period, maybe POSTMAN itself): read it again
     // so that the write below changes POSTMAN alone, against the values now on the server.
-    // only the posted head is read again, not the whole list
-    const bool current = mDataSet && mDataSet->isOpen() && mDataSet->recNo() >= 0
-                         && mDataSet->value(QStringLiteral("BILLID")).toString() == billId;
-    if (current ? !m_db.SafeRefreshRow(mDataSet)
-                : !DataSetRefresh(mDataSet) || !mDataSet->locate(QStringLiteral("BILLID"), billId))
+    if (!showServerHead(billId))
         return;
     Field* postman = mDataSet->findField(QStringLiteral("POSTMAN"));
     if (!postman || postman->asString() == USERNAME)
