@@ -5,8 +5,10 @@
 -- A transaction id or its status cannot tell this: after a crash the server may hand out again
 -- an id whose work never reached the log, and then report it committed for somebody else.
 CREATE TABLE kv_savemark (
-    token uuid PRIMARY KEY,
-    made  timestamptz NOT NULL DEFAULT now()
+    token  uuid PRIMARY KEY,
+    made   timestamptz NOT NULL DEFAULT now(),
+    -- false: written by the question after a lost answer, none of the save being there
+    stored boolean NOT NULL DEFAULT true
 );
 CREATE INDEX kv_savemark_made ON kv_savemark (made);
 
@@ -22,8 +24,10 @@ END $$;
 
 -- How the save of a mark ended: 'stored' (its transaction committed), 'absent' (it did not and
 -- never will), or 'open' (its transaction is still running and did not end within p_wait_ms,
--- 1 to 10,000 milliseconds). The mark is written once more and undone at once: a committed mark
--- refuses it, a running one makes it wait, and nothing is left either way.
+-- 1 to 10,000 milliseconds). The answer writes the mark itself: a committed mark refuses it, a
+-- running one makes it wait; where none is there, the mark is kept as taken (stored false), so
+-- that a save still on its way to the old session can no longer commit, and asking again gives
+-- the same answer.
 CREATE OR REPLACE FUNCTION save_outcome(p_token uuid, p_wait_ms integer) RETURNS text LANGUAGE plpgsql AS $$
 DECLARE
     kept   text := current_setting('lock_timeout');
@@ -34,12 +38,13 @@ BEGIN
     END IF;
     PERFORM set_config('lock_timeout', least(greatest(coalesce(p_wait_ms, 0), 1), 10000) || 'ms', true);
     BEGIN
-        INSERT INTO dbo.kv_savemark (token) VALUES (p_token);
-        RAISE EXCEPTION USING ERRCODE = 'KV0SM';
+        INSERT INTO dbo.kv_savemark (token, stored) VALUES (p_token, false);
+        answer := 'absent';
     EXCEPTION
-        WHEN unique_violation THEN answer := 'stored';
-        WHEN lock_not_available THEN answer := 'open';
-        WHEN SQLSTATE 'KV0SM' THEN answer := 'absent';
+        WHEN unique_violation THEN
+            answer := CASE WHEN (SELECT m.stored FROM dbo.kv_savemark m WHERE m.token = p_token) THEN 'stored' ELSE 'absent' END;
+        WHEN lock_not_available THEN
+            answer := 'open';
     END;
     PERFORM set_config('lock_timeout', kept, true);
     RETURN answer;

@@ -232,9 +232,7 @@ private:
     void post(bool undo, bool single);
     // After a post or un-post whose answer was lost with the connection: the bill's state
     // read on the regained connection says what happened, and the user is told.
-    void settleLostPost(const QString& billId, bool undo);
-    // The head of the bill as the server holds it now, into the list; false when it is gone.
-    bool showServerHead(const QString& billId);
+    void settleLostPost(const QString& billId, bool undo, bool single);
     void recordPostman(const QString& billId, bool single);
     bool onDuplicateKey(Dataset& ds);
     bool runFind(bool receiptsPaymentsInvoices);

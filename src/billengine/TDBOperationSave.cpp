@@ -273,7 +273,7 @@ void TDBOperation::post(bool undo, bool single)
     if (!r.ok) {
         if (Reconnect::isLost(db)) {
             if (Reconnect::regain(db))
-                settleLostPost(billId, undo);
+                settleLostPost(billId, undo, single);
         } else {
             // the server's own sentence, without the severity and the call context
             QString why = r.error.section(QStringLiteral("\nCONTEXT:"), 0, 0).trimmed();
@@ -308,7 +308,7 @@ void TDBOperation::post(bool undo, bool single)
     }
 }
 
-void TDBOperation::settleLostPost(const QString& billId, bool undo)
+void TDBOperation::settleLostPost(const QString& billId, bool undo, bool single)
 {
     // The server may have done it before the connection went, or still be doing it on the old
     // session: the head is read under a lock that waits for a posting of it to end (posting
@@ -333,25 +333,21 @@ void TDBOperation::settleLostPost(const QString& billId, bool undo)
     } else if (*posted == undo) {
         TAccessDialog::ErrorBox(undo ? BillTexts::unPostLost() : BillTexts::postLost());
     } else {
-        showServerHead(billId);
+        // as after an answered post: the head as the server holds it, with its posting user
+        recordPostman(billId, single);
         TAccessDialog::InfoBox(undo ? BillTexts::unPostedThoughLost() : BillTexts::postedThoughLost());
     }
-}
-
-bool TDBOperation::showServerHead(const QString& billId)
-{
-    // only the posted head is read again, not the whole list
-    const bool current = mDataSet && mDataSet->isOpen() && mDataSet->recNo() >= 0
-                         && mDataSet->value(QStringLiteral("BILLID")).toString() == billId;
-    return current ? m_db.SafeRefreshRow(mDataSet)
-                   : DataSetRefresh(mDataSet) && mDataSet->locate(QStringLiteral("BILLID"), billId);
 }
 
 void TDBOperation::recordPostman(const QString& billId, bool single)
 {
     // The server has just written the head (flag, period, maybe POSTMAN itself): read it again
     // so that the write below changes POSTMAN alone, against the values now on the server.
-    if (!showServerHead(billId))
+    // only the posted head is read again, not the whole list
+    const bool current = mDataSet && mDataSet->isOpen() && mDataSet->recNo() >= 0
+                         && mDataSet->value(QStringLiteral("BILLID")).toString() == billId;
+    if (current ? !m_db.SafeRefreshRow(mDataSet)
+                : !DataSetRefresh(mDataSet) || !mDataSet->locate(QStringLiteral("BILLID"), billId))
         return;
     Field* postman = mDataSet->findField(QStringLiteral("POSTMAN"));
     if (!postman || postman->asString() == USERNAME)

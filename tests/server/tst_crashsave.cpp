@@ -3,7 +3,8 @@
 // or during COMMIT, the server restarted at once (pg_ctl -m immediate), back within the
 // client's reconnect window or only after it; and a commit whose answer is lost with the
 // server crashing at that moment. A new bill, edits of a stored one and its delete: each case
-// ends with the bill stored exactly once, or with the edits kept, and with a true message.
+// ends with the bill stored exactly once, or with the edits kept, and with a true message. And
+// what the server answers about a save's mark.
 #include "ServerFixture.h"
 
 #include "data/Reconnect.h"
@@ -12,6 +13,7 @@
 #include "support/MessageRecorder.h"
 
 #include <QTemporaryDir>
+#include <QUuid>
 #include <atomic>
 #include <csignal>
 
@@ -252,6 +254,7 @@ private slots:
         QVERIFY2(ws.open(), qPrintable(ws.lastError().text()));
         signInAlways(QStringLiteral("ws"));
     }
+    void cleanup() { QSqlDatabase::removeDatabase(QStringLiteral("saver")); }
     void cleanupTestCase()
     {
         Reconnect::setReopenStep(QStringLiteral("ws"), {});
@@ -315,6 +318,48 @@ private slots:
         // nothing left to send: a further save changes nothing
         QVERIFY(bill.save());
         QCOMPARE(billOnServer(), after(how));
+    }
+
+    // What the server answers about a save's mark, asked on another session: stored only once
+    // the save committed; a save still running is waited for; a mark asked about before its
+    // save wrote it is taken, so that save can no longer commit, and the answer stays.
+    void markAnswers_data()
+    {
+        QTest::addColumn<QString>("save");    // how the save goes
+        QTest::addColumn<QString>("first");   // asked at once
+        QTest::addColumn<QString>("then");    // asked again once the save ended
+        QTest::newRow("committed") << "commit" << "stored" << "stored";
+        QTest::newRow("rolled back") << "rollback" << "absent" << "absent";
+        QTest::newRow("still running, then committed") << "running" << "open" << "stored";
+        QTest::newRow("arriving after the question") << "late" << "absent" << "absent";
+    }
+    void markAnswers()
+    {
+        QFETCH(QString, save);
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const auto ask = [&] {
+            return rowsOf(QSqlDatabase::database(QStringLiteral("ws")), QStringLiteral("SELECT save_outcome(?::uuid, 200)"), {token}).value(0);
+        };
+        QSqlDatabase saver = QSqlDatabase::cloneDatabase(QStringLiteral("ws"), QStringLiteral("saver"));
+        QVERIFY(saver.open());
+        callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), QString()}, saver);
+        {
+            QSqlQuery q(saver);
+            QVERIFY(q.exec(QStringLiteral("BEGIN")));
+            if (save == QLatin1String("late"))
+                QCOMPARE(ask(), first);
+            const bool marked = q.prepare(QStringLiteral("SELECT save_mark(?::uuid)")) && (q.addBindValue(token), q.exec());
+            QCOMPARE(marked, save != QLatin1String("late"));
+            if (save == QLatin1String("running"))
+                QCOMPARE(ask(), first);
+            QVERIFY(q.exec(save == QLatin1String("rollback") || !marked ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT")));
+            if (save == QLatin1String("commit") || save == QLatin1String("rollback"))
+                QCOMPARE(ask(), first);
+            QCOMPARE(ask(), then);
+        }
+        saver.close();
     }
 
     // The server commits and answers, the answer is lost on the way, and the server crashes
