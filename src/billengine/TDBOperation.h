@@ -231,6 +231,9 @@ private:
     void navigate(void (TDBOperation::*step)(Dataset*), bool single);
     void post(bool undo, bool single);
     void rereadPostedHead(const QString& billId);
+    // After a post or un-post whose answer was lost with the connection: the bill's state
+    // read on the regained connection says what happened, and the user is told.
+    void settleLostPost(const QString& billId, bool undo, bool single);
     bool onDuplicateKey(Dataset& ds);
     bool runFind(bool receiptsPaymentsInvoices);
     void loadSourceBills(Dataset* head, Dataset* lines, const QString& function, const QString& partnerId, int mode,

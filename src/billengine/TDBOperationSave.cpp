@@ -11,9 +11,12 @@
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
+#include "data/Tdlgbox.h"
+#include "data/Transaction.h"
 #include "foundation/PublicRoutines.h"
 
 #include <QRegularExpression>
+#include <optional>
 #include "foundation/TSystemInfo.h"
 
 namespace {
@@ -258,19 +261,20 @@ void TDBOperation::post(bool undo, bool single)
         AskSaveBill(NeedSaveFlag);
 
     const QString billId = masterBillId();
+    // Held once: asked for again by name, a broken connection would be reopened unsigned.
+    const QSqlDatabase db = connection();
     // A call the server aborted for a deadlock runs again; any other failure says why.
     ProcResult r;
     for (int attempt = 0;; ++attempt) {
-        r = callProc(undo ? QStringLiteral("STORE_Tally_DEL") : QStringLiteral("STORE_Tally"), {billId, MasterTableName},
-                     connection());
+        r = callProc(undo ? QStringLiteral("STORE_Tally_DEL") : QStringLiteral("STORE_Tally"), {billId, MasterTableName}, db);
         if (r.ok || !Reconnect::isTransient(r.sqlState) || attempt == Reconnect::kRepeats)
             break;
         Reconnect::pauseBeforeRepeat(attempt);
     }
     if (!r.ok) {
-        if (Reconnect::isLost(connection())) {
-            if (Reconnect::regain(connection()))
-                TAccessDialog::ErrorBox(undo ? BillTexts::unPostLost() : BillTexts::postLost());
+        if (Reconnect::isLost(db)) {
+            if (Reconnect::regain(db))
+                settleLostPost(billId, undo, single);
         } else {
             // the server's own sentence, without the severity and the call context; a value
             // past its column's limit, which the server names only in English, in Chinese
@@ -305,6 +309,37 @@ void TDBOperation::post(bool undo, bool single)
         break;
     default:
         break;
+    }
+}
+
+void TDBOperation::settleLostPost(const QString& billId, bool undo, bool single)
+{
+    // The server may have done it before the connection went, or still be doing it on the old
+    // session: the head is read under a lock that waits for a posting of it to end (posting
+    // locks the head first).
+    std::optional<bool> posted;
+    if (isSqlIdentifier(MasterTableName)) {
+        WaitScope waiting(QStringLiteral("正在向数据库服务器确认单据的记帐状态，请稍候......"));
+        try {
+            Transaction tx(connection());
+            sqlExec(QStringLiteral("SET LOCAL lock_timeout = '5s'"), {}, connection());
+            posted = sqlScalar(QStringLiteral("SELECT flagpost FROM %1 WHERE billid = ? FOR KEY SHARE").arg(MasterTableName.toLower()),
+                               {billId}, connection())
+                         .toInt()
+                     == 1;
+            tx.commit();
+        } catch (const SqlError&) {
+            posted.reset();
+        }
+    }
+    if (!posted) {
+        TAccessDialog::ErrorBox(undo ? BillTexts::unPostUnknown() : BillTexts::postUnknown());
+    } else if (*posted == undo) {
+        TAccessDialog::ErrorBox(undo ? BillTexts::unPostLost() : BillTexts::postLost());
+    } else {
+        // as after an answered post: the head as the server holds it, with its posting user
+        rereadPostedHead(billId);
+        TAccessDialog::InfoBox(undo ? BillTexts::unPostedThoughLost() : BillTexts::postedThoughLost());
     }
 }
 

@@ -12,7 +12,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
+#include <QRandomGenerator>
+#include <QUuid>
 #include <optional>
 
 namespace {
@@ -302,29 +303,34 @@ void TAccessDB::reportApplyFailure(const QString& message, const QString& sqlSta
     FLastErrorMessage = message;
 }
 
-TAccessDB::Outcome TAccessDB::outcomeOf(const QSqlDatabase& db, const QString& xid)
+TAccessDB::Outcome TAccessDB::outcomeOf(const QSqlDatabase& db, const QString& token)
 {
-    if (xid.isEmpty())
-        return Outcome::NotCommitted;   // lost before it wrote anything
-    // The server ends the old session once it notices the client gone; until then the
-    // transaction is still in progress.
-    std::optional<WaitScope> waiting;
-    for (int wait = 0; wait < 50; ++wait) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT pg_catalog.pg_xact_status(?::xid8)"));
-        q.addBindValue(xid);
-        if (!q.exec() || !q.next() || q.isNull(0))
-            return Outcome::Unknown;
-        const QString status = q.value(0).toString();
-        if (status == QLatin1String("committed"))
-            return Outcome::Committed;
-        if (status == QLatin1String("aborted"))
-            return Outcome::NotCommitted;
-        if (!waiting)
-            waiting.emplace(QStringLiteral("正在向数据库服务器确认单据是否已经保存，请稍候......"));
-        QThread::msleep(100);
+    if (token.isEmpty())
+        return Outcome::NotCommitted;
+    // A save the server still runs (it ends the old session only once it notices the client
+    // gone) holds its mark: the answer waits for it, briefly first, then under the wait window.
+    const auto ask = [&](int waitMs) {
+        const ProcResult r = callProc(QStringLiteral("save_outcome"), {token, waitMs}, db);
+        return r.ok ? r.text(QStringLiteral("save_outcome")) : QString();
+    };
+    QString answer = ask(200);
+    if (answer == QLatin1String("open")) {
+        WaitScope waiting(QStringLiteral("正在向数据库服务器确认单据是否已经保存，请稍候......"));
+        answer = ask(5000);
     }
+    if (answer == QLatin1String("stored"))
+        return Outcome::Committed;
+    if (answer == QLatin1String("absent"))
+        return Outcome::NotCommitted;
     return Outcome::Unknown;
+}
+
+// A fresh mark for one save: 128 random bits from the system's source.
+static QString newSaveMark()
+{
+    QByteArray bits(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bits.data()), 4);
+    return QUuid::fromRfc4122(bits).toString(QUuid::WithoutBraces);
 }
 
 void TAccessDB::settleAsStored(const std::vector<Dataset*>& sets)
@@ -359,11 +365,11 @@ static bool newHeadStored(Dataset* head, const QSqlDatabase& db)
     }
 }
 
-TAccessDB::Outcome TAccessDB::settleLost(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const QString& xid,
+TAccessDB::Outcome TAccessDB::settleLost(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const QString& token,
                                          bool earlier)
 {
-    Outcome outcome = outcomeOf(db, xid);
-    FUnsettledXid = outcome == Outcome::Unknown ? xid : QString();
+    Outcome outcome = outcomeOf(db, token);
+    FUnsettledToken = outcome == Outcome::Unknown ? token : QString();
     if (outcome == Outcome::Committed && earlier && !newHeadStored(sets.empty() ? nullptr : sets.front(), db)) {
         // the edits on screen now are not that save's (another bill, or edits of a stored
         // one): they are saved as usual
@@ -399,8 +405,8 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
     // An earlier save whose outcome is still open (the server was out of reach after its
     // connection broke) is settled first: the same edits sent again could be stored twice.
     Outcome earlier = Outcome::NotCommitted;
-    if (!FUnsettledXid.isEmpty() && !Reconnect::isLost(db))
-        earlier = settleLost(sets, db, FUnsettledXid, true);
+    if (!FUnsettledToken.isEmpty() && !Reconnect::isLost(db))
+        earlier = settleLost(sets, db, FUnsettledToken, true);
     FInApply = earlier == Outcome::NotCommitted;
     ok = earlier == Outcome::Committed;
     for (int attempt = 0; FInApply; ++attempt) {
@@ -411,14 +417,14 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
         if (Reconnect::isLost(db)) {
             // The server may have committed before the connection went: ask it on the
             // regained connection before anything is sent again.
-            const bool fromEarlier = FXid.isEmpty() && !FUnsettledXid.isEmpty();
-            const QString xid = fromEarlier ? FUnsettledXid : FXid;
+            const bool fromEarlier = FToken.isEmpty() && !FUnsettledToken.isEmpty();
+            const QString token = fromEarlier ? FUnsettledToken : FToken;
             if (!Reconnect::regain(db)) {
-                FUnsettledXid = xid;   // the warning said so; the edits stay
+                FUnsettledToken = token;   // the warning said so; the edits stay
                 break;
             }
             FInApply = false;
-            const Outcome outcome = settleLost(sets, db, xid, fromEarlier);
+            const Outcome outcome = settleLost(sets, db, token, fromEarlier);
             ok = outcome == Outcome::Committed;
             if (outcome == Outcome::NotCommitted && !savedAgain) {
                 savedAgain = true;   // the kept edits, once more on the regained connection
@@ -438,27 +444,33 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
         break;
     }
     FInApply = false;
-    FXid.clear();
+    FToken.clear();
     FRetriesLeft = FRetryCount;
     for (auto it = sets.rbegin(); it != sets.rend(); ++it)
         (*it)->enableControls();
     return ok;
 }
 
-// One attempt: begin, note the transaction's id, the hook, every dataset, commit; on failure
+// One attempt: begin, the attempt's mark, the hook, every dataset, commit; on failure
 // everything rolled back (the transaction guard's destructor) and the failure held for
 // ApplyInTransaction.
 bool TAccessDB::applyOnce(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const BeforeApply& beforeApply)
 {
     bool ok = false;
-    FXid.clear();
+    FToken.clear();
     {
         std::optional<Transaction> tx;
         try {
             tx.emplace(db);
-            FXid = sqlScalar(QStringLiteral("SELECT pg_catalog.pg_current_xact_id()::text"), {}, db).toString();
         } catch (const SqlError& e) {
             holdFailure(e.text(), QStringLiteral("EDatabaseError"), e.sqlState().isEmpty() ? db.lastError().nativeErrorCode() : e.sqlState());
+            return false;
+        }
+        // known before it is sent: whatever breaks from here on, the server can be asked
+        FToken = newSaveMark();
+        const ProcResult mark = callProc(QStringLiteral("save_mark"), {FToken}, db);
+        if (!mark.ok) {
+            holdFailure(mark.error, QStringLiteral("EDatabaseError"), mark.sqlState);
             return false;
         }
         ok = !beforeApply || guarded([&] {

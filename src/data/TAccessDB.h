@@ -9,10 +9,11 @@
 // with a message of its own.
 //
 // A save whose connection is lost (also after the server committed, when only its answer was
-// lost) is settled on the regained connection: the server tells whether the save's transaction
-// committed. Committed: the edits become the saved state, the stored rows are read again and
-// the user is told. Not committed: the kept edits are saved once more. When the server stays
-// out of reach, the next save asks first.
+// lost, or when the server crashed) is settled on the regained connection: every save writes a
+// mark of its own (a random token) in its transaction, and the server tells whether that mark
+// is stored. Stored: the edits become the saved state, the stored rows are read again and the
+// user is told. Not stored: the kept edits are saved once more. When the server stays out of
+// reach, the next save asks first.
 #include "data/Dataset.h"
 
 #include <QSqlDatabase>
@@ -89,15 +90,18 @@ private:
     // The box for a failed apply of the datasets: what went wrong in Chinese, the server's text
     // below it where it tells more; the last error keeps the server's text.
     void reportApplyFailure(const QString& message, const QString& sqlState, const std::vector<Dataset*>& sets);
-    // After the connection was regained: the outcome of the lost attempt's transaction.
+    // After the connection was regained: the outcome of the lost attempt's transaction, read
+    // from its mark (a transaction id would not do: one that never reached the server's log
+    // is handed out again after a crash).
     enum class Outcome { Committed, NotCommitted, Unknown };
-    static Outcome outcomeOf(const QSqlDatabase& db, const QString& xid);
+    static Outcome outcomeOf(const QSqlDatabase& db, const QString& token);
     // A committed save whose answer was lost: the edits become the saved state and the rows
     // are read again as stored.
     void settleAsStored(const std::vector<Dataset*>& sets);
-    // Learns on db how the lost save xid ended (earlier: a save before this one) and tells the
-    // user where it ended stored or cannot be known yet; stored, the edits become the saved state.
-    Outcome settleLost(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const QString& xid, bool earlier);
+    // Learns on db how the lost save with this mark ended (earlier: a save before this one) and
+    // tells the user where it ended stored or cannot be known yet; stored, the edits become the
+    // saved state.
+    Outcome settleLost(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const QString& token, bool earlier);
 
     struct Failure
     {
@@ -106,8 +110,9 @@ private:
     };
     bool FInApply = false;
     Failure FHeld;
-    // Transaction id of the attempt under way, as the server gave it.
-    QString FXid;
-    // A lost save whose outcome the server could not tell yet: settled before the next save.
-    QString FUnsettledXid;
+    // Mark of the attempt under way.
+    QString FToken;
+    // The mark of a lost save whose outcome the server could not tell yet: settled before the
+    // next save.
+    QString FUnsettledToken;
 };

@@ -25,6 +25,24 @@ inline QString postFailed() { return QStringLiteral("记帐没有完成，服务
 inline QString unPostFailed() { return QStringLiteral("取消记帐没有完成，服务器返回：\n"); }
 inline QString postLost() { return QStringLiteral("与数据库服务器的连接中断，单据没有记帐。连接已经恢复，请再记帐一次。"); }
 inline QString unPostLost() { return QStringLiteral("与数据库服务器的连接中断，没有取消记帐。连接已经恢复，请再取消记帐一次。"); }
+// the answer was lost, but the server did it
+inline QString postedThoughLost()
+{
+    return QStringLiteral("记帐时与数据库服务器的连接中断，但单据已经在服务器上记帐，没有重复记帐。窗口中显示的是服务器上记帐后的单据。");
+}
+inline QString unPostedThoughLost()
+{
+    return QStringLiteral("取消记帐时与数据库服务器的连接中断，但服务器上已经取消了单据的记帐。窗口中显示的是服务器上的单据。");
+}
+// the answer was lost and the bill's state could not be read
+inline QString postUnknown()
+{
+    return QStringLiteral("记帐时与数据库服务器的连接中断，无法确定单据是否已经记帐。请稍后刷新单据，看清记帐状态后再操作。");
+}
+inline QString unPostUnknown()
+{
+    return QStringLiteral("取消记帐时与数据库服务器的连接中断，无法确定是否已经取消记帐。请稍后刷新单据，看清记帐状态后再操作。");
+}
 inline QString noRight() { return QStringLiteral("您无此操作权限，请对本用户进行授权"); }
 // a window that is not part of this version
 inline QString notAvailable() { return QStringLiteral("此版本暂不提供此功能!"); }

@@ -45,6 +45,7 @@ private slots:
     {
         db->exec(QStringLiteral("TRUNCATE dbo.tstbills, dbo.tstbilld, dbo.tstbillm, kvtest.head_writes, "
                                 "kvtest.tally_calls, kvtest.tally_answer"));
+        db->exec(QStringLiteral("DROP FUNCTION IF EXISTS kvtest.slow() CASCADE"));
     }
 
     // The server writes the head, the poster's name included; the engine only reads it again.
@@ -300,6 +301,88 @@ private slots:
         QCOMPARE(text(QStringLiteral("SELECT count(DISTINCT m.billid) || ':' || count(d.itemno) || ':' || string_agg(d.goodsid, ',') "
                                      "FROM tstbillm m JOIN tstbilld d ON d.billid = m.billid")),
                  QStringLiteral("1:1:G01"));
+    }
+
+    // The answer to a post or un-post is lost with the connection: the window reads the bill
+    // on the regained connection and says what the server did, showing the bill as it is
+    // there. Where the server still runs the call when the connection breaks, the window waits
+    // for it before it reads.
+    void postWhoseAnswerIsLost_data()
+    {
+        QTest::addColumn<bool>("undo");
+        QTest::addColumn<QVariant>("code");     // what the server answers, when not the posting itself
+        QTest::addColumn<bool>("stillRunning");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("flagPost");      // afterwards, on the server and on screen
+        const QVariant none;
+        QTest::newRow("posted") << false << none << false
+                                << QStringLiteral("记帐时与数据库服务器的连接中断，但单据已经在服务器上记帐，没有重复记帐。"
+                                                  "窗口中显示的是服务器上记帐后的单据。")
+                                << 1;
+        QTest::newRow("posted after the connection broke") << false << none << true
+                                                           << QStringLiteral("记帐时与数据库服务器的连接中断，但单据已经在服务器上记帐，"
+                                                                             "没有重复记帐。窗口中显示的是服务器上记帐后的单据。")
+                                                           << 1;
+        QTest::newRow("refused") << false << QVariant(0) << false
+                                 << QStringLiteral("与数据库服务器的连接中断，单据没有记帐。连接已经恢复，请再记帐一次。") << 0;
+        QTest::newRow("un-posted") << true << none << false
+                                   << QStringLiteral("取消记帐时与数据库服务器的连接中断，但服务器上已经取消了单据的记帐。"
+                                                     "窗口中显示的是服务器上的单据。")
+                                   << 0;
+        QTest::newRow("un-post refused") << true << QVariant(0) << false
+                                         << QStringLiteral("与数据库服务器的连接中断，没有取消记帐。连接已经恢复，请再取消记帐一次。") << 1;
+    }
+    void postWhoseAnswerIsLost()
+    {
+        QFETCH(bool, undo);
+        QFETCH(QVariant, code);
+        QFETCH(bool, stillRunning);
+        QFETCH(QString, told);
+        QFETCH(int, flagPost);
+        storeBill(*db, QStringLiteral("B1"), QStringLiteral("TS-X-0001"), {{QStringLiteral("G01"), QStringLiteral("S1")}}, 0, undo ? 1 : 0);
+        if (!code.isNull())
+            db->exec(QStringLiteral("INSERT INTO kvtest.tally_answer (billid, code, text) VALUES ('B1', ?, '本期已结帐')"), {code});
+        CuttingRelay relay;
+        RelayedConnection relayed(relay, *db, QStringLiteral("relayed"));
+        if (stillRunning) {
+            // the posting holds the bill a while after it changed it
+            db->exec(QStringLiteral("CREATE FUNCTION kvtest.slow() RETURNS trigger LANGUAGE plpgsql AS "
+                                    "$$ BEGIN PERFORM pg_sleep(2); RETURN new; END $$"));
+            db->exec(QStringLiteral("CREATE TRIGGER slow BEFORE UPDATE OF flagpost ON dbo.tstbillm FOR EACH ROW EXECUTE FUNCTION kvtest.slow()"));
+            // the connection breaks once the server is in the middle of it
+            const QString name = db->name();
+            relay.setOnCut([name] {
+                const QString conn = QStringLiteral("watch");
+                {
+                    QSqlDatabase c = TestDatabase::addConnection(conn, name, TestDatabase::ownerUser());
+                    for (int i = 0; c.open() && i < 500; ++i) {
+                        QSqlQuery q(c);
+                        if (q.exec(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE wait_event = 'PgSleep' AND datname = current_database()"))
+                            && q.next())
+                            break;
+                        QThread::msleep(10);
+                    }
+                    c.close();
+                }
+                QSqlDatabase::removeDatabase(conn);
+            });
+            relay.cutAfterSending("store_tally(");
+        } else {
+            relay.cutAnswerTo(undo ? "store_tally_del(" : "store_tally(");
+        }
+        MessageRecorder boxes;
+        {
+            BillWindow w(BillWindow::ThreeTable, relayed.name());
+            w.click(undo ? QStringLiteral("ToolButton2") : QStringLiteral("ToolButton1"));
+            QVERIFY(relay.hasCut());
+            QCOMPARE(boxes.texts(), QStringList{told});
+            QCOMPARE(boxes.boxes().first().icon, flagPost == (undo ? 0 : 1) ? QMessageBox::Information : QMessageBox::Critical);
+            QCOMPARE(w.qryMaster->value(QStringLiteral("FLAGPOST")).toInt(), flagPost);
+            QVERIFY(!w.qryMaster->isEditing());
+            QVERIFY(!w.engine->NeedSaveFlag);
+        }
+        QCOMPARE(count(QStringLiteral("SELECT flagpost FROM tstbillm WHERE billid = 'B1'")), flagPost);
+        QCOMPARE(calls(), 1);
     }
 
     void twoWorkstationsPostTheSameBill()

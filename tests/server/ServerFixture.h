@@ -5,6 +5,9 @@
 #include "support/TestDatabase.h"
 #include "support/WaitFor.h"
 
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -169,6 +172,28 @@ inline QStringList rowsOf(const QSqlDatabase& conn, const QString& sql, const QV
         out << cells.join(QLatin1Char('|'));
     }
     return out;
+}
+
+struct Run
+{
+    int code = -1;
+    QString output;
+};
+
+// Runs a program with further environment and standard input; its output and errors together.
+inline Run run(const QString& program, const QStringList& args, const QMap<QString, QString>& env = {}, const QByteArray& input = {})
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        e.insert(it.key(), it.value());
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);   // a runaway is stopped by the test's time-out
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
 
 inline double num(const TestDatabase& db, const QString& sql, const QVariantList& args = {})

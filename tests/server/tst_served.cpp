@@ -38,28 +38,6 @@ int freePort()
     return port;
 }
 
-struct Run
-{
-    int code = -1;
-    QString output;
-};
-
-// Runs a program with further environment and standard input; its output and errors together.
-Run run(const QString& program, const QStringList& args, const QMap<QString, QString>& env = {}, const QByteArray& input = {})
-{
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (auto it = env.cbegin(); it != env.cend(); ++it)
-        e.insert(it.key(), it.value());
-    p.setProcessEnvironment(e);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
-}
-
 // Statements of the cluster's superuser over its socket, each in a transaction of its own,
 // through the scripts' own routine.
 Run clusterSql(const QString& dir, const QStringList& statements)

@@ -43,9 +43,11 @@ quint32 bigEndian(const char* p)
 }
 } // namespace
 
-CuttingRelay::CuttingRelay()
+CuttingRelay::CuttingRelay(const QString& serverDir) : m_serverDir(serverDir.isEmpty() ? TestDatabase::socketDir() : serverDir)
 {
-    m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    // none of its sockets is handed down to a program started meanwhile (a restarted server
+    // would hold a cut connection open)
+    m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_un a = addressOf(socketIn(m_dir.path()));
     if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0
         || ::listen(m_listener, 16) != 0)
@@ -80,7 +82,7 @@ void CuttingRelay::listen()
         pollfd p{.fd = m_listener, .events = POLLIN, .revents = 0};
         if (::poll(&p, 1, 50) <= 0)
             continue;
-        const int client = ::accept(m_listener, nullptr, nullptr);
+        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
         if (m_outOfReach) {
@@ -92,22 +94,41 @@ void CuttingRelay::listen()
     }
 }
 
+bool CuttingRelay::answered(const QByteArray& fromServer)
+{
+    // messages of the server: a type byte, a length and the contents; ReadyForQuery ends an answer
+    for (qsizetype at = 0; at + 5 <= fromServer.size();) {
+        if (fromServer.at(at) == 'Z')
+            return true;
+        at += 1 + bigEndian(fromServer.constData() + at + 1);
+    }
+    return false;
+}
+
+void CuttingRelay::cutNow()
+{
+    m_didCut = true;
+    if (m_onCut)
+        m_onCut();
+}
+
 // Passes one connection through. The client's bytes are cut into protocol messages (the first
 // one untyped: length and contents; then a type byte, a length and the contents), so that a
 // simple-query COMMIT is seen whole.
 void CuttingRelay::pass(int client)
 {
-    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const sockaddr_un a = addressOf(socketIn(TestDatabase::socketDir()));
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un a = addressOf(socketIn(m_serverDir));
     if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
         ::close(client);
         if (server >= 0)
             ::close(server);
         return;
     }
-    QByteArray pending;
+    QByteArray pending, answer;
     bool started = false;
-    bool awaitingCommitAnswer = false;
+    bool awaitingAnswer = false;
+    bool cutOnceSent = false;
     bool open = true;
     char buf[65536];
     while (open && !m_stop) {
@@ -118,9 +139,12 @@ void CuttingRelay::pass(int client)
             const ssize_t n = ::recv(server, buf, sizeof buf, 0);
             if (n <= 0)
                 break;
-            if (awaitingCommitAnswer) {
-                // the server has committed and answers: the client never hears it
-                m_didCut = true;
+            if (awaitingAnswer) {
+                // the server has done it and answers: the client never hears it
+                answer.append(buf, n);
+                if (!answered(answer))
+                    continue;
+                cutNow();
                 break;
             }
             if (!sendAll(client, buf, n))
@@ -142,10 +166,15 @@ void CuttingRelay::pass(int client)
                 pending.remove(0, size);
                 const bool commit = started && message.at(0) == 'Q'
                                     && message.mid(5).chopped(1).trimmed().toUpper() == "COMMIT";
+                // a simple query, or the statement of a call with values (Parse)
+                const bool statement = started && (message.at(0) == 'Q' || message.at(0) == 'P');
                 started = true;
-                const Cut cut = commit ? m_cut.exchange(Nothing) : Nothing;
+                const Cut armed = m_cut.load();
+                const bool hit = armed == AnswerToStatement || armed == StatementSent ? statement && message.contains(m_statement)
+                                                                                      : commit && armed != Nothing;
+                const Cut cut = hit ? m_cut.exchange(Nothing) : Nothing;
                 if (cut == Commit || cut == CommitUnnoticed) {
-                    m_didCut = true;
+                    cutNow();
                     open = false;
                     if (cut == CommitUnnoticed) {
                         ::close(client);
@@ -159,8 +188,15 @@ void CuttingRelay::pass(int client)
                     open = false;
                     break;
                 }
-                if (cut == AnswerToCommit)
-                    awaitingCommitAnswer = true;
+                if (cut == AnswerToCommit || cut == AnswerToStatement)
+                    awaitingAnswer = true;
+                cutOnceSent = cutOnceSent || cut == StatementSent;
+                // the statement is whole with its Sync (a call with values) or by itself
+                if (cutOnceSent && (message.at(0) == 'S' || message.at(0) == 'Q')) {
+                    cutNow();
+                    open = false;
+                    break;
+                }
             }
         }
     }

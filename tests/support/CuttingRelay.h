@@ -2,14 +2,17 @@
 // A relay between the program's connections and the test cluster on a Unix socket of its own,
 // as a network between them: it passes everything through until it is told to cut the
 // connection at the next COMMIT, either after the server answered it (the server committed,
-// the client never hears so) or before the server got it (the server never commits). The cut
-// connection is closed on both sides, as a broken network would leave it, or only on the
-// client's (the server does not notice, and its transaction stays open until released);
-// later connections pass through again.
+// the client never hears so) or before the server got it (the server never commits), or once
+// the server has answered the next statement holding a given text, or as soon as it has that
+// statement. The cut connection is
+// closed on both sides, as a broken network would leave it, or only on the client's (the
+// server does not notice, and its transaction stays open until released); later connections
+// pass through again.
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,10 +23,11 @@ class TestDatabase;
 class CuttingRelay
 {
 public:
-    enum Cut { Nothing, AnswerToCommit, Commit, CommitUnnoticed };
+    enum Cut { Nothing, AnswerToCommit, Commit, CommitUnnoticed, AnswerToStatement, StatementSent };
 
-    // Listens at once; connections reach the cluster through hostName().
-    CuttingRelay();
+    // Listens at once; connections reach the cluster whose socket is in serverDir (the test
+    // run's cluster when empty) through hostName().
+    explicit CuttingRelay(const QString& serverDir = {});
     ~CuttingRelay();
     CuttingRelay(const CuttingRelay&) = delete;
     CuttingRelay& operator=(const CuttingRelay&) = delete;
@@ -36,6 +40,15 @@ public:
         m_didCut = false;
         m_cut = how;
     }
+    // Cuts the connection that sends the next statement holding this text, once the server
+    // has answered it (done and committed it, when it ran on its own).
+    void cutAnswerTo(const QByteArray& statementText) { cutAtStatement(statementText, AnswerToStatement); }
+    // Cuts the connection that sends the next statement holding this text as soon as the
+    // server has it all, long before it answers (it goes on and may commit it).
+    void cutAfterSending(const QByteArray& statementText) { cutAtStatement(statementText, StatementSent); }
+    // Runs in the relay's thread at the moment it cuts, before either side can tell (a server
+    // crash at that moment, say). Set it before the cut is asked for.
+    void setOnCut(std::function<void()> f) { m_onCut = std::move(f); }
     // Whether the connection was cut since the last cutAtNextCommit().
     bool hasCut() const { return m_didCut; }
     // While set, new connections are closed at once: the server is out of reach.
@@ -47,7 +60,20 @@ private:
     void listen();
     void pass(int client);
 
+    void cutAtStatement(const QByteArray& statementText, Cut how)
+    {
+        m_statement = statementText;
+        cutAtNextCommit(how);
+    }
+    // Once the next message must not reach the client: whether the server's answer is whole.
+    static bool answered(const QByteArray& fromServer);
+    // Marks the cut and runs the hook.
+    void cutNow();
+
     QTemporaryDir m_dir;
+    QString m_serverDir;
+    QByteArray m_statement;
+    std::function<void()> m_onCut;
     int m_listener = -1;
     std::atomic<Cut> m_cut{Nothing};
     std::atomic<bool> m_didCut{false};
