@@ -285,7 +285,7 @@ private:
             previewToPdf(pdf);
             click(&alarm, QStringLiteral("Button1"));
             const QString text = pdfText(pdf);
-            for (const char* e : {"应收账款报警", "00000001", "上海海鲜批发有限公司", "1200", "500"})
+            for (const char* e : {"应收账款报警", "00000001", "上海海鲜批发有限公司", "1,200.00", "500.00"})
                 QVERIFY2(text.contains(QString::fromUtf8(e)), qPrintable(QString::fromUtf8(e) + QStringLiteral(" in\n") + text));
         }
 
@@ -354,9 +354,11 @@ private:
                  QStringLiteral("02 700.00"));
         // a posted receipt keeps the allocation the server booked: 自动收款 is refused as any
         // change of a posted bill, and the print shows what was booked
+        const QStringList booked = rows(w->qryDetail, {"AMT"});
+        QCOMPARE(booked.mid(0, 2), (QStringList{"200", "500"}));
         click(w.get(), QStringLiteral("ButtonSelectMB"));
         QCOMPARE(boxes.last(), QStringLiteral("此单据已经记帐不能修改！"));
-        QCOMPARE(rows(w->qryDetail, {"AMT"}), (QStringList{"200", "500", ""}));
+        QCOMPARE(rows(w->qryDetail, {"AMT"}), booked);
         QVERIFY(!w->qryDetail->isEditing() && !w->qryMaster->isEditing());
         const QString text = printed(w.get(), dataDir.path(), QStringLiteral("STOREXSSKM"));
         for (const char* e : {"销售收款", "上海海鲜批发有限公司", "期初应收款", "500.00", "700.00", "柒佰圆整", "工商银行"})
