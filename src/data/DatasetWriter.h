@@ -3,6 +3,7 @@
 // turns cached rows into bound INSERT, UPDATE and DELETE statements. Not for other code.
 #include "data/Dataset.h"
 #include "data/DatasetError.h"
+#include "data/OverflowText.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 
@@ -105,7 +106,10 @@ struct Dataset::Writer
     [[noreturn]] void fail(const QSqlQuery& q)
     {
         const QSqlError e = q.lastError();
-        throw ApplyError(SqlError::message(e), e.nativeErrorCode());
+        // an overflow's limit is told only on the server's detail line, which the short form drops
+        throw ApplyError(OverflowText::isOverflow(e.nativeErrorCode()) && !e.databaseText().isEmpty() ? e.databaseText()
+                                                                                                    : SqlError::message(e),
+                         e.nativeErrorCode());
     }
 
     void requireKeys()
