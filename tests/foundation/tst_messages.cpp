@@ -104,9 +104,9 @@ private slots:
             typeLabel = d.findChild<QLabel*>(QStringLiteral("fileTypeLabel"))->text();
             header = model->headerData(3, Qt::Horizontal).toString();
             auto* tree = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+            const QAbstractItemView* view = tree;   // the tree hides the width its contents ask for
             for (int c : {2, 3})
-                QTRY_VERIFY2(tree->columnWidth(c) >= tree->sizeHintForColumn(c) && tree->sizeHintForColumn(c) > 0,
-                             qPrintable(QStringLiteral("column %1: %2 < %3").arg(c).arg(tree->columnWidth(c)).arg(tree->sizeHintForColumn(c))));
+                KV_TRY_VERIFY(tree->columnWidth(c) >= view->sizeHintForColumn(c) && view->sizeHintForColumn(c) > 0);
             const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
             if (!dir.isEmpty() && QDir().mkpath(dir)) {
                 d.resize(760, 420);
