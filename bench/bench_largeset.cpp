@@ -562,7 +562,9 @@ void save()
     const QStringList takeBack{QStringLiteral("SELECT * FROM store_tally_del(%1, 'STOREQGDM')").arg(id),
                                QStringLiteral("DELETE FROM storeqgds WHERE billid = %1").arg(id),
                                QStringLiteral("DELETE FROM storeqgdd WHERE billid = %1").arg(id),
-                               QStringLiteral("DELETE FROM storeqgdm WHERE billid = %1").arg(id)};
+                               QStringLiteral("DELETE FROM storeqgdm WHERE billid = %1").arg(id),
+                               // the save's mark, so that its token can be written again
+                               QStringLiteral("DELETE FROM kv_savemark")};
     for (const QString& s : takeBack)
         bench::exec(s);
     const double psql = psqlMs(QStringLiteral("bench_save"), statements, takeBack);
@@ -1011,9 +1013,14 @@ void inUse()
 {
     openCopy(QStringLiteral("bench_inuse"), QStringLiteral("kv_large"));
     bench::exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('CFREE', 'CFREE', '新客户')"));
+    bench::exec(QStringLiteral("INSERT INTO goods (goodsid, code, name) VALUES ('GFREE', 'GFREE', '新货品')"));
     bench::exec(QStringLiteral("INSERT INTO huojia (huojiaid, code) VALUES ('HFREE', '99行-1列')"));
     bench::exec(QStringLiteral("SELECT kv_pair_slots(NULL, 'HFREE')"));
-    const auto key = [](const char* sql) { return bench::scalar(QString::fromLatin1(sql)).toString(); };
+    // the first key the query finds; none (a small set may hold no such row): the case is left out
+    const auto key = [](const char* sql) {
+        QSqlQuery q;
+        return q.exec(QString::fromLatin1(sql)) && q.next() ? q.value(0).toString() : QString();
+    };
     struct Case
     {
         const char* what;
@@ -1024,9 +1031,7 @@ void inUse()
         {"goods in stock (refused)", QStringLiteral("DELETE FROM goods WHERE goodsid = '%1'")
                                          .arg(key("SELECT goodsid FROM detailbillflow WHERE inoutflag = 1 ORDER BY id DESC LIMIT 1")), true},
         {"goods never stored (deleted)",
-         QStringLiteral("DELETE FROM goods WHERE goodsid = '%1'")
-             .arg(key("SELECT g.goodsid FROM goods g WHERE NOT EXISTS (SELECT 1 FROM storebalance b WHERE b.goodsid = g.goodsid) "
-                      "ORDER BY g.goodsid DESC LIMIT 1")), false},
+         QStringLiteral("DELETE FROM goods WHERE goodsid = 'GFREE'"), false},
         {"client with stock (refused)", QStringLiteral("DELETE FROM client WHERE clientid = '%1'")
                                             .arg(key("SELECT clientid FROM storeqgdm ORDER BY billid DESC LIMIT 1")), true},
         {"client without bills (deleted)", QStringLiteral("DELETE FROM client WHERE clientid = 'CFREE'"), false},
@@ -1038,6 +1043,10 @@ void inUse()
         {"slot never used (deleted)", QStringLiteral("DELETE FROM storehuojia WHERE storeidhuojiaid = '00HFREE'"), false},
     };
     for (const Case& c : cases) {
+        if (c.sql.contains(QLatin1String("= ''"))) {
+            std::printf("    %s: no such row in this set\n", c.what);
+            continue;
+        }
         const double client = bench::bestOf(5, [&] {
             QSqlQuery q;
             q.exec(QStringLiteral("BEGIN"));
@@ -1048,13 +1057,13 @@ void inUse()
                 std::exit(2);
             }
         });
-        side(c.what, client, psqlMs(QStringLiteral("bench_inuse"), {QStringLiteral("BEGIN"), c.sql, QStringLiteral("ROLLBACK")}), "-");
+        // psql stops at an error: a refused delete is caught in a block of its own
+        const QString sql = c.refused ? QStringLiteral("DO $$BEGIN %1; EXCEPTION WHEN others THEN NULL; END$$").arg(c.sql) : c.sql;
+        side(c.what, client, psqlMs(QStringLiteral("bench_inuse"), {QStringLiteral("BEGIN"), sql, QStringLiteral("ROLLBACK")}), "-");
     }
     std::printf("    the look-up of every use of goods never stored, alone: %.1f ms\n",
                 psqlMs(QStringLiteral("bench_inuse"),
-                       {QStringLiteral("SELECT kv_used_by('goods', '%1')")
-                            .arg(key("SELECT g.goodsid FROM goods g WHERE NOT EXISTS (SELECT 1 FROM storebalance b "
-                                     "WHERE b.goodsid = g.goodsid) ORDER BY g.goodsid DESC LIMIT 1"))}));
+                       {QStringLiteral("SELECT kv_used_by('goods', 'GFREE')")}));
 }
 } // namespace
 

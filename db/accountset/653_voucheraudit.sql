@@ -17,7 +17,7 @@ BEGIN
     IF who IS NULL THEN
         RAISE EXCEPTION '尚未登录，不能修改数据，请先登录' USING ERRCODE = '42501';
     END IF;
-    PERFORM dbo.kv_require_right('audit', 'cw_pingzhengm');
+    PERFORM dbo.kv_require_right(CASE WHEN p_audit THEN 'audit' ELSE 'unaudit' END, 'cw_pingzhengm');
     -- the period functions' lock first, then the vouchers in key order: an edit of a voucher's
     -- lines under way holds its head, so the audit waits for it and audits what it saved
     PERFORM dbo.kv_need_read_committed();

@@ -207,19 +207,19 @@ private slots:
         QCOMPARE(statementCell(bs.get(), QStringLiteral("57"), QStringLiteral("H")), QStringLiteral("722200.00"));
         const QString bsText = printed(bs.get(), QStringLiteral("ToolButtonPRINT"), out.filePath(QStringLiteral("balance.pdf")));
         QVERIFY(bsText.contains(QStringLiteral("负债和所有者权益总计")));
-        QVERIFY(bsText.contains(QStringLiteral("722200.00")));
+        QVERIFY2(bsText.contains(QStringLiteral("722,200.00")), qPrintable(bsText));   // printed as money
         auto plTemplate = open<Statements::TFormStatement>(QStringLiteral("FormCW_LiRunBiaoMBBILL"));
         generate(plTemplate.get(), p);
         auto pl = open<Statements::TFormStatement>(QStringLiteral("FormCW_LiRunBiaoBILL"));
         pl->qryMaster->last();
         QCOMPARE(statementCell(pl.get(), QStringLiteral("15"), QStringLiteral("C")), QStringLiteral("21400.00"));
-        QVERIFY(printed(pl.get(), QStringLiteral("ToolButtonPRINT"), out.filePath(QStringLiteral("profit.pdf"))).contains(QStringLiteral("21400.00")));
+        QVERIFY(printed(pl.get(), QStringLiteral("ToolButtonPRINT"), out.filePath(QStringLiteral("profit.pdf"))).contains(QStringLiteral("21,400.00")));
         auto cfTemplate = open<Statements::TFormStatement>(QStringLiteral("FormCW_XianJinLLBiaoMBBILL"));
         generate(cfTemplate.get(), p);
         auto cf = open<Statements::TFormStatement>(QStringLiteral("FormCW_XianJinLLBiaoBILL"));
         cf->qryMaster->last();
         QCOMPARE(statementCell(cf.get(), QStringLiteral("31"), QStringLiteral("C")), QStringLiteral("191500.00"));
-        QVERIFY(printed(cf.get(), QStringLiteral("ToolButtonPRINT"), out.filePath(QStringLiteral("cashflow.pdf"))).contains(QStringLiteral("191500.00")));
+        QVERIFY(printed(cf.get(), QStringLiteral("ToolButtonPRINT"), out.filePath(QStringLiteral("cashflow.pdf"))).contains(QStringLiteral("191,500.00")));
 
         // ---- a statement generated while the statement window is open shows after 刷新; 新增
         // then 取消 keeps the window's captions and uses up no number

@@ -405,7 +405,8 @@ private slots:
             if (d.ledger != Reports::Ledger::None) {   // narrow columns wrap their texts
                 const Dataset& rows = *w->result();
                 QVERIFY2(text.contains(QStringLiteral("期初")), qPrintable(text));
-                QVERIFY2(text.contains(QString::number(rows.valueAt(rows.recordCount() - 1, QStringLiteral("EAMOUNT")).toDouble())),
+                // the closing balance, printed as money
+                QVERIFY2(text.contains(QLocale(QLocale::English).toString(rows.valueAt(rows.recordCount() - 1, QStringLiteral("EAMOUNT")).toDouble(), 'f', 2)),
                          qPrintable(text));
             }
         }

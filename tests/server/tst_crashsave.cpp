@@ -188,6 +188,8 @@ class TestCrashSave : public QObject
     void prepare(const QString& how)
     {
         QSqlDatabase a = adminOf(dir);
+        // the lines' goods must exist: the server refuses an id that names no row
+        rowsOf(a, QStringLiteral("INSERT INTO goods (goodsid, code, name) VALUES ('G1', 'G1', '冻虾') ON CONFLICT DO NOTHING RETURNING 1"));
         rowsOf(a, QStringLiteral("DELETE FROM storeqgdm WHERE billid = 'CRASH' RETURNING 1"));
         if (how == QLatin1String("new"))
             return;

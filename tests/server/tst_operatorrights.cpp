@@ -107,8 +107,8 @@ private slots:
         const char* vouchers = "SELECT string_agg(flagcheck || '/' || flagpost, ',' ORDER BY billid) FROM cw_pingzhengm";
         step("new code row", "0002", {QStringLiteral("INSERT INTO unit (unitid, code, unitname) VALUES ('U9', 'U9', '箱')")},
              "SELECT string_agg(unitname, ',') FROM unit WHERE unitid = 'U9'", QStringLiteral("箱"));
-        step("edit code row", "0002", {QStringLiteral("UPDATE unit SET unitname = '件' WHERE unitid = 'U9'")},
-             "SELECT string_agg(unitname, ',') FROM unit WHERE unitid = 'U9'", QStringLiteral("件"));
+        step("edit code row", "0002", {QStringLiteral("UPDATE unit SET unitname = '盒' WHERE unitid = 'U9'")},
+             "SELECT string_agg(unitname, ',') FROM unit WHERE unitid = 'U9'", QStringLiteral("盒"));
         step("delete code row", "0002", {QStringLiteral("DELETE FROM unit WHERE unitid = 'U9'")},
              "SELECT count(*) FROM unit WHERE unitid = 'U9'", QStringLiteral("0"));
         step("new bill with its lines", "0002",
@@ -130,10 +130,10 @@ private slots:
         step("audit the review list", "0002", {QStringLiteral("SELECT * FROM cw_pingzheng_shenhe(ARRAY['PZ000002', 'PZ000003'])")},
              vouchers, QStringLiteral("1/0,1/0,1/0"));
         step("un-audit a voucher", "0002",
-             {QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 0, billcheck = '' WHERE billid = 'PZ000003'")}, vouchers,
+             {QStringLiteral("SELECT * FROM cw_pingzheng_fanshenhe(ARRAY['PZ000003'])")}, vouchers,
              QStringLiteral("1/0,1/0,0/0"));
         step("audit a voucher", "0002",
-             {QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '演示操作员' WHERE billid = 'PZ000003'")},
+             {QStringLiteral("SELECT * FROM cw_pingzheng_shenhe(ARRAY['PZ000003'])")},
              vouchers, QStringLiteral("1/0,1/0,1/0"));
         step("book", "0002", {QStringLiteral("SELECT * FROM cw_dengzhang()")}, vouchers, QStringLiteral("1/1,1/1,1/1"));
         step("carry profit and loss forward", "0002", {QStringLiteral("SELECT * FROM cw_jiezhuansy(1, 1)")},
@@ -254,7 +254,7 @@ private slots:
         row("voucher edit withdrawn: audit", "0002", {QStringLiteral("FormCWPingZBILL.ToolButtonEDIT")},
             {QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 0, billcheck = '' WHERE billid = 'PZ000001'")}, false);
         row("un-audit withdrawn in the menu", "0002", {QStringLiteral("FrmMain.N212")},
-            {QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 0, billcheck = '' WHERE billid = 'PZ000001'")}, true);
+            {QStringLiteral("SELECT * FROM cw_pingzheng_fanshenhe(ARRAY['PZ000001'])")}, true);
         row("audit withdrawn: edit", "0002", {QStringLiteral("FormCW_PingZhengSH.ToolButton4")},
             {QStringLiteral("UPDATE cw_pingzhengm SET brief = brief WHERE billid = 'PZ000002'")}, false);
         row("edit withdrawn: a new bill", "0002", {QStringLiteral("FormQGDBILL.ToolButtonEDIT")},

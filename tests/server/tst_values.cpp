@@ -151,8 +151,9 @@ private slots:
         row("NaN receipt amount", "storexsskm", "billid = 'R1'", R"({"amt": "NaN"})", "收款金额的值NaN不是有效的数字，不能保存");
         row("NaN fee line", "storeqgds", "itemno = 'B1-F1'", R"({"unitqty": "NaN"})", "此单据已经记帐不能修改！");
         row("NaN weight per piece", "goods", "goodsid = 'G9'", R"({"danzhong": "NaN"})", "单重的值NaN不是有效的数字，不能保存");
-        row("NaN opening balance", "client", "clientid = 'C2'", R"({"beginamount": "NaN"})", "应收账款期初的值NaN不是有效的数字，不能保存");
-        row("NaN account balance", "bank", "bankid = 'B2'", R"({"beginamount": "NaN"})", "帐号期初余额的值NaN不是有效的数字，不能保存");
+        // after the start an opening is refused whatever its value, NaN too
+        row("NaN opening balance", "client", "clientid = 'C2'", R"({"beginamount": "NaN"})", "帐套已经启用，不能修改应收帐款期初");
+        row("NaN account balance", "bank", "bankid = 'B2'", R"({"beginamount": "NaN"})", "帐套已经启用，不能修改帐号期初余额");
         row("NaN money line", "storefykzd", "itemno = 'X1-L1'", R"({"quantity": "NaN"})", "金额的值NaN不是有效的数字，不能保存");
         row("NaN tariff", "goodstypedj", "goodstypedjid = 'T3'", R"({"chaoqiprice": "NaN"})", "超期计费单价的值NaN不是有效的数字，不能保存");
         // periods and dates
