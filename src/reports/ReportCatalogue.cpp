@@ -36,7 +36,7 @@ const std::vector<Column> kUserColumns = {
     {.field = "USERNAME2", .title = "自定义列2", .width = 20},
 };
 
-// The goods of a row: code, name, specification and length.
+// The goods of a row: code, name, size (规格) and length.
 std::vector<Column> kGoodsNamed(const char* codeTitle = "钢材编号", const char* specTitle = "规格")
 {
     return {
