@@ -7,6 +7,7 @@
 #include "data/Tdlgbox.h"
 #include "data/Transaction.h"
 #include "support/CuttingRelay.h"
+#include "support/LooseBill.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 
@@ -46,28 +47,8 @@ class TestAccessDB : public QObject
             : relayed(relay, db, QStringLiteral("relayed")), head(nullptr, relayed.name()), lines(nullptr, relayed.name())
         {
             db.exec(QStringLiteral("DELETE FROM storeqgdm"));
-            head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = 'CUT'"));
-            head.setUpdateTable(QStringLiteral("storeqgdm"));
-            head.setKeyFields({QStringLiteral("billid")});
-            lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
-            lines.setUpdateTable(QStringLiteral("storeqgdd"));
-            lines.setKeyFields({QStringLiteral("itemno")});
-            lines.setMaster(&head, {QStringLiteral("billid")});
-            head.open();
-            lines.open();
-            head.append();
-            head.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
-            head.setValue(QStringLiteral("code"), QStringLiteral("QG-CUT"));
-            head.setValue(QStringLiteral("billdate"), QDate(2024, 3, 5));
-            head.post();
-            for (int i = 1; i <= 5; ++i) {
-                lines.append();
-                lines.setValue(QStringLiteral("billid"), QStringLiteral("CUT"));
-                lines.setValue(QStringLiteral("itemno"), QStringLiteral("CUT-%1").arg(i));
-                lines.setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
-                lines.setValue(QStringLiteral("unitqty"), i);
-                lines.post();
-            }
+            kvtest::openLooseBill(head, lines, QStringLiteral("CUT"));
+            kvtest::enterLooseBill(head, lines, QStringLiteral("CUT"));
         }
         bool save() { return access.ApplyInTransaction({&head, &lines}, relayed.database()); }
     };

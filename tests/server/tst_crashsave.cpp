@@ -10,6 +10,7 @@
 #include "data/Reconnect.h"
 #include "data/TAccessDB.h"
 #include "support/CuttingRelay.h"
+#include "support/LooseBill.h"
 #include "support/MessageRecorder.h"
 
 #include <QTemporaryDir>
@@ -113,15 +114,7 @@ struct Bill
 
     explicit Bill(const QString& conn) : head(nullptr, conn), lines(nullptr, conn), connection(conn)
     {
-        head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = 'CRASH'"));
-        head.setUpdateTable(QStringLiteral("storeqgdm"));
-        head.setKeyFields({QStringLiteral("billid")});
-        lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
-        lines.setUpdateTable(QStringLiteral("storeqgdd"));
-        lines.setKeyFields({QStringLiteral("itemno")});
-        lines.setMaster(&head, {QStringLiteral("billid")});
-        head.open();
-        lines.open();
+        kvtest::openLooseBill(head, lines, QStringLiteral("CRASH"));
     }
     // "new": a head and five lines of 1 to 5 pieces; "edit": the head's memo and ten times the
     // pieces on every line; "delete": the bill.
@@ -132,19 +125,7 @@ struct Bill
             return;
         }
         if (how == QLatin1String("new")) {
-            head.append();
-            head.setValue(QStringLiteral("billid"), QStringLiteral("CRASH"));
-            head.setValue(QStringLiteral("code"), QStringLiteral("QG-CRASH"));
-            head.setValue(QStringLiteral("billdate"), QDate(2024, 3, 5));
-            head.post();
-            for (int i = 1; i <= 5; ++i) {
-                lines.append();
-                lines.setValue(QStringLiteral("billid"), QStringLiteral("CRASH"));
-                lines.setValue(QStringLiteral("itemno"), QStringLiteral("CRASH-%1").arg(i));
-                lines.setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
-                lines.setValue(QStringLiteral("unitqty"), i);
-                lines.post();
-            }
+            kvtest::enterLooseBill(head, lines, QStringLiteral("CRASH"));
             return;
         }
         head.edit();

@@ -1,0 +1,43 @@
+#pragma once
+// A loose-storage inbound bill in a head and a lines dataset, as the bill windows hold one:
+// for the tests that cut or crash the connection under a save.
+#include "data/Dataset.h"
+
+#include <QDate>
+
+namespace kvtest {
+
+// Opens head and lines on bill billId (none yet: both empty).
+inline void openLooseBill(Dataset& head, Dataset& lines, const QString& billId)
+{
+    head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = '%1'").arg(billId));
+    head.setUpdateTable(QStringLiteral("storeqgdm"));
+    head.setKeyFields({QStringLiteral("billid")});
+    lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
+    lines.setUpdateTable(QStringLiteral("storeqgdd"));
+    lines.setKeyFields({QStringLiteral("itemno")});
+    lines.setMaster(&head, {QStringLiteral("billid")});
+    head.open();
+    lines.open();
+}
+
+// Enters the bill anew: a head of 2024-03-05 coded "QG-<billId>" and five lines of goods G1
+// with 1 to 5 pieces, itemno "<billId>-1" ….
+inline void enterLooseBill(Dataset& head, Dataset& lines, const QString& billId)
+{
+    head.append();
+    head.setValue(QStringLiteral("billid"), billId);
+    head.setValue(QStringLiteral("code"), QStringLiteral("QG-") + billId);
+    head.setValue(QStringLiteral("billdate"), QDate(2024, 3, 5));
+    head.post();
+    for (int i = 1; i <= 5; ++i) {
+        lines.append();
+        lines.setValue(QStringLiteral("billid"), billId);
+        lines.setValue(QStringLiteral("itemno"), QStringLiteral("%1-%2").arg(billId).arg(i));
+        lines.setValue(QStringLiteral("goodsid"), QStringLiteral("G1"));
+        lines.setValue(QStringLiteral("unitqty"), i);
+        lines.post();
+    }
+}
+
+} // namespace kvtest
