@@ -14,7 +14,10 @@
 --           audit, unaudit          a voucher's audit mark, written or by the review list
 --           book, unbook, carryforward, close, reopen    the books' period work
 --           close, reopen, recalc, feerun                the stock month's runs
---   target  the table written (bills: the master table), 'stock' or 'books' for the runs
+--           start, unstart          starting the books and undoing it
+--           opening, allocate       the cash-flow opening data, a voucher's cash-flow allocation
+--   target  the table written (bills: the master table), 'stock' or 'books' for the runs,
+--           'cashflow' for the cash-flow opening data and allocations
 --   cols    for edit only: the row counts only for updates of these columns
 --   admin   only the administrator (operator 0001) may, even with the right granted
 -- A row names its catalogue entry by key, so that the check is one look-up of the operator's
@@ -135,6 +138,22 @@ SELECT f.function_id, r.action, r.target, r.cols, r.admin
     ('FrmMain', 'N181', 'carryforward', 'books', NULL, false),
     ('FrmMain', 'N182', 'close', 'books', NULL, false),
     ('FrmMain', 'N214', 'reopen', 'books', NULL, false),
+    -- the books' openings (账务初始数据: the subjects' openings and their department and project
+    -- detail), starting the books (启用财务帐套) and undoing it (反启用财务帐套, the administrator's)
+    ('FrmMain', 'N76', 'new', 'cw_initbala', NULL, false),
+    ('FrmMain', 'N76', 'edit', 'cw_initbala', NULL, false),
+    ('FrmMain', 'N76', 'delete', 'cw_initbala', NULL, false),
+    ('FrmMain', 'N76', 'new', 'bmqc', NULL, false),
+    ('FrmMain', 'N76', 'edit', 'bmqc', NULL, false),
+    ('FrmMain', 'N76', 'delete', 'bmqc', NULL, false),
+    ('FrmMain', 'N76', 'new', 'xmqc', NULL, false),
+    ('FrmMain', 'N76', 'edit', 'xmqc', NULL, false),
+    ('FrmMain', 'N76', 'delete', 'xmqc', NULL, false),
+    ('FrmMain', 'N79', 'start', 'books', NULL, false),
+    ('FrmMain', 'N82', 'unstart', 'books', NULL, true),
+    -- the cash flow: 现金流量初始数据 and 现金流量金额分配
+    ('FrmMain', 'N201', 'opening', 'cashflow', NULL, false),
+    ('FrmMain', 'N202', 'allocate', 'cashflow', NULL, false),
     -- the stock month: 月末结帐 and 取消结帐 are the administrator's; the cost recalculation
     -- belongs to the month-end work (月末处理); 执行冷藏计费
     ('FrmMain', 'N88', 'close', 'stock', NULL, true),

@@ -160,6 +160,8 @@ BEGIN
     IF NOT EXISTS (SELECT 1 FROM dbo.billkind WHERE mastertable = lower(p_table)) THEN
         PERFORM kv_refuse('不认识的单据表' || coalesce(p_table, ''));
     END IF;
+    -- the invoice is written into the bill: its edit right
+    PERFORM kv_require_right('edit', lower(p_table), 'KV001');
     EXECUTE format('SELECT flagpost, coalesce(status, 0) AS status, coalesce(yaopiaoflag, 0) AS yaopiaoflag
                       FROM dbo.%I WHERE billid = $1 FOR UPDATE', lower(p_table)) INTO b USING p_billid;
     IF b IS NULL THEN

@@ -78,9 +78,41 @@ CREATE OR REPLACE FUNCTION kv_subject_fullname(p_code text) RETURNS text LANGUAG
     SELECT string_agg(itemmc, '-' ORDER BY depth DESC) FROM up
 $$;
 
+-- Whether the subject, or one below it, has figures: voucher lines, an opening amount (its own,
+-- or of a department or project), or a ledger amount. Read at run time, so the tables of the
+-- books may come later in the set-up.
+CREATE OR REPLACE FUNCTION kv_subject_used(p_code text) RETURNS boolean LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    below text := p_code || '%';
+BEGIN
+    RETURN EXISTS (SELECT 1 FROM dbo.cw_pingzhengd WHERE itembm LIKE below)
+        OR EXISTS (SELECT 1 FROM dbo.cw_initbala WHERE itembm LIKE below
+                      AND (balance <> 0 OR debit <> 0 OR credit <> 0 OR plhavedone <> 0))
+        OR EXISTS (SELECT 1 FROM dbo.bmqc WHERE itembm LIKE below AND (balance <> 0 OR debit <> 0 OR credit <> 0))
+        OR EXISTS (SELECT 1 FROM dbo.xmqc WHERE itembm LIKE below AND (balance <> 0 OR debit <> 0 OR credit <> 0))
+        OR EXISTS (SELECT 1 FROM dbo.cw_balance WHERE itembm LIKE below
+                      AND (opening <> 0 OR debit <> 0 OR credit <> 0 OR ydebit <> 0 OR ycredit <> 0));
+END $$;
+
+-- A subject with figures keeps what they mean: its class (where profit and loss is carried
+-- from), its direction (the side its balance is shown on), its level and its parent (which
+-- subjects its amounts roll up into). Refused for every operator, naming the subject.
+CREATE OR REPLACE FUNCTION kv_subject_keeps_meaning(o iteminfo, n iteminfo) RETURNS void LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    what text := CASE WHEN n.zl IS DISTINCT FROM o.zl THEN '类别'
+                      WHEN n.jhd IS DISTINCT FROM o.jhd THEN '余额方向'
+                      WHEN n.kmjc IS DISTINCT FROM o.kmjc THEN '级次'
+                      WHEN n.prevno IS DISTINCT FROM o.prevno THEN '上级科目' END;
+BEGIN
+    IF what IS NOT NULL AND dbo.kv_subject_used(o.itembm) THEN
+        RAISE EXCEPTION '科目“% %”已有凭证、期初数据或余额，不能修改其%', o.itembm, o.itemmc, what USING ERRCODE = 'P0001';
+    END IF;
+END $$;
+
 -- Before a row is written: the code must fit the level lengths and have its parent; the row
 -- takes its parent, level, class and direction of the parent where it has one. A subject that
--- voucher lines or openings use keeps its code.
+-- voucher lines or openings use keeps its code, and one with figures its meaning (as written
+-- and as derived).
 CREATE OR REPLACE FUNCTION kv_iteminfo_before() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     parent iteminfo%ROWTYPE;
@@ -100,6 +132,9 @@ BEGIN
     IF TG_OP = 'DELETE' THEN
         RETURN old;
     END IF;
+    IF TG_OP = 'UPDATE' THEN
+        PERFORM dbo.kv_subject_keeps_meaning(old, new);
+    END IF;
     new.itembm := trim(new.itembm);
     new.kmjc := kv_subject_level(new.itembm);
     IF new.kmjc = 0 THEN
@@ -117,14 +152,23 @@ BEGIN
         new.detailflag := 1;
     ELSE
         new.detailflag := CASE WHEN EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = new.itembm) THEN 0 ELSE 1 END;
+        -- (a new code has its own rules, above and in 651_subjectbalances.sql)
+        IF new.itembm = old.itembm THEN
+            PERFORM dbo.kv_subject_keeps_meaning(old, new);
+        END IF;
     END IF;
     RETURN new;
 END $$;
 
--- After a row is written: the parent is no longer (or again) a detail subject, and the full
--- names below the row follow its name.
+-- After a row is written: the parent is no longer (or again) a detail subject, the full
+-- names below the row follow its name and the sub-subjects its class. Runs for the columns
+-- these follow, so its own writes (the marks, the names) do not set it off again; the class
+-- it hands down goes on down the same way.
 CREATE OR REPLACE FUNCTION kv_iteminfo_after() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
+    IF TG_OP = 'UPDATE' AND new.zl IS DISTINCT FROM old.zl THEN
+        UPDATE dbo.iteminfo SET zl = new.zl WHERE prevno = new.itembm AND zl IS DISTINCT FROM new.zl;
+    END IF;
     IF TG_OP IN ('INSERT', 'UPDATE') THEN
         UPDATE dbo.iteminfo SET detailflag = 0 WHERE itembm = new.prevno AND detailflag <> 0;
         UPDATE dbo.iteminfo SET fullname = kv_subject_fullname(itembm)
@@ -141,8 +185,8 @@ END $$;
 
 CREATE TRIGGER kv_iteminfo_before BEFORE INSERT OR UPDATE OR DELETE ON iteminfo
     FOR EACH ROW EXECUTE FUNCTION kv_iteminfo_before();
-CREATE TRIGGER kv_iteminfo_after AFTER INSERT OR UPDATE OR DELETE ON iteminfo
-    FOR EACH ROW WHEN (pg_trigger_depth() < 2) EXECUTE FUNCTION kv_iteminfo_after();
+CREATE TRIGGER kv_iteminfo_after AFTER INSERT OR DELETE OR UPDATE OF itembm, itemmc, prevno, zl, fullname ON iteminfo
+    FOR EACH ROW EXECUTE FUNCTION kv_iteminfo_after();
 
 -- Next free code below a parent ('0000' or empty: on the first level): the largest sibling's
 -- own part plus one, zero-padded to the level's length. Answers the own part only.

@@ -188,12 +188,13 @@ END $$;
 CREATE TRIGGER kv_check_voucher BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengm
     FOR EACH ROW EXECUTE FUNCTION kv_voucher_guard_head();
 
--- Line guard: no line of an audited voucher changes; lines use detail subjects. The head is
+-- Line guard: no line of an audited voucher changes; lines use detail subjects that exist. The head is
 -- held FOR SHARE, after the books' lock (shared), in the order the audit and booking take them.
 CREATE OR REPLACE FUNCTION kv_voucher_guard_lines() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     id      text;
     audited smallint;
+    detail  integer;
 BEGIN
     IF kv_in_posting() THEN
         RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
@@ -211,8 +212,15 @@ BEGIN
     IF TG_OP <> 'DELETE' AND coalesce(new.debit, 0) <> 0 AND coalesce(new.credit, 0) <> 0 THEN
         RAISE EXCEPTION '一条分录只能有借方或贷方金额' USING ERRCODE = 'P0001';
     END IF;
-    IF TG_OP <> 'DELETE' AND NOT EXISTS (SELECT 1 FROM dbo.iteminfo WHERE itembm = new.itembm AND detailflag = 1) THEN
-        RAISE EXCEPTION '必须是明细科目: %', new.itembm USING ERRCODE = 'P0001';
+    IF TG_OP <> 'DELETE' THEN
+        SELECT i.detailflag INTO detail FROM dbo.iteminfo i WHERE i.itembm = new.itembm;
+        IF coalesce(trim(new.itembm), '') = '' THEN
+            RAISE EXCEPTION '凭证分录必须有科目' USING ERRCODE = 'P0001';
+        ELSIF NOT FOUND THEN
+            RAISE EXCEPTION '科目“%”不存在', new.itembm USING ERRCODE = 'P0001';
+        ELSIF detail IS DISTINCT FROM 1 THEN
+            RAISE EXCEPTION '必须是明细科目: %', new.itembm USING ERRCODE = 'P0001';
+        END IF;
     END IF;
     RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
 END $$;

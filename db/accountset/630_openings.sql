@@ -48,56 +48,92 @@ LANGUAGE sql STABLE AS $$
      WHERE i.prevno = p_itembm
 $$;
 
--- Rolls the sums up from a subject to the first level.
+-- A subject with sub-subjects takes its children's sums. Its row's update sets off the same
+-- for its own parent (kv_initbala_after), so the sums climb to the first level.
 CREATE OR REPLACE FUNCTION kv_initbala_rollup(p_itembm text) RETURNS void LANGUAGE plpgsql AS $$
-DECLARE
-    code text := p_itembm;
 BEGIN
-    WHILE code IS NOT NULL AND code <> '0000' LOOP
-        IF EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = code) THEN
-            UPDATE dbo.cw_initbala p
-               SET balance = s.balance, debit = s.debit, credit = s.credit, plhavedone = s.plhavedone
-              FROM kv_initbala_sums(code, (SELECT dcflag FROM dbo.cw_initbala WHERE itembm = code)) s
-             WHERE p.itembm = code
-               AND (p.balance, p.debit, p.credit, p.plhavedone) IS DISTINCT FROM (s.balance, s.debit, s.credit, s.plhavedone);
-        END IF;
-        SELECT prevno INTO code FROM dbo.iteminfo WHERE itembm = code;
-    END LOOP;
+    IF EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = p_itembm) THEN
+        UPDATE dbo.cw_initbala p
+           SET balance = s.balance, debit = s.debit, credit = s.credit, plhavedone = s.plhavedone
+          FROM dbo.kv_initbala_sums(p_itembm, (SELECT dcflag FROM dbo.cw_initbala WHERE itembm = p_itembm)) s
+         WHERE p.itembm = p_itembm
+           AND (p.balance, p.debit, p.credit, p.plhavedone) IS DISTINCT FROM (s.balance, s.debit, s.credit, s.plhavedone);
+    END IF;
 END $$;
 
--- Entries are refused once the books have started; a change on a detail subject rolls up.
-CREATE OR REPLACE FUNCTION kv_initbala_after() RETURNS trigger LANGUAGE plpgsql AS $$
+-- The openings change only before the books start: once started, no row with an amount comes
+-- or goes and no amount or side changes, whoever writes and by whatever path (a subject's new
+-- code still reaches its row). The same holds for the department and project detail.
+CREATE OR REPLACE FUNCTION kv_initbala_started_guard() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    o jsonb := CASE WHEN TG_OP = 'INSERT' THEN '{}' ELSE to_jsonb(old) END;
+    n jsonb := CASE WHEN TG_OP = 'DELETE' THEN '{}' ELSE to_jsonb(new) END;
+    c text;
 BEGIN
-    IF pg_trigger_depth() > 1 THEN
-        RETURN NULL;
+    IF coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1 THEN
+        FOREACH c IN ARRAY ARRAY['balance', 'debit', 'credit', 'plhavedone', 'dcflag'] LOOP
+            IF (o ? c OR n ? c)
+               AND coalesce((o ->> c)::numeric, CASE c WHEN 'dcflag' THEN (n ->> c)::numeric ELSE 0 END)
+                   IS DISTINCT FROM coalesce((n ->> c)::numeric, CASE c WHEN 'dcflag' THEN (o ->> c)::numeric ELSE 0 END) THEN
+                RAISE EXCEPTION '财务帐套已经启用，期初数据不能修改' USING ERRCODE = 'P0001';
+            END IF;
+        END LOOP;
     END IF;
-    IF TG_OP = 'UPDATE' AND coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1
-       AND (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (old.balance, old.debit, old.credit, old.plhavedone) THEN
-        RAISE EXCEPTION '财务帐套已经启用，期初数据不能修改' USING ERRCODE = 'P0001';
-    END IF;
-    PERFORM kv_initbala_rollup((SELECT prevno FROM dbo.iteminfo WHERE itembm = CASE WHEN TG_OP = 'DELETE' THEN old.itembm ELSE new.itembm END));
+    RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
+END $$;
+CREATE TRIGGER kv_initbala_started_guard BEFORE INSERT OR UPDATE OR DELETE ON cw_initbala
+    FOR EACH ROW EXECUTE FUNCTION kv_initbala_started_guard();
+CREATE TRIGGER kv_initbala_started_guard BEFORE INSERT OR UPDATE OR DELETE ON bmqc
+    FOR EACH ROW EXECUTE FUNCTION kv_initbala_started_guard();
+CREATE TRIGGER kv_initbala_started_guard BEFORE INSERT OR UPDATE OR DELETE ON xmqc
+    FOR EACH ROW EXECUTE FUNCTION kv_initbala_started_guard();
+
+-- A change of a subject's openings rolls up to its parent (and from there on up). The roll-up
+-- is the server's own write, set off by a write the rights and the guards above let through,
+-- so it runs with the owner's rights: it needs no right of its own.
+CREATE OR REPLACE FUNCTION kv_initbala_after() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
+DECLARE
+    p text;
+BEGIN
+    FOR p IN SELECT DISTINCT i.prevno FROM dbo.iteminfo i
+              WHERE i.itembm IN (CASE WHEN TG_OP <> 'INSERT' THEN old.itembm END, CASE WHEN TG_OP <> 'DELETE' THEN new.itembm END)
+                AND i.prevno <> '0000' ORDER BY 1 LOOP
+        PERFORM dbo.kv_initbala_rollup(p);
+    END LOOP;
     RETURN NULL;
 END $$;
 CREATE TRIGGER kv_initbala_after AFTER INSERT OR UPDATE OR DELETE ON cw_initbala
     FOR EACH ROW EXECUTE FUNCTION kv_initbala_after();
 
 -- Before an entry: a subject with sub-subjects takes no amounts of its own, only its children's
--- sums (which the roll-up writes); a session setting cannot switch this off.
+-- sums (which the roll-up writes; a new row of such a subject starts with them); a session
+-- setting cannot switch this off.
 CREATE OR REPLACE FUNCTION kv_initbala_before() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    s record;
 BEGIN
-    IF EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = new.itembm)
-       AND (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (old.balance, old.debit, old.credit, old.plhavedone)
-       AND (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM
-           (SELECT (s.balance, s.debit, s.credit, s.plhavedone) FROM kv_initbala_sums(new.itembm, new.dcflag) s) THEN
+    IF NOT EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = new.itembm) THEN
+        RETURN new;
+    END IF;
+    SELECT * INTO s FROM dbo.kv_initbala_sums(new.itembm, new.dcflag);
+    IF TG_OP = 'INSERT' AND (new.balance, new.debit, new.credit, new.plhavedone) = (0, 0, 0, 0) THEN
+        new.balance := s.balance;
+        new.debit := s.debit;
+        new.credit := s.credit;
+        new.plhavedone := s.plhavedone;
+    ELSIF (TG_OP = 'INSERT'
+           OR (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (old.balance, old.debit, old.credit, old.plhavedone))
+          AND (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (s.balance, s.debit, s.credit, s.plhavedone) THEN
         RAISE EXCEPTION '非明细科目的期初数据由下级科目汇总，不能直接录入' USING ERRCODE = 'P0001';
     END IF;
     RETURN new;
 END $$;
-CREATE TRIGGER kv_initbala_before BEFORE UPDATE ON cw_initbala
+CREATE TRIGGER kv_initbala_before BEFORE INSERT OR UPDATE ON cw_initbala
     FOR EACH ROW EXECUTE FUNCTION kv_initbala_before();
 
--- Prepares one row per subject (direction from the subject) and rolls every parent up.
-CREATE OR REPLACE FUNCTION initialcw_initbala() RETURNS void LANGUAGE plpgsql AS $$
+-- Prepares one row per subject (direction from the subject) and rolls every parent up; nothing
+-- once the books have started. Starting the books runs it too.
+CREATE OR REPLACE FUNCTION kv_initbala_prepare() RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     code text;
 BEGIN
@@ -107,9 +143,16 @@ BEGIN
     INSERT INTO dbo.cw_initbala (itembm, dcflag)
     SELECT itembm, jhd FROM dbo.iteminfo i WHERE NOT EXISTS (SELECT 1 FROM dbo.cw_initbala b WHERE b.itembm = i.itembm);
     UPDATE dbo.cw_initbala b SET dcflag = i.jhd FROM dbo.iteminfo i WHERE i.itembm = b.itembm AND b.dcflag <> i.jhd;
-    FOR code IN SELECT itembm FROM dbo.iteminfo WHERE detailflag = 0 ORDER BY kmjc DESC LOOP
-        PERFORM kv_initbala_rollup(code);
+    FOR code IN SELECT itembm FROM dbo.iteminfo WHERE detailflag = 0 ORDER BY kmjc DESC, itembm LOOP
+        PERFORM dbo.kv_initbala_rollup(code);
     END LOOP;
+END $$;
+
+-- The openings window (账务初始数据) prepares its rows when it opens: its right.
+CREATE OR REPLACE FUNCTION initialcw_initbala() RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM dbo.kv_require_right('edit', 'cw_initbala');
+    PERFORM dbo.kv_initbala_prepare();
 END $$;
 
 -- The trial balance of the openings: one row per subject, each side's amounts apart.

@@ -1,18 +1,25 @@
--- Starting the books: the finance period begins with the chosen month, once, and only when the
--- openings balance.
+-- Starting the books (启用财务帐套, its right): the finance period begins with the chosen month,
+-- once, and only when the openings balance. A withdrawn right is the answer, as any other reason.
 CREATE OR REPLACE FUNCTION cw_data_start(p_start_yyyymm text, p_start_yyyymmdd timestamp DEFAULT NULL)
 RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
-    p char(6) := trim(p_start_yyyymm);
+    p   char(6) := trim(p_start_yyyymm);
+    why text := dbo.kv_right_refusal('start', 'books');
 BEGIN
-    PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
     issuccess := 0;
+    IF why IS NOT NULL THEN
+        PERFORM dbo.kv_require_login();
+        returnstring := why;
+        RETURN NEXT;
+        RETURN;
+    END IF;
+    PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
     IF p !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
         returnstring := '启用期间不正确';
     ELSIF coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1 THEN
         returnstring := '财务帐套已经启用';
     ELSE
-        PERFORM initialcw_initbala();
+        PERFORM dbo.kv_initbala_prepare();
         IF (SELECT pinghengflag FROM get_cw_initbala_pingheng()) <> 1 THEN
             returnstring := '试算平衡尚未通过！';
         ELSE

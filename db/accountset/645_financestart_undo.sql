@@ -1,15 +1,24 @@
--- Undoing the start of the books: refused once a voucher is booked to the ledger or a period
+-- Undoing the start of the books: the administrator's, with the right of 反启用财务帐套 (a
+-- withdrawn right is the answer). Refused once a voucher is booked to the ledger or a period
 -- has been closed since the start; otherwise the books are "not started" again (the ledger
 -- empties with it) and the openings can be changed once more.
 CREATE OR REPLACE FUNCTION cw_data_start_del()
 RETURNS TABLE (returnstring varchar, issuccess integer) LANGUAGE plpgsql AS $$
+DECLARE
+    why text;
 BEGIN
     IF NOT kv_admin_session() THEN
         RAISE EXCEPTION '只有系统管理员才能反启用财务帐套' USING ERRCODE = '42501';
     END IF;
+    issuccess := 0;
+    why := dbo.kv_right_refusal('unstart', 'books');
+    IF why IS NOT NULL THEN
+        returnstring := why;
+        RETURN NEXT;
+        RETURN;
+    END IF;
     PERFORM kv_books_lock(false);
     PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
-    issuccess := 0;
     IF coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) <> 1 THEN
         returnstring := '财务帐套未启用';
     ELSIF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE flagpost = 1)

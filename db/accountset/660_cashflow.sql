@@ -31,8 +31,10 @@ CREATE TABLE cw_cashitemtmp (
     PRIMARY KEY (pid, billid, cw_cashid)
 );
 
--- An item is a detail item while no other item's code starts with its code.
-CREATE OR REPLACE FUNCTION kv_cash_detailflags() RETURNS trigger LANGUAGE plpgsql AS $$
+-- An item is a detail item while no other item's code starts with its code. Kept by the server
+-- after a write the rights let through, so with the owner's rights (an item added needs no
+-- edit right for its parent's mark).
+CREATE OR REPLACE FUNCTION kv_cash_detailflags() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
 BEGIN
     UPDATE dbo.cw_cash c SET detailflag = x.f
       FROM (SELECT a.cw_cashid, CASE WHEN EXISTS (SELECT 1 FROM dbo.cw_cash b WHERE b.cw_cashid LIKE a.cw_cashid || '_%')
@@ -44,9 +46,10 @@ CREATE TRIGGER kv_cash_detailflags AFTER INSERT OR DELETE OR UPDATE OF cw_cashid
     FOR EACH STATEMENT EXECUTE FUNCTION kv_cash_detailflags();
 
 -- A voucher needs an allocation (cashmustflag 1) while one of its lines uses a cash-flow
--- subject (iteminfo.xjll 1); set when the transaction that wrote it commits.
+-- subject (iteminfo.xjll 1); set when the transaction that wrote it commits, by the server with
+-- the owner's rights (a voucher's lines need no edit right of its head for the mark).
 ALTER TABLE cw_pingzhengm ADD COLUMN cashmustflag integer NOT NULL DEFAULT 0;
-CREATE OR REPLACE FUNCTION kv_voucher_cashmust() RETURNS trigger LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION kv_voucher_cashmust() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
 DECLARE
     id text := CASE WHEN TG_OP = 'DELETE' THEN old.billid ELSE new.billid END;
     f  integer;
@@ -67,9 +70,11 @@ CREATE CONSTRAINT TRIGGER kv_voucher_cashmust AFTER INSERT ON cw_pingzhengm
 
 -- Fills the session's scratch rows for a voucher (or '11111111', the opening data): its saved
 -- amounts, and a zero row for every other detail item; allocations to items that stopped being
--- detail items go first. Scratch rows of ended sessions are cleared on the way.
+-- detail items go first. Scratch rows of ended sessions are cleared on the way. The right of
+-- 现金流量初始数据 for the opening data, of 现金流量金额分配 for a voucher.
 CREATE OR REPLACE FUNCTION cw_cashflow_prepare(p_billid text) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
+    PERFORM dbo.kv_require_right(CASE WHEN p_billid = '11111111' THEN 'opening' ELSE 'allocate' END, 'cashflow');
     DELETE FROM dbo.cw_cashitemtmp t WHERE t.pid = pg_backend_pid()
         OR NOT EXISTS (SELECT 1 FROM pg_stat_activity a WHERE a.pid = t.pid);
     DELETE FROM dbo.cw_cashitem WHERE billid = p_billid
@@ -98,6 +103,12 @@ DECLARE
     got  numeric;
 BEGIN
     flagreturn := 0;
+    returnstring := dbo.kv_right_refusal('allocate', 'cashflow');
+    IF returnstring IS NOT NULL THEN
+        PERFORM dbo.kv_require_login();
+        RETURN NEXT;
+        RETURN;
+    END IF;
     PERFORM 1 FROM dbo.cw_pingzhengm WHERE billid = p_billid FOR UPDATE;
     IF NOT FOUND THEN
         returnstring := '凭证不存在，不能分配现金流量';
@@ -134,6 +145,7 @@ END $$;
 -- 现金流量初始数据: the session's opening scratch rows with an amount become the opening data.
 CREATE OR REPLACE FUNCTION cw_cashflow_opening_save() RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
+    PERFORM dbo.kv_require_right('opening', 'cashflow');
     IF EXISTS (SELECT 1 FROM dbo.cw_cashitemtmp WHERE pid = pg_backend_pid() AND billid = '11111111'
                   AND (debit < 0 OR credit < 0)) THEN
         RAISE EXCEPTION '流入、流出金额不能为负数' USING ERRCODE = 'P0001';

@@ -2,11 +2,13 @@
 -- (060_rights_map.sql) names meets one generated set of triggers (kv_right_triggers below),
 -- which ask kv_right_refusal as the owner functions' entry check does.
 
--- A write the session made itself, not one of the server's functions (they run as the owner
--- and checked their action at their entry) nor of a trigger of the owner's set off by a
--- write already checked.
+-- A write the session made itself, not one of the server's: those run with the owner's rights,
+-- either in a server function (which checked its action at its entry) or in one of the owner's
+-- triggers that carry a checked write on (SECURITY DEFINER, 630_openings.sql, 660_cashflow.sql).
+-- Nothing else counts: how deep in triggers the write is, whose trigger or function set it
+-- off (a session may hang its own trigger on a temporary table of its own) or when it fires.
 CREATE OR REPLACE FUNCTION kv_right_own_write() RETURNS boolean LANGUAGE sql STABLE AS $$
-    SELECT current_user = session_user AND pg_catalog.pg_trigger_depth() <= 1
+    SELECT NOT dbo.kv_runs_as_owner()
 $$;
 
 -- True when this transaction (or one of its subtransactions) wrote the row version whose
