@@ -137,6 +137,10 @@ BEGIN
         EXECUTE format('REVOKE ALL ON SEQUENCE dbo.%I FROM PUBLIC, kv_workstation', t);
     END LOOP;
 END $$;
+-- The workstation keeps TEMPORARY on the database (granted to PUBLIC): the import stages the
+-- sheet in its temporary table temtable1. Nothing relies on taking it away: what a session
+-- makes (temporary tables, pg_temp functions, triggers on them) runs with the workstation's
+-- rights, and its writes meet every guard and right (985_rights.sql).
 -- A workstation checks a password only through the login, which counts the failures.
 REVOKE EXECUTE ON FUNCTION check_user_password(text, text) FROM PUBLIC, kv_workstation;
 
