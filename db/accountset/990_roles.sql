@@ -104,6 +104,17 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA dbo TO kv_workstati
 REVOKE USAGE, UPDATE ON ALL SEQUENCES IN SCHEMA dbo FROM kv_workstation;
 GRANT SELECT ON ALL SEQUENCES IN SCHEMA dbo TO kv_workstation;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbo TO kv_workstation;
+-- Trigger functions fire on the account set's tables whoever writes, without this grant; taken
+-- away, no session hangs one (some run with the owner's rights) on a table of its own.
+DO $$
+DECLARE
+    f regprocedure;
+BEGIN
+    FOR f IN SELECT p.oid FROM pg_catalog.pg_proc p
+              WHERE p.pronamespace = 'dbo'::regnamespace AND p.prorettype IN ('trigger'::regtype, 'event_trigger'::regtype) LOOP
+        EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC, kv_workstation', f);
+    END LOOP;
+END $$;
 -- What the owner creates later (an upgrade, a schema of its own) follows the same rule.
 ALTER DEFAULT PRIVILEGES FOR ROLE kv_owner GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO kv_workstation;
 ALTER DEFAULT PRIVILEGES FOR ROLE kv_owner GRANT SELECT ON SEQUENCES TO kv_workstation;

@@ -219,6 +219,21 @@ private slots:
         QCOMPARE(snapshot(), before);
     }
 
+    // No trigger function of the server, some of which run with the owner's rights, can be
+    // hung on a table the session made.
+    void theServersTriggersStayOnItsTables()
+    {
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(p.proname, ',') FROM pg_proc p WHERE p.pronamespace = 'dbo'::regnamespace "
+                                           "AND p.prorettype = 'trigger'::regtype AND has_function_privilege('kv_workstation', p.oid, 'EXECUTE')"))
+                     .toString(),
+                 QString());
+        const Outcome o = runAll(clerk(), {QStringLiteral("CREATE TEMP TABLE cw_initbala (itembm text)"),
+                                          QStringLiteral("CREATE TRIGGER t AFTER INSERT ON pg_temp.cw_initbala FOR EACH ROW "
+                                                         "EXECUTE FUNCTION dbo.kv_initbala_after()")},
+                                 false);
+        QVERIFY2(o.failed && o.text.contains(QLatin1String("permission denied")), qPrintable(o.text));
+    }
+
     // The server carries a checked write on by itself: a new cash-flow item makes its parent a
     // summary item, a voucher's cash line marks the voucher for allocation, neither with an
     // edit right the clerk was not given.
