@@ -11,15 +11,29 @@ CREATE OR REPLACE FUNCTION kv_right_own_write() RETURNS boolean LANGUAGE sql STA
     SELECT NOT dbo.kv_runs_as_owner()
 $$;
 
--- True when this transaction (or one of its subtransactions) wrote the row version whose
--- xmin is given: a row another transaction is still writing is not visible here, so a
--- visible row of a transaction in progress is this one's.
-CREATE OR REPLACE FUNCTION kv_written_here(x xid) RETURNS boolean LANGUAGE sql STABLE AS $$
-    SELECT CASE WHEN full8 < 3 THEN false
-                ELSE coalesce(pg_catalog.pg_xact_status(full8::text::xid8) = 'in progress', false) END
-      FROM (SELECT c - ((c - x::text::bigint) % 4294967296 + 4294967296) % 4294967296 AS full8
-              FROM (SELECT pg_catalog.pg_current_xact_id()::text::bigint AS c) v) w
-$$;
+-- The bill heads this transaction inserted, for the lines' check below. Inserted, not merely
+-- written: a stored bill that a posting and its undoing rewrote within the transaction is no
+-- new bill. Rows of the backend and its top-level transaction (a row of another session, or of
+-- this session's earlier transaction, counts for nothing), written only by the owner's trigger
+-- on the head tables: workstations read them but can neither add nor change one (protected).
+CREATE UNLOGGED TABLE kv_newhead (
+    pid    integer NOT NULL,
+    xid    xid8 NOT NULL,
+    tbl    text NOT NULL,
+    billid text NOT NULL,
+    PRIMARY KEY (pid, tbl, billid)
+);
+
+CREATE OR REPLACE FUNCTION kv_right_newheads() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
+DECLARE
+    x xid8 := pg_catalog.pg_current_xact_id();
+BEGIN
+    DELETE FROM dbo.kv_newhead WHERE pid = pg_catalog.pg_backend_pid() AND xid <> x;
+    INSERT INTO dbo.kv_newhead (pid, xid, tbl, billid)
+    SELECT pg_catalog.pg_backend_pid(), x, TG_TABLE_NAME, r.billid FROM kv_rows r
+    ON CONFLICT (pid, tbl, billid) DO UPDATE SET xid = excluded.xid;
+    RETURN NULL;
+END $$;
 
 -- A workstation's INSERT, UPDATE or DELETE of a mapped table: new, edit or delete. With an
 -- argument (a column group), an update of those columns: edit by the rows of that group.
@@ -43,8 +57,9 @@ BEGIN
 END $$;
 
 -- The lines (and fee lines) of a bill go with its head (the argument): changing them is an
--- edit of the bill, or a new bill's when every head they belong to was written by this
--- transaction; removing them, an edit or the delete of the bill they go before.
+-- edit of the bill, or a new bill's when every head they belong to that exists was inserted
+-- by this transaction (kv_newhead); removing them, an edit or the delete of the bill they go
+-- before.
 CREATE OR REPLACE FUNCTION kv_right_lines() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     head  text := TG_ARGV[0];
@@ -65,8 +80,11 @@ BEGIN
     ELSIF dbo.kv_right_refusal('new', head) IS NULL THEN
         -- a head not yet written counts as new: the join is checked at commit
         EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I m WHERE m.billid IN (SELECT billid FROM kv_rows%s)
-                                          AND NOT dbo.kv_written_here(m.xmin))',
-                       head, CASE TG_OP WHEN 'UPDATE' THEN ' UNION SELECT billid FROM kv_old' ELSE '' END)
+                                          AND NOT EXISTS (SELECT 1 FROM dbo.kv_newhead n
+                                                           WHERE n.pid = pg_catalog.pg_backend_pid() AND n.tbl = %L
+                                                             AND n.billid = m.billid
+                                                             AND n.xid = pg_catalog.pg_current_xact_id()))',
+                       head, CASE TG_OP WHEN 'UPDATE' THEN ' UNION SELECT billid FROM kv_old' ELSE '' END, head)
            INTO other;
         IF NOT other THEN
             RETURN NULL;
@@ -113,7 +131,8 @@ $$;
 
 -- (Re)makes the triggers of every table the map names: one statement trigger for new, edit
 -- and delete, one per column group of its rows, one row trigger per mark (the statement
--- trigger then leaves the mark's columns to it) and, on its lines tables, the line triggers.
+-- trigger then leaves the mark's columns to it) and, on its lines tables, the line triggers
+-- (with the record of the heads inserted).
 -- Run again after an upgrade changes a mapped table or the map.
 CREATE OR REPLACE FUNCTION kv_right_triggers() RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
@@ -161,6 +180,10 @@ BEGIN
                             WHEN (new.%I = 1) EXECUTE FUNCTION dbo.kv_right_flag(%L, %L, %L)',
                            'kv_right_new_' || f.flag, t, f.flag, f.flag, f.on_action, f.off_action);
         END LOOP;
+        IF EXISTS (SELECT 1 FROM dbo.kv_right_lines_of(t)) THEN
+            EXECUTE format('CREATE TRIGGER kv_right_newheads AFTER INSERT ON dbo.%I REFERENCING NEW TABLE AS kv_rows
+                            FOR EACH STATEMENT EXECUTE FUNCTION dbo.kv_right_newheads()', t);
+        END IF;
         FOR l IN SELECT * FROM dbo.kv_right_lines_of(t) LOOP
             EXECUTE format('CREATE TRIGGER kv_right_ins AFTER INSERT ON dbo.%I REFERENCING NEW TABLE AS kv_rows
                             FOR EACH STATEMENT EXECUTE FUNCTION dbo.kv_right_lines(%L)', l, t);

@@ -234,6 +234,28 @@ private slots:
         QVERIFY2(o.failed && o.text.contains(QLatin1String("permission denied")), qPrintable(o.text));
     }
 
+    // A bill's lines are a new bill's only when its head was inserted by the transaction, not
+    // when the server rewrote a stored head in it: a clerk who may add and post bills but not
+    // edit them cannot reach a stored bill's lines by posting and un-posting it first.
+    void aStoredBillRewrittenByTheServerIsNoNewBill()
+    {
+        withdraw({QStringLiteral("FormQGDBILL.ToolButtonEDIT")});
+        const QString addLine = QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
+                                               "VALUES ('%1', '%1-9', '0100000001', '00000001', 5)");
+        const Outcome rewritten = runAll(clerk(), {QStringLiteral("SELECT * FROM store_tally('R0', 'STOREQGDM')"),
+                                                   QStringLiteral("SELECT * FROM store_tally_del('R0', 'STOREQGDM')"),
+                                                   addLine.arg(QStringLiteral("R0"))},
+                                         false);
+        const Outcome fresh = runAll(clerk(), {QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate, clientid) "
+                                                              "VALUES ('R9', 'R9', '202612', '2026-12-20', '00000001')"),
+                                               addLine.arg(QStringLiteral("R9"))},
+                                     false);
+        setAllRights(true);
+        QVERIFY2(rewritten.refused(), qPrintable(rewritten.text));
+        QVERIFY2(!fresh.failed, qPrintable(fresh.text));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdd WHERE billid = 'R0'")).toInt(), 1);
+    }
+
     // The server carries a checked write on by itself: a new cash-flow item makes its parent a
     // summary item, a voucher's cash line marks the voucher for allocation, neither with an
     // edit right the clerk was not given.
