@@ -128,6 +128,19 @@ BEGIN
             RAISE EXCEPTION '%', CASE TG_OP WHEN 'DELETE' THEN '科目已使用不能删除。' ELSE '科目已使用，编码不能修改' END
                   USING ERRCODE = 'P0001';
         END IF;
+        -- the department and project detail stays with its subject, its amounts where they roll up
+        IF to_regclass('dbo.bmqc') IS NOT NULL
+           AND EXISTS (SELECT 1 FROM dbo.bmqc WHERE itembm = old.itembm
+                          AND (TG_OP = 'DELETE' OR balance <> 0 OR debit <> 0 OR credit <> 0)) THEN
+            RAISE EXCEPTION '%', CASE TG_OP WHEN 'DELETE' THEN '部门核算中已使用不能删除。' ELSE '部门核算中已使用，编码不能修改' END
+                  USING ERRCODE = 'P0001';
+        END IF;
+        IF to_regclass('dbo.xmqc') IS NOT NULL
+           AND EXISTS (SELECT 1 FROM dbo.xmqc WHERE itembm = old.itembm
+                          AND (TG_OP = 'DELETE' OR balance <> 0 OR debit <> 0 OR credit <> 0)) THEN
+            RAISE EXCEPTION '%', CASE TG_OP WHEN 'DELETE' THEN '项目核算中已使用不能删除。' ELSE '项目核算中已使用，编码不能修改' END
+                  USING ERRCODE = 'P0001';
+        END IF;
     END IF;
     IF TG_OP = 'DELETE' THEN
         RETURN old;

@@ -179,6 +179,9 @@ private slots:
             QStringLiteral("1123:2:-1,112301:2:1"));
         row("an unused subject's direction", {QStringLiteral("UPDATE iteminfo SET jhd = -1 WHERE itembm = '101201'")},
             "SELECT jhd FROM iteminfo WHERE itembm = '101201'", QStringLiteral("-1"));
+        row("a subject with department detail deleted",
+            {QStringLiteral("INSERT INTO bmqc (itembm, bumenid) VALUES ('100202', '01')"), QStringLiteral("DELETE FROM iteminfo WHERE itembm = '100202'")},
+            "", QStringLiteral("部门核算中已使用不能删除。"));
         row("an unused subject moved to another parent", {QStringLiteral("UPDATE iteminfo SET itembm = '112302' WHERE itembm = '101201'")},
             "SELECT kmjc || ':' || prevno || ':' || zl FROM iteminfo WHERE itembm = '112302'", QStringLiteral("2:1123:1"));
         row("an unused subject moved to another level", {QStringLiteral("UPDATE iteminfo SET itembm = '10020201' WHERE itembm = '101201'")},
