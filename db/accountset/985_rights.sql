@@ -21,17 +21,18 @@ CREATE UNLOGGED TABLE kv_newhead (
     xid    xid8 NOT NULL,
     tbl    text NOT NULL,
     billid text NOT NULL,
-    PRIMARY KEY (pid, tbl, billid)
+    PRIMARY KEY (pid, xid, tbl, billid)
 );
 
 CREATE OR REPLACE FUNCTION kv_right_newheads() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
 DECLARE
     x xid8 := pg_catalog.pg_current_xact_id();
 BEGIN
-    DELETE FROM dbo.kv_newhead WHERE pid = pg_catalog.pg_backend_pid() AND xid <> x;
+    -- the backend's rows of earlier transactions go (an older transaction has a smaller id)
+    DELETE FROM dbo.kv_newhead WHERE pid = pg_catalog.pg_backend_pid() AND xid < x;
     INSERT INTO dbo.kv_newhead (pid, xid, tbl, billid)
     SELECT pg_catalog.pg_backend_pid(), x, TG_TABLE_NAME, r.billid FROM kv_rows r
-    ON CONFLICT (pid, tbl, billid) DO UPDATE SET xid = excluded.xid;
+    ON CONFLICT DO NOTHING;
     RETURN NULL;
 END $$;
 
