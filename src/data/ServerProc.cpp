@@ -161,6 +161,8 @@ ProcResult callProc(const QString& name, const QVariantList& args, const QSqlDat
     return r;
 }
 
+// Nothing is sent when the session's settings would log the values (of a failing call, with a
+// logged statement, in a printed plan): the call then fails with a message naming them.
 ProcResult callProcPrivately(const QString& name, const QStringList& args, const QSqlDatabase& db)
 {
     ProcResult r;

@@ -33,8 +33,6 @@ bool isSqlIdentifier(const QString& name);
 
 // Like callProc, for calls that carry a secret (a password): the values travel apart from the
 // statement text through libpq's parameter protocol on the connection's own handle, so no
-// server log can record them with the statement. Nothing is sent when the session's settings
-// would log the values (of a failing call, with a logged statement, in a printed plan): the
-// call then fails with a message naming those settings. Text arguments only.
+// server log can record them with the statement. Text arguments only.
 ProcResult callProcPrivately(const QString& name, const QStringList& args,
                              const QSqlDatabase& db = QSqlDatabase::database());
