@@ -7,6 +7,7 @@
 // and the settings change directly only where the options window writes them.
 #include "ServerFixture.h"
 #include "finance/ServerTx.h"
+#include "data/PgRowReader.h"
 #include "foundation/ConnectionLink.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QSqlError>
 #include <QUuid>
 #include <atomic>
+#include <libpq-fe.h>
 
 using namespace kvtest;
 
@@ -59,6 +61,22 @@ class TestSignIn : public QObject
         if (refusal)
             *refusal = r.ok ? r.text(QStringLiteral("refusal")) : r.error;
         return r.ok && r.value(QStringLiteral("ok")).toBool();
+    }
+    // Everything the server sends back for a failing statement (message, detail, context
+    // lines), its values bound; empty when it succeeds.
+    static QString errorSent(const QSqlDatabase& c, const QString& sql, const QStringList& args)
+    {
+        std::vector<QByteArray> values;
+        std::vector<const char*> pointers;
+        for (const QString& a : args)
+            values.push_back(a.toUtf8());
+        for (const QByteArray& v : values)
+            pointers.push_back(v.constData());
+        PGresult* r = PQexecParams(pgConnection(c), sql.toUtf8().constData(), int(pointers.size()), nullptr, pointers.data(),
+                                   nullptr, nullptr, 0);
+        const QString text = PQresultStatus(r) == PGRES_TUPLES_OK ? QString() : QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        return text;
     }
     // A statement's one row as "ok|refusal", or the error.
     static QString answer(const QSqlDatabase& c, const QString& sql, const QStringList& args = {})
@@ -113,7 +131,7 @@ class TestSignIn : public QObject
     // answers what each returned.
     QStringList together(int n, const std::function<QString(const QSqlDatabase&)>& fn) const
     {
-        std::vector<QString> results(size_t(n));
+        std::vector<QString> results(static_cast<size_t>(n));
         std::atomic<int> ready{0};
         std::vector<std::thread> threads;
         const QString database = db->name();
@@ -417,6 +435,10 @@ private slots:
             wrong << secret("Wr0ng-");
         resetOperator();
         db->exec(QStringLiteral("SELECT * FROM set_user_password('0003', ?)"), {right});
+        const auto restore = qScopeGuard([this] {
+            db->exec(QStringLiteral("SELECT * FROM set_user_password('0003', 'right3')"));
+            resetOperator();
+        });
 
         // the shared login asks for the values of failing calls, in this database
         QSqlDatabase ws = session(QStringLiteral("settings"), {});
@@ -431,19 +453,19 @@ private slots:
             QSqlDatabase plain = TestDatabase::addConnection(QStringLiteral("plain"), db->name());
             QVERIFY(plain.open());
             TestDatabase::signInOn(plain, QStringLiteral("0001"));
-            QCOMPARE(rowsOf(plain, QStringLiteral("SHOW log_parameter_max_length_on_error")), QStringList{QStringLiteral("-1")});
-            QSqlQuery q(plain);
-            q.prepare(QStringLiteral("SELECT 1 / 0 FROM (SELECT ?::text) t"));
-            q.addBindValue(canary);
-            QVERIFY(!q.exec());
-            QVERIFY2(q.lastError().text().contains(canary), qPrintable(q.lastError().text()));
+            QCOMPARE(rowsOf(plain, QStringLiteral("SELECT current_setting('log_parameter_max_length_on_error')")), QStringList{QStringLiteral("-1")});
+            const QString failed = errorSent(plain, QStringLiteral("SELECT 1 / 0 FROM (SELECT $1::text) t"), {canary});
+            QVERIFY2(failed.contains(canary), qPrintable(failed));
             // the program sends no password there
             QString refusal;
             QVERIFY(!login(plain, QStringLiteral("0003"), sent, &refusal));
             QVERIFY2(refusal.contains(QStringLiteral("log_parameter_max_length_on_error")) && refusal.contains(QStringLiteral("密码没有发送")),
                      qPrintable(refusal));
-            // and the server, sent one all the same, answers without an error
+            // and the server, sent them all the same (five wrong, then one in what would be the
+            // pause), answers without an error
             const QString logged = QStringLiteral("false|数据库会话的日志设置会把密码写入服务器日志，密码没有使用；请系统管理员检查工作站登录的会话设置");
+            for (const QString& w : wrong)
+                QCOMPARE(answer(plain, QStringLiteral("SELECT * FROM login_user(?, ?)"), {QStringLiteral("0003"), w}), logged);
             QCOMPARE(answer(plain, QStringLiteral("SELECT * FROM login_user(?, ?)"), {QStringLiteral("0003"), sent}), logged);
             QCOMPARE(answer(plain, QStringLiteral("SELECT * FROM set_user_password(?, ?)"), {QStringLiteral("0003"), sent}), logged);
             QCOMPARE(failures(QStringLiteral("0003")), 0);
@@ -455,30 +477,26 @@ private slots:
         const ConnectionLink link{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), db->name()};
         QVERIFY(link.open(QStringLiteral("linked"), 10, 0));
         QSqlDatabase linked = QSqlDatabase::database(QStringLiteral("linked"));
-        QCOMPARE(rowsOf(linked, QStringLiteral("SHOW log_parameter_max_length_on_error")), QStringList{QStringLiteral("0")});
+        QCOMPARE(rowsOf(linked, QStringLiteral("SELECT current_setting('log_parameter_max_length_on_error')")), QStringList{QStringLiteral("0")});
         QString refusal;
         QVERIFY2(login(linked, QStringLiteral("0003"), right, &refusal), qPrintable(refusal));
         // a change that fails after the passwords were bound: the password row is held elsewhere
         {
-            QSqlDatabase holder = TestDatabase::addConnection(QStringLiteral("holder"), db->name(), TestDatabase::ownerUser());
+            QSqlDatabase holder = TestDatabase::addConnection(QStringLiteral("rowholder"), db->name(), TestDatabase::ownerUser());
             QVERIFY(holder.open());
             QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN")));
             QVERIFY(QSqlQuery(holder).exec(QStringLiteral("SELECT 1 FROM dbo.userpasswords WHERE userid = '0003' FOR UPDATE")));
             QVERIFY(QSqlQuery(linked).exec(QStringLiteral("SET lock_timeout = '200ms'")));
-            QSqlQuery q(linked);
-            q.prepare(QStringLiteral("SELECT * FROM change_user_password(?, ?, ?)"));
-            q.addBindValue(QStringLiteral("0003"));
-            q.addBindValue(right);
-            q.addBindValue(changed);
-            QVERIFY(!q.exec());
-            QVERIFY2(q.lastError().text().contains(QStringLiteral("change_user_password")), qPrintable(q.lastError().text()));
+            const QString failed = errorSent(linked, QStringLiteral("SELECT * FROM change_user_password($1, $2, $3)"),
+                                             {QStringLiteral("0003"), right, changed});
+            QVERIFY2(failed.contains(QStringLiteral("change_user_password")), qPrintable(failed));
             for (const QString& s : {right, changed})
-                QVERIFY2(!q.lastError().text().contains(s), qPrintable(q.lastError().text()));
+                QVERIFY2(!failed.contains(s), qPrintable(failed));
             QVERIFY(QSqlQuery(linked).exec(QStringLiteral("RESET lock_timeout")));
             QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
             holder.close();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QSqlDatabase::removeDatabase(QStringLiteral("rowholder"));
         // five wrong passwords, then the pause is an answer too
         for (const QString& w : wrong)
             QVERIFY(!login(linked, QStringLiteral("0003"), w, &refusal) && refusal.isEmpty());
@@ -491,6 +509,7 @@ private slots:
             QVERIFY2(refusal.contains(setting.section(QLatin1Char(' '), 0, 0)), qPrintable(refusal));
             QVERIFY(QSqlQuery(linked).exec(QStringLiteral("RESET ALL")));
         }
+        linked = QSqlDatabase();
         dropConnection(QStringLiteral("linked"));
 
         QFile log(TestDatabase::socketDir() + QStringLiteral("/server.log"));
@@ -499,8 +518,6 @@ private slots:
         QVERIFY2(text.contains(canary.toUtf8()), "a failing call's values should be in the log");
         for (const QString& s : QStringList{right, changed, sent} + wrong)
             QVERIFY2(!text.contains(s.toUtf8()), qPrintable(s));
-        db->exec(QStringLiteral("SELECT * FROM set_user_password('0003', 'right3')"));
-        resetOperator();
     }
 
     // Arguments no operator has, a change without a login and a password set outside the
