@@ -206,7 +206,8 @@ $$;
 -- Tries of one operator at once each take the next number of the count; past the allowed
 -- failures only the one whose number follows the count it read is checked at once. Counted
 -- tries still being checked look like failures, so a try that finds the count past the limit
--- waits (polling, no lock) until a match clears it or the last try is kv_login_settle() old:
+-- waits (polling, no lock) until a match clears it or the last counted try of the operator is
+-- kv_login_settle() old (ten seconds at most):
 -- concurrent right passwords all go through, and only failures that stay pause the operator.
 -- Unknown operators leave no record.
 DROP FUNCTION IF EXISTS kv_password_try(text, text);
@@ -271,11 +272,13 @@ BEGIN
                 last := now_ms;
             END IF;
             -- Past the limit. Tries counted a moment ago may still be checking, and a match
-            -- among them clears the count: wait for one while they may.
+            -- among them clears the count: wait for one while they may (a further try counted
+            -- meanwhile extends the wait).
             LOOP
                 IF coalesce(pg_catalog.pg_sequence_last_value(kseq), 0) <> matches THEN
                     CONTINUE claim;
                 END IF;
+                last := greatest(last, coalesce(pg_catalog.pg_sequence_last_value(tseq), 0));
                 EXIT WHEN dbo.kv_login_ms() - last >= dbo.kv_login_settle()
                        OR dbo.kv_login_ms() - began >= 5 * dbo.kv_login_settle();
                 PERFORM pg_catalog.pg_sleep(0.01);
