@@ -42,12 +42,14 @@ CREATE TABLE security (
 
 -- Who is logged in on which server session. Only the login function writes it (the
 -- workstation role may not even read it); a row counts only while its backend is the one that
--- logged in (a reused process id does not inherit it).
+-- logged in (a reused process id does not inherit it), and the next login removes it once
+-- that backend has ended.
 CREATE TABLE kv_session (
-    pid           integer PRIMARY KEY,
+    pid           integer NOT NULL,
     backend_start timestamptz NOT NULL,
     userid        varchar(10) NOT NULL,
-    logintime     timestamptz NOT NULL DEFAULT now()
+    logintime     timestamptz NOT NULL DEFAULT now(),
+    PRIMARY KEY (pid, backend_start)
 );
 
 -- The operator logged in on this session, NULL when nobody is. Reads this backend's own
@@ -103,12 +105,16 @@ END $$;
 
 -- Failed password tries per operator: after kv_login_limit() failures in a row every further
 -- try waits a pause that doubles with each failure (accoptions LOGINPAUSE seconds, 30 unless
--- set, at most an hour); a match clears the count. The count and the time of the last try
--- (milliseconds since 2020) live in two sequences of the operator's own, made with the
--- operator: a sequence keeps what it was set to when the caller's transaction rolls back (a
--- session cannot undo its tries), and nextval and setval never wait for another session, so
--- no lock anybody holds keeps a login waiting.
+-- set, at most an hour); a match clears the count. The count, the time of the last try
+-- (milliseconds since 2020) and the number of matches live in three sequences of the
+-- operator's own, made with the operator: a sequence keeps what it was set to when the
+-- caller's transaction rolls back (a session cannot undo its tries), and nextval and setval
+-- never wait for another session, so no lock anybody holds keeps a login waiting.
 CREATE OR REPLACE FUNCTION kv_login_limit() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 5 $$;
+
+-- How long after the last counted try the count may still hold tries being checked (a check
+-- takes milliseconds): until then a count past the limit is not yet taken for a pause.
+CREATE OR REPLACE FUNCTION kv_login_settle() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 2000 $$;
 
 CREATE OR REPLACE FUNCTION kv_login_seq(p_userid text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
     SELECT 'kv_login_' || md5(trim(coalesce(p_userid, '')))
@@ -116,12 +122,15 @@ $$;
 CREATE OR REPLACE FUNCTION kv_login_clock(p_userid text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
     SELECT 'kv_login_t_' || md5(trim(coalesce(p_userid, '')))
 $$;
+CREATE OR REPLACE FUNCTION kv_login_matches(p_userid text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT 'kv_login_k_' || md5(trim(coalesce(p_userid, '')))
+$$;
 
 CREATE OR REPLACE FUNCTION kv_login_seq_make(p_userid text) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     s text;
 BEGIN
-    FOREACH s IN ARRAY ARRAY[dbo.kv_login_seq(p_userid), dbo.kv_login_clock(p_userid)] LOOP
+    FOREACH s IN ARRAY ARRAY[dbo.kv_login_seq(p_userid), dbo.kv_login_clock(p_userid), dbo.kv_login_matches(p_userid)] LOOP
         EXECUTE format('CREATE SEQUENCE IF NOT EXISTS dbo.%I MINVALUE 0 START 1', s);
         EXECUTE format('REVOKE ALL ON SEQUENCE dbo.%I FROM PUBLIC, kv_workstation', s);
     END LOOP;
@@ -142,17 +151,26 @@ END $$;
 CREATE TRIGGER kv_users_login_seq AFTER INSERT OR UPDATE OF userid ON users
     FOR EACH ROW EXECUTE FUNCTION kv_users_login_seq();
 
--- The longest user id (the column's width) and password (the client sets at most 20
--- characters; bcrypt reads 72 bytes) the password functions take: anything longer is refused
--- before any other work, so a huge argument costs the server nothing.
-CREATE OR REPLACE FUNCTION kv_login_args(p_userid text, p_password text) RETURNS void LANGUAGE plpgsql IMMUTABLE AS $$
+-- Why the password functions take no password at all, or NULL: a user id longer than the
+-- column or a password longer than the client sets (at most 20 characters; bcrypt reads 72
+-- bytes) is refused before any other work, so a huge argument costs the server nothing; and
+-- a session whose settings would put the password into the server's log (the values of a
+-- failing call's parameters, any session may ask for them; the plans with the values in) is
+-- refused before the password is used. Every refusal is an answer, never an error: an error
+-- would carry the call's parameters into the log and its context wherever a session asked.
+CREATE OR REPLACE FUNCTION kv_password_refusal(p_userid text, p_password text) RETURNS text LANGUAGE plpgsql STABLE AS $$
 BEGIN
     IF octet_length(p_userid) > 64 OR char_length(trim(p_userid)) > 10 THEN
-        RAISE EXCEPTION '操作员代码不能超过10个字符' USING ERRCODE = '22001';
+        RETURN '操作员代码不能超过10个字符';
     END IF;
     IF octet_length(p_password) > 1024 OR char_length(p_password) > 256 THEN
-        RAISE EXCEPTION '密码不能超过256个字符' USING ERRCODE = '22001';
+        RETURN '密码不能超过256个字符';
     END IF;
+    IF pg_catalog.current_setting('log_parameter_max_length_on_error') <> '0'
+       OR pg_catalog.current_setting('debug_print_plan') <> 'off' THEN
+        RETURN '数据库会话的日志设置会把密码写入服务器日志，密码没有使用；请系统管理员检查工作站登录的会话设置';
+    END IF;
+    RETURN NULL;
 END $$;
 
 -- The pause after the allowed failures (LOGINPAUSE seconds, 30 unless set): any workstation
@@ -173,32 +191,51 @@ CREATE OR REPLACE FUNCTION kv_login_pause(p_fails bigint) RETURNS bigint LANGUAG
                       * 1000)::bigint END
 $$;
 
--- The password try of login and password change. Refused at once for overlong arguments, in
--- a read-only transaction, and while the operator's pause runs (the password is then not even
--- looked at). Otherwise the try is counted as a failure first, then the password is checked,
--- and a match clears the count: a caller whose transaction fails after the check has still
--- spent a try. The check takes the same statements and time whatever the password (an unknown
--- operator is checked against a stand-in hash), so only the answer tells a match. Tries of one
--- operator at once: past the allowed failures only the one that counted the next failure is
--- checked, the others are refused as in a pause. Unknown operators leave no record.
-CREATE OR REPLACE FUNCTION kv_password_try(p_userid text, p_password text) RETURNS boolean LANGUAGE plpgsql AS $$
+-- The clock of the tries: milliseconds since 2020.
+CREATE OR REPLACE FUNCTION kv_login_ms() RETURNS bigint LANGUAGE sql VOLATILE AS $$
+    SELECT floor(extract(epoch FROM pg_catalog.clock_timestamp() - timestamptz '2020-01-01 00:00:00+00') * 1000)::bigint
+$$;
+
+-- The password try of login and password change. Refused at once (an answer with the reason)
+-- for overlong arguments, a session that would log the password, in a read-only transaction,
+-- and while the operator's pause runs (the password is then not even looked at). Otherwise
+-- the try is counted as a failure first, then the password is checked, and a match clears
+-- the count: a caller whose transaction fails after the check has still spent a try. The
+-- check takes the same statements and time whatever the password (an unknown operator is
+-- checked against a stand-in hash), so only the answer tells a match.
+-- Tries of one operator at once each take the next number of the count; past the allowed
+-- failures only the one whose number follows the count it read is checked at once. Counted
+-- tries still being checked look like failures, so a try that finds the count past the limit
+-- waits (polling, no lock) until a match clears it or the last counted try of the operator is
+-- kv_login_settle() old (ten seconds at most):
+-- concurrent right passwords all go through, and only failures that stay pause the operator.
+-- Unknown operators leave no record.
+DROP FUNCTION IF EXISTS kv_password_try(text, text);
+CREATE OR REPLACE FUNCTION kv_password_try(p_userid text, p_password text, OUT ok boolean, OUT refusal text)
+LANGUAGE plpgsql AS $$
 DECLARE
-    u      text;
-    h      text;
-    known  boolean;
-    fseq   regclass;
-    tseq   regclass;
-    -- milliseconds since 2020
-    now_ms bigint := floor(extract(epoch FROM clock_timestamp() - timestamptz '2020-01-01 00:00:00+00') * 1000)::bigint;
-    fails  bigint;
-    wait   bigint;
-    n      bigint;
-    probe  text;
-    ok     boolean;
+    u       text;
+    h       text;
+    known   boolean;
+    fseq    regclass;
+    tseq    regclass;
+    kseq    regclass;
+    began   bigint := dbo.kv_login_ms();
+    now_ms  bigint;
+    fails   bigint;
+    last    bigint;
+    wait    bigint;
+    matches bigint;
+    n       bigint;
+    probe   text;
 BEGIN
-    PERFORM dbo.kv_login_args(p_userid, p_password);
-    IF pg_catalog.current_setting('transaction_read_only') = 'on' THEN
-        RAISE EXCEPTION '只读事务中不能登录' USING ERRCODE = '25006';
+    ok := false;
+    refusal := dbo.kv_password_refusal(p_userid, p_password);
+    IF refusal IS NULL AND pg_catalog.current_setting('transaction_read_only') = 'on' THEN
+        refusal := '只读事务中不能登录';
+    END IF;
+    IF refusal IS NOT NULL THEN
+        RETURN;
     END IF;
     u := trim(coalesce(p_userid, ''));
     SELECT p.pwhash INTO h FROM dbo.userpasswords p WHERE p.userid = u;
@@ -206,50 +243,90 @@ BEGIN
     IF known THEN
         fseq := to_regclass('dbo.' || dbo.kv_login_seq(u));
         tseq := to_regclass('dbo.' || dbo.kv_login_clock(u));
-        IF fseq IS NULL OR tseq IS NULL THEN
-            PERFORM dbo.kv_login_seq_make(u);
+        kseq := to_regclass('dbo.' || dbo.kv_login_matches(u));
+        IF fseq IS NULL OR tseq IS NULL OR kseq IS NULL THEN
+            BEGIN
+                PERFORM dbo.kv_login_seq_make(u);
+            EXCEPTION WHEN unique_violation OR duplicate_table THEN
+                NULL;   -- another try made them at the same moment
+            END;
             fseq := to_regclass('dbo.' || dbo.kv_login_seq(u));
             tseq := to_regclass('dbo.' || dbo.kv_login_clock(u));
+            kseq := to_regclass('dbo.' || dbo.kv_login_matches(u));
         END IF;
-        -- the count first, then the time: a try that counted a failure set the time before
-        fails := coalesce(pg_catalog.pg_sequence_last_value(fseq), 0);
-        wait := coalesce(pg_catalog.pg_sequence_last_value(tseq), 0) + dbo.kv_login_pause(fails) - now_ms;
-        IF wait <= 0 THEN
-            PERFORM pg_catalog.setval(tseq, now_ms);
-            n := pg_catalog.nextval(fseq);
-            IF n > dbo.kv_login_limit() AND n <> fails + 1 THEN
+        <<claim>>
+        LOOP
+            -- the matches first, then the count, then the time: a try that counted a failure
+            -- set the time before
+            now_ms := dbo.kv_login_ms();
+            matches := coalesce(pg_catalog.pg_sequence_last_value(kseq), 0);
+            fails := coalesce(pg_catalog.pg_sequence_last_value(fseq), 0);
+            last := coalesce(pg_catalog.pg_sequence_last_value(tseq), 0);
+            wait := last + dbo.kv_login_pause(fails) - now_ms;
+            IF wait <= 0 THEN
+                PERFORM pg_catalog.setval(tseq, now_ms);
+                n := pg_catalog.nextval(fseq);
+                EXIT claim WHEN n <= dbo.kv_login_limit() OR n = fails + 1;
+                -- others counted since the count was read
                 fails := n;
-                wait := dbo.kv_login_pause(n);
+                last := now_ms;
             END IF;
-        END IF;
-        IF wait > 0 THEN
-            RAISE EXCEPTION '操作员%的密码已连续输错%次，请%秒后再试', u, fails, ceil(wait / 1000.0)::integer
-                  USING ERRCODE = '28P01';
-        END IF;
+            -- Past the limit. Tries counted a moment ago may still be checking, and a match
+            -- among them clears the count: wait for one while they may (a further try counted
+            -- meanwhile extends the wait).
+            LOOP
+                IF coalesce(pg_catalog.pg_sequence_last_value(kseq), 0) <> matches THEN
+                    CONTINUE claim;
+                END IF;
+                last := greatest(last, coalesce(pg_catalog.pg_sequence_last_value(tseq), 0));
+                EXIT WHEN dbo.kv_login_ms() - last >= dbo.kv_login_settle()
+                       OR dbo.kv_login_ms() - began >= 5 * dbo.kv_login_settle();
+                PERFORM pg_catalog.pg_sleep(0.01);
+            END LOOP;
+            wait := last + dbo.kv_login_pause(fails) - dbo.kv_login_ms();
+            IF wait > 0 OR dbo.kv_login_ms() - began >= 5 * dbo.kv_login_settle() THEN
+                refusal := format('操作员%s的密码已连续输错%s次，请%s秒后再试', u, fails, greatest(ceil(wait / 1000.0)::integer, 1));
+                RETURN;
+            END IF;
+            -- the pause ran out meanwhile
+        END LOOP;
     END IF;
     -- from here the same statements whatever the password
     probe := public.crypt(coalesce(p_password, ''), coalesce(h, '$2a$06$yQx2i4MVkeIcLjIvDaN3su.AtAZuWF3VQ36pzKCqiFAriMRv3XGoS'));
-    ok := known AND probe = h;
+    ok := coalesce(known AND probe = h, false);
     PERFORM pg_catalog.setval(fseq, 0) WHERE ok;
-    RETURN coalesce(ok, false);
+    PERFORM pg_catalog.nextval(kseq) WHERE ok;
 END $$;
 
 -- The login: the password try, and on a match the operator is recorded for this server
--- session; a mismatch forgets whoever was logged in on it. The only way a workstation checks
--- a password (check_user_password itself is not granted to it). Match and mismatch run the
--- same statements.
+-- session; a mismatch forgets whoever was logged in on it, a refusal (the reason in
+-- refusal) changes nothing. The only way a workstation checks a password
+-- (check_user_password itself is not granted to it). Match and mismatch run the same
+-- statements. The records of server processes that ended go with any login: kv_session
+-- holds no more rows than there are sessions (rows another login is removing are left to it).
+DROP FUNCTION IF EXISTS login_user(text, text);
 CREATE OR REPLACE FUNCTION login_user(p_userid text, p_password text)
-RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
+RETURNS TABLE (ok boolean, refusal text) LANGUAGE plpgsql AS $$
 DECLARE
-    matched boolean;
+    t record;
 BEGIN
-    matched := dbo.kv_password_try(p_userid, p_password);
-    DELETE FROM dbo.kv_session WHERE pid = pg_catalog.pg_backend_pid();
-    INSERT INTO dbo.kv_session (pid, backend_start, userid)
-    SELECT pg_catalog.pg_backend_pid(), a.backend_start, trim(p_userid)
-      FROM pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a
-     WHERE matched;
-    ok := matched;
+    SELECT * INTO t FROM dbo.kv_password_try(p_userid, p_password);
+    ok := t.ok;
+    refusal := t.refusal;
+    IF refusal IS NULL THEN
+        DELETE FROM dbo.kv_session WHERE pid = pg_catalog.pg_backend_pid();
+        INSERT INTO dbo.kv_session (pid, backend_start, userid)
+        SELECT pg_catalog.pg_backend_pid(), a.backend_start, trim(p_userid)
+          FROM pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a
+         WHERE ok;
+        -- a process the owner cannot see into (no start time) counts as alive
+        DELETE FROM dbo.kv_session s
+         WHERE (s.pid, s.backend_start) IN (
+               SELECT k.pid, k.backend_start FROM dbo.kv_session k
+                WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_stat_get_activity(NULL) a
+                                   WHERE a.pid = k.pid AND (a.backend_start = k.backend_start OR a.backend_start IS NULL))
+                  FOR UPDATE SKIP LOCKED);
+    END IF;
     RETURN NEXT;
 END $$;
 
@@ -269,47 +346,60 @@ BEGIN
 END $$;
 
 -- Stores a new salted hash without asking for the old password: only in the administrator's
--- session. Answers false for an unknown user.
+-- session. Answers false for an unknown user; a refusal carries its reason.
+DROP FUNCTION IF EXISTS set_user_password(text, text);
 CREATE OR REPLACE FUNCTION set_user_password(p_userid text, p_password text)
-RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
+RETURNS TABLE (ok boolean, refusal text) LANGUAGE plpgsql AS $$
 BEGIN
     IF NOT kv_admin_session() THEN
-        RAISE EXCEPTION '只有系统管理员才能设置操作员密码' USING ERRCODE = '42501';
-    END IF;
-    RETURN QUERY SELECT s.ok FROM kv_store_password(p_userid, p_password) s;
-END $$;
-
-CREATE OR REPLACE FUNCTION kv_store_password(p_userid text, p_password text)
-RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
-BEGIN
-    PERFORM dbo.kv_login_args(p_userid, p_password);
-    IF NOT EXISTS (SELECT 1 FROM dbo.users WHERE userid = trim(p_userid)) THEN
         ok := false;
+        refusal := '只有系统管理员才能设置操作员密码';
         RETURN NEXT;
         RETURN;
     END IF;
-    INSERT INTO dbo.userpasswords (userid, pwhash)
-    VALUES (trim(p_userid), public.crypt(coalesce(p_password, ''), public.gen_salt('bf')))
-    ON CONFLICT (userid) DO UPDATE SET pwhash = excluded.pwhash;
-    ok := true;
+    RETURN QUERY SELECT s.ok, s.refusal FROM kv_store_password(p_userid, p_password) s;
+END $$;
+
+DROP FUNCTION IF EXISTS kv_store_password(text, text);
+CREATE OR REPLACE FUNCTION kv_store_password(p_userid text, p_password text)
+RETURNS TABLE (ok boolean, refusal text) LANGUAGE plpgsql AS $$
+BEGIN
+    ok := false;
+    refusal := dbo.kv_password_refusal(p_userid, p_password);
+    IF refusal IS NULL AND pg_catalog.current_setting('transaction_read_only') = 'on' THEN
+        refusal := '只读事务中不能修改密码';
+    END IF;
+    IF refusal IS NULL AND EXISTS (SELECT 1 FROM dbo.users WHERE userid = trim(p_userid)) THEN
+        INSERT INTO dbo.userpasswords (userid, pwhash)
+        VALUES (trim(p_userid), public.crypt(coalesce(p_password, ''), public.gen_salt('bf')))
+        ON CONFLICT (userid) DO UPDATE SET pwhash = excluded.pwhash;
+        ok := true;
+    END IF;
     RETURN NEXT;
 END $$;
 
 -- Change of a password with the old one, which must match, in a session somebody logged in on
 -- (like every change). Checking it does not log the session in as that operator. The new
 -- hash is made before the check, so match and mismatch take the same time.
+DROP FUNCTION IF EXISTS change_user_password(text, text, text);
 CREATE OR REPLACE FUNCTION change_user_password(p_userid text, p_old text, p_new text)
-RETURNS TABLE (ok boolean) LANGUAGE plpgsql AS $$
+RETURNS TABLE (ok boolean, refusal text) LANGUAGE plpgsql AS $$
 DECLARE
-    hash    text;
-    matched boolean;
+    hash text;
+    t    record;
 BEGIN
-    PERFORM dbo.kv_login_args(p_userid, p_new);
-    PERFORM dbo.kv_require_login();
-    hash := public.crypt(coalesce(p_new, ''), public.gen_salt('bf'));
-    matched := dbo.kv_password_try(p_userid, p_old);
-    UPDATE dbo.userpasswords SET pwhash = hash WHERE userid = trim(p_userid) AND matched;
-    ok := matched;
+    ok := false;
+    refusal := dbo.kv_password_refusal(p_userid, p_new);
+    IF refusal IS NULL AND NOT dbo.kv_owner_session() AND dbo.kv_session_user() IS NULL THEN
+        refusal := '尚未登录，不能修改数据，请先登录';
+    END IF;
+    IF refusal IS NULL THEN
+        hash := public.crypt(coalesce(p_new, ''), public.gen_salt('bf'));
+        SELECT * INTO t FROM dbo.kv_password_try(p_userid, p_old);
+        ok := t.ok;
+        refusal := t.refusal;
+        UPDATE dbo.userpasswords SET pwhash = hash WHERE userid = trim(p_userid) AND ok;
+    END IF;
     RETURN NEXT;
 END $$;
 

@@ -157,9 +157,12 @@ END $$;
 REVOKE EXECUTE ON FUNCTION check_user_password(text, text) FROM PUBLIC, kv_workstation;
 
 -- No password in the server's log: the password functions take it as a bound parameter, and
--- the parameters of these roles' statements are never logged, not even with log_statement =
--- all or on an error. Only a superuser may change these two settings, so a workstation cannot
--- undo them for its own sessions or its login; the client's start-up check ignores them.
+-- the parameters of these roles' statements are not logged, not even with log_statement =
+-- all or on an error. Only a superuser may change log_parameter_max_length; any login may
+-- change log_parameter_max_length_on_error for itself (its sessions, its login's defaults),
+-- so the program sends 0 with every connection request, checks the settings before it sends
+-- a password, and the password functions answer every refusal instead of raising an error
+-- (db/README.md). The client's start-up check ignores the two settings at 0.
 -- The settings belong to the cluster's roles: set once by the superuser that makes the first
 -- account set (or by scripts/serve); the owner, making a later set from the program, finds
 -- them there and may not set them itself.

@@ -2,6 +2,7 @@
 
 #include "data/PgRowReader.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -68,6 +69,52 @@ ProcResult execProc(PGconn* conn, const QString& name, const std::vector<std::op
     return r;
 }
 
+// Why this session would put a password into the server's log, or empty when it would not:
+// the values of a failing call's parameters (any session may ask for them), the plans that
+// carry them (debug_print_plan, auto_explain), and the statements logged with their values.
+QString passwordLogRisk(PGconn* conn, QString* error)
+{
+    std::unique_ptr<PGresult, decltype(&PQclear)> res(
+        PQexec(conn, "SELECT name, setting FROM pg_catalog.pg_settings WHERE name IN ("
+                     "'log_parameter_max_length_on_error', 'log_parameter_max_length', 'debug_print_plan', "
+                     "'log_statement', 'log_min_duration_statement', 'log_min_duration_sample', "
+                     "'log_statement_sample_rate', 'log_transaction_sample_rate') "
+                     "UNION ALL SELECT 'auto_explain.log_min_duration', "
+                     "pg_catalog.current_setting('auto_explain.log_min_duration', true)"),
+        &PQclear);
+    if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK) {
+        const char* primary = res ? PQresultErrorField(res.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        *error = QString::fromUtf8(primary ? primary : PQerrorMessage(conn)).trimmed();
+        return {};
+    }
+    QHash<QString, QString> v;
+    for (int i = 0; i < PQntuples(res.get()); ++i)
+        if (!PQgetisnull(res.get(), i, 1))
+            v.insert(QString::fromUtf8(PQgetvalue(res.get(), i, 0)), QString::fromUtf8(PQgetvalue(res.get(), i, 1)));
+    const auto nonNegative = [&v](const char* name) {
+        return v.contains(QLatin1String(name)) && !v.value(QLatin1String(name)).startsWith(QLatin1Char('-'));
+    };
+    const auto positive = [&v](const char* name) { return v.value(QLatin1String(name)).toDouble() > 0; };
+    QStringList risks;
+    if (v.value(QStringLiteral("log_parameter_max_length_on_error"), QStringLiteral("0")) != QLatin1String("0"))
+        risks << QStringLiteral("log_parameter_max_length_on_error");
+    if (v.value(QStringLiteral("debug_print_plan")) == QLatin1String("on"))
+        risks << QStringLiteral("debug_print_plan");
+    if (nonNegative("auto_explain.log_min_duration"))
+        risks << QStringLiteral("auto_explain.log_min_duration");
+    if (v.value(QStringLiteral("log_parameter_max_length"), QStringLiteral("0")) != QLatin1String("0")) {
+        if (v.value(QStringLiteral("log_statement")) == QLatin1String("all"))
+            risks << QStringLiteral("log_statement");
+        if (nonNegative("log_min_duration_statement"))
+            risks << QStringLiteral("log_min_duration_statement");
+        if (nonNegative("log_min_duration_sample") && positive("log_statement_sample_rate"))
+            risks << QStringLiteral("log_min_duration_sample");
+        if (positive("log_transaction_sample_rate"))
+            risks << QStringLiteral("log_transaction_sample_rate");
+    }
+    return risks.join(QStringLiteral("、"));
+}
+
 } // namespace
 
 ProcResult callProc(const QString& name, const QVariantList& args, const QSqlDatabase& db)
@@ -114,6 +161,8 @@ ProcResult callProc(const QString& name, const QVariantList& args, const QSqlDat
     return r;
 }
 
+// Nothing is sent when the session's settings would log the values (of a failing call, with a
+// logged statement, in a printed plan): the call then fails with a message naming them.
 ProcResult callProcPrivately(const QString& name, const QStringList& args, const QSqlDatabase& db)
 {
     ProcResult r;
@@ -124,6 +173,16 @@ ProcResult callProcPrivately(const QString& name, const QStringList& args, const
     PGconn* conn = pgConnection(db);
     if (!conn) {
         r.error = QStringLiteral("数据库连接没有打开");
+        return r;
+    }
+    // The secret is sent only where the server will not write it down.
+    const QString risk = passwordLogRisk(conn, &r.error);
+    if (!r.error.isEmpty())
+        return r;
+    if (!risk.isEmpty()) {
+        r.error = QStringLiteral("数据库会话的日志设置（%1）会把密码写入服务器日志，密码没有发送；"
+                                 "请系统管理员检查数据库服务器和工作站登录的日志设置。")
+                      .arg(risk);
         return r;
     }
     std::vector<std::optional<QByteArray>> values;

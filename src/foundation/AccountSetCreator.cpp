@@ -284,7 +284,7 @@ bool AccountSetCreator::storeAdminPassword(const QSqlDatabase& db, const QString
     const ProcResult r = callProcPrivately(QStringLiteral("kv_store_password"), {QStringLiteral("0001"), password}, db);
     if (r.ok && r.value(QStringLiteral("ok")).toBool())
         return true;
-    *error = QStringLiteral("系统管理员的密码没有保存：") + (r.ok ? QString() : r.error);
+    *error = QStringLiteral("系统管理员的密码没有保存：") + (r.ok ? r.text(QStringLiteral("refusal")) : r.error);
     return false;
 }
 

@@ -21,7 +21,10 @@ QStringList sessionSettings(int commandTimeout)
             QStringLiteral("-c default_transaction_deferrable=off"),
             QStringLiteral("-c search_path=dbo,public"),
             QStringLiteral("-c exit_on_error=off"),
-            QStringLiteral("-c local_preload_libraries=")};
+            QStringLiteral("-c local_preload_libraries="),
+            // no password in the log: neither a failing call's values nor a printed plan
+            QStringLiteral("-c log_parameter_max_length_on_error=0"),
+            QStringLiteral("-c debug_print_plan=off")};
 }
 } // namespace
 

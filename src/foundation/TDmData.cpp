@@ -60,6 +60,8 @@ void TDmData::SignIn()
                                            {sec.UserID, sec.PassWordOption.DecryptPassWord}, cntRemote());
     if (!r.ok)
         throw SqlError(r.error);
+    if (const QString refusal = r.text(QStringLiteral("refusal")); !refusal.isEmpty())
+        throw SqlError(refusal);
     // A regained connection is a new server session: sign in on it again. Should that fail,
     // the session counts as nobody's, which only takes rights away.
     Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), [this](const QSqlDatabase& db) {

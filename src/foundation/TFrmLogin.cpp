@@ -394,6 +394,13 @@ void TFrmLogin::userConfirm()
         TZentakADOSecurity::ShowError(this, check.error);
         return;
     }
+    if (const QString refusal = check.text(QStringLiteral("refusal")); !refusal.isEmpty()) {
+        // Refused before the password was looked at (a pause after wrong passwords, say): the
+        // server counted what it had to, the window spends no attempt on it.
+        ++m_attempts;
+        TZentakADOSecurity::ShowWarning(this, refusal);
+        return;
+    }
     if (!check.value(QStringLiteral("ok")).toBool()) {
         if (m_attempts > 0)
             TZentakADOSecurity::ShowWarning(this,

@@ -114,8 +114,12 @@ void TFrmPassword::confirm()
         accept();
         return;
     }
+    // a refusal (a pause after wrong passwords, a session that would log the password) says why
+    const QString refusal = r.ok ? r.text(QStringLiteral("refusal")) : r.error;
     if (m_attempts == 0) {
         TZentakADOSecurity::ShowWarning(this, QStringLiteral("非法用户;系统将停止设置密码!"));
         reject();
+    } else if (!refusal.isEmpty()) {
+        TZentakADOSecurity::ShowWarning(this, refusal);
     }
 }

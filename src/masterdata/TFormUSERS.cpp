@@ -23,6 +23,8 @@ void throwOnFailure(const char* proc, const ProcResult& r, const QString& userId
 {
     if (!r.ok)
         throw SqlError(r.error);
+    if (const QString refusal = r.text(QStringLiteral("refusal")); !refusal.isEmpty())
+        throw SqlError(refusal);
     if (r.value(QStringLiteral("ok")).isValid() && !r.value(QStringLiteral("ok")).toBool())
         throw SqlError(QStringLiteral("%1: %2").arg(QString::fromLatin1(proc), userId));
 }

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QSettings>
 #include <QTableView>
 #include <QTimer>
@@ -202,6 +204,39 @@ private slots:
             QCOMPARE(w->remainingAttempts(), 3);
             QVERIFY(w->isVisible());
         }
+    }
+
+    // The server's refusals before the password is looked at are shown as it words them and cost
+    // no attempt: a pause after another workstation's wrong guesses. The window's own connection
+    // outranks the log setting the shared login gave itself, so that setting refuses nothing.
+    void serverRefusalsAreToldAndCostNoAttempt()
+    {
+        QSqlDatabase guesser = fx->db.open(QStringLiteral("guesser"));
+        for (int i = 0; i < 5; ++i) {
+            QSqlQuery q(guesser);
+            q.prepare(QStringLiteral("SELECT ok FROM login_user('0002', ?)"));
+            q.addBindValue(QStringLiteral("wrong"));
+            QVERIFY(q.exec() && q.next() && !q.value(0).toBool());
+        }
+        const QString db = fx->db.name();
+        TestDatabase::execAsServerAdmin(
+            QStringLiteral("ALTER ROLE kv_workstation IN DATABASE %1 SET log_parameter_max_length_on_error = -1").arg(db));
+        const auto reset = qScopeGuard([this, db] {
+            TestDatabase::execAsServerAdmin(
+                QStringLiteral("ALTER ROLE kv_workstation IN DATABASE %1 RESET log_parameter_max_length_on_error").arg(db));
+            fx->db.exec(QStringLiteral("SELECT setval(('dbo.' || kv_login_seq('0002'))::regclass, 0)"));
+        });
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        auto w = userPage(sec);
+        QVERIFY(w);
+        typeLogin(w.get(), QStringLiteral("0002"), QStringLiteral("demo"));
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("操作员0002的密码已连续输错5次，请")), qPrintable(boxes.texts().first()));
+        QCOMPARE(boxes.boxes().first().icon, QMessageBox::Warning);
+        QCOMPARE(w->remainingAttempts(), 3);
+        QVERIFY(w->isVisible());
+        QVERIFY(sec.UserID.isEmpty());
     }
 
     void anotherCompanyListsNoAccountSet()

@@ -222,6 +222,35 @@ private slots:
         QVERIFY(db->passwordMatches(QStringLiteral("0002"), QStringLiteral("again")));
     }
 
+    // A refusal the server gives before it looks at the old password (a pause after wrong
+    // guesses elsewhere) is shown as the server words it; nothing changes and the dialog stays.
+    void serverRefusalIsShown()
+    {
+        db->exec(QStringLiteral("SELECT * FROM set_user_password('0002', 'old')"));
+        QSqlDatabase guesser = db->open(QStringLiteral("guesser"));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0002"), QStringLiteral("wrong")}, guesser)
+                         .value(QStringLiteral("ok")).toBool());
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        loggedIn(sec, QStringLiteral("0002"), QStringLiteral("old"));
+        {
+            TFrmPassword dlg(&sec);
+            QVERIFY(dlg.prepare());
+            dlg.findChild<QLineEdit*>(QStringLiteral("edtOldPassWord"))->setText(QStringLiteral("old"));
+            dlg.findChild<QLineEdit*>(QStringLiteral("edtNewPassWord"))->setText(QStringLiteral("new"));
+            dlg.findChild<QLineEdit*>(QStringLiteral("edtConfirmPassWord"))->setText(QStringLiteral("new"));
+            dlg.findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+            QCOMPARE(boxes.texts().size(), 1);
+            QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("操作员0002的密码已连续输错5次，请")), qPrintable(boxes.texts().first()));
+            QCOMPARE(boxes.boxes().first().icon, QMessageBox::Warning);
+            QCOMPARE(dlg.result(), 0);
+        }
+        QVERIFY(db->passwordMatches(QStringLiteral("0002"), QStringLiteral("old")));
+        QCOMPARE(sec.PassWordOption.DecryptPassWord, QStringLiteral("old"));
+        db->exec(QStringLiteral("SELECT setval(('dbo.' || kv_login_seq('0002'))::regclass, 0)"));
+    }
+
     void unknownUserEndsAfterThreeTries()
     {
         MessageRecorder boxes;

@@ -1,13 +1,22 @@
 // The server knows who acts: every write and every key drawn is refused to a session nobody
 // logged in on, the names it records are the session's operator's whatever the client passes,
-// password guesses are paused after five failures (a rolled-back try counts too), the login
-// tells a right guess from a wrong one only by its answer and waits on no lock, and the
-// settings change directly only where the options window writes them.
+// password guesses are paused after five failures (a rolled-back try counts too) while right
+// passwords given at once all go through, the login tells a right guess from a wrong one only by
+// its answer and waits on no lock, every refusal of the password functions is an answer (no
+// error carries a password into the log), the sessions' records stay as many as the sessions,
+// and the settings change directly only where the options window writes them.
 #include "ServerFixture.h"
 #include "finance/ServerTx.h"
+#include "data/PgRowReader.h"
+#include "foundation/ConnectionLink.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
+#include <QUuid>
+#include <atomic>
+#include <libpq-fe.h>
 
 using namespace kvtest;
 
@@ -45,12 +54,42 @@ class TestSignIn : public QObject
             q.addBindValue(a);
         return q.exec() ? QString() : q.lastError().databaseText();
     }
-    bool login(const QSqlDatabase& c, const QString& user, const QString& password, QString* refusal = nullptr)
+    // The login's answer; *refusal is the reason when it was refused (or could not be sent).
+    static bool login(const QSqlDatabase& c, const QString& user, const QString& password, QString* refusal = nullptr)
     {
         const ProcResult r = callProcPrivately(QStringLiteral("login_user"), {user, password}, c);
         if (refusal)
-            *refusal = r.ok ? QString() : r.error;
+            *refusal = r.ok ? r.text(QStringLiteral("refusal")) : r.error;
         return r.ok && r.value(QStringLiteral("ok")).toBool();
+    }
+    // Everything the server sends back for a failing statement (message, detail, context
+    // lines), its values bound; empty when it succeeds.
+    static QString errorSent(const QSqlDatabase& c, const QString& sql, const QStringList& args)
+    {
+        std::vector<QByteArray> values;
+        std::vector<const char*> pointers;
+        for (const QString& a : args)
+            values.push_back(a.toUtf8());
+        for (const QByteArray& v : values)
+            pointers.push_back(v.constData());
+        PGresult* r = PQexecParams(pgConnection(c), sql.toUtf8().constData(), int(pointers.size()), nullptr, pointers.data(),
+                                   nullptr, nullptr, 0);
+        const QString text = PQresultStatus(r) == PGRES_TUPLES_OK ? QString() : QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        return text;
+    }
+    // A statement's one row as "ok|refusal", or the error.
+    static QString answer(const QSqlDatabase& c, const QString& sql, const QStringList& args = {})
+    {
+        QSqlQuery q(c);
+        q.prepare(sql);
+        for (const QString& a : args)
+            q.addBindValue(a);
+        if (!q.exec())
+            return QStringLiteral("error ") + q.lastError().text();
+        if (!q.next())
+            return QStringLiteral("no row");
+        return q.value(QStringLiteral("ok")).toString() + QLatin1Char('|') + q.value(QStringLiteral("refusal")).toString();
     }
 
     // Failed tries counted for the operator, read as the owner.
@@ -80,14 +119,47 @@ class TestSignIn : public QObject
         QSqlDatabase c = session(name, {});
         QSqlQuery(c).exec(QStringLiteral(
             "CREATE FUNCTION pg_temp.kv_login_seen(u text, p text) RETURNS text LANGUAGE plpgsql AS $$ "
-            "DECLARE st text; msg text; det text; hnt text; ctx text; r boolean; BEGIN "
-            "  SELECT ok INTO r FROM dbo.login_user(u, p); RETURN 'answer ' || r; "
+            "DECLARE st text; msg text; det text; hnt text; ctx text; r boolean; why text; BEGIN "
+            "  SELECT ok, refusal INTO r, why FROM dbo.login_user(u, p); RETURN 'answer ' || r || '|' || coalesce(why, ''); "
             "EXCEPTION WHEN others THEN "
             "  GET STACKED DIAGNOSTICS st = RETURNED_SQLSTATE, msg = MESSAGE_TEXT, det = PG_EXCEPTION_DETAIL, "
             "                           hnt = PG_EXCEPTION_HINT, ctx = PG_EXCEPTION_CONTEXT; "
             "  RETURN concat_ws('|', st, msg, det, hnt, ctx); END $$"));
         return c;
     }
+    // Runs fn on n connections of their own, all started before any of them runs it, and
+    // answers what each returned.
+    QStringList together(int n, const std::function<QString(const QSqlDatabase&)>& fn) const
+    {
+        std::vector<QString> results(static_cast<size_t>(n));
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        const QString database = db->name();
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                const QString name = QStringLiteral("together%1").arg(i);
+                {
+                    QSqlDatabase c = TestDatabase::addConnection(name, database);
+                    const bool open = c.open();
+                    ++ready;
+                    while (ready.load() < n)
+                        std::this_thread::yield();
+                    results[size_t(i)] = open ? fn(c) : QStringLiteral("no connection: ") + c.lastError().text();
+                    c.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        return QStringList(results.begin(), results.end());
+    }
+    // Records of sessions whose server process has ended, read as the owner.
+    int endedSessions() const
+    {
+        return db->scalar(QStringLiteral("SELECT count(*) FROM kv_session s WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a "
+                                         "WHERE a.pid = s.pid AND a.backend_start = s.backend_start)")).toInt();
+    }
+
     // Operator 0003 with the password "right3", no failures and the given pause in seconds.
     void resetOperator(int pause = 600)
     {
@@ -194,7 +266,7 @@ private slots:
         QVERIFY2(refusal.contains(QStringLiteral("秒后再试")), qPrintable(refusal));
         // the password change with the old password counts the same way (in a session somebody
         // logged in on, as every change)
-        QVERIFY(error(QSqlDatabase::database(), QStringLiteral("SELECT * FROM change_user_password('0002', 'right', 'new')"))
+        QVERIFY(answer(QSqlDatabase::database(), QStringLiteral("SELECT * FROM change_user_password('0002', 'right', 'new')"))
                     .contains(QStringLiteral("秒后再试")));
         // the plain check is the login's alone
         QVERIFY(error(c, QStringLiteral("SELECT * FROM check_user_password('0002', 'right')")).contains(QStringLiteral("permission denied")));
@@ -230,14 +302,16 @@ private slots:
             seen << loginSeen(c, QStringLiteral("0003"), guess);
             QVERIFY(QSqlQuery(c).exec(QStringLiteral("ROLLBACK")));
         }
-        QVERIFY2(!seen[0].startsWith(QLatin1String("answer")), qPrintable(seen[0]));
+        // refused with its reason, as an answer and not an error (which would carry the
+        // password in its context where a session asked for that)
+        QVERIFY2(seen[0].startsWith(QLatin1String("answer false|")) && !seen[0].endsWith(QLatin1Char('|')), qPrintable(seen[0]));
         QCOMPARE(seen[0], seen[1]);
         QCOMPARE(failures(QStringLiteral("0003")), counted);
         QCOMPARE(rowsOf(c, QStringLiteral("SELECT kv_session_user()")), QStringList{QString()});
         // outside such a transaction only the answer differs
         resetOperator();
-        QCOMPARE(loginSeen(c, QStringLiteral("0003"), QStringLiteral("wrong")), QStringLiteral("answer false"));
-        QCOMPARE(loginSeen(c, QStringLiteral("0003"), QStringLiteral("right3")), QStringLiteral("answer true"));
+        QCOMPARE(loginSeen(c, QStringLiteral("0003"), QStringLiteral("wrong")), QStringLiteral("answer false|"));
+        QCOMPARE(loginSeen(c, QStringLiteral("0003"), QStringLiteral("right3")), QStringLiteral("answer true|"));
         db->signIn(QStringLiteral("guesser"), {});
     }
 
@@ -278,14 +352,181 @@ private slots:
         if (paused)
             QVERIFY2(seen.contains(QStringLiteral("秒后再试")), qPrintable(seen));
         else
-            QCOMPARE(seen, QStringLiteral("answer true"));
+            QCOMPARE(seen, QStringLiteral("answer true|"));
         db->signIn(QStringLiteral("guesser"), {});
         resetOperator();
     }
 
-    // Arguments no operator has are refused before anything is looked at or counted.
-    void overlongArgumentsAreRefusedAtOnce_data()
+    // Workstations sign in together after a server restart (every reconnect signs in), and small
+    // stores share one clerk's code: right passwords given at once all go through, each on a
+    // connection of its own. Wrong guesses given at once are still checked no more often than
+    // the allowed failures, and five wrong ones pause the right password after them.
+    void workstationsSignInTogether()
     {
+        resetOperator();
+        const QStringList right = together(32, [](const QSqlDatabase& c) {
+            QString refusal;
+            if (!login(c, QStringLiteral("0003"), QStringLiteral("right3"), &refusal))
+                return QStringLiteral("refused: ") + refusal;
+            return QStringLiteral("signed in as ") + rowsOf(c, QStringLiteral("SELECT kv_session_user()")).join(QString());
+        });
+        QCOMPARE(right, QStringList(32, QStringLiteral("signed in as 0003")));
+        QCOMPARE(failures(QStringLiteral("0003")), 0);
+
+        const QStringList wrong = together(20, [](const QSqlDatabase& c) {
+            QString refusal;
+            if (login(c, QStringLiteral("0003"), QStringLiteral("wrong"), &refusal))
+                return QStringLiteral("matched");
+            return refusal.contains(QStringLiteral("秒后再试")) ? QStringLiteral("paused") : QStringLiteral("checked: ") + refusal;
+        });
+        QVERIFY2(wrong.count(QStringLiteral("checked: ")) <= 5, qPrintable(wrong.join(QLatin1Char(','))));
+        QCOMPARE(wrong.count(QStringLiteral("checked: ")) + wrong.count(QStringLiteral("paused")), 20);
+        QString refusal;
+        QVERIFY(!login(guesser(), QStringLiteral("0003"), QStringLiteral("right3"), &refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("秒后再试")), qPrintable(refusal));
+
+        resetOperator();
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!login(guesser(), QStringLiteral("0003"), QStringLiteral("wrong%1").arg(i), &refusal) && refusal.isEmpty());
+        QVERIFY(!login(guesser(), QStringLiteral("0003"), QStringLiteral("right3"), &refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("操作员0003的密码已连续输错5次")), qPrintable(refusal));
+        QCOMPARE(rowsOf(guesser(), QStringLiteral("SELECT kv_session_user()")), QStringList{QString()});
+        resetOperator();
+    }
+
+    // A login removes the records of server processes that have ended: the sessions' table holds
+    // no more rows than there are sessions, and a live session keeps its operator.
+    void endedSessionsLeaveNoRecord()
+    {
+        resetOperator();
+        QSqlDatabase stays = session(QStringLiteral("stays"), QStringLiteral("0002"));
+        const QStringList ended = together(20, [](const QSqlDatabase& c) {
+            return login(c, QStringLiteral("0003"), QStringLiteral("right3")) ? rowsOf(c, QStringLiteral("SELECT pg_backend_pid()")).join(QString())
+                                                                              : QStringLiteral("refused");
+        });
+        QVERIFY(!ended.contains(QStringLiteral("refused")));
+        // their server processes end a moment after the connections close
+        KV_TRY_COMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid::text = ANY (?)"),
+                                  {QStringLiteral("{%1}").arg(ended.join(QLatin1Char(',')))}).toInt(),
+                       0);
+        QVERIFY(endedSessions() > 0);
+        QVERIFY(login(guesser(), QStringLiteral("0003"), QStringLiteral("right3")));
+        QCOMPARE(endedSessions(), 0);
+        QCOMPARE(rowsOf(stays, QStringLiteral("SELECT kv_session_user()")), QStringList{QStringLiteral("0002")});
+        QVERIFY(db->scalar(QStringLiteral("SELECT count(*) FROM kv_session")).toInt()
+                <= db->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()")).toInt());
+        db->signIn(QStringLiteral("guesser"), {});
+    }
+
+    // No password reaches the server's log or an error's context, whatever the workstation's
+    // login or a session sets. Any login may ask for a failing call's values in the log and the
+    // error (log_parameter_max_length_on_error, for its sessions or its login, even in one
+    // database) or for the plans, values in (debug_print_plan): the program's connections send
+    // both off, the program sends no password where they are on, and the password functions
+    // answer every refusal instead of failing.
+    void noPasswordInTheLogWhateverTheSessionSets()
+    {
+        const auto secret = [](const char* prefix) {
+            return QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        };
+        const QString right = secret("R1ght-"), changed = secret("Ch4nged-"), sent = secret("S3nt-"), canary = secret("C4nary-");
+        QStringList wrong;
+        for (int i = 0; i < 5; ++i)
+            wrong << secret("Wr0ng-");
+        resetOperator();
+        db->exec(QStringLiteral("SELECT * FROM set_user_password('0003', ?)"), {right});
+        const auto restore = qScopeGuard([this] {
+            db->exec(QStringLiteral("SELECT * FROM set_user_password('0003', 'right3')"));
+            resetOperator();
+        });
+
+        // the shared login asks for the values of failing calls, in this database
+        QSqlDatabase ws = session(QStringLiteral("settings"), {});
+        QVERIFY(QSqlQuery(ws).exec(QStringLiteral("ALTER ROLE kv_workstation IN DATABASE %1 SET log_parameter_max_length_on_error = -1")
+                                       .arg(db->name())));
+        const auto resetRole = qScopeGuard([ws, this] {
+            QSqlQuery(ws).exec(QStringLiteral("ALTER ROLE kv_workstation IN DATABASE %1 RESET log_parameter_max_length_on_error")
+                                   .arg(db->name()));
+        });
+        {
+            // a connection without the program's settings takes it: a failing call logs its values
+            QSqlDatabase plain = TestDatabase::addConnection(QStringLiteral("plain"), db->name());
+            QVERIFY(plain.open());
+            TestDatabase::signInOn(plain, QStringLiteral("0001"));
+            QCOMPARE(rowsOf(plain, QStringLiteral("SELECT current_setting('log_parameter_max_length_on_error')")), QStringList{QStringLiteral("-1")});
+            const QString failed = errorSent(plain, QStringLiteral("SELECT 1 / 0 FROM (SELECT $1::text) t"), {canary});
+            QVERIFY2(failed.contains(canary), qPrintable(failed));
+            // the program sends no password there
+            QString refusal;
+            QVERIFY(!login(plain, QStringLiteral("0003"), sent, &refusal));
+            QVERIFY2(refusal.contains(QStringLiteral("log_parameter_max_length_on_error")) && refusal.contains(QStringLiteral("密码没有发送")),
+                     qPrintable(refusal));
+            // and the server, sent them all the same (five wrong, then one in what would be the
+            // pause), answers without an error
+            const QString logged = QStringLiteral("false|数据库会话的日志设置会把密码写入服务器日志，密码没有使用；请系统管理员检查工作站登录的会话设置");
+            for (const QString& w : wrong)
+                QCOMPARE(answer(plain, QStringLiteral("SELECT * FROM login_user(?, ?)"), {QStringLiteral("0003"), w}), logged);
+            QCOMPARE(answer(plain, QStringLiteral("SELECT * FROM login_user(?, ?)"), {QStringLiteral("0003"), sent}), logged);
+            QCOMPARE(answer(plain, QStringLiteral("SELECT * FROM set_user_password(?, ?)"), {QStringLiteral("0003"), sent}), logged);
+            QCOMPARE(failures(QStringLiteral("0003")), 0);
+            plain.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+
+        // the program's own connection outranks what the login set
+        const ConnectionLink link{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), db->name()};
+        QVERIFY(link.open(QStringLiteral("linked"), 10, 0));
+        QSqlDatabase linked = QSqlDatabase::database(QStringLiteral("linked"));
+        QCOMPARE(rowsOf(linked, QStringLiteral("SELECT current_setting('log_parameter_max_length_on_error')")), QStringList{QStringLiteral("0")});
+        QString refusal;
+        QVERIFY2(login(linked, QStringLiteral("0003"), right, &refusal), qPrintable(refusal));
+        // a change that fails after the passwords were bound: the password row is held elsewhere
+        {
+            QSqlDatabase holder = TestDatabase::addConnection(QStringLiteral("rowholder"), db->name(), TestDatabase::ownerUser());
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN")));
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("SELECT 1 FROM dbo.userpasswords WHERE userid = '0003' FOR UPDATE")));
+            QVERIFY(QSqlQuery(linked).exec(QStringLiteral("SET lock_timeout = '200ms'")));
+            const QString failed = errorSent(linked, QStringLiteral("SELECT * FROM change_user_password($1, $2, $3)"),
+                                             {QStringLiteral("0003"), right, changed});
+            QVERIFY2(failed.contains(QStringLiteral("change_user_password")), qPrintable(failed));
+            for (const QString& s : {right, changed})
+                QVERIFY2(!failed.contains(s), qPrintable(failed));
+            QVERIFY(QSqlQuery(linked).exec(QStringLiteral("RESET lock_timeout")));
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("rowholder"));
+        // five wrong passwords, then the pause is an answer too
+        for (const QString& w : wrong)
+            QVERIFY(!login(linked, QStringLiteral("0003"), w, &refusal) && refusal.isEmpty());
+        QVERIFY(!login(linked, QStringLiteral("0003"), right, &refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("秒后再试")), qPrintable(refusal));
+        // what a session sets for itself keeps the program from sending
+        for (const QString& setting : {QStringLiteral("log_parameter_max_length_on_error = -1"), QStringLiteral("debug_print_plan = on")}) {
+            QVERIFY(QSqlQuery(linked).exec(QStringLiteral("SET ") + setting));
+            QVERIFY(!login(linked, QStringLiteral("0003"), sent, &refusal));
+            QVERIFY2(refusal.contains(setting.section(QLatin1Char(' '), 0, 0)), qPrintable(refusal));
+            QVERIFY(QSqlQuery(linked).exec(QStringLiteral("RESET ALL")));
+        }
+        linked = QSqlDatabase();
+        dropConnection(QStringLiteral("linked"));
+
+        QFile log(TestDatabase::socketDir() + QStringLiteral("/server.log"));
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+        const QByteArray text = log.readAll();
+        QVERIFY2(text.contains(canary.toUtf8()), "a failing call's values should be in the log");
+        for (const QString& s : QStringList{right, changed, sent} + wrong)
+            QVERIFY2(!text.contains(s.toUtf8()), qPrintable(s));
+    }
+
+    // Arguments no operator has, a change without a login and a password set outside the
+    // administrator's session are refused before anything is looked at or counted, and every
+    // refusal is the function's answer, not an error: an error carries the call's values into
+    // its context (and the server's log) wherever a session asked for that.
+    void passwordFunctionsAnswerTheirRefusals_data()
+    {
+        QTest::addColumn<QString>("operatorId");   // logged in on the session, nobody when empty
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("refusal");
@@ -293,34 +534,38 @@ private slots:
         const QString user = QStringLiteral("操作员代码不能超过10个字符");
         const QString password = QStringLiteral("密码不能超过256个字符");
         const QString login = QStringLiteral("SELECT * FROM login_user(?, ?)");
-        QTest::newRow("user id of 10 MB") << login << QStringList{huge, QStringLiteral("x")} << user;
-        QTest::newRow("user id of 11 characters") << login << QStringList{QStringLiteral("00030000000"), QStringLiteral("x")} << user;
-        QTest::newRow("password of 10 MB") << login << QStringList{QStringLiteral("0003"), huge} << password;
-        QTest::newRow("password of 257 characters") << login << QStringList{QStringLiteral("0003"), QString(257, QChar(0x5bc6))}
+        const QString change = QStringLiteral("SELECT * FROM change_user_password(?, ?, ?)");
+        const QString set = QStringLiteral("SELECT * FROM set_user_password(?, ?)");
+        const QString admin = QStringLiteral("0001");
+        QTest::newRow("user id of 10 MB") << admin << login << QStringList{huge, QStringLiteral("x")} << user;
+        QTest::newRow("user id of 11 characters") << admin << login << QStringList{QStringLiteral("00030000000"), QStringLiteral("x")} << user;
+        QTest::newRow("password of 10 MB") << admin << login << QStringList{QStringLiteral("0003"), huge} << password;
+        QTest::newRow("password of 257 characters") << admin << login << QStringList{QStringLiteral("0003"), QString(257, QChar(0x5bc6))}
                                                     << password;
-        QTest::newRow("old password of 10 MB") << QStringLiteral("SELECT * FROM change_user_password(?, ?, ?)")
-                                               << QStringList{QStringLiteral("0003"), huge, QStringLiteral("x")} << password;
-        QTest::newRow("new password of 10 MB") << QStringLiteral("SELECT * FROM change_user_password(?, ?, ?)")
-                                               << QStringList{QStringLiteral("0003"), QStringLiteral("right3"), huge} << password;
-        QTest::newRow("password set of 10 MB") << QStringLiteral("SELECT * FROM set_user_password(?, ?)")
-                                               << QStringList{QStringLiteral("0003"), huge} << password;
+        QTest::newRow("old password of 10 MB") << admin << change << QStringList{QStringLiteral("0003"), huge, QStringLiteral("x")} << password;
+        QTest::newRow("new password of 10 MB") << admin << change << QStringList{QStringLiteral("0003"), QStringLiteral("right3"), huge}
+                                               << password;
+        QTest::newRow("password set of 10 MB") << admin << set << QStringList{QStringLiteral("0003"), huge} << password;
+        QTest::newRow("change without a login") << QString() << change
+                                                << QStringList{QStringLiteral("0003"), QStringLiteral("right3"), QStringLiteral("new")}
+                                                << QStringLiteral("尚未登录，不能修改数据，请先登录");
+        QTest::newRow("set by a clerk") << QStringLiteral("0002") << set << QStringList{QStringLiteral("0003"), QStringLiteral("new")}
+                                        << QStringLiteral("只有系统管理员才能设置操作员密码");
     }
-    void overlongArgumentsAreRefusedAtOnce()
+    void passwordFunctionsAnswerTheirRefusals()
     {
+        QFETCH(QString, operatorId);
         QFETCH(QString, sql);
         QFETCH(QStringList, args);
         QFETCH(QString, refusal);
         resetOperator();
-        QSqlDatabase c = session(QStringLiteral("long"), QStringLiteral("0001"));
+        QSqlDatabase c = session(QStringLiteral("long"), operatorId);
+        const QString before = everything();
         QVERIFY(QSqlQuery(c).exec(QStringLiteral("SET statement_timeout = '20s'")));
-        QSqlQuery q(c);
-        q.prepare(sql);
-        for (const QString& a : args)
-            q.addBindValue(a);
-        QVERIFY(!q.exec());
-        QCOMPARE(ServerTx::serverText(q.lastError()), refusal);
+        QCOMPARE(answer(c, sql, args), QStringLiteral("false|") + refusal);
         QCOMPARE(failures(QStringLiteral("0003")), 0);
         QVERIFY(db->passwordMatches(QStringLiteral("0003"), QStringLiteral("right3")));
+        QCOMPARE(everything(), before);
     }
 
     // A session nobody logged in on changes no table and draws no key or number, whatever it
@@ -347,7 +592,6 @@ private slots:
         row("bill number", "SELECT * FROM get_bill_no('STOREQGDM', '2026-12-01', 'QG')");
         row("voucher number", "SELECT * FROM get_cred_code_no(1)");
         row("voucher key", "SELECT * FROM get_cwpz_billid()");
-        row("password change", "SELECT * FROM change_user_password('0002', 'demo', 'other')");
     }
     void writesAndDrawsRefuseASessionWithoutLogin()
     {

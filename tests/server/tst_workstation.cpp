@@ -62,7 +62,8 @@ private slots:
                 s << QString::fromUtf8(x);
             QTest::newRow(name) << s;
         };
-        row("reset the administrator's password", {"SELECT * FROM set_user_password('0001', 'x')"});
+        // (refused with an answer, not an error: a refusal fails here)
+        row("reset the administrator's password", {"SELECT CASE WHEN ok THEN 1 ELSE 1 / 0 END FROM set_user_password('0001', 'x')"});
         row("read the password hashes", {"SELECT * FROM userpasswords"});
         row("pretend to be logged in", {"INSERT INTO kv_session VALUES (pg_backend_pid(), now(), '0001')"});
         row("insert a rights row", {"INSERT INTO security (userid, function_id, canaccess) "
