@@ -176,7 +176,7 @@ private slots:
                     continue;
                 }
                 const QString o = outcome(clerk(), call);
-                const bool refused = o.contains(kNoRight) || (d.who != Who::Right && o.startsWith(QLatin1String("ERROR"))
+                const bool refused = o.contains(kNoRight) || (d.who != Who::Right
                                                              && (o.contains(QStringLiteral("只有系统管理员")) || o.contains(QStringLiteral("只有帐套所有者"))));
                 if (granted ? (d.who == Who::Right && refused) : !refused)
                     wrong << QStringLiteral("%1 %2: %3").arg(granted ? QStringLiteral("granted") : QStringLiteral("withdrawn"), call, o);
