@@ -130,49 +130,38 @@ WITH heads AS (
 SELECT tablename::text, colname::text, target::text, flagcol::text, caption::text, atsave, inuse, cond::text, usedby::text
   FROM refs;
 
--- Whether an id names its row; an empty id names nothing and passes (a new bill before its
--- party is picked). The row found is locked against deletion and key changes until the
--- transaction ends, as a foreign key would: a master row deleted meanwhile is either gone
--- before the check (and refused) or waits and then finds this row using it. Runs as the owner,
--- so that the lock does not depend on what the session may write.
-CREATE OR REPLACE FUNCTION kv_ref_exists(p_target text, p_value text, p_flag integer) RETURNS boolean
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp AS $$
+-- The look-up that finds the row an id names (a PL/pgSQL statement for the save check; its
+-- FOUND tells), v being the id's expression. The row found is locked against deletion and key
+-- changes until the transaction ends, as a foreign key would: a master row deleted meanwhile is
+-- either gone before the check (and refused) or waits and then finds this row using it. A
+-- party is a vendor where its flag f is 0, a vendor party a client; a place a shelf slot or a
+-- store.
+CREATE OR REPLACE FUNCTION kv_ref_lookup(p_target text, v text, f text) RETURNS text LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    t record;
 BEGIN
-    IF coalesce(trim(p_value), '') = '' THEN
-        RETURN true;
-    END IF;
-    -- a party is a vendor where its flag is 0, a vendor party a client
-    IF p_target IN ('party', 'vparty') THEN
-        p_target := CASE WHEN (coalesce(p_flag, 1) = 0) = (p_target = 'party') THEN 'vendor' ELSE 'client' END;
-    END IF;
     CASE p_target
-        WHEN 'client' THEN PERFORM 1 FROM dbo.client WHERE clientid = p_value FOR KEY SHARE;
-        WHEN 'vendor' THEN PERFORM 1 FROM dbo.vendor WHERE vendorid = p_value FOR KEY SHARE;
-        WHEN 'goods' THEN PERFORM 1 FROM dbo.goods WHERE goodsid = p_value FOR KEY SHARE;
-        WHEN 'store' THEN PERFORM 1 FROM dbo.store WHERE storeid = p_value FOR KEY SHARE;
-        WHEN 'slot' THEN PERFORM 1 FROM dbo.storehuojia WHERE storeidhuojiaid = p_value FOR KEY SHARE;
+        WHEN 'party' THEN
+            RETURN format('IF coalesce(%s, 1) = 0 THEN %s; ELSE %s; END IF', f, dbo.kv_ref_lookup('vendor', v, NULL),
+                          dbo.kv_ref_lookup('client', v, NULL));
+        WHEN 'vparty' THEN
+            RETURN format('IF coalesce(%s, 1) = 0 THEN %s; ELSE %s; END IF', f, dbo.kv_ref_lookup('client', v, NULL),
+                          dbo.kv_ref_lookup('vendor', v, NULL));
         WHEN 'place' THEN
-            PERFORM 1 FROM dbo.storehuojia WHERE storeidhuojiaid = p_value FOR KEY SHARE;
-            IF NOT FOUND THEN
-                PERFORM 1 FROM dbo.store WHERE storeid = p_value FOR KEY SHARE;
-            END IF;
-        WHEN 'tariff' THEN PERFORM 1 FROM dbo.goodstypedj WHERE goodstypedjid = p_value FOR KEY SHARE;
-        WHEN 'feeitem' THEN PERFORM 1 FROM dbo.zafeidj WHERE zafeidjid = p_value FOR KEY SHARE;
-        WHEN 'employee' THEN PERFORM 1 FROM dbo.employ WHERE empid = p_value FOR KEY SHARE;
+            RETURN format('%s; IF NOT FOUND THEN %s; END IF', dbo.kv_ref_lookup('slot', v, NULL),
+                          dbo.kv_ref_lookup('store', v, NULL));
         -- named by its code, which is no key: the row is held against any change
-        WHEN 'emptype' THEN PERFORM 1 FROM dbo.emptype WHERE code = p_value LIMIT 1 FOR SHARE;
-        WHEN 'department' THEN PERFORM 1 FROM dbo.bumen WHERE bumenid = p_value FOR KEY SHARE;
-        WHEN 'bank' THEN PERFORM 1 FROM dbo.bank WHERE bankid = p_value FOR KEY SHARE;
-        WHEN 'paytype' THEN PERFORM 1 FROM dbo.paytype WHERE paytypeid = p_value FOR KEY SHARE;
-        WHEN 'carrier' THEN PERFORM 1 FROM dbo.yunshudw WHERE yunshudwid = p_value FOR KEY SHARE;
-        WHEN 'unit' THEN PERFORM 1 FROM dbo.unit WHERE unitname = p_value LIMIT 1;
-        WHEN 'area' THEN PERFORM 1 FROM dbo.area WHERE lcode = p_value FOR KEY SHARE;
-        WHEN 'intype' THEN PERFORM 1 FROM dbo.intype WHERE lcode = p_value FOR KEY SHARE;
-        WHEN 'outtype' THEN PERFORM 1 FROM dbo.outtype WHERE lcode = p_value FOR KEY SHARE;
-        WHEN 'subject' THEN PERFORM 1 FROM dbo.iteminfo WHERE itembm = p_value FOR KEY SHARE;
-        ELSE RETURN false;
+        WHEN 'emptype' THEN
+            RETURN format('PERFORM 1 FROM dbo.emptype WHERE code = %s LIMIT 1 FOR SHARE', v);
+        WHEN 'unit' THEN
+            RETURN format('PERFORM 1 FROM dbo.unit WHERE unitname = %s LIMIT 1', v);
+        ELSE
+            SELECT * INTO t FROM dbo.kv_reference_targets x WHERE x.target = p_target;
+            IF NOT FOUND THEN
+                RAISE EXCEPTION 'kv_references: unknown target %', p_target;
+            END IF;
+            RETURN format('PERFORM 1 FROM dbo.%I WHERE %I = %s FOR KEY SHARE', t.tablename, t.keycol, v);
     END CASE;
-    RETURN FOUND;
 END $$;
 
 CREATE OR REPLACE FUNCTION kv_refuse_reference(p_table text, p_col text, p_value text) RETURNS void
@@ -294,18 +283,23 @@ BEGIN
         body := '';
         cols := '{}';
         FOR r IN SELECT * FROM dbo.kv_references x WHERE x.tablename = t.tablename AND x.atsave ORDER BY x.colname LOOP
+            -- an empty or blank id names nothing and passes (a new bill before its party is picked)
             body := body || format($f$
-    IF TG_OP = 'INSERT' OR new.%1$I IS DISTINCT FROM old.%1$I%2$s THEN
-        IF NOT dbo.kv_ref_exists(%3$L, new.%1$I::text, %4$s) THEN
-            PERFORM dbo.kv_refuse_reference(%5$L, %1$L, new.%1$I::text);
+    IF (TG_OP = 'INSERT' OR new.%1$I IS DISTINCT FROM old.%1$I%2$s) AND trim(new.%1$I::text) <> '' THEN
+        %3$s;
+        IF NOT FOUND THEN
+            PERFORM dbo.kv_refuse_reference(%4$L, %1$L, new.%1$I::text);
         END IF;
     END IF;$f$, r.colname,
                 CASE WHEN r.flagcol IS NOT NULL THEN format(' OR new.%1$I IS DISTINCT FROM old.%1$I', r.flagcol) ELSE '' END,
-                r.target, CASE WHEN r.flagcol IS NOT NULL THEN format('new.%I::integer', r.flagcol) ELSE 'NULL' END,
+                dbo.kv_ref_lookup(r.target, format('new.%I::text', r.colname),
+                                  CASE WHEN r.flagcol IS NOT NULL THEN format('new.%I::integer', r.flagcol) END),
                 t.tablename);
             cols := cols || r.colname || coalesce(r.flagcol, r.colname);
         END LOOP;
-        EXECUTE format('CREATE OR REPLACE FUNCTION dbo.%I() RETURNS trigger LANGUAGE plpgsql AS $g$
+        -- as the owner, so that the locks do not depend on what the session may write
+        EXECUTE format('CREATE OR REPLACE FUNCTION dbo.%I() RETURNS trigger LANGUAGE plpgsql
+                        SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp AS $g$
 BEGIN%s
     RETURN new;
 END $g$', 'kv_refs_' || t.tablename, body);
