@@ -13,10 +13,13 @@ class TestSessionIdentity : public QObject
     Q_OBJECT
     std::unique_ptr<TestDatabase> db;
 
+    // The server's message of a refused statement, without its context lines.
     static QString error(const QSqlDatabase& c, const QString& sql)
     {
         QSqlQuery q(c);
-        return q.exec(sql) ? QString() : q.lastError().databaseText();
+        if (q.exec(sql))
+            return {};
+        return q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0).remove(QStringLiteral("ERROR:  "));
     }
     static QString who(const QSqlDatabase& c) { return rowsOf(c, QStringLiteral("SELECT kv_session_user()")).value(0); }
     static QString pidOf(const QSqlDatabase& c) { return rowsOf(c, QStringLiteral("SELECT pg_backend_pid()")).value(0); }
