@@ -131,28 +131,29 @@ SELECT tablename::text, colname::text, target::text, flagcol::text, caption::tex
   FROM refs;
 
 -- The look-up that finds the row an id names (a PL/pgSQL statement for the save check; its
--- FOUND tells), v being the id's expression. The row found is locked against deletion and key
--- changes until the transaction ends, as a foreign key would: a master row deleted meanwhile is
--- either gone before the check (and refused) or waits and then finds this row using it. A
--- party is a vendor where its flag f is 0, a vendor party a client; a place a shelf slot or a
--- store.
-CREATE OR REPLACE FUNCTION kv_ref_lookup(p_target text, v text, f text) RETURNS text LANGUAGE plpgsql STABLE AS $$
+-- FOUND tells), v being the id's expression. A party is a vendor where its flag f is 0, a
+-- vendor party a client; a place a shelf slot or a store. p_lock: the row found is locked
+-- against deletion and key changes until the transaction ends, as a foreign key would (the
+-- save check does so outside READ COMMITTED only, where the in-use guard's table locks do
+-- not suffice; see kv_in_use_guard).
+CREATE OR REPLACE FUNCTION kv_ref_lookup(p_target text, v text, f text, p_lock boolean) RETURNS text
+LANGUAGE plpgsql STABLE AS $$
 DECLARE
     t record;
 BEGIN
     CASE p_target
         WHEN 'party' THEN
-            RETURN format('IF coalesce(%s, 1) = 0 THEN %s; ELSE %s; END IF', f, dbo.kv_ref_lookup('vendor', v, NULL),
-                          dbo.kv_ref_lookup('client', v, NULL));
+            RETURN format('IF coalesce(%s, 1) = 0 THEN %s; ELSE %s; END IF', f, dbo.kv_ref_lookup('vendor', v, NULL, p_lock),
+                          dbo.kv_ref_lookup('client', v, NULL, p_lock));
         WHEN 'vparty' THEN
-            RETURN format('IF coalesce(%s, 1) = 0 THEN %s; ELSE %s; END IF', f, dbo.kv_ref_lookup('client', v, NULL),
-                          dbo.kv_ref_lookup('vendor', v, NULL));
+            RETURN format('IF coalesce(%s, 1) = 0 THEN %s; ELSE %s; END IF', f, dbo.kv_ref_lookup('client', v, NULL, p_lock),
+                          dbo.kv_ref_lookup('vendor', v, NULL, p_lock));
         WHEN 'place' THEN
-            RETURN format('%s; IF NOT FOUND THEN %s; END IF', dbo.kv_ref_lookup('slot', v, NULL),
-                          dbo.kv_ref_lookup('store', v, NULL));
+            RETURN format('%s; IF NOT FOUND THEN %s; END IF', dbo.kv_ref_lookup('slot', v, NULL, p_lock),
+                          dbo.kv_ref_lookup('store', v, NULL, p_lock));
         -- named by its code, which is no key: the row is held against any change
         WHEN 'emptype' THEN
-            RETURN format('PERFORM 1 FROM dbo.emptype WHERE code = %s LIMIT 1 FOR SHARE', v);
+            RETURN format('PERFORM 1 FROM dbo.emptype WHERE code = %s LIMIT 1%s', v, CASE WHEN p_lock THEN ' FOR SHARE' ELSE '' END);
         WHEN 'unit' THEN
             RETURN format('PERFORM 1 FROM dbo.unit WHERE unitname = %s LIMIT 1', v);
         ELSE
@@ -160,7 +161,9 @@ BEGIN
             IF NOT FOUND THEN
                 RAISE EXCEPTION 'kv_references: unknown target %', p_target;
             END IF;
-            RETURN format('PERFORM 1 FROM dbo.%I WHERE %I = %s FOR KEY SHARE', t.tablename, t.keycol, v);
+            -- rows whose deletion this script does not guard (the subjects) are always locked
+            RETURN format('PERFORM 1 FROM dbo.%I WHERE %I = %s%s', t.tablename, t.keycol, v,
+                          CASE WHEN p_lock OR NOT t.guarded THEN ' FOR KEY SHARE' ELSE '' END);
     END CASE;
 END $$;
 
@@ -241,14 +244,33 @@ END $$;
 
 -- After a master row is deleted or its key changed: refused while anything uses the old key.
 -- TG_ARGV: the target and its key column.
-CREATE OR REPLACE FUNCTION kv_in_use_guard() RETURNS trigger LANGUAGE plpgsql AS $$
+-- The saves that may name the row do not lock it (at READ COMMITTED): the guard locks every
+-- table whose saves are checked against the target in SHARE mode, in name order, so that a
+-- save under way (it holds its table from its statement's start, before its look-up) commits
+-- first and is seen, and a later one waits for this transaction and then finds no row. Its
+-- look-ups see what committed before them only at READ COMMITTED. As the owner, so that the
+-- locks do not depend on what the session may write.
+CREATE OR REPLACE FUNCTION kv_in_use_guard() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, dbo, pg_temp AS $$
 DECLARE
     key  text := to_jsonb(old) ->> TG_ARGV[1];
     used text;
+    t    text;
 BEGIN
     IF TG_OP = 'UPDATE' AND (to_jsonb(new) ->> TG_ARGV[1]) IS NOT DISTINCT FROM key THEN
         RETURN NULL;
     END IF;
+    IF pg_catalog.current_setting('transaction_isolation') <> 'read committed' THEN
+        RAISE EXCEPTION '删除资料或修改其编号只能在读已提交（read committed）的事务中进行' USING ERRCODE = '25000';
+    END IF;
+    FOR t IN SELECT DISTINCT x.tablename FROM dbo.kv_references x
+              WHERE x.atsave AND to_regclass('dbo.' || x.tablename) IS NOT NULL
+                AND (x.target = TG_ARGV[0]
+                     OR (x.target = 'place' AND TG_ARGV[0] IN ('slot', 'store'))
+                     OR (x.target IN ('party', 'vparty') AND TG_ARGV[0] IN ('client', 'vendor')))
+              ORDER BY 1 LOOP
+        EXECUTE format('LOCK TABLE dbo.%I IN SHARE MODE', t);
+    END LOOP;
     -- the company's own business owns the stock of every bill without a client
     IF TG_ARGV[0] = 'client' AND key = '9999' THEN
         RAISE EXCEPTION '自营业务（9999）是本公司自己，不能删除或修改' USING ERRCODE = '23503';
@@ -292,14 +314,19 @@ BEGIN
         END IF;
     END IF;$f$, r.colname,
                 CASE WHEN r.flagcol IS NOT NULL THEN format(' OR new.%1$I IS DISTINCT FROM old.%1$I', r.flagcol) ELSE '' END,
-                dbo.kv_ref_lookup(r.target, format('new.%I::text', r.colname),
-                                  CASE WHEN r.flagcol IS NOT NULL THEN format('new.%I::integer', r.flagcol) END),
+                format('IF rc THEN %s; ELSE %s; END IF',
+                       dbo.kv_ref_lookup(r.target, format('new.%I::text', r.colname),
+                                         CASE WHEN r.flagcol IS NOT NULL THEN format('new.%I::integer', r.flagcol) END, false),
+                       dbo.kv_ref_lookup(r.target, format('new.%I::text', r.colname),
+                                         CASE WHEN r.flagcol IS NOT NULL THEN format('new.%I::integer', r.flagcol) END, true)),
                 t.tablename);
             cols := cols || r.colname || coalesce(r.flagcol, r.colname);
         END LOOP;
         -- as the owner, so that the locks do not depend on what the session may write
         EXECUTE format('CREATE OR REPLACE FUNCTION dbo.%I() RETURNS trigger LANGUAGE plpgsql
                         SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp AS $g$
+DECLARE
+    rc boolean := pg_catalog.current_setting(''transaction_isolation'') = ''read committed'';
 BEGIN%s
     RETURN new;
 END $g$', 'kv_refs_' || t.tablename, body);
