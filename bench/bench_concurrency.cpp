@@ -12,8 +12,9 @@
 // earlier shape instead (4 clients, 6 goods, 8 slots, every client holding every goods on every
 // slot), where most outbound bills queue on the same few batches; "nofee" runs no fee run beside;
 // "operator" has the workstations log in as the program's do, with the workstations' role and
-// signed in as operator 0001, so that the server checks the operator's login and rights on
-// each statement and posting (else they are the cluster's superuser, whom nothing checks).
+// signed in as operator 0001 (login_user on their own connection), so that the server checks
+// the operator's login and rights on each statement and posting (else they are the cluster's
+// superuser, whom nothing checks).
 // Numbers among the cases pick the workstation counts (default 1 4 16).
 #include "data/ServerProc.h"
 #include "support/BenchDb.h"
@@ -123,20 +124,14 @@ void workstation(const Shape& shape, int ws, int bills, Tally& t)
         QSqlDatabase db = bench::connect(name, kDatabase, asOperator ? QStringLiteral("kv_workstation") : QStringLiteral("postgres"));
         QSqlQuery q(db);
         if (asOperator) {
-            // what the login records for the session, written on a connection that may
-            QSqlQuery pid(db);
-            pid.exec(QStringLiteral("SELECT pg_backend_pid()"));
-            pid.next();
-            {
-                QSqlDatabase admin = bench::connect(name + QStringLiteral("_login"), kDatabase);
-                bench::exec(QStringLiteral("INSERT INTO kv_session (pid, backend_start, userid) SELECT pid, backend_start, '0001' "
-                                           "FROM pg_stat_activity WHERE pid = %1 ON CONFLICT (pid) DO UPDATE SET "
-                                           "backend_start = excluded.backend_start, userid = excluded.userid")
-                                .arg(pid.value(0).toInt()),
-                            admin);
-                admin.close();
+            // the login on the workstation's own connection, as the program's; one at a time
+            static std::mutex logins;
+            std::lock_guard lock(logins);
+            const ProcResult login = callProc(QStringLiteral("LOGIN_USER"), {QStringLiteral("0001"), QStringLiteral("")}, db);
+            if (!login.ok || !login.value(QStringLiteral("ok")).toBool()) {
+                std::fprintf(stderr, "%s: login refused %s\n", qPrintable(name), qPrintable(login.error));
+                std::exit(2);
             }
-            QSqlDatabase::removeDatabase(name + QStringLiteral("_login"));
         }
         std::mt19937 rnd(1000 + ws);
         for (int b = 0; b < bills; ++b) {

@@ -43,30 +43,55 @@ CREATE TABLE security (
 -- Who is logged in on which server session. Only the login function writes it (the
 -- workstation role may not even read it); a row counts only while its backend is the one that
 -- logged in (a reused process id does not inherit it), and the next login removes it once
--- that backend has ended.
+-- that backend has ended. token: drawn by the session that wrote the row (see kv_session_user).
+CREATE SEQUENCE kv_session_token;
 CREATE TABLE kv_session (
     pid           integer NOT NULL,
     backend_start timestamptz NOT NULL,
     userid        varchar(10) NOT NULL,
     logintime     timestamptz NOT NULL DEFAULT now(),
+    token         bigint DEFAULT nextval('kv_session_token'),
     PRIMARY KEY (pid, backend_start)
 );
 
--- The operator logged in on this session, NULL when nobody is. Reads this backend's own
--- activity row only (the guard on every table asks it once per statement).
-CREATE OR REPLACE FUNCTION kv_session_user() RETURNS text LANGUAGE sql STABLE AS $$
-    SELECT s.userid
-      FROM dbo.kv_session s
-      JOIN pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a
-        ON a.pid = s.pid AND a.backend_start = s.backend_start
-     WHERE s.pid = pg_catalog.pg_backend_pid()
-$$;
+-- The operator logged in on this session, NULL when nobody is. The row of this backend's
+-- process id counts when this session drew its token: currval is the session's own, only the
+-- owner may draw from the sequence (the login does, by the column's default), and no value is
+-- drawn twice, so a later backend with the same process id never matches (it has drawn none,
+-- or another). A row the owner wrote for the session from elsewhere (administrative tools)
+-- holds another session's token and counts while the backend's start matches; that look-up
+-- reads every backend's activity and is kept off the login's path.
+CREATE OR REPLACE FUNCTION kv_session_user() RETURNS text LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    u     text;
+    t     bigint;
+    start timestamptz;
+BEGIN
+    SELECT s.userid, s.token, s.backend_start INTO u, t, start
+      FROM dbo.kv_session s WHERE s.pid = pg_catalog.pg_backend_pid();
+    IF u IS NULL THEN
+        RETURN NULL;
+    END IF;
+    BEGIN
+        IF t = pg_catalog.currval('dbo.kv_session_token') THEN
+            RETURN u;
+        END IF;
+    EXCEPTION WHEN object_not_in_prerequisite_state THEN
+        -- this session has drawn no token
+    END;
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a
+                WHERE a.backend_start = start) THEN
+        RETURN u;
+    END IF;
+    RETURN NULL;
+END $$;
 
 -- True for the account set's owner (and the cluster's superuser), i.e. the set-up scripts and
--- the administrative commands; session_user, so that no server function lends it.
+-- the administrative commands; session_user, so that no server function lends it. The owner
+-- is the role kv_owner, which owns every object (990_roles.sql); named, the test needs no
+-- catalogue look-up and is inlined where it is used.
 CREATE OR REPLACE FUNCTION kv_owner_session() RETURNS boolean LANGUAGE sql STABLE AS $$
-    SELECT pg_has_role(session_user, n.nspowner, 'MEMBER')
-      FROM pg_catalog.pg_namespace n WHERE n.nspname = 'dbo'
+    SELECT pg_catalog.pg_has_role(session_user, 'kv_owner', 'MEMBER')
 $$;
 
 -- True in the administrator's session: operator 0001 logged in, or the owner.

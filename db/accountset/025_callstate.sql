@@ -32,10 +32,11 @@ CREATE UNLOGGED TABLE kv_balance_pend (
 );
 
 -- True while the statement runs with the owner's rights (inside a server function, or in an
--- owner's session), never for a workstation's own statement.
+-- owner's session), never for a workstation's own statement. kv_owner owns every function
+-- (990_roles.sql); named, the test is inlined where it is used (the guards ask it on every
+-- write).
 CREATE OR REPLACE FUNCTION kv_runs_as_owner() RETURNS boolean LANGUAGE sql STABLE AS $$
-    SELECT pg_catalog.pg_has_role(current_user, n.nspowner, 'MEMBER')
-      FROM pg_catalog.pg_namespace n WHERE n.nspname = 'dbo'
+    SELECT pg_catalog.pg_has_role(current_user, 'kv_owner', 'MEMBER')
 $$;
 
 -- Entered by every server function that may change posted bills, before it does; the

@@ -170,16 +170,19 @@ ANALYZE kv_rightmap;
 CREATE OR REPLACE FUNCTION kv_right_refusal(p_action text, p_target text, p_cols text[] DEFAULT NULL)
 RETURNS text LANGUAGE plpgsql STABLE AS $$
 DECLARE
-    u text := dbo.kv_session_user();
+    u text;
 BEGIN
+    IF dbo.kv_owner_session() THEN
+        RETURN NULL;
+    END IF;
+    u := dbo.kv_session_user();
     IF u IS NULL THEN
-        RETURN CASE WHEN dbo.kv_owner_session() THEN NULL ELSE '尚未登录，不能修改数据，请先登录' END;
+        RETURN '尚未登录，不能修改数据，请先登录';
     END IF;
     IF EXISTS (SELECT 1 FROM dbo.kv_rightmap r
                  LEFT JOIN dbo.security s ON s.userid = u AND s.function_id = r.function_id
                 WHERE r.target = p_target AND r.action = p_action AND r.cols IS NOT DISTINCT FROM p_cols
-                  AND (s.canaccess = 0 OR (r.admin AND u <> '0001')))
-       AND NOT dbo.kv_owner_session() THEN
+                  AND (s.canaccess = 0 OR (r.admin AND u <> '0001'))) THEN
         RETURN '您无此操作权限，请对本用户进行授权';
     END IF;
     RETURN NULL;

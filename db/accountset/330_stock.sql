@@ -88,11 +88,13 @@ CREATE OR REPLACE FUNCTION kv_balance_key(p_store text, p_goods text, p_client t
 LANGUAGE sql IMMUTABLE AS $$ SELECT concat_ws(chr(31), p_store, p_goods, p_client) $$;
 
 -- The six pending amounts of one key (as kv_balance_add takes them), NULL when none.
-CREATE OR REPLACE FUNCTION kv_balance_pending(p_key text) RETURNS jsonb LANGUAGE sql STABLE AS $$
-    SELECT jsonb_build_array(p.minqty, p.inqty, p.inamount, p.moutqty, p.outqty, p.outamount)
-      FROM dbo.kv_balance_pend p
-     WHERE p.pid = pg_catalog.pg_backend_pid() AND p.key = p_key AND p.xid = pg_catalog.pg_current_xact_id()
-$$;
+-- (PL/pgSQL keeps the plan for the session; posting asks it for every line.)
+CREATE OR REPLACE FUNCTION kv_balance_pending(p_key text) RETURNS jsonb LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    RETURN (SELECT jsonb_build_array(p.minqty, p.inqty, p.inamount, p.moutqty, p.outqty, p.outamount)
+              FROM dbo.kv_balance_pend p
+             WHERE p.pid = pg_catalog.pg_backend_pid() AND p.key = p_key AND p.xid = pg_catalog.pg_current_xact_id());
+END $$;
 
 -- Adds to the open period's balance of a store, goods and owner (written by kv_balance_flush).
 CREATE OR REPLACE FUNCTION kv_balance_add(p_store text, p_goods text, p_client text,

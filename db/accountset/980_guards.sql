@@ -35,7 +35,7 @@ $$;
 
 CREATE OR REPLACE FUNCTION kv_period_option_guard() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    IF pg_has_role(current_user, (SELECT nspowner FROM pg_catalog.pg_namespace WHERE nspname = 'dbo'), 'MEMBER') THEN
+    IF dbo.kv_runs_as_owner() THEN
         RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
     END IF;
     IF TG_TABLE_NAME = 'accoptions' THEN
@@ -66,7 +66,7 @@ CREATE TRIGGER kv_period_option_guard BEFORE INSERT OR UPDATE OR DELETE ON accin
 -- nor are they emptied at one go
 CREATE OR REPLACE FUNCTION kv_settings_truncate_guard() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    IF NOT pg_has_role(current_user, (SELECT nspowner FROM pg_catalog.pg_namespace WHERE nspname = 'dbo'), 'MEMBER') THEN
+    IF NOT dbo.kv_runs_as_owner() THEN
         RAISE EXCEPTION '帐套选项只能由系统功能改变' USING ERRCODE = '42501';
     END IF;
     RETURN NULL;

@@ -130,49 +130,41 @@ WITH heads AS (
 SELECT tablename::text, colname::text, target::text, flagcol::text, caption::text, atsave, inuse, cond::text, usedby::text
   FROM refs;
 
--- Whether an id names its row; an empty id names nothing and passes (a new bill before its
--- party is picked). The row found is locked against deletion and key changes until the
--- transaction ends, as a foreign key would: a master row deleted meanwhile is either gone
--- before the check (and refused) or waits and then finds this row using it. Runs as the owner,
--- so that the lock does not depend on what the session may write.
-CREATE OR REPLACE FUNCTION kv_ref_exists(p_target text, p_value text, p_flag integer) RETURNS boolean
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp AS $$
+-- The look-up that finds the row an id names (a PL/pgSQL statement for the save check; its
+-- FOUND tells), v being the id's expression. A party is a vendor where its flag f is 0, a
+-- vendor party a client; a place a shelf slot or a store. p_lock: the row found is locked
+-- against deletion and key changes until the transaction ends, as a foreign key would (the
+-- save check does so outside READ COMMITTED only, where the in-use guard's table locks do
+-- not suffice; see kv_in_use_guard).
+CREATE OR REPLACE FUNCTION kv_ref_lookup(p_target text, v text, f text, p_lock boolean) RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    t record;
 BEGIN
-    IF coalesce(trim(p_value), '') = '' THEN
-        RETURN true;
-    END IF;
-    -- a party is a vendor where its flag is 0, a vendor party a client
-    IF p_target IN ('party', 'vparty') THEN
-        p_target := CASE WHEN (coalesce(p_flag, 1) = 0) = (p_target = 'party') THEN 'vendor' ELSE 'client' END;
-    END IF;
     CASE p_target
-        WHEN 'client' THEN PERFORM 1 FROM dbo.client WHERE clientid = p_value FOR KEY SHARE;
-        WHEN 'vendor' THEN PERFORM 1 FROM dbo.vendor WHERE vendorid = p_value FOR KEY SHARE;
-        WHEN 'goods' THEN PERFORM 1 FROM dbo.goods WHERE goodsid = p_value FOR KEY SHARE;
-        WHEN 'store' THEN PERFORM 1 FROM dbo.store WHERE storeid = p_value FOR KEY SHARE;
-        WHEN 'slot' THEN PERFORM 1 FROM dbo.storehuojia WHERE storeidhuojiaid = p_value FOR KEY SHARE;
+        WHEN 'party' THEN
+            RETURN format('IF coalesce(%s, 1) = 0 THEN %s; ELSE %s; END IF', f, dbo.kv_ref_lookup('vendor', v, NULL, p_lock),
+                          dbo.kv_ref_lookup('client', v, NULL, p_lock));
+        WHEN 'vparty' THEN
+            RETURN format('IF coalesce(%s, 1) = 0 THEN %s; ELSE %s; END IF', f, dbo.kv_ref_lookup('client', v, NULL, p_lock),
+                          dbo.kv_ref_lookup('vendor', v, NULL, p_lock));
         WHEN 'place' THEN
-            PERFORM 1 FROM dbo.storehuojia WHERE storeidhuojiaid = p_value FOR KEY SHARE;
-            IF NOT FOUND THEN
-                PERFORM 1 FROM dbo.store WHERE storeid = p_value FOR KEY SHARE;
-            END IF;
-        WHEN 'tariff' THEN PERFORM 1 FROM dbo.goodstypedj WHERE goodstypedjid = p_value FOR KEY SHARE;
-        WHEN 'feeitem' THEN PERFORM 1 FROM dbo.zafeidj WHERE zafeidjid = p_value FOR KEY SHARE;
-        WHEN 'employee' THEN PERFORM 1 FROM dbo.employ WHERE empid = p_value FOR KEY SHARE;
+            RETURN format('%s; IF NOT FOUND THEN %s; END IF', dbo.kv_ref_lookup('slot', v, NULL, p_lock),
+                          dbo.kv_ref_lookup('store', v, NULL, p_lock));
         -- named by its code, which is no key: the row is held against any change
-        WHEN 'emptype' THEN PERFORM 1 FROM dbo.emptype WHERE code = p_value LIMIT 1 FOR SHARE;
-        WHEN 'department' THEN PERFORM 1 FROM dbo.bumen WHERE bumenid = p_value FOR KEY SHARE;
-        WHEN 'bank' THEN PERFORM 1 FROM dbo.bank WHERE bankid = p_value FOR KEY SHARE;
-        WHEN 'paytype' THEN PERFORM 1 FROM dbo.paytype WHERE paytypeid = p_value FOR KEY SHARE;
-        WHEN 'carrier' THEN PERFORM 1 FROM dbo.yunshudw WHERE yunshudwid = p_value FOR KEY SHARE;
-        WHEN 'unit' THEN PERFORM 1 FROM dbo.unit WHERE unitname = p_value LIMIT 1;
-        WHEN 'area' THEN PERFORM 1 FROM dbo.area WHERE lcode = p_value FOR KEY SHARE;
-        WHEN 'intype' THEN PERFORM 1 FROM dbo.intype WHERE lcode = p_value FOR KEY SHARE;
-        WHEN 'outtype' THEN PERFORM 1 FROM dbo.outtype WHERE lcode = p_value FOR KEY SHARE;
-        WHEN 'subject' THEN PERFORM 1 FROM dbo.iteminfo WHERE itembm = p_value FOR KEY SHARE;
-        ELSE RETURN false;
+        WHEN 'emptype' THEN
+            RETURN format('PERFORM 1 FROM dbo.emptype WHERE code = %s LIMIT 1%s', v, CASE WHEN p_lock THEN ' FOR SHARE' ELSE '' END);
+        WHEN 'unit' THEN
+            RETURN format('PERFORM 1 FROM dbo.unit WHERE unitname = %s LIMIT 1', v);
+        ELSE
+            SELECT * INTO t FROM dbo.kv_reference_targets x WHERE x.target = p_target;
+            IF NOT FOUND THEN
+                RAISE EXCEPTION 'kv_references: unknown target %', p_target;
+            END IF;
+            -- rows whose deletion this script does not guard (the subjects) are always locked
+            RETURN format('PERFORM 1 FROM dbo.%I WHERE %I = %s%s', t.tablename, t.keycol, v,
+                          CASE WHEN p_lock OR NOT t.guarded THEN ' FOR KEY SHARE' ELSE '' END);
     END CASE;
-    RETURN FOUND;
 END $$;
 
 CREATE OR REPLACE FUNCTION kv_refuse_reference(p_table text, p_col text, p_value text) RETURNS void
@@ -252,14 +244,33 @@ END $$;
 
 -- After a master row is deleted or its key changed: refused while anything uses the old key.
 -- TG_ARGV: the target and its key column.
-CREATE OR REPLACE FUNCTION kv_in_use_guard() RETURNS trigger LANGUAGE plpgsql AS $$
+-- The saves that may name the row do not lock it (at READ COMMITTED): the guard locks every
+-- table whose saves are checked against the target in SHARE mode, in name order, so that a
+-- save under way (it holds its table from its statement's start, before its look-up) commits
+-- first and is seen, and a later one waits for this transaction and then finds no row. Its
+-- look-ups see what committed before them only at READ COMMITTED. As the owner, so that the
+-- locks do not depend on what the session may write.
+CREATE OR REPLACE FUNCTION kv_in_use_guard() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, dbo, pg_temp AS $$
 DECLARE
     key  text := to_jsonb(old) ->> TG_ARGV[1];
     used text;
+    t    text;
 BEGIN
     IF TG_OP = 'UPDATE' AND (to_jsonb(new) ->> TG_ARGV[1]) IS NOT DISTINCT FROM key THEN
         RETURN NULL;
     END IF;
+    IF pg_catalog.current_setting('transaction_isolation') <> 'read committed' THEN
+        RAISE EXCEPTION '删除资料或修改其编号只能在读已提交（read committed）的事务中进行' USING ERRCODE = '25000';
+    END IF;
+    FOR t IN SELECT DISTINCT x.tablename FROM dbo.kv_references x
+              WHERE x.atsave AND to_regclass('dbo.' || x.tablename) IS NOT NULL
+                AND (x.target = TG_ARGV[0]
+                     OR (x.target = 'place' AND TG_ARGV[0] IN ('slot', 'store'))
+                     OR (x.target IN ('party', 'vparty') AND TG_ARGV[0] IN ('client', 'vendor')))
+              ORDER BY 1 LOOP
+        EXECUTE format('LOCK TABLE dbo.%I IN SHARE MODE', t);
+    END LOOP;
     -- the company's own business owns the stock of every bill without a client
     IF TG_ARGV[0] = 'client' AND key = '9999' THEN
         RAISE EXCEPTION '自营业务（9999）是本公司自己，不能删除或修改' USING ERRCODE = '23503';
@@ -294,18 +305,28 @@ BEGIN
         body := '';
         cols := '{}';
         FOR r IN SELECT * FROM dbo.kv_references x WHERE x.tablename = t.tablename AND x.atsave ORDER BY x.colname LOOP
+            -- an empty or blank id names nothing and passes (a new bill before its party is picked)
             body := body || format($f$
-    IF TG_OP = 'INSERT' OR new.%1$I IS DISTINCT FROM old.%1$I%2$s THEN
-        IF NOT dbo.kv_ref_exists(%3$L, new.%1$I::text, %4$s) THEN
-            PERFORM dbo.kv_refuse_reference(%5$L, %1$L, new.%1$I::text);
+    IF (TG_OP = 'INSERT' OR new.%1$I IS DISTINCT FROM old.%1$I%2$s) AND trim(new.%1$I::text) <> '' THEN
+        %3$s;
+        IF NOT FOUND THEN
+            PERFORM dbo.kv_refuse_reference(%4$L, %1$L, new.%1$I::text);
         END IF;
     END IF;$f$, r.colname,
                 CASE WHEN r.flagcol IS NOT NULL THEN format(' OR new.%1$I IS DISTINCT FROM old.%1$I', r.flagcol) ELSE '' END,
-                r.target, CASE WHEN r.flagcol IS NOT NULL THEN format('new.%I::integer', r.flagcol) ELSE 'NULL' END,
+                format('IF rc THEN %s; ELSE %s; END IF',
+                       dbo.kv_ref_lookup(r.target, format('new.%I::text', r.colname),
+                                         CASE WHEN r.flagcol IS NOT NULL THEN format('new.%I::integer', r.flagcol) END, false),
+                       dbo.kv_ref_lookup(r.target, format('new.%I::text', r.colname),
+                                         CASE WHEN r.flagcol IS NOT NULL THEN format('new.%I::integer', r.flagcol) END, true)),
                 t.tablename);
             cols := cols || r.colname || coalesce(r.flagcol, r.colname);
         END LOOP;
-        EXECUTE format('CREATE OR REPLACE FUNCTION dbo.%I() RETURNS trigger LANGUAGE plpgsql AS $g$
+        -- as the owner, so that the locks do not depend on what the session may write
+        EXECUTE format('CREATE OR REPLACE FUNCTION dbo.%I() RETURNS trigger LANGUAGE plpgsql
+                        SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp AS $g$
+DECLARE
+    rc boolean := pg_catalog.current_setting(''transaction_isolation'') = ''read committed'';
 BEGIN%s
     RETURN new;
 END $g$', 'kv_refs_' || t.tablename, body);
