@@ -54,8 +54,38 @@ void TDBOperation::CancelBillByKind()
         CancelBill();
 }
 
+void TDBOperation::SettleLostSave()
+{
+    if (!m_db.HasUnsettledSave() || !mDataSet)
+        return;
+    std::vector<Dataset*> sets{mDataSet.data()};
+    for (Dataset* ds : {dDataSet.data(), SDataSet.data()})
+        if (ds)
+            sets.push_back(ds);
+    // the connection as it is: a lost one is regained by the settling, whose message tells
+    // what is not known
+    const QSqlDatabase db = QSqlDatabase::database(
+        AConnection.isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection) : AConnection, false);
+    switch (m_db.SettleUnsettledSave(sets, db)) {
+    case TAccessDB::Outcome::Committed:
+        NewMasterFlag = false;
+        CurrentDeleteBillNo.clear();
+        NeedSaveFlag = false;
+        for (Dataset* ds : {dDataSet.data(), SDataSet.data()})
+            if (ds)
+                DataSetRefresh(ds);
+        SetControlsState();
+        break;
+    case TAccessDB::Outcome::NotCommitted:
+        break;
+    case TAccessDB::Outcome::Unknown:
+        Abort();
+    }
+}
+
 void TDBOperation::AskSaveBill(bool needSave)
 {
+    SettleLostSave();
     if (!needSave)
         return;
     switch (TAccessDialog::AskYesNoCancel(BillTexts::askSave())) {
@@ -70,6 +100,7 @@ void TDBOperation::AskSaveBill(bool needSave)
 
 void TDBOperation::AskSaveSingleBill(bool needSave)
 {
+    SettleLostSave();
     if (!needSave)
         return;
     switch (TAccessDialog::AskYesNoCancel(BillTexts::askSave())) {
@@ -85,6 +116,7 @@ void TDBOperation::AskSaveSingleBill(bool needSave)
 
 void TDBOperation::SaveBill()
 {
+    SettleLostSave();
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -103,6 +135,7 @@ void TDBOperation::SaveBillByStoreID() { saveKeepingFilledLines(QStringLiteral("
 
 void TDBOperation::saveKeepingFilledLines(const QString& field, bool withFeeLines)
 {
+    SettleLostSave();
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -114,6 +147,7 @@ void TDBOperation::saveKeepingFilledLines(const QString& field, bool withFeeLine
 
 void TDBOperation::SaveVoucherBill()
 {
+    SettleLostSave();
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -125,6 +159,7 @@ void TDBOperation::SaveVoucherBill()
 
 void TDBOperation::SaveSingleBill()
 {
+    SettleLostSave();
     if (!NeedSaveFlag)
         return;
     requireMaster();

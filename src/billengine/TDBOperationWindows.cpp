@@ -25,6 +25,7 @@ bool TDBOperation::FindBillSFK() { return runFind(true); }
 
 bool TDBOperation::runFind(bool receiptsPaymentsInvoices)
 {
+    SettleLostSave();
     FindBillResult found;
     const bool confirmed = receiptsPaymentsInvoices
                                ? ::FindBillSFK(MasterTableName, DetailTableName, found, connection())

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -676,6 +677,25 @@ void TFormBillROOT::OpenCalculator()
         TAccessDialog::WarningBox(QStringLiteral("你的操作系统有错误!"));
 }
 
+void TFormBillROOT::closeEvent(QCloseEvent* e)
+{
+    // A save nobody could tell the outcome of is settled first; still unknown, the user
+    // decides knowing that the bill may be stored.
+    if (DBOperation1->HasUnsettledSave()) {
+        runGuarded([this] { DBOperation1->SettleLostSave(); });
+        if (DBOperation1->HasUnsettledSave()) {
+            if (TAccessDialog::AskYesNo(QStringLiteral("本窗口上次保存单据时与数据库服务器的连接中断，至今无法确定单据是否已经保存。"
+                                                       "关闭窗口后，窗口中的修改将不再保留；请在单据列表中查看这张单据是否已经保存，"
+                                                       "不要重复录入。确定要关闭窗口吗？")))
+                e->accept();   // the edits go with the window, as the question said
+            else
+                e->ignore();
+            return;
+        }
+    }
+    TFormRoot::closeEvent(e);
+}
+
 bool TFormBillROOT::HasUnsavedEdits() const
 {
     return DBOperation1->NeedSaveFlag;
@@ -710,8 +730,13 @@ void TFormBillROOT::NewBillDefaults(Dataset& head, bool drawNumber)
     const QString table = DBOperation1->MasterTableName;
     head.setValue(QStringLiteral("BILLID"), GetKeyValue(table, db));
     head.setValue(QStringLiteral("YYYYMM"), SysInfo.StockPeriod);
-    if (drawNumber)
-        head.setValue(QStringLiteral("CODE"), GetBillNo(table, SysInfo.SysDate, DBOperation1->StrFlagDH, db));
+    if (drawNumber) {
+        const QString number = GetBillNo(table, SysInfo.SysDate, DBOperation1->StrFlagDH, db);
+        // no number (its box said so): no new bill either
+        if (number.isEmpty())
+            Abort();
+        head.setValue(QStringLiteral("CODE"), number);
+    }
     head.setValue(QStringLiteral("BILLDATE"), SysInfo.SysDate);
     head.setValue(QStringLiteral("MAKEMAN"), SysInfo.UserName);
 }

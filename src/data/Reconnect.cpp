@@ -1,11 +1,13 @@
 #include "data/Reconnect.h"
 
 #include "data/Dataset.h"
+#include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "data/Tdlgbox.h"
 #include "data/Transaction.h"
 
 #include <QHash>
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -13,11 +15,15 @@
 namespace Reconnect {
 
 namespace {
-QHash<QString, std::function<void(const QSqlDatabase&)>>& reopenSteps()
+QHash<QString, SignIn>& reopenSteps()
 {
-    static QHash<QString, std::function<void(const QSqlDatabase&)>> steps;
+    static QHash<QString, SignIn> steps;
     return steps;
 }
+
+// While a connection is being regained (its wait window and warning show), nothing asks for
+// another regain: a list painted meanwhile reads what it can.
+bool g_regaining = false;
 } // namespace
 
 bool isTransient(const QString& sqlState)
@@ -41,7 +47,7 @@ bool isLost(const QSqlDatabase& db)
     return q.lastError().nativeErrorCode() != QLatin1String("25P02");
 }
 
-void setReopenStep(const QString& connectionName, std::function<void(const QSqlDatabase&)> step)
+void setReopenStep(const QString& connectionName, SignIn step)
 {
     if (step)
         reopenSteps().insert(connectionName, std::move(step));
@@ -49,34 +55,74 @@ void setReopenStep(const QString& connectionName, std::function<void(const QSqlD
         reopenSteps().remove(connectionName);
 }
 
-void signInLike(const QString& connectionName, const QSqlDatabase& db)
+bool signInLike(const QString& connectionName, const QSqlDatabase& db)
 {
-    if (const auto step = reopenSteps().value(connectionName))
-        step(db);
+    const SignIn step = reopenSteps().value(connectionName);
+    return !step || step(db);
 }
 
-bool regain(const QSqlDatabase& db)
+QSqlDatabase connection(const QString& connectionName)
 {
+    const QString name = connectionName.isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection) : connectionName;
+    // never QSqlDatabase::database(name) with its implicit open: that session would have no
+    // operator, and every change on it would be refused
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (!db.isValid() || db.isOpen() || g_regaining || Tx::active(db))
+        return db;
+    if (!regain(db))
+        Abort();
+    return db;
+}
+
+bool reopen(const QSqlDatabase& db, bool* signInFailed)
+{
+    if (signInFailed)
+        *signInFailed = false;
     QSqlDatabase d = db;
+    if (Tx::active(d))
+        Tx::rollback(d);   // whatever was open went with the old connection
+    d.close();
+    if (!d.open() || isLost(d))
+        return false;
+    if (signInLike(d.connectionName(), d))
+        return true;
+    if (signInFailed)
+        *signInFailed = !isLost(d);
+    d.close();
+    return false;
+}
+
+bool regain(const QSqlDatabase& db, const QString& whenUnreachable)
+{
+    if (g_regaining)
+        return false;
+    const QScopedValueRollback busy(g_regaining, true);
+    QSqlDatabase d = db;
+    bool signInFailed = false;
     {
         WaitScope wait(QStringLiteral("与数据库服务器的连接已中断，正在重新连接，请稍候......"));
-        Tx::rollback(d);   // whatever was open went with the old connection
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (attempt > 0)
                 QThread::msleep(1000);
-            d.close();
-            if (d.open() && !isLost(d)) {
+            if (reopen(d, &signInFailed)) {
                 // signed in again first: the lists re-read as the same operator
-                if (const auto step = reopenSteps().value(d.connectionName()))
-                    step(d);
                 Dataset::reopenUnchanged(d);
                 return true;
             }
+            if (signInFailed)
+                break;   // the server refused the operator: once more would not change that
         }
     }
+    if (signInFailed) {
+        TAccessDialog::WarningBox(QStringLiteral("与数据库服务器的连接已经恢复，但无法以当前操作员的身份重新登录（密码可能已被修改，"
+                                                 "或登录暂时被拒绝），这个连接没有使用；窗口中的修改仍然保留。请稍后再试，"
+                                                 "或退出系统后重新登录。"));
+        return false;
+    }
     const QString server = d.hostName().isEmpty() ? QStringLiteral("本机") : d.hostName();
-    TAccessDialog::WarningBox(QStringLiteral("无法连接数据库服务器“%1”（帐套“%2”），请检查网络和服务器后再试；窗口中的修改仍然保留。")
-                                  .arg(server, d.databaseName()));
+    TAccessDialog::WarningBox(QStringLiteral("无法连接数据库服务器“%1”（帐套“%2”），").arg(server, d.databaseName())
+                              + (whenUnreachable.isEmpty() ? QStringLiteral("请检查网络和服务器后再试；窗口中的修改仍然保留。")
+                                                           : whenUnreachable));
     return false;
 }
 

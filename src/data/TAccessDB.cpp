@@ -18,7 +18,18 @@
 
 namespace {
 const char* kSavepoint = "kv_apply";
-}
+
+// After a save whose commit was sent when the connection broke, with the server out of reach:
+// follows "无法连接数据库服务器…，". The save may be stored; the user must not enter it again.
+const QString kUnknownWhileUnreachable = QStringLiteral(
+    "无法确定单据是否已经保存：保存的最后一步已经发出，但没有收到服务器的回答，单据可能已经保存。"
+    "窗口中的修改仍然保留，请不要关闭窗口，也不要重新录入这张单据；服务器恢复后，再保存或进行其他操作时"
+    "（关闭窗口时也一样）会先向服务器确认并告诉您结果，不会重复保存。");
+// The same where the server answers but still holds the save.
+const QString kUnknownStillOpen = QStringLiteral(
+    "保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留，请不要重新录入这张单据；"
+    "稍后再保存或进行其他操作时（关闭窗口时也一样）会先向服务器确认并告诉您结果，不会重复保存。");
+} // namespace
 
 void TAccessDB::ClearLastError()
 {
@@ -383,8 +394,36 @@ TAccessDB::Outcome TAccessDB::settleLost(const std::vector<Dataset*>& sets, cons
                                        : QStringLiteral("保存时与数据库服务器的连接中断，但单据已经保存在服务器上，没有重复保存。"
                                                         "窗口中显示的是服务器上保存的单据。"));
     } else if (outcome == Outcome::Unknown) {
-        TAccessDialog::ErrorBox(QStringLiteral("保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留；"
-                                               "请稍后再保存，保存前会先向服务器确认，不会重复保存。"));
+        TAccessDialog::ErrorBox(kUnknownStillOpen);
+    }
+    return outcome;
+}
+
+TAccessDB::Outcome TAccessDB::SettleUnsettledSave(const std::vector<Dataset*>& sets, const QSqlDatabase& db)
+{
+    if (FUnsettledToken.isEmpty())
+        return Outcome::NotCommitted;
+    if (Tx::active(db))
+        return Outcome::Unknown;
+    if (Reconnect::isLost(db) && !Reconnect::regain(db, kUnknownWhileUnreachable))
+        return Outcome::Unknown;
+    const Outcome outcome = outcomeOf(db, FUnsettledToken);
+    if (outcome == Outcome::Unknown) {
+        TAccessDialog::ErrorBox(kUnknownStillOpen);
+        return outcome;
+    }
+    FUnsettledToken.clear();
+    if (outcome == Outcome::Committed) {
+        // what the window holds is that save's edits: they are what the server stored
+        for (Dataset* ds : sets)
+            SafePost(ds);
+        settleAsStored(sets);
+        ClearLastError();
+        TAccessDialog::InfoBox(QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，没有重复保存。"
+                                              "窗口中显示的是服务器上保存的单据。"));
+    } else {
+        TAccessDialog::InfoBox(QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据没有保存。"
+                                              "窗口中的修改仍然保留，请再保存一次。"));
     }
     return outcome;
 }
@@ -419,8 +458,11 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
             // regained connection before anything is sent again.
             const bool fromEarlier = FToken.isEmpty() && !FUnsettledToken.isEmpty();
             const QString token = fromEarlier ? FUnsettledToken : FToken;
-            if (!Reconnect::regain(db)) {
-                FUnsettledToken = token;   // the warning said so; the edits stay
+            // A save whose COMMIT never left cannot be stored; one whose COMMIT was sent may be,
+            // and nobody can tell until the server answers again: the user is told which.
+            const bool mayBeStored = fromEarlier || FCommitSent;
+            if (!Reconnect::regain(db, mayBeStored ? kUnknownWhileUnreachable : QString())) {
+                FUnsettledToken = mayBeStored ? token : QString();   // the warning said so; the edits stay
                 break;
             }
             FInApply = false;
@@ -458,6 +500,7 @@ bool TAccessDB::applyOnce(const std::vector<Dataset*>& sets, const QSqlDatabase&
 {
     bool ok = false;
     FToken.clear();
+    FCommitSent = false;
     {
         std::optional<Transaction> tx;
         try {
@@ -486,6 +529,7 @@ bool TAccessDB::applyOnce(const std::vector<Dataset*>& sets, const QSqlDatabase&
                 ok = false;
         if (ok) {
             try {
+                FCommitSent = true;
                 tx->commit();
             } catch (const SqlError& e) {
                 holdFailure(e.text(), QStringLiteral("EDatabaseError"), db.lastError().nativeErrorCode());

@@ -1,6 +1,7 @@
 #pragma once
 // Transactions on a connection: one at a time (a second begin on the same connection is
 // refused), savepoints inside, and a guard that rolls back unless committed.
+#include "data/Reconnect.h"
 #include <QSqlDatabase>
 #include <QString>
 
@@ -21,7 +22,7 @@ void release(const QSqlDatabase& db, const char* name);
 class Transaction
 {
 public:
-    explicit Transaction(const QSqlDatabase& db = QSqlDatabase::database());
+    explicit Transaction(const QSqlDatabase& db = Reconnect::connection());
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

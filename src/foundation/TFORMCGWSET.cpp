@@ -1,5 +1,6 @@
 #include "foundation/TFORMCGWSET.h"
 
+#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -233,7 +234,7 @@ void TFORMCGWSET::fillBillKinds()
 
 void TFORMCGWSET::ButtonOKClick()
 {
-    const QSqlDatabase db = QSqlDatabase::database();
+    const QSqlDatabase db = Reconnect::connection();
     {
         Transaction tx(db);
         QSqlQuery q(db);

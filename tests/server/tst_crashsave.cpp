@@ -144,7 +144,9 @@ struct Bill
 // Signs the connection in as operator 0001 now and whenever it is regained, as the program does.
 void signInAlways(const QString& connection)
 {
-    const auto signIn = [](const QSqlDatabase& c) { callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), QString()}, c); };
+    const auto signIn = [](const QSqlDatabase& c) {
+        return callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), QString()}, c).value(QStringLiteral("ok")).toBool();
+    };
     signIn(QSqlDatabase::database(connection));
     Reconnect::setReopenStep(connection, signIn);
 }
