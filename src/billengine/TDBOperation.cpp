@@ -190,12 +190,15 @@ void TDBOperation::newHead(bool single)
         AskSaveSingleBill(NeedSaveFlag);
     else
         AskSaveBill(NeedSaveFlag);
+    const QString shown = masterBillId();
     if (DataSetAppend(mDataSet)) {
         NeedSaveFlag = true;
     } else if (mDataSet->state() == Dataset::Insert) {
         // the new head could not be filled (no bill number, say; its box said so): it goes,
-        // and the window shows the bill it showed, not editing
+        // and the window shows the bill it showed, with its lines, not editing
         DataSetCancel(mDataSet);
+        if (!shown.isEmpty())
+            mDataSet->locate(QStringLiteral("BILLID"), shown);
         SetControlsState();
         Abort();
     }
