@@ -158,14 +158,14 @@ QString TFORMCGWSET::BillNoExample(const QString& billFlag, bool yearMonth)
 
 void TFORMCGWSET::load()
 {
-    QSqlQuery kinds;
+    QSqlQuery kinds(Reconnect::connection());
     if (!kinds.exec(QStringLiteral("SELECT name, billflag FROM billname WHERE billtypeid > 0 ORDER BY billtypeid")))
         throw SqlError(kinds.lastError());
     while (kinds.next()) {
         m_billNames << kinds.value(0).toString();
         m_billFlags << kinds.value(1).toString().trimmed();
     }
-    QSqlQuery q;
+    QSqlQuery q(Reconnect::connection());
     if (!q.exec(QStringLiteral("SELECT * FROM accinfo WHERE guid = '0001'")))
         throw SqlError(q.lastError());
     if (q.next()) {
