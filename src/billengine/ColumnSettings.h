@@ -2,7 +2,6 @@
 // Grid column settings per window kind (table SETCOL: columns shown, their order, widths,
 // titles, read-only flags and column groups, keyed by the window kind and the program key), and the engine's
 // column sums, which round at 0.5.
-#include "data/Reconnect.h"
 #include "data/Decimal.h"
 
 #include <QSqlDatabase>
@@ -27,15 +26,15 @@ QString ColumnSettingsSql();
 // (opened or defined). A row naming no field of the dataset, or more rows than columns,
 // throws DatasetError after the rows before it applied.
 void ApplyColumnSettings(QTableView* grid, Dataset* dataset, const QString& billName, const QString& progName,
-                         const QSqlDatabase& db = Reconnect::connection());
+                         const QSqlDatabase& db = QSqlDatabase::database());
 
 // The column dialog "自定义列" over the window kind's rows, modal. The new layout applies to
 // windows created afterwards.
 void ShowColumnSettings(const QString& billName, const QString& progName,
-                        const QSqlDatabase& db = Reconnect::connection(), QWidget* parent = nullptr);
+                        const QSqlDatabase& db = QSqlDatabase::database(), QWidget* parent = nullptr);
 
 // The import wizard "导入列设置参数向导", modal, for the program key.
-void ShowImportColumnSettings(const QString& progName, const QSqlDatabase& db = Reconnect::connection(),
+void ShowImportColumnSettings(const QString& progName, const QSqlDatabase& db = QSqlDatabase::database(),
                               QWidget* parent = nullptr);
 
 // Integer part toward zero, plus one when the fraction is 0.5 or more; a negative value is only

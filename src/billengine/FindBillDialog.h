@@ -3,7 +3,6 @@
 // as the master query (with bound values) with which the bill window reopens its list.
 // TDLGFrmFINDBILL serves the bill windows, TDLGFrmFINDBILL_SFK the receipts, payments and
 // invoices; FindBill and FindBillSFK are the bill engine's operations that run them.
-#include "data/Reconnect.h"
 #include "billengine/QueryByExample.h"
 
 #include <QSqlDatabase>
@@ -96,6 +95,6 @@ struct FindBillResult
 // result, when the user pressed "查找"; false (result untouched) otherwise. Throws SqlError
 // when the criteria of the bill kind cannot be read.
 bool FindBill(const QString& masterTableName, const QString& detailTableName, FindBillResult& result,
-              const QSqlDatabase& db = Reconnect::connection());
+              const QSqlDatabase& db = QSqlDatabase::database());
 bool FindBillSFK(const QString& masterTableName, const QString& detailTableName, FindBillResult& result,
-                 const QSqlDatabase& db = Reconnect::connection());
+                 const QSqlDatabase& db = QSqlDatabase::database());

@@ -2,6 +2,8 @@
 // posting are in TDBOperationSave.cpp, windows by name and find in TDBOperationWindows.cpp.
 #include "billengine/TDBOperation.h"
 
+#include "billengine/LostSave.h"
+
 #include "foundation/BillTexts.h"
 #include "data/DatasetError.h"
 #include "data/FieldLink.h"
@@ -239,7 +241,7 @@ void TDBOperation::NewSingleBill()
 void TDBOperation::EditBill()
 {
     requireMaster();
-    SettleLostSave();
+    SettleLostSave(*this);
     if (masterEmpty())
         refuse(BillTexts::noBillToEdit());
     if (masterPosted())
@@ -256,7 +258,7 @@ void TDBOperation::DeleteBillThree() { deleteBill(true); }
 bool TDBOperation::confirmDelete()
 {
     requireMaster();
-    SettleLostSave();
+    SettleLostSave(*this);
     CheckRight(rtDelete);
     if (masterEmpty())
         return false;
@@ -313,7 +315,7 @@ void TDBOperation::CancelSingleBill() { cancelBill({}); }
 void TDBOperation::cancelBill(std::initializer_list<Dataset*> lineSets)
 {
     requireMaster();
-    SettleLostSave();
+    SettleLostSave(*this);
     if (NeedSaveFlag) {
         const QString keep = NewMasterFlag ? QString() : masterBillId();
         for (Dataset* ds : lineSets)

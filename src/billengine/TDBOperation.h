@@ -122,12 +122,6 @@ public:
     // The save and the cancel of the window's kind of bill (what the prompt runs).
     void SaveBillByKind();
     void CancelBillByKind();
-    // A save whose outcome nobody could tell (its answer lost with the connection, the server
-    // out of reach or still holding it) is settled before the window does anything else:
-    // stored, the window shows the saved bill and is no longer editing; not stored, the edits
-    // stay for the next save. Still unknown: the user has been told, and the action ends.
-    bool HasUnsettledSave() const { return m_db.HasUnsettledSave(); }
-    void SettleLostSave();
 
     // ---- posting
     void PostBill();

@@ -2,6 +2,9 @@
 // un-posting through the server.
 #include "billengine/TDBOperation.h"
 
+#include "billengine/LostSave.h"
+#include "data/UnsettledSave.h"
+
 #include "foundation/BillTexts.h"
 #include "data/DatasetError.h"
 #include "data/OverflowText.h"
@@ -54,38 +57,43 @@ void TDBOperation::CancelBillByKind()
         CancelBill();
 }
 
-void TDBOperation::SettleLostSave()
+bool HasUnsettledSave(TDBOperation& engine)
 {
-    if (!m_db.HasUnsettledSave() || !mDataSet)
+    return HasUnsettledSave(engine.accessDB());
+}
+
+void SettleLostSave(TDBOperation& engine)
+{
+    if (!HasUnsettledSave(engine.accessDB()) || !engine.mDataSet)
         return;
-    std::vector<Dataset*> sets{mDataSet.data()};
-    for (Dataset* ds : {dDataSet.data(), SDataSet.data()})
+    std::vector<Dataset*> sets{engine.mDataSet.data()};
+    for (Dataset* ds : {engine.dDataSet.data(), engine.SDataSet.data()})
         if (ds)
             sets.push_back(ds);
     // the connection as it is: a lost one is regained by the settling, whose message tells
     // what is not known
     const QSqlDatabase db = QSqlDatabase::database(
-        AConnection.isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection) : AConnection, false);
-    switch (m_db.SettleUnsettledSave(sets, db)) {
-    case TAccessDB::Outcome::Committed:
-        NewMasterFlag = false;
-        CurrentDeleteBillNo.clear();
-        NeedSaveFlag = false;
-        for (Dataset* ds : {dDataSet.data(), SDataSet.data()})
+        engine.AConnection.isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection) : engine.AConnection, false);
+    switch (SettleUnsettledSave(engine.accessDB(), sets, db)) {
+    case SaveOutcome::Stored:
+        engine.NewMasterFlag = false;
+        engine.CurrentDeleteBillNo.clear();
+        engine.NeedSaveFlag = false;
+        for (Dataset* ds : {engine.dDataSet.data(), engine.SDataSet.data()})
             if (ds)
-                DataSetRefresh(ds);
-        SetControlsState();
+                engine.DataSetRefresh(ds);
+        engine.SetControlsState();
         break;
-    case TAccessDB::Outcome::NotCommitted:
+    case SaveOutcome::NotStored:
         break;
-    case TAccessDB::Outcome::Unknown:
+    case SaveOutcome::Unknown:
         Abort();
     }
 }
 
 void TDBOperation::AskSaveBill(bool needSave)
 {
-    SettleLostSave();
+    SettleLostSave(*this);
     if (!needSave)
         return;
     switch (TAccessDialog::AskYesNoCancel(BillTexts::askSave())) {
@@ -100,7 +108,7 @@ void TDBOperation::AskSaveBill(bool needSave)
 
 void TDBOperation::AskSaveSingleBill(bool needSave)
 {
-    SettleLostSave();
+    SettleLostSave(*this);
     if (!needSave)
         return;
     switch (TAccessDialog::AskYesNoCancel(BillTexts::askSave())) {
@@ -116,7 +124,7 @@ void TDBOperation::AskSaveSingleBill(bool needSave)
 
 void TDBOperation::SaveBill()
 {
-    SettleLostSave();
+    SettleLostSave(*this);
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -135,7 +143,7 @@ void TDBOperation::SaveBillByStoreID() { saveKeepingFilledLines(QStringLiteral("
 
 void TDBOperation::saveKeepingFilledLines(const QString& field, bool withFeeLines)
 {
-    SettleLostSave();
+    SettleLostSave(*this);
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -147,7 +155,7 @@ void TDBOperation::saveKeepingFilledLines(const QString& field, bool withFeeLine
 
 void TDBOperation::SaveVoucherBill()
 {
-    SettleLostSave();
+    SettleLostSave(*this);
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -159,7 +167,7 @@ void TDBOperation::SaveVoucherBill()
 
 void TDBOperation::SaveSingleBill()
 {
-    SettleLostSave();
+    SettleLostSave(*this);
     if (!NeedSaveFlag)
         return;
     requireMaster();

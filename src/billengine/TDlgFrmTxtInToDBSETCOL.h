@@ -4,7 +4,6 @@
 // fields separated by TAB (runs of TABs count as one, leading TABs are ignored): field name,
 // width, title, read-only flag, group title (optional; any line with one makes the window kind
 // grouped). The file's base name is the window kind.
-#include "data/Reconnect.h"
 #include <QDialog>
 #include <QSqlDatabase>
 
@@ -24,7 +23,7 @@ inline constexpr qint64 MaxColumnSettingsBytes = 4 * 1024 * 1024;
 // value longer than its column takes, refuse the file with a message naming the line (and the
 // field). A file that cannot be read or is refused, or a failed store, changes nothing. Throws
 // std::runtime_error with a message for the user.
-int ImportColumnSettings(const QString& path, const QString& progName, const QSqlDatabase& db = Reconnect::connection());
+int ImportColumnSettings(const QString& path, const QString& progName, const QSqlDatabase& db = QSqlDatabase::database());
 
 // The window kind a settings file is for: its name without the directory and the last four
 // characters (the extension ".txt").

@@ -1,5 +1,7 @@
 #include "billengine/TFormBillROOT.h"
 
+#include "billengine/LostSave.h"
+
 #include "foundation/BillTexts.h"
 #include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
@@ -20,7 +22,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -40,6 +41,36 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A save nobody could tell the outcome of is settled before the window closes; still unknown,
+// the user decides knowing that the bill may be stored.
+class UnsettledSaveCloseGuard : public QObject
+{
+public:
+    UnsettledSaveCloseGuard(QWidget* window, TDBOperation* engine) : QObject(window), m_window(window), m_engine(engine) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window || event->type() != QEvent::Close || !HasUnsettledSave(*m_engine))
+            return false;
+        runGuarded([this] { SettleLostSave(*m_engine); });
+        if (!HasUnsettledSave(*m_engine))
+            return false;   // settled: closing goes on as usual
+        if (TAccessDialog::AskYesNo(QStringLiteral("本窗口上次保存单据时与数据库服务器的连接中断，至今无法确定单据是否已经保存。"
+                                                   "关闭窗口后，窗口中的修改将不再保留；请在单据列表中查看这张单据是否已经保存，"
+                                                   "不要重复录入。确定要关闭窗口吗？"))) {
+            m_engine->NeedSaveFlag = false;   // the edits go with the window, as the question said
+            return false;
+        }
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+    TDBOperation* m_engine;
+};
+
 
 // The action list of the bill templates: name, caption, hint, category, shortcut, and the
 // handler it runs (the close action has none: its shortcut does nothing).
@@ -128,6 +159,7 @@ TFormBillROOT::TFormBillROOT(const RootShape& shape, const WindowArgs& args, QWi
       m_stateField(shape.stateField)
 {
     setWindowTitle(QString::fromUtf8(shape.caption));
+    installEventFilter(new UnsettledSaveCloseGuard(this, DBOperation1));
     qryMaster->setObjectName(QStringLiteral("qryMaster"));
     qryMaster->setKeyFields({QStringLiteral("BILLID")});
     if (shape.lines) {
@@ -675,25 +707,6 @@ void TFormBillROOT::OpenCalculator()
     }
     if (!QProcess::startDetached(calc, {}))
         TAccessDialog::WarningBox(QStringLiteral("你的操作系统有错误!"));
-}
-
-void TFormBillROOT::closeEvent(QCloseEvent* e)
-{
-    // A save nobody could tell the outcome of is settled first; still unknown, the user
-    // decides knowing that the bill may be stored.
-    if (DBOperation1->HasUnsettledSave()) {
-        runGuarded([this] { DBOperation1->SettleLostSave(); });
-        if (DBOperation1->HasUnsettledSave()) {
-            if (TAccessDialog::AskYesNo(QStringLiteral("本窗口上次保存单据时与数据库服务器的连接中断，至今无法确定单据是否已经保存。"
-                                                       "关闭窗口后，窗口中的修改将不再保留；请在单据列表中查看这张单据是否已经保存，"
-                                                       "不要重复录入。确定要关闭窗口吗？")))
-                e->accept();   // the edits go with the window, as the question said
-            else
-                e->ignore();
-            return;
-        }
-    }
-    TFormRoot::closeEvent(e);
 }
 
 bool TFormBillROOT::HasUnsavedEdits() const

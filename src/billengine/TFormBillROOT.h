@@ -145,7 +145,6 @@ protected:
     friend class BillRecordActions;
 
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
     // ---- layout
     // Adds head editors bound to qryMaster, in reading order, three to a row; a memo takes a

@@ -71,6 +71,12 @@ Field::ColumnLimit limitOf(const QSqlField& f)
     return limitOf(oid, oid == kNumericOid ? ((f.length() << 16) | std::max(0, f.precision())) + 4 : f.length() + 4);
 }
 
+// The name of a dataset's connection (empty: the shared one), without opening anything.
+QString ownConnectionName(const QString& name)
+{
+    return name.isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection) : name;
+}
+
 // Every dataset alive, for re-reading after a regained connection.
 QList<Dataset*>& liveDatasets()
 {
@@ -1040,32 +1046,30 @@ bool command(const QSqlDatabase& db, const QString& sql, const QVariantMap& para
 
 std::unique_ptr<Dataset::Page> Dataset::readRows(int atLeast)
 {
+    const auto once = [&] {
+        closeCursor();
+        // a cursor declared inside a transaction would end with it
+        if (m_pageRows <= 0 || m_master || !outsideTransaction(database()))
+            return fetch();
+        declareCursor();
+        if (m_cursor.isEmpty())
+            return fetch();
+        return readCursor(std::max(m_pageRows, atLeast));
+    };
     try {
-        return readRowsOnce(atLeast);
+        return once();
     } catch (const DatasetError&) {
         // The server dropped the connection since its last statement: regained and signed in
         // again, the rows are read once more on it. Inside a transaction the loss is its
         // owner's to settle.
-        const QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+        const QSqlDatabase db = QSqlDatabase::database(ownConnectionName(m_connection), false);
         if (Tx::active(db) || !Reconnect::isLost(db))
             throw;
         if (!Reconnect::regain(db))
             Abort();
         m_cursor.clear();
-        return readRowsOnce(atLeast);
+        return once();
     }
-}
-
-std::unique_ptr<Dataset::Page> Dataset::readRowsOnce(int atLeast)
-{
-    closeCursor();
-    // a cursor declared inside a transaction would end with it
-    if (m_pageRows <= 0 || m_master || !outsideTransaction(database()))
-        return fetch();
-    declareCursor();
-    if (m_cursor.isEmpty())
-        return fetch();
-    return readCursor(std::max(m_pageRows, atLeast));
 }
 
 void Dataset::declareCursor()
@@ -1111,7 +1115,7 @@ void Dataset::closeCursor()
     m_cursorRead = 0;
     // a cursor the session lost already, or cannot close now, ends with the session
     QString ignored;
-    command(QSqlDatabase::database(connectionName(), false), QStringLiteral("CLOSE %1").arg(name), {}, &ignored);
+    command(QSqlDatabase::database(ownConnectionName(m_connection), false), QStringLiteral("CLOSE %1").arg(name), {}, &ignored);
 }
 
 int Dataset::fetchMore()
@@ -1747,7 +1751,7 @@ int Dataset::reopenUnchanged(const QSqlDatabase& db)
     const QList<Dataset*> all = liveDatasets();
     for (Dataset* ds : all) {
         if (!liveDatasets().contains(ds) || ds->m_master || !ds->isOpen() || ds->hasChangesBelow()
-            || ds->connectionName() != db.connectionName())
+            || ownConnectionName(ds->m_connection) != db.connectionName())
             continue;
         try {
             ds->refresh();

@@ -33,13 +33,8 @@ public:
     explicit Dataset(QObject* parent = nullptr, const QString& connectionName = {});
     ~Dataset() override;
 
-    // The dataset's connection, ready for use (Reconnect::connection).
     QSqlDatabase database() const;
     void setConnectionName(const QString& name) { m_connection = name; }
-    QString connectionName() const
-    {
-        return m_connection.isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection) : m_connection;
-    }
 
     // ---- query
     // Replacing the SQL closes the dataset. Values go in as named parameters (":billid").
@@ -270,7 +265,6 @@ private:
     // The rows of open(), refresh() and cancelUpdates(): all of them, or the first pages (at
     // least atLeast rows) with a cursor for the rest.
     std::unique_ptr<Page> readRows(int atLeast);
-    std::unique_ptr<Page> readRowsOnce(int atLeast);
     // The next rows of the cursor (0: all that are left); the cursor closes when it runs out.
     std::unique_ptr<Page> readCursor(int rows);
     void declareCursor();

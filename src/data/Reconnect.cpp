@@ -1,6 +1,7 @@
 #include "data/Reconnect.h"
 
 #include "data/Dataset.h"
+#include "data/PgRowReader.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "data/Tdlgbox.h"
@@ -11,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <libpq-fe.h>
 
 namespace Reconnect {
 
@@ -24,6 +26,28 @@ QHash<QString, SignIn>& reopenSteps()
 // While a connection is being regained (its wait window and warning show), nothing asks for
 // another regain: a list painted meanwhile reads what it can.
 bool g_regaining = false;
+// While a sign-in step runs on this thread: its own statements pass unchecked.
+thread_local bool t_signingIn = false;
+
+// The server session each connection was last signed in on (its backend's process id).
+QHash<QString, int>& signedSessions()
+{
+    static QHash<QString, int> sessions;
+    return sessions;
+}
+
+int sessionOf(const QSqlDatabase& db)
+{
+    PGconn* conn = pgConnection(db);
+    return conn ? PQbackendPID(conn) : 0;
+}
+
+void warnSignInFailed()
+{
+    TAccessDialog::WarningBox(QStringLiteral("与数据库服务器的连接已经恢复，但无法以当前操作员的身份重新登录（密码可能已被修改，"
+                                             "或登录暂时被拒绝），这个连接没有使用；窗口中的修改仍然保留。请稍后再试，"
+                                             "或退出系统后重新登录。"));
+}
 } // namespace
 
 bool isTransient(const QString& sqlState)
@@ -58,7 +82,44 @@ void setReopenStep(const QString& connectionName, SignIn step)
 bool signInLike(const QString& connectionName, const QSqlDatabase& db)
 {
     const SignIn step = reopenSteps().value(connectionName);
-    return !step || step(db);
+    if (!step)
+        return true;
+    const QScopedValueRollback signing(t_signingIn, true);
+    const bool ok = step(db);
+    if (ok && db.connectionName() == connectionName)
+        markSignedIn(db);
+    return ok;
+}
+
+void markSignedIn(const QSqlDatabase& db)
+{
+    signedSessions().insert(db.connectionName(), sessionOf(db));
+}
+
+bool ready(const QSqlDatabase& db)
+{
+    if (!db.isValid())
+        return false;
+    if (t_signingIn)
+        return true;
+    const QString name = db.connectionName();
+    const bool hasStep = reopenSteps().contains(name);
+    if (db.isOpen()) {
+        if (!hasStep || sessionOf(db) == signedSessions().value(name, -1))
+            return true;
+        // a session nobody signed in on: the driver opened it anew by itself
+        if (Tx::active(db))
+            return true;   // the transaction's owner finds out
+        if (signInLike(name, db))
+            return true;
+        QSqlDatabase(db).close();
+        if (!g_regaining)
+            warnSignInFailed();
+        return false;
+    }
+    if (g_regaining || Tx::active(db))
+        return false;
+    return regain(db);
 }
 
 QSqlDatabase connection(const QString& connectionName)
@@ -67,9 +128,7 @@ QSqlDatabase connection(const QString& connectionName)
     // never QSqlDatabase::database(name) with its implicit open: that session would have no
     // operator, and every change on it would be refused
     QSqlDatabase db = QSqlDatabase::database(name, false);
-    if (!db.isValid() || db.isOpen() || g_regaining || Tx::active(db))
-        return db;
-    if (!regain(db))
+    if (db.isValid() && !g_regaining && !Tx::active(db) && !ready(db))
         Abort();
     return db;
 }
@@ -114,9 +173,7 @@ bool regain(const QSqlDatabase& db, const QString& whenUnreachable)
         }
     }
     if (signInFailed) {
-        TAccessDialog::WarningBox(QStringLiteral("与数据库服务器的连接已经恢复，但无法以当前操作员的身份重新登录（密码可能已被修改，"
-                                                 "或登录暂时被拒绝），这个连接没有使用；窗口中的修改仍然保留。请稍后再试，"
-                                                 "或退出系统后重新登录。"));
+        warnSignInFailed();
         return false;
     }
     const QString server = d.hostName().isEmpty() ? QStringLiteral("本机") : d.hostName();

@@ -32,6 +32,16 @@ void setReopenStep(const QString& connectionName, SignIn step);
 // in, or when the named connection needs no sign-in.
 bool signInLike(const QString& connectionName, const QSqlDatabase& db);
 
+// The one check every statement of the program passes before it is sent (server calls,
+// statements, transactions, the datasets' reads and writes): the connection is open, and
+// signed in when it has a sign-in step. A connection that is closed is regained (reopened and
+// signed in); one that the driver opened anew on its own (Qt's QSqlDatabase::database(name)
+// reopens a dropped connection without asking) is signed in before it is used. False when it
+// cannot be made so; the user has been told and nothing may be sent on it.
+bool ready(const QSqlDatabase& db);
+// Records that db has just been signed in (by its owner's own first login).
+void markSignedIn(const QSqlDatabase& db);
+
 // The named connection (the shared one when the name is empty), ready for use. One that is
 // closed (the server dropped it and the driver noticed, or an earlier regain failed) is
 // reopened and signed in through regain() first; it is never opened implicitly without its

@@ -1,7 +1,6 @@
 #pragma once
 // The one way to call a server procedure: a PL/pgSQL function called by name with bound
 // arguments, whose result row carries the procedure's output parameters as columns.
-#include "data/Reconnect.h"
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -26,7 +25,7 @@ struct ProcResult
 // arguments are bound, never spliced. Numeric results keep full precision (as text).
 // Never throws: a failure answers ok == false with the error text.
 ProcResult callProc(const QString& name, const QVariantList& args = {},
-                    const QSqlDatabase& db = Reconnect::connection());
+                    const QSqlDatabase& db = QSqlDatabase::database());
 
 // True when the text is a plain SQL identifier (letters, digits, underscore; not starting
 // with a digit). Names from outside that go into SQL text are checked with it.
@@ -36,4 +35,4 @@ bool isSqlIdentifier(const QString& name);
 // statement text through libpq's parameter protocol on the connection's own handle, so no
 // server log can record them with the statement. Text arguments only.
 ProcResult callProcPrivately(const QString& name, const QStringList& args,
-                             const QSqlDatabase& db = Reconnect::connection());
+                             const QSqlDatabase& db = QSqlDatabase::database());

@@ -13,8 +13,7 @@
 // mark of its own (a random token) in its transaction, and the server tells whether that mark
 // is stored. Stored: the edits become the saved state, the stored rows are read again and the
 // user is told. Not stored: the kept edits are saved once more. When the server stays out of
-// reach, the user is told that nobody can tell yet whether it was stored (where its commit
-// had been sent), and the next save, or the window's next action, asks first.
+// reach, the next save asks first.
 #include "data/Dataset.h"
 
 #include <QSqlDatabase>
@@ -82,16 +81,6 @@ public:
     // repeats.
     bool ApplyBatchWithRetry(Dataset* ds, const QSqlDatabase& db);
 
-    enum class Outcome { Committed, NotCommitted, Unknown };
-    // A save whose outcome nobody can tell yet: its connection broke after its commit was sent
-    // and the server stayed out of reach, or still held it.
-    bool HasUnsettledSave() const { return !FUnsettledToken.isEmpty(); }
-    // Settles it before anything else happens to the datasets (another action of the window,
-    // its closing): asks the server on db (regained first when lost) and tells the user.
-    // Stored: pending edits are posted, become the saved state and the rows are read again.
-    // Not stored: the edits stay, for the next save. Unknown: the user is told so again.
-    Outcome SettleUnsettledSave(const std::vector<Dataset*>& sets, const QSqlDatabase& db);
-
 private:
     bool guarded(const std::function<void()>& step);
     bool applyOnce(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const BeforeApply& beforeApply);
@@ -104,6 +93,7 @@ private:
     // After the connection was regained: the outcome of the lost attempt's transaction, read
     // from its mark (a transaction id would not do: one that never reached the server's log
     // is handed out again after a crash).
+    enum class Outcome { Committed, NotCommitted, Unknown };
     static Outcome outcomeOf(const QSqlDatabase& db, const QString& token);
     // A committed save whose answer was lost: the edits become the saved state and the rows
     // are read again as stored.
@@ -120,10 +110,8 @@ private:
     };
     bool FInApply = false;
     Failure FHeld;
-    // Mark of the attempt under way, and whether its COMMIT has been sent: before that the
-    // server cannot have stored it, whatever breaks.
+    // Mark of the attempt under way.
     QString FToken;
-    bool FCommitSent = false;
     // The mark of a lost save whose outcome the server could not tell yet: settled before the
     // next save.
     QString FUnsettledToken;

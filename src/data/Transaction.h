@@ -1,7 +1,6 @@
 #pragma once
 // Transactions on a connection: one at a time (a second begin on the same connection is
 // refused), savepoints inside, and a guard that rolls back unless committed.
-#include "data/Reconnect.h"
 #include <QSqlDatabase>
 #include <QString>
 
@@ -22,7 +21,7 @@ void release(const QSqlDatabase& db, const char* name);
 class Transaction
 {
 public:
-    explicit Transaction(const QSqlDatabase& db = Reconnect::connection());
+    explicit Transaction(const QSqlDatabase& db = QSqlDatabase::database());
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

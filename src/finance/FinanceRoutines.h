@@ -2,7 +2,6 @@
 // The finance routines the books' windows share: subject codes and voucher keys and numbers
 // from the server (never throwing; a failed call gives the fallback named), whether a code is a
 // detail subject, and the pickers of a subject and a summary phrase.
-#include "data/Reconnect.h"
 #include "foundation/WindowServices.h"
 
 #include <QDate>
@@ -14,11 +13,11 @@ class Dataset;
 class QWidget;
 
 // Next free own code part below the parent ("0000": the first level); "00000001" on failure.
-QString GetNextSubjectCode(const QString& parent, const QSqlDatabase& db = Reconnect::connection());
+QString GetNextSubjectCode(const QString& parent, const QSqlDatabase& db = QSqlDatabase::database());
 // Length of the code part of the level below the parent; 4 on failure.
-int GetNextSubjectCodeLength(const QString& parent, const QSqlDatabase& db = Reconnect::connection());
+int GetNextSubjectCodeLength(const QString& parent, const QSqlDatabase& db = QSqlDatabase::database());
 // A new voucher key; "00000001" on failure.
-QString GetVoucherBillId(const QSqlDatabase& db = Reconnect::connection());
+QString GetVoucherBillId(const QSqlDatabase& db = QSqlDatabase::database());
 struct VoucherNumbers
 {
     qint64 credNo = 0;     // sequence number within the finance period
@@ -26,19 +25,19 @@ struct VoucherNumbers
 };
 // The next numbers of the finance period for the voucher word (0 and 0 when the call fails).
 // The server keeps the numbers it handed to this workstation until they are saved.
-VoucherNumbers NextVoucherNumbers(int credTypeId, const QSqlDatabase& db = Reconnect::connection());
+VoucherNumbers NextVoucherNumbers(int credTypeId, const QSqlDatabase& db = QSqlDatabase::database());
 // The next numbers for the row's CredTypeID written into its CredNO and CredCode; a failure
 // changes nothing.
-void FillVoucherNumber(Dataset& voucher, const QSqlDatabase& db = Reconnect::connection());
+void FillVoucherNumber(Dataset& voucher, const QSqlDatabase& db = QSqlDatabase::database());
 struct VoucherNumberCheck
 {
     bool credNoTaken = false;
     bool credCodeTaken = false;
 };
 // Whether another voucher of the period holds the row's numbers (false, false on failure).
-VoucherNumberCheck CheckVoucherNumber(Dataset& voucher, const QSqlDatabase& db = Reconnect::connection());
+VoucherNumberCheck CheckVoucherNumber(Dataset& voucher, const QSqlDatabase& db = QSqlDatabase::database());
 // True when the code names an existing detail subject (one voucher lines may use).
-bool LookupSubject(const QString& code, const QSqlDatabase& db = Reconnect::connection());
+bool LookupSubject(const QString& code, const QSqlDatabase& db = QSqlDatabase::database());
 
 // What the server did with a list of vouchers to audit or un-audit: it writes the audit state
 // under the session's operator and skips what may no longer change.
@@ -56,8 +55,8 @@ struct VoucherAuditOutcome
     QString summary(bool audit) const;
 };
 // cw_pingzheng_shenhe / cw_pingzheng_fanshenhe; a failing call throws SqlError.
-VoucherAuditOutcome AuditVouchers(const QStringList& billIds, const QSqlDatabase& db = Reconnect::connection());
-VoucherAuditOutcome UnauditVouchers(const QStringList& billIds, const QSqlDatabase& db = Reconnect::connection());
+VoucherAuditOutcome AuditVouchers(const QStringList& billIds, const QSqlDatabase& db = QSqlDatabase::database());
+VoucherAuditOutcome UnauditVouchers(const QStringList& billIds, const QSqlDatabase& db = QSqlDatabase::database());
 
 // The days of a finance period 'YYYYMM' (both invalid when the text is no period). A voucher's
 // date lies in its period.

@@ -4,7 +4,6 @@
 // own is opened with it. The password lives only in this object while the command runs; it is
 // never written to a file, a setting or a log, and child processes get it in their
 // environment only.
-#include "data/Reconnect.h"
 #include "foundation/ConnectionLink.h"
 
 #include <QDialog>
@@ -33,7 +32,7 @@ public:
     // Asks for the owner's password and opens the owner's connection to the database of the
     // given connection (the shared one by default). Null when the user cancels or the
     // connection fails (the reason is shown in an error box).
-    static std::unique_ptr<OwnerSignIn> ask(const QSqlDatabase& from = Reconnect::connection());
+    static std::unique_ptr<OwnerSignIn> ask(const QSqlDatabase& from = QSqlDatabase::database());
     ~OwnerSignIn();
     OwnerSignIn(const OwnerSignIn&) = delete;
     OwnerSignIn& operator=(const OwnerSignIn&) = delete;

@@ -70,4 +70,5 @@ void TDmData::SignIn()
         const ProcResult again = callProcPrivately(QStringLiteral("login_user"), {s.UserID, s.PassWordOption.DecryptPassWord}, db);
         return again.ok && again.value(QStringLiteral("ok")).toBool();
     });
+    Reconnect::markSignedIn(cntRemote());
 }

@@ -2,7 +2,6 @@
 // The shared data module: the connection of the function windows (cntRemote, Qt's default
 // connection) with its sign-in, the login and rights component, and the lookup cache and line
 // fills (LookupCache, LineFills) that it builds and reopens at login.
-#include "data/Reconnect.h"
 #include "foundation/WindowServices.h"
 
 #include <QList>
@@ -30,7 +29,7 @@ public:
     WindowServices services() const { return {.lookups = Lookups, .fills = Fills, .security = ZentakADOSecurity1}; }
 
     // The shared connection.
-    static QSqlDatabase cntRemote() { return Reconnect::connection(); }
+    static QSqlDatabase cntRemote() { return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false); }
 
     // Opens cntRemote with the login's account set (a first failure is tried once more; the
     // second throws SqlError) and reopens the lookups.

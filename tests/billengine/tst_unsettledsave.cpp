@@ -3,6 +3,7 @@
 // window closes; a new bill that gets no number leaves the window as it was.
 #include "TemplateFixture.h"
 
+#include "billengine/LostSave.h"
 #include "billengine/TFormDoubleTable.h"
 #include "data/Reconnect.h"
 #include "support/CuttingRelay.h"
@@ -119,7 +120,7 @@ private slots:
         QVERIFY(relay->hasCut());
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().contains(QStringLiteral("无法确定单据是否已经保存")), qPrintable(boxes.last()));
-        QVERIFY(w->DBOperation1->HasUnsettledSave());
+        QVERIFY(HasUnsettledSave(*w->DBOperation1));
         QVERIFY(w->DBOperation1->NeedSaveFlag);
         QCOMPARE(heads(), 1);
 
@@ -134,7 +135,7 @@ private slots:
         QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("无法确定单据是否已经保存")), qPrintable(boxes.texts().at(0)));
         QVERIFY2(boxes.texts().at(1).startsWith(QStringLiteral("本窗口上次保存单据时与数据库服务器的连接中断")),
                  qPrintable(boxes.texts().at(1)));
-        QVERIFY(w->DBOperation1->HasUnsettledSave());
+        QVERIFY(HasUnsettledSave(*w->DBOperation1));
         QVERIFY(w->qryMaster->hasPendingUpdates());
 
         // the server back: settled as the window closes, and nothing stored twice
@@ -158,7 +159,7 @@ private slots:
         relay->cutAtNextCommit(CuttingRelay::Commit);
         relay->setOutOfReach(true);
         click(w, QStringLiteral("ToolButtonPOST"));
-        QVERIFY(w->DBOperation1->HasUnsettledSave());
+        QVERIFY(HasUnsettledSave(*w->DBOperation1));
         boxes.clear();
         boxes.answer(QMessageBox::Ok);
         boxes.answer(QMessageBox::Yes);

@@ -7,6 +7,7 @@
 // what the server answers about a save's mark.
 #include "ServerFixture.h"
 
+#include "billengine/LostSave.h"
 #include "billengine/TDBOperation.h"
 #include "data/Reconnect.h"
 #include "data/SilentAbort.h"
@@ -448,7 +449,7 @@ private slots:
             QVERIFY2(boxes.last().startsWith(QStringLiteral("无法连接数据库服务器")), qPrintable(boxes.last()));
             QVERIFY2(boxes.last().contains(QStringLiteral("无法确定单据是否已经保存")), qPrintable(boxes.last()));
             QVERIFY(bill.pending());
-            QVERIFY(engine.HasUnsettledSave());
+            QVERIFY(HasUnsettledSave(engine));
 
             startServer();
             QCOMPARE(billOnServer(), stored ? after(how) : before(how));
@@ -458,7 +459,7 @@ private slots:
                 boxes.answer(QMessageBox::Cancel);   // the unsaved-edit question that follows
             }
             runGuarded([&] { engine.RefreshBill(); });
-            QVERIFY(!engine.HasUnsettledSave());
+            QVERIFY(!HasUnsettledSave(engine));
             QCOMPARE(boxes.texts().value(0),
                      stored ? QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，没有重复保存。"
                                              "窗口中显示的是服务器上保存的单据。")
