@@ -73,10 +73,15 @@ bool isLost(const QSqlDatabase& db)
 
 void setReopenStep(const QString& connectionName, SignIn step)
 {
-    if (step)
-        reopenSteps().insert(connectionName, std::move(step));
-    else
+    if (!step) {
         reopenSteps().remove(connectionName);
+        signedSessions().remove(connectionName);
+        return;
+    }
+    reopenSteps().insert(connectionName, std::move(step));
+    // set by whoever has just signed the connection in: its present session counts as signed
+    if (QSqlDatabase::contains(connectionName))
+        markSignedIn(QSqlDatabase::database(connectionName, false));
 }
 
 bool signInLike(const QString& connectionName, const QSqlDatabase& db)
