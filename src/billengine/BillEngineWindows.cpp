@@ -1,4 +1,5 @@
 #include "billengine/BillEngineWindows.h"
+#include "data/Reconnect.h"
 
 #include "billengine/TDlgFrmTxtInToDBSETCOL.h"
 #include "billengine/TFORMSETFunctionM.h"
@@ -12,14 +13,14 @@ void RegisterBillEngineWindows()
 {
     // the column settings import of the system menu, under the program's key
     WindowFactory::registerWindow(QStringLiteral("DlgFrmTxtInToDBSETCOL"), []() -> QWidget* {
-        return new TDlgFrmTxtInToDBSETCOL(QString::fromLatin1(AppInfo::ProgName), QSqlDatabase::database());
+        return new TDlgFrmTxtInToDBSETCOL(QString::fromLatin1(AppInfo::ProgName), Reconnect::connection());
     });
     // the administrator's rights catalogue of the program's key, from the system menu
     WindowFactory::registerWindow(QStringLiteral("FORMSETFunctionM"), []() -> QWidget* {
-        return new TFORMSETFunctionM(QString::fromLatin1(AppInfo::ProgName), QSqlDatabase::database());
+        return new TFORMSETFunctionM(QString::fromLatin1(AppInfo::ProgName), Reconnect::connection());
     });
     // the administrator's Excel import of goods, vendors and clients, from the system menu
     WindowFactory::registerWindow(QStringLiteral("formDatainto"), []() -> QWidget* {
-        return new TformDatainto(QSqlDatabase::database());
+        return new TformDatainto(Reconnect::connection());
     });
 }

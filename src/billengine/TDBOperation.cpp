@@ -2,9 +2,12 @@
 // posting are in TDBOperationSave.cpp, windows by name and find in TDBOperationWindows.cpp.
 #include "billengine/TDBOperation.h"
 
+#include "billengine/LostSave.h"
+
 #include "foundation/BillTexts.h"
 #include "data/DatasetError.h"
 #include "data/FieldLink.h"
+#include "data/Reconnect.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "foundation/TZentakADOSecurity.h"
@@ -95,7 +98,8 @@ TDBOperation::~TDBOperation() = default;
 
 QSqlDatabase TDBOperation::connection() const
 {
-    return AConnection.isEmpty() ? QSqlDatabase::database() : QSqlDatabase::database(AConnection);
+    // ready and signed in: a connection the server dropped is regained, never opened bare
+    return Reconnect::connection(AConnection);
 }
 
 // ---------------------------------------------------------------- guarded steps
@@ -188,8 +192,18 @@ void TDBOperation::newHead(bool single)
         AskSaveSingleBill(NeedSaveFlag);
     else
         AskSaveBill(NeedSaveFlag);
-    if (DataSetAppend(mDataSet))
+    const QString shown = masterBillId();
+    if (DataSetAppend(mDataSet)) {
         NeedSaveFlag = true;
+    } else if (mDataSet->state() == Dataset::Insert) {
+        // the new head could not be filled (no bill number, say; its box said so): it goes,
+        // and the window shows the bill it showed, with its lines, not editing
+        DataSetCancel(mDataSet);
+        if (!shown.isEmpty())
+            mDataSet->locate(QStringLiteral("BILLID"), shown);
+        SetControlsState();
+        Abort();
+    }
     SetControlsState();
     // The filled new head goes into the local batch, then is edited further. A head that was
     // not appended leaves the current bill alone.
@@ -227,6 +241,7 @@ void TDBOperation::NewSingleBill()
 void TDBOperation::EditBill()
 {
     requireMaster();
+    SettleLostSave(*this);
     if (masterEmpty())
         refuse(BillTexts::noBillToEdit());
     if (masterPosted())
@@ -243,6 +258,7 @@ void TDBOperation::DeleteBillThree() { deleteBill(true); }
 bool TDBOperation::confirmDelete()
 {
     requireMaster();
+    SettleLostSave(*this);
     CheckRight(rtDelete);
     if (masterEmpty())
         return false;
@@ -299,6 +315,7 @@ void TDBOperation::CancelSingleBill() { cancelBill({}); }
 void TDBOperation::cancelBill(std::initializer_list<Dataset*> lineSets)
 {
     requireMaster();
+    SettleLostSave(*this);
     if (NeedSaveFlag) {
         const QString keep = NewMasterFlag ? QString() : masterBillId();
         for (Dataset* ds : lineSets)

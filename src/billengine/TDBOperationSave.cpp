@@ -2,6 +2,9 @@
 // un-posting through the server.
 #include "billengine/TDBOperation.h"
 
+#include "billengine/LostSave.h"
+#include "data/UnsettledSave.h"
+
 #include "foundation/BillTexts.h"
 #include "data/DatasetError.h"
 #include "data/OverflowText.h"
@@ -54,8 +57,43 @@ void TDBOperation::CancelBillByKind()
         CancelBill();
 }
 
+bool HasUnsettledSave(TDBOperation& engine)
+{
+    return HasUnsettledSave(engine.accessDB());
+}
+
+void SettleLostSave(TDBOperation& engine)
+{
+    if (!HasUnsettledSave(engine.accessDB()) || !engine.mDataSet)
+        return;
+    std::vector<Dataset*> sets{engine.mDataSet.data()};
+    for (Dataset* ds : {engine.dDataSet.data(), engine.SDataSet.data()})
+        if (ds)
+            sets.push_back(ds);
+    // the connection as it is: a lost one is regained by the settling, whose message tells
+    // what is not known
+    const QSqlDatabase db = QSqlDatabase::database(
+        engine.AConnection.isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection) : engine.AConnection, false);
+    switch (SettleUnsettledSave(engine.accessDB(), sets, db)) {
+    case SaveOutcome::Stored:
+        engine.NewMasterFlag = false;
+        engine.CurrentDeleteBillNo.clear();
+        engine.NeedSaveFlag = false;
+        for (Dataset* ds : {engine.dDataSet.data(), engine.SDataSet.data()})
+            if (ds)
+                engine.DataSetRefresh(ds);
+        engine.SetControlsState();
+        break;
+    case SaveOutcome::NotStored:
+        break;
+    case SaveOutcome::Unknown:
+        Abort();
+    }
+}
+
 void TDBOperation::AskSaveBill(bool needSave)
 {
+    SettleLostSave(*this);
     if (!needSave)
         return;
     switch (TAccessDialog::AskYesNoCancel(BillTexts::askSave())) {
@@ -70,6 +108,7 @@ void TDBOperation::AskSaveBill(bool needSave)
 
 void TDBOperation::AskSaveSingleBill(bool needSave)
 {
+    SettleLostSave(*this);
     if (!needSave)
         return;
     switch (TAccessDialog::AskYesNoCancel(BillTexts::askSave())) {
@@ -85,6 +124,7 @@ void TDBOperation::AskSaveSingleBill(bool needSave)
 
 void TDBOperation::SaveBill()
 {
+    SettleLostSave(*this);
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -103,6 +143,7 @@ void TDBOperation::SaveBillByStoreID() { saveKeepingFilledLines(QStringLiteral("
 
 void TDBOperation::saveKeepingFilledLines(const QString& field, bool withFeeLines)
 {
+    SettleLostSave(*this);
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -114,6 +155,7 @@ void TDBOperation::saveKeepingFilledLines(const QString& field, bool withFeeLine
 
 void TDBOperation::SaveVoucherBill()
 {
+    SettleLostSave(*this);
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -125,6 +167,7 @@ void TDBOperation::SaveVoucherBill()
 
 void TDBOperation::SaveSingleBill()
 {
+    SettleLostSave(*this);
     if (!NeedSaveFlag)
         return;
     requireMaster();

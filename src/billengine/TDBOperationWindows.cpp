@@ -1,6 +1,8 @@
 // The bill engine: function windows opened by name and the find dialogs.
 #include "billengine/TDBOperation.h"
 
+#include "billengine/LostSave.h"
+
 #include "billengine/FindBillDialog.h"
 #include "foundation/WindowFactory.h"
 
@@ -25,6 +27,7 @@ bool TDBOperation::FindBillSFK() { return runFind(true); }
 
 bool TDBOperation::runFind(bool receiptsPaymentsInvoices)
 {
+    SettleLostSave(*this);
     FindBillResult found;
     const bool confirmed = receiptsPaymentsInvoices
                                ? ::FindBillSFK(MasterTableName, DetailTableName, found, connection())

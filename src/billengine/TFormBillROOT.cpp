@@ -1,5 +1,7 @@
 #include "billengine/TFormBillROOT.h"
 
+#include "billengine/LostSave.h"
+
 #include "foundation/BillTexts.h"
 #include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
@@ -39,6 +41,36 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A save nobody could tell the outcome of is settled before the window closes; still unknown,
+// the user decides knowing that the bill may be stored.
+class UnsettledSaveCloseGuard : public QObject
+{
+public:
+    UnsettledSaveCloseGuard(QWidget* window, TDBOperation* engine) : QObject(window), m_window(window), m_engine(engine) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window || event->type() != QEvent::Close || !HasUnsettledSave(*m_engine))
+            return false;
+        runGuarded([this] { SettleLostSave(*m_engine); });
+        if (!HasUnsettledSave(*m_engine))
+            return false;   // settled: closing goes on as usual
+        if (TAccessDialog::AskYesNo(QStringLiteral("本窗口上次保存单据时与数据库服务器的连接中断，至今无法确定单据是否已经保存。"
+                                                   "关闭窗口后，窗口中的修改将不再保留；请在单据列表中查看这张单据是否已经保存，"
+                                                   "不要重复录入。确定要关闭窗口吗？"))) {
+            m_engine->NeedSaveFlag = false;   // the edits go with the window, as the question said
+            return false;
+        }
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+    TDBOperation* m_engine;
+};
+
 
 // The action list of the bill templates: name, caption, hint, category, shortcut, and the
 // handler it runs (the close action has none: its shortcut does nothing).
@@ -127,6 +159,7 @@ TFormBillROOT::TFormBillROOT(const RootShape& shape, const WindowArgs& args, QWi
       m_stateField(shape.stateField)
 {
     setWindowTitle(QString::fromUtf8(shape.caption));
+    installEventFilter(new UnsettledSaveCloseGuard(this, DBOperation1));
     qryMaster->setObjectName(QStringLiteral("qryMaster"));
     qryMaster->setKeyFields({QStringLiteral("BILLID")});
     if (shape.lines) {
@@ -710,8 +743,13 @@ void TFormBillROOT::NewBillDefaults(Dataset& head, bool drawNumber)
     const QString table = DBOperation1->MasterTableName;
     head.setValue(QStringLiteral("BILLID"), GetKeyValue(table, db));
     head.setValue(QStringLiteral("YYYYMM"), SysInfo.StockPeriod);
-    if (drawNumber)
-        head.setValue(QStringLiteral("CODE"), GetBillNo(table, SysInfo.SysDate, DBOperation1->StrFlagDH, db));
+    if (drawNumber) {
+        const QString number = GetBillNo(table, SysInfo.SysDate, DBOperation1->StrFlagDH, db);
+        // no number (its box said so): no new bill either
+        if (number.isEmpty())
+            Abort();
+        head.setValue(QStringLiteral("CODE"), number);
+    }
     head.setValue(QStringLiteral("BILLDATE"), SysInfo.SysDate);
     head.setValue(QStringLiteral("MAKEMAN"), SysInfo.UserName);
 }

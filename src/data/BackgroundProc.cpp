@@ -25,9 +25,11 @@ ProcResult runOnOwnConnection(const QString& connection, const QString& name, co
         if (!db.open()) {
             r.error = db.lastError().text();
             r.sqlState = db.lastError().nativeErrorCode();
+        } else if (!Reconnect::signInLike(QLatin1String(QSqlDatabase::defaultConnection), db)) {
+            // the session must know who runs it, as the shared one does: unsigned, it is not used
+            r.error = QStringLiteral("无法以当前操作员的身份登录数据库服务器，没有执行。请稍后再试，或退出系统后重新登录。");
+            db.close();
         } else {
-            // the session knows who runs it, as the shared one does
-            Reconnect::signInLike(QLatin1String(QSqlDatabase::defaultConnection), db);
             QSqlQuery limit(db);
             if (timeoutSeconds > 0
                 && !limit.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(timeoutSeconds) * 1000))) {

@@ -3,6 +3,8 @@
 #include "data/DatasetError.h"
 #include "data/DatasetWriter.h"
 #include "data/PgRowReader.h"
+#include "data/Reconnect.h"
+#include "data/SilentAbort.h"
 #include "data/Transaction.h"
 
 #include <QRegularExpression>
@@ -69,6 +71,12 @@ Field::ColumnLimit limitOf(const QSqlField& f)
     return limitOf(oid, oid == kNumericOid ? ((f.length() << 16) | std::max(0, f.precision())) + 4 : f.length() + 4);
 }
 
+// The name of a dataset's connection (empty: the shared one), without opening anything.
+QString ownConnectionName(const QString& name)
+{
+    return name.isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection) : name;
+}
+
 // Every dataset alive, for re-reading after a regained connection.
 QList<Dataset*>& liveDatasets()
 {
@@ -110,7 +118,8 @@ Dataset::~Dataset()
 
 QSqlDatabase Dataset::database() const
 {
-    return m_connection.isEmpty() ? QSqlDatabase::database() : QSqlDatabase::database(m_connection);
+    // ready and signed in: a connection the server dropped is regained, never opened bare
+    return Reconnect::connection(m_connection);
 }
 
 QString Dataset::what() const
@@ -1037,14 +1046,30 @@ bool command(const QSqlDatabase& db, const QString& sql, const QVariantMap& para
 
 std::unique_ptr<Dataset::Page> Dataset::readRows(int atLeast)
 {
-    closeCursor();
-    // a cursor declared inside a transaction would end with it
-    if (m_pageRows <= 0 || m_master || !outsideTransaction(database()))
-        return fetch();
-    declareCursor();
-    if (m_cursor.isEmpty())
-        return fetch();
-    return readCursor(std::max(m_pageRows, atLeast));
+    const auto once = [&] {
+        closeCursor();
+        // a cursor declared inside a transaction would end with it
+        if (m_pageRows <= 0 || m_master || !outsideTransaction(database()))
+            return fetch();
+        declareCursor();
+        if (m_cursor.isEmpty())
+            return fetch();
+        return readCursor(std::max(m_pageRows, atLeast));
+    };
+    try {
+        return once();
+    } catch (const DatasetError&) {
+        // The server dropped the connection since its last statement: regained and signed in
+        // again, the rows are read once more on it. Inside a transaction the loss is its
+        // owner's to settle.
+        const QSqlDatabase db = QSqlDatabase::database(ownConnectionName(m_connection), false);
+        if (Tx::active(db) || !Reconnect::isLost(db))
+            throw;
+        if (!Reconnect::regain(db))
+            Abort();
+        m_cursor.clear();
+        return once();
+    }
 }
 
 void Dataset::declareCursor()
@@ -1090,7 +1115,7 @@ void Dataset::closeCursor()
     m_cursorRead = 0;
     // a cursor the session lost already, or cannot close now, ends with the session
     QString ignored;
-    command(database(), QStringLiteral("CLOSE %1").arg(name), {}, &ignored);
+    command(QSqlDatabase::database(ownConnectionName(m_connection), false), QStringLiteral("CLOSE %1").arg(name), {}, &ignored);
 }
 
 int Dataset::fetchMore()
@@ -1726,7 +1751,7 @@ int Dataset::reopenUnchanged(const QSqlDatabase& db)
     const QList<Dataset*> all = liveDatasets();
     for (Dataset* ds : all) {
         if (!liveDatasets().contains(ds) || ds->m_master || !ds->isOpen() || ds->hasChangesBelow()
-            || ds->database().connectionName() != db.connectionName())
+            || ownConnectionName(ds->m_connection) != db.connectionName())
             continue;
         try {
             ds->refresh();

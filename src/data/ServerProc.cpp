@@ -1,5 +1,7 @@
 #include "data/ServerProc.h"
 
+#include "data/Reconnect.h"
+
 #include "data/PgRowReader.h"
 
 #include <QHash>
@@ -122,6 +124,11 @@ ProcResult callProc(const QString& name, const QVariantList& args, const QSqlDat
     ProcResult r;
     if (!isSqlIdentifier(name)) {
         r.error = QStringLiteral("invalid procedure name: %1").arg(name);
+        return r;
+    }
+    // open and signed in, or nothing is sent (the user has been told why)
+    if (!Reconnect::ready(db)) {
+        r.error = QStringLiteral("与数据库服务器的连接不可用，没有执行。");
         return r;
     }
     // One round trip where it can (a procedure drawn for every bill line or posting a bill):

@@ -1,5 +1,6 @@
 #include "data/SqlUtil.h"
 
+#include "data/Reconnect.h"
 #include "data/SqlError.h"
 
 #include <QSqlQuery>
@@ -7,6 +8,9 @@
 namespace {
 QSqlQuery run(const QString& sql, const QVariantList& args, const QSqlDatabase& db)
 {
+    // open and signed in, or nothing is sent (the user has been told why)
+    if (!Reconnect::ready(db))
+        throw SqlError(QStringLiteral("与数据库服务器的连接不可用，没有执行。"));
     QSqlQuery q(db);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.setForwardOnly(true);

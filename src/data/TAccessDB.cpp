@@ -7,9 +7,12 @@
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
+#include "data/UnsettledSave.h"
 #include "data/Tdlgbox.h"
 #include "data/Transaction.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QRandomGenerator>
@@ -18,7 +21,82 @@
 
 namespace {
 const char* kSavepoint = "kv_apply";
+
+// After a save whose commit was sent when the connection broke, with the server out of reach:
+// follows "无法连接数据库服务器…，". The save may be stored; the user must not enter it again.
+const QString kUnknownWhileUnreachable = QStringLiteral(
+    "无法确定单据是否已经保存：保存的最后一步已经发出，但没有收到服务器的回答，单据可能已经保存。"
+    "窗口中的修改仍然保留，请不要关闭窗口，也不要重新录入这张单据；服务器恢复后，再保存或进行其他操作时"
+    "（关闭窗口时也一样）会先向服务器确认并告诉您结果，不会重复保存。");
+// The same where the server answers but still holds the save.
+const QString kUnknownStillOpen = QStringLiteral(
+    "保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留，请不要重新录入这张单据；"
+    "稍后再保存或进行其他操作时（关闭窗口时也一样）会先向服务器确认并告诉您结果，不会重复保存。");
+// Held failure of a save whose COMMIT had been sent: only such a save may be stored.
+const QString kCommitFailure = QStringLiteral("ECommit");
+
+// The mark of each TAccessDB's save whose outcome is not known yet, with the datasets it
+// saved: once they are gone (their window closed), so is the question.
+struct Unsettled
+{
+    QString token;
+    QList<QPointer<Dataset>> sets;
+};
+QHash<const TAccessDB*, Unsettled>& unsettledSaves()
+{
+    static QHash<const TAccessDB*, Unsettled> all;
+    return all;
 }
+
+QString unsettledToken(const TAccessDB* access)
+{
+    auto& all = unsettledSaves();
+    const auto it = all.find(access);
+    if (it == all.end())
+        return {};
+    for (const QPointer<Dataset>& ds : std::as_const(it->sets))
+        if (!ds) {
+            all.erase(it);
+            return {};
+        }
+    return it->token;
+}
+
+void setUnsettled(const TAccessDB* access, const QString& token, const std::vector<Dataset*>& sets)
+{
+    if (token.isEmpty()) {
+        unsettledSaves().remove(access);
+        return;
+    }
+    Unsettled u{.token = token, .sets = {}};
+    for (Dataset* ds : sets)
+        u.sets << QPointer<Dataset>(ds);
+    unsettledSaves().insert(access, u);
+}
+
+// What the server tells of the save with this mark. A save the server still runs (it ends the
+// old session only once it notices the client gone) holds its mark: the answer waits for it,
+// briefly first, then under the wait window.
+SaveOutcome askOutcome(const QSqlDatabase& db, const QString& token)
+{
+    if (token.isEmpty())
+        return SaveOutcome::NotStored;
+    const auto ask = [&](int waitMs) {
+        const ProcResult r = callProc(QStringLiteral("save_outcome"), {token, waitMs}, db);
+        return r.ok ? r.text(QStringLiteral("save_outcome")) : QString();
+    };
+    QString answer = ask(200);
+    if (answer == QLatin1String("open")) {
+        WaitScope waiting(QStringLiteral("正在向数据库服务器确认单据是否已经保存，请稍候......"));
+        answer = ask(5000);
+    }
+    if (answer == QLatin1String("stored"))
+        return SaveOutcome::Stored;
+    if (answer == QLatin1String("absent"))
+        return SaveOutcome::NotStored;
+    return SaveOutcome::Unknown;
+}
+} // namespace
 
 void TAccessDB::ClearLastError()
 {
@@ -305,23 +383,11 @@ void TAccessDB::reportApplyFailure(const QString& message, const QString& sqlSta
 
 TAccessDB::Outcome TAccessDB::outcomeOf(const QSqlDatabase& db, const QString& token)
 {
-    if (token.isEmpty())
-        return Outcome::NotCommitted;
-    // A save the server still runs (it ends the old session only once it notices the client
-    // gone) holds its mark: the answer waits for it, briefly first, then under the wait window.
-    const auto ask = [&](int waitMs) {
-        const ProcResult r = callProc(QStringLiteral("save_outcome"), {token, waitMs}, db);
-        return r.ok ? r.text(QStringLiteral("save_outcome")) : QString();
-    };
-    QString answer = ask(200);
-    if (answer == QLatin1String("open")) {
-        WaitScope waiting(QStringLiteral("正在向数据库服务器确认单据是否已经保存，请稍候......"));
-        answer = ask(5000);
+    switch (askOutcome(db, token)) {
+    case SaveOutcome::Stored: return Outcome::Committed;
+    case SaveOutcome::NotStored: return Outcome::NotCommitted;
+    case SaveOutcome::Unknown: break;
     }
-    if (answer == QLatin1String("stored"))
-        return Outcome::Committed;
-    if (answer == QLatin1String("absent"))
-        return Outcome::NotCommitted;
     return Outcome::Unknown;
 }
 
@@ -369,7 +435,7 @@ TAccessDB::Outcome TAccessDB::settleLost(const std::vector<Dataset*>& sets, cons
                                          bool earlier)
 {
     Outcome outcome = outcomeOf(db, token);
-    FUnsettledToken = outcome == Outcome::Unknown ? token : QString();
+    setUnsettled(this, outcome == Outcome::Unknown ? token : QString(), sets);
     if (outcome == Outcome::Committed && earlier && !newHeadStored(sets.empty() ? nullptr : sets.front(), db)) {
         // the edits on screen now are not that save's (another bill, or edits of a stored
         // one): they are saved as usual
@@ -383,8 +449,45 @@ TAccessDB::Outcome TAccessDB::settleLost(const std::vector<Dataset*>& sets, cons
                                        : QStringLiteral("保存时与数据库服务器的连接中断，但单据已经保存在服务器上，没有重复保存。"
                                                         "窗口中显示的是服务器上保存的单据。"));
     } else if (outcome == Outcome::Unknown) {
-        TAccessDialog::ErrorBox(QStringLiteral("保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留；"
-                                               "请稍后再保存，保存前会先向服务器确认，不会重复保存。"));
+        TAccessDialog::ErrorBox(kUnknownStillOpen);
+    }
+    return outcome;
+}
+
+bool HasUnsettledSave(const TAccessDB& access)
+{
+    return !unsettledToken(&access).isEmpty();
+}
+
+SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& sets, const QSqlDatabase& db)
+{
+    const QString token = unsettledToken(&access);
+    if (token.isEmpty())
+        return SaveOutcome::NotStored;
+    if (Tx::active(db))
+        return SaveOutcome::Unknown;
+    if (Reconnect::isLost(db) && !Reconnect::regain(db, kUnknownWhileUnreachable))
+        return SaveOutcome::Unknown;
+    const SaveOutcome outcome = askOutcome(db, token);
+    if (outcome == SaveOutcome::Unknown) {
+        TAccessDialog::ErrorBox(kUnknownStillOpen);
+        return outcome;
+    }
+    setUnsettled(&access, {}, {});
+    if (outcome == SaveOutcome::Stored) {
+        // what the window holds is that save's edits: they are what the server stored
+        for (Dataset* ds : sets)
+            access.SafePost(ds);
+        for (Dataset* ds : sets)
+            ds->commitUpdates();
+        for (Dataset* ds : sets)
+            access.SafeRefreshRow(ds);
+        access.ClearLastError();
+        TAccessDialog::InfoBox(QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，没有重复保存。"
+                                              "窗口中显示的是服务器上保存的单据。"));
+    } else {
+        TAccessDialog::InfoBox(QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据没有保存。"
+                                              "窗口中的修改仍然保留，请再保存一次。"));
     }
     return outcome;
 }
@@ -405,8 +508,8 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
     // An earlier save whose outcome is still open (the server was out of reach after its
     // connection broke) is settled first: the same edits sent again could be stored twice.
     Outcome earlier = Outcome::NotCommitted;
-    if (!FUnsettledToken.isEmpty() && !Reconnect::isLost(db))
-        earlier = settleLost(sets, db, FUnsettledToken, true);
+    if (const QString pending = unsettledToken(this); !pending.isEmpty() && !Reconnect::isLost(db))
+        earlier = settleLost(sets, db, pending, true);
     FInApply = earlier == Outcome::NotCommitted;
     ok = earlier == Outcome::Committed;
     for (int attempt = 0; FInApply; ++attempt) {
@@ -417,10 +520,14 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
         if (Reconnect::isLost(db)) {
             // The server may have committed before the connection went: ask it on the
             // regained connection before anything is sent again.
-            const bool fromEarlier = FToken.isEmpty() && !FUnsettledToken.isEmpty();
-            const QString token = fromEarlier ? FUnsettledToken : FToken;
-            if (!Reconnect::regain(db)) {
-                FUnsettledToken = token;   // the warning said so; the edits stay
+            const QString pending = unsettledToken(this);
+            const bool fromEarlier = FToken.isEmpty() && !pending.isEmpty();
+            const QString token = fromEarlier ? pending : FToken;
+            // A save whose COMMIT never left cannot be stored; one whose COMMIT was sent may be,
+            // and nobody can tell until the server answers again: the user is told which.
+            const bool mayBeStored = fromEarlier || FHeld.className == kCommitFailure;
+            if (!Reconnect::regain(db, mayBeStored ? kUnknownWhileUnreachable : QString())) {
+                setUnsettled(this, mayBeStored ? token : QString(), sets);   // the warning said so; the edits stay
                 break;
             }
             FInApply = false;
@@ -488,7 +595,7 @@ bool TAccessDB::applyOnce(const std::vector<Dataset*>& sets, const QSqlDatabase&
             try {
                 tx->commit();
             } catch (const SqlError& e) {
-                holdFailure(e.text(), QStringLiteral("EDatabaseError"), db.lastError().nativeErrorCode());
+                holdFailure(e.text(), kCommitFailure, db.lastError().nativeErrorCode());
                 ok = false;
             }
         }

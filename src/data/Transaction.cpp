@@ -1,5 +1,6 @@
 #include "data/Transaction.h"
 
+#include "data/Reconnect.h"
 #include "data/SqlError.h"
 
 #include <QSet>
@@ -28,6 +29,9 @@ bool active(const QSqlDatabase& db) { return open().contains(id(db)); }
 bool begin(const QSqlDatabase& db)
 {
     if (active(db))
+        return false;
+    // an open session is signed in first; a closed one fails here, and the caller regains it
+    if (db.isOpen() && !Reconnect::ready(db))
         return false;
     QSqlDatabase d = db;
     if (!d.transaction())

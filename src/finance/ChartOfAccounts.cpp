@@ -1,6 +1,7 @@
 #include "finance/ChartOfAccounts.h"
 
 #include "data/Dataset.h"
+#include "data/Reconnect.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
@@ -40,7 +41,7 @@ void hint(const QString& text)
 
 QSqlQuery run(const QString& sql, const QVariantList& args)
 {
-    QSqlQuery q(QSqlDatabase::database());
+    QSqlQuery q(Reconnect::connection());
     q.prepare(sql);
     for (const QVariant& a : args)
         q.addBindValue(a);

@@ -1,5 +1,6 @@
 #include "finance/PeriodEndDialogs.h"
 
+#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -169,7 +170,7 @@ void TDLGFormCW_FanShenHe::Confirm()
                       + QString::number(wwDBSpinBeginMM->value()).rightJustified(2, QLatin1Char('0'));
     // the unbooked vouchers of the range, un-audited by the server (which alone writes the
     // audit state)
-    QSqlQuery q;
+    QSqlQuery q(Reconnect::connection());
     q.prepare(QStringLiteral("select BILLID from CW_PingZhengM where COALESCE(FlagPost,0) = 0 "
                              "AND BILLDate >= :d and YYYYMM = :p and CredNO >= :from and CredNO <= :to order by BILLID"));
     q.bindValue(QStringLiteral(":d"), DateTimePicker21->date());

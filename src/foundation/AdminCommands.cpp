@@ -2,6 +2,7 @@
 // set, the system data rebuild, undoing the start of the books and the web site.
 #include "foundation/TFrmMain.h"
 
+#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
@@ -100,7 +101,7 @@ void TFrmMain::BackupDatabase()
     if (!TAccessDialog::AskOkCancel(QStringLiteral("在备份数据库之前请关闭所有的子窗！是否继续？"), kHint)
         || !CloseDataWindows())
         return;
-    const QString name = QSqlDatabase::database().databaseName();
+    const QString name = Reconnect::connection().databaseName();
     const QString file = chooseArchive(this, true, name + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")) + QStringLiteral(".zt"));
     if (file.isEmpty())
         return;
@@ -127,7 +128,7 @@ void TFrmMain::RestoreDatabase()
     if (!TAccessDialog::AskOkCancel(QStringLiteral("在恢复数据库之前请关闭所有的子窗！是否继续？"), kHint)
         || !CloseDataWindows())
         return;
-    if (DatabaseArchive::otherSessions(QSqlDatabase::database()) > 0) {
+    if (DatabaseArchive::otherSessions(Reconnect::connection()) > 0) {
         hintBox(QStringLiteral("数据库正在使用中，造成数据恢复失败。可能是由于其他用户没有退出，请确认推出然后重试！"));
         return;
     }
@@ -137,7 +138,7 @@ void TFrmMain::RestoreDatabase()
     // what the restore does to the data in use, said before it is done
     if (!TAccessDialog::AskYesNo(QStringLiteral("恢复将用备份文件“%1”中的数据替换帐套“%2”中现有的全部数据，"
                                                  "备份以后录入的单据和资料都将丢失，并且不能撤销。确定要恢复吗？")
-                                     .arg(QDir::toNativeSeparators(file), QSqlDatabase::database().databaseName())))
+                                     .arg(QDir::toNativeSeparators(file), Reconnect::connection().databaseName())))
         return;
     std::unique_ptr<OwnerSignIn> owner = OwnerSignIn::ask();
     if (!owner)

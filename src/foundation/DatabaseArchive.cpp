@@ -1,5 +1,6 @@
 #include "foundation/DatabaseArchive.h"
 
+#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/Tdlgbox.h"
 #include "foundation/OwnerSignIn.h"
@@ -272,9 +273,10 @@ bool restore(OwnerSignIn& owner, const QString& file, QString* error)
     const QStringList own = ownConnections(name);
     for (const QString& c : own)
         QSqlDatabase::database(c, false).close();
+    // opened again signed in, as every connection of the program is
     auto reopen = [&own] {
         for (const QString& c : own)
-            QSqlDatabase::database(c, false).open();
+            Reconnect::reopen(QSqlDatabase::database(c, false));
     };
     QString ignored;
     exec(maint, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quoted(old)), &ignored);

@@ -2,6 +2,7 @@
 // navigation map and the open-bill dispatcher share.
 #include "foundation/TFrmMain.h"
 
+#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -464,7 +465,7 @@ void TFrmMain::runFinancePeriodCommand(const QString& item, const QString& dialo
     auto reread = [] { SysInfo.FinancePeriod = GetOptionCWYYYYMM(); };
     // U: no unposted voucher in the period; P: no posted one.
     auto vouchersCheck = [](int posted, const QString& refusal) {
-        QSqlQuery q;
+        QSqlQuery q(Reconnect::connection());
         q.prepare(QStringLiteral("SELECT 1 FROM CW_PingZhengM WHERE COALESCE(FlagPost,0) = :f AND YYYYMM = :p LIMIT 1"));
         q.bindValue(QStringLiteral(":f"), posted);
         q.bindValue(QStringLiteral(":p"), SysInfo.FinancePeriod);

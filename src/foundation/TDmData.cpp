@@ -62,10 +62,15 @@ void TDmData::SignIn()
         throw SqlError(r.error);
     if (const QString refusal = r.text(QStringLiteral("refusal")); !refusal.isEmpty())
         throw SqlError(refusal);
-    // A regained connection is a new server session: sign in on it again. Should that fail,
-    // the session counts as nobody's, which only takes rights away.
+    if (!r.value(QStringLiteral("ok")).toBool())
+        throw SqlError(QStringLiteral("无法以操作员“%1”的身份登录数据库服务器，请重新登录。").arg(sec.UserID));
+    // The one sign-in of every connection the program opens or reopens: the shared one each
+    // time it is regained (a new server session), the further ones (rights, background runs,
+    // the password window) like it. A connection it cannot sign in is not used.
     Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), [this](const QSqlDatabase& db) {
         const TZentakADOSecurity& s = *ZentakADOSecurity1;
-        callProcPrivately(QStringLiteral("login_user"), {s.UserID, s.PassWordOption.DecryptPassWord}, db);
+        const ProcResult again = callProcPrivately(QStringLiteral("login_user"), {s.UserID, s.PassWordOption.DecryptPassWord}, db);
+        return again.ok && again.value(QStringLiteral("ok")).toBool();
     });
+    Reconnect::markSignedIn(cntRemote());
 }

@@ -1,5 +1,6 @@
 #include "foundation/TFORMCGWSET.h"
 
+#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -157,14 +158,14 @@ QString TFORMCGWSET::BillNoExample(const QString& billFlag, bool yearMonth)
 
 void TFORMCGWSET::load()
 {
-    QSqlQuery kinds;
+    QSqlQuery kinds(Reconnect::connection());
     if (!kinds.exec(QStringLiteral("SELECT name, billflag FROM billname WHERE billtypeid > 0 ORDER BY billtypeid")))
         throw SqlError(kinds.lastError());
     while (kinds.next()) {
         m_billNames << kinds.value(0).toString();
         m_billFlags << kinds.value(1).toString().trimmed();
     }
-    QSqlQuery q;
+    QSqlQuery q(Reconnect::connection());
     if (!q.exec(QStringLiteral("SELECT * FROM accinfo WHERE guid = '0001'")))
         throw SqlError(q.lastError());
     if (q.next()) {
@@ -233,7 +234,7 @@ void TFORMCGWSET::fillBillKinds()
 
 void TFORMCGWSET::ButtonOKClick()
 {
-    const QSqlDatabase db = QSqlDatabase::database();
+    const QSqlDatabase db = Reconnect::connection();
     {
         Transaction tx(db);
         QSqlQuery q(db);

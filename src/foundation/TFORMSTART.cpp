@@ -1,5 +1,6 @@
 #include "foundation/TFORMSTART.h"
 
+#include "data/Reconnect.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
@@ -29,7 +30,7 @@ QString TFORMSTART::StartPeriod() const
 
 bool TFORMSTART::HasUnpostedOpeningBills()
 {
-    QSqlQuery q;
+    QSqlQuery q(Reconnect::connection());
     if (!q.exec(QStringLiteral("SELECT DISTINCT code, billdate FROM viewbill WHERE flagpost = 0")))
         throw SqlError(q.lastError());
     return q.next();

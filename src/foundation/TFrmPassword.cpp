@@ -75,8 +75,11 @@ bool TFrmPassword::prepare()
     if (!m_security->LinkStr.open(connectionName(), kTimeout, kTimeout)
         && !m_security->LinkStr.open(connectionName(), kTimeout, kTimeout, &error))
         throw SqlError(error);
-    // the server changes nothing for a session nobody logged in on
-    Reconnect::signInLike(QLatin1String(QSqlDatabase::defaultConnection), QSqlDatabase::database(connectionName(), false));
+    // the server changes nothing for a session nobody logged in on: unsigned, it is not used
+    if (!Reconnect::signInLike(QLatin1String(QSqlDatabase::defaultConnection), QSqlDatabase::database(connectionName(), false))) {
+        dropConnection(connectionName());
+        throw SqlError(QStringLiteral("无法以当前操作员的身份登录数据库服务器，请稍后再试。"));
+    }
     m_previousConnection = m_security->DatabaseConnection;
     m_security->DatabaseConnection = connectionName();
     return true;

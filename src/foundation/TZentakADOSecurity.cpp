@@ -162,8 +162,12 @@ QSet<QString> TZentakADOSecurity::DeniedComponents(const QString& formName)
     if (!m_rightsOpen || !QSqlDatabase::database(conn, false).isOpen()) {
         if (!LinkStr.open(conn, 600, 6000, &error))
             throw SqlError(QStringLiteral("There are some error, pls contact Zentak！"));
-        // signed in like the shared connection, as every connection of the program is
-        Reconnect::signInLike(QLatin1String(QSqlDatabase::defaultConnection), QSqlDatabase::database(conn, false));
+        // signed in like the shared connection, as every connection of the program is; one
+        // that cannot be is not used
+        if (!Reconnect::signInLike(QLatin1String(QSqlDatabase::defaultConnection), QSqlDatabase::database(conn, false))) {
+            dropConnection(conn);
+            throw SqlError(QStringLiteral("无法以当前操作员的身份登录数据库服务器，不能读取操作权限。"));
+        }
         m_rightsOpen = true;
     }
     QSqlQuery q(QSqlDatabase::database(conn, false));

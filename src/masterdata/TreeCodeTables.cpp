@@ -4,6 +4,7 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/FieldLink.h"
+#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -52,7 +53,7 @@ QString checkedTable(const QString& table)
 // Parent of every node of the table, by code.
 QHash<QString, QString> parentsOf(const QString& table)
 {
-    QSqlQuery q(QSqlDatabase::database());
+    QSqlQuery q(Reconnect::connection());
     if (!q.exec(QStringLiteral("select lcode, prevno from %1 order by lcode").arg(checkedTable(table))))
         throw SqlError(q.lastError().text());
     QHash<QString, QString> parents;

@@ -3,6 +3,7 @@
 #include "foundation/WindowFactory.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
+#include "data/Reconnect.h"
 #include "data/SilentAbort.h"
 #include "foundation/Pickers.h"
 #include "foundation/LineFills.h"
@@ -238,7 +239,7 @@ TFormDescribedReport::TFormDescribedReport(const ReportDescriptor& d, const Wind
         filterLayout()->addWidget(new QLabel(QStringLiteral("帐户名称"), Panel1), 0, column++);
         m_accounts = new QComboBox(Panel1);
         m_accounts->setObjectName(QStringLiteral("ComboBox1"));
-        QSqlQuery q;
+        QSqlQuery q(Reconnect::connection());
         q.exec(QStringLiteral("SELECT bankid, bankname FROM bank ORDER BY code, bankid"));
         while (q.next())
             m_accounts->addItem(q.value(0).toString() + QStringLiteral("    ") + q.value(1).toString(), q.value(0));
@@ -340,7 +341,7 @@ void TFormDescribedReport::addFilter(const FilterSpec& spec, int row, int& colum
     } else if (isChoice(spec.kind)) {
         c.choice = new QComboBox(Panel1);
         c.choice->setObjectName(QStringLiteral("wwDBLookupCombo3"));
-        QSqlQuery q;
+        QSqlQuery q(Reconnect::connection());
         q.exec(spec.kind == Filter::ReceiptType ? QStringLiteral("SELECT name FROM rukutype ORDER BY code")
                                                 : QStringLiteral("SELECT name FROM chukutype ORDER BY code"));
         c.choice->addItem(QString());

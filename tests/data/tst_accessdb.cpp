@@ -455,6 +455,7 @@ private slots:
         bill.relay.setOutOfReach(true);
         QVERIFY(!bill.save());
         QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().contains(QStringLiteral("无法确定单据是否已经保存")), qPrintable(boxes.last()));
         QVERIFY2(boxes.last().contains(QStringLiteral("窗口中的修改仍然保留")), qPrintable(boxes.last()));
         QVERIFY(bill.head.hasPendingUpdates());
 
@@ -478,8 +479,9 @@ private slots:
         MessageRecorder boxes;
         bill.relay.cutAtNextCommit(CuttingRelay::CommitUnnoticed);
         QVERIFY(!bill.save());
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留；"
-                                                           "请稍后再保存，保存前会先向服务器确认，不会重复保存。")});
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留，"
+                                                           "请不要重新录入这张单据；稍后再保存或进行其他操作时（关闭窗口时也一样）"
+                                                           "会先向服务器确认并告诉您结果，不会重复保存。")});
         QVERIFY(bill.head.hasPendingUpdates());
         QCOMPARE(cutBillOnServer(), QStringLiteral("0:0:0"));
 

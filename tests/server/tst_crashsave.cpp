@@ -7,7 +7,10 @@
 // what the server answers about a save's mark.
 #include "ServerFixture.h"
 
+#include "billengine/LostSave.h"
+#include "billengine/TDBOperation.h"
 #include "data/Reconnect.h"
+#include "data/SilentAbort.h"
 #include "data/TAccessDB.h"
 #include "support/CuttingRelay.h"
 #include "support/LooseBill.h"
@@ -38,6 +41,8 @@ Run onCluster(const QString& dir, const QString& script)
 // never what the system has, and recovery then skips syncing every file (seconds on a busy disk,
 // longer than the client's reconnect window).
 const QString kStart = QStringLiteral("pg_cluster_start \"$d\" '' '-c fsync=off'");
+
+const QString kStopNow = QStringLiteral("pg_as_owner \"$(pg_bindir)/pg_ctl\" -D \"$d/data\" -m immediate -w stop >/dev/null");
 
 const QString kRestartNow = QStringLiteral("pg_as_owner \"$(pg_bindir)/pg_ctl\" -D \"$d/data\" -l \"$d/server.log\" "
                                            "-m immediate -w -t 60 restart >/dev/null");
@@ -144,7 +149,9 @@ struct Bill
 // Signs the connection in as operator 0001 now and whenever it is regained, as the program does.
 void signInAlways(const QString& connection)
 {
-    const auto signIn = [](const QSqlDatabase& c) { callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), QString()}, c); };
+    const auto signIn = [](const QSqlDatabase& c) {
+        return callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), QString()}, c).value(QStringLiteral("ok")).toBool();
+    };
     signIn(QSqlDatabase::database(connection));
     Reconnect::setReopenStep(connection, signIn);
 }
@@ -280,9 +287,11 @@ private slots:
         QString path = QStringLiteral("saved on the regained connection");
         if (!saved) {
             // the server was not back within the reconnect window: the edits stay, nothing is
-            // claimed, and the next save, the server back, stores them once
+            // claimed (a save whose commit was under way may be stored: the user is told that it
+            // is not known), and the next save, the server back, stores them once
             QCOMPARE(boxes.count(), 1);
             QVERIFY2(boxes.last().startsWith(QStringLiteral("无法连接数据库服务器")), qPrintable(boxes.last()));
+            QCOMPARE(boxes.last().contains(QStringLiteral("无法确定单据是否已经保存")), point == QLatin1String("commit"));
             QVERIFY(bill.pending());
             if (crash == QLatin1String("down"))
                 startServer();
@@ -385,6 +394,88 @@ private slots:
             QVERIFY(!bill.pending());
             QCOMPARE(billOnServer(), after(how));
             QVERIFY(bill.save());
+            QCOMPARE(billOnServer(), after(how));
+        }
+        Reconnect::setReopenStep(name, {});
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // The answer to a save's commit is lost and the server is down longer than the reconnect
+    // window: nobody can tell whether the bill is stored, and the user is told so. Once the
+    // server is back, the window's next action settles it first: stored, the window shows the
+    // saved bill and nothing is stored twice; not stored, the edits stay and the next save
+    // stores them once.
+    void commitLostWhileTheServerIsDown_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("cut");
+        QTest::newRow("new bill, answer to the commit lost") << "new" << int(CuttingRelay::AnswerToCommit);
+        QTest::newRow("new bill, commit never arrived") << "new" << int(CuttingRelay::Commit);
+        QTest::newRow("edit, answer to the commit lost") << "edit" << int(CuttingRelay::AnswerToCommit);
+    }
+    void commitLostWhileTheServerIsDown()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, cut);
+        const bool stored = cut == int(CuttingRelay::AnswerToCommit);
+        prepare(how);
+        CuttingRelay relay(dir);
+        const QString name = QStringLiteral("relayed");
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            c.setHostName(relay.hostName());
+            c.setUserName(TestDatabase::workstationUser());
+            c.setDatabaseName(kDatabase);
+            QVERIFY(c.open());
+            signInAlways(name);
+        }
+        {
+            Bill bill(name);
+            bill.change(how);
+            TDBOperation engine;
+            engine.AConnection = name;
+            engine.mDataSet = &bill.head;
+            engine.dDataSet = &bill.lines;
+            engine.MasterTableName = QStringLiteral("STOREQGDM");
+            engine.NeedSaveFlag = true;
+            engine.NewMasterFlag = how == QLatin1String("new");
+            MessageRecorder boxes;
+            relay.setOnCut([this] { onCluster(dir, kStopNow); });
+            relay.cutAtNextCommit(CuttingRelay::Cut(cut));
+            QVERIFY(!engine.SaveMasterDetail());
+            QVERIFY(relay.hasCut());
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY2(boxes.last().startsWith(QStringLiteral("无法连接数据库服务器")), qPrintable(boxes.last()));
+            QVERIFY2(boxes.last().contains(QStringLiteral("无法确定单据是否已经保存")), qPrintable(boxes.last()));
+            QVERIFY(bill.pending());
+            QVERIFY(HasUnsettledSave(engine));
+
+            startServer();
+            QCOMPARE(billOnServer(), stored ? after(how) : before(how));
+            boxes.clear();
+            if (!stored) {
+                boxes.answer(QMessageBox::Ok);       // the outcome
+                boxes.answer(QMessageBox::Cancel);   // the unsaved-edit question that follows
+            }
+            runGuarded([&] { engine.RefreshBill(); });
+            QVERIFY(!HasUnsettledSave(engine));
+            QCOMPARE(boxes.texts().value(0),
+                     stored ? QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，没有重复保存。"
+                                             "窗口中显示的是服务器上保存的单据。")
+                            : QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据没有保存。窗口中的修改仍然保留，请再保存一次。"));
+            QCOMPARE(bill.pending(), !stored);
+            QCOMPARE(engine.NeedSaveFlag, !stored);
+            QCOMPARE(bill.lines.recordCount(), 5);
+            if (!stored) {
+                QCOMPARE(billOnServer(), before(how));
+                QVERIFY(engine.SaveMasterDetail());
+            } else {
+                QVERIFY(!bill.head.isEditing());
+            }
+            QCOMPARE(billOnServer(), after(how));
+            // nothing left to send
+            QVERIFY(engine.SaveMasterDetail());
             QCOMPARE(billOnServer(), after(how));
         }
         Reconnect::setReopenStep(name, {});

@@ -211,7 +211,14 @@ RelayedConnection::RelayedConnection(const CuttingRelay& relay, const TestDataba
     if (!conn.open())
         throw std::runtime_error("cannot connect through the relay");
     db.signIn(name, QStringLiteral("0001"));
-    Reconnect::setReopenStep(name, [&db, name](const QSqlDatabase&) { db.signIn(name, QStringLiteral("0001")); });
+    Reconnect::setReopenStep(name, [&db, name](const QSqlDatabase& c) {
+        try {
+            TestDatabase::signInOn(c, QStringLiteral("0001"));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
 }
 
 RelayedConnection::~RelayedConnection()

@@ -116,7 +116,14 @@ void TestDatabase::signIn(const QString& connectionName, const QString& userId) 
     recordSignIn(owner(), QSqlDatabase::database(connectionName), userId);
     // a connection the program opens like this one (a background run, a regained connection)
     // is signed in as the same operator, as the program's login arranges
-    Reconnect::setReopenStep(connectionName, [userId](const QSqlDatabase& c) { signInOn(c, userId); });
+    Reconnect::setReopenStep(connectionName, [userId](const QSqlDatabase& c) {
+        try {
+            signInOn(c, userId);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
 }
 
 void TestDatabase::signInOn(const QSqlDatabase& connection, const QString& userId)

@@ -1,0 +1,10 @@
+#pragma once
+// A save of the engine's bill whose outcome nobody could tell (its answer lost with the
+// connection, the server out of reach or still holding it) is settled before the window does
+// anything else: stored, the window shows the saved bill and is no longer editing; not stored,
+// the edits stay for the next save. Still unknown: the user has been told, and the action
+// ends (SilentAbort).
+class TDBOperation;
+
+bool HasUnsettledSave(TDBOperation& engine);
+void SettleLostSave(TDBOperation& engine);

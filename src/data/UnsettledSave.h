@@ -1,0 +1,20 @@
+#pragma once
+// A save whose outcome nobody could tell yet: its connection broke after its COMMIT was sent
+// (the answer lost) and the server stayed out of reach, or still held the save. TAccessDB
+// keeps its mark; the window settles it before it does anything else with its datasets
+// (another action, its closing).
+#include "data/Dataset.h"
+
+#include <QSqlDatabase>
+#include <vector>
+
+class TAccessDB;
+
+enum class SaveOutcome { Stored, NotStored, Unknown };
+
+bool HasUnsettledSave(const TAccessDB& access);
+// Asks the server on db (regained first when lost) how that save ended and tells the user.
+// Stored: the datasets' pending edits are posted, become the saved state and their rows are
+// read again. Not stored: the edits stay, for the next save. Unknown: the user is told so
+// again and the save stays unsettled.
+SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& sets, const QSqlDatabase& db);

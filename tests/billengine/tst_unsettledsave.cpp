@@ -1,0 +1,204 @@
+// A bill window whose shared connection runs through a relay that can cut it: a save whose
+// outcome nobody can tell keeps the window from closing unasked and is settled before the
+// window closes; a new bill that gets no number leaves the window as it was.
+#include "TemplateFixture.h"
+
+#include "billengine/LostSave.h"
+#include "billengine/TFormDoubleTable.h"
+#include "data/Reconnect.h"
+#include "support/CuttingRelay.h"
+#include "support/MessageRecorder.h"
+
+#include <QPointer>
+#include <QtTest>
+
+using namespace TemplateFixture;
+
+namespace {
+
+// A bill window of the tests on the goods-line template.
+class GoodsBillWindow : public TFormDoubleTable
+{
+public:
+    explicit GoodsBillWindow(const WindowServices& services) : TFormDoubleTable({.services = services}) {}
+
+    void FormCreate() override
+    {
+        setObjectName(QStringLiteral("FormTPLBILL"));
+        DBOperation1->MasterTableName = QStringLiteral("TSTBILLM");
+        DBOperation1->DetailTableName = QStringLiteral("TSTBILLD");
+        DBOperation1->StrFlagDH = QStringLiteral("TP");
+        DBOperation1->INOUTFLAG = 1;
+        wwDBGrid1->setColumns({{QStringLiteral("GOODSID"), QStringLiteral("货品编码")},
+                               {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称")},
+                               {QStringLiteral("STOREID"), QStringLiteral("仓库")},
+                               {QStringLiteral("UNITQTY"), QStringLiteral("数量")},
+                               {QStringLiteral("QUANTITY"), QStringLiteral("重量")},
+                               {QStringLiteral("PRICE"), QStringLiteral("单价")}});
+        TFormDoubleTable::FormCreate();
+        qryMaster->setSql(QStringLiteral("SELECT * FROM tstbillm ORDER BY billid"));
+        qryMaster->setUpdateTable(QStringLiteral("tstbillm"));
+        qryDetail->setSql(QStringLiteral("SELECT * FROM tstbilld WHERE billid = :billid ORDER BY itemno"));
+        qryDetail->setUpdateTable(QStringLiteral("tstbilld"));
+        qryMaster->open();
+        qryDetail->open();
+        qryMaster->last();
+    }
+};
+
+} // namespace
+
+class TestUnsettledSave : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<Environment> env;
+    std::unique_ptr<CuttingRelay> relay;
+
+    static QSqlDatabase shared() { return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false); }
+    // The shared connection, signed in as 0001, to the server at host.
+    void connectShared(const QString& host)
+    {
+        QSqlDatabase c = shared();
+        c.close();
+        c.setHostName(host);
+        QVERIFY(c.open());
+        env->db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+    }
+
+    GoodsBillWindow* openWindow()
+    {
+        auto* w = new GoodsBillWindow(env->dm->services());
+        w->resize(1200, 760);
+        w->show();
+        return w;
+    }
+
+    // A new bill of one line: goods A001 in store S1, 3 pieces.
+    void enterBill(GoodsBillWindow* w)
+    {
+        click(w, QStringLiteral("ToolButtonNEW"));
+        pickGoods(w, QStringLiteral("A001"));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("STOREID"), QStringLiteral("S1")));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 3));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("QUANTITY"), QStringLiteral("1.5")));
+    }
+
+    int heads() const { return env->db->scalar(QStringLiteral("SELECT count(*) FROM tstbillm")).toInt(); }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<Environment>();
+        relay = std::make_unique<CuttingRelay>();
+    }
+    void init() { connectShared(relay->hostName()); }
+    void cleanup()
+    {
+        settle();
+        connectShared(TestDatabase::socketDir());
+        env->db->exec(QStringLiteral("DELETE FROM tstbilld"));
+        env->db->exec(QStringLiteral("DELETE FROM tstbillm"));
+    }
+    void cleanupTestCase()
+    {
+        relay.reset();
+        env.reset();
+    }
+
+    // The answer to the save's commit is lost and the server stays out of reach: the user reads
+    // that nobody knows whether the bill is stored. Closing the window then asks first (No keeps
+    // it open with the edits). With the server back, closing settles the save first: the bill is
+    // stored once, the window says so and closes without a question about unsaved edits.
+    void closingWithAnUnsettledSaveAsks()
+    {
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> w = openWindow();
+        enterBill(w);
+        relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay->setOutOfReach(true);
+        click(w, QStringLiteral("ToolButtonPOST"));
+        QVERIFY(relay->hasCut());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().contains(QStringLiteral("无法确定单据是否已经保存")), qPrintable(boxes.last()));
+        QVERIFY(HasUnsettledSave(*w->DBOperation1));
+        QVERIFY(w->DBOperation1->NeedSaveFlag);
+        QCOMPARE(heads(), 1);
+
+        // still out of reach: told again, then asked; No keeps the window and its edits
+        boxes.clear();
+        boxes.answer(QMessageBox::Ok);
+        boxes.answer(QMessageBox::No);
+        w->close();
+        settle();
+        QVERIFY(!w.isNull());
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("无法确定单据是否已经保存")), qPrintable(boxes.texts().at(0)));
+        QVERIFY2(boxes.texts().at(1).startsWith(QStringLiteral("本窗口上次保存单据时与数据库服务器的连接中断")),
+                 qPrintable(boxes.texts().at(1)));
+        QVERIFY(HasUnsettledSave(*w->DBOperation1));
+        QVERIFY(w->qryMaster->hasPendingUpdates());
+
+        // the server back: settled as the window closes, and nothing stored twice
+        relay->setOutOfReach(false);
+        boxes.clear();
+        w->close();
+        settle();
+        QVERIFY(w.isNull());
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，"
+                                                           "没有重复保存。窗口中显示的是服务器上保存的单据。")});
+        QCOMPARE(heads(), 1);
+        QCOMPARE(env->db->scalar(QStringLiteral("SELECT count(*) FROM tstbilld")).toInt(), 1);
+    }
+
+    // The same, answered Yes: the window closes without saving anything.
+    void closingWithAnUnsettledSaveAnsweredYes()
+    {
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> w = openWindow();
+        enterBill(w);
+        relay->cutAtNextCommit(CuttingRelay::Commit);
+        relay->setOutOfReach(true);
+        click(w, QStringLiteral("ToolButtonPOST"));
+        QVERIFY(HasUnsettledSave(*w->DBOperation1));
+        boxes.clear();
+        boxes.answer(QMessageBox::Ok);
+        boxes.answer(QMessageBox::Yes);
+        w->close();
+        settle();
+        QVERIFY(w.isNull());
+        QCOMPARE(boxes.count(), 2);
+        relay->setOutOfReach(false);
+        QCOMPARE(heads(), 0);
+    }
+
+    // 新增 whose bill number cannot be drawn (the server refuses a session nobody signed in
+    // on): the box says so, and the window shows the bill it showed, with its lines, not editing.
+    void newBillWithoutANumberLeavesTheWindowAsItWas()
+    {
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> w = openWindow();
+        enterBill(w);
+        click(w, QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(heads(), 1);
+        const QString code = w->wwDBEdit1->text();
+        QVERIFY(!code.isEmpty());
+        boxes.clear();
+
+        env->db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QString());
+        click(w, QStringLiteral("ToolButtonNEW"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("没有正常取得单据号")});
+        QVERIFY(!w->qryMaster->isEditing());
+        QVERIFY(!w->DBOperation1->NeedSaveFlag);
+        QVERIFY(!w->qryMaster->hasPendingUpdates());
+        QCOMPARE(w->qryMaster->recordCount(), 1);
+        QCOMPARE(w->wwDBEdit1->text(), code);
+        QCOMPARE(w->qryDetail->recordCount(), 1);
+        QCOMPARE(w->qryDetail->value(QStringLiteral("GOODSID")).toString(),
+                 env->db->scalar(QStringLiteral("SELECT goodsid FROM tstbilld")).toString());
+        QVERIFY(w->toolButton(QStringLiteral("ToolButtonNEW"))->isEnabled());
+        w->close();
+    }
+};
+
+QTEST_MAIN(TestUnsettledSave)
+#include "tst_unsettledsave.moc"
