@@ -573,6 +573,37 @@ private slots:
         dm->Lookups->RefreshLookups();
     }
 
+    // Goods picked on a new sales-side line bring their sales quotes (26000 a ton, 520 a piece
+    // for the hairtail) and their size into the line, and the save stores them.
+    void salesLinesTakeTheQuotes_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("store");
+        QTest::newRow("sales order") << "FormXSDDBILL" << "storexsddd" << kFreezer;
+        QTest::newRow("direct shipment") << "FormZFDBILL" << "storezfdd" << QString();
+    }
+    void salesLinesTakeTheQuotes()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, lines);
+        QFETCH(QString, store);
+        MessageRecorder boxes;
+        auto w = openWindow<TFormTradeBill>(window);
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        pickWith(w.get(), "wwDBComboDlg1", QStringLiteral("CODE"), kClient);
+        if (window == QLatin1String("FormZFDBILL"))
+            pickWith(w.get(), "wwDBComboDlg2", QStringLiteral("CODE"), kVendor);
+        typeLine(w.get(), kHairtail, store, 2, 0.04, 27000);
+        QCOMPARE(w->qryDetail->value(QStringLiteral("SpecNameD")).toString(), QStringLiteral("20公斤/件"));
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY2(!w->qryMaster->isEditing(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QCOMPARE(sql(*db, QStringLiteral("SELECT dxsprice::float8 || ' ' || mxsprice::float8 || ' ' || specnamed FROM %1 "
+                                         "WHERE billid = ? AND goodsid = ?").arg(lines), {id, kHairtail}),
+                 QStringLiteral("26000 520 20公斤/件"));
+    }
+
     // Metres and weight: 6 m of a goods item weighing 7.5 kg a metre are 0.045 t and back; an
     // item without metre weight only warns.
     void metresAndWeight()
