@@ -502,6 +502,39 @@ private slots:
         QCOMPARE(listed, price == QLatin1String("0") ? QString() : stored);
     }
 
+    // Two priced carriers: the bill spreads their freight together, 0.15 + 300.00 over three
+    // lines of 1 t, and the transport list gives each line the same, split between the
+    // carriers so that each carrier's rows add up to its freight.
+    void twoCarriersListAsTheBill()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow<TFormStoreDouble>(QStringLiteral("FormStoreDouble"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        pickWith(w.get(), "wwDBComboDlg1", QStringLiteral("CODE"), kVendor);
+        pickWith(w.get(), "wwDBComboDlgChaCheName", QStringLiteral("YunShuDWID"), QStringLiteral("01"));
+        pickWith(w.get(), "wwDBComboDlgPanYunName", QStringLiteral("YunShuDWID"), QStringLiteral("02"));
+        for (int i = 0; i < 3; ++i)
+            typeLine(w.get(), kBeef, kCoolRoom, 1, 1, 100);
+        for (const auto& [editor, price] : {std::pair{"wwDBEditChaChePrice", "0.05"}, std::pair{"wwDBEditPanYunPrice", "100"}}) {
+            auto* e = w->findChild<QLineEdit*>(QString::fromLatin1(editor));
+            e->setText(QString::fromLatin1(price));
+            emit e->editingFinished();
+        }
+        click(w.get(), QStringLiteral("ButtonFenTan"));
+        QCOMPARE(weighed(w->qryDetail), (QStringList{"100.05", "100.05", "100.05"}));
+        const QString id = saveAndPost(w.get(), boxes);
+        QVERIFY2(!id.startsWith(QStringLiteral("not")), qPrintable(id));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(yunfeift::float8::text, ',' ORDER BY itemno) FROM storecgrkd "
+                                         "WHERE billid = ? AND quantity <> 0"), {id}),
+                 QStringLiteral("100.05,100.05,100.05"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(s::float8::text, ',' ORDER BY itemno) FROM "
+                                         "(SELECT itemno, sum(amt) AS s FROM viewyunfeimxb WHERE billid = ? GROUP BY itemno) x"), {id}),
+                 QStringLiteral("100.05,100.05,100.05"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(yunshudwid || ' ' || s::float8, ',' ORDER BY yunshudwid) FROM "
+                                         "(SELECT yunshudwid, sum(amt) AS s FROM viewyunfeimxb WHERE billid = ? GROUP BY yunshudwid) x"), {id}),
+                 QStringLiteral("01 0.15,02 300"));
+    }
+
     // The save compares the shares with the freight to 0.003; on the sales side freight the
     // company only advances is not spread and is added to the client's goods total.
     void freightSaveChecks()
