@@ -448,8 +448,10 @@ void TformDatainto::addRows()
         accept();
         return;
     }
+    // the server's refusal says why (a code another workstation added meanwhile)
+    const QString reason = q.lastError().databaseText().isEmpty() ? m_db.lastError().databaseText() : q.lastError().databaseText();
     m_db.rollback();
-    TAccessDialog::PlainBox(QStringLiteral("导入失败！不明错误。"));
+    TAccessDialog::PlainBox(reason.isEmpty() ? QStringLiteral("导入失败！不明错误。") : QStringLiteral("导入失败！") + reason);
 }
 
 bool TformDatainto::exportRefused(const QString& path)
