@@ -1,5 +1,6 @@
 #include "billengine/TformDatainto.h"
 
+#include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "platform/GridExport.h"
 
@@ -449,7 +450,8 @@ void TformDatainto::addRows()
         return;
     }
     // the server's refusal says why (a code another workstation added meanwhile)
-    const QString reason = q.lastError().databaseText().isEmpty() ? m_db.lastError().databaseText() : q.lastError().databaseText();
+    const QString server = q.lastError().databaseText().isEmpty() ? m_db.lastError().databaseText() : q.lastError().databaseText();
+    const QString reason = server.isEmpty() ? QString() : SqlError::serverMessage(server);
     m_db.rollback();
     TAccessDialog::PlainBox(reason.isEmpty() ? QStringLiteral("导入失败！不明错误。") : QStringLiteral("导入失败！") + reason);
 }
