@@ -16,12 +16,21 @@ CREATE OR REPLACE FUNCTION kv_text_starts(p_text text, p_prefix text) RETURNS bo
     SELECT kv_unset(p_prefix) OR starts_with(lower(coalesce(p_text, '')), lower(trim(p_prefix)))
 $$;
 
+-- Is a goods item of the picked type? The reports' ":::" picker gives a storage tariff code
+-- (goodstypedj.code): the goods kept under that tariff; a goods-type tree code (lcode) gives
+-- the goods of that type and of every type below it.
+CREATE OR REPLACE FUNCTION kv_goods_type_has(g_lcode text, g_tariffid text, p_type text) RETURNS boolean
+LANGUAGE sql STABLE AS $$
+    SELECT kv_unset(p_type) OR kv_text_starts(g_lcode, p_type)
+        OR g_tariffid IN (SELECT t.goodstypedjid FROM dbo.goodstypedj t WHERE t.code = trim(p_type))
+$$;
+
 -- The goods that pass the goods filters: typed code, name and material, picked type.
 CREATE OR REPLACE FUNCTION kv_goods_matching(p_code text, p_lcode text, p_modelname text, p_name text)
 RETURNS TABLE (goodsid varchar) LANGUAGE sql STABLE AS $$
     SELECT g.goodsid FROM dbo.goods g
      WHERE kv_text_has(g.code, p_code) AND kv_text_has(g.name, p_name) AND kv_text_has(g.modelname, p_modelname)
-       AND kv_text_starts(g.lcode, p_lcode)
+       AND kv_goods_type_has(g.lcode, g.goodstypedjid, p_lcode)
 $$;
 
 -- Does a row pass the picked filters? Each filter is given as (the row's value, the picked id);

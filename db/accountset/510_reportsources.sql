@@ -318,7 +318,7 @@ LANGUAGE sql STABLE AS $$
          WHERE f.billdate <= p_end_date::date
            AND (kv_unset(p_storeid) OR trim(p_storeid) IN ('0000', '全部') OR f.storeid = trim(p_storeid))
            AND kv_text_has(g.code, p_goodscode) AND kv_text_has(g.name, p_goodsname)
-           AND kv_text_has(g.modelname, p_modelname) AND kv_text_starts(g.lcode, p_lcode)
+           AND kv_text_has(g.modelname, p_modelname) AND kv_goods_type_has(g.lcode, g.goodstypedjid, p_lcode)
            AND (coalesce(p_inf_costingtypeid, 0) = 0 OR g.inf_costingtypeid = p_inf_costingtypeid)),
     o AS (
         SELECT f.goodsid, sum(f.inqty - f.outqty) AS p, sum(f.inquantity - f.outquantity) AS w,

@@ -70,13 +70,15 @@ SELECT x.billid, x.billtype, x.vendorid, x.code, x.empid, x.bumenid, x.billdate,
 -- a purchase without an owner is the company's own (9999, "自营业务").
 -- A head names up to two carriers (forklift ChaChe…, haulage PanYun…) with a price per weight
 -- unit; a line carries freight to a carrier named with a price when its QUANTITY is not 0.
--- AMT is the line's part of the carrier's freight on the bill (the bill's weight times the
--- price, kv_money), spread as the bill window spreads its freight over the lines: from the
--- first line (ITEMNO order) each line takes its share by weight (kv_money); a line whose share
--- would leave less than 0.1 takes all that is left, and so does the last line; the lines after
--- it take 0. So the lines of a bill add up to what posting books for the carrier when the
--- company pays (YUNFEIZHIFUFX '我方支付运费'; other directions book no carrier freight), and a
--- bill with one carrier lists the shares its lines were given.
+-- The bill spreads its whole freight (each carrier's weight × price, kv_money, added) over the
+-- weighed lines, as its window does: from the first line (ITEMNO order) each line takes its
+-- share by weight (kv_money); a line whose share would leave less than 0.1 takes all that is
+-- left, and so does the last line; the lines after it take 0. A line's share is then split
+-- between the carriers: the forklift carrier's freight is spread over the shares cumulatively
+-- (its part up to a line is its freight × the shares so far / the whole, kv_money), the haulage
+-- carrier takes the rest of the share. So a line's rows add up to its share on the bill, and
+-- a bill's rows for a carrier to its weight × price rounded once, what posting books for the
+-- carrier when the company pays (YUNFEIZHIFUFX '我方支付运费'; other directions book none).
 CREATE VIEW viewyunfeimxb AS
 WITH l AS (
     SELECT m.billtype, m.billid, m.billdate, m.code, coalesce(nullif(m.clientid, ''), '9999')::varchar AS clientid,
@@ -90,23 +92,22 @@ WITH l AS (
            m.chachesid, m.chachescarno, m.chacheprice, m.panyunsid, m.panyunscarno, m.panyunprice,
            d.itemno, d.goodsid, d.quantity
       FROM dbo.storezfdm m JOIN dbo.storezfdd d ON d.billid = m.billid WHERE m.flagpost = 1
-), f AS (
-    SELECT l.*, c.role, trim(c.carrier)::varchar AS yunshudwid, c.carno::varchar AS carno, c.price AS yunfeiprice
-      FROM l CROSS JOIN LATERAL (VALUES (1, l.chachesid, l.chachescarno, l.chacheprice),
-                                        (2, l.panyunsid, l.panyunscarno, l.panyunprice)) c (role, carrier, carno, price)
-     WHERE coalesce(trim(c.carrier), '') <> '' AND coalesce(c.price, 0) <> 0 AND coalesce(l.quantity, 0) <> 0
 ), t AS (
-    SELECT f.*, sum(f.quantity) OVER b AS weight, kv_money(sum(f.quantity) OVER b * f.yunfeiprice) AS freight,
-           row_number() OVER (PARTITION BY f.billid, f.role ORDER BY f.itemno DESC) = 1 AS lastline
-      FROM f
-    WINDOW b AS (PARTITION BY f.billid, f.role)
+    SELECT l.*, sum(l.quantity) OVER b AS weight,
+           kv_money(sum(l.quantity) OVER b * coalesce(l.chacheprice, 0)) AS forklift,
+           kv_money(sum(l.quantity) OVER b * coalesce(l.panyunprice, 0)) AS haulage,
+           row_number() OVER (PARTITION BY l.billid ORDER BY l.itemno DESC) = 1 AS lastline
+      FROM l
+     WHERE coalesce(l.quantity, 0) <> 0
+    WINDOW b AS (PARTITION BY l.billid)
 ), s AS (
-    SELECT t.*, CASE WHEN t.weight = 0 THEN 0 ELSE kv_money(t.quantity / t.weight * t.freight) END AS part
+    SELECT t.*, t.forklift + t.haulage AS freight,
+           CASE WHEN t.weight = 0 THEN 0 ELSE kv_money(t.quantity / t.weight * (t.forklift + t.haulage)) END AS part
       FROM t
 ), cum AS (
     SELECT s.*, coalesce(sum(s.part) OVER (w ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), 0) AS earlier
       FROM s
-    WINDOW w AS (PARTITION BY s.billid, s.role ORDER BY s.itemno)
+    WINDOW w AS (PARTITION BY s.billid ORDER BY s.itemno)
 ), k AS (
     SELECT cum.*, cum.freight - cum.earlier - cum.part < 0.1 OR cum.lastline AS takesrest
       FROM cum
@@ -114,23 +115,40 @@ WITH l AS (
     SELECT k.*,
            CASE WHEN coalesce(bool_or(k.takesrest) OVER (w ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), false) THEN 0
                 WHEN k.takesrest THEN k.freight - k.earlier
-                ELSE k.part END AS amt
+                ELSE k.part END AS share
       FROM k
-    WINDOW w AS (PARTITION BY k.billid, k.role ORDER BY k.itemno)
+    WINDOW w AS (PARTITION BY k.billid ORDER BY k.itemno)
+), c AS (
+    SELECT a.*, sum(a.share) OVER (w ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS upto
+      FROM a
+    WINDOW w AS (PARTITION BY a.billid ORDER BY a.itemno)
+), sp AS (
+    SELECT c.*,
+           CASE WHEN c.freight = 0 THEN 0
+                ELSE kv_money(c.forklift * c.upto / c.freight) - kv_money(c.forklift * (c.upto - c.share) / c.freight) END
+               AS forkliftpart
+      FROM c
+), r AS (
+    SELECT sp.*, x.role, trim(x.carrier)::varchar AS yunshudwid, x.carno::varchar AS carno, x.price AS yunfeiprice,
+           x.amt
+      FROM sp CROSS JOIN LATERAL (VALUES (1, sp.chachesid, sp.chachescarno, sp.chacheprice, sp.forkliftpart),
+                                         (2, sp.panyunsid, sp.panyunscarno, sp.panyunprice, sp.share - sp.forkliftpart))
+                                  x (role, carrier, carno, price, amt)
+     WHERE coalesce(trim(x.carrier), '') <> '' AND coalesce(x.price, 0) <> 0
 )
-SELECT a.billtype, a.yunshudwid, a.carno, a.yunfeiprice, a.yunfeizhifufx, a.billid, a.billdate, a.code, a.goodsid,
-       a.clientid, a.vendorid, a.quantity, a.oldbillcode, a.amt, a.itemno,
-       (CASE a.billtype WHEN 1 THEN '采购入库单' WHEN 2 THEN '销售出库单' WHEN 106 THEN '直发单' END)::varchar
+SELECT r.billtype, r.yunshudwid, r.carno, r.yunfeiprice, r.yunfeizhifufx, r.billid, r.billdate, r.code, r.goodsid,
+       r.clientid, r.vendorid, r.quantity, r.oldbillcode, r.amt, r.itemno,
+       (CASE r.billtype WHEN 1 THEN '采购入库单' WHEN 2 THEN '销售出库单' WHEN 106 THEN '直发单' END)::varchar
            AS billtypename,
        y.yunshudwname, g.code AS goodscode, g.name AS goodsname, g.specname, g.unit, g.modelname, g.makearea,
        g.changdu, g.username1, g.username2, g.unit1, g.rate1,
-       coalesce(c.name, CASE WHEN a.clientid = '9999' THEN '自营业务' END)::varchar AS clientname,
+       coalesce(c.name, CASE WHEN r.clientid = '9999' THEN '自营业务' END)::varchar AS clientname,
        v.name AS vendorname
-  FROM a
-  LEFT JOIN dbo.yunshudw y ON y.yunshudwid = a.yunshudwid
-  LEFT JOIN dbo.goods g ON g.goodsid = a.goodsid
-  LEFT JOIN dbo.client c ON c.clientid = a.clientid
-  LEFT JOIN dbo.vendor v ON v.vendorid = a.vendorid;
+  FROM r
+  LEFT JOIN dbo.yunshudw y ON y.yunshudwid = r.yunshudwid
+  LEFT JOIN dbo.goods g ON g.goodsid = r.goodsid
+  LEFT JOIN dbo.client c ON c.clientid = r.clientid
+  LEFT JOIN dbo.vendor v ON v.vendorid = r.vendorid;
 
 -- Levelling amounts, one view per bill kind: the amount waived on purchase payments and sales
 -- receipts (MIANAMT) and the levelling amount of freight payments (SUMAMT), when not 0, of every

@@ -60,7 +60,7 @@ END $$;
 
 -- Refuses (deletes from the staging) every row that cannot be added, one result row per
 -- reason: blank or repeated code, code already in the table, blank name, unknown area or
--- goods type, a value that does not fit its column.
+-- goods type, a value that does not fit its column, a negative stock limit or price of goods.
 CREATE OR REPLACE FUNCTION kv_import_check(p_table text)
 RETURNS TABLE (kv_row integer, reason text, rowtext text) LANGUAGE plpgsql AS $$
 DECLARE
@@ -123,6 +123,11 @@ BEGIN
                 reason := '数据格式不正确(' || cols.display || '):'; bad := true; RETURN NEXT;
                 EXIT;
             END;
+            -- the goods' stock limits and sales prices are never negative
+            IF t = 'goods' AND cols.col IN ('topqty', 'downqty', 'highprice', 'lowprice') AND cast_::numeric < 0 THEN
+                reason := '数据不能为负数(' || cols.display || '):'; bad := true; RETURN NEXT;
+                EXIT;
+            END IF;
         END LOOP;
         IF bad THEN
             DELETE FROM pg_temp.temtable1 s WHERE s.kv_row = r.n;
@@ -138,7 +143,7 @@ DECLARE
     vals  text;
     r     record;
     n     integer := 0;
-    found boolean;
+    taken text;
 BEGIN
     IF NOT kv_admin_session() THEN
         RAISE EXCEPTION '只有系统管理员才能导入基础资料';
@@ -148,11 +153,12 @@ BEGIN
     IF list IS NULL THEN
         RETURN 0;
     END IF;
-    -- no other session adds a code between the check and the insert
+    -- no other session adds a code between the check and the insert; a code added since the
+    -- check refuses the whole import, named
     EXECUTE format('LOCK TABLE dbo.%I IN SHARE ROW EXCLUSIVE MODE', t);
-    EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I d JOIN pg_temp.temtable1 s ON d.code = trim(s.code))', t) INTO found;
-    IF found THEN
-        RAISE EXCEPTION '编号已经存在';
+    EXECUTE format('SELECT min(trim(s.code)) FROM dbo.%I d JOIN pg_temp.temtable1 s ON d.code = trim(s.code)', t) INTO taken;
+    IF taken IS NOT NULL THEN
+        RAISE EXCEPTION '编号“%”已经由其他工作站添加，没有导入任何记录，请重新导入', taken;
     END IF;
     FOR r IN SELECT s.kv_row AS k FROM pg_temp.temtable1 s ORDER BY s.kv_row LOOP
         EXECUTE format('INSERT INTO dbo.%I (%I, %s) SELECT $1, %s FROM pg_temp.temtable1 s WHERE s.kv_row = $2',

@@ -85,6 +85,44 @@ private:
     QComboBox* m_combo;
 };
 
+// Criteria whose column a bill kind keeps elsewhere: the expense and other-income bills keep
+// their category in the lines (STOREID), their account in the head's VENDORID and their total
+// only as the sum of the lines; the bank transfer and the freight payment keep their amount in
+// DISCAMT. Keyed by the page's column expression.
+struct KindColumn
+{
+    const char* master;
+    const char* column;
+    const char* replacement;
+};
+
+constexpr KindColumn kKindColumns[] = {
+    {.master = "STOREFYKZM", .column = "STOREID  IN (SELECT LCODE FROM outTYPE WHERE NAME",
+     .replacement = "billid IN (SELECT d.billid FROM STOREFYKZD d JOIN outTYPE t ON t.LCODE = d.STOREID WHERE t.NAME"},
+    {.master = "STOREFYKZM", .column = "BANKID IN(SELECT BANKID FROM BANK WHERE BANKNAME",
+     .replacement = "VENDORID IN(SELECT BANKID FROM BANK WHERE BANKNAME"},
+    {.master = "STOREFYKZM", .column = "SUMAMT",
+     .replacement = "(SELECT coalesce(sum(d.quantity), 0) FROM STOREFYKZD d WHERE d.billid = STOREFYKZM.billid "
+                    "AND coalesce(trim(d.storeid), '') <> '')"},
+    {.master = "STOREQTSRM", .column = "STOREID  IN (SELECT LCODE FROM INTYPE WHERE NAME",
+     .replacement = "billid IN (SELECT d.billid FROM STOREQTSRD d JOIN INTYPE t ON t.LCODE = d.STOREID WHERE t.NAME"},
+    {.master = "STOREQTSRM", .column = "BANKID IN(SELECT BANKID FROM BANK WHERE BANKNAME",
+     .replacement = "VENDORID IN(SELECT BANKID FROM BANK WHERE BANKNAME"},
+    {.master = "STOREQTSRM", .column = "SUMAMT",
+     .replacement = "(SELECT coalesce(sum(d.quantity), 0) FROM STOREQTSRD d WHERE d.billid = STOREQTSRM.billid "
+                    "AND coalesce(trim(d.storeid), '') <> '')"},
+    {.master = "STOREMOVEM", .column = "SUMAMT", .replacement = "DISCAMT"},
+    {.master = "STOREYUNFEIFKM", .column = "SUMAMT", .replacement = "DISCAMT"},
+};
+
+QString kindColumn(const QString& master, const QString& column)
+{
+    for (const KindColumn& k : kKindColumns)
+        if (master.compare(QLatin1String(k.master), Qt::CaseInsensitive) == 0 && column == QLatin1String(k.column))
+            return QString::fromLatin1(k.replacement);
+    return column;
+}
+
 template<class D>
 bool runFind(const QString& masterTableName, const QString& detailTableName, FindBillResult& result,
              const QSqlDatabase& db)
@@ -153,7 +191,7 @@ void FindBillDialogBase::find()
         // line criteria ("D where …") and head criteria ("M where …") test the bill through its key
         if (column.startsWith(QLatin1String("D where")) || column.startsWith(QLatin1String("M where")))
             return QStringLiteral("billid in (select billid from ") + s + column;
-        return column;
+        return kindColumn(s + QLatin1Char('M'), column);
     });
     m_result.sql = QStringLiteral("select *  from  ") + s + QStringLiteral("M where 1=1 ") + conditions.sql
                    + QStringLiteral(" ORDER BY CODE");

@@ -195,8 +195,11 @@ void TDlgFrmSETCOL::move(int step)
     sqlExec(setId, {curId, bill, prog, otherId}, m_db);
     sqlExec(setId, {otherId, bill, prog, QString::fromLatin1(kTempId)}, m_db);
     tx.commit();
+    // read the rows again in their new order, whether or not edits were pending, so that rows,
+    // positions and the keys 确定 updates by are the server's
     ds.disableControls();
     ds.cancelUpdates();
+    ds.refresh();
     for (int r = 0; r < ds.recordCount(); ++r) {
         const auto values = pending.constFind(ds.valueAt(r, QStringLiteral("ID")).toString());
         if (values == pending.cend())

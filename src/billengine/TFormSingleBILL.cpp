@@ -56,7 +56,8 @@ void TFormSingleBILL::FormCreate()
         AddHeadEditors({
             {.name = "wwDBComboDlg2", .caption = "经手人：", .field = "EMPNAME", .kind = HeadEditor::ComboDlg},
         }).first());
-    connect(wwDBComboDlg2, &DBComboDlg::customDlg, this, guarded([this] { PickEmployee(); }));
+    for (const auto gesture : {&DBComboDlg::customDlg, &DBComboDlg::clicked})
+        connect(wwDBComboDlg2, gesture, this, guarded([this] { PickEmployee(); }));
 }
 
 void TFormSingleBILL::FormShow()

@@ -1,5 +1,6 @@
 #include "billengine/TformDatainto.h"
 
+#include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "platform/GridExport.h"
 
@@ -448,8 +449,11 @@ void TformDatainto::addRows()
         accept();
         return;
     }
+    // the server's refusal says why (a code another workstation added meanwhile)
+    const QString server = q.lastError().databaseText().isEmpty() ? m_db.lastError().databaseText() : q.lastError().databaseText();
+    const QString reason = server.isEmpty() ? QString() : SqlError::serverMessage(server);
     m_db.rollback();
-    TAccessDialog::PlainBox(QStringLiteral("导入失败！不明错误。"));
+    TAccessDialog::PlainBox(reason.isEmpty() ? QStringLiteral("导入失败！不明错误。") : QStringLiteral("导入失败！") + reason);
 }
 
 bool TformDatainto::exportRefused(const QString& path)

@@ -84,8 +84,10 @@ void TFormTradeBill::SetUpWindow()
     });
     wwDBComboDlgChaCheName = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlgChaCheName"));
     wwDBComboDlgPanYunName = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlgPanYunName"));
-    connect(wwDBComboDlgChaCheName, &DBComboDlg::customDlg, this, guarded([this] { PickForkliftContractor(); }));
-    connect(wwDBComboDlgPanYunName, &DBComboDlg::customDlg, this, guarded([this] { PickHaulageContractor(); }));
+    for (const auto gesture : {&DBComboDlg::customDlg, &DBComboDlg::doubleClicked}) {
+        connect(wwDBComboDlgChaCheName, gesture, this, guarded([this] { PickForkliftContractor(); }));
+        connect(wwDBComboDlgPanYunName, gesture, this, guarded([this] { PickHaulageContractor(); }));
+    }
 
     // the direction texts are the system's own, listed from a constant query
     auto* directions = new Dataset(this);
@@ -200,6 +202,19 @@ void TFormTradeBill::SaveBill()
         }
     }
     TFormGoodsLineBill::SaveBill();
+}
+
+// Sales side (order and direct shipment): a goods item changed while editing brings its
+// sales quotes and its size into the line.
+void TFormTradeBill::OnLineFieldChanged(const QString& field)
+{
+    TFormGoodsLineBill::OnLineFieldChanged(field);
+    if (side != TradeSide::Sales || field.compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) != 0 || !MasterEditing())
+        return;
+    if (!qryDetail->isEditing())
+        qryDetail->edit();
+    FillSalesPrices(*qryDetail);
+    qryDetail->setValue(QStringLiteral("SpecNameD"), qryDetail->value(QStringLiteral("SpecName")));
 }
 
 QString TFormTradeBill::GoodsInQuestion() const
@@ -524,17 +539,6 @@ void TFormZFDBILL::CalcLineFields(Dataset& lines)
         return;
     const Decimal q = type.asInteger() == 1 ? dec(lines, "QUANTITY") : dec(lines, "UNITQTY");
     lines.setValue(QStringLiteral("CGAMT"), RoundMoneyPlaces(q * dec(lines, "CGUNITPRICE"), 2).toVariant());
-}
-
-void TFormZFDBILL::OnLineFieldChanged(const QString& field)
-{
-    TFormTradeBill::OnLineFieldChanged(field);
-    if (field.compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) != 0 || !MasterEditing())
-        return;
-    if (!qryDetail->isEditing())
-        qryDetail->edit();
-    FillSalesPrices(*qryDetail);
-    qryDetail->setValue(QStringLiteral("SpecNameD"), qryDetail->value(QStringLiteral("SpecName")));
 }
 
 void TFormZFDBILL::PullOrderLines()

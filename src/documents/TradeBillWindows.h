@@ -24,6 +24,7 @@ public:
     void OnNewLine(Dataset& lines) override;
     void CalcHeadFields(Dataset& head) override;
     void CalcLineFields(Dataset& lines) override;
+    void OnLineFieldChanged(const QString& field) override;
     // Freight checks (and on the sales side the minimum prices), then the template's save.
     void SaveBill() override;
     // On the sales side the weight and price questions first; then the template's posting.
@@ -107,7 +108,6 @@ class TFormZFDBILL : public TFormTradeBill
 public:
     explicit TFormZFDBILL(const WindowArgs& args, QWidget* parent = nullptr);
     void CalcLineFields(Dataset& lines) override;
-    void OnLineFieldChanged(const QString& field) override;
     virtual void PullOrderLines();
     // "打印格式一", "打印格式二" and their layouts: the templates STOREZFDM01 and STOREZFDM02.
     virtual void PrintFormat(int format, bool design);

@@ -242,6 +242,11 @@ QString LookupCache::GetVendorNameOfRow(Dataset& ds, const QString& field)
     return GetVendorName(ds.fieldByName(field).asString());
 }
 QString LookupCache::GetGoodsTypeFullName(const QString& code) { return nameOf(Look_GoodsTypeRead, "LCODE", code, "FullName"); }
+QString LookupCache::GetGoodsTypeOrTariffName(const QString& code)
+{
+    const QString name = GetGoodsTypeFullName(code);
+    return name.isEmpty() ? nameOf(LOOK_GoodsTypeDJ, "CODE", code, "Name") : name;
+}
 QString LookupCache::GetEmployeeName(const QString& id) { return nameOf(Look_YEWUYUAN, "EMPID", id, "NAME"); }
 QString LookupCache::GetEmpTypeName(const QString& code) { return nameOf(Look_EMPTYPE, "CODE", code, "Name"); }
 QString LookupCache::GetAreaName(const QString& code) { return nameOf(Look_Area, "LCODE", code, "Name"); }

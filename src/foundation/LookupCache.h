@@ -48,6 +48,8 @@ public:
     QString GetClientNameOfRow(Dataset& ds, const QString& field);
     QString GetVendorNameOfRow(Dataset& ds, const QString& field);
     QString GetGoodsTypeFullName(const QString& code);
+    // A picked goods type: the tree type's full name, else the name of the tariff with that code.
+    QString GetGoodsTypeOrTariffName(const QString& code);
     QString GetEmployeeName(const QString& id);
     QString GetEmpTypeName(const QString& code);
     QString GetAreaName(const QString& code);

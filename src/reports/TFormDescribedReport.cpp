@@ -92,7 +92,7 @@ const Kind kKinds[] = {
      .lookup = nullptr, .condition = "%1 IN (SELECT m.goodsid FROM kv_goods_matching(NULL, NULL, NULL, %2) m)"},
     {.kind = Filter::GoodsType, .caption = "钢材类别", .column = "GOODSID", .variable = "钢材类别",
      .box = "CheckBoxGOODSTYPE", .code = "EditGOODSTYPECODE", .name = "EditGOODSTYPENAME", .button = "Button4",
-     .picker = &SelectGoodsType, .lookup = &LookupCache::GetGoodsTypeFullName,
+     .picker = &SelectGoodsType, .lookup = &LookupCache::GetGoodsTypeOrTariffName,
      .condition = "%1 IN (SELECT m.goodsid FROM kv_goods_matching(NULL, %2, NULL, NULL) m)"},
     {.kind = Filter::Material, .caption = "钢材材质", .column = "GOODSID", .variable = "钢材材质", .box = "CheckBoxGCCZ",
      .code = "EditGCCZ", .name = nullptr, .button = nullptr, .picker = nullptr, .lookup = nullptr,

@@ -333,6 +333,77 @@ private slots:
         QCOMPARE(settings(*db, QStringLiteral("GRIDM")), stored);
     }
 
+    // Moves read the rows again whether or not anything is pending: the moved row stays current
+    // at its new place, a second move takes it further, and what is typed after a move lands
+    // on the row shown. Steps: "pick:FIELD" selects a row in the grid, "up"/"down" move it
+    // ("=FIELD" after one: the row current afterwards), "title:FIELD:text", "width:FIELD:n" and
+    // "hide:FIELD" edit a row; the dialog is then closed with 确定 or 取消.
+    void movesReadTheRowsAgain_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList moved{"01:CODE:单号:8:1", "02:AMT:金额:8:1", "03:MEMO:备注:8:1", "04:QTY:数量:8:1"};
+        const QStringList twice{"01:AMT:金额:8:1", "02:CODE:单号:8:1", "03:MEMO:备注:8:1", "04:QTY:数量:8:1"};
+        QTest::newRow("nothing pending, 取消") << QStringList{"pick:AMT", "up=AMT"} << false << moved;
+        QTest::newRow("nothing pending, then a title, 确定")
+            << QStringList{"pick:AMT", "up=AMT", "title:AMT:总额", "hide:AMT"} << true
+            << QStringList{"01:CODE:单号:8:1", "02:AMT:总额:8:0", "03:MEMO:备注:8:1", "04:QTY:数量:8:1"};
+        QTest::newRow("two moves, 取消") << QStringList{"pick:AMT", "up=AMT", "up=AMT"} << false << twice;
+        QTest::newRow("two moves, then a width, 确定")
+            << QStringList{"pick:AMT", "up=AMT", "up=AMT", "width:AMT:12"} << true
+            << QStringList{"01:AMT:金额:12:1", "02:CODE:单号:8:1", "03:MEMO:备注:8:1", "04:QTY:数量:8:1"};
+        QTest::newRow("pending, two moves, 取消")
+            << QStringList{"width:QTY:15", "title:MEMO:说明", "pick:AMT", "up=AMT", "pick:CODE", "down=CODE"} << false
+            << QStringList{"01:AMT:金额:8:1", "02:CODE:单号:8:1", "03:MEMO:备注:8:1", "04:QTY:数量:8:1"};
+        QTest::newRow("pending, two moves, 确定")
+            << QStringList{"width:QTY:15", "title:MEMO:说明", "pick:AMT", "up=AMT", "pick:CODE", "down=CODE", "hide:CODE"} << true
+            << QStringList{"01:AMT:金额:8:1", "02:CODE:单号:8:0", "03:MEMO:说明:8:1", "04:QTY:数量:15:1"};
+        QTest::newRow("down then up again") << QStringList{"pick:CODE", "down=CODE", "up=CODE", "title:CODE:编号"} << true
+            << QStringList{"01:CODE:编号:8:1", "02:MEMO:备注:8:1", "03:AMT:金额:8:1", "04:QTY:数量:8:1"};
+    }
+    void movesReadTheRowsAgain()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, confirm);
+        QFETCH(QStringList, stored);
+        setRows(*db, QStringLiteral("GRIDM"), {{"01", "CODE", "8", "单号", "1"}, {"02", "MEMO", "8", "备注", "1"},
+                                               {"03", "AMT", "8", "金额", "1"}, {"04", "QTY", "8", "数量", "1"}});
+        TDlgFrmSETCOL d;
+        d.openSettings(QStringLiteral("GRIDM"), kProg, QSqlDatabase::database());
+        d.show();
+        Dataset& ds = *d.ADOQuerySETCOL;
+        const auto rowOf = [&ds](const QString& field) {
+            for (int r = 0; r < ds.recordCount(); ++r)
+                if (ds.valueAt(r, QStringLiteral("FEILDNAME")).toString() == field)
+                    return r;
+            qFatal("no row %s", qPrintable(field));
+        };
+        for (const QString& step : std::as_const(steps)) {
+            const QStringList p = step.split(QLatin1Char(':'));
+            if (p[0] == QLatin1String("pick")) {
+                d.wwDBGrid1->setCurrentIndex(cell(d, rowOf(p[1]), "序号"));
+            } else if (p[0].startsWith(QLatin1String("up")) || p[0].startsWith(QLatin1String("down"))) {
+                QTest::mouseClick(p[0].startsWith(QLatin1String("up")) ? d.BtnUp : d.BtnDown, Qt::LeftButton);
+                const QString current = p[0].section(QLatin1Char('='), 1);
+                QCOMPARE(ds.value(QStringLiteral("FEILDNAME")).toString(), current);
+                QCOMPARE(d.wwDBGrid1->currentIndex().row(), rowOf(current));
+            } else if (p[0] == QLatin1String("title")) {
+                QVERIFY(d.wwDBGrid1->model()->setData(cell(d, rowOf(p[1]), "列名称"), p[2]));
+            } else if (p[0] == QLatin1String("width")) {
+                QVERIFY(d.wwDBGrid1->model()->setData(cell(d, rowOf(p[1]), "列宽"), p[2]));
+            } else if (p[0] == QLatin1String("hide")) {
+                const QModelIndex flag = cell(d, rowOf(p[1]), "是否显示");
+                QTest::mouseClick(d.wwDBGrid1->viewport(), Qt::LeftButton, {}, d.wwDBGrid1->visualRect(flag).center());
+                QCOMPARE(flag.data(Qt::EditRole).toInt(), 0);
+            } else {
+                QFAIL(qPrintable(step));
+            }
+        }
+        QTest::mouseClick(confirm ? d.BtnOK : d.BtnCancel, Qt::LeftButton);
+        QCOMPARE(settings(*db, QStringLiteral("GRIDM")), stored);
+    }
+
     void defaultsAreRestoredForTheAskedWindowOnly()
     {
         for (const QString& bill : {QStringLiteral("GRIDM"), QStringLiteral("OTHERM")}) {

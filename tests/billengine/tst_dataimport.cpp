@@ -250,8 +250,30 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name) VALUES ('RACE1', 'IMP-G2', '别人加的')"));
         boxes.clear();
         click(w.get(), "BtnNext");
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("导入失败！不明错误。")});
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("导入失败！编号“IMP-G2”已经由其他工作站添加，没有导入任何记录，请重新导入")});
         QCOMPARE(codes("goods"), QStringList{QStringLiteral("IMP-G2=RACE1")});
+    }
+
+    // The goods' stock limits and sales prices are refused below 0, named in Chinese; 0 goes in.
+    void negativeGoodsPricesRefused()
+    {
+        MessageRecorder boxes;
+        auto w = matchPage(file(QStringLiteral("prices.xlsx"), {{"编号", "名称", "类别编号", "最高售价", "最低售价"},
+                                                               {"IMP-G7", "负最高价", "01", "-1", "0"},
+                                                               {"IMP-G8", "负最低价", "01", "5", "-0.5"},
+                                                               {"IMP-G9", "零价", "01", "0", "0"}}),
+                           "RadioGoods");
+        click(w.get(), "BtnDefaultMatch");
+        click(w.get(), "BtnNext");
+        QCOMPARE(page(w.get()), 2);
+        QStringList refused = items(child<QListWidget>(w.get(), "ListBox3"));
+        refused.sort();
+        QCOMPARE(refused, (QStringList{QStringLiteral("数据不能为负数(最低售价):-0.5,5,01,负最低价,IMP-G8"),
+                                       QStringLiteral("数据不能为负数(最高售价):0,-1,01,负最高价,IMP-G7")}));
+        boxes.clear();
+        click(w.get(), "BtnNext");
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("成功添加1条记录！")});
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM goods WHERE code IN ('IMP-G7', 'IMP-G8')")).toInt(), 0);
     }
 
     void filesThatAreNoWorkbook_data()

@@ -59,6 +59,32 @@ void type(QbeDialog& d, const QString& text)
     e->insert(text);   // as typed, Chinese included
 }
 
+// Chooses the criterion and fills its page: text typed (begins with, or contains), or
+// "choice:N [number]", or "dates:from..to".
+void enter(QbeDialog& d, const QString& criterion, const QString& entry, bool contains)
+{
+    choose(d, criterion);
+    if (entry.startsWith(QLatin1String("dates:"))) {
+        const QStringList ds = entry.mid(6).split(QStringLiteral(".."));
+        on<QDateEdit>(d, "DateStart")->setDate(QDate::fromString(ds[0], Qt::ISODate));
+        on<QDateEdit>(d, "DateEnd")->setDate(QDate::fromString(ds[1], Qt::ISODate));
+    } else if (entry.startsWith(QLatin1String("choice:"))) {
+        const QStringList parts = entry.mid(7).split(QLatin1Char(' '));
+        const int choice = parts[0].toInt();
+        if (auto* combo = d.PageControl1->currentWidget()->findChild<QComboBox*>(QStringLiteral("Choice"))) {
+            combo->setCurrentIndex(choice);
+            type(d, parts.value(1));
+        } else {
+            on<QRadioButton>(d, QStringLiteral("Option%1").arg(choice).toLatin1())->click();
+        }
+    } else {
+        type(d, entry);
+        if (contains)
+            if (auto* r = d.PageControl1->currentWidget()->findChild<QRadioButton*>(QStringLiteral("RadioContains")))
+                r->click();
+    }
+}
+
 QStringList rowTexts(const QbeConditionList& list)
 {
     QStringList out;
@@ -172,25 +198,7 @@ private slots:
         QFETCH(bool, contains);
         QFETCH(QStringList, codes);
         auto d = openDialog<TDLGFrmFINDBILL>();
-        choose(*d, criterion);
-        if (entry.startsWith(QLatin1String("dates:"))) {
-            const QStringList ds = entry.mid(6).split(QStringLiteral(".."));
-            on<QDateEdit>(*d, "DateStart")->setDate(QDate::fromString(ds[0], Qt::ISODate));
-            on<QDateEdit>(*d, "DateEnd")->setDate(QDate::fromString(ds[1], Qt::ISODate));
-        } else if (entry.startsWith(QLatin1String("choice:"))) {
-            const QStringList parts = entry.mid(7).split(QLatin1Char(' '));
-            const int choice = parts[0].toInt();
-            if (auto* combo = d->PageControl1->currentWidget()->findChild<QComboBox*>(QStringLiteral("Choice"))) {
-                combo->setCurrentIndex(choice);
-                type(*d, parts.value(1));
-            } else {
-                on<QRadioButton>(*d, QStringLiteral("Option%1").arg(choice).toLatin1())->click();
-            }
-        } else {
-            type(*d, entry);
-            if (contains)
-                on<QRadioButton>(*d, "RadioContains")->click();
-        }
+        enter(*d, criterion, entry, contains);
         // "查找" straight from the page: the page records before the query is built
         QTest::mouseClick(d->ButtonFind, Qt::LeftButton);
         QCOMPARE(d->QDialog::result(), QDialog::Accepted);
@@ -302,6 +310,84 @@ private slots:
         QStringList got = found(d->query());
         got.sort();
         QCOMPARE(got, (QStringList{QStringLiteral("XAK-0005"), QStringLiteral("X_K-0004")}));
+    }
+
+    // The cash and bank bills keep what their criteria ask for in their own places: the
+    // expense and other-income bills their category in the lines and their account in the
+    // head's VENDORID, their total as the lines' sum; the transfer and the freight payment their
+    // amount in DISCAMT. Each criterion a kind offers finds the bills that have it.
+    void findsCashAndBankBillsByWhatTheyKeep_data()
+    {
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<QString>("criterion");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("codes");
+        const auto row = [](const char* name, const char* master, const char* criterion, const char* entry, QStringList codes) {
+            QTest::newRow(name) << QString::fromLatin1(master) << QString::fromUtf8(criterion) << QString::fromUtf8(entry) << codes;
+        };
+        row("expense category", "STOREFYKZM", "费用类别", "水电", {"FY-1"});
+        row("expense category in a second line", "STOREFYKZM", "费用类别", "差旅", {"FY-1", "FY-2"});
+        row("expense account", "STOREFYKZM", "收款去向", "现金", {"FY-2"});
+        row("expense total", "STOREFYKZM", "总金额", "choice:1 120", {"FY-1"});
+        row("expense number", "STOREFYKZM", "单号", "FY-2", {"FY-2"});
+        row("expense maker", "STOREFYKZM", "开单人", "张", {"FY-1"});
+        row("expense memo", "STOREFYKZM", "备注", "电费", {"FY-1"});
+        row("expense employee", "STOREFYKZM", "业务员", "王", {"FY-2"});
+        row("expense posted", "STOREFYKZM", "单据状态", "choice:2", {"FY-1", "FY-2"});
+        row("expense dates", "STOREFYKZM", "开单日期", "dates:2013-08-01..2013-08-31", {"FY-2"});
+        row("income category", "STOREQTSRM", "收入类别", "租金", {"QS-1"});
+        row("income account", "STOREQTSRM", "收款去向", "工商", {"QS-1"});
+        row("income total", "STOREQTSRM", "总金额", "choice:2 10", {"QS-2"});
+        row("receipt account", "STORESKDM", "收款去向", "工商", {"SK-1"});
+        row("receipt pay type", "STORESKDM", "收款方式", "现金", {"SK-1"});
+        row("receipt total", "STORESKDM", "总金额", "choice:3 10", {"SK-1"});
+        row("transfer amount", "STOREMOVEM", "总金额", "choice:1 500", {"MV-1"});
+        row("freight payment amount", "STOREYUNFEIFKM", "总金额", "choice:3 100", {"YF-1"});
+        row("freight payment account", "STOREYUNFEIFKM", "收款去向", "现金", {"YF-2"});
+        row("freight payment carrier", "STOREYUNFEIFKM", "运输单位名称", "安捷", {"YF-2"});
+        row("freight payment carrier code", "STOREYUNFEIFKM", "运输单位编码", "01", {"YF-1"});
+    }
+    void findsCashAndBankBillsByWhatTheyKeep()
+    {
+        QFETCH(QString, master);
+        QFETCH(QString, criterion);
+        QFETCH(QString, entry);
+        QFETCH(QStringList, codes);
+        static bool seeded = false;
+        if (!seeded) {
+            seeded = true;
+            db->exec(QStringLiteral("INSERT INTO bank (bankid, code, bankname) VALUES ('B1', 'B1', '工商银行'), ('B2', 'B2', '现金')"));
+            db->exec(QStringLiteral("INSERT INTO outtype (lcode, name, prevno) VALUES ('0001', '水电费', '0000'), ('0002', '差旅费', '0000')"));
+            db->exec(QStringLiteral("INSERT INTO intype (lcode, name, prevno) VALUES ('0001', '租金', '0000'), ('0002', '利息', '0000')"));
+            db->exec(QStringLiteral("INSERT INTO paytype (paytypeid, code, paytypename) VALUES ('P1', '01', '现金'), ('P2', '02', '转帐')"));
+            db->exec(QStringLiteral("INSERT INTO employ (empid, code, name) VALUES ('E1', '0001', '王五')"));
+            db->exec(QStringLiteral("INSERT INTO yunshudw (yunshudwid, code, yunshudwname) VALUES ('Y1', '01', '顺丰冷运'), "
+                                    "('Y2', '02', '安捷物流')"));
+            db->exec(QStringLiteral("INSERT INTO storefykzm (billid, code, billdate, makeman, memo, vendorid, empid, flagpost) VALUES "
+                                    "('F1', 'FY-1', '2013-07-01', '张三', '七月电费', 'B1', NULL, 0), "
+                                    "('F2', 'FY-2', '2013-08-01', '李四', NULL, 'B2', 'E1', 0)"));
+            db->exec(QStringLiteral("INSERT INTO storefykzd (itemno, billid, storeid, quantity) VALUES "
+                                    "('F1-1', 'F1', '0001', 100), ('F1-2', 'F1', '0002', 20), ('F2-1', 'F2', '0002', 30)"));
+            db->exec(QStringLiteral("INSERT INTO storeqtsrm (billid, code, billdate, vendorid) VALUES "
+                                    "('Q1', 'QS-1', '2013-07-01', 'B1'), ('Q2', 'QS-2', '2013-07-02', 'B2')"));
+            db->exec(QStringLiteral("INSERT INTO storeqtsrd (itemno, billid, storeid, quantity) VALUES "
+                                    "('Q1-1', 'Q1', '0001', 80), ('Q2-1', 'Q2', '0002', 5)"));
+            db->exec(QStringLiteral("INSERT INTO storeskdm (billid, code, billdate, bankid, paytypeid, sumamt) VALUES "
+                                    "('S1', 'SK-1', '2013-07-01', 'B1', 'P1', 90), ('S2', 'SK-2', '2013-07-01', 'B2', 'P2', 5)"));
+            db->exec(QStringLiteral("INSERT INTO storemovem (billid, code, billdate, vendorid, bumenid, discamt) VALUES "
+                                    "('M1', 'MV-1', '2013-07-01', 'B1', 'B2', 500), ('M2', 'MV-2', '2013-07-01', 'B2', 'B1', 70)"));
+            db->exec(QStringLiteral("INSERT INTO storeyunfeifkm (billid, code, billdate, vendorid, bankid, discamt, sumamt) VALUES "
+                                    "('YF1', 'YF-1', '2013-07-01', 'Y1', 'B1', 300, 1), ('YF2', 'YF-2', '2013-07-01', 'Y2', 'B2', 40, 200)"));
+        }
+        TDLGFrmFINDBILL d;
+        d.prepare(master, QSqlDatabase::database());
+        d.show();
+        enter(d, criterion, entry, true);
+        QTest::mouseClick(d.ButtonFind, Qt::LeftButton);
+        QCOMPARE(d.QDialog::result(), QDialog::Accepted);
+        QStringList got = found(d.query());
+        got.sort();
+        QCOMPARE(got, codes);
     }
 
     // Every criterion offered for a bill kind of the account set runs on that bill kind's tables.

@@ -502,6 +502,39 @@ private slots:
         QCOMPARE(listed, price == QLatin1String("0") ? QString() : stored);
     }
 
+    // Two priced carriers: the bill spreads their freight together, 0.15 + 300.00 over three
+    // lines of 1 t, and the transport list gives each line the same, split between the
+    // carriers so that each carrier's rows add up to its freight.
+    void twoCarriersListAsTheBill()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow<TFormStoreDouble>(QStringLiteral("FormStoreDouble"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        pickWith(w.get(), "wwDBComboDlg1", QStringLiteral("CODE"), kVendor);
+        pickWith(w.get(), "wwDBComboDlgChaCheName", QStringLiteral("YunShuDWID"), QStringLiteral("01"));
+        pickWith(w.get(), "wwDBComboDlgPanYunName", QStringLiteral("YunShuDWID"), QStringLiteral("02"));
+        for (int i = 0; i < 3; ++i)
+            typeLine(w.get(), kBeef, kCoolRoom, 1, 1, 100);
+        for (const auto& [editor, price] : {std::pair{"wwDBEditChaChePrice", "0.05"}, std::pair{"wwDBEditPanYunPrice", "100"}}) {
+            auto* e = w->findChild<QLineEdit*>(QString::fromLatin1(editor));
+            e->setText(QString::fromLatin1(price));
+            emit e->editingFinished();
+        }
+        click(w.get(), QStringLiteral("ButtonFenTan"));
+        QCOMPARE(weighed(w->qryDetail), (QStringList{"100.05", "100.05", "100.05"}));
+        const QString id = saveAndPost(w.get(), boxes);
+        QVERIFY2(!id.startsWith(QStringLiteral("not")), qPrintable(id));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(yunfeift::float8::text, ',' ORDER BY itemno) FROM storecgrkd "
+                                         "WHERE billid = ? AND quantity <> 0"), {id}),
+                 QStringLiteral("100.05,100.05,100.05"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(s::float8::text, ',' ORDER BY itemno) FROM "
+                                         "(SELECT itemno, sum(amt) AS s FROM viewyunfeimxb WHERE billid = ? GROUP BY itemno) x"), {id}),
+                 QStringLiteral("100.05,100.05,100.05"));
+        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(yunshudwid || ' ' || s::float8, ',' ORDER BY yunshudwid) FROM "
+                                         "(SELECT yunshudwid, sum(amt) AS s FROM viewyunfeimxb WHERE billid = ? GROUP BY yunshudwid) x"), {id}),
+                 QStringLiteral("01 0.15,02 300"));
+    }
+
     // The save compares the shares with the freight to 0.003; on the sales side freight the
     // company only advances is not spread and is added to the client's goods total.
     void freightSaveChecks()
@@ -571,6 +604,37 @@ private slots:
         db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '0' WHERE optionname = 'XSPriceXZ'"));
         db->exec(QStringLiteral("UPDATE goods SET dminsprice = NULL WHERE goodsid = ?"), {kHairtail});
         dm->Lookups->RefreshLookups();
+    }
+
+    // Goods picked on a new sales-side line bring their sales quotes (26000 a ton, 520 a piece
+    // for the hairtail) and their size into the line, and the save stores them.
+    void salesLinesTakeTheQuotes_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("store");
+        QTest::newRow("sales order") << "FormXSDDBILL" << "storexsddd" << kFreezer;
+        QTest::newRow("direct shipment") << "FormZFDBILL" << "storezfdd" << QString();
+    }
+    void salesLinesTakeTheQuotes()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, lines);
+        QFETCH(QString, store);
+        MessageRecorder boxes;
+        auto w = openWindow<TFormTradeBill>(window);
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        pickWith(w.get(), "wwDBComboDlg1", QStringLiteral("CODE"), kClient);
+        if (window == QLatin1String("FormZFDBILL"))
+            pickWith(w.get(), "wwDBComboDlg2", QStringLiteral("CODE"), kVendor);
+        typeLine(w.get(), kHairtail, store, 2, 0.04, 27000);
+        QCOMPARE(w->qryDetail->value(QStringLiteral("SpecNameD")).toString(), QStringLiteral("20公斤/件"));
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY2(!w->qryMaster->isEditing(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QCOMPARE(sql(*db, QStringLiteral("SELECT dxsprice::float8 || ' ' || mxsprice::float8 || ' ' || specnamed FROM %1 "
+                                         "WHERE billid = ? AND goodsid = ?").arg(lines), {id, kHairtail}),
+                 QStringLiteral("26000 520 20公斤/件"));
     }
 
     // Metres and weight: 6 m of a goods item weighing 7.5 kg a metre are 0.045 t and back; an

@@ -97,6 +97,56 @@ private slots:
         QCOMPARE(comboDlg(w.get(), "wwDBComboDlg1")->text(), name);
         click(w.get(), "ToolButtonCANCEL");
     }
+
+    // The pickers that open on a click or a double-click of their field as on its button; each
+    // writes the picked row's key into the head being edited.
+    void gesturesOpenThePickers_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("twice");        // a double-click, else one click
+        QTest::addColumn<QString>("listField");  // what the list is picked by
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("field");      // the head field written
+        QTest::addColumn<QString>("key");
+        QTest::newRow("expense client") << "FormStoreFYKZBILL" << "wwDBComboDlg1" << true << "CODE" << kMeatClient << "CLIENTID" << kMeatClient;
+        QTest::newRow("income client") << "FormStoreDouble2005" << "wwDBComboDlg1" << true << "CODE" << kMeatClient << "CLIENTID" << kMeatClient;
+        QTest::newRow("receipt employee") << "FormSKDBILL" << "wwDBComboDlg2" << false << "NAME" << "李娜" << "EMPID" << "00000002";
+        QTest::newRow("transfer employee") << "FormMOVEBILL" << "wwDBComboDlg2" << false << "NAME" << "李娜" << "EMPID" << "00000002";
+        QTest::newRow("freight payment employee") << "FormYunFeiFKBILL" << "wwDBComboDlg2" << false << "NAME" << "李娜" << "EMPID" << "00000002";
+        QTest::newRow("freight payment carrier") << "FormYunFeiFKBILL" << "wwDBComboDlg1" << false << "YunShuDWID" << "02" << "VENDORID" << "02";
+        QTest::newRow("stocktaking department") << "FormCKPDBILL" << "wwDBComboDlg2" << true << "BUMENNAME" << "仓储部" << "BUMENID" << "02";
+        QTest::newRow("forklift contractor") << "FormCGDDBILL" << "wwDBComboDlgChaCheName" << true << "YunShuDWID" << "02" << "ChaCheSID" << "02";
+        QTest::newRow("haulage contractor") << "FormXSDDBILL" << "wwDBComboDlgPanYunName" << true << "YunShuDWID" << "01" << "PanYunSID" << "01";
+    }
+    void gesturesOpenThePickers()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, editor);
+        QFETCH(bool, twice);
+        QFETCH(QString, listField);
+        QFETCH(QString, value);
+        QFETCH(QString, field);
+        QFETCH(QString, key);
+        MessageRecorder boxes;
+        auto w = openWindow<TFormBillROOT>(window);
+        w->show();
+        click(w.get(), "ToolButtonNEW");
+        bool asked = false;
+        whenModal([&asked, listField, value](QWidget* d) {
+            asked = true;
+            pickRow(d, listField, value);
+        });
+        DBComboDlg* e = comboDlg(w.get(), editor.toLatin1().constData());
+        QVERIFY2(e && e->isEnabled(), qPrintable(editor));
+        if (twice)
+            QTest::mouseDClick(e, Qt::LeftButton);
+        else
+            QTest::mouseClick(e, Qt::LeftButton);
+        QVERIFY2(asked, qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QCOMPARE(w->qryMaster->value(field).toString(), key);
+        click(w.get(), "ToolButtonCANCEL");
+    }
 };
 
 QTEST_MAIN(TestPartyPicks)

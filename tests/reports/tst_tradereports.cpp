@@ -18,6 +18,8 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -271,6 +273,60 @@ private slots:
         QCOMPARE(got, expected);
         if (!footerField.isEmpty())
             QCOMPARE(w->DetailGrid->footer(footerField), footer);
+    }
+
+    // The ":::" picker of 钢材类别 gives a storage tariff's code: every report with the filter
+    // then lists the goods kept under that tariff (G1 on 按天, G3 put on 鱼类 here), no
+    // others, and names the tariff beside the picker.
+    void pickedGoodsTypeNarrowsTheReport_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("button");
+        for (const char* w : {"FormRKHZTJB", "FormRKMXB", "FormCKHZTJB", "FormPDHZTJB", "FormPDMXB", "FormXSCKBILLHZTJB",
+                              "FormXSCKBILLMXB", "FormCLIENTXSCKMXB", "FormStoreDoubleHZTJB", "FormVENDORCGRKMXB"})
+            QTest::newRow(w) << w << "CheckBoxGOODSTYPE" << "Button4";
+        for (const char* w : {"FormDBHZTJB", "FormDBMXB"})
+            QTest::newRow(w) << w << "CheckBoxGOODSTYPE" << "Button2";
+        for (const char* w : {"FormSTOREHZB", "FormSTOREMXB"})
+            QTest::newRow(w) << w << "CheckBox3" << "Button2";
+    }
+    void pickedGoodsTypeNarrowsTheReport()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, box);
+        QFETCH(QString, button);
+        db->exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name) VALUES ('T9', '00000009', '鱼类')"));
+        db->exec(QStringLiteral("UPDATE goods SET goodstypedjid = 'T9' WHERE goodsid = 'G3'"));
+        dm->Lookups->RefreshLookups();
+        const auto restore = qScopeGuard([this] {
+            db->exec(QStringLiteral("UPDATE goods SET goodstypedjid = NULL WHERE goodsid = 'G3'"));
+            db->exec(QStringLiteral("DELETE FROM goodstypedj WHERE goodstypedjid = 'T9'"));
+            dm->Lookups->RefreshLookups();
+        });
+        QStringList all = rows(query(window)->result(), {"GOODSCODE"});
+        all.removeDuplicates();
+        const bool shrimp = all.contains(QStringLiteral("G1"));
+        QVERIFY2(shrimp || all.contains(QStringLiteral("G3")), qPrintable(all.join(QLatin1Char(','))));
+        const QString goods = shrimp ? QStringLiteral("G1") : QStringLiteral("G3");
+        const QString tariff = shrimp ? QStringLiteral("T1") : QStringLiteral("00000009");
+
+        auto w = openWindow<TFormDescribedReport>(window);
+        w->show();
+        child<QCheckBox>(w.get(), "CheckBox20")->setChecked(true);
+        child<QDateTimeEdit>(w.get(), "DateTimePicker21")->setDate(QDate(2024, 3, 1));
+        child<QDateTimeEdit>(w.get(), "DateTimePicker22")->setDate(QDate(2024, 3, 31));
+        TemplateFixture::whenModal([tariff](QWidget* d) { TemplateFixture::pickRow(d, QStringLiteral("CODE"), tariff); });
+        QTest::mouseClick(w->findChild<QAbstractButton*>(button), Qt::LeftButton);
+        w->findChild<QCheckBox*>(box)->setChecked(true);
+        MessageRecorder boxes;
+        click(w.get(), "ToolButton5");
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QStringList got = rows(w->result(), {"GOODSCODE"});
+        QVERIFY2(!got.isEmpty(), qPrintable(window));
+        got.removeDuplicates();
+        QCOMPARE(got, QStringList{goods});
+        QCOMPARE(w->AcReport1.variable(QStringLiteral("钢材类别")), shrimp ? QStringLiteral("按天") : QStringLiteral("鱼类"));
     }
 
     // The goods reports show a row's pieces as packs and rest by the goods' pack (12 shrimp or 4
