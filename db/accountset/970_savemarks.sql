@@ -6,7 +6,7 @@
 -- an id whose work never reached the log, and then report it committed for somebody else.
 CREATE TABLE kv_savemark (
     token  uuid PRIMARY KEY,
-    made   timestamptz NOT NULL DEFAULT now(),
+    made   timestamptz NOT NULL DEFAULT clock_timestamp(),   -- orders an operator's marks, also within one transaction
     -- false: written by the question after a lost answer, none of the save being there
     stored boolean NOT NULL DEFAULT true,
     -- the operator whose session wrote it (NULL: the owner's scripts)
