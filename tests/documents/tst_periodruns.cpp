@@ -236,7 +236,7 @@ private slots:
             "INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty, goodsdate, danzhong, jijiashuliang, jifeisuanfa, unitprice) "
             "  VALUES ('B8', 'B8-1', '01H1', 'G1', 5, '2024-03-01', 20, '按重量', 1, 0.02); "
             "PERFORM store_tally('B8', 'storeqgdm'); "
-            "UPDATE detailbillflow SET mianshoudays = 2000000000 WHERE billid = 'B8'; END $$");
+            "UPDATE detailbillflow SET mianshoudays = 2147483647 WHERE billid = 'B8'; END $$");
         QTest::newRow("closing meets a bill past the limits")
             << "N88" << pastLimits
             << "不可知原因导致结转失败000，请查明后再来进行结转数据！\n"

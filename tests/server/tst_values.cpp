@@ -525,7 +525,7 @@ private slots:
                                              "+ (SELECT count(*) FROM bankbillflow WHERE billid = '%1')").arg(billid);
         const Result r = post(table, billid);
         QCOMPARE(r.text, answer);
-        QCOMPARE(r.code, answer == QLatin1String("本次记帐成功") ? 2 : 0);
+        QCOMPARE(r.code, answer == QStringLiteral("本次记帐成功") ? 2 : 0);
         QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM %1 WHERE billid = ?").arg(table), {billid}).toInt(), r.code == 2 ? 1 : 0);
         if (r.code == 0)
             QCOMPARE(db.scalar(flows).toInt(), 0);
@@ -569,7 +569,7 @@ private slots:
         QCOMPARE(rowsOf(db.owner(), QStringLiteral("SELECT clientid || ':' || inamount FROM clientbillflow WHERE billtype = 301")),
                  QStringList{QStringLiteral("C2:40.00")});
 
-        db.exec(QStringLiteral("UPDATE detailbillflow SET mianshoudays = 2000000000, feeraw = NULL WHERE billid = 'B'"));
+        db.exec(QStringLiteral("UPDATE detailbillflow SET mianshoudays = 2147483647, feeraw = NULL WHERE billid = 'B'"));
         const QString charged = db.scalar(QStringLiteral("SELECT count(*) || ':' || sum(inamount) FROM clientbillflow")).toString();
         const ProcResult r = callProc(QStringLiteral("LengCangJieSuanRoot"));
         QVERIFY(!r.ok);
@@ -603,6 +603,40 @@ private slots:
         QCOMPARE(period(db), QStringLiteral("202403"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(to_jsonb(b)::text, ',' ORDER BY yyyymm) FROM storebalance b")).toString(),
                  balances);
+    }
+
+    // Arguments a server function cannot take are refused in Chinese naming the field, whether
+    // the function checks them itself or the server refuses them first in its own words.
+    void serverFunctionArgumentsInChinese_data()
+    {
+        QTest::addColumn<QString>("proc");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("no date, checked by the function")
+            << "get_bill_no" << QStringList{"storeqgdm", "abc", "QG"} << "业务日期“abc”不是有效的日期（年-月-日），请重新输入";
+        QTest::newRow("no such day") << "get_bill_no" << QStringList{"storeqgdm", "2024-02-30", "QG"}
+                                     << "业务日期“2024-02-30”不是有效的日期（年-月-日），请重新输入";
+        QTest::newRow("a prefix too long") << "get_bill_no" << QStringList{"storeqgdm", "2024-02-03", QString(50, QLatin1Char('Q'))}
+                                           << "单据号前缀“QQQQQQQQQQ…”太长（最多10个字符）";
+        QTest::newRow("numbers of no bill table") << "check_bill_no" << QStringList{"client", "1"} << "“client”不是单据表，没有单据号";
+        QTest::newRow("a table name that is no name") << "check_bill_no" << QStringList{"x'; drop table users; --", "1"}
+                                                      << "“x'; drop table users; --”不是单据表，没有单据号";
+        QTest::newRow("a typed date the server refuses first") << "bankyyyymmdd" << QStringList{"2024-13-01", "2024-01-31", "202401"}
+                                                               << "开始日期“2024-13-01”不是有效的日期（年-月-日），请重新输入";
+        QTest::newRow("a number past its type") << "save_outcome" << QStringList{"6f1c2a9e-0d7b-4c1e-9a53-0f1e2d3c4b5a", "99999999999"}
+                                                << "等待时间的值“99999999999”超出了服务器能处理的范围，请重新输入";
+    }
+    void serverFunctionArgumentsInChinese()
+    {
+        QFETCH(QString, proc);
+        QFETCH(QStringList, args);
+        QFETCH(QString, refusal);
+        QVariantList values;
+        for (const QString& a : args)
+            values << a;
+        const ProcResult r = callProc(proc, values, ws);
+        QVERIFY(!r.ok);
+        QCOMPARE(SqlError::serverMessage(r.error), refusal);
     }
 
     // A workstation writing save marks in a loop pushes out only its own operator's oldest
