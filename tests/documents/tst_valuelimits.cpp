@@ -128,14 +128,14 @@ private slots:
         QVERIFY(w->HasUnsavedEdits());
         QCOMPARE(rows(w->qryDetail, {"UNITQTY"}), (QStringList{"600000000000000", "600000000000000"}));
 
-        // put right (within what the runs can weigh too: 10 kg a piece), it saves as typed
-        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), QStringLiteral("60000000000")));
+        // put right (within what the runs can charge too), it saves as typed
+        QVERIFY(typeCell(w->wwDBGrid1, second == 0 ? 1 : 0, QStringLiteral("UNITQTY"), QStringLiteral("600000")));
         QVERIFY(typeCell(w->wwDBGrid1, second, QStringLiteral("UNITQTY"), QStringLiteral("12")));
         boxes.clear();
         click(w.get(), QStringLiteral("ToolButtonPOST"));
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(db->scalar(QStringLiteral("SELECT sumqty::text FROM storeqgdm WHERE billid = ?"), {id}).toString(),
-                 QStringLiteral("60000000012.000"));
+                 QStringLiteral("600012.000"));
     }
 
     // What the runs derive from a line must fit their columns: a weight (pieces times the goods'
