@@ -371,16 +371,17 @@ END $$;
 SELECT kv_guard_values();
 
 -- What a goods line of a bill kind must carry to be posted, as an expression over the line
--- (p_row: the alias with its dot) that is the problem's text, or NULL. Storage bills move whole
--- pieces into and out of storage: more than 0 of them (0.0001 is stored as 0). Goods bills take
+-- (p_row: the alias with its dot) that is the problem's text, or NULL. Storage outbound and
+-- transfer lines move more than 0 pieces (0.0001 is stored as 0). Goods bills take
 -- neither negative pieces, weights nor prices (a return is a bill of its own), and a line moves
 -- pieces or weight. Both keep the limits of kv_guard_values.
 CREATE OR REPLACE FUNCTION kv_line_rule(k billkind, p_row text) RETURNS text LANGUAGE sql STABLE AS $$
     SELECT CASE
-        WHEN k.handler IN ('coldin', 'coldout', 'transfer') THEN format(
+        WHEN k.handler IN ('coldout', 'transfer') THEN format(
             'CASE WHEN coalesce(%1$sunitqty, 0) <= 0 THEN ''件数是'' || trim_scale(coalesce(%1$sunitqty, 0)) || ''，件数必须大于0'' '
             'ELSE %2$s END', p_row, dbo.kv_limit_storage_expr(p_row))
-        WHEN k.handler IN ('rentcontract', 'packcontract') THEN dbo.kv_limit_storage_expr(p_row)
+        -- (an inbound bill refuses negative pieces and a bill with nothing to store itself)
+        WHEN k.handler IN ('coldin', 'rentcontract', 'packcontract') THEN dbo.kv_limit_storage_expr(p_row)
         WHEN k.handler = 'stocktake' THEN format(
             'CASE WHEN %1$sunitqty < 0 THEN %2$L || ''不能为负数（'' || trim_scale(%1$sunitqty) || ''）'' '
             'WHEN %1$squantity < 0 THEN %3$L || ''不能为负数（'' || trim_scale(%1$squantity) || ''）'' END',

@@ -443,7 +443,7 @@ private slots:
         row("storage outbound of 0 pieces", "storeqtckm", "O0", "货品【G1 冻虾】的件数是0，件数必须大于0，不能记帐");
         row("storage outbound of 0.0001 pieces", "storeqtckm", "O1", "货品【G1 冻虾】的件数是0，件数必须大于0，不能记帐");
         row("storage outbound of 2 pieces", "storeqtckm", "O2", "本次记帐成功");
-        row("storage inbound of -3 pieces", "storeqgdm", "I2", "货品【G1 冻虾】的件数是-3，件数必须大于0，不能记帐");
+        row("storage inbound of -3 pieces", "storeqgdm", "I2", "货品【G1 冻虾】的数量不能为负数");
         row("a storage line saved before the limits", "storeqgdm", "I3",
             "货品【G1 冻虾】的总重量（件数×单重）99998999900001公斤超过了上限1,000,000,000,000公斤，不能记帐");
         row("sales at a negative price", "storexsckm", "S1", "货品【G3 冻鱼】的单价不能为负数（-130），不能记帐");
