@@ -395,6 +395,53 @@ CREATE OR REPLACE FUNCTION kv_line_rule(k billkind, p_row text) RETURNS text LAN
     END
 $$;
 
+-- The bill kinds whose lines or fee lines posting holds to kv_line_rule and the fee limit.
+CREATE OR REPLACE FUNCTION kv_has_post_rule(k billkind) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
+    SELECT k.handler IS NOT NULL
+       AND ((k.linestable IS NOT NULL AND k.handler IN ('coldin', 'coldout', 'transfer', 'rentcontract', 'packcontract',
+                                                        'purchase', 'sales', 'direct', 'order', 'purchasereturn', 'otherin',
+                                                        'opening', 'processing', 'cutting', 'stocktake'))
+            OR k.feestable IS NOT NULL)
+$$;
+
+-- (Re)makes, per bill kind, the function posting asks what is wrong with a bill's lines and fee
+-- lines (kv_rule_<master>: the first faulty line in item order, as text, or NULL). A function of
+-- its own per kind keeps its plan for the session; a statement built at each posting would be
+-- planned at each one. Idempotent: an upgrade that adds a bill kind calls it again.
+CREATE OR REPLACE FUNCTION kv_guard_post_rules() RETURNS void LANGUAGE plpgsql AS $body$
+DECLARE
+    k billkind;
+BEGIN
+    FOR k IN SELECT * FROM dbo.billkind ORDER BY mastertable LOOP
+        CONTINUE WHEN NOT kv_has_post_rule(k);
+        EXECUTE format($f$
+            CREATE OR REPLACE FUNCTION dbo.%I(p_billid text) RETURNS text LANGUAGE plpgsql STABLE AS $g$
+            DECLARE
+                r text;
+            BEGIN
+                %s
+                %s
+                RETURN r;
+            END $g$$f$, 'kv_rule_' || k.mastertable,
+            CASE WHEN k.linestable IS NOT NULL AND k.handler <> ALL (ARRAY['receipt', 'payment', 'salesinvoice', 'purchaseinvoice',
+                                                                           'expense', 'income'])
+                 THEN format('SELECT ''货品'' || dbo.kv_goods_label(l.goodsid) || ''的'' || p.problem INTO r
+                                FROM dbo.%I l CROSS JOIN LATERAL (SELECT %s AS problem) p
+                               WHERE l.billid = p_billid AND p.problem IS NOT NULL ORDER BY l.itemno LIMIT 1;',
+                             k.linestable, kv_line_rule(k, 'l.'))
+                 ELSE '' END,
+            CASE WHEN k.feestable IS NOT NULL
+                 THEN format('IF r IS NULL THEN
+                                  SELECT ''杂费金额（计费数量×杂费单价）'' || trim_scale(f.unitqty * f.unitprice)
+                                         || ''超过了上限1,000,000,000,000'' INTO r
+                                    FROM dbo.%I f
+                                   WHERE f.billid = p_billid AND abs(coalesce(f.unitqty, 0) * coalesce(f.unitprice, 0)) > dbo.kv_limit_total()
+                                   ORDER BY f.itemno LIMIT 1;
+                              END IF;', k.feestable)
+                 ELSE '' END);
+    END LOOP;
+END $body$;
+
 -- What posting checks of a bill before it books it, beyond what each value was checked for when
 -- it was saved: a date and a period (rows saved before these checks existed included), storage
 -- dates no later than the bill's date on the lines that bring goods into stock, and money bills
@@ -403,6 +450,7 @@ CREATE OR REPLACE FUNCTION kv_post_check_values(m jsonb, k billkind) RETURNS voi
 DECLARE
     day    date := (m->>'billdate')::date;
     bad    record;
+    problem text;
     lines  numeric;
     amt    numeric := coalesce((m->>'amt')::numeric, 0);
     waived numeric := coalesce((m->>'mianamt')::numeric, 0);
@@ -433,24 +481,10 @@ BEGIN
     END IF;
     -- what a bill of its kind must carry, line by line: the first line (in item order) that does
     -- not is named; rows saved before the limits of kv_guard_values are held to them here
-    IF k.linestable IS NOT NULL AND k.handler IN ('coldin', 'coldout', 'transfer', 'rentcontract', 'packcontract',
-                                                   'purchase', 'sales', 'direct', 'order', 'purchasereturn', 'otherin',
-                                                   'opening', 'processing', 'cutting', 'stocktake') THEN
-        EXECUTE format('SELECT l.goodsid, p.problem FROM dbo.%I l CROSS JOIN LATERAL (SELECT %s AS problem) p
-                         WHERE l.billid = $1 AND p.problem IS NOT NULL ORDER BY l.itemno LIMIT 1',
-                       k.linestable, kv_line_rule(k, 'l.'))
-           INTO bad USING m->>'billid';
-        IF bad.problem IS NOT NULL THEN
-            PERFORM kv_refuse(format('货品%s的%s，不能记帐', kv_goods_label(bad.goodsid), bad.problem));
-        END IF;
-    END IF;
-    IF k.feestable IS NOT NULL THEN
-        EXECUTE format('SELECT trim_scale(l.unitqty * l.unitprice) AS amt FROM dbo.%I l
-                         WHERE l.billid = $1 AND abs(coalesce(l.unitqty, 0) * coalesce(l.unitprice, 0)) > dbo.kv_limit_total()
-                         ORDER BY l.itemno LIMIT 1', k.feestable)
-           INTO bad USING m->>'billid';
-        IF bad.amt IS NOT NULL THEN
-            PERFORM kv_refuse('杂费金额（计费数量×杂费单价）' || bad.amt || '超过了上限1,000,000,000,000，不能记帐');
+    IF kv_has_post_rule(k) THEN
+        EXECUTE format('SELECT dbo.%I($1)', 'kv_rule_' || k.mastertable) INTO problem USING m->>'billid';
+        IF problem IS NOT NULL THEN
+            PERFORM kv_refuse(problem || '，不能记帐');
         END IF;
     END IF;
     IF k.handler = 'coldin' AND (m->>'invoiceamt')::numeric > kv_limit_days() THEN
@@ -507,3 +541,5 @@ BEGIN
         END IF;
     END IF;
 END $$;
+
+SELECT kv_guard_post_rules();
