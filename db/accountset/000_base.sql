@@ -9,6 +9,37 @@ CREATE OR REPLACE FUNCTION dbo.len(t text) RETURNS integer
 
 -- A bill or code table name given to a server function must name a real table of the
 -- account set; anything else is refused before it reaches dynamic SQL.
+-- Arguments of the server functions that windows call with what a user typed or picked: a
+-- text that is no date, or no whole number, is refused naming the field (p_caption) as the
+-- window calls it, never with the server's own words. Empty gives NULL.
+CREATE OR REPLACE FUNCTION dbo.kv_arg_date(p_value text, p_caption text) RETURNS date
+    LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    IF nullif(trim(coalesce(p_value, '')), '') IS NULL THEN
+        RETURN NULL;
+    END IF;
+    BEGIN
+        IF trim(p_value) ~ '^[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}([ T].*)?$' THEN
+            RETURN trim(p_value)::timestamp::date;
+        END IF;
+    EXCEPTION WHEN data_exception THEN
+        NULL;
+    END;
+    RAISE EXCEPTION '%', format('%s“%s”不是有效的日期（年-月-日），请重新输入', p_caption, left(p_value, 40))
+          USING ERRCODE = '22007';
+END $$;
+
+CREATE OR REPLACE FUNCTION dbo.kv_arg_int(p_value text, p_caption text) RETURNS integer
+    LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF nullif(trim(coalesce(p_value, '')), '') IS NULL THEN
+        RETURN NULL;
+    ELSIF trim(p_value) ~ '^-?[0-9]{1,9}$' THEN
+        RETURN trim(p_value)::integer;
+    END IF;
+    RAISE EXCEPTION '%', format('%s“%s”不是有效的整数，请重新输入', p_caption, left(p_value, 40)) USING ERRCODE = '22P02';
+END $$;
+
 CREATE OR REPLACE FUNCTION dbo.kv_check_table(p_table text) RETURNS text
     LANGUAGE plpgsql STABLE AS $$
 DECLARE

@@ -132,11 +132,24 @@ END $$;
 -- draw SK), so a stem has one counter (table "*") over every table whose numbers carry it: the
 -- table asked for and the bill kinds of the prefix. The serial continues after the largest
 -- number already in any of them, and skips a number somebody stored by hand in any of them.
+-- The tables that carry bill numbers: the bill kinds and the statements with their templates.
+-- Anything else is refused in words a user reads, before it reaches dynamic SQL.
+CREATE OR REPLACE FUNCTION kv_numbered_table(p_table text) RETURNS text LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    t text := lower(trim(coalesce(p_table, '')));
+BEGIN
+    IF EXISTS (SELECT 1 FROM dbo.billkind k WHERE k.mastertable = t)
+       OR EXISTS (SELECT 1 FROM dbo.kv_statement_kind s WHERE t IN (s.tmplmaster, s.stmtmaster)) THEN
+        RETURN t;
+    END IF;
+    RAISE EXCEPTION '%', format('“%s”不是单据表，没有单据号', left(coalesce(p_table, ''), 40)) USING ERRCODE = '42P01';
+END $$;
+
 CREATE OR REPLACE FUNCTION get_bill_no(p_table text, p_sysdate text, p_inoutflag text)
 RETURNS TABLE (bill_no_selfd varchar) LANGUAGE plpgsql AS $$
 DECLARE
-    t      text := kv_check_table(p_table);
-    d      date := to_date(trim(p_sysdate), 'YYYY-MM-DD');
+    t      text := kv_numbered_table(p_table);
+    d      date := coalesce(kv_arg_date(p_sysdate, '业务日期'), current_date);
     flag   text;
     v_stem text;
     tabs   text[];
@@ -146,6 +159,9 @@ DECLARE
     nr     text;
     taken  boolean;
 BEGIN
+    IF length(trim(coalesce(p_inoutflag, ''))) > 10 THEN
+        RAISE EXCEPTION '%', format('单据号前缀“%s…”太长（最多10个字符）', left(trim(p_inoutflag), 10)) USING ERRCODE = '22001';
+    END IF;
     SELECT optionvalue INTO flag FROM dbo.accoptions WHERE optionname = 'BILLNOFLAG';
     v_stem := trim(coalesce(p_inoutflag, '')) || '-' ||
             CASE WHEN flag = '1' THEN to_char(d, 'YYYY-MM') ELSE to_char(d, 'YYYY-MM-DD') END || '-';
@@ -187,7 +203,7 @@ END $$;
 CREATE OR REPLACE FUNCTION check_bill_no(p_table text, p_billcode text)
 RETURNS TABLE (flagcun integer) LANGUAGE plpgsql STABLE AS $$
 DECLARE
-    t text := kv_check_table(p_table);
+    t text := kv_numbered_table(p_table);
     found_ boolean;
 BEGIN
     EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I WHERE code = $1)', t) INTO found_ USING p_billcode;

@@ -88,6 +88,17 @@ BEGIN
     END IF;
 END $$;
 
+-- A figure posting worked out that its column cannot hold: the bill is named in the message
+-- and the server's own words (which give the column's limit) go into the detail, the SQLSTATE
+-- stays, so that a window can name the field of the bill it came from.
+CREATE OR REPLACE FUNCTION kv_refuse_overflow(k billkind, m jsonb, p_what text, state text, msg text, detail text)
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    RAISE EXCEPTION '%', format('%s%s%s时算出的%s超出了能保存的范围，没有%s', k.name, coalesce(m->>'code', ''), p_what,
+                                CASE WHEN state = '22001' THEN '文字' ELSE '数值' END, p_what)
+          USING ERRCODE = state, DETAIL = concat_ws(' ', msg, detail);
+END $$;
+
 CREATE OR REPLACE FUNCTION store_tally(p_billid text, p_tablename text)
 RETURNS TABLE (returnstring00 varchar, flagreturn00 integer) LANGUAGE plpgsql AS $$
 DECLARE
@@ -95,6 +106,7 @@ DECLARE
     k      billkind;
     m      jsonb;
     status integer;
+    detail text;
 BEGIN
     SELECT * INTO lb FROM kv_lock_bill(p_billid, p_tablename);
     k := lb.k;
@@ -144,9 +156,13 @@ BEGIN
             returnstring00 := '本次记帐成功';
             flagreturn00 := 2;
         END IF;
-    EXCEPTION WHEN SQLSTATE 'KV001' THEN
-        returnstring00 := SQLERRM;
-        flagreturn00 := 0;
+    EXCEPTION
+        WHEN SQLSTATE 'KV001' THEN
+            returnstring00 := SQLERRM;
+            flagreturn00 := 0;
+        WHEN numeric_value_out_of_range OR string_data_right_truncation THEN
+            GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+            PERFORM kv_refuse_overflow(k, m, '记帐', SQLSTATE, SQLERRM, detail);
     END;
     PERFORM kv_posting_end();
     RETURN NEXT;
@@ -160,6 +176,7 @@ DECLARE
     m  jsonb;
     b  record;
     d kv_postdelta;
+    detail text;
 BEGIN
     SELECT * INTO lb FROM kv_lock_bill(p_billid, p_tablename);
     k := lb.k;
@@ -266,9 +283,13 @@ BEGIN
             returnstring00 := '本次取消记帐成功';
             flagreturn := 2;
         END IF;
-    EXCEPTION WHEN SQLSTATE 'KV001' THEN
-        returnstring00 := SQLERRM;
-        flagreturn := 0;
+    EXCEPTION
+        WHEN SQLSTATE 'KV001' THEN
+            returnstring00 := SQLERRM;
+            flagreturn := 0;
+        WHEN numeric_value_out_of_range OR string_data_right_truncation THEN
+            GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+            PERFORM kv_refuse_overflow(k, m, '取消记帐', SQLSTATE, SQLERRM, detail);
     END;
     PERFORM kv_posting_end();
     RETURN NEXT;

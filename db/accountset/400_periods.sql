@@ -228,6 +228,27 @@ END $$;
 
 DROP FUNCTION IF EXISTS kv_recalc_flush(char, text, numeric, numeric, numeric, numeric, numeric, numeric);
 
+-- The bill a period run most likely could not work with when it failed on a value (a figure
+-- past its column, a cost price of a weight next to nothing): the flow of the period with the
+-- largest figures for their columns, named by its bill.
+CREATE OR REPLACE FUNCTION kv_period_culprit(p char(6)) RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT coalesce(k.name, d.billtable) || coalesce(d.billcode, '') || '（货品' || kv_goods_label(d.goodsid) || '）'
+      FROM dbo.detailbillflow d LEFT JOIN dbo.billkind k ON k.mastertable = d.billtable
+     WHERE d.yyyymm = p
+     ORDER BY greatest(abs(d.inqty) / 1e15, abs(d.outqty) / 1e15, abs(d.inquantity) / 1e15, abs(d.outquantity) / 1e15,
+                       abs(d.inamount) / 1e16, abs(d.outamount) / 1e16,
+                       abs(d.inamount) / greatest(abs(d.inquantity), abs(d.inqty), 0.001) / 1e12,
+                       abs(d.outamount) / greatest(abs(d.outquantity), abs(d.outqty), 0.001) / 1e12) DESC, d.id
+     LIMIT 1
+$$;
+
+-- What a period run answers when it met a value it cannot work with: the run, the bill, and
+-- that nothing was changed.
+CREATE OR REPLACE FUNCTION kv_period_failed(p char(6), p_run text) RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT left(format('%s没有完成：单据%s的数值超出了能处理的范围，请检查并改正该单据', p_run,
+                       coalesce(dbo.kv_period_culprit(p), '')), 200)
+$$;
+
 -- The cost recalculation of the open period: @flagreturn 2 when done.
 CREATE OR REPLACE FUNCTION store_calculate_aprice(p_curr_yyyymm text)
 RETURNS TABLE (flagreturn integer, returnstring varchar) LANGUAGE plpgsql AS $$
@@ -238,9 +259,14 @@ BEGIN
         flagreturn := 0;
         returnstring := '只能重算当前会计期间' || kv_period() || '的成本';
     ELSE
-        PERFORM kv_recalc(kv_period());
-        flagreturn := 2;
-        returnstring := '重算本期成本完毕';
+        BEGIN
+            PERFORM kv_recalc(kv_period());
+            flagreturn := 2;
+            returnstring := '重算本期成本完毕';
+        EXCEPTION WHEN data_exception THEN
+            flagreturn := 0;
+            returnstring := kv_period_failed(kv_period(), '重算本期成本');
+        END;
     END IF;
     RETURN NEXT;
 END $$;
@@ -267,6 +293,7 @@ BEGIN
     ELSIF open_.code IS NOT NULL OR open_.billid IS NOT NULL THEN
         returnstring := '本会计期间还有未记帐的单据' || coalesce(open_.code, '') || '，现在不能结帐';
     ELSE
+      BEGIN
         PERFORM kv_recalc(p);
         INSERT INTO dbo.storebalance (yyyymm, storeid, goodsid, clientid, mbqty, bqty, bamount, meqty, eqty, eamount)
         SELECT nxt, storeid, goodsid, clientid, meqty, eqty, eamount, meqty, eqty, eamount
@@ -280,6 +307,10 @@ BEGIN
         UPDATE dbo.accoptions SET optionvalue = nxt WHERE optionname = 'YYYYMM';
         issuccess := 1;
         returnstring := '结转数据完毕';
+      EXCEPTION WHEN data_exception THEN
+        issuccess := 0;
+        returnstring := kv_period_failed(p, '月末结帐');
+      END;
     END IF;
     RETURN NEXT;
 END $$;

@@ -249,6 +249,8 @@ DECLARE
     vers    text[];
     raws    numeric[];
     per     char(6);
+    skipped integer;
+    skippedbill text;
 BEGIN
     PERFORM pg_advisory_xact_lock(hashtext('kv.feerun'));
     PERFORM pg_advisory_xact_lock_shared(hashtext('kv.stockperiod'));
@@ -323,8 +325,13 @@ BEGIN
                LEFT JOIN unnest(pre, vers, raws) p (id, ver, raw) ON p.id = d.id
               WHERE d.inoutflag = 1 AND d.nofee = 0 AND NOT d.feedone AND (d.feenext <= through OR d.feenext IS NULL)
                 AND d.id = ANY (ids)),
+         -- a charge, or the stock it is charged on, that its column cannot hold (from a bill saved
+         -- before the limits) is left out and named in the log: it stops no other batch
          amt AS MATERIALIZED (
-             SELECT x.*, round(greatest(x.raw, 0), 2) AS amt FROM due x),
+             SELECT x.*, r.amt,
+                    abs(r.amt) < 1e15 AND abs(r.amt - x.jifeiamt) < 1e15 AND abs(x.eqty * coalesce(x.danzhong, 0)) < 1e14
+                    AND abs(x.eqty * coalesce(x.dantiji, 0)) < 1e13 AS fits
+               FROM due x CROSS JOIN LATERAL (SELECT round(greatest(x.raw, 0), 2) AS amt) r),
          charge AS (
              INSERT INTO dbo.clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag,
                                          inamount, memo, batchid, goodsid, eqty, ebanshu, ezongzhong, ezongtiji,
@@ -333,7 +340,7 @@ BEGIN
                     '冷藏费 ' || to_char(x.goodsenddate + 1, 'YYYY-MM-DD') || '～' || to_char(through, 'YYYY-MM-DD'),
                     x.id, x.goodsid, x.eqty, x.ebanshu, round(x.eqty * coalesce(x.danzhong, 0), 3),
                     round(x.eqty * coalesce(x.dantiji, 0), 4), x.goodsenddate + 1, through, run
-               FROM amt x WHERE x.amt <> x.jifeiamt
+               FROM amt x WHERE x.fits AND x.amt <> x.jifeiamt
              RETURNING inamount),
          mark AS (
              UPDATE dbo.detailbillflow t
@@ -348,12 +355,19 @@ BEGIN
                     feedone = (x.eqty = 0 AND NOT EXISTS (SELECT 1 FROM dbo.detailbillflow o
                                                            WHERE o.inoutflag = -1 AND o.batchrefid = x.id::text
                                                              AND o.billdate > through))
-               FROM amt x WHERE t.ctid = x.tid)
-    SELECT count(*), coalesce(sum(inamount), 0) INTO n, amount FROM charge;
+               FROM amt x WHERE t.ctid = x.tid AND x.fits)
+    SELECT (SELECT count(*) FROM charge), (SELECT coalesce(sum(inamount), 0) FROM charge),
+           (SELECT count(*) FROM amt WHERE NOT fits),
+           (SELECT coalesce(k.name, x.billtable) || coalesce(x.billcode, '') FROM amt x
+              LEFT JOIN dbo.billkind k ON k.mastertable = x.billtable WHERE NOT x.fits ORDER BY x.id LIMIT 1)
+      INTO n, amount, skipped, skippedbill;
     FOR c IN SELECT * FROM dbo.storebchym
               WHERE flagpost = 1 AND begindate IS NOT NULL AND begindate <= through ORDER BY billid FOR UPDATE LOOP
         due := kv_rent_due(c, through);
-        IF due <> coalesce(c.jifeiamt, 0) THEN
+        IF abs(due) >= 1e15 THEN
+            skipped := skipped + 1;
+            skippedbill := coalesce(skippedbill, '包仓合约' || coalesce(c.code, ''));
+        ELSIF due <> coalesce(c.jifeiamt, 0) THEN
             INSERT INTO dbo.clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag,
                                         inamount, memo, feeto, runid)
             VALUES (kv_period(), through, 302, c.billid, c.code, 'storebchym', c.clientid, 1,
@@ -369,12 +383,43 @@ BEGIN
     -- totals: merged once a day, under the run's lock
     PERFORM kv_partymonth_compact();
     PERFORM kv_posting_end();
-    INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
-                                         left('计费' || n || '笔，金额' || to_char(amount, 'FM999,999,999,999,990.00'), 50));
+    IF skipped = 0 THEN
+        INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
+                                             left('计费' || n || '笔，金额' || to_char(amount, 'FM999,999,999,999,990.00'), 50));
+    ELSE
+        INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '部分单据未计费',
+                                             left('未计费：' || skippedbill || '等' || skipped || '笔超出上限；计费' || n || '笔，金额'
+                                                  || to_char(amount, 'FM999,999,999,999,990.00'), 50));
+    END IF;
 END $$;
 
--- (Replaces the start-up placeholder.)
-CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE sql AS $$
-    SELECT kv_require_right('feerun', 'stock');
-    SELECT kv_fee_run(current_date - 1)
+-- The batch a run most likely could not work with when it failed on a value (a date its free
+-- days move past the calendar, a figure past its column): the one with the largest figures
+-- among those the run charges, named by its bill.
+CREATE OR REPLACE FUNCTION kv_feerun_culprit() RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT coalesce(k.name, d.billtable) || coalesce(d.billcode, '') || '（货品' || kv_goods_label(d.goodsid) || '）'
+      FROM dbo.detailbillflow d LEFT JOIN dbo.billkind k ON k.mastertable = d.billtable
+     WHERE d.inoutflag = 1 AND d.nofee = 0 AND NOT d.feedone
+     ORDER BY greatest(abs(d.inqty) / 1e15, abs(d.inqty * coalesce(d.danzhong, 0)) / 1e12,
+                       abs(d.inqty * coalesce(d.dantiji, 0)) / 1e12, abs(coalesce(d.banshu, 0)) / 1e15,
+                       greatest(abs(coalesce(d.unitprice, 0)), abs(coalesce(d.chaoqiprice, 0))) / 1e9,
+                       greatest(abs(coalesce(d.ndays, 0)), abs(coalesce(d.gudingdays, 0)),
+                                abs(coalesce(d.mianshoudays, 0))) / 36500.0) DESC, d.id
+     LIMIT 1
 $$;
+
+-- (Replaces the start-up placeholder.) A run that meets a value it cannot work with ends with
+-- a message naming the bill, never with the server's own words alone.
+CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    msg    text;
+    detail text;
+BEGIN
+    PERFORM kv_require_right('feerun', 'stock');
+    PERFORM kv_fee_run(current_date - 1);
+EXCEPTION WHEN data_exception THEN
+    GET STACKED DIAGNOSTICS msg = MESSAGE_TEXT, detail = PG_EXCEPTION_DETAIL;
+    RAISE EXCEPTION '%', format('冷藏计费没有完成：单据%s的数值超出了计费能处理的范围，请检查并改正该单据后再计费',
+                                coalesce(kv_feerun_culprit(), ''))
+          USING ERRCODE = 'KV001', DETAIL = concat_ws(' ', msg, detail);
+END $$;

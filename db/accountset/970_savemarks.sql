@@ -6,20 +6,51 @@
 -- an id whose work never reached the log, and then report it committed for somebody else.
 CREATE TABLE kv_savemark (
     token  uuid PRIMARY KEY,
-    made   timestamptz NOT NULL DEFAULT now(),
+    made   timestamptz NOT NULL DEFAULT clock_timestamp(),   -- orders an operator's marks, also within one transaction
     -- false: written by the question after a lost answer, none of the save being there
-    stored boolean NOT NULL DEFAULT true
+    stored boolean NOT NULL DEFAULT true,
+    -- the operator whose session wrote it (NULL: the owner's scripts)
+    userid varchar(10)
 );
 CREATE INDEX kv_savemark_made ON kv_savemark (made);
+CREATE INDEX kv_savemark_user ON kv_savemark (userid, made);
 
--- Writes the save's mark, and drops a few marks older than a week on the way, skipping any
--- another save is dropping at the moment, so that no save waits for another.
-CREATE OR REPLACE FUNCTION save_mark(p_token uuid) RETURNS void LANGUAGE plpgsql AS $$
+-- How many marks each operator keeps: a client asks about its mark as soon as the server
+-- answers again (seconds, or minutes after a crash), and even sixteen workstations saving as
+-- one operator at full speed take a quarter of an hour to write this many; a session that writes
+-- marks in a loop pushes out only its own operator's oldest, and the table stays bounded
+-- (about 10 MB an operator).
+CREATE OR REPLACE FUNCTION kv_savemark_cap() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 100000 $$;
+
+-- Drops a few marks older than a week, and now and then (one write in 64, by the server's own
+-- chance, which no caller steers) an operator's oldest marks beyond the cap, a bounded number
+-- each time, so that dropping always outruns writing. Rows another save is dropping at the
+-- moment are skipped: no save waits for another.
+CREATE OR REPLACE FUNCTION kv_savemark_prune(p_userid text) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    edge timestamptz;
 BEGIN
-    INSERT INTO dbo.kv_savemark (token) VALUES (p_token);
     DELETE FROM dbo.kv_savemark
      WHERE token IN (SELECT s.token FROM dbo.kv_savemark s WHERE s.made < now() - interval '7 days'
                       ORDER BY s.made LIMIT 20 FOR UPDATE SKIP LOCKED);
+    IF p_userid IS NOT NULL AND random() < 1.0 / 64 THEN
+        SELECT s.made INTO edge FROM dbo.kv_savemark s WHERE s.userid = p_userid
+         ORDER BY s.made DESC OFFSET dbo.kv_savemark_cap() LIMIT 1;
+        IF edge IS NOT NULL THEN
+            DELETE FROM dbo.kv_savemark
+             WHERE token IN (SELECT s.token FROM dbo.kv_savemark s WHERE s.userid = p_userid AND s.made <= edge
+                              ORDER BY s.made LIMIT 5000 FOR UPDATE SKIP LOCKED);
+        END IF;
+    END IF;
+END $$;
+
+-- Writes the save's mark, and drops old ones on the way.
+CREATE OR REPLACE FUNCTION save_mark(p_token uuid) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    who text := dbo.kv_session_user();
+BEGIN
+    INSERT INTO dbo.kv_savemark (token, userid) VALUES (p_token, who);
+    PERFORM dbo.kv_savemark_prune(who);
 END $$;
 
 -- How the save of a mark ended: 'stored' (its transaction committed), 'absent' (it did not and
@@ -38,7 +69,7 @@ BEGIN
     END IF;
     PERFORM set_config('lock_timeout', least(greatest(coalesce(p_wait_ms, 0), 1), 10000) || 'ms', true);
     BEGIN
-        INSERT INTO dbo.kv_savemark (token, stored) VALUES (p_token, false);
+        INSERT INTO dbo.kv_savemark (token, stored, userid) VALUES (p_token, false, dbo.kv_session_user());
         answer := 'absent';
     EXCEPTION
         WHEN unique_violation THEN
@@ -47,5 +78,8 @@ BEGIN
             answer := 'open';
     END;
     PERFORM set_config('lock_timeout', kept, true);
+    IF answer = 'absent' THEN
+        PERFORM dbo.kv_savemark_prune(dbo.kv_session_user());
+    END IF;
     RETURN answer;
 END $$;

@@ -131,6 +131,55 @@ BEGIN
     RETURN true;
 END $$;
 
+-- The limits of what a bill line may make the runs derive, so that every figure posting, the
+-- fee run and the period runs work out from it fits its column (amounts numeric(18,2), weights
+-- numeric(18,3)): a line's weight or volume, a day's storage charge (over the 40,000 days the
+-- dates span), a fee line's or a goods line's amount, a contract's monthly rent, and day counts.
+CREATE OR REPLACE FUNCTION kv_limit_total() RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT 1000000000000::numeric $$;
+CREATE OR REPLACE FUNCTION kv_limit_daily() RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT 1000000000::numeric $$;
+CREATE OR REPLACE FUNCTION kv_limit_days() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 36500 $$;
+
+-- What is wrong with a storage line's figures (NULL when nothing is): its weight, its volume, or
+-- what a day of its storage costs at its storage or overdue price, by what the tariff charges.
+CREATE OR REPLACE FUNCTION kv_storage_problem(p_qty numeric, p_danzhong numeric, p_dantiji numeric, p_banshu numeric,
+                                              p_basis text, p_unit text, p_price numeric, p_overdue numeric)
+RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE
+        WHEN abs(coalesce(p_qty, 0) * coalesce(p_danzhong, 0)) > dbo.kv_limit_total()
+        THEN format('总重量（件数×单重）%s公斤超过了上限1,000,000,000,000公斤', trim_scale(abs(p_qty * p_danzhong)))
+        WHEN abs(coalesce(p_qty, 0) * coalesce(p_dantiji, 0)) > dbo.kv_limit_total()
+        THEN format('总体积(或总面积)（件数×单体积）%s超过了上限1,000,000,000,000', trim_scale(abs(p_qty * p_dantiji)))
+        WHEN abs(CASE trim(coalesce(p_basis, ''))
+                     WHEN '按重量' THEN coalesce(p_qty, 0) * coalesce(p_danzhong, 0)
+                                       / CASE WHEN trim(coalesce(p_unit, '')) = '吨' THEN 1000 ELSE 1 END
+                     WHEN '按体积(面积)' THEN coalesce(p_qty, 0) * coalesce(p_dantiji, 0)
+                     WHEN '按板数' THEN coalesce(p_banshu, 0)
+                     ELSE coalesce(p_qty, 0) END)
+             * greatest(abs(coalesce(p_price, 0)), abs(coalesce(p_overdue, 0))) > dbo.kv_limit_daily()
+        THEN '每日冷藏费（计费数量×计费单价）超过了上限1,000,000,000'
+    END
+$$;
+
+-- What is wrong with a goods line's amount: price times the quantity it is priced by, with
+-- discount and tax, may not pass the limit; nor the weight in tons (kept in kilograms).
+CREATE OR REPLACE FUNCTION kv_amount_problem(p_qty numeric, p_quantity numeric, p_pricetype integer, p_price numeric,
+                                             p_disc numeric, p_tax numeric)
+RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE
+        WHEN abs(coalesce(p_quantity, 0)) > dbo.kv_limit_total() / 1000
+        THEN format('重量(吨)%s超过了上限1,000,000,000吨', trim_scale(p_quantity))
+        WHEN abs(coalesce(p_price, 0) * CASE WHEN coalesce(p_pricetype, 1) = 0 THEN coalesce(p_qty, 0) ELSE coalesce(p_quantity, 0) END
+                 * coalesce(p_disc, 100) / 100 * (100 + abs(coalesce(p_tax, 0))) / 100) > dbo.kv_limit_total()
+        THEN '金额（数量×单价）超过了上限1,000,000,000,000'
+    END
+$$;
+
+-- A refusal at save of what a row's values make together.
+CREATE OR REPLACE FUNCTION kv_refuse_problem(p_table text, p_problem text) RETURNS boolean LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    RAISE EXCEPTION '%，不能保存', p_problem USING ERRCODE = '23514', TABLE = p_table;
+END $$;
+
 -- Rows only the server's functions write, worked out from bills, tariffs and master data that
 -- the checks below have already let through: they carry no value checks of their own, since
 -- posting and the fee run write them in bulk (a check costs every row the fee run rewrites each
@@ -155,6 +204,16 @@ $$;
 --                     payment kinds, invoice kind, rental kind, costing method);
 --   kv_tariff_<col>   tariff method 1-7 and the listed texts of the tariff columns;
 --   kv_notneg_<col>   storage prices, free days and day counts are not negative.
+-- The row checks of storage lines and goods lines as expressions over a row's columns (p_row:
+-- '' for the row itself, or an alias with its dot), for the constraints and for posting.
+CREATE OR REPLACE FUNCTION kv_limit_storage_expr(p_row text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT format('dbo.kv_storage_problem(%1$sunitqty, %1$sdanzhong, %1$sdantiji, %1$sbanshu, %1$sjijiashuliang, '
+                  '%1$szhongliangdanwei, %1$sunitprice, %1$schaoqiprice)', p_row)
+$$;
+CREATE OR REPLACE FUNCTION kv_limit_amount_expr(p_row text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT format('dbo.kv_amount_problem(%1$sunitqty, %1$squantity, %1$spricetype, %1$sunitprice, %1$sdisc, %1$staxrate)', p_row)
+$$;
+
 CREATE OR REPLACE FUNCTION kv_guard_values() RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     t       record;
@@ -174,7 +233,7 @@ BEGIN
               ORDER BY cl.relname LOOP
         FOR c IN SELECT conname FROM pg_catalog.pg_constraint
                   WHERE conrelid = t.oid AND contype = 'c'
-                    AND (conname = 'kv_finite' OR conname ~ '^kv_(period|date|choice|tariff|notneg)_') LOOP
+                    AND (conname = 'kv_finite' OR conname ~ '^kv_(period|date|choice|tariff|notneg|limit)_') LOOP
             EXECUTE format('ALTER TABLE dbo.%I DROP CONSTRAINT %I', t.name, c.conname);
         END LOOP;
 
@@ -269,7 +328,38 @@ BEGIN
                                format(CASE WHEN c.atttypid = 'numeric'::regtype THEN 'trim_scale(%I)' ELSE '%I' END, c.col),
                                '%1$s不能为负数（%2$s），不能保存');
             END IF;
+            -- day counts and free days: a date moved by them stays a date the runs can count with
+            IF c.col IN ('ndays', 'gudingdays', 'mianshoudays') OR (c.col = 'invoiceamt' AND t.name = ANY (masters)) THEN
+                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR %I <= dbo.kv_limit_days() '
+                               'OR dbo.kv_refuse_value(%L, %L, %s::text, %L)) NOT VALID',
+                               t.name, 'kv_limit_' || c.col, c.col, c.col, t.name, c.col,
+                               format(CASE WHEN c.atttypid = 'numeric'::regtype THEN 'trim_scale(%I)' ELSE '%I' END, c.col),
+                               '%1$s的值%2$s超过了上限36500天，不能保存');
+            END IF;
         END LOOP;
+        -- what a row's values make together (NOT VALID: rows saved before are checked when posted)
+        IF t.name = ANY (tariff) THEN
+            EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT kv_limit_storage CHECK (%s IS NULL '
+                           'OR dbo.kv_refuse_problem(%L, %s)) NOT VALID', t.name, kv_limit_storage_expr(''), t.name,
+                           kv_limit_storage_expr(''));
+        ELSIF t.name IN (SELECT k.linestable FROM dbo.billkind k
+                          WHERE k.handler IN ('purchase', 'sales', 'direct', 'order', 'purchasereturn', 'otherin',
+                                              'opening', 'processing', 'cutting')) THEN
+            EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT kv_limit_amount CHECK (%s IS NULL '
+                           'OR dbo.kv_refuse_problem(%L, %s)) NOT VALID', t.name, kv_limit_amount_expr(''), t.name,
+                           kv_limit_amount_expr(''));
+        END IF;
+        IF t.name IN (SELECT k.feestable FROM dbo.billkind k) THEN
+            EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT kv_limit_fee CHECK (abs(coalesce(unitqty, 0) * coalesce(unitprice, 0)) '
+                           '<= dbo.kv_limit_total() OR dbo.kv_refuse_problem(%L, %L)) NOT VALID', t.name, t.name,
+                           '杂费金额（计费数量×杂费单价）超过了上限1,000,000,000,000');
+        END IF;
+        IF EXISTS (SELECT 1 FROM pg_catalog.pg_attribute p WHERE p.attrelid = t.oid AND p.attname = 'zucangprice')
+           AND EXISTS (SELECT 1 FROM pg_catalog.pg_attribute p WHERE p.attrelid = t.oid AND p.attname = 'zucangqty') THEN
+            EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT kv_limit_rent CHECK (abs(coalesce(zucangprice, 0) * coalesce(zucangqty, 0)) '
+                           '<= dbo.kv_limit_daily() OR dbo.kv_refuse_problem(%L, %L)) NOT VALID', t.name, t.name,
+                           '月租金（租仓单价×租仓数量）超过了上限1,000,000,000');
+        END IF;
     END LOOP;
     -- the periods among the account set's options are months too (the rebuild's 199912 included)
     ALTER TABLE dbo.accoptions ADD CONSTRAINT kv_period_option
@@ -280,6 +370,78 @@ END $$;
 
 SELECT kv_guard_values();
 
+-- What a goods line of a bill kind must carry to be posted, as an expression over the line
+-- (p_row: the alias with its dot) that is the problem's text, or NULL. Storage outbound and
+-- transfer lines move more than 0 pieces (0.0001 is stored as 0). Goods bills take
+-- neither negative pieces, weights nor prices (a return is a bill of its own), and a line moves
+-- pieces or weight. Both keep the limits of kv_guard_values.
+CREATE OR REPLACE FUNCTION kv_line_rule(k billkind, p_row text) RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT CASE
+        WHEN k.handler IN ('coldout', 'transfer') THEN format(
+            'CASE WHEN coalesce(%1$sunitqty, 0) <= 0 THEN ''件数是'' || trim_scale(coalesce(%1$sunitqty, 0)) || ''，件数必须大于0'' '
+            'ELSE %2$s END', p_row, dbo.kv_limit_storage_expr(p_row))
+        -- (an inbound bill refuses negative pieces and a bill with nothing to store itself)
+        WHEN k.handler IN ('coldin', 'rentcontract', 'packcontract') THEN dbo.kv_limit_storage_expr(p_row)
+        WHEN k.handler = 'stocktake' THEN format(
+            'CASE WHEN %1$sunitqty < 0 THEN %2$L || ''不能为负数（'' || trim_scale(%1$sunitqty) || ''）'' '
+            'WHEN %1$squantity < 0 THEN %3$L || ''不能为负数（'' || trim_scale(%1$squantity) || ''）'' END',
+            p_row, dbo.kv_field_caption(k.linestable, 'unitqty'), dbo.kv_field_caption(k.linestable, 'quantity'))
+        ELSE format(
+            'CASE WHEN %1$sunitqty < 0 THEN ''件数不能为负数（'' || trim_scale(%1$sunitqty) || ''）'' '
+            'WHEN %1$squantity < 0 THEN ''重量(吨)不能为负数（'' || trim_scale(%1$squantity) || ''）'' '
+            'WHEN coalesce(%1$sunitqty, 0) = 0 AND coalesce(%1$squantity, 0) = 0 THEN ''件数和重量(吨)都是0'' '
+            'WHEN %1$sunitprice < 0 THEN ''单价不能为负数（'' || trim_scale(%1$sunitprice) || ''）'' '
+            'ELSE %2$s END', p_row, dbo.kv_limit_amount_expr(p_row))
+    END
+$$;
+
+-- The bill kinds whose lines or fee lines posting holds to kv_line_rule and the fee limit.
+CREATE OR REPLACE FUNCTION kv_has_post_rule(k billkind) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
+    SELECT k.handler IS NOT NULL
+       AND ((k.linestable IS NOT NULL AND k.handler IN ('coldin', 'coldout', 'transfer', 'rentcontract', 'packcontract',
+                                                        'purchase', 'sales', 'direct', 'order', 'purchasereturn', 'otherin',
+                                                        'opening', 'processing', 'cutting', 'stocktake'))
+            OR k.feestable IS NOT NULL)
+$$;
+
+-- (Re)makes, per bill kind, the function posting asks what is wrong with a bill's lines and fee
+-- lines (kv_rule_<master>: the first faulty line in item order, as text, or NULL). A function of
+-- its own per kind keeps its plan for the session; a statement built at each posting would be
+-- planned at each one. Idempotent: an upgrade that adds a bill kind calls it again.
+CREATE OR REPLACE FUNCTION kv_guard_post_rules() RETURNS void LANGUAGE plpgsql AS $body$
+DECLARE
+    k billkind;
+BEGIN
+    FOR k IN SELECT * FROM dbo.billkind ORDER BY mastertable LOOP
+        CONTINUE WHEN NOT kv_has_post_rule(k);
+        EXECUTE format($f$
+            CREATE OR REPLACE FUNCTION dbo.%I(p_billid text) RETURNS text LANGUAGE plpgsql STABLE AS $g$
+            DECLARE
+                r text;
+            BEGIN
+                %s
+                %s
+                RETURN r;
+            END $g$$f$, 'kv_rule_' || k.mastertable,
+            CASE WHEN k.linestable IS NOT NULL AND k.handler <> ALL (ARRAY['receipt', 'payment', 'salesinvoice', 'purchaseinvoice',
+                                                                           'expense', 'income'])
+                 THEN format('SELECT ''货品'' || dbo.kv_goods_label(l.goodsid) || ''的'' || p.problem INTO r
+                                FROM dbo.%I l CROSS JOIN LATERAL (SELECT %s AS problem) p
+                               WHERE l.billid = p_billid AND p.problem IS NOT NULL ORDER BY l.itemno LIMIT 1;',
+                             k.linestable, kv_line_rule(k, 'l.'))
+                 ELSE '' END,
+            CASE WHEN k.feestable IS NOT NULL
+                 THEN format('IF r IS NULL THEN
+                                  SELECT ''杂费金额（计费数量×杂费单价）'' || trim_scale(f.unitqty * f.unitprice)
+                                         || ''超过了上限1,000,000,000,000'' INTO r
+                                    FROM dbo.%I f
+                                   WHERE f.billid = p_billid AND abs(coalesce(f.unitqty, 0) * coalesce(f.unitprice, 0)) > dbo.kv_limit_total()
+                                   ORDER BY f.itemno LIMIT 1;
+                              END IF;', k.feestable)
+                 ELSE '' END);
+    END LOOP;
+END $body$;
+
 -- What posting checks of a bill before it books it, beyond what each value was checked for when
 -- it was saved: a date and a period (rows saved before these checks existed included), storage
 -- dates no later than the bill's date on the lines that bring goods into stock, and money bills
@@ -288,6 +450,7 @@ CREATE OR REPLACE FUNCTION kv_post_check_values(m jsonb, k billkind) RETURNS voi
 DECLARE
     day    date := (m->>'billdate')::date;
     bad    record;
+    problem text;
     lines  numeric;
     amt    numeric := coalesce((m->>'amt')::numeric, 0);
     waived numeric := coalesce((m->>'mianamt')::numeric, 0);
@@ -316,6 +479,47 @@ BEGIN
                                      kv_goods_label(bad.goodsid), bad.stored));
         END IF;
     END IF;
+    -- what a bill of its kind must carry, line by line: the first line (in item order) that does
+    -- not is named; rows saved before the limits of kv_guard_values are held to them here
+    IF kv_has_post_rule(k) THEN
+        EXECUTE format('SELECT dbo.%I($1)', 'kv_rule_' || k.mastertable) INTO problem USING m->>'billid';
+        IF problem IS NOT NULL THEN
+            PERFORM kv_refuse(problem || '，不能记帐');
+        END IF;
+    END IF;
+    IF k.handler = 'coldin' AND (m->>'invoiceamt')::numeric > kv_limit_days() THEN
+        PERFORM kv_refuse(format('免收天数的值%s超过了上限36500天，不能记帐', trim_scale((m->>'invoiceamt')::numeric)));
+    END IF;
+    IF abs(coalesce((m->>'zucangprice')::numeric, 0) * coalesce((m->>'zucangqty')::numeric, 0)) > kv_limit_daily() THEN
+        PERFORM kv_refuse('月租金（租仓单价×租仓数量）超过了上限1,000,000,000，不能记帐');
+    END IF;
+    -- amounts: a money bill moves money one way, the way its kind says (a refund or a return has a
+    -- bill of its own), and something
+    IF k.handler IN ('receipt', 'payment', 'salesinvoice', 'purchaseinvoice') THEN
+        IF amt < 0 THEN
+            PERFORM kv_refuse(format('%s不能为负数（%s），不能记帐', kv_field_caption(k.mastertable, 'amt'), trim_scale(amt)));
+        ELSIF waived < 0 THEN
+            PERFORM kv_refuse(format('%s不能为负数（%s），不能记帐', kv_field_caption(k.mastertable, 'mianamt'), trim_scale(waived)));
+        END IF;
+    ELSIF k.handler IN ('expense', 'income') THEN
+        EXECUTE format('SELECT coalesce(sum(quantity), 0) AS total, min(quantity) AS least FROM dbo.%I WHERE billid = $1',
+                       k.linestable) INTO bad USING m->>'billid';
+        IF bad.least < 0 THEN
+            PERFORM kv_refuse(format('金额不能为负数（%s），不能记帐', trim_scale(bad.least)));
+        ELSIF bad.total = 0 THEN
+            PERFORM kv_refuse('金额合计为0，没有可记帐的内容，不能记帐');
+        END IF;
+    ELSIF k.handler = 'cashreceipt' AND coalesce((m->>'sumamt')::numeric, 0) <= 0 THEN
+        PERFORM kv_refuse(format('收款金额必须大于0（现为%s），不能记帐', trim_scale(coalesce((m->>'sumamt')::numeric, 0))));
+    ELSIF k.handler = 'banktransfer' AND coalesce((m->>'discamt')::numeric, 0) <= 0 THEN
+        PERFORM kv_refuse(format('金额必须大于0（现为%s），不能记帐', trim_scale(coalesce((m->>'discamt')::numeric, 0))));
+    ELSIF k.handler = 'freightpay' THEN
+        IF coalesce((m->>'discamt')::numeric, 0) < 0 OR coalesce((m->>'sumamt')::numeric, 0) < 0 THEN
+            PERFORM kv_refuse('付款金额和调平金额不能为负数，不能记帐');
+        ELSIF coalesce((m->>'discamt')::numeric, 0) = 0 AND coalesce((m->>'sumamt')::numeric, 0) = 0 THEN
+            PERFORM kv_refuse('付款金额和调平金额都是0，没有可记帐的内容，不能记帐');
+        END IF;
+    END IF;
     -- a receipt, payment or invoice register settles with its lines what its head says
     IF k.handler IN ('receipt', 'payment', 'salesinvoice', 'purchaseinvoice') THEN
         EXECUTE format('SELECT coalesce(sum(amt), 0) FROM dbo.%I WHERE billid = $1', k.linestable)
@@ -337,3 +541,5 @@ BEGIN
         END IF;
     END IF;
 END $$;
+
+SELECT kv_guard_post_rules();

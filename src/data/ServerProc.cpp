@@ -3,6 +3,7 @@
 #include "data/Reconnect.h"
 
 #include "data/PgRowReader.h"
+#include "data/SqlError.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -117,9 +118,101 @@ QString passwordLogRisk(PGconn* conn, QString* error)
     return risks.join(QStringLiteral("、"));
 }
 
+// The captions of the server functions' arguments, as the windows call the fields they pass.
+QString argumentCaption(const QString& argName)
+{
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("p_begin_date"), QStringLiteral("开始日期")}, {QStringLiteral("p_from"), QStringLiteral("开始日期")},
+        {QStringLiteral("p_end_date"), QStringLiteral("结束日期")}, {QStringLiteral("p_to"), QStringLiteral("结束日期")},
+        {QStringLiteral("p_sysdate"), QStringLiteral("业务日期")}, {QStringLiteral("p_billdate"), QStringLiteral("单据日期")},
+        {QStringLiteral("p_invoicedate"), QStringLiteral("开票日期")}, {QStringLiteral("p_start_yyyymmdd"), QStringLiteral("启用日期")},
+        {QStringLiteral("p_yyyymm"), QStringLiteral("会计期间")}, {QStringLiteral("p_curr_yyyymm"), QStringLiteral("会计期间")},
+        {QStringLiteral("p_current_yyyymm"), QStringLiteral("会计期间")}, {QStringLiteral("p_yearmonth"), QStringLiteral("会计期间")},
+        {QStringLiteral("p_begin_yyyymm"), QStringLiteral("开始期间")}, {QStringLiteral("p_end_yyyymm"), QStringLiteral("结束期间")},
+        {QStringLiteral("p_start_yyyymm"), QStringLiteral("启用期间")}, {QStringLiteral("p_billid"), QStringLiteral("单据")},
+        {QStringLiteral("p_billids"), QStringLiteral("单据")}, {QStringLiteral("p_table"), QStringLiteral("单据表")},
+        {QStringLiteral("p_tablename"), QStringLiteral("单据表")}, {QStringLiteral("p_billcode"), QStringLiteral("单据号")},
+        {QStringLiteral("p_inoutflag"), QStringLiteral("单据号前缀")}, {QStringLiteral("p_invoicecode"), QStringLiteral("发票号码")},
+        {QStringLiteral("p_invoiceflag"), QStringLiteral("发票类型")}, {QStringLiteral("p_storeid"), QStringLiteral("仓库")},
+        {QStringLiteral("p_goodsid"), QStringLiteral("货品")}, {QStringLiteral("p_goodscode"), QStringLiteral("货品编码")},
+        {QStringLiteral("p_goodsname"), QStringLiteral("货品名称")}, {QStringLiteral("p_clientid"), QStringLiteral("客户")},
+        {QStringLiteral("p_vendorid"), QStringLiteral("供应商")}, {QStringLiteral("p_partner"), QStringLiteral("往来单位")},
+        {QStringLiteral("p_empid"), QStringLiteral("业务员")}, {QStringLiteral("p_bumenid"), QStringLiteral("部门")},
+        {QStringLiteral("p_lcode"), QStringLiteral("类别")}, {QStringLiteral("p_modelname"), QStringLiteral("材质")},
+        {QStringLiteral("p_huajiacode"), QStringLiteral("货架号")}, {QStringLiteral("p_itembm"), QStringLiteral("科目代码")},
+        {QStringLiteral("p_beginitembm"), QStringLiteral("开始科目")}, {QStringLiteral("p_enditembm"), QStringLiteral("结束科目")},
+        {QStringLiteral("p_kemujibie"), QStringLiteral("科目级别")}, {QStringLiteral("p_userid"), QStringLiteral("操作员")},
+        {QStringLiteral("p_unitqty_xs"), QStringLiteral("件数小数位")}, {QStringLiteral("p_quantity_xs"), QStringLiteral("重量小数位")},
+        {QStringLiteral("p_wait_ms"), QStringLiteral("等待时间")}, {QStringLiteral("p_pricetype"), QStringLiteral("计价类别")},
+    };
+    return captions.value(argName.toLower());
+}
+
+// A call the server refused for one of its arguments, before or inside the function (a text that
+// is no date, a number past its type, a text too long), said in Chinese with the field the
+// argument is, where the server's words are English. The argument is the one whose value the
+// server quotes, else the longest; its name comes from the catalogue, its caption from above.
+void explainArgument(ProcResult& r, const QString& name, const QVariantList& args, const QSqlDatabase& db)
+{
+    if (!r.sqlState.startsWith(QLatin1String("22")) || !SqlError::reasonFor(r.error).isEmpty())
+        return;
+    const QString server = SqlError::serverMessage(r.error);
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+    const QRegularExpressionMatch m = quoted.match(server);
+    int index = -1;
+    QString value;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString text = args[i].toString();
+        if (m.hasMatch() ? text.trimmed() == m.captured(1).trimmed() : (index < 0 || text.size() > value.size())) {
+            index = i;
+            value = text;
+            if (m.hasMatch())
+                break;
+        }
+    }
+    if (m.hasMatch() && index < 0)
+        value = m.captured(1);
+    QString caption;
+    if (index >= 0 && pgConnection(db) && PQtransactionStatus(pgConnection(db)) == PQTRANS_IDLE) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT (proargnames)[?] FROM pg_catalog.pg_proc WHERE proname = ? "
+                                 "AND pronamespace = 'dbo'::regnamespace AND pronargs >= ? LIMIT 1"));
+        q.addBindValue(index + 1);
+        q.addBindValue(name.toLower());
+        q.addBindValue(int(args.size()));
+        if (q.exec() && q.next())
+            caption = argumentCaption(q.value(0).toString());
+    }
+    if (caption.isEmpty())
+        caption = QStringLiteral("输入的值");
+    const QString shown = value.size() > 20 ? value.left(20) + QStringLiteral("…") : value;
+    const QString state = r.sqlState;
+    if (state == QLatin1String("22001"))
+        r.error = QStringLiteral("%1的内容太长（%2个字符），服务器不能处理，请缩短后再试").arg(caption).arg(value.size());
+    else if (state == QLatin1String("22003"))
+        r.error = QStringLiteral("%1的值“%2”超出了服务器能处理的范围，请重新输入").arg(caption, shown);
+    else if (state == QLatin1String("22007") || state == QLatin1String("22008"))
+        r.error = QStringLiteral("%1“%2”不是有效的日期（年-月-日），请重新输入").arg(caption, shown);
+    else if (state == QLatin1String("22P02"))
+        r.error = QStringLiteral("%1“%2”不是有效的数值，请重新输入").arg(caption, shown);
+    else
+        r.error = QStringLiteral("%1“%2”不是服务器能处理的值，请重新输入").arg(caption, shown);
+}
+
 } // namespace
 
+static ProcResult callProcRaw(const QString& name, const QVariantList& args, const QSqlDatabase& db);
+
 ProcResult callProc(const QString& name, const QVariantList& args, const QSqlDatabase& db)
+{
+    ProcResult r = callProcRaw(name, args, db);
+    if (!r.ok)
+        explainArgument(r, name, args, db);
+    return r;
+}
+
+// (The call itself.)
+static ProcResult callProcRaw(const QString& name, const QVariantList& args, const QSqlDatabase& db)
 {
     ProcResult r;
     if (!isSqlIdentifier(name)) {

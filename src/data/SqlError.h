@@ -35,6 +35,18 @@ public:
         return text.isEmpty() ? databaseText : text;
     }
 
+    // The server's own reason when it gave one in words a user reads (a refusal raised in
+    // Chinese by a server function), else nothing: the driver's and the server's English stay
+    // out of the boxes.
+    static QString reasonFor(const QString& errorText)
+    {
+        const QString text = serverMessage(errorText);
+        for (const QChar c : text)
+            if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff)
+                return text;
+        return {};
+    }
+
 private:
     QString m_text;
     QString m_state;

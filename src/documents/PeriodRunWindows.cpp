@@ -34,6 +34,13 @@ QLabel* noteLabel(const QString& text, QWidget* parent)
     return l;
 }
 
+// The run's own failure text, with the server's reason under it where it gave one (the bill
+// it could not work with).
+QString withReason(const QString& failureText, const QString& reason)
+{
+    return reason.trimmed().isEmpty() ? failureText : failureText + QLatin1Char('\n') + reason.trimmed();
+}
+
 // Runs a server step of a period run; any exception is reported with the run's own text and
 // ends the run with the window left open.
 template<typename F>
@@ -43,6 +50,9 @@ void serverStep(const QString& failureText, F step)
         step();
     } catch (const SilentAbort&) {
         throw;
+    } catch (const SqlError& e) {
+        TAccessDialog::WarningBox(withReason(failureText, SqlError::reasonFor(e.text())));
+        Abort();
     } catch (const std::exception&) {
         TAccessDialog::WarningBox(failureText);
         Abort();
@@ -200,7 +210,8 @@ void TFrmYueJie::Run()
         if (!r.ok)
             throw SqlError(r.error);
         if (r.toInt(QStringLiteral("issuccess")) != 1) {
-            TAccessDialog::WarningBox(QStringLiteral("不可知原因导致结转失败000，请查明后再来进行结转数据！"));
+            TAccessDialog::WarningBox(withReason(QStringLiteral("不可知原因导致结转失败000，请查明后再来进行结转数据！"),
+                                                 r.text(QStringLiteral("returnstring"))));
             Abort();
         }
         PeriodRunDone(QStringLiteral("结转数据完毕，将退出！"));

@@ -31,8 +31,12 @@ bool TDmData::RecalcCurrentCost()
     }
     if (!r.ok)
         TAccessDialog::WarningBox(QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！"));
-    else if (r.toInt(QStringLiteral("flagreturn")) != 2)
-        TAccessDialog::WarningBox(QStringLiteral("不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！"));
+    else if (r.toInt(QStringLiteral("flagreturn")) != 2) {
+        // with the server's reason (the bill it could not work with) where it gave one
+        const QString reason = r.text(QStringLiteral("returnstring")).trimmed();
+        TAccessDialog::WarningBox(QStringLiteral("不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！")
+                                  + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
+    }
     else
         return true;
     return false;

@@ -313,8 +313,9 @@ void TFrmMain::startOfDay()
         if (!m_denied.contains(QStringLiteral("n22"))) {
             r = callProcInBackground(QStringLiteral("LengCangJieSuanRoot"), {},
                                      QStringLiteral("正在进行数据计算工作，请稍候......"));
+            // a run that could not charge names the bill; the server's English stays out
             if (!r.ok)
-                throw SqlError(r.error);
+                throw SqlError(SqlError::reasonFor(r.error).isEmpty() ? r.error : SqlError::reasonFor(r.error));
         }
         m_panels[UserPanel]->setText(SysInfo.UserName);
         ShowFinancePeriod(SysInfo.FinancePeriod);

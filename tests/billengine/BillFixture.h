@@ -39,6 +39,9 @@ inline void createSchema(TestDatabase& db)
         QStringLiteral("CREATE TABLE dbo.tstbills (itemno varchar(20) PRIMARY KEY, "
                        "billid varchar(20) NOT NULL REFERENCES dbo.tstbillm (billid), zafeidjid varchar(30), "
                        "amt numeric(18,2), memo varchar(100))"),
+        // a bill kind of its own: numbers are drawn only for bill tables
+        QStringLiteral("INSERT INTO dbo.billkind (mastertable, linestable, feestable, prefix, inoutflag, name, closecheck) "
+                       "VALUES ('tstbillm', 'tstbilld', 'tstbills', 'TS', 0, '测试单据', false)"),
         QStringLiteral("CREATE SCHEMA kvtest"),
         // every write of a head row, by anybody
         QStringLiteral("CREATE TABLE kvtest.head_writes (billid varchar(20), postman varchar(50))"),

@@ -222,13 +222,40 @@ private slots:
         // an open bill written after the list was loaded: the server refuses
         QTest::newRow("closing refused by the server")
             << "N88" << "INSERT INTO storeqgdm (billid, code, yyyymm, billdate, clientid) VALUES ('B9', 'B9', '202403', '2024-03-02', 'C1')"
-            << "不可知原因导致结转失败000，请查明后再来进行结转数据！";
+            << "不可知原因导致结转失败000，请查明后再来进行结转数据！\n本会计期间还有未记帐的单据B9，现在不能结帐";
+        // a figure left by a bill saved before the value limits: the run names the bill
+        const QString pastLimits = QStringLiteral(
+            "DO $$ BEGIN "
+            "INSERT INTO storecgrkm (billid, code, yyyymm, billdate, vendorid) VALUES ('PA', 'PA', '202403', '2024-03-01', 'V1'), "
+            "  ('PB', 'PB', '202403', '2024-03-01', 'V1'); "
+            "INSERT INTO storecgrkd (billid, itemno, storeid, goodsid, unitqty, quantity, unitprice, pricetype) VALUES "
+            "  ('PA', 'PA-1', '01', 'G3', 10, 1, 80, 1), ('PB', 'PB-1', '01', 'G3', 10, 1, 80, 1); "
+            "PERFORM store_tally('PA', 'storecgrkm'); PERFORM store_tally('PB', 'storecgrkm'); "
+            "UPDATE detailbillflow SET inamount = CASE billid WHEN 'PA' THEN 1e15 ELSE 9.5e15 END WHERE billid IN ('PA', 'PB'); "
+            "INSERT INTO storeqgdm (billid, code, yyyymm, billdate, clientid) VALUES ('B8', 'QG8', '202403', '2024-03-01', 'C1'); "
+            "INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty, goodsdate, danzhong, jijiashuliang, jifeisuanfa, unitprice) "
+            "  VALUES ('B8', 'B8-1', '01H1', 'G1', 5, '2024-03-01', 20, '按重量', 1, 0.02); "
+            "PERFORM store_tally('B8', 'storeqgdm'); "
+            "UPDATE detailbillflow SET mianshoudays = 2147483647 WHERE billid = 'B8'; END $$");
+        QTest::newRow("closing meets a bill past the limits")
+            << "N88" << pastLimits
+            << "不可知原因导致结转失败000，请查明后再来进行结转数据！\n"
+               "月末结帐没有完成：单据采购入库单PB（货品【G3 冻鱼】）的数值超出了能处理的范围，请检查并改正该单据";
+        QTest::newRow("recalculation meets a bill past the limits")
+            << "N98" << pastLimits
+            << "不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！\n"
+               "重算本期成本没有完成：单据采购入库单PB（货品【G3 冻鱼】）的数值超出了能处理的范围，请检查并改正该单据";
+        QTest::newRow("fee run meets a bill past the limits")
+            << "N22" << pastLimits
+            << "不可知原因导致计算失败，请查明后再来进行计算数据！\n"
+               "冷藏计费没有完成：单据入库单(零仓)QG8（货品【G1 冻虾】）的数值超出了计费能处理的范围，请检查并改正该单据后再计费";
         QTest::newRow("closing fails") << "N88" << "DROP FUNCTION sm_datatonext"
                                        << "不可知原因导致结转失败，请查明后再来进行结转数据！";
         QTest::newRow("undoing fails") << "N89" << "DROP FUNCTION sm_datatonextdel"
                                        << "不可知原因导致取消结转失败，请查明后再来进行取消结转数据！";
         QTest::newRow("recalculation refused by the server") << "N98" << "UPDATE accoptions SET optionvalue = '202404' WHERE optionname = 'YYYYMM'"
-                                                             << "不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！";
+                                                             << "不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！\n"
+                                                                "只能重算当前会计期间202404的成本";
         QTest::newRow("recalculation fails") << "N98" << "DROP FUNCTION store_calculate_aprice"
                                              << "不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！";
         QTest::newRow("fee run fails") << "N22" << "DROP FUNCTION lengcangjiesuanroot"

@@ -128,34 +128,39 @@ private slots:
         QVERIFY(w->HasUnsavedEdits());
         QCOMPARE(rows(w->qryDetail, {"UNITQTY"}), (QStringList{"600000000000000", "600000000000000"}));
 
-        // put right, it saves as typed
+        // put right (within what the runs can charge too), it saves as typed
+        QVERIFY(typeCell(w->wwDBGrid1, second == 0 ? 1 : 0, QStringLiteral("UNITQTY"), QStringLiteral("600000")));
         QVERIFY(typeCell(w->wwDBGrid1, second, QStringLiteral("UNITQTY"), QStringLiteral("12")));
         boxes.clear();
         click(w.get(), QStringLiteral("ToolButtonPOST"));
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(db->scalar(QStringLiteral("SELECT sumqty::text FROM storeqgdm WHERE billid = ?"), {id}).toString(),
-                 QStringLiteral("600000000000012.000"));
+                 QStringLiteral("600012.000"));
     }
 
-    // Posting derives values from the bill's (the weight of a line is its pieces times the
-    // goods' weight a piece): one past its column is refused naming the line's field it came
-    // from and the limit; the bill stays unposted and as saved.
-    void postingNamesTheFieldAndItsLimit()
+    // What the runs derive from a line must fit their columns: a weight (pieces times the goods'
+    // weight a piece) past the limit is refused where the bill is saved, naming the product and
+    // the limit; nothing is saved, the edits stay, and the bill put right saves and posts.
+    void aWeightTheRunsCannotCarryIsRefusedAtSave()
     {
         MessageRecorder boxes;
         auto w = newBill();
         QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), QStringLiteral("200000000000000")));
-        click(w.get(), QStringLiteral("ToolButtonPOST"));
         const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdm WHERE billid = ?"), {id}).toInt(), 1);
         boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据保存出错！\n总重量（件数×单重）2000000000000000公斤超过了上限"
+                                                           "1,000,000,000,000公斤，不能保存")});
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdm WHERE billid = ?"), {id}).toInt(), 0);
+        QVERIFY(w->HasUnsavedEdits());
+        QCOMPARE(rows(w->qryDetail, {"UNITQTY"}), QStringList{"200000000000000"});
+
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), QStringLiteral("20")));
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.texts(), QStringList());
         click(w.get(), QStringLiteral("ToolButton1"));
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("记帐没有完成，服务器返回：\n记帐时由“件数”算出的数值超出了能保存的范围"
-                                                           "（最多15位整数、3位小数），单据没有记帐。请检查单据中的数值。")});
-        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM storeqgdm WHERE billid = ?"), {id}).toInt(), 0);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE billid = ?"), {id}).toInt(), 0);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT unitqty::text FROM storeqgdd WHERE billid = ?"), {id}).toString(),
-                 QStringLiteral("200000000000000.000"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM storeqgdm WHERE billid = ?"), {id}).toInt(), 1);
     }
 };
 

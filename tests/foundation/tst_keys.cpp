@@ -19,6 +19,8 @@ private slots:
         db = new TestDatabase;
         // a bill table with a number column to draw numbers for
         db->exec(QStringLiteral("CREATE TABLE testbillm (billid varchar(20) PRIMARY KEY, code varchar(40))"));
+        // numbers are drawn only for the bill kinds
+        db->exec(QStringLiteral("INSERT INTO billkind (mastertable, prefix, inoutflag, name) VALUES ('testbillm', 'TB', 0, '测试单')"));
     }
     void cleanupTestCase() { delete db; }
 

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QUuid>
 #include <QtTest>
 #include <memory>
 #include <thread>
@@ -232,6 +233,33 @@ private slots:
         row("no such subject of an opening", "bmqc", "bumenid = 'D1'", R"({"itembm": "NOSUCH"})", "科目代码“NOSUCH”不存在，不能保存");
         row("no such default account", "paytype", "paytypeid = 'P2'", R"({"bankid": "BX"})", "缺省收付帐户“BX”不存在，不能保存");
         row("an empty client on a new bill", "storeqgdm", "billid = 'B2'", R"({"clientid": ""})", "");
+        // what a line makes the runs derive stays inside its columns: weight, a day's storage,
+        // a contract's rent, a goods amount, day counts
+        row("a weight no column holds", "storeqgdd", "itemno = 'B2-L1'",
+            R"({"unitqty": 999999999, "danzhong": 99999, "unitprice": 999999})",
+            "总重量（件数×单重）99998999900001公斤超过了上限1,000,000,000,000公斤，不能保存");
+        row("a day's storage past the limit", "storeqgdd", "itemno = 'B2-L1'",
+            R"({"unitqty": 1000000, "jijiashuliang": "按件数", "unitprice": 1001})",
+            "每日冷藏费（计费数量×计费单价）超过了上限1,000,000,000，不能保存");
+        row("the overdue price counts too", "storeqgdd", "itemno = 'B2-L1'",
+            R"({"unitqty": 100, "jijiashuliang": "按件数", "unitprice": 0, "chaoqiprice": 10000001})",
+            "每日冷藏费（计费数量×计费单价）超过了上限1,000,000,000，不能保存");
+        row("a day's storage at the limit", "storeqgdd", "itemno = 'B2-L1'",
+            R"({"unitqty": 1000000, "jijiashuliang": "按件数", "unitprice": 1000})", "");
+        row("by the ton the weight is a thousandth", "storeqgdd", "itemno = 'B2-L1'",
+            R"({"unitqty": 1000000, "danzhong": 1000, "jijiashuliang": "按重量", "zhongliangdanwei": "吨", "unitprice": 1})", "");
+        row("free days past the limit", "storeqgdd", "itemno = 'B2-L1'", R"({"mianshoudays": 99999})",
+            "免收天数的值99999超过了上限36500天，不能保存");
+        row("free days of a bill past the limit", "storeqgdm", "billid = 'B2'", R"({"invoiceamt": 40000})",
+            "免收天数的值40000超过了上限36500天，不能保存");
+        row("a tariff's N days past the limit", "goodstypedj", "goodstypedjid = 'T3'", R"({"ndays": 2000000000})",
+            "不足N天的值2000000000超过了上限36500天，不能保存");
+        row("a month's rent past the limit", "storebchym", "billid = 'K1'", R"({"zucangprice": 100000, "zucangqty": 100000})",
+            "月租金（租仓单价×租仓数量）超过了上限1,000,000,000，不能保存");
+        row("a goods amount past the limit", "storecgrkd", "itemno = 'P1-L1'",
+            R"({"quantity": 10000, "unitprice": 1000000000, "pricetype": 1})", "金额（数量×单价）超过了上限1,000,000,000,000，不能保存");
+        row("a weight in tons past the limit", "storecgrkd", "itemno = 'P1-L1'", R"({"quantity": 2000000000, "unitprice": 0})",
+            "重量(吨)2000000000超过了上限1,000,000,000吨，不能保存");
     }
     void badValuesAreRefusedWhereSaved()
     {
@@ -399,6 +427,239 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM %1 WHERE billid = ?").arg(table), {billid}).toInt(), 0);
         QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(billid || ':' || discamt || '/' || fapiaoamt, ',' ORDER BY billid) "
                                           "FROM storexsckm")).toString(), settled);
+    }
+
+    // What each bill kind may post (db/README.md, "Values the server refuses"): a table of
+    // bills, each posted on a fresh copy; the answer read back from the server, and a refused
+    // bill books nothing.
+    void whatEachBillKindPosts_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("billid");
+        QTest::addColumn<QString>("answer");
+        const auto row = [](const char* name, const char* table, const char* billid, const char* answer) {
+            QTest::newRow(name) << QString::fromUtf8(table) << QString::fromUtf8(billid) << QString::fromUtf8(answer);
+        };
+        row("storage outbound of 0 pieces", "storeqtckm", "O0", "货品【G1 冻虾】的件数是0，件数必须大于0，不能记帐");
+        row("storage outbound of 0.0001 pieces", "storeqtckm", "O1", "货品【G1 冻虾】的件数是0，件数必须大于0，不能记帐");
+        row("storage outbound of 2 pieces", "storeqtckm", "O2", "本次记帐成功");
+        row("storage inbound of -3 pieces", "storeqgdm", "I2", "货品【G1 冻虾】的数量不能为负数");
+        row("a storage line saved before the limits", "storeqgdm", "I3",
+            "货品【G1 冻虾】的总重量（件数×单重）99998999900001公斤超过了上限1,000,000,000,000公斤，不能记帐");
+        row("sales at a negative price", "storexsckm", "S1", "货品【G3 冻鱼】的单价不能为负数（-130），不能记帐");
+        row("sales at no price", "storexsckm", "S2", "本次记帐成功");
+        row("purchase of nothing", "storecgrkm", "P0", "货品【G3 冻鱼】的件数和重量(吨)都是0，不能记帐");
+        row("purchase of a negative weight", "storecgrkm", "P1", "货品【G3 冻鱼】的重量(吨)不能为负数（-0.5），不能记帐");
+        row("purchase by weight alone", "storecgrkm", "P2", "本次记帐成功");
+        row("stocktaking counting -1", "storeckpdm", "K1", "货品【G3 冻鱼】的实盘数量不能为负数（-1），不能记帐");
+        row("receipt of -500", "storexsskm", "R1", "收款金额不能为负数（-500），不能记帐");
+        row("payment waiving -5", "storecgfkm", "F1", "免付金额不能为负数（-5），不能记帐");
+        row("expense of -30", "storefykzm", "X1", "金额不能为负数（-30），不能记帐");
+        row("expense of nothing", "storefykzm", "X2", "金额合计为0，没有可记帐的内容，不能记帐");
+        row("expense of 30", "storefykzm", "X3", "本次记帐成功");
+        row("bank transfer of 0", "storemovem", "M1", "金额必须大于0（现为0），不能记帐");
+        row("bank transfer of 100", "storemovem", "M2", "本次记帐成功");
+        row("cash receipt of -1", "storeskdm", "C1", "收款金额必须大于0（现为-1），不能记帐");
+        row("freight payment of nothing", "storeyunfeifkm", "Y1", "付款金额和调平金额都是0，没有可记帐的内容，不能记帐");
+    }
+    void whatEachBillKindPosts()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, billid);
+        QFETCH(QString, answer);
+        TestDatabase db;
+        seedColdStore(db);
+        const auto goodsLine = [&](const char* t, const char* id, QVariantMap values) {
+            values.insert(QStringLiteral("goodsid"), QStringLiteral("G3"));
+            values.insert(QStringLiteral("storeid"), QStringLiteral("01"));
+            line(db, QString::fromLatin1(t), QString::fromLatin1(id), QString::fromLatin1(id) + QStringLiteral("-L1"), values);
+        };
+        coldIn(db, QStringLiteral("I1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("I1")).code, 2);
+        purchaseIn(db, QStringLiteral("PC"), QStringLiteral("G3"), 10, 1, 80);
+        QCOMPARE(post(QStringLiteral("storecgrkm"), QStringLiteral("PC")).code, 2);
+        // the windows save what they like; posting decides
+        coldOut(db, QStringLiteral("O0"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 0, QString()}});
+        coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 1, QString()}});
+        db.exec(QStringLiteral("UPDATE storeqtckd SET unitqty = 0.0001 WHERE billid = 'O1'"));
+        coldOut(db, QStringLiteral("O2"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 2, QString()}});
+        coldIn(db, QStringLiteral("I2"), {{QStringLiteral("01H2"), QStringLiteral("G1"), -3}});
+        // a line past the limits, as an account set saved before them may hold
+        db.exec(QStringLiteral("ALTER TABLE storeqgdd DROP CONSTRAINT kv_limit_storage"));
+        coldIn(db, QStringLiteral("I3"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 999999999}});
+        db.exec(QStringLiteral("UPDATE storeqgdd SET danzhong = 99999, unitprice = 999999 WHERE billid = 'I3'"));
+        db.exec(QStringLiteral("SELECT kv_guard_values()"));
+        for (const auto& [id, price] : {std::pair{"S1", -130}, std::pair{"S2", 0}}) {
+            head(db, QStringLiteral("storexsckm"), QString::fromLatin1(id), {{QStringLiteral("newclientid"), QStringLiteral("C2")}});
+            goodsLine("storexsckd", id, {{QStringLiteral("unitqty"), 5}, {QStringLiteral("unitprice"), price}, {QStringLiteral("pricetype"), 0}});
+        }
+        purchaseIn(db, QStringLiteral("P0"), QStringLiteral("G3"), 0, 0, 80);
+        purchaseIn(db, QStringLiteral("P1"), QStringLiteral("G3"), 1, -0.5, 80);
+        purchaseIn(db, QStringLiteral("P2"), QStringLiteral("G3"), 0, 0.5, 80);
+        head(db, QStringLiteral("storeckpdm"), QStringLiteral("K1"));
+        goodsLine("storeckpdd", "K1", {{QStringLiteral("unitqty"), -1}});
+        head(db, QStringLiteral("storexsskm"), QStringLiteral("R1"),
+             {{QStringLiteral("vendor_client_id"), QStringLiteral("C2")}, {QStringLiteral("sfktype"), 4},
+              {QStringLiteral("amt"), -500}, {QStringLiteral("bankid"), QStringLiteral("B1")}});
+        head(db, QStringLiteral("storecgfkm"), QStringLiteral("F1"),
+             {{QStringLiteral("vendor_client_id"), QStringLiteral("V1")}, {QStringLiteral("sfktype"), 1},
+              {QStringLiteral("amt"), 0}, {QStringLiteral("mianamt"), -5}});
+        for (const auto& [id, amount] : {std::pair{"X1", -30}, std::pair{"X2", 0}, std::pair{"X3", 30}}) {
+            head(db, QStringLiteral("storefykzm"), QString::fromLatin1(id), {{QStringLiteral("vendorid"), QStringLiteral("B2")}});
+            line(db, QStringLiteral("storefykzd"), QString::fromLatin1(id), QString::fromLatin1(id) + QStringLiteral("-L1"),
+                 {{QStringLiteral("quantity"), amount}});
+        }
+        for (const auto& [id, amount] : {std::pair{"M1", 0}, std::pair{"M2", 100}})
+            head(db, QStringLiteral("storemovem"), QString::fromLatin1(id),
+                 {{QStringLiteral("vendorid"), QStringLiteral("B1")}, {QStringLiteral("bumenid"), QStringLiteral("B2")},
+                  {QStringLiteral("discamt"), amount}});
+        head(db, QStringLiteral("storeskdm"), QStringLiteral("C1"),
+             {{QStringLiteral("clientid"), QStringLiteral("C2")}, {QStringLiteral("bankid"), QStringLiteral("B1")}, {QStringLiteral("sumamt"), -1}});
+        head(db, QStringLiteral("storeyunfeifkm"), QStringLiteral("Y1"),
+             {{QStringLiteral("vendorid"), QStringLiteral("Y1")}, {QStringLiteral("bankid"), QStringLiteral("B1")},
+              {QStringLiteral("discamt"), 0}, {QStringLiteral("sumamt"), 0}});
+
+        const QString flows = QStringLiteral("SELECT (SELECT count(*) FROM detailbillflow WHERE billid = '%1') "
+                                             "+ (SELECT count(*) FROM clientbillflow WHERE billid = '%1') "
+                                             "+ (SELECT count(*) FROM vendorbillflow WHERE billid = '%1') "
+                                             "+ (SELECT count(*) FROM bankbillflow WHERE billid = '%1')").arg(billid);
+        const Result r = post(table, billid);
+        QCOMPARE(r.text, answer);
+        QCOMPARE(r.code, answer == QStringLiteral("本次记帐成功") ? 2 : 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM %1 WHERE billid = ?").arg(table), {billid}).toInt(), r.code == 2 ? 1 : 0);
+        if (r.code == 0)
+            QCOMPARE(db.scalar(flows).toInt(), 0);
+    }
+
+    // A figure posting works out past its column (pieces of two lines adding up past what the
+    // balance holds) stops the posting naming the bill, with the server's limit kept in the
+    // detail for the window; nothing is booked.
+    void postingPastAColumnNamesTheBill()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("Q3"), {{QStringLiteral("01H1"), QStringLiteral("G3"), 1}, {QStringLiteral("01H2"), QStringLiteral("G3"), 1}});
+        db.exec(QStringLiteral("UPDATE storeqgdd SET unitqty = 600000000000000, danzhong = 0 WHERE billid = 'Q3'"));
+        const ProcResult r = callProc(QStringLiteral("STORE_Tally"), {QStringLiteral("Q3"), QStringLiteral("storeqgdm")});
+        QVERIFY(!r.ok);
+        QCOMPARE(r.sqlState, QStringLiteral("22003"));
+        QCOMPARE(SqlError::serverMessage(r.error), QStringLiteral("入库单(零仓)Q3记帐时算出的数值超出了能保存的范围，没有记帐"));
+        QVERIFY2(r.error.contains(QStringLiteral("precision 18, scale 3")), qPrintable(r.error));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM storeqgdm WHERE billid = 'Q3'")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE billid = 'Q3'")).toInt(), 0);
+    }
+
+    // One bill the fee run cannot charge (a batch an account set saved before the limits holds)
+    // stops no other: the run charges every other client and names the bill in its log. A value
+    // it cannot work with at all ends the run with the bill named, nothing charged.
+    void oneBillStopsNoFeeRun()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("A"), {{QStringLiteral("01H1"), QStringLiteral("G2"), 10}});
+        coldIn(db, QStringLiteral("B"), {{QStringLiteral("01H2"), QStringLiteral("G2"), 5}}, QStringLiteral("2024-03-01"),
+               QStringLiteral("C2"));
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("A")).code, 2);
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B")).code, 2);
+        db.exec(QStringLiteral("UPDATE detailbillflow SET inqty = 999999999, eqty = 999999999, danzhong = 99999, unitprice = 999999, "
+                               "jijiashuliang = '按重量', jifeisuanfa = 1 WHERE billid = 'A'"));
+        db.exec(QStringLiteral("SELECT kv_fee_run('2024-03-10')"));
+        QCOMPARE(rowsOf(db.owner(), QStringLiteral("SELECT zhuangtai || '|' || remark FROM lengcangjifeilog")),
+                 QStringList{QStringLiteral("部分单据未计费|未计费：入库单(零仓)A等1笔超出上限；计费1笔，金额40.00")});
+        QCOMPARE(rowsOf(db.owner(), QStringLiteral("SELECT clientid || ':' || inamount FROM clientbillflow WHERE billtype = 301")),
+                 QStringList{QStringLiteral("C2:40.00")});
+
+        db.exec(QStringLiteral("UPDATE detailbillflow SET mianshoudays = 2147483647, feeraw = NULL WHERE billid = 'B'"));
+        const QString charged = db.scalar(QStringLiteral("SELECT count(*) || ':' || sum(inamount) FROM clientbillflow")).toString();
+        const ProcResult r = callProc(QStringLiteral("LengCangJieSuanRoot"));
+        QVERIFY(!r.ok);
+        QCOMPARE(SqlError::reasonFor(r.error),
+                 QStringLiteral("冷藏计费没有完成：单据入库单(零仓)B（货品【G2 冻肉】）的数值超出了计费能处理的范围，请检查并改正该单据后再计费"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) || ':' || sum(inamount) FROM clientbillflow")).toString(), charged);
+    }
+
+    // The cost recalculation and the month-end closing meet a figure they cannot work with
+    // (left by a bill saved before the limits): they change nothing and name the bill.
+    void periodRunsNameTheBillTheyCannotHandle()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        purchaseIn(db, QStringLiteral("PA"), QStringLiteral("G3"), 10, 1, 80);
+        purchaseIn(db, QStringLiteral("PB"), QStringLiteral("G3"), 10, 1, 80);
+        QCOMPARE(post(QStringLiteral("storecgrkm"), QStringLiteral("PA")).code, 2);
+        QCOMPARE(post(QStringLiteral("storecgrkm"), QStringLiteral("PB")).code, 2);
+        db.exec(QStringLiteral("UPDATE detailbillflow SET inamount = CASE billid WHEN 'PA' THEN 1000000000000000 "
+                               "ELSE 9500000000000000 END WHERE billid IN ('PA', 'PB')"));
+        const QString balances = db.scalar(QStringLiteral("SELECT string_agg(to_jsonb(b)::text, ',' ORDER BY yyyymm) FROM storebalance b")).toString();
+        const QString expected = QStringLiteral("没有完成：单据采购入库单PB（货品【G3 冻鱼】）的数值超出了能处理的范围，请检查并改正该单据");
+        ProcResult r = callProc(QStringLiteral("STORE_Calculate_Aprice"), {QStringLiteral("202403")});
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.toInt(QStringLiteral("flagreturn")), 0);
+        QCOMPARE(r.text(QStringLiteral("returnstring")), QStringLiteral("重算本期成本") + expected);
+        r = callProc(QStringLiteral("SM_DataToNext"), {QStringLiteral("202403"), 0});
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.toInt(QStringLiteral("issuccess")), 0);
+        QCOMPARE(r.text(QStringLiteral("returnstring")), QStringLiteral("月末结帐") + expected);
+        QCOMPARE(period(db), QStringLiteral("202403"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(to_jsonb(b)::text, ',' ORDER BY yyyymm) FROM storebalance b")).toString(),
+                 balances);
+    }
+
+    // Arguments a server function cannot take are refused in Chinese naming the field, whether
+    // the function checks them itself or the server refuses them first in its own words.
+    void serverFunctionArgumentsInChinese_data()
+    {
+        QTest::addColumn<QString>("proc");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("no date, checked by the function")
+            << "get_bill_no" << QStringList{"storeqgdm", "abc", "QG"} << "业务日期“abc”不是有效的日期（年-月-日），请重新输入";
+        QTest::newRow("no such day") << "get_bill_no" << QStringList{"storeqgdm", "2024-02-30", "QG"}
+                                     << "业务日期“2024-02-30”不是有效的日期（年-月-日），请重新输入";
+        QTest::newRow("a prefix too long") << "get_bill_no" << QStringList{"storeqgdm", "2024-02-03", QString(50, QLatin1Char('Q'))}
+                                           << "单据号前缀“QQQQQQQQQQ…”太长（最多10个字符）";
+        QTest::newRow("numbers of no bill table") << "check_bill_no" << QStringList{"client", "1"} << "“client”不是单据表，没有单据号";
+        QTest::newRow("a table name that is no name") << "check_bill_no" << QStringList{"x'; drop table users; --", "1"}
+                                                      << "“x'; drop table users; --”不是单据表，没有单据号";
+        QTest::newRow("a typed date the server refuses first") << "bankyyyymmdd" << QStringList{"2024-13-01", "2024-01-31", "202401"}
+                                                               << "开始日期“2024-13-01”不是有效的日期（年-月-日），请重新输入";
+        QTest::newRow("a number past its type") << "save_outcome" << QStringList{"6f1c2a9e-0d7b-4c1e-9a53-0f1e2d3c4b5a", "99999999999"}
+                                                << "等待时间的值“99999999999”超出了服务器能处理的范围，请重新输入";
+    }
+    void serverFunctionArgumentsInChinese()
+    {
+        QFETCH(QString, proc);
+        QFETCH(QStringList, args);
+        QFETCH(QString, refusal);
+        QVariantList values;
+        for (const QString& a : args)
+            values << a;
+        const ProcResult r = callProc(proc, values, ws);
+        QVERIFY(!r.ok);
+        QCOMPARE(SqlError::serverMessage(r.error), refusal);
+    }
+
+    // A workstation writing save marks in a loop pushes out only its own operator's oldest
+    // marks, and the table stays within the cap; another operator's mark, and the newest of
+    // the flood, still answer.
+    void saveMarksStayBounded()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '仓管员')"));
+        db.exec(QStringLiteral("CREATE OR REPLACE FUNCTION kv_savemark_cap() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 1000'"));
+        QSqlDatabase other = db.open(QStringLiteral("other"));
+        TestDatabase::signInOn(other, QStringLiteral("0002"));
+        const QString kept = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QCOMPARE(rowsOf(other, QStringLiteral("SELECT save_mark(?::uuid)"), {kept}).size(), 1);
+        QSqlQuery flood(QSqlDatabase::database());
+        QVERIFY2(flood.exec(QStringLiteral("DO $$ BEGIN FOR i IN 1..20000 LOOP PERFORM save_mark(gen_random_uuid()); END LOOP; END $$")),
+                 qPrintable(flood.lastError().text()));
+        const QString last = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QCOMPARE(rowsOf(QSqlDatabase::database(), QStringLiteral("SELECT save_mark(?::uuid)"), {last}).size(), 1);
+        const int flooded = db.scalar(QStringLiteral("SELECT count(*) FROM kv_savemark WHERE userid = '0001'")).toInt();
+        QVERIFY2(flooded >= 900 && flooded <= 2000, qPrintable(QString::number(flooded)));
+        QCOMPARE(rowsOf(other, QStringLiteral("SELECT save_outcome(?::uuid, 200)"), {kept}), QStringList{QStringLiteral("stored")});
+        QCOMPARE(rowsOf(other, QStringLiteral("SELECT save_outcome(?::uuid, 200)"), {last}), QStringList{QStringLiteral("stored")});
     }
 
     // Master data a bill, flow or balance uses is neither deleted nor given another key, and the
