@@ -21,11 +21,17 @@
 #include <QShortcut>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 const char* kDeniedProperty = "kv_denied";
+
+QString rightsUnreadable()
+{
+    return QStringLiteral("无法读取本用户的操作权限，请检查网络和数据库服务器后再试！");
+}
 
 // Keeps a denied widget from reacting to the mouse, keys and shortcuts even when other code
 // enables it again (toolbar state, bill state).
@@ -43,6 +49,11 @@ public:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
             return true;
+        case QEvent::EnabledChange:
+            // looks as it acts: enabled again by other code, it is disabled at once
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isEnabled())
+                w->setEnabled(false);
+            return false;
         default:
             return QObject::eventFilter(watched, e);
         }
@@ -83,6 +94,11 @@ void denyWidget(QWidget* w, TZentakADOSecurity::TSecurityOptions options)
         w->setProperty(kDeniedProperty, true);
         w->installEventFilter(deniedFilter());
     }
+    // A control on a tool bar is shown and hidden by the bar through its action there.
+    if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
+        for (QAction* a : bar->actions())
+            if (bar->widgetForAction(a) == w)
+                denyAction(a, hide);
     // Everything the component would trigger goes with it.
     if (auto* tb = qobject_cast<QToolButton*>(w))
         denyAction(tb->defaultAction(), hide);
@@ -133,6 +149,11 @@ TZentakADOSecurity::~TZentakADOSecurity()
     dropConnection(rightsConnectionName());
 }
 
+bool TZentakADOSecurity::isDenied(const QObject* component)
+{
+    return component && component->property(kDeniedProperty).toBool();
+}
+
 QString TZentakADOSecurity::rightsConnectionName()
 {
     return QStringLiteral("ZentakADOSecurity_rights");
@@ -161,7 +182,7 @@ QSet<QString> TZentakADOSecurity::DeniedComponents(const QString& formName)
     QString error;
     if (!m_rightsOpen || !QSqlDatabase::database(conn, false).isOpen()) {
         if (!LinkStr.open(conn, 600, 6000, &error))
-            throw SqlError(QStringLiteral("There are some error, pls contact Zentak！"));
+            throw SqlError(rightsUnreadable());
         // signed in like the shared connection, as every connection of the program is
         Reconnect::signInLike(QLatin1String(QSqlDatabase::defaultConnection), QSqlDatabase::database(conn, false));
         m_rightsOpen = true;
@@ -176,7 +197,7 @@ QSet<QString> TZentakADOSecurity::DeniedComponents(const QString& formName)
     q.bindValue(QStringLiteral(":p2"), UserID);
     q.bindValue(QStringLiteral(":p3"), ProgName);
     if (!q.exec())
-        throw SqlError(QStringLiteral("There are some error, pls contact Zentak！"));
+        throw SqlError(rightsUnreadable());
     while (q.next())
         denied.insert(q.value(0).toString());
     return denied;
