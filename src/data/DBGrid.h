@@ -41,6 +41,7 @@ public:
     void setColumns(const QList<GridColumn>& columns);
     // Whether the grid has a shown column for the field.
     bool showsField(const QString& field) const;
+    using QTableView::edit;
     // Writes the value of a cell being edited into its field and closes the editor. False when
     // the field refused what was typed: its box follows once control is back in the event loop,
     // and the cell's editor then opens again with the text typed.
@@ -83,8 +84,6 @@ signals:
     void fieldChanged(const QString& field);
     // A cell of the field's column was double-clicked.
     void cellDoubleClicked(const QString& field);
-
-    using QTableView::edit;
 
 protected:
     void scrollContentsBy(int dx, int dy) override;
