@@ -115,6 +115,7 @@ private slots:
         auto* b = bill->findChild<QToolButton*>(button);
         QVERIFY(b);
         QVERIFY(!b->isVisible());
+        QVERIFY(!b->isEnabled());
         if (auto* exportButton = bill->findChild<QToolButton*>(QStringLiteral("ToolButtonDataTo")))
             QVERIFY(!exportButton->isVisible());
         QAction* shortcut = nullptr;
