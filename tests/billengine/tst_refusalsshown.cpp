@@ -103,7 +103,8 @@ private slots:
         closeDemo();
     }
 
-    // A number, a date and a look-up cell each refuse letters with a box naming the column;
+    // A number cell refuses letters with a box naming the column (a date cell's editor takes
+    // no letters; a long look-up list's unknown text is in tst_doubletable);
     // the cell opens again with the letters, which a valid entry then replaces. The bill keeps
     // every other edit, and its save stores them.
     void refusedCellsKeepTheBill()
@@ -117,8 +118,6 @@ private slots:
         DBGrid* grid = w->wwDBGrid1;
         const int line = w->qryDetail->recNo();
         const QString billId = w->qryMaster->value(QStringLiteral("BILLID")).toString();
-        // the storage day left empty: its cell takes typed text
-        w->qryDetail->setValue(QStringLiteral("GoodsDate"), QVariant());
 
         struct Refused
         {
@@ -129,8 +128,6 @@ private slots:
         };
         const Refused cells[] = {
             {.field = "UNITQTY", .typed = "abc", .box = "“abc”不是有效的数字，请重新输入“件数”。", .valid = "50"},
-            {.field = "GoodsDate", .typed = "abc", .box = "“abc”不是有效的日期，请重新输入“存放日期”。", .valid = "2024-03-05"},
-            {.field = "GOODSID", .typed = "zzzz", .box = "没有与“zzzz”相符的“货品编码”，请重新输入。", .valid = nullptr},
         };
         for (const Refused& c : cells) {
             const QString field = QString::fromLatin1(c.field);
@@ -157,8 +154,6 @@ private slots:
             QCOMPARE(boxes.m_texts.size(), 1);
         }
         QCOMPARE(w->qryDetail->valueAt(line, QStringLiteral("UNITQTY")).value<Decimal>().toString(), QStringLiteral("50"));
-        QCOMPARE(w->qryDetail->valueAt(line, QStringLiteral("GoodsDate")).toDate(), QDate(2024, 3, 5));
-        QCOMPARE(w->qryDetail->valueAt(line, QStringLiteral("GOODSID")).toString(), QStringLiteral("00000001"));
 
         // editing goes on in the fee lines, through their editors too, and the bill is saved
         const int loading = rowOf(w->qrySDetail, QStringLiteral("ZaFeiDJID"), QStringLiteral("00000001"));
@@ -173,9 +168,9 @@ private slots:
             QVERIFY2(boxes.m_texts.isEmpty(), qPrintable(boxes.m_texts.join(u'|')));
         }
         QVERIFY(!w->qryMaster->isEditing());
-        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(unitqty::numeric(18,2)::text || '|' || goodsdate::date::text, ',') "
+        QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(unitqty::numeric(18,2)::text, ',') "
                                          "FROM storeqgdd WHERE billid = ?"), {billId}),
-                 QStringLiteral("50.00|2024-03-05"));
+                 QStringLiteral("50.00"));
         QCOMPARE(sql(*db, QStringLiteral("SELECT unitqty::numeric(18,2)::text FROM storeqgds WHERE billid = ? AND zafeidjid = '00000001'"),
                      {billId}),
                  QStringLiteral("80.00"));
