@@ -49,11 +49,6 @@ public:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
             return true;
-        case QEvent::EnabledChange:
-            // looks as it acts: enabled again by other code, it is disabled at once
-            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isEnabled())
-                w->setEnabled(false);
-            return false;
         default:
             return QObject::eventFilter(watched, e);
         }
@@ -94,11 +89,6 @@ void denyWidget(QWidget* w, TZentakADOSecurity::TSecurityOptions options)
         w->setProperty(kDeniedProperty, true);
         w->installEventFilter(deniedFilter());
     }
-    // A control on a tool bar is shown and hidden by the bar through its action there.
-    if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
-        for (QAction* a : bar->actions())
-            if (bar->widgetForAction(a) == w)
-                denyAction(a, hide);
     // Everything the component would trigger goes with it.
     if (auto* tb = qobject_cast<QToolButton*>(w))
         denyAction(tb->defaultAction(), hide);
