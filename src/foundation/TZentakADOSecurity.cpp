@@ -21,7 +21,6 @@
 #include <QShortcut>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 

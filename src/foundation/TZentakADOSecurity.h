@@ -46,8 +46,9 @@ public:
     virtual bool Login();
     // Hides (ControlVisible) and/or disables (ControlEnabled) the components of the form that
     // are denied to the user. A hidden component is also disabled, and so are the actions it
-    // would trigger, so that no shortcut reaches it; a denied control stays disabled whoever
-    // enables it later. Throws SqlError with a Chinese message when the rights cannot be read.
+    // would trigger, so that no shortcut reaches it (isDenied tells other code, such as a
+    // toolbar's state, to leave it so). Throws SqlError with a Chinese message when the rights
+    // cannot be read.
     virtual void ApplySecurity(QWidget* form);
     // Whether ApplySecurity denied the component (a control or an action).
     static bool isDenied(const QObject* component);
