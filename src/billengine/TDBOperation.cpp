@@ -62,12 +62,12 @@ QStringList rightComponents(TDBOperation::TRight right)
     return {};
 }
 
-// Only the control itself: a shortcut of its action still reaches the engine, which asks
-// about unsaved edits and checks the right before it acts.
+// Only the control itself (its action follows it); the engine still checks the right before
+// it acts, however the action is reached. A control the rights deny stays disabled.
 void setControlEnabled(QObject* o, bool on)
 {
     if (auto* w = qobject_cast<QWidget*>(o))
-        w->setEnabled(on);
+        w->setEnabled(on && !TZentakADOSecurity::isDenied(w));
 }
 
 void setEditorEditable(QWidget* w, bool on)

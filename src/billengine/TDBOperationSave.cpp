@@ -329,7 +329,7 @@ void TDBOperation::post(bool undo, bool single)
         }
         return;
     }
-    // Anything but a number counts as 5: nothing is shown.
+    // Anything but a number counts as 5.
     int code = 5;
     QString text;
     if (r.hasRow()) {
@@ -337,7 +337,7 @@ void TDBOperation::post(bool undo, bool single)
         const int c = r.text(undo ? QStringLiteral("flagreturn") : QStringLiteral("flagreturn00")).trimmed().toInt(&number);
         if (number)
             code = c;
-        text = r.text(QStringLiteral("returnstring00"));
+        text = r.text(QStringLiteral("returnstring00")).trimmed();
     }
     switch (code) {
     case 2:
@@ -347,10 +347,10 @@ void TDBOperation::post(bool undo, bool single)
     case 1:
         TAccessDialog::InfoBox(undo ? BillTexts::notUnPosted() : BillTexts::postedTwice());
         break;
-    case 0:
-        TAccessDialog::InfoBox(text);
-        break;
     default:
+        // a refusal (a withdrawn right among them) is never silent: the server's reason, or
+        // that the bill was not posted when it gives none
+        TAccessDialog::InfoBox(!text.isEmpty() ? text : undo ? BillTexts::notUnPostedNoReason() : BillTexts::notPostedNoReason());
         break;
     }
 }

@@ -1,6 +1,7 @@
 #include "billengine/TDlgFrmSETCOL.h"
 
 #include "billengine/ColumnSettings.h"
+#include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"
 #include "data/SilentAbort.h"
@@ -83,13 +84,15 @@ TDlgFrmSETCOL::TDlgFrmSETCOL(QWidget* parent)
         ADOQuerySETCOL->defineField(QString::fromLatin1(c.field)).setReadOnly(c.readOnly);
 
     auto* l = new QVBoxLayout(this);
-    wwDBGrid1 = new QTableView(this);
+    // a grid of the program's own: a box about a typed value waits until its editor is done
+    auto* grid = new DBGrid(this);
+    wwDBGrid1 = grid;
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
     wwDBGrid1->verticalHeader()->hide();
     wwDBGrid1->setItemDelegateForColumn(4, new FlagDelegate(wwDBGrid1));
     l->addWidget(wwDBGrid1);
-    m_model = new DatasetModel(ADOQuerySETCOL, this);
-    m_model->linkView(wwDBGrid1);
+    grid->setDataset(ADOQuerySETCOL);
+    m_model = grid->datasetModel();
 
     auto* buttons = new QHBoxLayout;
     BtnUp = namedButton(QStringLiteral("BtnUp"), QStringLiteral("向上移动"), this);

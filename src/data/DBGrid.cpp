@@ -4,6 +4,7 @@
 #include "data/DatasetError.h"
 #include "data/KeyedLookup.h"
 #include "data/LookupList.h"
+#include "data/TAccessDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -66,10 +67,17 @@ public:
     {
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
             // typed text that is no entry of the list takes the first row listed for it; text that
-            // no row holds leaves the cell as it was
+            // no row holds leaves the cell as it was, and the user is told
             const int i = LookupList::typedIndex(combo, 1);
-            if (i >= 0)
+            if (i >= 0) {
                 model->setData(index, combo->itemData(i));
+            } else if (const QString typed = combo->currentText().trimmed(); !typed.isEmpty()) {
+                const QString column = model->headerData(index.column(), Qt::Horizontal).toString();
+                TAccessDialog::WarningBox(QStringLiteral("没有与“%1”相符的%2，请重新输入。")
+                                              .arg(typed, column.isEmpty() ? QStringLiteral("项目")
+                                                                           : QStringLiteral("“%1”").arg(column)));
+                m_grid->typedRefused(index, combo->currentText());
+            }
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
@@ -259,6 +267,7 @@ void DBGrid::setDataset(Dataset* ds)
             m_model->setDisplayLookup(it.key(), l.rows, l.keyField, l.shownFields.first());
     m_model->linkView(this);
     connect(m_model, &DatasetModel::fieldEdited, this, &DBGrid::fieldChanged);
+    connect(m_model, &DatasetModel::valueRefused, this, &DBGrid::typedRefused);
     // a new column list may add or drop the group tier: lay the header out at once
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         updateGeometries();
@@ -293,13 +302,87 @@ bool DBGrid::showsField(const QString& field) const
     return c >= 0 && !isColumnHidden(c);
 }
 
-void DBGrid::commitEdit()
+bool DBGrid::commitEdit()
 {
     QWidget* editor = m_delegate->lastEditor;
-    if (state() != QAbstractItemView::EditingState || !editor)
-        return;
+    if (state() != QAbstractItemView::EditingState || !editor || !isOpenEditor(editor))
+        return true;
     commitData(editor);
+    const bool refused = m_refusal.has_value();
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return !refused;
+}
+
+bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    m_editors.removeAll(nullptr);
+    if (QWidget* editor = indexWidget(model() ? model()->buddy(index) : index); editor && !m_editors.contains(editor))
+        m_editors.append(editor);
+    return true;
+}
+
+bool DBGrid::isOpenEditor(const QWidget* editor) const
+{
+    if (!editor)
+        return false;
+    for (const QPointer<QWidget>& e : m_editors)
+        if (e && e.data() == editor)
+            return true;
+    return false;
+}
+
+void DBGrid::commitData(QWidget* editor)
+{
+    if (!isOpenEditor(editor) || m_committing)
+        return;
+    m_committing = editor;
+    m_refusal.reset();
+    {
+        TAccessDialog::Deferral boxesWait;
+        QTableView::commitData(editor);
+    }
+    m_committing = nullptr;
+    if (m_refusal) {
+        const Refusal r = *m_refusal;
+        TAccessDialog::afterDeferred(this, [this, r] { reopenEditor(r.index, r.typed); });
+    }
+}
+
+void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // the editor being written is closed by whoever asked for the write, once it is done
+    if (!isOpenEditor(editor) || (m_committing && editor == m_committing.data()))
+        return;
+    // released by the view (deleted later): no longer an open editor of the grid; a hint to
+    // edit the next cell opens that cell's editor in the call
+    m_editors.removeAll(editor);
+    QTableView::closeEditor(editor, hint);
+}
+
+void DBGrid::typedRefused(const QModelIndex& index, const QString& typed)
+{
+    if (m_committing)
+        m_refusal = Refusal{.index = QPersistentModelIndex(index), .typed = typed};
+}
+
+void DBGrid::reopenEditor(const QPersistentModelIndex& index, const QString& typed)
+{
+    if (!index.isValid() || !model() || editTriggers() == QAbstractItemView::NoEditTriggers
+        || !(model()->flags(index) & Qt::ItemIsEditable) || !isVisible())
+        return;
+    setCurrentIndex(index);
+    setFocus();
+    edit(index);
+    QWidget* editor = indexWidget(index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->setText(typed);
+        line->selectAll();
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->isEditable()) {
+        combo->setEditText(typed);
+        combo->lineEdit()->selectAll();
+    }
 }
 
 QString DBGrid::fieldOf(int column) const

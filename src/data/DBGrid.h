@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <optional>
+
 class DBGridDelegate;
 class DBGridFooter;
 class DBGridHeader;
@@ -39,8 +41,11 @@ public:
     void setColumns(const QList<GridColumn>& columns);
     // Whether the grid has a shown column for the field.
     bool showsField(const QString& field) const;
-    // Writes the value of a cell being edited into its field and closes the editor.
-    void commitEdit();
+    using QTableView::edit;
+    // Writes the value of a cell being edited into its field and closes the editor. False when
+    // the field refused what was typed: its box follows once control is back in the event loop,
+    // and the cell's editor then opens again with the text typed.
+    bool commitEdit();
     // The field of a column, empty for none.
     QString fieldOf(int column) const;
     // Runs of neighbouring shown columns (in visual order) under one group caption; empty when
@@ -82,10 +87,25 @@ signals:
 
 protected:
     void scrollContentsBy(int dx, int dy) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+protected slots:
+    // A box shown while an editor's value is written would run an event loop in which the
+    // view may close and delete that editor (a queued commit of its Enter, a Tab, a focus
+    // change), and the code that called the write would then use a deleted editor. Boxes wait
+    // until the write is done; an editor that is no longer open is left alone.
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    friend class DBGridDelegate;
     void updateFooter();
     void spanRowGroups();
+    bool isOpenEditor(const QWidget* editor) const;
+    // The value typed into the cell was refused: the editor opens again with it once the
+    // refusal's box has been shown.
+    void typedRefused(const QModelIndex& index, const QString& typed);
+    void reopenEditor(const QPersistentModelIndex& index, const QString& typed);
 
     DatasetModel* m_model = nullptr;
     DBGridDelegate* m_delegate;
@@ -94,4 +114,12 @@ private:
     bool m_footerVisible = false;
     QMap<QString, QString> m_footers;
     QStringList m_groupKeys, m_groupShared;
+    QList<QPointer<QWidget>> m_editors;   // editors opened on the grid and not yet deleted
+    QPointer<QWidget> m_committing;       // the editor whose value is being written
+    struct Refusal
+    {
+        QPersistentModelIndex index;
+        QString typed;
+    };
+    std::optional<Refusal> m_refusal;     // of the write running now
 };

@@ -1034,7 +1034,7 @@ bool command(const QSqlDatabase& db, const QString& sql, const QVariantMap& para
 {
     auto r = PgRowReader::start(db, sql, params);
     if (!r) {
-        *error = QStringLiteral("the connection cannot be read now");
+        *error = QStringLiteral("现在无法从数据库服务器读取数据，请检查网络和服务器后再试");
         return false;
     }
     while (r->next()) {

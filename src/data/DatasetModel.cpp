@@ -204,6 +204,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (role == Qt::CheckStateRole)
         v = value.toInt() == Qt::Checked;
     const QString name = f->name();
+    bool badValue = false;
     const bool ok = runGuarded([&] {
         if (index.row() != m_ds->recNo())
             m_ds->moveTo(index.row());
@@ -215,11 +216,14 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         try {
             m_ds->fieldByName(name).setTypedValue(v);
         } catch (const BadValueError& e) {
+            badValue = true;
             throw e.forCaption(headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString());
         }
     });
     if (ok)
         emit fieldEdited(name);
+    else if (badValue)
+        emit valueRefused(index, value.toString());
     return ok;
 }
 

@@ -63,6 +63,9 @@ public:
 signals:
     // A value entered in a view was written into the field.
     void fieldEdited(const QString& field);
+    // Text entered in a view is no value of the field (its box has been asked for); the field
+    // keeps its value.
+    void valueRefused(const QModelIndex& index, const QString& typed);
 
 private:
     void resolveColumns();

@@ -2,6 +2,7 @@
 
 #include "data/DatasetError.h"
 #include "data/SilentAbort.h"
+#include "data/TAccessDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +31,7 @@ FieldLink::FieldLink(QWidget* editor, Dataset* ds, const QString& field)
     connect(ds, &Dataset::stateChanged, this, [this] { updateReadOnly(); refresh(); });
     connect(ds, &Dataset::editabilityChanged, this, [this] { updateReadOnly(); refresh(); });
 
-    auto commitLater = [this] { if (!m_updating) commit(); };
+    auto commitLater = [this] { commitLeft(); };
     if (auto* e = qobject_cast<QLineEdit*>(editor)) {
         connect(e, &QLineEdit::editingFinished, this, commitLater);
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
@@ -100,8 +101,32 @@ void FieldLink::fillLookup()
 
 void FieldLink::commitTyped()
 {
-    if (!m_updating)
-        commit();
+    commitLeft();
+}
+
+void FieldLink::commitLeft()
+{
+    if (m_updating)
+        return;
+    // Reached from the editor's own signals (Enter, focus leaving it): a box now would run its
+    // loop inside the editor's event handling; it is shown once that is done, and the editor,
+    // showing the field's value again, then takes the focus back.
+    bool ok = true;
+    {
+        TAccessDialog::Deferral boxesWait;
+        m_badValue = false;
+        ok = commit();
+    }
+    if (ok || !m_badValue)
+        return;
+    TAccessDialog::afterDeferred(this, [this] {
+        QWidget* e = m_editor;
+        if (!e || !e->isVisible() || !e->isEnabled())
+            return;
+        e->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(e))
+            line->selectAll();
+    });
 }
 
 QVariant FieldLink::editorValue() const
@@ -284,6 +309,7 @@ bool FieldLink::commit()
         try {
             f->setTypedValue(v);
         } catch (const BadValueError& e) {
+            m_badValue = true;
             const QString shown = caption();
             if (shown.isEmpty())
                 throw;

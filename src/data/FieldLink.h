@@ -49,11 +49,14 @@ private:
     void updateReadOnly();
     void fillLookup();
     void commitTyped();
+    // The commit when the user leaves the editor or presses Enter in it.
+    void commitLeft();
 
     QPointer<QWidget> m_editor;
     QPointer<Dataset> m_ds;
     QString m_field;
     LookupList m_list;   // of a lookup combo
     bool m_updating = false;
+    bool m_badValue = false;   // the last commit met text that is no value of the field
     bool m_readOnlyEditor = false;   // made read-only by the window: never opened for typing
 };

@@ -268,7 +268,7 @@ void PgRowReader::fail(pg_result* res)
             m_error += QStringLiteral("(%1)").arg(m_sqlState);
     }
     if (m_error.isEmpty())
-        m_error = QStringLiteral("the statement failed");
+        m_error = QStringLiteral("数据库服务器没有执行这条语句");
 }
 
 bool PgRowReader::next()

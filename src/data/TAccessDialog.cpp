@@ -5,12 +5,81 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
 
 namespace {
 TAccessDialog::Interceptor& interceptor()
 {
     static TAccessDialog::Interceptor fn;
     return fn;
+}
+
+int& deferralDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
+// What waits for the event loop: boxes and the work that follows them, in order.
+struct Pending
+{
+    QPointer<QObject> context;   // null for a box
+    bool hasContext = false;
+    std::function<void()> run;
+};
+
+std::deque<Pending>& pending()
+{
+    static std::deque<Pending> queue;
+    return queue;
+}
+
+bool& flushPosted()
+{
+    static bool posted = false;
+    return posted;
+}
+
+bool& flushing()
+{
+    static bool running = false;
+    return running;
+}
+
+void flushPending()
+{
+    flushPosted() = false;
+    // a box shown by the running flush has its own loop: what it queues waits for the box
+    if (flushing())
+        return;
+    if (deferralDepth() > 0) {
+        // reached from a question's own loop inside an editor's hand-over: wait for it to end
+        flushPosted() = true;
+        QTimer::singleShot(50, qApp, &flushPending);
+        return;
+    }
+    struct Running
+    {
+        Running() { flushing() = true; }
+        ~Running() { flushing() = false; }
+    } running;
+    while (!pending().empty()) {
+        Pending p = std::move(pending().front());
+        pending().pop_front();
+        if (!p.hasContext || p.context)
+            p.run();
+    }
+}
+
+void queuePending(Pending p)
+{
+    pending().push_back(std::move(p));
+    if (!flushPosted()) {
+        flushPosted() = true;
+        QMetaObject::invokeMethod(qApp, &flushPending, Qt::QueuedConnection);
+    }
 }
 
 QString captionOr(const QString& caption)
@@ -43,8 +112,39 @@ TAccessDialog::Interceptor TAccessDialog::setInterceptor(Interceptor fn)
     return previous;
 }
 
+TAccessDialog::Deferral::Deferral()
+{
+    ++deferralDepth();
+}
+
+TAccessDialog::Deferral::~Deferral()
+{
+    --deferralDepth();
+}
+
+bool TAccessDialog::deferring()
+{
+    return deferralDepth() > 0;
+}
+
+void TAccessDialog::afterDeferred(QObject* context, std::function<void()> fn)
+{
+    if (!deferring() && pending().empty()) {
+        if (context)
+            fn();
+        return;
+    }
+    queuePending(Pending{.context = context, .hasContext = true, .run = std::move(fn)});
+}
+
 QMessageBox::StandardButton TAccessDialog::show(const Box& box)
 {
+    const bool oneButton = box.buttons == QMessageBox::StandardButtons(QMessageBox::Ok)
+                           || box.buttons == QMessageBox::StandardButtons(QMessageBox::NoButton);
+    if (deferring() && oneButton && qApp) {
+        queuePending(Pending{.context = nullptr, .hasContext = false, .run = [box] { show(box); }});
+        return QMessageBox::Ok;
+    }
     if (interceptor())
         return interceptor()(box);
 

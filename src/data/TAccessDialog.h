@@ -2,6 +2,7 @@
 // The one way the program shows message boxes: every warning, error, information box and
 // question is captioned with the application title unless the caller names a caption.
 #include <QMessageBox>
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -44,6 +45,25 @@ public:
     // restores the real boxes. Returns the previous interceptor.
     static Interceptor setInterceptor(Interceptor interceptor);
 
-    // Shows the box (or hands it to the interceptor) and answers the button pressed.
+    // Shows the box (or hands it to the interceptor) and answers the button pressed. While a
+    // Deferral lives, a box with one button is shown only once control is back in the event
+    // loop and answers that button at once.
     static QMessageBox::StandardButton show(const Box& box);
+
+    // Held while an editor hands its value over or is left: a modal box's event loop would let
+    // the view close and delete the editor under the code still using it. Boxes with one button
+    // wait until the editor is done (in the order they were asked for); a question, which needs
+    // its answer, is still asked at once.
+    class Deferral
+    {
+    public:
+        Deferral();
+        ~Deferral();
+        Deferral(const Deferral&) = delete;
+        Deferral& operator=(const Deferral&) = delete;
+    };
+    static bool deferring();
+    // Runs fn (unless context is gone by then) after the boxes deferred so far have been shown;
+    // at once when none waits and no Deferral lives.
+    static void afterDeferred(QObject* context, std::function<void()> fn);
 };

@@ -81,6 +81,6 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     if (!Tx::commit(m_db))
-        throw SqlError(m_db.lastError(), QStringLiteral("commit failed"));
+        throw SqlError(m_db.lastError(), QStringLiteral("提交数据出错"));
     m_done = true;
 }

@@ -208,7 +208,7 @@ void TFrmYueJie::Run()
             r = callProc(QStringLiteral("SM_DataToNext"), {SysInfo.StockPeriod, 0});
         }
         if (!r.ok)
-            throw SqlError(r.error);
+            throw SqlError(SqlError::serverMessage(r.error));
         if (r.toInt(QStringLiteral("issuccess")) != 1) {
             TAccessDialog::WarningBox(withReason(QStringLiteral("不可知原因导致结转失败000，请查明后再来进行结转数据！"),
                                                  r.text(QStringLiteral("returnstring"))));
@@ -237,9 +237,10 @@ void TFrmYueJieDel::Run()
             r = callProc(QStringLiteral("SM_DataToNextDel"), {SysInfo.StockPeriod, QString(), QStringLiteral("0")});
         }
         if (!r.ok)
-            throw SqlError(r.error);
+            throw SqlError(SqlError::serverMessage(r.error));
         if (r.text(QStringLiteral("issuccess")).trimmed() != QLatin1String("1")) {
-            TAccessDialog::WarningBox(r.text(QStringLiteral("returnstring")));
+            const QString why = r.text(QStringLiteral("returnstring")).trimmed();
+            TAccessDialog::WarningBox(why.isEmpty() ? QStringLiteral("不可知原因导致取消结转失败，请查明后再来进行取消结转数据！") : why);
             Abort();
         }
         PeriodRunDone(QStringLiteral("取消结转数据完毕，将退出！"));
@@ -293,7 +294,7 @@ void TFrmLengCangJiFei::Run()
         const ProcResult r = callProcInBackground(QStringLiteral("LengCangJieSuanRoot"), {},
                                                   QStringLiteral("正在进行数据计算工作，请稍候......"), TimeoutSeconds);
         if (!r.ok)
-            throw SqlError(r.error);
+            throw SqlError(SqlError::serverMessage(r.error));
     });
     ClosingMessage(QStringLiteral("数据计算完毕，将退出！"));
 }

@@ -7,6 +7,7 @@
 #include "data/FieldLink.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
+#include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "data/ToolButtons.h"
 #include "foundation/MoneyRoutines.h"
@@ -258,7 +259,8 @@ void TFormColdStorageBill::MakeMaterialList()
         return;
     const ProcResult r = callProc(QStringLiteral("CREAT_QGD"), {headText("BILLID")}, DBOperation1->connection());
     if (!r.ok) {
-        TAccessDialog::InfoBox(QStringLiteral("生成失败！"));
+        // the server's reason (a withdrawn right among them) says why
+        TAccessDialog::InfoBox(QStringLiteral("生成失败！") + SqlError::serverMessage(r.error));
         return;
     }
     // the server answers whether it added anything, and whether the client has a contract

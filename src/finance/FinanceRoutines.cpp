@@ -97,7 +97,7 @@ VoucherAuditOutcome auditCall(const QString& function, const QString& doneColumn
 {
     const ProcResult r = callProc(function, {pgArrayText(billIds)}, db);
     if (!r.ok)
-        throw SqlError(r.error);
+        throw SqlError(SqlError::serverMessage(r.error));
     return {.done = r.toInt(doneColumn), .booked = r.toInt(QStringLiteral("booked")), .closed = r.toInt(QStringLiteral("closed")),
             .refused = r.toInt(QStringLiteral("refused")), .refusal = r.text(QStringLiteral("refusal"))};
 }

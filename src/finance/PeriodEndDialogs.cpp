@@ -24,12 +24,13 @@
 #include <QVBoxLayout>
 
 namespace {
-// The server's answer row; a failed call ends the action with the server's text in the error box.
+// The server's answer row; a failed call ends the action with the server's reason (a withdrawn
+// right among them) in the error box, without its severity word and call context.
 ProcResult run(const QString& proc, const QVariantList& args)
 {
     ProcResult r = callProc(proc, args);
     if (!r.ok)
-        throw SqlError(r.error);
+        throw SqlError(SqlError::serverMessage(r.error));
     return r;
 }
 } // namespace
@@ -244,8 +245,10 @@ TDLGFormCW_QiMoJieZhang::TDLGFormCW_QiMoJieZhang(QWidget* parent)
 void TDLGFormCW_QiMoJieZhang::Confirm()
 {
     const ProcResult r = run(QStringLiteral("CW_DataToNext"), {});
+    const QString why = r.text(QStringLiteral("returnstring")).trimmed();
     TAccessDialog::InfoBox(r.toInt(QStringLiteral("issuccess")) == 1 ? QStringLiteral("成功结账！")
-                                                                     : QStringLiteral("期末结账失败！可能有未登帐的凭证"));
+                           : why.isEmpty()                          ? QStringLiteral("期末结账失败！可能有未登帐的凭证")
+                                                                    : QStringLiteral("期末结账失败！") + why);
     accept();
 }
 

@@ -22,6 +22,9 @@ inline QString unPosted() { return QStringLiteral("本次取消记帐成功"); }
 inline QString notUnPosted() { return QStringLiteral("已经取消记帐（或者不是本会计期间的单据，不能取消记帐） "); }
 // A post or un-post the server failed: the server's own text follows.
 inline QString postFailed() { return QStringLiteral("记帐没有完成，服务器返回：\n"); }
+// A refusal without the server's reason.
+inline QString notPostedNoReason() { return QStringLiteral("单据没有记帐，服务器没有说明原因。请刷新单据后再试。"); }
+inline QString notUnPostedNoReason() { return QStringLiteral("没有取消记帐，服务器没有说明原因。请刷新单据后再试。"); }
 inline QString unPostFailed() { return QStringLiteral("取消记帐没有完成，服务器返回：\n"); }
 inline QString postLost() { return QStringLiteral("与数据库服务器的连接中断，单据没有记帐。连接已经恢复，请再记帐一次。"); }
 inline QString unPostLost() { return QStringLiteral("与数据库服务器的连接中断，没有取消记帐。连接已经恢复，请再取消记帐一次。"); }

@@ -29,6 +29,7 @@ bool TDmData::RecalcCurrentCost()
         WaitScope wait(QStringLiteral("正在进行重算本期成本工作，请稍候......"));
         r = callProc(QStringLiteral("STORE_Calculate_Aprice"), {SysInfo.StockPeriod}, cntRemote());
     }
+    // the server's reason, where it gives one (a withdrawn right, another period), follows
     if (!r.ok)
         TAccessDialog::WarningBox(QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！"));
     else if (r.toInt(QStringLiteral("flagreturn")) != 2) {

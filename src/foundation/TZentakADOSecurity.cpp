@@ -27,6 +27,11 @@
 namespace {
 const char* kDeniedProperty = "kv_denied";
 
+QString rightsUnreadable()
+{
+    return QStringLiteral("无法读取本用户的操作权限，请检查网络和数据库服务器后再试！");
+}
+
 // Keeps a denied widget from reacting to the mouse, keys and shortcuts even when other code
 // enables it again (toolbar state, bill state).
 class DeniedInputFilter : public QObject
@@ -133,6 +138,11 @@ TZentakADOSecurity::~TZentakADOSecurity()
     dropConnection(rightsConnectionName());
 }
 
+bool TZentakADOSecurity::isDenied(const QObject* component)
+{
+    return component && component->property(kDeniedProperty).toBool();
+}
+
 QString TZentakADOSecurity::rightsConnectionName()
 {
     return QStringLiteral("ZentakADOSecurity_rights");
@@ -161,7 +171,7 @@ QSet<QString> TZentakADOSecurity::DeniedComponents(const QString& formName)
     QString error;
     if (!m_rightsOpen || !QSqlDatabase::database(conn, false).isOpen()) {
         if (!LinkStr.open(conn, 600, 6000, &error))
-            throw SqlError(QStringLiteral("There are some error, pls contact Zentak！"));
+            throw SqlError(rightsUnreadable());
         // signed in like the shared connection, as every connection of the program is; one
         // that cannot be is not used
         if (!Reconnect::signInLike(QLatin1String(QSqlDatabase::defaultConnection), QSqlDatabase::database(conn, false))) {
@@ -180,7 +190,7 @@ QSet<QString> TZentakADOSecurity::DeniedComponents(const QString& formName)
     q.bindValue(QStringLiteral(":p2"), UserID);
     q.bindValue(QStringLiteral(":p3"), ProgName);
     if (!q.exec())
-        throw SqlError(QStringLiteral("There are some error, pls contact Zentak！"));
+        throw SqlError(rightsUnreadable());
     while (q.next())
         denied.insert(q.value(0).toString());
     return denied;

@@ -46,9 +46,12 @@ public:
     virtual bool Login();
     // Hides (ControlVisible) and/or disables (ControlEnabled) the components of the form that
     // are denied to the user. A hidden component is also disabled, and so are the actions it
-    // would trigger, so that no shortcut reaches it. Throws SqlError with
-    // "There are some error, pls contact Zentak！" when the rights cannot be read.
+    // would trigger, so that no shortcut reaches it (isDenied tells other code, such as a
+    // toolbar's state, to leave it so). Throws SqlError with a Chinese message when the rights
+    // cannot be read.
     virtual void ApplySecurity(QWidget* form);
+    // Whether ApplySecurity denied the component (a control or an action).
+    static bool isDenied(const QObject* component);
     // Names of the components of the form denied to the user (empty on missing preconditions).
     QSet<QString> DeniedComponents(const QString& formName);
     // Runs the change-password dialog modally.

@@ -115,6 +115,7 @@ private slots:
         auto* b = bill->findChild<QToolButton*>(button);
         QVERIFY(b);
         QVERIFY(!b->isVisible());
+        QVERIFY(!b->isEnabled());
         if (auto* exportButton = bill->findChild<QToolButton*>(QStringLiteral("ToolButtonDataTo")))
             QVERIFY(!exportButton->isVisible());
         QAction* shortcut = nullptr;
@@ -122,10 +123,12 @@ private slots:
             if (a->shortcut() == keys)
                 shortcut = a;
         QVERIFY(shortcut);
+        // the button's shortcut goes with the disabled button: pressing it does nothing
+        QVERIFY(!shortcut->isEnabled());
         MessageRecorder boxes;
         boxes.answer(QMessageBox::Yes);
         shortcut->trigger();
-        QVERIFY2(boxes.texts().contains(kNoRight), qPrintable(boxes.texts().join(u'|')));
+        QVERIFY2(boxes.texts().isEmpty() || boxes.texts().contains(kNoRight), qPrintable(boxes.texts().join(u'|')));
     }
 
     // The price reference of a goods-line bill (库存与价格) withholds what the rights withhold:

@@ -553,13 +553,17 @@ private slots:
         QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSID")), QStringLiteral("Z999"));
         QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSNAME")), QStringLiteral("深海鳕鱼"));
 
-        // opened again, the editor shows the line's goods item; text no goods holds changes nothing
+        // opened again, the editor shows the line's goods item; text no goods holds changes
+        // nothing, and the user is told once the editor has closed
         QCOMPARE(editGoods({})->currentData().toString(), QStringLiteral("G9"));
         w->wwDBGrid1->commitEdit();
         QCOMPARE(w->qryDetail->value(QStringLiteral("GOODSID")).toString(), QStringLiteral("G9"));
         editGoods(QStringLiteral("没有这种货"));
-        w->wwDBGrid1->commitEdit();
+        QVERIFY(!w->wwDBGrid1->commitEdit());
         QCOMPARE(w->qryDetail->value(QStringLiteral("GOODSID")).toString(), QStringLiteral("G9"));
+        QVERIFY(boxes.texts().isEmpty());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("没有与“没有这种货”相符的“货品编码”，请重新输入。")});
         // a code typed in part, in either case
         QCOMPARE(editGoods(QStringLiteral("l24"))->count(), 1 + 10);   // L240 … L249
         w->wwDBGrid1->commitEdit();

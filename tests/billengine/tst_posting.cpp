@@ -87,7 +87,14 @@ private slots:
         QTest::newRow("post refused with the server's text")
             << false << QVariant(0) << QStringLiteral("本期已结帐") << false << QStringList{QStringLiteral("本期已结帐")};
         QTest::newRow("post already done") << false << QVariant(1) << QString() << false << QStringList{kPostedTwice};
-        QTest::newRow("post answered 3") << false << QVariant(3) << QString() << false << QStringList{};
+        // no refusal is silent: an answer the engine does not know, or a refusal without the
+        // server's text, still says the bill was not posted
+        const QString notPosted = QStringLiteral("单据没有记帐，服务器没有说明原因。请刷新单据后再试。");
+        QTest::newRow("post answered 3") << false << QVariant(3) << QString() << false << QStringList{notPosted};
+        QTest::newRow("post refused without text") << false << QVariant(0) << QString() << false << QStringList{notPosted};
+        QTest::newRow("post answered 5 with a reason")
+            << false << QVariant(5) << QStringLiteral("您无此操作权限，请对本用户进行授权") << false
+            << QStringList{QStringLiteral("您无此操作权限，请对本用户进行授权")};
         // an unexpected server error is no success: the server's own text is shown
         QTest::newRow("post fails on the server") << false << none << QString() << true
                                                   << QStringList{QStringLiteral("记帐没有完成，服务器返回：\n服务器记帐出错")};

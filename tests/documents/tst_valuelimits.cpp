@@ -37,6 +37,8 @@ void typeHead(QWidget* w, const char* editor, const QString& text)
     auto* e = w->findChild<QLineEdit*>(QString::fromLatin1(editor));
     e->setText(text);
     emit e->editingFinished();
+    // a box about it waits until the editor's own handling is done
+    QCoreApplication::sendPostedEvents();
 }
 
 QString text(const QVariant& v)

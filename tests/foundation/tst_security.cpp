@@ -156,7 +156,7 @@ private slots:
             broken.ApplySecurity(&f.form);
             QFAIL("no exception");
         } catch (const SqlError& e) {
-            QCOMPARE(e.text(), QStringLiteral("There are some error, pls contact Zentak！"));
+            QCOMPARE(e.text(), QStringLiteral("无法读取本用户的操作权限，请检查网络和数据库服务器后再试！"));
         }
     }
 
