@@ -215,6 +215,41 @@ private slots:
         QVERIFY2(stray.isEmpty(), qPrintable(stray.join(QLatin1Char('\n'))));
     }
 
+    // What a user reads in a shipped template, in the designer as well, is Chinese: its note
+    // (names of fields, datasets and formatters aside) and its printed text. The rows are
+    // named after the template's own window, never another's.
+    void shippedTemplatesSpeakChinese()
+    {
+        static const QRegularExpression comment(QStringLiteral("<!--(.*?)-->"), QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression style(QStringLiteral("<style.*?</style>"), QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression markup(QStringLiteral("<[^>]*>|\\{\\{[^}]*\\}\\}|&[a-z]+;"));
+        static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+        static const QRegularExpression tagName(QStringLiteral("\\{\\{[#^/]?\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*\\}\\}"));
+        const QDir folder(PrintTemplates::shippedFolder());
+        QStringList english;
+        for (const QString& file : folder.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+            QFile f(folder.filePath(file));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(f.readAll());
+            QStringList names{QStringLiteral("money"), QStringLiteral("weight")};
+            for (auto it = tagName.globalMatch(source); it.hasNext();)
+                names << it.next().captured(1);
+            const QString note = comment.match(source).captured(1);
+            for (auto it = word.globalMatch(note); it.hasNext();)
+                if (const QString w = it.next().captured(); !names.contains(w))
+                    english << file + QStringLiteral(" (note): ") + w;
+            QString shown = source;
+            shown.remove(comment).remove(style).replace(markup, QStringLiteral(" "));
+            for (auto it = word.globalMatch(shown); it.hasNext();)
+                english << file + QStringLiteral(": ") + it.next().captured();
+            for (const char* other : {"费用开支明细表", "现金银行明细表", "入库管理汇总"})
+                if (!file.startsWith(QLatin1String("FormFYKZ")) && !file.startsWith(QLatin1String("FormBANK"))
+                    && source.contains(QString::fromUtf8(other)))
+                    english << file + QStringLiteral(": another window's rows ") + QString::fromUtf8(other);
+        }
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(QLatin1Char('\n'))));
+    }
+
     void templateNames()
     {
         QCOMPARE(PrintTemplates::windowTemplateName(QStringLiteral("TFormSTORELEDGER")), QStringLiteral("FormSTORELEDGER"));
