@@ -13,3 +13,8 @@ QPoint misplacement(const QWidget* window);
 // Moves a window that opens over another (a box, a drop-down) by the other's misplacement
 // each time it is shown, before it is drawn.
 void openOver(QWidget* popup, QWidget* owner);
+
+// Centres a window that opens over another (a message box, a dialog) on the other's place
+// each time it is shown, before it is drawn: on the place the window was put at, whatever the
+// window system reports for a borderless one.
+void centreOver(QWidget* popup, QWidget* owner);

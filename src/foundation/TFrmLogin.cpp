@@ -423,7 +423,7 @@ void TFrmLogin::runServerSettings()
     {
         TFrmServerName dlg(this);
         dlg.fill(m_settings);
-        openOver(&dlg, this);
+        centreOver(&dlg, this);
         if (dlg.exec() == QDialog::Accepted) {
             ServerSettings chosen = dlg.chosenSettings();
             chosen.companyCode = m_settings.companyCode;
