@@ -68,7 +68,7 @@ public:
             return false;
         QHeaderView* header = tree->header();
         // column 3 of the file list: the modification date
-        if (!qobject_cast<FileDateDelegate*>(tree->itemDelegateForColumn(3)))
+        if (!tree->itemDelegateForColumn(3))
             tree->setItemDelegateForColumn(3, new FileDateDelegate(tree));
         for (int c = 1; c < header->count(); ++c)
             header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
