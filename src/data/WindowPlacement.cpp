@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -36,14 +37,29 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || !m_owner)
-            return false;
+        auto* popup = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show) {
+            // a box lays itself out while it is being shown: its sizes until the event loop
+            // runs again are centred too
+            m_showing = true;
+            QTimer::singleShot(0, this, [this] { m_showing = false; });
+            centre(popup);
+        } else if (event->type() == QEvent::Resize && m_showing) {
+            centre(popup);
+        }
+        return false;
+    }
+
+private:
+    void centre(QWidget* popup) const
+    {
+        if (!m_owner)
+            return;
         const QWidget* owner = m_owner->window();
         if (!owner->isVisible())
-            return false;
-        auto* popup = static_cast<QWidget*>(watched);
-        // the size the box lays itself out at; its frame is the window manager's and is left out
-        const QSize size = popup->size().expandedTo(popup->sizeHint());
+            return;
+        // the box's frame is the window manager's and is left out
+        const QSize size = popup->size();
         QPoint at = owner->geometry().center() - QPoint(size.width() / 2, size.height() / 2);
         // kept on the owner's screen
         if (const QScreen* screen = owner->screen()) {
@@ -51,12 +67,32 @@ protected:
             at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - size.width())));
             at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - size.height())));
         }
-        popup->move(at);
-        return false;
+        if (popup->pos() != at)
+            popup->move(at);
     }
 
-private:
     QPointer<QWidget> m_owner;
+    bool m_showing = false;
+};
+class CentreOnScreen : public QObject
+{
+public:
+    explicit CentreOnScreen(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (const QScreen* screen = w->screen()) {
+            const QRect avail = screen->availableGeometry();
+            const QPoint at = avail.center() - QPoint(w->width() / 2, w->height() / 2);
+            if (w->pos() != at)
+                w->move(at);
+        }
+        return false;
+    }
 };
 } // namespace
 
@@ -80,4 +116,10 @@ void centreOver(QWidget* popup, QWidget* owner)
 {
     if (popup && owner)
         new CentreOver(popup, owner);
+}
+
+void centreOnScreen(QWidget* window)
+{
+    if (window)
+        new CentreOnScreen(window);
 }

@@ -235,6 +235,8 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent, const QStrin
                                        std::move(hooks), this);
 
     resize(482, 300);
+    // placed by the program, not left to the window manager: boxes and dialogs centre on it
+    centreOnScreen(this);
 }
 
 TFrmLogin::~TFrmLogin()

@@ -223,7 +223,7 @@ private slots:
         static const QRegularExpression comment(QStringLiteral("<!--(.*?)-->"), QRegularExpression::DotMatchesEverythingOption);
         static const QRegularExpression style(QStringLiteral("<style.*?</style>"), QRegularExpression::DotMatchesEverythingOption);
         static const QRegularExpression markup(QStringLiteral("<[^>]*>|\\{\\{[^}]*\\}\\}|&[a-z]+;"));
-        static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+        static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]+"));
         static const QRegularExpression tagName(QStringLiteral("\\{\\{[#^/]?\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*\\}\\}"));
         const QDir folder(PrintTemplates::shippedFolder());
         QStringList english;

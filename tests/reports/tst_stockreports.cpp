@@ -220,14 +220,17 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<int>("columns");
-        QTest::newRow("当前库存表 with amounts") << "FormSTORELEDGER" << 26;
-        QTest::newRow("当前库存表") << "FormSTORELEDGER_QTY" << 21;
-        QTest::newRow("库存汇总表") << "FormSTOREHZB" << -1;
+        QTest::addColumn<QString>("hide");
+        QTest::newRow("当前库存表 with amounts") << "FormSTORELEDGER" << 26 << "FuZhuQTY";
+        QTest::newRow("当前库存表") << "FormSTORELEDGER_QTY" << 21 << "FuZhuQTY";
+        // grouped columns: the groups are listed too
+        QTest::newRow("库存汇总表") << "FormSTOREHZB" << -1 << "USERNAME2";
     }
     void columnSettingsListTheColumns()
     {
         QFETCH(QString, window);
         QFETCH(int, columns);
+        QFETCH(QString, hide);
         MessageRecorder boxes;
         db->exec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {window});
         auto w = openWindow<TFormReportRoot>(window);
@@ -247,8 +250,8 @@ private slots:
             Dataset& rows = *dlg->ADOQuerySETCOL;
             for (int r = 0; r < rows.recordCount(); ++r)
                 listed << rows.valueAt(r, QStringLiteral("FEILDNAME")).toString();
-            // 辅助数量 hidden
-            const int aux = listed.indexOf(QStringLiteral("FuZhuQTY"));
+            // one column hidden
+            const int aux = listed.indexOf(hide);
             if (aux < 0)
                 return;
             const QModelIndex flag = dlg->wwDBGrid1->model()->index(aux, 4);
@@ -259,17 +262,20 @@ private slots:
         click(w.get(), "TBsetbillcol");
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
         QCOMPARE(listed, designed);
-        QVERIFY(listed.contains(QStringLiteral("FuZhuQTY")));
+        QVERIFY(listed.contains(hide));
         QVERIFY(listed.contains(QStringLiteral("USERNAME1")));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(id || ':' || showflag || ':' || chinesename, ',' ORDER BY id) FROM setcol "
-                                           "WHERE billname = ? AND feildname IN ('FuZhuQTY', 'USERNAME1')"), {window}).toString(),
-                 QStringLiteral("%1:0:辅助数量,%2:1:自定义列1")
-                     .arg(listed.indexOf(QStringLiteral("FuZhuQTY")) + 1, 2, 10, QLatin1Char('0'))
-                     .arg(listed.indexOf(QStringLiteral("USERNAME1")) + 1, 2, 10, QLatin1Char('0')));
+        const QString title = w->DetailGrid->datasetModel()->headerData(w->DetailGrid->datasetModel()->columnOf(hide), Qt::Horizontal).toString();
+        QStringList stored{QStringLiteral("%1:1:自定义列1").arg(listed.indexOf(QStringLiteral("USERNAME1")) + 1, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("%1:0:%2").arg(listed.indexOf(hide) + 1, 2, 10, QLatin1Char('0')).arg(title)};
+        stored.sort();
+        const QString rowsStored = db->scalar(QStringLiteral("SELECT string_agg(id || ':' || showflag || ':' || chinesename, ',' ORDER BY id) "
+                                                             "FROM setcol WHERE billname = ? AND feildname IN (?, 'USERNAME1')"),
+                                              {window, hide}).toString();
+        QCOMPARE(rowsStored, stored.join(QLatin1Char(',')));
         // the open window keeps its grid; the next one leaves the column out
-        QVERIFY(w->DetailGrid->showsField(QStringLiteral("FuZhuQTY")));
+        QVERIFY(w->DetailGrid->showsField(hide));
         auto next = openWindow<TFormReportRoot>(window);
-        QVERIFY(!next->DetailGrid->showsField(QStringLiteral("FuZhuQTY")));
+        QVERIFY(!next->DetailGrid->showsField(hide));
         QVERIFY(next->DetailGrid->showsField(QStringLiteral("USERNAME1")));
         // a second 设置列 lists the stored rows again, and 恢复缺省值 shows the column again
         TemplateFixture::whenModal([&](QWidget* d) {
