@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -39,13 +38,10 @@ protected:
     {
         auto* popup = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::Show) {
-            // a box lays itself out while it is being shown: its sizes until the event loop
-            // runs again are centred too
-            m_showing = true;
-            QTimer::singleShot(0, this, [this] { m_showing = false; });
+            // a box lays itself out as it is shown (after this event): centred now on the size
+            // it has, and once more on the size it took
             centre(popup);
-        } else if (event->type() == QEvent::Resize && m_showing) {
-            centre(popup);
+            QMetaObject::invokeMethod(this, [this, popup] { centre(popup); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -72,7 +68,6 @@ private:
     }
 
     QPointer<QWidget> m_owner;
-    bool m_showing = false;
 };
 class CentreOnScreen : public QObject
 {

@@ -229,5 +229,8 @@ void TFormUSERSSecurity::fillTree()
             cxDBTreeListRights->addTopLevelItem(item);
     }
     cxDBTreeListRights->expandAll();
+    // codes and names read whole
+    cxDBTreeListRights->resizeColumnToContents(0);
+    cxDBTreeListRights->resizeColumnToContents(1);
     m_filling = false;
 }
