@@ -150,14 +150,6 @@ void TFormColdStorageBill::SetGoodsColumns(std::initializer_list<Column> columns
 void TFormColdStorageBill::SetFeeAndListColumns(const char* priceTitle, const char* quantityTitle,
                                                 std::initializer_list<Column> parties)
 {
-    // prices are money: two places on the screen and in print (a window that set its own
-    // places keeps them)
-    defineBillFields(*qrySDetail, {{.name = "UNITPRICE", .label = nullptr, .type = Field::Unknown, .flags = BillField::Data, .decimals = 2}});
-    for (const char* f : {"UNITPRICE", "ChaoQiPrice"}) {
-        defineBillFields(*qryDetail, {{.name = f, .label = nullptr, .type = Field::Unknown, .flags = BillField::Data, .decimals = 2}});
-        if (Field* price = qryDetail->findField(QString::fromLatin1(f)); price && price->decimals() < 0)
-            price->setDecimals(2);
-    }
     wwDBGrid2->setColumns({{.field = QStringLiteral("ZaFeiDJID"), .title = QStringLiteral("杂费编码"), .width = 16},
                            {.field = QStringLiteral("ZaFeiDJName"), .title = QStringLiteral("杂费名称"), .width = 16},
                            {QStringLiteral("UNITPRICE"), QString::fromUtf8(priceTitle), 10},

@@ -175,13 +175,7 @@ void TFormGOODS::showColumns()
 
 void TFormGOODS::FormShow()
 {
-    runGuarded([this] {
-        openShown(LOOK_GoodsTypeDJ);
-        // the tariffs' prices show as money, two places
-        for (const char* f : {"UNITPrice", "ChaoQiPrice"})
-            if (Field* price = LOOK_GoodsTypeDJ->findField(QString::fromLatin1(f)))
-                price->setDecimals(2);
-    });
+    runGuarded([this] { openShown(LOOK_GoodsTypeDJ); });
     // the goods list is usually open already and keeps its filter
     TFormSingleTable::FormShow();
     PageControl1->setCurrentIndex(1);

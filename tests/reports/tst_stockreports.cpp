@@ -36,6 +36,71 @@ class TestStockReports : public QObject, ReportAccountSet
 {
     Q_OBJECT
 
+    // the body of columnSettingsListTheColumns (an error of the server surfaces as a failure)
+    void columnSettingsOf()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, columns);
+        QFETCH(QString, hide);
+        MessageRecorder boxes;
+        db->exec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {window});
+        auto w = openWindow<TFormReportRoot>(window);
+        click(w.get(), "ToolButton5");   // 汇总 first: the list is the same
+        const auto designed = [&w] {
+            QStringList out;
+            for (const GridColumn& c : w->DetailGrid->datasetModel()->columns())
+                out << c.field;
+            return out;
+        }();
+        if (columns > 0)
+            QCOMPARE(designed.size(), columns);
+        QStringList listed;
+        TemplateFixture::whenModal([&](QWidget* d) {
+            auto* dlg = qobject_cast<TDlgFrmSETCOL*>(d);
+            QVERIFY(dlg);
+            Dataset& rows = *dlg->ADOQuerySETCOL;
+            for (int r = 0; r < rows.recordCount(); ++r)
+                listed << rows.valueAt(r, QStringLiteral("FEILDNAME")).toString();
+            // one column hidden
+            const int aux = listed.indexOf(hide);
+            if (aux < 0)
+                return;
+            const QModelIndex flag = dlg->wwDBGrid1->model()->index(aux, 4);
+            dlg->wwDBGrid1->scrollTo(flag);
+            QTest::mouseClick(dlg->wwDBGrid1->viewport(), Qt::LeftButton, {}, dlg->wwDBGrid1->visualRect(flag).center());
+            QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        });
+        click(w.get(), "TBsetbillcol");
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QCOMPARE(listed, designed);
+        QVERIFY(listed.contains(hide));
+        QVERIFY(listed.contains(QStringLiteral("USERNAME1")));
+        const QString title = w->DetailGrid->datasetModel()->headerData(w->DetailGrid->datasetModel()->columnOf(hide), Qt::Horizontal).toString();
+        QStringList stored{QStringLiteral("%1:1:自定义列1").arg(listed.indexOf(QStringLiteral("USERNAME1")) + 1, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("%1:0:%2").arg(listed.indexOf(hide) + 1, 2, 10, QLatin1Char('0')).arg(title)};
+        stored.sort();
+        const QString rowsStored = db->scalar(QStringLiteral("SELECT string_agg(id || ':' || showflag || ':' || chinesename, ',' ORDER BY id) "
+                                                             "FROM setcol WHERE billname = ? AND feildname IN (?, 'USERNAME1')"),
+                                              {window, hide}).toString();
+        QCOMPARE(rowsStored, stored.join(QLatin1Char(',')));
+        // the open window keeps its grid; the next one leaves the column out
+        QVERIFY(w->DetailGrid->showsField(hide));
+        auto next = openWindow<TFormReportRoot>(window);
+        QVERIFY(!next->DetailGrid->showsField(hide));
+        QVERIFY(next->DetailGrid->showsField(QStringLiteral("USERNAME1")));
+        // a second 设置列 lists the stored rows again, and 恢复缺省值 shows the column again
+        TemplateFixture::whenModal([&](QWidget* d) {
+            auto* dlg = qobject_cast<TDlgFrmSETCOL*>(d);
+            QCOMPARE(dlg->ADOQuerySETCOL->recordCount(), designed.size());
+            QTest::mouseClick(dlg->BtnDefault, Qt::LeftButton);
+            QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        });
+        click(next.get(), "TBsetbillcol");
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM setcol WHERE billname = ? AND showflag = 1"), {window}).toInt(),
+                 designed.size());
+        db->exec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {window});
+    }
+
 private slots:
     // Client C1 brought 50 shrimp (20 kg each) onto slot 01H1 and 30 pork (25 kg) onto 02H2 and
     // took 10 shrimp out again; client C2 keeps 5 fish on 01H3; the company's own shrimp in
@@ -228,68 +293,12 @@ private slots:
     }
     void columnSettingsListTheColumns()
     {
-        QFETCH(QString, window);
-        QFETCH(int, columns);
-        QFETCH(QString, hide);
-        MessageRecorder boxes;
-        db->exec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {window});
-        auto w = openWindow<TFormReportRoot>(window);
-        click(w.get(), "ToolButton5");   // 汇总 first: the list is the same
-        const auto designed = [&w] {
-            QStringList out;
-            for (const GridColumn& c : w->DetailGrid->datasetModel()->columns())
-                out << c.field;
-            return out;
-        }();
-        if (columns > 0)
-            QCOMPARE(designed.size(), columns);
-        QStringList listed;
-        TemplateFixture::whenModal([&](QWidget* d) {
-            auto* dlg = qobject_cast<TDlgFrmSETCOL*>(d);
-            QVERIFY(dlg);
-            Dataset& rows = *dlg->ADOQuerySETCOL;
-            for (int r = 0; r < rows.recordCount(); ++r)
-                listed << rows.valueAt(r, QStringLiteral("FEILDNAME")).toString();
-            // one column hidden
-            const int aux = listed.indexOf(hide);
-            if (aux < 0)
-                return;
-            const QModelIndex flag = dlg->wwDBGrid1->model()->index(aux, 4);
-            dlg->wwDBGrid1->scrollTo(flag);
-            QTest::mouseClick(dlg->wwDBGrid1->viewport(), Qt::LeftButton, {}, dlg->wwDBGrid1->visualRect(flag).center());
-            QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
-        });
-        click(w.get(), "TBsetbillcol");
-        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
-        QCOMPARE(listed, designed);
-        QVERIFY(listed.contains(hide));
-        QVERIFY(listed.contains(QStringLiteral("USERNAME1")));
-        const QString title = w->DetailGrid->datasetModel()->headerData(w->DetailGrid->datasetModel()->columnOf(hide), Qt::Horizontal).toString();
-        QStringList stored{QStringLiteral("%1:1:自定义列1").arg(listed.indexOf(QStringLiteral("USERNAME1")) + 1, 2, 10, QLatin1Char('0')),
-                           QStringLiteral("%1:0:%2").arg(listed.indexOf(hide) + 1, 2, 10, QLatin1Char('0')).arg(title)};
-        stored.sort();
-        const QString rowsStored = db->scalar(QStringLiteral("SELECT string_agg(id || ':' || showflag || ':' || chinesename, ',' ORDER BY id) "
-                                                             "FROM setcol WHERE billname = ? AND feildname IN (?, 'USERNAME1')"),
-                                              {window, hide}).toString();
-        QCOMPARE(rowsStored, stored.join(QLatin1Char(',')));
-        // the open window keeps its grid; the next one leaves the column out
-        QVERIFY(w->DetailGrid->showsField(hide));
-        auto next = openWindow<TFormReportRoot>(window);
-        QVERIFY(!next->DetailGrid->showsField(hide));
-        QVERIFY(next->DetailGrid->showsField(QStringLiteral("USERNAME1")));
-        // a second 设置列 lists the stored rows again, and 恢复缺省值 shows the column again
-        TemplateFixture::whenModal([&](QWidget* d) {
-            auto* dlg = qobject_cast<TDlgFrmSETCOL*>(d);
-            QCOMPARE(dlg->ADOQuerySETCOL->recordCount(), designed.size());
-            QTest::mouseClick(dlg->BtnDefault, Qt::LeftButton);
-            QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
-        });
-        click(next.get(), "TBsetbillcol");
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM setcol WHERE billname = ? AND showflag = 1"), {window}).toInt(),
-                 designed.size());
-        db->exec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {window});
+        try {
+            columnSettingsOf();
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
     }
-
     // Every figure of the current stock shows with its column's places: weights three, prices
     // two, in the grid and in print.
     void figuresWithTheirPlaces()
