@@ -140,6 +140,11 @@ void TFormReportRoot::setResult(Dataset* ds, const QList<GridColumn>& columns)
 {
     m_result = ds;
     m_designed = columns;
+    // the columns the server returns are known by name before the first query, so that the
+    // stored column settings, which name them, apply when the window is created
+    for (const GridColumn& c : columns)
+        if (!ds->findField(c.field))
+            ds->defineField(c.field);
     ds->setReadOnly(true);
     DetailGrid->setDataset(ds);
     DetailGrid->setColumns(columns);

@@ -103,7 +103,7 @@ private slots:
     {
         QFETCH(bool, frameless);
         QDialog login(nullptr, frameless ? Qt::Dialog | Qt::FramelessWindowHint : Qt::Dialog);
-        login.setGeometry(500, 260, 620, 420);
+        login.setGeometry(120, 90, 520, 380);
         login.show();
         QVERIFY(QTest::qWaitForWindowExposed(&login, kvtest::kNoTimeLimitMs));
         QApplication::setActiveWindow(&login);
