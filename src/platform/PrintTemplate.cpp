@@ -475,7 +475,7 @@ mstch::data buildRoot(const ReportData& data, QSet<std::string>* rowFields)
     mstch::data root{mstch::data::type::object};
     root.set("money", numberLambda(2));
     root.set("weight", numberLambda(3));
-    root.set("price", priceLambda());
+    root.set("price_places", priceLambda());
     for (auto it = data.variables.cbegin(); it != data.variables.cend(); ++it)
         root.set(foldName(it.key()), it.value().isEmpty() ? mstch::data(false) : mstch::data(it.value().toStdString()));
     for (auto it = data.datasets.cbegin(); it != data.datasets.cend(); ++it) {

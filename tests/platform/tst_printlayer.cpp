@@ -275,8 +275,8 @@ private slots:
                                           << QStringLiteral("1,234.50|2.500;-0.01|1,000.000;");
         QTest::newRow("formatter on text") << QStringLiteral("{{#money}}暂无{{/money}}") << QStringLiteral("暂无");
         // prices: two places at least, the places a tariff has kept
-        QTest::newRow("price") << QStringLiteral("{{#price}}0.4{{/price}}|{{#price}}12{{/price}}|{{#price}}0.015{{/price}}|"
-                                                 "{{#price}}12.345{{/price}}|{{#price}}1234.5{{/price}}")
+        QTest::newRow("price") << QStringLiteral("{{#price_places}}0.4{{/price_places}}|{{#price_places}}12{{/price_places}}|{{#price_places}}0.015{{/price_places}}|"
+                                                 "{{#price_places}}12.345{{/price_places}}|{{#price_places}}1234.5{{/price_places}}")
                                << QStringLiteral("0.40|12.00|0.015|12.345|1,234.50");
         QTest::newRow("dates and doubles") << QStringLiteral("{{#单据主表}}{{billdate}} {{rate}}{{/单据主表}}")
                                            << QStringLiteral("2024-07-05 0.3");
