@@ -423,3 +423,13 @@ EXCEPTION WHEN data_exception THEN
                                 coalesce(kv_feerun_culprit(), ''))
           USING ERRCODE = 'KV001', DETAIL = concat_ws(' ', msg, detail);
 END $$;
+
+-- The manual run of the fee-run window: the same run, answering what it charged (the log row
+-- it wrote: this session's run number), so that the window can say it.
+CREATE OR REPLACE FUNCTION kv_fee_run_report() RETURNS TABLE (zhuangtai varchar, remark varchar)
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM lengcangjiesuanroot();
+    RETURN QUERY SELECT l.zhuangtai, l.remark FROM dbo.lengcangjifeilog l
+                  WHERE l.id = currval('dbo.kv_feerun_seq')::text;
+END $$;

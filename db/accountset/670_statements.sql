@@ -379,6 +379,9 @@ BEGIN
         RAISE EXCEPTION '没有报表可以重算' USING ERRCODE = 'P0001';
     ELSIF h.flagpost = 1 THEN
         RAISE EXCEPTION '此报表已经启用，不能重算' USING ERRCODE = 'P0001';
+    ELSIF coalesce(trim(h.referbillcode), '') = '' THEN
+        -- a statement entered by hand (新增) names no template: there is nothing to compute it from
+        RAISE EXCEPTION '此报表是手工新增的，不是由报表模板生成的，不能重算' USING ERRCODE = 'P0001';
     END IF;
     EXECUTE format('SELECT count(*) FROM dbo.%I WHERE billid = $1', k.tmplmaster) INTO n USING h.referbillcode;
     IF n = 0 THEN

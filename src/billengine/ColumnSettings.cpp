@@ -3,10 +3,14 @@
 #include "data/Dataset.h"
 #include "data/DatasetError.h"
 #include "data/DatasetModel.h"
+#include "data/SqlUtil.h"
+#include "data/Transaction.h"
 #include "foundation/MoneyRoutines.h"
 #include "billengine/TDBOperation.h"
 
 #include <QTableView>
+
+#include <algorithm>
 
 namespace {
 
@@ -159,4 +163,34 @@ Decimal TDBOperation::SumField(Dataset* ds, const QString& field)
 Decimal TDBOperation::SumFieldFourPlaces(Dataset* ds, const QString& field)
 {
     return ds ? ::SumFieldFourPlaces(*ds, field) : Decimal();
+}
+
+bool SeedColumnSettings(const QString& billName, const QString& progName, const QList<GridColumn>& designed,
+                        const QSqlDatabase& db)
+{
+    if (designed.isEmpty())
+        return false;
+    const QString countSql = QStringLiteral("SELECT count(*) FROM setcol WHERE billname = ? AND programname = ?");
+    if (sqlScalar(countSql, {billName, progName}, db).toInt() > 0)
+        return false;
+    const bool grouped = std::any_of(designed.cbegin(), designed.cend(), [](const GridColumn& c) { return !c.group.isEmpty(); });
+    Transaction tx(db);
+    // two workstations seeding at once write the same rows; the second one's are dropped
+    const QString insert = QStringLiteral(
+        "INSERT INTO setcol (billname, programname, id, feildname, len, chinesename, showflag, fabc, fgroup, havegroup, "
+        "qslen, qschinesename, qsshowflag) VALUES (?, ?, ?, ?, ?, ?, 1, 'F', ?, ?, ?, ?, 1) ON CONFLICT DO NOTHING");
+    QStringList seen;
+    int n = 0;
+    for (const GridColumn& c : designed) {
+        if (c.field.isEmpty() || seen.contains(c.field, Qt::CaseInsensitive))
+            continue;
+        seen << c.field;
+        ++n;
+        const QString id = QString::number(n).rightJustified(2, QLatin1Char('0'));
+        const QString len = c.width > 0 ? QString::number(c.width) : QString();
+        const QString title = c.title.isEmpty() ? c.field : c.title;
+        sqlExec(insert, {billName, progName, id, c.field, len, title, c.group, grouped ? 1 : 0, len, title}, db);
+    }
+    tx.commit();
+    return n > 0;
 }

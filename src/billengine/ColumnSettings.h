@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class Dataset;
+struct GridColumn;
 class QTableView;
 class QWidget;
 
@@ -45,3 +46,10 @@ qint64 RoundHalfUp(const Decimal& x);
 Decimal SumField(Dataset& ds, const QString& field);
 // The same to four places.
 Decimal SumFieldFourPlaces(Dataset& ds, const QString& field);
+
+// Writes the designed columns as the window kind's rows when it has none yet, so that the
+// column dialog lists them: positions "01", "02", … in the given order, each shown, its title
+// and width also as the defaults. A window kind that has rows keeps them. Answers whether rows
+// were written.
+bool SeedColumnSettings(const QString& billName, const QString& progName, const QList<GridColumn>& designed,
+                        const QSqlDatabase& db = QSqlDatabase::database());

@@ -335,7 +335,8 @@ TDLGFrmFINDBILL::TDLGFrmFINDBILL(QWidget* parent) : FindBillDialogBase(34, paren
     Look_Stock_All->setObjectName(QStringLiteral("Look_Stock_All"));
     Look_Stock_All->setReadOnly(true);
 
-    QbeTextPage* goodsCode = addSharedPages(QStringLiteral("空面板"),
+    // the empty first page tells what to do instead of naming itself
+    QbeTextPage* goodsCode = addSharedPages(QStringLiteral("请在左边的“条件项目”中选择一个条件，输入条件值后按“查找”。"),
                                            {"clientid  in ( select clientid from VIEWCLIENT where code ",
                                             "clientid  in ( select clientid from VIEWCLIENT where name ",
                                             "vendorid IN(SELECT vendorid FROM VIEWvendor WHERE code",

@@ -152,7 +152,7 @@ QMessageBox::StandardButton TAccessDialog::show(const Box& box)
     QMessageBox mb(box.icon, box.caption, box.text, box.buttons, owner);
     mb.setObjectName(QStringLiteral("MessageBox"));
     // centred over the owner where the owner is, also when the window system misreports it
-    openOver(&mb, owner);
+    centreOver(&mb, owner);
     if (box.defaultButton != QMessageBox::NoButton)
         mb.setDefaultButton(box.defaultButton);
     if (box.escapeButton != QMessageBox::NoButton)

@@ -2,7 +2,10 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 class OpenOver : public QObject
@@ -24,6 +27,68 @@ protected:
 private:
     QPointer<QWidget> m_owner;
 };
+
+class CentreOver : public QObject
+{
+public:
+    CentreOver(QWidget* popup, QWidget* owner) : QObject(popup), m_owner(owner) { popup->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* popup = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show) {
+            // a box lays itself out as it is shown (after this event): centred now on the size
+            // it has, and once more on the size it took
+            centre(popup);
+            QMetaObject::invokeMethod(this, [this, popup] { centre(popup); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void centre(QWidget* popup) const
+    {
+        if (!m_owner)
+            return;
+        const QWidget* owner = m_owner->window();
+        if (!owner->isVisible())
+            return;
+        // the box's frame is the window manager's and is left out
+        const QSize size = popup->size();
+        QPoint at = owner->geometry().center() - QPoint(size.width() / 2, size.height() / 2);
+        // kept on the owner's screen
+        if (const QScreen* screen = owner->screen()) {
+            const QRect avail = screen->availableGeometry();
+            at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - size.width())));
+            at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - size.height())));
+        }
+        if (popup->pos() != at)
+            popup->move(at);
+    }
+
+    QPointer<QWidget> m_owner;
+};
+class CentreOnScreen : public QObject
+{
+public:
+    explicit CentreOnScreen(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (const QScreen* screen = w->screen()) {
+            const QRect avail = screen->availableGeometry();
+            const QPoint at = avail.center() - QPoint(w->width() / 2, w->height() / 2);
+            if (w->pos() != at)
+                w->move(at);
+        }
+        return false;
+    }
+};
 } // namespace
 
 QPoint misplacement(const QWidget* window)
@@ -40,4 +105,16 @@ void openOver(QWidget* popup, QWidget* owner)
 {
     if (popup && owner)
         new OpenOver(popup, owner);
+}
+
+void centreOver(QWidget* popup, QWidget* owner)
+{
+    if (popup && owner)
+        new CentreOver(popup, owner);
+}
+
+void centreOnScreen(QWidget* window)
+{
+    if (window)
+        new CentreOnScreen(window);
 }

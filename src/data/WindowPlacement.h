@@ -13,3 +13,14 @@ QPoint misplacement(const QWidget* window);
 // Moves a window that opens over another (a box, a drop-down) by the other's misplacement
 // each time it is shown, before it is drawn.
 void openOver(QWidget* popup, QWidget* owner);
+
+// Centres a window that opens over another (a message box, a dialog) on the other's place
+// each time it is shown, before it is drawn: on the place the window was put at, whatever the
+// window system reports for a borderless one.
+void centreOver(QWidget* popup, QWidget* owner);
+
+// Puts a top-level window at the centre of its screen each time it is shown, before it is
+// drawn, so that the window system and the program agree on its place (a borderless window
+// left for the window manager to place is reported at the screen's corner by some, and what
+// opens over it would open there).
+void centreOnScreen(QWidget* window);

@@ -118,11 +118,11 @@ void TFrmPeriodRun::showEvent(QShowEvent* e)
     }
 }
 
-void TFrmPeriodRun::ClosingMessage(const QString& message)
+void TFrmPeriodRun::ClosingMessage(const QString& message, int kind)
 {
     // The window stays on top: a box opened over it could stay hidden behind it. It goes first.
     hide();
-    TAccessDialog::WarningBox(message);
+    TAccessDialog::MessageByKind(message, kind);
     close();
 }
 
@@ -290,13 +290,20 @@ TFrmLengCangJiFei::TFrmLengCangJiFei(QWidget* parent)
 
 void TFrmLengCangJiFei::Run()
 {
-    serverStep(QStringLiteral("不可知原因导致计算失败，请查明后再来进行计算数据！"), [] {
-        const ProcResult r = callProcInBackground(QStringLiteral("LengCangJieSuanRoot"), {},
+    QString charged;
+    serverStep(QStringLiteral("不可知原因导致计算失败，请查明后再来进行计算数据！"), [&charged] {
+        // the fee run (LengCangJieSuanRoot), answering the line it logged
+        const ProcResult r = callProcInBackground(QStringLiteral("kv_fee_run_report"), {},
                                                   QStringLiteral("正在进行数据计算工作，请稍候......"), TimeoutSeconds);
         if (!r.ok)
             throw SqlError(SqlError::serverMessage(r.error));
+        if (r.hasRow())
+            charged = r.text(QStringLiteral("remark")).trimmed();
     });
-    ClosingMessage(QStringLiteral("数据计算完毕，将退出！"));
+    // what the run charged ("计费1笔，金额225.00"; "没有计费" when the account set is not started)
+    ClosingMessage(charged.isEmpty() ? QStringLiteral("数据计算完毕，将退出！")
+                                     : QStringLiteral("数据计算完毕：%1。将退出！").arg(charged),
+                   TAccessDialog::Information);
 }
 
 void RegisterPeriodRunWindows()

@@ -3,6 +3,8 @@
 // recalculation of the open period and the cold-storage fee run. Each is a small stay-on-top
 // window with one check, one server call behind the wait window and one message; the main
 // window opens each once and shows it again while it lives.
+#include "data/TAccessDialog.h"
+
 #include <QWidget>
 
 class Dataset;
@@ -28,8 +30,9 @@ protected:
     // After a successful stock-period run: the message, the period as the server left it
     // into the login values and the status bar, then the window closes.
     void PeriodRunDone(const QString& message);
-    // The run's last message, shown with the window out of the way, and the window closes.
-    void ClosingMessage(const QString& message);
+    // The run's last message (a warning unless another kind is named), shown with the window
+    // out of the way, and the window closes.
+    void ClosingMessage(const QString& message, int kind = TAccessDialog::Warning);
 
     QVBoxLayout* m_body;
 };

@@ -44,7 +44,8 @@ void TFormCGRKBILL::SetUpWindow()
         {.field = "UNITPRICE", .title = "单价", .width = 10},
         {.field = "AMT", .title = "货款金额", .width = 12},
     });
-    SetFeeAndListColumns("单价", "计费数量");
+    // the list names the vendor the goods were bought from
+    SetFeeAndListColumns("单价", "计费数量", {{.field = "VendorNAME", .title = "供应商", .width = 0}});
 }
 
 void TFormCGRKBILL::PickParty()

@@ -148,7 +148,8 @@ void TFormColdStorageBill::SetGoodsColumns(std::initializer_list<Column> columns
     wwDBGrid1->setColumns(list);
 }
 
-void TFormColdStorageBill::SetFeeAndListColumns(const char* priceTitle, const char* quantityTitle)
+void TFormColdStorageBill::SetFeeAndListColumns(const char* priceTitle, const char* quantityTitle,
+                                                std::initializer_list<Column> parties)
 {
     wwDBGrid2->setColumns({{.field = QStringLiteral("ZaFeiDJID"), .title = QStringLiteral("杂费编码"), .width = 16},
                            {.field = QStringLiteral("ZaFeiDJName"), .title = QStringLiteral("杂费名称"), .width = 16},
@@ -157,9 +158,14 @@ void TFormColdStorageBill::SetFeeAndListColumns(const char* priceTitle, const ch
                            {QStringLiteral("UNITQTY"), QString::fromUtf8(quantityTitle), 10},
                            {.field = QStringLiteral("AMT"), .title = QStringLiteral("杂费金额"), .width = 12},
                            {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注"), .width = 30}});
-    DetailGrid->setColumns({{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期"), .width = 12}, {.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号"), .width = 20},
-                            {.field = QStringLiteral("CLIENTNAME"), .title = QStringLiteral("客户")}, {.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")},
-                            {.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人")}, {.field = QStringLiteral("POSTMAN"), .title = QStringLiteral("审核人")}});
+    QList<GridColumn> list = {{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期"), .width = 12},
+                              {.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号"), .width = 20}};
+    for (const Column& c : parties)
+        list.append({QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.width});
+    list << GridColumn{.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")}
+         << GridColumn{.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人")}
+         << GridColumn{.field = QStringLiteral("POSTMAN"), .title = QStringLiteral("审核人")};
+    DetailGrid->setColumns(list);
 }
 
 DBComboDlg* TFormColdStorageBill::AddLineEditor(const QString& name, const QString& label, const QString& field,

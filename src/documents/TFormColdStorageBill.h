@@ -90,8 +90,11 @@ protected:
         int width;
     };
     void SetGoodsColumns(std::initializer_list<Column> columns);
-    // The fee grid's columns (the windows title the price and the quantity) and the bill list's.
-    void SetFeeAndListColumns(const char* priceTitle, const char* quantityTitle);
+    // The fee grid's columns (the windows title the price and the quantity) and the bill list's,
+    // whose party columns follow the number (the stock owner "客户" unless the window names its
+    // own party).
+    void SetFeeAndListColumns(const char* priceTitle, const char* quantityTitle,
+                              std::initializer_list<Column> parties = {{.field = "CLIENTNAME", .title = "客户", .width = 0}});
     // The shelf editor (wwDBComboDlgHuoJia) above the goods lines, showing the current line's
     // slot; the slot column's double-click opens it too.
     void PlaceShelfEditor();

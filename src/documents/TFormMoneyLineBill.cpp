@@ -74,7 +74,9 @@ void TFormMoneyLineBill::FormCreate()
     wwDBGrid1->setLookupColumn(QStringLiteral("STOREID"), LookLEIBIEADQry, QStringLiteral("LCODE"), {QStringLiteral("NAME")},
                                QStringLiteral("wwDBLookupCombo1"));
     DetailGrid->setColumns({{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期")}, {.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号")},
-                            {QStringLiteral("CLIENTNAME"), QString::fromUtf8(m_side.listPayTypeTitle)},
+                            // the party under its own title, the pay type under its own
+                            {.field = QStringLiteral("CLIENTNAME"), .title = QStringLiteral("客户")},
+                            {QStringLiteral("PAYTYPENAME"), QString::fromUtf8(m_side.listPayTypeTitle)},
                             {QStringLiteral("VENDORName"), QString::fromUtf8(m_side.listAccountTitle)},
                             {.field = QStringLiteral("OLDBILLCODE"), .title = QStringLiteral("票号")},
                             {.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")}, {.field = QStringLiteral("MEMO"), .title = QStringLiteral("备注")},

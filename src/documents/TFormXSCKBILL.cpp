@@ -45,7 +45,9 @@ void TFormXSCKBILL::SetUpWindow()
         {.field = "UNITPRICE", .title = "单价", .width = 10},
         {.field = "AMT", .title = "货款金额", .width = 12},
     });
-    SetFeeAndListColumns("杂费单价", "计算数量");
+    // the list names the buyer; the goods' owner (most often the company's own business) beside it
+    SetFeeAndListColumns("杂费单价", "计算数量",
+                         {{.field = "NEWCLIENTNAME", .title = "客户", .width = 0}, {.field = "CLIENTNAME", .title = "货主", .width = 0}});
 }
 
 void TFormXSCKBILL::PickParty()

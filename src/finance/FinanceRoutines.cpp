@@ -124,6 +124,8 @@ QString VoucherAuditOutcome::oneRefusal(bool audit) const
 
 QString VoucherAuditOutcome::summary(bool audit) const
 {
+    if (skipped() == 0)
+        return QStringLiteral("已%1%2张凭证。").arg(audit ? QStringLiteral("审核") : QStringLiteral("反审核")).arg(done);
     QStringList why;
     if (booked > 0)
         why << QStringLiteral("已登帐%1张").arg(booked);

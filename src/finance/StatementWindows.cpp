@@ -296,17 +296,22 @@ void TFormStatement::bindCellEdit()
 
 void TFormStatement::OnNewBill(Dataset& head)
 {
-    NewBillDefaults(head, false);
+    NewBillDefaults(head);
     head.setValue(QStringLiteral("BILLTYPE"), 711);
 }
 
 void TFormStatement::SaveBill()
 {
     CommitEditors();
-    if (qryMaster->state() == Dataset::Insert && qryMaster->fieldByName(QStringLiteral("CODE")).asString().trimmed().isEmpty()
-        && !qryDetail->isEmpty())
+    // a head whose number could not be drawn when it was begun (the head may already be posted
+    // into the pending rows while its lines are typed) draws it now
+    if (!MasterEmpty() && qryMaster->fieldByName(QStringLiteral("CODE")).asString().trimmed().isEmpty()
+        && !qryDetail->isEmpty()) {
+        if (!qryMaster->isEditing())
+            qryMaster->edit();
         qryMaster->setValue(QStringLiteral("CODE"), GetBillNo(DBOperation1->MasterTableName, SysInfo.SysDate,
                                                               DBOperation1->StrFlagDH, DBOperation1->connection()));
+    }
     TFormBillROOT::SaveBill();
 }
 

@@ -280,8 +280,8 @@ void TFormVoucherList::AuditAll()
     }
     const VoucherAuditOutcome done = AuditVouchers(ids);
     AQryMaster->refresh();
-    if (done.skipped() > 0)
-        TAccessDialog::InfoBox(done.summary(true));
+    // the run says how many it audited, and why it skipped any
+    TAccessDialog::InfoBox(done.summary(true));
 }
 
 void TFormVoucherList::AuditOne()
@@ -316,6 +316,9 @@ void TFormVoucherList::prepareReport(ReportPrinter& printer) const
         r.insert(QStringLiteral("FlagCheckName"), r.value(QStringLiteral("flagcheck")).toInt() == 1 ? QStringLiteral("已审核") : QString());
         r.insert(QStringLiteral("FlagPostName"), r.value(QStringLiteral("flagpost")).toInt() == 1 ? QStringLiteral("已登帐") : QString());
     }
+    // the rows under the window's own name, which the shipped templates use, and under the
+    // name older templates know
+    printer.setDataset(windowTitle(), rows);
     printer.setDataset(QStringLiteral("费用开支明细表"), rows);
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/Tdlgbox.h"
 #include "foundation/NamedButton.h"
+#include "data/WindowPlacement.h"
 #include "foundation/OwnerSignIn.h"
 #include "foundation/TZentakADOSecurity.h"
 
@@ -307,6 +308,7 @@ void NewAccountSetWizard::create()
     // the account sets' owner builds the new one, as it backs them up (the prompt over the
     // login window)
     TDlgOwnerPassword prompt(AccountSetCreator::adminUser(), m_pages->window());
+    centreOver(&prompt, m_pages->window());
     if (prompt.exec() != QDialog::Accepted) {
         show(m_basic);
         return;

@@ -4,6 +4,8 @@
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QStyledItemDelegate>
 #include <QHash>
 #include <QHeaderView>
 #include <QTreeView>
@@ -34,6 +36,23 @@ public:
         return texts.value(QByteArray(source));
     }
 };
+// The file dialogs' modification dates as the program writes dates ("2026-12-15 09:30"),
+// whatever the locale of the environment would make of them ("15 Dec 2026").
+class FileDateDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const auto* files = qobject_cast<const QFileSystemModel*>(index.model()))
+            if (const QDateTime t = files->lastModified(index); t.isValid())
+                option->text = t.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+};
+
 // Fits the detail columns of every file dialog as it opens.
 class FileDialogColumns : public QObject
 {
@@ -48,6 +67,9 @@ public:
         if (!tree)
             return false;
         QHeaderView* header = tree->header();
+        // column 3 of the file list: the modification date
+        if (!tree->itemDelegateForColumn(3))
+            tree->setItemDelegateForColumn(3, new FileDateDelegate(tree));
         for (int c = 1; c < header->count(); ++c)
             header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
         if (dialog->width() < 760)

@@ -235,6 +235,8 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent, const QStrin
                                        std::move(hooks), this);
 
     resize(482, 300);
+    // placed by the program, not left to the window manager: boxes and dialogs centre on it
+    centreOnScreen(this);
 }
 
 TFrmLogin::~TFrmLogin()
@@ -430,7 +432,7 @@ void TFrmLogin::runServerSettings()
     {
         TFrmServerName dlg(this);
         dlg.fill(m_settings);
-        openOver(&dlg, this);
+        centreOver(&dlg, this);
         if (dlg.exec() == QDialog::Accepted) {
             ServerSettings chosen = dlg.chosenSettings();
             chosen.companyCode = m_settings.companyCode;

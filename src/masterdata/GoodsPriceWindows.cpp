@@ -415,7 +415,11 @@ namespace {
 ReportPrinter priceReport(TFormGoodsPrice* w, const QString& type, const QString& code, const QString& name)
 {
     ReportPrinter printer(QStringLiteral("FormGoodsPrice"));
-    printer.setDataset(QStringLiteral("当前库存表"), w->AQrySum->isOpen() ? datasetRows(*w->AQrySum) : QList<QVariantMap>{});
+    const QList<QVariantMap> rows = w->AQrySum->isOpen() ? datasetRows(*w->AQrySum) : QList<QVariantMap>{};
+    // the rows under the windows' own name, which the shipped template uses, and under the name
+    // older templates know
+    printer.setDataset(QStringLiteral("货品价格"), rows);
+    printer.setDataset(QStringLiteral("当前库存表"), rows);
     printer.setVariable(QStringLiteral("钢材类别"), type);
     printer.setVariable(QStringLiteral("钢材编码"), code);
     printer.setVariable(QStringLiteral("钢材名称"), name);

@@ -6,7 +6,9 @@
 #include "data/Dataset.h"
 #include "data/DatasetRows.h"
 #include "data/SilentAbort.h"
+#include "data/SqlError.h"
 #include "data/SqlUtil.h"
+#include "data/Transaction.h"
 #include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
 #include "data/ToolButtons.h"
@@ -212,11 +214,32 @@ void TFormGOODS::DeleteRecord()
         return;
     if (!TAccessDialog::AskYesNo(QStringLiteral("如果删除, 记录不能恢复,  是否继续?")))
         return;
+    // The server is asked first, in a transaction it rolls back: goods in use are refused with
+    // its reason alone, and the row stays in the list all along.
+    const QString refusal = DeleteRefusal(AQryGOODS->fieldByName(QStringLiteral("GOODSID")).asString());
+    if (!refusal.isEmpty()) {
+        TAccessDialog::WarningBox(refusal);
+        return;
+    }
     if (!DBOperation1->DataSetDelete(AQryGOODS))
         return;
     // every pending change of the shared list goes to the server with the delete
     if (!DBOperation1->SaveSingleDataSet(AQryGOODS))
         AQryGOODS->cancelUpdates();   // the list shows again what the server holds
+}
+
+QString TFormGOODS::DeleteRefusal(const QString& goodsId) const
+{
+    if (goodsId.isEmpty())
+        return {};
+    const QSqlDatabase db = DBOperation1->connection();
+    try {
+        Transaction tx(db);   // never committed: the delete is only tried
+        sqlExec(QStringLiteral("DELETE FROM goods WHERE goodsid = ?"), {goodsId}, db);
+    } catch (const SqlError& e) {
+        return SqlError::serverMessage(e.text());
+    }
+    return {};
 }
 
 void TFormGOODS::RefreshList()

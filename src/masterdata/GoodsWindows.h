@@ -35,6 +35,9 @@ protected:
     void AddRecord() override;
     void EditRecord() override;
     void DeleteRecord() override;
+    // Why the server would refuse to delete the goods (in use, no right), tried in a
+    // transaction that is rolled back; empty when it would not.
+    QString DeleteRefusal(const QString& goodsId) const;
     void RefreshList() override;
     void OnRecordStateChanged() override;
     void UpdateToolButtons() override;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 struct Kind
@@ -83,7 +84,6 @@ TFormUSERSSecurity::TFormUSERSSecurity(const WindowArgs& args, QWidget* parent) 
     cxDBTreeListRights = new QTreeWidget(this);
     cxDBTreeListRights->setObjectName(QStringLiteral("cxDBTreeListRights"));
     cxDBTreeListRights->setHeaderLabels({QStringLiteral("功能编码"), QStringLiteral("功能名称"), QStringLiteral("是否授权")});
-    addField(nullptr, cxDBTreeListRights);
 
     auto* buttons = new QWidget(this);
     auto* bl = new QHBoxLayout(buttons);
@@ -101,7 +101,18 @@ TFormUSERSSecurity::TFormUSERSSecurity(const WindowArgs& args, QWidget* parent) 
         connect(box, &QCheckBox::clicked, this, guarded([this, letter](bool on) { setKind(letter, on); }));
     }
     bl->addStretch();
-    addField(nullptr, buttons);
+    // the rights tree takes the height the record panel keeps free below its fields, the
+    // buttons under it
+    auto* record = qobject_cast<QVBoxLayout*>(wwDBEdit1->parentWidget()->layout());
+    if (record && record->count() > 0 && record->itemAt(record->count() - 1)->spacerItem())
+        delete record->takeAt(record->count() - 1);
+    if (record) {
+        record->addWidget(cxDBTreeListRights, 1);
+        record->addWidget(buttons);
+    } else {
+        addField(nullptr, cxDBTreeListRights);
+        addField(nullptr, buttons);
+    }
 
     connect(ButtonSelectAll, &QPushButton::clicked, this, guarded([this](bool) { setAll(1); }));
     connect(ButtonClearAll, &QPushButton::clicked, this, guarded([this](bool) { setAll(0); }));
@@ -218,5 +229,8 @@ void TFormUSERSSecurity::fillTree()
             cxDBTreeListRights->addTopLevelItem(item);
     }
     cxDBTreeListRights->expandAll();
+    // codes and names read whole
+    cxDBTreeListRights->resizeColumnToContents(0);
+    cxDBTreeListRights->resizeColumnToContents(1);
     m_filling = false;
 }

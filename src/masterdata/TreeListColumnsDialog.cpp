@@ -60,6 +60,9 @@ TDlgFrmSETDBTreeCol::TDlgFrmSETDBTreeCol(QWidget* parent) : QDialog(parent)
         buttons->addWidget(b);
     main->addLayout(buttons);
 
+    // room for a list's columns without scrolling (the goods list has eight)
+    resize(560, 420);
+
     connect(Button1, &QPushButton::clicked, this, guarded([this] {
                 wwDBGrid1->commitEdit();
                 if (ADOQuerySETCOL->isEditing())

@@ -326,6 +326,22 @@ mstch::data numberLambda(int decimals)
     }});
 }
 
+// The price formatter: two places at least, more where the price has them (a tariff of 0.015
+// a kilogram stays 0.015), never rounded away.
+mstch::data priceLambda()
+{
+    return mstch::data(mstch::lambda2{[](const std::string& text, const mstch::renderer& render) {
+        const std::string filled = render(text);
+        QString formatted = ReportFormat::decimal(QString::fromStdString(filled), 6);
+        if (formatted.isEmpty())
+            return filled;
+        const int point = int(formatted.indexOf(QLatin1Char('.')));
+        while (point >= 0 && formatted.size() > point + 3 && formatted.endsWith(QLatin1Char('0')))
+            formatted.chop(1);
+        return formatted.toStdString();
+    }});
+}
+
 // HTML escaping that the layout engine reads back in full (&#39; for the apostrophe).
 std::string escapeHtml(const std::string& s)
 {
@@ -459,6 +475,7 @@ mstch::data buildRoot(const ReportData& data, QSet<std::string>* rowFields)
     mstch::data root{mstch::data::type::object};
     root.set("money", numberLambda(2));
     root.set("weight", numberLambda(3));
+    root.set("price_places", priceLambda());
     for (auto it = data.variables.cbegin(); it != data.variables.cend(); ++it)
         root.set(foldName(it.key()), it.value().isEmpty() ? mstch::data(false) : mstch::data(it.value().toStdString()));
     for (auto it = data.datasets.cbegin(); it != data.datasets.cend(); ++it) {

@@ -139,6 +139,12 @@ QString TFormReportRoot::FooterText(const Decimal& value, int decimals)
 void TFormReportRoot::setResult(Dataset* ds, const QList<GridColumn>& columns)
 {
     m_result = ds;
+    m_designed = columns;
+    // the columns the server returns are known by name before the first query, so that the
+    // stored column settings, which name them, apply when the window is created
+    for (const GridColumn& c : columns)
+        if (!ds->findField(c.field))
+            ds->defineField(c.field);
     ds->setReadOnly(true);
     DetailGrid->setDataset(ds);
     DetailGrid->setColumns(columns);
@@ -316,7 +322,15 @@ void TFormReportRoot::PreparePrint()
     AcReport1.setTemplateName(m_setup.templateName);
     AcReport1.setDocumentName(m_setup.caption);
     AcReport1.setFallbackSource(AcReport1.templateExists() ? QString() : GenericLayout());
-    AcReport1.setDataset(m_setup.datasetName, datasetRows(*m_result));
+    SetPrintRows();
+}
+
+void TFormReportRoot::SetPrintRows()
+{
+    const QList<QVariantMap> rows = datasetRows(*m_result);
+    AcReport1.setDataset(m_setup.datasetName, rows);
+    if (!m_setup.ownDatasetName.isEmpty())
+        AcReport1.setDataset(m_setup.ownDatasetName, rows);
 }
 
 QString TFormReportRoot::GenericLayout() const
@@ -435,7 +449,7 @@ void TFormReportRoot::PrintLayout()
         return;
     requireRight({QStringLiteral("ToolButton2")});
     AcReport1.setTemplateName(m_setup.templateName);
-    AcReport1.setDataset(m_setup.datasetName, datasetRows(*m_result));
+    SetPrintRows();
     QString error;
     if (!AcReport1.design(this, true, &error, [](const QString& q) { return TAccessDialog::AskYesNo(q); }))
         TAccessDialog::ErrorBox(error);
@@ -453,6 +467,14 @@ void TFormReportRoot::ColumnSettings()
     if (!TBsetbillcol)
         return;
     requireRight({QStringLiteral("TBsetbillcol")});
+    // a window kind without rows of its own lists its default columns, titled as the grid
+    // titles them
+    QList<GridColumn> designed = m_designed;
+    for (GridColumn& c : designed)
+        if (c.title.isEmpty())
+            if (const Field* f = m_result ? m_result->findField(c.field) : nullptr)
+                c.title = f->displayLabel();
+    SeedColumnSettings(DBOperation1->MasterTableName, DBOperation1->ProgName, designed, DBOperation1->connection());
     DBOperation1->ShowColumnSettings();
 }
 

@@ -38,6 +38,9 @@ public:
         bool applyColumnSettings = true;  // at creation
         QString templateName = QString(); // empty: no print and no print layout
         QString datasetName = QString();  // the result dataset's name in the template
+        // where that stored name is another window's: the window's own name for the same rows,
+        // which the shipped template uses (the stored name still serves older templates)
+        QString ownDatasetName = QString();
         QString exportWord;
         GridExportDialog::Format exportFormat = GridExportDialog::Format::Sylk;
         QString printGuard = QString();   // shown when printing before the first query; empty: none
@@ -145,9 +148,13 @@ private:
     // Sets the variables and the rows for printing; a window without a template of its own gets
     // the generic layout of its visible columns, captions, filters and totals.
     void PreparePrint();
+    // The result rows under the template's dataset names.
+    void SetPrintRows();
     QString GenericLayout() const;
 
     Dataset* m_result = nullptr;
+    // the window's default columns, which the column dialog starts from
+    QList<GridColumn> m_designed;
     QGridLayout* m_filters = nullptr;
     bool m_settingsApplied = false;
 };

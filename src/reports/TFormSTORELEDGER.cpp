@@ -155,6 +155,13 @@ TFormSTORELEDGER::TFormSTORELEDGER(const StockLedgerDef& def, const WindowArgs& 
         calcFields(ds, {{"ChangDu", Field::Float}});
     }
     ds.fieldByName(QStringLiteral("FuZhuQTY")).setReadOnly(true);
+    // every figure with its column's places: weights in tons three, prices two
+    for (const char* f : {"EQTY", "ZaiTuQuanTity", "KeYongQuanTity", "LLZhongLiang"})
+        ds.fieldByName(QString::fromLatin1(f)).setDecimals(3);
+    for (const char* f : {"DSPRICE", "DSPRICETax", "MQTYSPRICE", "DMAXPPRICE", "DMINSPRICE", "MQTYMAXPPRICE", "MQTYMINSPRICE"})
+        ds.fieldByName(QString::fromLatin1(f)).setDecimals(2);
+    if (m_money)
+        ds.fieldByName(QStringLiteral("MEPRICE")).setDecimals(2);
     ds.onCalcFields = [this](Dataset& d) { CalcRow(d); };
 
     QList<GridColumn> columns = {{.field = QStringLiteral("GoodsCode"), .title = QStringLiteral("钢材编号"), .width = 16},

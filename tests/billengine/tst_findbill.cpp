@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QLabel>
 #include <QtTest>
 #include <memory>
 
@@ -150,6 +151,12 @@ private slots:
         QCOMPARE(items, kOffered);
         QCOMPARE(d->EditTableName->text(), QStringLiteral("TESTBILL"));
         QCOMPARE(d->PageControl1->currentIndex(), 0);
+        // the first page tells what to do, not its own name
+        QStringList shown;
+        for (const QLabel* l : d->PageControl1->widget(0)->findChildren<QLabel*>())
+            shown << l->text();
+        QVERIFY2(!shown.join(QString()).contains(QStringLiteral("空面板")), qPrintable(shown.join(QLatin1Char('|'))));
+        QVERIFY2(shown.join(QString()).contains(QStringLiteral("条件项目")), qPrintable(shown.join(QLatin1Char('|'))));
     }
 
     void refusesUnknownBillKinds()

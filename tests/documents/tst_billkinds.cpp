@@ -201,6 +201,56 @@ private slots:
         QCOMPARE(w->qryMaster->value(QStringLiteral("CODE")).toString(), codes.last());
     }
 
+    // Each bill list names the bill's party under its own title: the sales outbound bill its
+    // buyer (with the goods' owner beside it), the purchase inbound bill its vendor, the expense
+    // bill its client, with the pay type under 付款方式.
+    void billListsNameTheirParty_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("shown");   // title=name|title=name
+        const QString client = set.db->scalar(QStringLiteral("SELECT min(clientid) FROM client WHERE clientid <> '9999'")).toString();
+        const QString clientName = set.db->scalar(QStringLiteral("SELECT name FROM client WHERE clientid = ?"), {client}).toString();
+        const QString vendor = set.db->scalar(QStringLiteral("SELECT min(vendorid) FROM vendor")).toString();
+        const QString vendorName = set.db->scalar(QStringLiteral("SELECT name FROM vendor WHERE vendorid = ?"), {vendor}).toString();
+        const QString payType = set.db->scalar(QStringLiteral("SELECT min(paytypeid) FROM paytype")).toString();
+        const QString payTypeName = set.db->scalar(QStringLiteral("SELECT paytypename FROM paytype WHERE paytypeid = ?"), {payType}).toString();
+        QTest::newRow("销售出库单") << "FormXSCKBILL"
+            << QStringLiteral("INSERT INTO storexsckm (billid, code, yyyymm, billdate, clientid, newclientid) "
+                              "VALUES ('PTY1', 'PTY-1', kv_period(), current_date, '9999', '%1')").arg(client)
+            << QStringLiteral("客户=%1|货主=自营业务").arg(clientName);
+        QTest::newRow("采购入库单") << "FormCGRKBILL"
+            << QStringLiteral("INSERT INTO storecgrkm (billid, code, yyyymm, billdate, clientid, vendorid) "
+                              "VALUES ('PTY1', 'PTY-1', kv_period(), current_date, '9999', '%1')").arg(vendor)
+            << QStringLiteral("供应商=%1").arg(vendorName);
+        QTest::newRow("费用开支") << "FormStoreFYKZBILL"
+            << QStringLiteral("INSERT INTO storefykzm (billid, code, yyyymm, billdate, clientid, paytypeid) "
+                              "VALUES ('PTY1', 'PTY-1', kv_period(), current_date, '%1', '%2')").arg(client, payType)
+            << QStringLiteral("客户=%1|付款方式=%2").arg(clientName, payTypeName);
+    }
+    void billListsNameTheirParty()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, insert);
+        QFETCH(QString, shown);
+        set.db->exec(insert);
+        const QString table = insert.section(QLatin1Char(' '), 2, 2);
+        const auto gone = qScopeGuard([&] { set.db->exec(QStringLiteral("DELETE FROM %1 WHERE billid = 'PTY1'").arg(table)); });
+        auto w = openWindow<TFormBillROOT>(window);
+        QVERIFY(w->qryMaster->locate(QStringLiteral("BILLID"), QStringLiteral("PTY1")));
+        const int row = w->qryMaster->recNo();
+        QAbstractItemModel* m = w->DetailGrid->model();
+        QStringList titles;
+        for (int c = 0; c < m->columnCount(); ++c)
+            titles << m->headerData(c, Qt::Horizontal).toString();
+        for (const QString& pair : shown.split(QLatin1Char('|'))) {
+            const QString title = pair.section(QLatin1Char('='), 0, 0);
+            const int c = titles.indexOf(title);
+            QVERIFY2(c >= 0, qPrintable(title + QStringLiteral(" in ") + titles.join(QLatin1Char(','))));
+            QCOMPARE(m->index(row, c).data().toString().trimmed(), pair.section(QLatin1Char('='), 1));
+        }
+    }
+
     // A built window is registered under its row's name and sets its engine from the row.
     void builtWindowsFollowTheirRows()
     {

@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(boxes.last(), QStringLiteral("此单据已经记账，不能生成"));
 
         const QString text = print(w.get(), QStringLiteral("STOREZCHYM"));
-        for (const char* expected : {"租仓合约(零仓)", "江苏肉联厂", "HT-JS-01", "肉类冷冻", "按件数", "6.5", "搬运费"})
+        for (const char* expected : {"租仓合约(零仓)", "江苏肉联厂", "HT-JS-01", "肉类冷冻", "按件数", "6.50", "搬运费"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + QStringLiteral(" in ") + text));
 
         auto one = reopen<TFormZCHYBILL>(QStringLiteral("FormZCHYBILL"), id);

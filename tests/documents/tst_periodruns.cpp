@@ -140,7 +140,11 @@ private slots:
         bool runShownUnderBox = true;
         boxes.whileShown([&](const TAccessDialog::Box&) { runShownUnderBox = fees && fees->isVisible(); });
         QTest::mouseClick(fees->Button1, Qt::LeftButton);
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据计算完毕，将退出！")});
+        // what it charged, as the server logged it, in an information box
+        const QString logged = db->scalar(QStringLiteral("SELECT remark FROM lengcangjifeilog ORDER BY jifeidate DESC, id DESC LIMIT 1")).toString();
+        QVERIFY2(logged.startsWith(QStringLiteral("计费")) && !logged.startsWith(QStringLiteral("计费0笔")), qPrintable(logged));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据计算完毕：%1。将退出！").arg(logged)});
+        QCOMPARE(boxes.boxes().last().icon, QMessageBox::Information);
         QVERIFY(!runShownUnderBox);
         boxes.whileShown({});
         KV_TRY_VERIFY(!fees);
@@ -194,7 +198,8 @@ private slots:
         QCOMPARE(waiting, 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^正在进行数据计算工作，请稍候......（已用时 \\d+ 秒）$")).match(shown).hasMatch(),
                  qPrintable(shown));
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据计算完毕，将退出！")});
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("数据计算完毕：计费")), qPrintable(boxes.texts().first()));
         QVERIFY(!WaitScope::current());
         const int charged = db->scalar(charges).toInt();
         const QString amount = db->scalar(fees).toString();
@@ -205,7 +210,8 @@ private slots:
         w = open<TFrmLengCangJiFei>(QStringLiteral("N22"));
         QVERIFY(w);
         QTest::mouseClick(w->Button1, Qt::LeftButton);
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据计算完毕，将退出！")});
+        // nothing more to charge, and it says so
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据计算完毕：计费0笔，金额0.00。将退出！")});
         QCOMPARE(db->scalar(charges).toInt(), charged);
         QCOMPARE(db->scalar(fees).toString(), amount);
     }

@@ -114,6 +114,8 @@ private slots:
         click(review.get(), QStringLiteral("ToolButton5"));
         QCOMPARE(review->AQryMaster->recordCount(), 2);
         click(review.get(), QStringLiteral("ToolButton4"));
+        // the batch says what it did
+        QCOMPARE(boxes.last(), QStringLiteral("已审核1张凭证。"));
         // under the operator logged in on the session
         QCOMPARE(sql(db, QStringLiteral("SELECT flagcheck || '/' || billcheck FROM cw_pingzhengm WHERE billid = ?"), {billId}),
                  QStringLiteral("1/系统管理员"));

@@ -133,6 +133,41 @@ private slots:
         screenshot(again.get(), QStringLiteral("statement_template"));
     }
 
+    // 新增 on a statement: the new head has its number at once (prefix PL) and keeps it through
+    // typing lines and saving; 报表重算 on it says why it cannot be recalculated, while a
+    // statement generated from a template is recalculated.
+    void statementEnteredByHand()
+    {
+        Books books(TestDatabase::Demo);
+        MessageRecorder boxes;
+        auto w = open<Statements::TFormStatement>(QStringLiteral("FormCW_LiRunBiaoBILL"));
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        const QString code = w->qryMaster->value(QStringLiteral("CODE")).toString();
+        QVERIFY2(code.contains(QStringLiteral("PL")), qPrintable(code));
+        QCOMPARE(w->wwDBEdit1->text(), code);
+        click(w.get(), QStringLiteral("ButtonADD"));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("A"), QStringLiteral("一、营业收入")));
+        click(w.get(), QStringLiteral("ButtonADD"));
+        QVERIFY(typeCell(w->wwDBGrid1, 1, QStringLiteral("A"), QStringLiteral("减：营业成本")));
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.texts(), QStringList());
+        const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QCOMPARE(sql(*books.db, QStringLiteral("SELECT code || '/' || billtype || '/' || coalesce(referbillcode, '') FROM storecw_lrbm "
+                                               "WHERE billid = ?"), {id}),
+                 code + QStringLiteral("/711/"));
+        click(w.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.last(), QStringLiteral("报表没有重算：此报表是手工新增的，不是由报表模板生成的，不能重算"));
+
+        // one generated from the template is recalculated; with its template deleted it says so
+        QVERIFY(callProc(QStringLiteral("cw_lrbmb_craet_cw_lrb"),
+                         {sql(*books.db, QStringLiteral("SELECT min(billid) FROM storecw_lrbmbm")), SysInfo.FinancePeriod}).ok);
+        click(w.get(), QStringLiteral("ToolButtonSX"));
+        QVERIFY(w->qryMaster->locate(QStringLiteral("REFERBILLCODE"), sql(*books.db, QStringLiteral("SELECT min(billid) FROM storecw_lrbmbm"))));
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButton1"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("计算完毕")});
+    }
+
     // Vouchers are booked by 凭证登帐: Ctrl+J on the voucher window does nothing, and the
     // template's 记帐 points the user there.
     void noPostingOnTheVoucherWindow()
@@ -237,7 +272,9 @@ private slots:
         });
         click(w.get(), QStringLiteral("ToolButton2"));
         QVERIFY2(path.endsWith(window + QStringLiteral(".html")), qPrintable(path));
-        QVERIFY(source.contains(QStringLiteral("{{#费用开支明细表}}")));
+        // its rows under the window's own name, no other window's
+        QVERIFY(source.contains(QStringLiteral("{{#") + caption + QStringLiteral("}}")));
+        QVERIFY(!source.contains(QStringLiteral("费用开支明细表")));
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
 
         // withdrawn from an operator: hidden from the window and refused where it runs

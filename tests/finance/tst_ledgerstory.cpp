@@ -234,9 +234,11 @@ private slots:
         const QString drawn = sql(db, counters);
         click(pl.get(), QStringLiteral("ToolButtonNEW"));
         QVERIFY(pl->qryMaster->isEditing());
-        QCOMPARE(pl->qryMaster->value(QStringLiteral("CODE")).toString(), QString());
+        // a new statement is numbered when it is begun, as every bill
+        QVERIFY2(pl->qryMaster->value(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("PL-")),
+                 qPrintable(pl->qryMaster->value(QStringLiteral("CODE")).toString()));
         click(pl.get(), QStringLiteral("ToolButtonCANCEL"));
-        QCOMPARE(sql(db, counters), drawn);
+        QCOMPARE(sql(db, counters).toInt(), drawn.toInt() + 1);
         QCOMPARE(pl->findChild<QToolButton*>(QStringLiteral("ToolButton1"))->text(), QStringLiteral("报表重算"));
         QCOMPARE(pl->findChild<QToolButton*>(QStringLiteral("ToolButton2"))->text(), QStringLiteral("取消启用"));
         QCOMPARE(plTemplate->findChild<QToolButton*>(QStringLiteral("ToolButton1"))->text(), QStringLiteral("启用"));

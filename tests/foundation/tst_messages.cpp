@@ -1,5 +1,6 @@
 // Standard messages, the error log file and the path helpers.
 #include "data/TAccessDialog.h"
+#include "data/WindowPlacement.h"
 #include "foundation/MessageRoutines.h"
 #include "foundation/TDMSystem.h"
 #include "foundation/TSystemInfo.h"
@@ -19,6 +20,8 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QTreeView>
+#include <QStyledItemDelegate>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -88,6 +91,44 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
     }
 
+    // Boxes and dialogs over a borderless window (the login window) open centred on it, as
+    // over a framed one.
+    void boxCentredOverTheLoginWindow_data()
+    {
+        QTest::addColumn<bool>("frameless");
+        QTest::newRow("borderless") << true;
+        QTest::newRow("framed") << false;
+    }
+    void boxCentredOverTheLoginWindow()
+    {
+        QFETCH(bool, frameless);
+        QDialog login(nullptr, frameless ? Qt::Dialog | Qt::FramelessWindowHint : Qt::Dialog);
+        login.setGeometry(120, 90, 520, 380);
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login, kvtest::kNoTimeLimitMs));
+        QApplication::setActiveWindow(&login);
+        QPoint box;
+        whenModal<QMessageBox>([&](QMessageBox& d) {
+            box = d.geometry().center();
+            d.accept();
+        });
+        TAccessDialog::WarningBox(QStringLiteral("用户编码或密码不正确"));
+        QVERIFY2((box - login.geometry().center()).manhattanLength() < 40,
+                 qPrintable(QStringLiteral("%1,%2").arg(box.x()).arg(box.y())));
+        // a dialog of its own (the owner's password of a new account set)
+        QDialog prompt(&login);
+        prompt.resize(320, 140);
+        centreOver(&prompt, &login);
+        QPoint dialog;
+        whenModal<QDialog>([&](QDialog& d) {
+            dialog = d.geometry().center();
+            d.reject();
+        });
+        prompt.exec();
+        QVERIFY2((dialog - login.geometry().center()).manhattanLength() < 40,
+                 qPrintable(QStringLiteral("%1,%2").arg(dialog.x()).arg(dialog.y())));
+    }
+
     // The file dialog speaks Chinese too: its buttons and labels from Qt's translation, the
     // type of a folder from the program's own texts; its type and date columns show whole.
     void fileDialogInChinese()
@@ -95,7 +136,7 @@ private slots:
         QVERIFY(InstallQtChineseTexts(qApp));
         InstallFileDialogLayout(qApp);
         QVERIFY(QDir(workDir.path()).mkpath(QStringLiteral("子目录")));
-        QString folderType, typeLabel, header;
+        QString folderType, typeLabel, header, dateText;
         whenModal<QFileDialog>([&](QFileDialog& d) {
             auto* model = d.findChild<QFileSystemModel*>();
             KV_TRY_VERIFY(model && model->index(workDir.filePath(QStringLiteral("子目录"))).isValid());
@@ -103,6 +144,18 @@ private slots:
             folderType = model->index(folder.row(), 2, folder.parent()).data().toString();
             typeLabel = d.findChild<QLabel*>(QStringLiteral("fileTypeLabel"))->text();
             header = model->headerData(3, Qt::Horizontal).toString();
+            // the folder's date as the program writes dates, whatever the environment's locale
+            {
+                struct Peek : QStyledItemDelegate
+                {
+                    void fill(QStyleOptionViewItem* o, const QModelIndex& i) const { initStyleOption(o, i); }
+                };
+                auto* dates = static_cast<QStyledItemDelegate*>(d.findChild<QTreeView*>(QStringLiteral("treeView"))->itemDelegateForColumn(3));
+                KV_TRY_VERIFY(dates);
+                QStyleOptionViewItem option;
+                static_cast<const Peek*>(dates)->fill(&option, model->index(folder.row(), 3, folder.parent()));
+                dateText = option.text;
+            }
             auto* tree = d.findChild<QTreeView*>(QStringLiteral("treeView"));
             const QAbstractItemView* view = tree;   // the tree hides the width its contents ask for
             for (int c : {2, 3})
@@ -120,6 +173,7 @@ private slots:
         dlg.exec();
         QCOMPARE(folderType, QStringLiteral("文件夹"));
         QCOMPARE(header, QStringLiteral("修改日期"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$")).match(dateText).hasMatch(), qPrintable(dateText));
         QVERIFY2(!typeLabel.contains(QStringLiteral("type"), Qt::CaseInsensitive), qPrintable(typeLabel));
     }
 

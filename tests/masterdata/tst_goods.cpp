@@ -185,10 +185,19 @@ private slots:
         auto w = openGoods();
         QVERIFY(dm->Lookups->AQryGOODS->locate({QStringLiteral("CODE")}, {QStringLiteral("A01")}));
         boxes.answer(QMessageBox::Yes);
+        // while the refusal is up the row is still listed, on the grid as well
+        QStringList listedWhileShown;
+        boxes.whileShown([&](const TAccessDialog::Box& b) {
+            if (b.icon == QMessageBox::Warning)
+                listedWhileShown = codes(dm->Lookups->AQryGOODS);
+        });
         click(w.get(), "ToolButtonDELETE");
+        boxes.whileShown({});
+        // the server's reason alone
         QCOMPARE(boxes.texts(), QStringList({QStringLiteral("如果删除, 记录不能恢复,  是否继续?"),
-                                             QStringLiteral("数据引用的资料不存在，或仍被其他数据引用，没有保存。\n"
-                                                            "货品【A01 牛肉】已经被入库单(零仓)QG001使用，不能删除")}));
+                                             QStringLiteral("货品【A01 牛肉】已经被入库单(零仓)QG001使用，不能删除")}));
+        QCOMPARE(boxes.boxes().last().icon, QMessageBox::Warning);
+        QVERIFY(listedWhileShown.contains(QStringLiteral("A01")));
         QCOMPARE(serverName(QStringLiteral("A01")), QStringLiteral("牛肉"));
         QVERIFY(codes(dm->Lookups->AQryGOODS).contains(QStringLiteral("A01")));
         QCOMPARE(dm->Lookups->AQryGOODS->state(), Dataset::Browse);

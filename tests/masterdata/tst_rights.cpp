@@ -81,6 +81,13 @@ private slots:
         QCOMPARE(top->text(0), QStringLiteral("F1"));
         QCOMPARE(top->text(1), QStringLiteral("部门资料"));
         QCOMPARE(top->childCount(), 3);
+        // the tree takes the height of the record panel below the operator's fields
+        w->resize(1200, 800);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY2(tree->height() > w->height() / 2, qPrintable(QString::number(tree->height())));
+        const QWidget* buttons = w->ButtonSelectAll->parentWidget();
+        QVERIFY(buttons->geometry().top() >= tree->geometry().bottom());
         // another program's rights are not shown
         QVERIFY(tree->findItems(QStringLiteral("G1"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
 

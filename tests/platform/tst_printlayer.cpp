@@ -215,6 +215,41 @@ private slots:
         QVERIFY2(stray.isEmpty(), qPrintable(stray.join(QLatin1Char('\n'))));
     }
 
+    // What a user reads in a shipped template, in the designer as well, is Chinese: its note
+    // (names of fields, datasets and formatters aside) and its printed text. The rows are
+    // named after the template's own window, never another's.
+    void shippedTemplatesSpeakChinese()
+    {
+        static const QRegularExpression comment(QStringLiteral("<!--(.*?)-->"), QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression style(QStringLiteral("<style.*?</style>"), QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression markup(QStringLiteral("<[^>]*>|\\{\\{[^}]*\\}\\}|&[a-z]+;"));
+        static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]+"));
+        static const QRegularExpression tagName(QStringLiteral("\\{\\{[#^/]?\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*\\}\\}"));
+        const QDir folder(PrintTemplates::shippedFolder());
+        QStringList english;
+        for (const QString& file : folder.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+            QFile f(folder.filePath(file));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(f.readAll());
+            QStringList names{QStringLiteral("money"), QStringLiteral("weight")};
+            for (auto it = tagName.globalMatch(source); it.hasNext();)
+                names << it.next().captured(1);
+            const QString note = comment.match(source).captured(1);
+            for (auto it = word.globalMatch(note); it.hasNext();)
+                if (const QString w = it.next().captured(); !names.contains(w))
+                    english << file + QStringLiteral(" (note): ") + w;
+            QString shown = source;
+            shown.remove(comment).remove(style).replace(markup, QStringLiteral(" "));
+            for (auto it = word.globalMatch(shown); it.hasNext();)
+                english << file + QStringLiteral(": ") + it.next().captured();
+            for (const char* other : {"费用开支明细表", "现金银行明细表", "入库管理汇总"})
+                if (!file.startsWith(QLatin1String("FormFYKZ")) && !file.startsWith(QLatin1String("FormBANK"))
+                    && source.contains(QString::fromUtf8(other)))
+                    english << file + QStringLiteral(": another window's rows ") + QString::fromUtf8(other);
+        }
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(QLatin1Char('\n'))));
+    }
+
     void templateNames()
     {
         QCOMPARE(PrintTemplates::windowTemplateName(QStringLiteral("TFormSTORELEDGER")), QStringLiteral("FormSTORELEDGER"));
@@ -239,6 +274,10 @@ private slots:
         QTest::newRow("money and weight") << QStringLiteral("{{#单据从表}}{{#money}}{{amt}}{{/money}}|{{#weight}}{{quantity}}{{/weight}};{{/单据从表}}")
                                           << QStringLiteral("1,234.50|2.500;-0.01|1,000.000;");
         QTest::newRow("formatter on text") << QStringLiteral("{{#money}}暂无{{/money}}") << QStringLiteral("暂无");
+        // prices: two places at least, the places a tariff has kept
+        QTest::newRow("price") << QStringLiteral("{{#price_places}}0.4{{/price_places}}|{{#price_places}}12{{/price_places}}|{{#price_places}}0.015{{/price_places}}|"
+                                                 "{{#price_places}}12.345{{/price_places}}|{{#price_places}}1234.5{{/price_places}}")
+                               << QStringLiteral("0.40|12.00|0.015|12.345|1,234.50");
         QTest::newRow("dates and doubles") << QStringLiteral("{{#单据主表}}{{billdate}} {{rate}}{{/单据主表}}")
                                            << QStringLiteral("2024-07-05 0.3");
     }

@@ -7,6 +7,8 @@
 #include "data/SilentAbort.h"
 #include "reports/ReportFixture.h"
 #include "reports/TFormSTORELEDGER.h"
+#include "billengine/TDlgFrmSETCOL.h"
+#include "data/DatasetModel.h"
 #include "support/MessageRecorder.h"
 #include "foundation/LookupCache.h"
 
@@ -33,6 +35,71 @@ void tick(QWidget* w, const char* box, const char* edit = nullptr, const QString
 class TestStockReports : public QObject, ReportAccountSet
 {
     Q_OBJECT
+
+    // the body of columnSettingsListTheColumns (an error of the server surfaces as a failure)
+    void columnSettingsOf()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, columns);
+        QFETCH(QString, hide);
+        MessageRecorder boxes;
+        db->exec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {window});
+        auto w = openWindow<TFormReportRoot>(window);
+        click(w.get(), "ToolButton5");   // 汇总 first: the list is the same
+        const auto designed = [&w] {
+            QStringList out;
+            for (const GridColumn& c : w->DetailGrid->datasetModel()->columns())
+                out << c.field;
+            return out;
+        }();
+        if (columns > 0)
+            QCOMPARE(designed.size(), columns);
+        QStringList listed;
+        TemplateFixture::whenModal([&](QWidget* d) {
+            auto* dlg = qobject_cast<TDlgFrmSETCOL*>(d);
+            QVERIFY(dlg);
+            Dataset& rows = *dlg->ADOQuerySETCOL;
+            for (int r = 0; r < rows.recordCount(); ++r)
+                listed << rows.valueAt(r, QStringLiteral("FEILDNAME")).toString();
+            // one column hidden
+            const int aux = listed.indexOf(hide);
+            if (aux < 0)
+                return;
+            const QModelIndex flag = dlg->wwDBGrid1->model()->index(aux, 4);
+            dlg->wwDBGrid1->scrollTo(flag);
+            QTest::mouseClick(dlg->wwDBGrid1->viewport(), Qt::LeftButton, {}, dlg->wwDBGrid1->visualRect(flag).center());
+            QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        });
+        click(w.get(), "TBsetbillcol");
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QCOMPARE(listed, designed);
+        QVERIFY(listed.contains(hide));
+        QVERIFY(listed.contains(QStringLiteral("USERNAME1")));
+        const QString title = w->DetailGrid->datasetModel()->headerData(w->DetailGrid->datasetModel()->columnOf(hide), Qt::Horizontal).toString();
+        QStringList stored{QStringLiteral("%1:1:自定义列1").arg(listed.indexOf(QStringLiteral("USERNAME1")) + 1, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("%1:0:%2").arg(listed.indexOf(hide) + 1, 2, 10, QLatin1Char('0')).arg(title)};
+        stored.sort();
+        const QString rowsStored = db->scalar(QStringLiteral("SELECT string_agg(id || ':' || showflag || ':' || chinesename, ',' ORDER BY id) "
+                                                             "FROM setcol WHERE billname = ? AND feildname IN (?, 'USERNAME1')"),
+                                              {window, hide}).toString();
+        QCOMPARE(rowsStored, stored.join(QLatin1Char(',')));
+        // the open window keeps its grid; the next one leaves the column out
+        QVERIFY(w->DetailGrid->showsField(hide));
+        auto next = openWindow<TFormReportRoot>(window);
+        QVERIFY(!next->DetailGrid->showsField(hide));
+        QVERIFY(next->DetailGrid->showsField(QStringLiteral("USERNAME1")));
+        // a second 设置列 lists the stored rows again, and 恢复缺省值 shows the column again
+        TemplateFixture::whenModal([&](QWidget* d) {
+            auto* dlg = qobject_cast<TDlgFrmSETCOL*>(d);
+            QCOMPARE(dlg->ADOQuerySETCOL->recordCount(), designed.size());
+            QTest::mouseClick(dlg->BtnDefault, Qt::LeftButton);
+            QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        });
+        click(next.get(), "TBsetbillcol");
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM setcol WHERE billname = ? AND showflag = 1"), {window}).toInt(),
+                 designed.size());
+        db->exec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {window});
+    }
 
 private slots:
     // Client C1 brought 50 shrimp (20 kg each) onto slot 01H1 and 30 pork (25 kg) onto 02H2 and
@@ -209,6 +276,53 @@ private slots:
         QVERIFY(boxes.texts().first().contains(QStringLiteral("已经存在")));
         QCOMPARE(QFileInfo(file).lastModified(), written);
         GridExportDialog::setPrompt({});
+    }
+
+    // 设置列 on a report without rows of its own lists the report's columns (辅助数量 and the
+    // custom columns included) and stores them; a column hidden there is gone from the next
+    // window of that kind, and shows again after 恢复缺省值.
+    void columnSettingsListTheColumns_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("hide");
+        QTest::newRow("当前库存表 with amounts") << "FormSTORELEDGER" << 26 << "FuZhuQTY";
+        QTest::newRow("当前库存表") << "FormSTORELEDGER_QTY" << 21 << "FuZhuQTY";
+        // grouped columns: the groups are listed too
+        QTest::newRow("库存汇总表") << "FormSTOREHZB" << -1 << "USERNAME2";
+    }
+    void columnSettingsListTheColumns()
+    {
+        try {
+            columnSettingsOf();
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+    // Every figure of the current stock shows with its column's places: weights three, prices
+    // two, in the grid and in print.
+    void figuresWithTheirPlaces()
+    {
+        db->exec(QStringLiteral("UPDATE goods SET dsprice = 22000, dspricetax = 24860.5 WHERE goodsid = 'G1'"));
+        auto w = openWindow<TFormSTORELEDGER>(QStringLiteral("FormSTORELEDGER"));
+        click(w.get(), "ToolButton5");
+        QVERIFY(w->ADOStoredProc1->locate(QStringLiteral("GOODSID"), QStringLiteral("G1")));
+        const int r = w->ADOStoredProc1->recNo();
+        const auto shown = [&](const char* field) {
+            const DatasetModel* m = w->DetailGrid->datasetModel();
+            return m->data(m->index(r, m->columnOf(QString::fromLatin1(field)))).toString();
+        };
+        QCOMPARE(shown("EQTY"), QStringLiteral("0.800"));
+        QCOMPARE(shown("KeYongQuanTity"), QStringLiteral("0.800"));
+        QCOMPARE(shown("LLZhongLiang"), QStringLiteral("1.000"));
+        QCOMPARE(shown("DSPRICE"), QStringLiteral("22,000.00"));
+        QCOMPARE(shown("DSPRICETax"), QStringLiteral("24,860.50"));
+        const QString pdf = dataDir.filePath(QStringLiteral("places.pdf"));
+        TemplateFixture::previewToPdf(pdf);
+        click(w.get(), "ToolButton8");
+        const QString text = TemplateFixture::pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("0.800")), qPrintable(text));
+        db->exec(QStringLiteral("UPDATE goods SET dsprice = NULL, dspricetax = NULL WHERE goodsid = 'G1'"));
     }
 
     // By shelf slot: the batches left on the slots with their client, filtered by client and
