@@ -266,7 +266,8 @@ void TFormColdStorageBill::MakeMaterialList()
     const ProcResult r = callProc(QStringLiteral("CREAT_QGD"), {headText("BILLID")}, DBOperation1->connection());
     if (!r.ok) {
         // the server's reason (a withdrawn right among them) says why
-        TAccessDialog::InfoBox(QStringLiteral("生成失败！") + SqlError::serverMessage(r.error));
+        const QString why = SqlError::reasonFor(r.error);
+        TAccessDialog::InfoBox(why.isEmpty() ? QStringLiteral("生成失败！") : QStringLiteral("生成失败！") + why);
         return;
     }
     // the server answers whether it added anything, and whether the client has a contract
