@@ -12,6 +12,7 @@
 #include "foundation/TDmData.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "support/CuttingRelay.h"
+#include "support/LooseBill.h"
 #include "support/MessageRecorder.h"
 
 using namespace kvtest;
@@ -31,15 +32,7 @@ struct Bill
     explicit Bill(const QString& billId)
     {
         head.setObjectName(QStringLiteral("qryMaster"));
-        head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = '%1'").arg(billId));
-        head.setUpdateTable(QStringLiteral("storeqgdm"));
-        head.setKeyFields({QStringLiteral("billid")});
-        lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
-        lines.setUpdateTable(QStringLiteral("storeqgdd"));
-        lines.setKeyFields({QStringLiteral("itemno")});
-        lines.setMaster(&head, {QStringLiteral("billid")});
-        head.open();
-        lines.open();
+        openLooseBill(head, lines, billId);
     }
     // Client C1 stores 5 pieces of G1 on slot 01H1 in March 2024.
     void enter(const QString& billId)
