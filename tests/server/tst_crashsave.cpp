@@ -206,9 +206,16 @@ private slots:
         dir = tmp.path() + QStringLiteral("/pg");
         // a copy of the run's cluster with its account-set template, committing as a store's
         // server does (the run's cluster answers before its log is written)
-        Run r = onCluster(dir, QStringLiteral("mkdir -p \"$d\" && chmod 700 \"$d\" && { [ \"$(id -u)\" -ne 0 ] || chown postgres: \"$d\"; } && "
+        // The copy's replication stream can be cut while other tests of the run work on the same
+        // cluster (it then removes what it copied); a second and third try copy afresh.
+        Run r;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            r = onCluster(dir, QStringLiteral("mkdir -p \"$d\" && chmod 700 \"$d\" && { [ \"$(id -u)\" -ne 0 ] || chown postgres: \"$d\"; } && "
                                               "pg_as_owner \"$(pg_bindir)/pg_basebackup\" -h \"$r\" -U postgres -D \"$d/data\" "
                                               "-X stream --checkpoint=fast --no-sync && ") + kStart);
+            if (r.code == 0 || !r.output.contains(QLatin1String("pg_basebackup: error")))
+                break;
+        }
         QVERIFY2(r.code == 0, qPrintable(r.output));
         // The test's points of crash: a trigger sleeps at the third line of a bill, or at its
         // commit, while the test's superuser session holds the point's lock. Nothing is written
