@@ -155,6 +155,26 @@ void signInAlways(const QString& connection)
     signIn(QSqlDatabase::database(connection));
     Reconnect::setReopenStep(connection, signIn);
 }
+
+// A workstation's connection through the relay, signed in as signInAlways does; and its end.
+bool openSignedIn(const QString& name, const CuttingRelay& relay)
+{
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    c.setHostName(relay.hostName());
+    c.setUserName(TestDatabase::workstationUser());
+    c.setDatabaseName(kDatabase);
+    if (!c.open())
+        return false;
+    signInAlways(name);
+    return true;
+}
+
+void closeSignedIn(const QString& name)
+{
+    Reconnect::setReopenStep(name, {});
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
 } // namespace
 
 class TestCrashSave : public QObject
@@ -381,14 +401,7 @@ private slots:
         prepare(how);
         CuttingRelay relay(dir);
         const QString name = QStringLiteral("relayed");
-        {
-            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            c.setHostName(relay.hostName());
-            c.setUserName(TestDatabase::workstationUser());
-            c.setDatabaseName(kDatabase);
-            QVERIFY(c.open());
-            signInAlways(name);
-        }
+        QVERIFY(openSignedIn(name, relay));
         {
             Bill bill(name);
             bill.change(how);
@@ -403,9 +416,7 @@ private slots:
             QVERIFY(bill.save());
             QCOMPARE(billOnServer(), after(how));
         }
-        Reconnect::setReopenStep(name, {});
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
+        closeSignedIn(name);
     }
 
     // The answer to a save's commit is lost and the server is down longer than the reconnect
@@ -429,14 +440,7 @@ private slots:
         prepare(how);
         CuttingRelay relay(dir);
         const QString name = QStringLiteral("relayed");
-        {
-            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            c.setHostName(relay.hostName());
-            c.setUserName(TestDatabase::workstationUser());
-            c.setDatabaseName(kDatabase);
-            QVERIFY(c.open());
-            signInAlways(name);
-        }
+        QVERIFY(openSignedIn(name, relay));
         {
             Bill bill(name);
             bill.change(how);
@@ -485,9 +489,7 @@ private slots:
             QVERIFY(engine.SaveMasterDetail());
             QCOMPARE(billOnServer(), after(how));
         }
-        Reconnect::setReopenStep(name, {});
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
+        closeSignedIn(name);
     }
 };
 
