@@ -135,6 +135,8 @@ END $$;
 -- fee run and the period runs work out from it fits its column (amounts numeric(18,2), weights
 -- numeric(18,3)): a line's weight or volume, a day's storage charge (over the 40,000 days the
 -- dates span), a fee line's or a goods line's amount, a contract's monthly rent, and day counts.
+-- The checks below and the two problem functions write these values out: a check is planned at
+-- every statement that writes its table, and a call of one of these would be run at each.
 CREATE OR REPLACE FUNCTION kv_limit_total() RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT 1000000000000::numeric $$;
 CREATE OR REPLACE FUNCTION kv_limit_daily() RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT 1000000000::numeric $$;
 CREATE OR REPLACE FUNCTION kv_limit_days() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 36500 $$;
@@ -143,11 +145,11 @@ CREATE OR REPLACE FUNCTION kv_limit_days() RETURNS integer LANGUAGE sql IMMUTABL
 -- what a day of its storage costs at its storage or overdue price, by what the tariff charges.
 CREATE OR REPLACE FUNCTION kv_storage_problem(p_qty numeric, p_danzhong numeric, p_dantiji numeric, p_banshu numeric,
                                               p_basis text, p_unit text, p_price numeric, p_overdue numeric)
-RETURNS text LANGUAGE sql IMMUTABLE AS $$
+RETURNS text LANGUAGE sql STABLE AS $$
     SELECT CASE
-        WHEN abs(coalesce(p_qty, 0) * coalesce(p_danzhong, 0)) > dbo.kv_limit_total()
+        WHEN abs(coalesce(p_qty, 0) * coalesce(p_danzhong, 0)) > 1000000000000
         THEN format('总重量（件数×单重）%s公斤超过了上限1,000,000,000,000公斤', trim_scale(abs(p_qty * p_danzhong)))
-        WHEN abs(coalesce(p_qty, 0) * coalesce(p_dantiji, 0)) > dbo.kv_limit_total()
+        WHEN abs(coalesce(p_qty, 0) * coalesce(p_dantiji, 0)) > 1000000000000
         THEN format('总体积(或总面积)（件数×单体积）%s超过了上限1,000,000,000,000', trim_scale(abs(p_qty * p_dantiji)))
         WHEN abs(CASE trim(coalesce(p_basis, ''))
                      WHEN '按重量' THEN coalesce(p_qty, 0) * coalesce(p_danzhong, 0)
@@ -155,7 +157,7 @@ RETURNS text LANGUAGE sql IMMUTABLE AS $$
                      WHEN '按体积(面积)' THEN coalesce(p_qty, 0) * coalesce(p_dantiji, 0)
                      WHEN '按板数' THEN coalesce(p_banshu, 0)
                      ELSE coalesce(p_qty, 0) END)
-             * greatest(abs(coalesce(p_price, 0)), abs(coalesce(p_overdue, 0))) > dbo.kv_limit_daily()
+             * greatest(abs(coalesce(p_price, 0)), abs(coalesce(p_overdue, 0))) > 1000000000
         THEN '每日冷藏费（计费数量×计费单价）超过了上限1,000,000,000'
     END
 $$;
@@ -164,12 +166,12 @@ $$;
 -- discount and tax, may not pass the limit; nor the weight in tons (kept in kilograms).
 CREATE OR REPLACE FUNCTION kv_amount_problem(p_qty numeric, p_quantity numeric, p_pricetype integer, p_price numeric,
                                              p_disc numeric, p_tax numeric)
-RETURNS text LANGUAGE sql IMMUTABLE AS $$
+RETURNS text LANGUAGE sql STABLE AS $$
     SELECT CASE
-        WHEN abs(coalesce(p_quantity, 0)) > dbo.kv_limit_total() / 1000
+        WHEN abs(coalesce(p_quantity, 0)) > 1000000000
         THEN format('重量(吨)%s超过了上限1,000,000,000吨', trim_scale(p_quantity))
         WHEN abs(coalesce(p_price, 0) * CASE WHEN coalesce(p_pricetype, 1) = 0 THEN coalesce(p_qty, 0) ELSE coalesce(p_quantity, 0) END
-                 * coalesce(p_disc, 100) / 100 * (100 + abs(coalesce(p_tax, 0))) / 100) > dbo.kv_limit_total()
+                 * coalesce(p_disc, 100) / 100 * (100 + abs(coalesce(p_tax, 0))) / 100) > 1000000000000
         THEN '金额（数量×单价）超过了上限1,000,000,000,000'
     END
 $$;
@@ -186,7 +188,7 @@ END $$;
 -- day). A table in this list must be one workstations cannot write (the catalogue test checks).
 CREATE OR REPLACE FUNCTION kv_values_derived() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
     SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
-                 'yunshudwbillflow', 'kv_partymonth', 'kv_postdelta', 'kv_stmt_cells', 'cw_balance']
+                 'yunshudwbillflow', 'kv_partymonth', 'kv_postdelta', 'kv_stmt_cells', 'cw_balance', 'kv_balance_pend']
 $$;
 
 -- The bill kinds whose lines carry a storage tariff (their UNITPRICE is a storage price).
@@ -196,16 +198,22 @@ CREATE OR REPLACE FUNCTION kv_tariff_line_tables() RETURNS text[] LANGUAGE sql S
 $$;
 
 -- (Re)makes every value check of the account set from the catalogue. Idempotent: an upgrade
--- that adds a table or a column calls it again. The checks:
---   kv_finite         every number of a row is finite (one check per table over all its numbers);
+-- that adds a table or a column calls it again. The rules, by the name each goes by:
+--   kv_finite         every number of a row is finite (one rule per table over all its numbers);
 --   kv_period_<col>   a period column (char(6), name ending in yyyymm) holds a month 199001-209912;
 --   kv_date_<col>     the dates of bill heads and the storage dates of lines lie in the range;
 --   kv_choice_<col>   the codes picked from fixed lists (party flags, price kind, receipt and
 --                     payment kinds, invoice kind, rental kind, costing method);
 --   kv_tariff_<col>   tariff method 1-7 and the listed texts of the tariff columns;
---   kv_notneg_<col>   storage prices, free days and day counts are not negative.
+--   kv_notneg_<col>   storage prices, free days and day counts are not negative;
+--   kv_limit_<...>    what the runs derive from a row fits their columns (see kv_limit_total).
+-- A table's rules are one function over its row, kv_valuecheck_<table> (the limits, which rows
+-- saved before them may break, kv_limitcheck_<table>), each the one check constraint kv_values
+-- (kv_values_limits, NOT VALID, checked after it) of the table; a table is dropped with CASCADE. A check is planned at every statement that writes its
+-- table, and bills are saved a line a statement: one call of a function that keeps its plan
+-- costs a fraction of planning every rule each time. The rules run in the order of their names.
 -- The row checks of storage lines and goods lines as expressions over a row's columns (p_row:
--- '' for the row itself, or an alias with its dot), for the constraints and for posting.
+-- '' for the row itself, or a name with its dot), for the checks and for posting.
 CREATE OR REPLACE FUNCTION kv_limit_storage_expr(p_row text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
     SELECT format('dbo.kv_storage_problem(%1$sunitqty, %1$sdanzhong, %1$sdantiji, %1$sbanshu, %1$sjijiashuliang, '
                   '%1$szhongliangdanwei, %1$sunitprice, %1$schaoqiprice)', p_row)
@@ -213,6 +221,30 @@ $$;
 CREATE OR REPLACE FUNCTION kv_limit_amount_expr(p_row text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
     SELECT format('dbo.kv_amount_problem(%1$sunitqty, %1$squantity, %1$spricetype, %1$sunitprice, %1$sdisc, %1$staxrate)', p_row)
 $$;
+-- Makes a table's check function over its row from its rules ((name, test) pairs, each test
+-- true or refusing) and the check constraint kv_values or kv_values_limits that calls it; none when
+-- the table has no rule.
+CREATE OR REPLACE FUNCTION kv_values_function(p_table text, p_function text, p_constraint text, p_rules text[],
+                                              p_not_valid boolean) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    tests text;
+BEGIN
+    SELECT string_agg(format('(%s)', p_rules[i][2]), E'\n        AND ' ORDER BY p_rules[i][1], i) INTO tests
+      FROM generate_subscripts(p_rules, 1) i;
+    IF tests IS NULL THEN
+        EXECUTE format('DROP FUNCTION IF EXISTS dbo.%I(dbo.%I)', p_function, p_table);
+        RETURN;
+    END IF;
+    -- (a path of its own: called in the writer's path and in the server functions' one, it would
+    -- plan its test again at each change between them)
+    EXECUTE format('CREATE OR REPLACE FUNCTION dbo.%I(kv_row dbo.%I) RETURNS boolean LANGUAGE plpgsql STABLE
+                    SET search_path = pg_catalog, dbo, pg_temp AS $f$
+BEGIN
+    RETURN %s;
+END $f$', p_function, p_table, tests);
+    EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (dbo.%I(%I.*))%s', p_table, p_constraint, p_function,
+                   p_table, CASE WHEN p_not_valid THEN ' NOT VALID' ELSE '' END);
+END $$;
 
 CREATE OR REPLACE FUNCTION kv_guard_values() RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
@@ -226,6 +258,10 @@ DECLARE
     receipts text[] := ARRAY(SELECT mastertable::text FROM dbo.billkind WHERE handler = 'receipt');
     payments text[] := ARRAY(SELECT mastertable::text FROM dbo.billkind WHERE handler = 'payment');
     rule    text;
+    col     text;
+    checks  text[];     -- (name, test) of the rules every row keeps
+    limits  text[];     -- (name, test) of the limits
+    r       constant text := 'kv_row.';
 BEGIN
     FOR t IN SELECT cl.oid, cl.relname::text AS name FROM pg_catalog.pg_class cl
               WHERE cl.relnamespace = 'dbo'::regnamespace AND cl.relkind IN ('r', 'p') AND NOT cl.relispartition
@@ -233,88 +269,90 @@ BEGIN
               ORDER BY cl.relname LOOP
         FOR c IN SELECT conname FROM pg_catalog.pg_constraint
                   WHERE conrelid = t.oid AND contype = 'c'
-                    AND (conname = 'kv_finite' OR conname ~ '^kv_(period|date|choice|tariff|notneg|limit)_') LOOP
+                    AND (conname IN ('kv_finite', 'kv_values', 'kv_values_limits')
+                         OR conname ~ '^kv_(period|date|choice|tariff|notneg|limit)_') LOOP
             EXECUTE format('ALTER TABLE dbo.%I DROP CONSTRAINT %I', t.name, c.conname);
         END LOOP;
+        checks := '{}';
+        limits := '{}';
 
         -- numbers: NaN sorts above every number, so the greatest of them shows it
         SELECT array_agg(a.attname::text ORDER BY a.attnum),
-               string_agg(format('%I::numeric', a.attname), ', ' ORDER BY a.attnum),
+               string_agg(r || format('%I::numeric', a.attname), ', ' ORDER BY a.attnum),
                bool_or(a.atttypid <> 'numeric'::regtype OR a.atttypmod < 0)
           INTO nums, vals, signed
           FROM pg_catalog.pg_attribute a
          WHERE a.attrelid = t.oid AND a.attnum > 0 AND NOT a.attisdropped
            AND a.atttypid IN ('numeric'::regtype, 'float4'::regtype, 'float8'::regtype);
         IF nums IS NOT NULL THEN
-            EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT kv_finite CHECK ('
-                           'coalesce(greatest(%s), 0) < ''Infinity''%s OR dbo.kv_refuse_nonfinite(%L, %L, ARRAY[%s]))',
-                           t.name, vals,
+            checks := checks || ARRAY[['kv_finite', format(
+                           'coalesce(greatest(%s), 0) < ''Infinity''%s OR dbo.kv_refuse_nonfinite(%L, %L, ARRAY[%s])',
+                           vals,
                            -- an unconstrained number may also be minus infinity
                            CASE WHEN signed THEN format(' AND coalesce(least(%s), 0) > ''-Infinity''', vals) ELSE '' END,
-                           t.name, nums, vals);
+                           t.name, nums, vals)]];
         END IF;
 
         FOR c IN SELECT a.attname::text AS col, a.atttypid, format_type(a.atttypid, a.atttypmod) AS typ
                    FROM pg_catalog.pg_attribute a
                   WHERE a.attrelid = t.oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum LOOP
-            rule := NULL;
-            -- periods
+            col := r || quote_ident(c.col);
             IF c.typ = 'character(6)' AND c.col ~ 'yyyymm$' THEN
-                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR dbo.kv_is_period(%I) '
-                               'OR dbo.kv_refuse_value(%L, %L, %I, %L))',
-                               t.name, 'kv_period_' || c.col, c.col, c.col, t.name, c.col, c.col,
-                               '%1$s的值“%2$s”不是有效的年月（199001至209912），不能保存');
+                checks := checks || ARRAY[['kv_period_' || c.col, format(
+                               '%1$s IS NULL OR dbo.kv_is_period(%1$s) OR dbo.kv_refuse_value(%2$L, %3$L, %1$s, %4$L)',
+                               col, t.name, c.col, '%1$s的值“%2$s”不是有效的年月（199001至209912），不能保存')]];
             END IF;
             -- the dates of a bill head (every head has the posting columns) and the storage dates of lines
             IF (c.col IN ('billdate', 'invoicedate', 'begindate', 'enddate')
                 AND EXISTS (SELECT 1 FROM pg_catalog.pg_attribute p WHERE p.attrelid = t.oid AND p.attname = 'postseq'))
                OR (c.col = 'goodsdate' AND EXISTS (SELECT 1 FROM pg_catalog.pg_attribute p
                                                     WHERE p.attrelid = t.oid AND p.attname = 'itemno')) THEN
-                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR (%I >= dbo.kv_date_min() '
-                               'AND %I < dbo.kv_date_max() + 1) OR dbo.kv_refuse_value(%L, %L, %I::date::text, %L))',
-                               t.name, 'kv_date_' || c.col, c.col, c.col, c.col, t.name, c.col, c.col,
-                               '%1$s的值%2$s不在1990-01-01至2099-12-31之间，不能保存');
+                checks := checks || ARRAY[['kv_date_' || c.col, format(
+                               '%1$s IS NULL OR (%1$s >= %2$L::date AND %1$s < %3$L::date) '
+                               'OR dbo.kv_refuse_value(%4$L, %5$L, %1$s::date::text, %6$L)',
+                               col, kv_date_min(), kv_date_max() + 1, t.name, c.col,
+                               '%1$s的值%2$s不在1990-01-01至2099-12-31之间，不能保存')]];
             END IF;
             -- the codes a window picks from a fixed list: the party flags (0 names a vendor as a
             -- client party, a client as a vendor party), price per piece or weight, the kind of a
             -- receipt (4-6) or payment (1-3), the invoice kind, the rental kind, the costing method
-            rule := CASE WHEN c.col IN ('clientflag', 'vendorflag', 'pricetype') THEN format('%I IN (0, 1)', c.col)
-                         WHEN c.col = 'sfktype' THEN format('%I BETWEEN %s AND %s', c.col,
+            rule := CASE WHEN c.col IN ('clientflag', 'vendorflag', 'pricetype') THEN format('%s IN (0, 1)', col)
+                         WHEN c.col = 'sfktype' THEN format('%s BETWEEN %s AND %s', col,
                                                              CASE WHEN t.name = ANY (receipts) THEN 4 ELSE 1 END,
                                                              CASE WHEN t.name = ANY (payments) THEN 3 ELSE 6 END)
-                         WHEN c.col = 'invoiceflag' THEN format('%I BETWEEN 1 AND 3', c.col)
-                         WHEN c.col = 'zucangtype' THEN format('%I IN (1, 2)', c.col)
-                         WHEN c.col = 'inf_costingtypeid' THEN format('%I BETWEEN 1 AND 3', c.col) END;
+                         WHEN c.col = 'invoiceflag' THEN format('%s BETWEEN 1 AND 3', col)
+                         WHEN c.col = 'zucangtype' THEN format('%s IN (1, 2)', col)
+                         WHEN c.col = 'inf_costingtypeid' THEN format('%s BETWEEN 1 AND 3', col) END;
             IF rule IS NOT NULL THEN
-                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR %s '
-                               'OR dbo.kv_refuse_value(%L, %L, %I::text, %L))',
-                               t.name, 'kv_choice_' || c.col, c.col, rule, t.name, c.col, c.col,
+                checks := checks || ARRAY[['kv_choice_' || c.col, format(
+                               '%1$s IS NULL OR %2$s OR dbo.kv_refuse_value(%3$L, %4$L, %1$s::text, %5$L)',
+                               col, rule, t.name, c.col,
                                '%1$s的值%2$s不是可选的值（' || CASE c.col
                                    WHEN 'sfktype' THEN CASE WHEN t.name = ANY (receipts) THEN '4至6'
                                                             WHEN t.name = ANY (payments) THEN '1至3' ELSE '1至6' END
                                    WHEN 'invoiceflag' THEN '1至3' WHEN 'inf_costingtypeid' THEN '1至3'
-                                   WHEN 'zucangtype' THEN '1、2' ELSE '0、1' END || '），不能保存');
+                                   WHEN 'zucangtype' THEN '1、2' ELSE '0、1' END || '），不能保存')]];
             END IF;
             -- the tariff's choices
             rule := CASE c.col
                         -- 0 on bill lines: the windows copy a tariff without a method as 0, which
                         -- charges nothing; the tariffs themselves pick one of the seven
-                        WHEN 'jifeisuanfa' THEN format('%I BETWEEN %s AND 7', c.col,
+                        WHEN 'jifeisuanfa' THEN format('%s BETWEEN %s AND 7', col,
                                                        CASE WHEN t.name IN ('goodstypedj', 'zafeidj') THEN 1 ELSE 0 END)
-                        WHEN 'jijiashuliang' THEN format('trim(%I) IN (%L, %L, %L, %L, %L)', c.col, '', '按重量',
+                        WHEN 'jijiashuliang' THEN format('trim(%s) IN (%L, %L, %L, %L, %L)', col, '', '按重量',
                                                          '按体积(面积)', '按件数', '按板数')
-                        WHEN 'zhongliangdanwei' THEN format('trim(%I) IN (%L, %L, %L)', c.col, '', '公斤', '吨')
-                        WHEN 'tijidanwei' THEN format('trim(%I) IN (%L, %L, %L)', c.col, '', '立方米', '平方米')
+                        WHEN 'zhongliangdanwei' THEN format('trim(%s) IN (%L, %L, %L)', col, '', '公斤', '吨')
+                        WHEN 'tijidanwei' THEN format('trim(%s) IN (%L, %L, %L)', col, '', '立方米', '平方米')
                     END;
             IF rule IS NOT NULL THEN
-                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR %s '
-                               'OR dbo.kv_refuse_value(%L, %L, %I::text, %L))',
-                               t.name, 'kv_tariff_' || c.col, c.col, rule, t.name, c.col, c.col,
+                checks := checks || ARRAY[['kv_tariff_' || c.col, format(
+                               '%1$s IS NULL OR %2$s OR dbo.kv_refuse_value(%3$L, %4$L, %1$s::text, %5$L)',
+                               col, rule, t.name, c.col,
                                CASE c.col
                                    WHEN 'jifeisuanfa' THEN '%1$s的值%2$s不是有效的计费算法（1至7），不能保存'
                                    WHEN 'jijiashuliang' THEN '%1$s的值“%2$s”不是可选的值（按重量、按体积(面积)、按件数、按板数），不能保存'
                                    WHEN 'zhongliangdanwei' THEN '%1$s的值“%2$s”不是可选的值（公斤、吨），不能保存'
-                                   ELSE '%1$s的值“%2$s”不是可选的值（立方米、平方米），不能保存' END);
+                                   ELSE '%1$s的值“%2$s”不是可选的值（立方米、平方米），不能保存' END)]];
             END IF;
             -- what may not be negative: storage prices, day counts, free days, the rent
             IF c.col IN ('chaoqiprice', 'ndays', 'gudingdays', 'mianshoudays', 'zucangprice', 'zucangqty')
@@ -322,44 +360,44 @@ BEGIN
                                             OR EXISTS (SELECT 1 FROM pg_catalog.pg_attribute p
                                                         WHERE p.attrelid = t.oid AND p.attname = 'zafeidjid')))
                OR (c.col = 'invoiceamt' AND t.name = ANY (masters)) THEN
-                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR %I >= 0 '
-                               'OR dbo.kv_refuse_value(%L, %L, %s::text, %L))',
-                               t.name, 'kv_notneg_' || c.col, c.col, c.col, t.name, c.col,
-                               format(CASE WHEN c.atttypid = 'numeric'::regtype THEN 'trim_scale(%I)' ELSE '%I' END, c.col),
-                               '%1$s不能为负数（%2$s），不能保存');
+                checks := checks || ARRAY[['kv_notneg_' || c.col, format(
+                               '%1$s IS NULL OR %1$s >= 0 OR dbo.kv_refuse_value(%2$L, %3$L, %4$s::text, %5$L)',
+                               col, t.name, c.col,
+                               format(CASE WHEN c.atttypid = 'numeric'::regtype THEN 'trim_scale(%s)' ELSE '%s' END, col),
+                               '%1$s不能为负数（%2$s），不能保存')]];
             END IF;
             -- day counts and free days: a date moved by them stays a date the runs can count with
             IF c.col IN ('ndays', 'gudingdays', 'mianshoudays') OR (c.col = 'invoiceamt' AND t.name = ANY (masters)) THEN
-                EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT %I CHECK (%I IS NULL OR %I <= dbo.kv_limit_days() '
-                               'OR dbo.kv_refuse_value(%L, %L, %s::text, %L)) NOT VALID',
-                               t.name, 'kv_limit_' || c.col, c.col, c.col, t.name, c.col,
-                               format(CASE WHEN c.atttypid = 'numeric'::regtype THEN 'trim_scale(%I)' ELSE '%I' END, c.col),
-                               '%1$s的值%2$s超过了上限36500天，不能保存');
+                limits := limits || ARRAY[['kv_limit_' || c.col, format(
+                               '%1$s IS NULL OR %1$s <= %2$s OR dbo.kv_refuse_value(%3$L, %4$L, %5$s::text, %6$L)',
+                               col, kv_limit_days(), t.name, c.col,
+                               format(CASE WHEN c.atttypid = 'numeric'::regtype THEN 'trim_scale(%s)' ELSE '%s' END, col),
+                               '%1$s的值%2$s超过了上限36500天，不能保存')]];
             END IF;
         END LOOP;
-        -- what a row's values make together (NOT VALID: rows saved before are checked when posted)
+        -- what a row's values make together (rows saved before are checked when posted)
         IF t.name = ANY (tariff) THEN
-            EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT kv_limit_storage CHECK (%s IS NULL '
-                           'OR dbo.kv_refuse_problem(%L, %s)) NOT VALID', t.name, kv_limit_storage_expr(''), t.name,
-                           kv_limit_storage_expr(''));
+            limits := limits || ARRAY[['kv_limit_storage', format('%1$s IS NULL OR dbo.kv_refuse_problem(%2$L, %1$s)',
+                                                                  kv_limit_storage_expr(r), t.name)]];
         ELSIF t.name IN (SELECT k.linestable FROM dbo.billkind k
                           WHERE k.handler IN ('purchase', 'sales', 'direct', 'order', 'purchasereturn', 'otherin',
                                               'opening', 'processing', 'cutting')) THEN
-            EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT kv_limit_amount CHECK (%s IS NULL '
-                           'OR dbo.kv_refuse_problem(%L, %s)) NOT VALID', t.name, kv_limit_amount_expr(''), t.name,
-                           kv_limit_amount_expr(''));
+            limits := limits || ARRAY[['kv_limit_amount', format('%1$s IS NULL OR dbo.kv_refuse_problem(%2$L, %1$s)',
+                                                                 kv_limit_amount_expr(r), t.name)]];
         END IF;
         IF t.name IN (SELECT k.feestable FROM dbo.billkind k) THEN
-            EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT kv_limit_fee CHECK (abs(coalesce(unitqty, 0) * coalesce(unitprice, 0)) '
-                           '<= dbo.kv_limit_total() OR dbo.kv_refuse_problem(%L, %L)) NOT VALID', t.name, t.name,
-                           '杂费金额（计费数量×杂费单价）超过了上限1,000,000,000,000');
+            limits := limits || ARRAY[['kv_limit_fee', format(
+                           'abs(coalesce(%1$sunitqty, 0) * coalesce(%1$sunitprice, 0)) <= %2$s OR dbo.kv_refuse_problem(%3$L, %4$L)',
+                           r, kv_limit_total(), t.name, '杂费金额（计费数量×杂费单价）超过了上限1,000,000,000,000')]];
         END IF;
         IF EXISTS (SELECT 1 FROM pg_catalog.pg_attribute p WHERE p.attrelid = t.oid AND p.attname = 'zucangprice')
            AND EXISTS (SELECT 1 FROM pg_catalog.pg_attribute p WHERE p.attrelid = t.oid AND p.attname = 'zucangqty') THEN
-            EXECUTE format('ALTER TABLE dbo.%I ADD CONSTRAINT kv_limit_rent CHECK (abs(coalesce(zucangprice, 0) * coalesce(zucangqty, 0)) '
-                           '<= dbo.kv_limit_daily() OR dbo.kv_refuse_problem(%L, %L)) NOT VALID', t.name, t.name,
-                           '月租金（租仓单价×租仓数量）超过了上限1,000,000,000');
+            limits := limits || ARRAY[['kv_limit_rent', format(
+                           'abs(coalesce(%1$szucangprice, 0) * coalesce(%1$szucangqty, 0)) <= %2$s OR dbo.kv_refuse_problem(%3$L, %4$L)',
+                           r, kv_limit_daily(), t.name, '月租金（租仓单价×租仓数量）超过了上限1,000,000,000')]];
         END IF;
+        PERFORM kv_values_function(t.name, 'kv_valuecheck_' || t.name, 'kv_values', checks, false);
+        PERFORM kv_values_function(t.name, 'kv_limitcheck_' || t.name, 'kv_values_limits', limits, true);
     END LOOP;
     -- the periods among the account set's options are months too (the rebuild's 199912 included)
     ALTER TABLE dbo.accoptions ADD CONSTRAINT kv_period_option
@@ -405,9 +443,11 @@ CREATE OR REPLACE FUNCTION kv_has_post_rule(k billkind) RETURNS boolean LANGUAGE
 $$;
 
 -- (Re)makes, per bill kind, the function posting asks what is wrong with a bill's lines and fee
--- lines (kv_rule_<master>: the first faulty line in item order, as text, or NULL). A function of
--- its own per kind keeps its plan for the session; a statement built at each posting would be
--- planned at each one. Idempotent: an upgrade that adds a bill kind calls it again.
+-- lines (kv_rule_<master>: the first faulty line in item order, as text, or NULL; a storage date
+-- out of place comes before any other fault). A function of its own per kind keeps its plans
+-- for the session: it reads the bill's rows once, by the bill, and tests each row in PL/pgSQL
+-- (a statement that tests them would be planned again for each bill while its plan is new).
+-- Idempotent: an upgrade that adds a bill kind calls it again.
 CREATE OR REPLACE FUNCTION kv_guard_post_rules() RETURNS void LANGUAGE plpgsql AS $body$
 DECLARE
     k billkind;
@@ -415,28 +455,49 @@ BEGIN
     FOR k IN SELECT * FROM dbo.billkind ORDER BY mastertable LOOP
         CONTINUE WHEN NOT kv_has_post_rule(k);
         EXECUTE format($f$
-            CREATE OR REPLACE FUNCTION dbo.%I(p_billid text) RETURNS text LANGUAGE plpgsql STABLE AS $g$
+            CREATE OR REPLACE FUNCTION dbo.%I(p_billid text, p_day date) RETURNS text LANGUAGE plpgsql STABLE AS $g$
             DECLARE
-                r text;
+                l       record;
+                f       record;
+                dated   text;
+                problem text;
             BEGIN
                 %s
                 %s
-                RETURN r;
+                RETURN coalesce(dated, problem);
             END $g$$f$, 'kv_rule_' || k.mastertable,
             CASE WHEN k.linestable IS NOT NULL AND k.handler <> ALL (ARRAY['receipt', 'payment', 'salesinvoice', 'purchaseinvoice',
                                                                            'expense', 'income'])
-                 THEN format('SELECT ''货品'' || dbo.kv_goods_label(l.goodsid) || ''的'' || p.problem INTO r
-                                FROM dbo.%I l CROSS JOIN LATERAL (SELECT %s AS problem) p
-                               WHERE l.billid = p_billid AND p.problem IS NOT NULL ORDER BY l.itemno LIMIT 1;',
-                             k.linestable, kv_line_rule(k, 'l.'))
+                 THEN format('FOR l IN SELECT * FROM dbo.%I b WHERE b.billid = p_billid ORDER BY b.itemno LOOP
+                                  %s
+                                  IF problem IS NULL THEN
+                                      problem := %s;
+                                      IF problem IS NOT NULL THEN
+                                          problem := ''货品'' || dbo.kv_goods_label(l.goodsid) || ''的'' || problem;
+                                      END IF;
+                                  END IF;
+                              END LOOP;', k.linestable,
+                             -- the goods a bill brings into stock were stored on or before the bill's day (the storage
+                             -- bills' windows show the date; the others leave it empty, and posting takes the bill's)
+                             CASE WHEN k.handler IN ('coldin', 'purchase', 'opening', 'otherin', 'processing', 'cutting', 'stocktake')
+                                  THEN format('IF l.goodsdate::date > p_day OR l.goodsdate < %L::date THEN
+                                                   dated := ''货品'' || dbo.kv_goods_label(l.goodsid) || ''的存放日期'' || l.goodsdate::date
+                                                            || CASE WHEN l.goodsdate::date > p_day THEN ''晚于单据日期'' || p_day
+                                                                    ELSE ''不在1990-01-01至2099-12-31之间'' END;
+                                                   EXIT;
+                                               END IF;', kv_date_min())
+                                  ELSE '' END,
+                             kv_line_rule(k, 'l.'))
                  ELSE '' END,
             CASE WHEN k.feestable IS NOT NULL
-                 THEN format('IF r IS NULL THEN
-                                  SELECT ''杂费金额（计费数量×杂费单价）'' || trim_scale(f.unitqty * f.unitprice)
-                                         || ''超过了上限1,000,000,000,000'' INTO r
-                                    FROM dbo.%I f
-                                   WHERE f.billid = p_billid AND abs(coalesce(f.unitqty, 0) * coalesce(f.unitprice, 0)) > dbo.kv_limit_total()
-                                   ORDER BY f.itemno LIMIT 1;
+                 THEN format('IF dated IS NULL AND problem IS NULL THEN
+                                  FOR f IN SELECT * FROM dbo.%I b WHERE b.billid = p_billid ORDER BY b.itemno LOOP
+                                      IF abs(coalesce(f.unitqty, 0) * coalesce(f.unitprice, 0)) > 1000000000000 THEN
+                                          problem := ''杂费金额（计费数量×杂费单价）'' || trim_scale(f.unitqty * f.unitprice)
+                                                     || ''超过了上限1,000,000,000,000'';
+                                          EXIT;
+                                      END IF;
+                                  END LOOP;
                               END IF;', k.feestable)
                  ELSE '' END);
     END LOOP;
@@ -465,24 +526,11 @@ BEGIN
     IF NOT coalesce(kv_is_period(m->>'yyyymm'), false) THEN
         PERFORM kv_refuse(format('单据的会计期间“%s”不是有效的年月，不能记帐', coalesce(m->>'yyyymm', '')));
     END IF;
-    -- the goods a bill brings into stock were stored on or before the bill's day (the storage
-    -- bills' windows show the date; the others leave it empty, and posting takes the bill's)
-    IF k.handler IN ('coldin', 'purchase', 'opening', 'otherin', 'processing', 'cutting', 'stocktake') THEN
-        EXECUTE format('SELECT l.goodsid, l.goodsdate::date AS stored FROM dbo.%I l
-                         WHERE l.billid = $1 AND (l.goodsdate::date > $2 OR l.goodsdate < $3)
-                         ORDER BY l.itemno LIMIT 1', k.linestable)
-           INTO bad USING m->>'billid', day, kv_date_min();
-        IF bad.stored > day THEN
-            PERFORM kv_refuse(format('货品%s的存放日期%s晚于单据日期%s，不能记帐', kv_goods_label(bad.goodsid), bad.stored, day));
-        ELSIF bad.stored IS NOT NULL THEN
-            PERFORM kv_refuse(format('货品%s的存放日期%s不在1990-01-01至2099-12-31之间，不能记帐',
-                                     kv_goods_label(bad.goodsid), bad.stored));
-        END IF;
-    END IF;
-    -- what a bill of its kind must carry, line by line: the first line (in item order) that does
-    -- not is named; rows saved before the limits of kv_guard_values are held to them here
+    -- the storage dates of what the bill brings into stock, then what a bill of its kind must
+    -- carry, line by line: the first line (in item order) that does not is named; rows saved
+    -- before the limits of kv_guard_values are held to them here
     IF kv_has_post_rule(k) THEN
-        EXECUTE format('SELECT dbo.%I($1)', 'kv_rule_' || k.mastertable) INTO problem USING m->>'billid';
+        EXECUTE format('SELECT dbo.%I($1, $2)', 'kv_rule_' || k.mastertable) INTO problem USING m->>'billid', day;
         IF problem IS NOT NULL THEN
             PERFORM kv_refuse(problem || '，不能记帐');
         END IF;

@@ -292,7 +292,7 @@ private slots:
     }
 
     // The checks come from the catalogue: every number of every table a workstation may write
-    // is under kv_finite (the rest are rows only the server writes), every period under a
+    // is under the finite rule of its table's check (the rest are rows only the server writes), every period under a
     // period check, every storage date and bill date under a date check, every tariff method
     // under its choices; and a table added later is covered once the generator runs again.
     void everyColumnOfItsKindIsChecked()
@@ -301,8 +301,9 @@ private slots:
             "SELECT c.relname || '.' || a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
             " WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped "
             "   AND a.atttypid IN ('numeric'::regtype, 'float4'::regtype, 'float8'::regtype) "
-            "   AND NOT EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conrelid = c.oid AND k.conname = 'kv_finite' "
-            "                    AND pg_get_constraintdef(k.oid) ~ ('\\m' || a.attname || '\\M')) "
+            "   AND NOT EXISTS (SELECT 1 FROM pg_constraint k JOIN pg_proc f ON f.proname = 'kv_valuecheck_' || c.relname "
+            "                    WHERE k.conrelid = c.oid AND k.conname = 'kv_values' AND k.convalidated "
+            "                      AND f.prosrc LIKE '%greatest(%kv_row.' || quote_ident(a.attname) || '::numeric%') "
             "   AND (c.relname <> ALL (kv_values_derived()) "
             "        OR has_table_privilege('kv_workstation', c.oid, 'INSERT') OR has_table_privilege('kv_workstation', c.oid, 'UPDATE'))"));
         QCOMPARE(unchecked, QStringList());
@@ -315,8 +316,9 @@ private slots:
             "                         'mianshoudays', 'chaoqiprice', 'clientflag', 'vendorflag', 'sfktype', 'pricetype') "
             "        OR (a.attname = 'goodsdate' AND c.relname IN (SELECT linestable FROM billkind)) "
             "        OR (a.attname = 'billdate' AND c.relname IN (SELECT mastertable FROM billkind))) "
-            "   AND NOT EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conrelid = c.oid AND k.contype = 'c' "
-            "                    AND k.conname ~ ('^kv_(period|date|choice|tariff|notneg)_' || a.attname || '$'))"));
+            "   AND NOT EXISTS (SELECT 1 FROM pg_constraint k JOIN pg_proc f ON f.proname = 'kv_valuecheck_' || c.relname "
+            "                    WHERE k.conrelid = c.oid AND k.conname = 'kv_values' "
+            "                      AND strpos(f.prosrc, format('dbo.kv_refuse_value(%L, %L,', c.relname, a.attname)) > 0)"));
         QCOMPARE(unguarded, QStringList());
 
         db->exec(QStringLiteral("CREATE TABLE dbo.kv_later (id integer PRIMARY KEY, weight numeric(18,2), ratio numeric, yyyymm char(6))"));
@@ -329,7 +331,7 @@ private slots:
         QCOMPARE(refusalOf(ws, QStringLiteral("INSERT INTO kv_later VALUES (1, 0, 0, '2024-3')")),
                  QStringLiteral("会计期间的值“2024-3”不是有效的年月（199001至209912），不能保存"));
         QCOMPARE(refusalOf(ws, QStringLiteral("INSERT INTO kv_later VALUES (1, 0, 1e300, '202403')")), QString());
-        db->exec(QStringLiteral("DROP TABLE dbo.kv_later"));
+        db->exec(QStringLiteral("DROP TABLE dbo.kv_later CASCADE"));
     }
 
     // What posting checks of the whole bill: a date and a period, storage dates no later than
@@ -485,7 +487,7 @@ private slots:
         coldOut(db, QStringLiteral("O2"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 2, QString()}});
         coldIn(db, QStringLiteral("I2"), {{QStringLiteral("01H2"), QStringLiteral("G1"), -3}});
         // a line past the limits, as an account set saved before them may hold
-        db.exec(QStringLiteral("ALTER TABLE storeqgdd DROP CONSTRAINT kv_limit_storage"));
+        db.exec(QStringLiteral("ALTER TABLE storeqgdd DROP CONSTRAINT kv_values_limits"));
         coldIn(db, QStringLiteral("I3"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 999999999}});
         db.exec(QStringLiteral("UPDATE storeqgdd SET danzhong = 99999, unitprice = 999999 WHERE billid = 'I3'"));
         db.exec(QStringLiteral("SELECT kv_guard_values()"));
