@@ -117,6 +117,12 @@ DECLARE
 BEGIN
     EXECUTE format('UPDATE dbo.%I SET prevno = ''0000'' WHERE lcode = $1 AND prevno = lcode', t) USING p_lcode;
     v := kv_tree_path(t, p_lcode);
+    -- (the path column holds 50 characters: a deep tree of long codes is refused in words)
+    IF char_length(v) > 50 THEN
+        RAISE EXCEPTION '%', format('类别“%s”的层级编码（各上级类别的编码连同本类别的编码）共%s个字符，超过了50个字符，'
+                                    '请缩短类别编码或减少层级', left(p_lcode, 20), char_length(v))
+              USING ERRCODE = '22001';
+    END IF;
     EXECUTE format('UPDATE dbo.%I SET goodsnojs = $2 WHERE lcode = $1', t) USING p_lcode, v;
     goodsnojs := v;
     RETURN NEXT;

@@ -1,5 +1,5 @@
 // The runs a window offers (starting the books and the stock, statements, the stock alarm's
-// order) meet a value they cannot work with: an argument that is no period or date, openings or
+// order, the code trees' upkeep) meet a value they cannot work with: an argument that is no period or date, openings or
 // limits saved before the value limits, a formula whose result no cell shows. Each ends with a
 // Chinese answer naming the field and the subject, goods or cell, read back from the server as
 // a workstation gets it, and changes nothing.
@@ -62,6 +62,15 @@ private slots:
             << QStringLiteral("SELECT * FROM storeledger_bj_creat_cgdd(kv_period(), to_char(current_date, 'YYYY-MM-DD'), '')")
             << QStringLiteral("生成采购订单没有完成：货品【01.020001 冻带鱼】的订货数量超出了采购订单能保存的范围，请检查该货品的库存上限和下限")
             << orders;
+        QTest::newRow("area tree, a path no path column holds")
+            << true
+            << QStringList{QStringLiteral("INSERT INTO area (lcode, name, prevno) VALUES ('11111111111111111111', '华东', '0000'), "
+                                          "('22222222222222222222', '上海', '11111111111111111111'), "
+                                          "('33333333333333333333', '浦东', '22222222222222222222')")}
+            << QStringLiteral("SELECT * FROM bs_update_areatree('33333333333333333333')")
+            << QStringLiteral("类别“33333333333333333333”的层级编码（各上级类别的编码连同本类别的编码）共60个字符，超过了50个字符，"
+                              "请缩短类别编码或减少层级")
+            << QStringLiteral("SELECT count(*) || ':' || (SELECT count(goodsnojs) FROM area) FROM areatree");
         QTest::newRow("stock alarm order, a day that is no date")
             << true << QStringList{} << QStringLiteral("SELECT * FROM storeledger_bj_creat_cgdd(kv_period(), 'abc', '')")
             << QStringLiteral("业务日期“abc”不是有效的日期（年-月-日），请重新输入") << orders;
