@@ -1,6 +1,7 @@
 // The runs a window offers (starting the books and the stock, statements, the stock alarm's
-// order, the code trees' upkeep) meet a value they cannot work with: an argument that is no period or date, openings or
-// limits saved before the value limits, a formula whose result no cell shows. Each ends with a
+// order, the code trees' upkeep, an operator's rights rows) meet a value they cannot work with:
+// an argument that is no period or date or names nothing, openings or limits saved before the
+// value limits, a formula whose result no cell shows, a path no column holds. Each ends with a
 // Chinese answer naming the field and the subject, goods or cell, read back from the server as
 // a workstation gets it, and changes nothing.
 #include "support/TestDatabase.h"
@@ -71,6 +72,9 @@ private slots:
             << QStringLiteral("类别“33333333333333333333”的层级编码（各上级类别的编码连同本类别的编码）共60个字符，超过了50个字符，"
                               "请缩短类别编码或减少层级")
             << QStringLiteral("SELECT count(*) || ':' || (SELECT count(goodsnojs) FROM area) FROM areatree");
+        QTest::newRow("rights rows of an operator deleted meanwhile")
+            << true << QStringList{} << QStringLiteral("SELECT * FROM inserttosecurity('0099')")
+            << QStringLiteral("操作员“0099”不存在，可能已被删除，请刷新后再试") << QStringLiteral("SELECT count(*) FROM security");
         QTest::newRow("stock alarm order, a day that is no date")
             << true << QStringList{} << QStringLiteral("SELECT * FROM storeledger_bj_creat_cgdd(kv_period(), 'abc', '')")
             << QStringLiteral("业务日期“abc”不是有效的日期（年-月-日），请重新输入") << orders;
