@@ -176,11 +176,25 @@ DECLARE
     who text := kv_operator_name(p_username);
     p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！');
     ids text[];
+    why text;
 BEGIN
     PERFORM kv_require_right('book', 'books');
     SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
       FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 1
              ORDER BY billid FOR UPDATE) v;
+    -- a line saved before the amount limit is held to it here (the carry-forward's own are not)
+    SELECT format('凭证登帐没有完成：凭证%s字第%s号的科目“%s %s”的%s%s超过了上限1,000,000,000,000，请改正该凭证后再登帐',
+                  t.name, h.credcode, d.itembm, i.itemmc,
+                  CASE WHEN abs(d.debit) > kv_limit_total() THEN '借方金额' ELSE '贷方金额' END,
+                  trim_scale(CASE WHEN abs(d.debit) > kv_limit_total() THEN d.debit ELSE d.credit END))
+      INTO why
+      FROM dbo.cw_pingzhengd d JOIN dbo.cw_pingzhengm h ON h.billid = d.billid
+      LEFT JOIN dbo.credtype t ON t.credtypeid = h.credtypeid LEFT JOIN dbo.iteminfo i ON i.itembm = d.itembm
+     WHERE d.billid = ANY (ids) AND h.jzsyflag = 0 AND greatest(abs(d.debit), abs(d.credit)) > kv_limit_total()
+     ORDER BY h.credno, d.itemno LIMIT 1;
+    IF why IS NOT NULL THEN
+        PERFORM kv_refuse(why);
+    END IF;
     PERFORM kv_ledger_book(p, ids, 1, '凭证登帐');
     PERFORM kv_ledger_mark(ids, 1, who);
     booked := cardinality(ids);

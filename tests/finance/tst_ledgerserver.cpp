@@ -286,7 +286,8 @@ private slots:
 
     // A figure the ledger's columns cannot hold (a balance grown over the years, openings or
     // lines saved before the limits) ends the booking and the carry-forward with the subject
-    // and, where it is a saved one, the voucher named in Chinese, and nothing changes.
+    // and, where it is a saved one, the voucher named in Chinese, and nothing changes; a line
+    // saved before the limit is held to it when booked.
     void aFigureTheLedgerCannotHoldNamesItsSubject_data()
     {
         QTest::addColumn<QString>("grown");   // the balances as the owner finds them
@@ -294,23 +295,33 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString past = QStringLiteral("超出了帐簿能记录的范围（绝对值须小于10,000,000,000,000,000），");
         QTest::newRow("booking, a period's debits")
-            << QStringLiteral("UPDATE cw_balance SET debit = 9999999999900000 WHERE itembm = '1122'") << QStringLiteral("book")
+            << QStringLiteral("UPDATE cw_balance SET debit = 9999999999900000 WHERE itembm = '1122' AND yyyymm = kv_finance_period()")
+            << QStringLiteral("book")
             << QStringLiteral("凭证登帐没有完成：凭证记字第9号使科目“1122 应收账款”的本期借方合计") + past + QStringLiteral("请检查并改正该凭证");
         QTest::newRow("booking, a parent's balance")
-            << QStringLiteral("UPDATE cw_balance SET opening = -9999999999000000 WHERE itembm = '6001'") << QStringLiteral("book")
+            << QStringLiteral("UPDATE cw_balance SET opening = -9999999999000000 WHERE itembm = '6001' AND yyyymm = kv_finance_period()")
+            << QStringLiteral("book")
             << QStringLiteral("凭证登帐没有完成：凭证记字第9号使科目“6001 主营业务收入”的期末余额") + past + QStringLiteral("请检查并改正该凭证");
+        QTest::newRow("booking, a line saved before the limit")
+            << QStringLiteral("UPDATE cw_pingzhengd SET debit = greatest(debit, 0) * 2, credit = greatest(credit, 0) * 2 WHERE billid = 'T9'")
+            << QStringLiteral("book")
+            << QStringLiteral("凭证登帐没有完成：凭证记字第9号的科目“1122 应收账款”的借方金额2000000000000超过了上限1,000,000,000,000，"
+                              "请改正该凭证后再登帐");
         QTest::newRow("carry-forward, the profit subject's line")
-            << QStringLiteral("UPDATE cw_balance SET opening = opening - 6000000000000000 WHERE itembm IN ('600101', '600102', '6001')")
+            << QStringLiteral("UPDATE cw_balance SET opening = opening - 6000000000000000 WHERE itembm IN ('600101', '600102', '6001') "
+                              "AND yyyymm = kv_finance_period()")
             << QStringLiteral("carry 1")
             << QStringLiteral("结转损益没有完成：本年利润科目“4103 本年利润”的结转金额12001000000021400超出了凭证金额能记录的范围"
                               "（绝对值须小于10,000,000,000,000,000），请检查损益类科目本期的凭证");
         QTest::newRow("carry-forward on the subject's side, the revenues' line")
-            << QStringLiteral("UPDATE cw_balance SET opening = opening - 6000000000000000 WHERE itembm IN ('600101', '600102', '6001')")
+            << QStringLiteral("UPDATE cw_balance SET opening = opening - 6000000000000000 WHERE itembm IN ('600101', '600102', '6001') "
+                              "AND yyyymm = kv_finance_period()")
             << QStringLiteral("carry 2")
             << QStringLiteral("结转损益没有完成：本年利润科目“4103 本年利润”的结转金额12001000000030000超出了凭证金额能记录的范围"
                               "（绝对值须小于10,000,000,000,000,000），请检查损益类科目本期的凭证");
         QTest::newRow("carry-forward booked, the profit subject's balance")
-            << QStringLiteral("UPDATE cw_balance SET opening = -9999999000000000 WHERE itembm = '4103'") << QStringLiteral("carry 1")
+            << QStringLiteral("UPDATE cw_balance SET opening = -9999999000000000 WHERE itembm = '4103' AND yyyymm = kv_finance_period()")
+            << QStringLiteral("carry 1")
             << QStringLiteral("结转损益没有完成：科目“4103 本年利润”的期末余额") + past + QStringLiteral("请检查该科目本期的凭证");
     }
     void aFigureTheLedgerCannotHoldNamesItsSubject()
@@ -329,7 +340,7 @@ private slots:
             QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
         db->exec(QStringLiteral("INSERT INTO cw_balance (yyyymm, itembm) SELECT kv_finance_period(), itembm FROM iteminfo "
                                 "WHERE itembm IN ('4103', '6001', '600101', '600102', '1122') ON CONFLICT DO NOTHING"));
-        db->exec(grown + QStringLiteral(" AND yyyymm = kv_finance_period()"));
+        db->execAsPosting(grown);
         const QString state = QStringLiteral(
             "SELECT (SELECT string_agg(itembm || ':' || opening || ':' || debit || ':' || credit || ':' || ydebit || ':' || ycredit, ',' "
             "ORDER BY itembm) FROM cw_balance) || '|' || (SELECT string_agg(billid || ':' || flagpost, ',' ORDER BY billid) FROM cw_pingzhengm) "
