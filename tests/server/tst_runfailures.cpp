@@ -1,7 +1,7 @@
 // The runs a window offers (starting the books and the stock, statements, the stock alarm's
 // order, the code trees' upkeep, an operator's rights rows) meet a value they cannot work with:
 // an argument that is no period or date or names nothing, openings or limits saved before the
-// value limits, a formula whose result no cell shows, a path no column holds. Each ends with a
+// value limits, a formula whose result no cell shows, a path or a name no column holds. Each ends with a
 // Chinese answer naming the field and the subject, goods or cell, read back from the server as
 // a workstation gets it, and changes nothing.
 #include "support/TestDatabase.h"
@@ -75,6 +75,14 @@ private slots:
         QTest::newRow("rights rows of an operator deleted meanwhile")
             << true << QStringList{} << QStringLiteral("SELECT * FROM inserttosecurity('0099')")
             << QStringLiteral("操作员“0099”不存在，可能已被删除，请刷新后再试") << QStringLiteral("SELECT count(*) FROM security");
+        QTest::newRow("subject whose full name no column holds")
+            << true
+            << QStringList{QStringLiteral("INSERT INTO iteminfo (itembm, itemmc, zl, jhd) VALUES "
+                                          "('112301', repeat('长', 60), 1, 1), ('11230101', repeat('长', 60), 1, 1), "
+                                          "('1123010101', repeat('长', 60), 1, 1)")}
+            << QStringLiteral("UPDATE iteminfo SET itemmc = repeat('预', 60) WHERE itembm = '1123'")
+            << QStringLiteral("科目1123010101的全称（各级科目名称连写）共243个字符，超过了200个字符，请缩短科目名称")
+            << QStringLiteral("SELECT string_agg(itemmc || fullname, ',' ORDER BY itembm) FROM iteminfo WHERE itembm LIKE '1123%'");
         QTest::newRow("stock alarm order, a day that is no date")
             << true << QStringList{} << QStringLiteral("SELECT * FROM storeledger_bj_creat_cgdd(kv_period(), 'abc', '')")
             << QStringLiteral("业务日期“abc”不是有效的日期（年-月-日），请重新输入") << orders;
