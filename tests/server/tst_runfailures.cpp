@@ -83,6 +83,14 @@ private slots:
             << QStringLiteral("UPDATE iteminfo SET itemmc = repeat('预', 60) WHERE itembm = '1123'")
             << QStringLiteral("科目1123010101的全称（各级科目名称连写）共243个字符，超过了200个字符，请缩短科目名称")
             << QStringLiteral("SELECT string_agg(itemmc || fullname, ',' ORDER BY itembm) FROM iteminfo WHERE itembm LIKE '1123%'");
+        QTest::newRow("goods type whose full name no column holds")
+            << true
+            << QStringList{QStringLiteral("INSERT INTO goodstypenew (lcode, name) VALUES ('Z9', repeat('长', 50))"),
+                           QStringLiteral("INSERT INTO goodstypenew (lcode, name) VALUES ('Z9.1', repeat('长', 50))"),
+                           QStringLiteral("INSERT INTO goodstypenew (lcode, name) VALUES ('Z9.1.1', repeat('长', 50))")}
+            << QStringLiteral("INSERT INTO goodstypenew (lcode, name) VALUES ('Z9.1.1.1', repeat('长', 50))")
+            << QStringLiteral("货品类别“Z9.1.1.1”的全称（各级类别名称连写）共203个字符，超过了200个字符，请缩短类别名称")
+            << QStringLiteral("SELECT count(*) FROM goodstypenew");
         QTest::newRow("stock alarm order, a day that is no date")
             << true << QStringList{} << QStringLiteral("SELECT * FROM storeledger_bj_creat_cgdd(kv_period(), 'abc', '')")
             << QStringLiteral("业务日期“abc”不是有效的日期（年-月-日），请重新输入") << orders;
