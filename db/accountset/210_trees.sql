@@ -49,11 +49,12 @@ BEGIN
                            ELSE '00' END;
     END IF;
     SELECT fullname INTO pfull FROM dbo.goodstypenew WHERE lcode = new.prevno AND lcode <> '00';
-    new.fullname := CASE WHEN pfull IS NULL THEN new.name ELSE pfull || '-' || new.name END;
-    IF char_length(new.fullname) > 200 THEN
+    pfull := CASE WHEN pfull IS NULL THEN new.name ELSE pfull || '-' || new.name END;
+    IF char_length(pfull) > 200 THEN
         RAISE EXCEPTION '%', format('货品类别“%s”的全称（各级类别名称连写）共%s个字符，超过了200个字符，请缩短类别名称',
-                                    left(new.lcode, 50), char_length(new.fullname)) USING ERRCODE = '22001';
+                                    left(new.lcode, 50), char_length(pfull)) USING ERRCODE = '22001';
     END IF;
+    new.fullname := pfull;
     RETURN new;
 END $$;
 CREATE TRIGGER goodstypenew_fill BEFORE INSERT OR UPDATE ON goodstypenew
