@@ -119,7 +119,15 @@ RETURNS TABLE (goodsnojs varchar) LANGUAGE plpgsql AS $$
 DECLARE
     t text := kv_check_table(p_table);
     v text;
+    found_ boolean;
 BEGIN
+    PERFORM dbo.kv_require_login();
+    -- (another workstation may have deleted the node the window still lists)
+    EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I WHERE lcode = $1)', t) INTO found_ USING p_lcode;
+    IF NOT found_ THEN
+        RAISE EXCEPTION '%', format('类别“%s”不存在，可能已被删除，请刷新后再试', left(coalesce(p_lcode, ''), 20))
+              USING ERRCODE = 'P0001';
+    END IF;
     EXECUTE format('UPDATE dbo.%I SET prevno = ''0000'' WHERE lcode = $1 AND prevno = lcode', t) USING p_lcode;
     v := kv_tree_path(t, p_lcode);
     -- (the path column holds 50 characters: a deep tree of long codes is refused in words)

@@ -72,6 +72,9 @@ private slots:
             << QStringLiteral("类别“33333333333333333333”的层级编码（各上级类别的编码连同本类别的编码）共60个字符，超过了50个字符，"
                               "请缩短类别编码或减少层级")
             << QStringLiteral("SELECT count(*) || ':' || (SELECT count(goodsnojs) FROM area) FROM areatree");
+        QTest::newRow("area tree, a node deleted meanwhile")
+            << true << QStringList{} << QStringLiteral("SELECT * FROM bs_update_areatree('9999')")
+            << QStringLiteral("类别“9999”不存在，可能已被删除，请刷新后再试") << QStringLiteral("SELECT count(*) FROM areatree");
         QTest::newRow("rights rows of an operator deleted meanwhile")
             << true << QStringList{} << QStringLiteral("SELECT * FROM inserttosecurity('0099')")
             << QStringLiteral("操作员“0099”不存在，可能已被删除，请刷新后再试") << QStringLiteral("SELECT count(*) FROM security");
