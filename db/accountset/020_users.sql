@@ -432,6 +432,11 @@ END $$;
 CREATE OR REPLACE FUNCTION inserttosecurity(p_userid text)
 RETURNS TABLE (issuccess integer) LANGUAGE plpgsql AS $$
 BEGIN
+    -- (another workstation may have deleted the operator the window still lists)
+    IF NOT EXISTS (SELECT 1 FROM dbo.users WHERE userid = trim(p_userid)) THEN
+        RAISE EXCEPTION '%', format('操作员“%s”不存在，可能已被删除，请刷新后再试', left(coalesce(p_userid, ''), 20))
+              USING ERRCODE = 'P0001';
+    END IF;
     INSERT INTO dbo.security (userid, function_id, canaccess, control_type)
     SELECT trim(p_userid), f.function_id, 1, f.control_type
       FROM dbo.functionm f

@@ -49,7 +49,12 @@ BEGIN
                            ELSE '00' END;
     END IF;
     SELECT fullname INTO pfull FROM dbo.goodstypenew WHERE lcode = new.prevno AND lcode <> '00';
-    new.fullname := CASE WHEN pfull IS NULL THEN new.name ELSE pfull || '-' || new.name END;
+    pfull := CASE WHEN pfull IS NULL THEN new.name ELSE pfull || '-' || new.name END;
+    IF char_length(pfull) > 200 THEN
+        RAISE EXCEPTION '%', format('货品类别“%s”的全称（各级类别名称连写）共%s个字符，超过了200个字符，请缩短类别名称',
+                                    left(new.lcode, 50), char_length(pfull)) USING ERRCODE = '22001';
+    END IF;
+    new.fullname := pfull;
     RETURN new;
 END $$;
 CREATE TRIGGER goodstypenew_fill BEFORE INSERT OR UPDATE ON goodstypenew
@@ -114,9 +119,23 @@ RETURNS TABLE (goodsnojs varchar) LANGUAGE plpgsql AS $$
 DECLARE
     t text := kv_check_table(p_table);
     v text;
+    found_ boolean;
 BEGIN
+    PERFORM dbo.kv_require_login();
+    -- (another workstation may have deleted the node the window still lists)
+    EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I WHERE lcode = $1)', t) INTO found_ USING p_lcode;
+    IF NOT found_ THEN
+        RAISE EXCEPTION '%', format('类别“%s”不存在，可能已被删除，请刷新后再试', left(coalesce(p_lcode, ''), 20))
+              USING ERRCODE = 'P0001';
+    END IF;
     EXECUTE format('UPDATE dbo.%I SET prevno = ''0000'' WHERE lcode = $1 AND prevno = lcode', t) USING p_lcode;
     v := kv_tree_path(t, p_lcode);
+    -- (the path column holds 50 characters: a deep tree of long codes is refused in words)
+    IF char_length(v) > 50 THEN
+        RAISE EXCEPTION '%', format('类别“%s”的层级编码（各上级类别的编码连同本类别的编码）共%s个字符，超过了50个字符，'
+                                    '请缩短类别编码或减少层级', left(p_lcode, 20), char_length(v))
+              USING ERRCODE = '22001';
+    END IF;
     EXECUTE format('UPDATE dbo.%I SET goodsnojs = $2 WHERE lcode = $1', t) USING p_lcode, v;
     goodsnojs := v;
     RETURN NEXT;

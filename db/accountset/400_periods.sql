@@ -34,7 +34,7 @@ CREATE OR REPLACE FUNCTION sm_data_start(p_start_yyyymm text, p_start_yyyymmdd t
                                          p_issuccess integer DEFAULT 0)
 RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
-    p   char(6) := trim(p_start_yyyymm);
+    p   text := trim(coalesce(p_start_yyyymm, ''));
     p0  char(6);
 BEGIN
     IF NOT kv_admin_session() THEN
@@ -49,6 +49,8 @@ BEGIN
     ELSIF EXISTS (SELECT 1 FROM dbo.viewbill WHERE flagpost = 0) THEN
         returnstring := '库存初始化单据有未记帐的，不能启用帐套';
     ELSE
+      -- a sum of the opening bills' stock past its column changes nothing and names the bill
+      BEGIN
         p0 := kv_prev_period(p);
         PERFORM kv_posting_begin();
         UPDATE dbo.detailbillflow SET yyyymm = p0;
@@ -73,6 +75,10 @@ BEGIN
         PERFORM kv_posting_end();
         issuccess := 1;
         returnstring := '启用帐套成功';
+      EXCEPTION WHEN data_exception THEN
+        issuccess := 0;
+        returnstring := kv_period_failed(NULL, '启用帐套');
+      END;
     END IF;
     RETURN NEXT;
 END $$;
@@ -229,12 +235,12 @@ END $$;
 DROP FUNCTION IF EXISTS kv_recalc_flush(char, text, numeric, numeric, numeric, numeric, numeric, numeric);
 
 -- The bill a period run most likely could not work with when it failed on a value (a figure
--- past its column, a cost price of a weight next to nothing): the flow of the period with the
--- largest figures for their columns, named by its bill.
+-- past its column, a cost price of a weight next to nothing): the flow of the period (of every
+-- period: NULL) with the largest figures for their columns, named by its bill.
 CREATE OR REPLACE FUNCTION kv_period_culprit(p char(6)) RETURNS text LANGUAGE sql STABLE AS $$
     SELECT coalesce(k.name, d.billtable) || coalesce(d.billcode, '') || '（货品' || kv_goods_label(d.goodsid) || '）'
       FROM dbo.detailbillflow d LEFT JOIN dbo.billkind k ON k.mastertable = d.billtable
-     WHERE d.yyyymm = p
+     WHERE d.yyyymm = p OR p IS NULL
      ORDER BY greatest(abs(d.inqty) / 1e15, abs(d.outqty) / 1e15, abs(d.inquantity) / 1e15, abs(d.outquantity) / 1e15,
                        abs(d.inamount) / 1e16, abs(d.outamount) / 1e16,
                        abs(d.inamount) / greatest(abs(d.inquantity), abs(d.inqty), 0.001) / 1e12,

@@ -178,12 +178,22 @@ END $$;
 -- these follow, so its own writes (the marks, the names) do not set it off again; the class
 -- it hands down goes on down the same way.
 CREATE OR REPLACE FUNCTION kv_iteminfo_after() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    r record;
 BEGIN
     IF TG_OP = 'UPDATE' AND new.zl IS DISTINCT FROM old.zl THEN
         UPDATE dbo.iteminfo SET zl = new.zl WHERE prevno = new.itembm AND zl IS DISTINCT FROM new.zl;
     END IF;
     IF TG_OP IN ('INSERT', 'UPDATE') THEN
         UPDATE dbo.iteminfo SET detailflag = 0 WHERE itembm = new.prevno AND detailflag <> 0;
+        -- (the full name holds 200 characters: long names on many levels are refused in words)
+        SELECT i.itembm, char_length(kv_subject_fullname(i.itembm)) AS n INTO r FROM dbo.iteminfo i
+         WHERE (i.itembm = new.itembm OR i.itembm LIKE new.itembm || '_%') AND char_length(kv_subject_fullname(i.itembm)) > 200
+         ORDER BY i.itembm LIMIT 1;
+        IF r.itembm IS NOT NULL THEN
+            RAISE EXCEPTION '%', format('科目%s的全称（各级科目名称连写）共%s个字符，超过了200个字符，请缩短科目名称', r.itembm, r.n)
+                  USING ERRCODE = '22001';
+        END IF;
         UPDATE dbo.iteminfo SET fullname = kv_subject_fullname(itembm)
          WHERE (itembm = new.itembm OR itembm LIKE new.itembm || '_%')
            AND fullname IS DISTINCT FROM kv_subject_fullname(itembm);

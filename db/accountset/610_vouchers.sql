@@ -188,8 +188,8 @@ END $$;
 CREATE TRIGGER kv_check_voucher BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengm
     FOR EACH ROW EXECUTE FUNCTION kv_voucher_guard_head();
 
--- Line guard: no line of an audited voucher changes; lines use detail subjects that exist. The head is
--- held FOR SHARE, after the books' lock (shared), in the order the audit and booking take them.
+-- Line guard: no line of an audited voucher changes; lines use detail subjects that exist and
+-- carry at most 1,000,000,000,000 (kv_limit_total) on their side. The head is held FOR SHARE, after the books' lock (shared), in the order the audit and booking take them.
 CREATE OR REPLACE FUNCTION kv_voucher_guard_lines() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     id      text;
@@ -220,6 +220,16 @@ BEGIN
             RAISE EXCEPTION '科目“%”不存在', new.itembm USING ERRCODE = 'P0001';
         ELSIF detail IS DISTINCT FROM 1 THEN
             RAISE EXCEPTION '必须是明细科目: %', new.itembm USING ERRCODE = 'P0001';
+        END IF;
+        -- an amount the ledger can add up: a period's, a year's and a balance's sums of many
+        -- lines stay within what cw_balance holds (lines saved before keep their amounts)
+        IF greatest(abs(new.debit), abs(new.credit)) > dbo.kv_limit_total()
+           AND (TG_OP = 'INSERT' OR (new.debit, new.credit) IS DISTINCT FROM (old.debit, old.credit)) THEN
+            RAISE EXCEPTION '%', format('科目“%s %s”的%s%s超过了上限1,000,000,000,000，不能保存', new.itembm,
+                                        (SELECT i.itemmc FROM dbo.iteminfo i WHERE i.itembm = new.itembm),
+                                        CASE WHEN abs(new.debit) > dbo.kv_limit_total() THEN '借方金额' ELSE '贷方金额' END,
+                                        trim_scale(CASE WHEN abs(new.debit) > dbo.kv_limit_total() THEN new.debit ELSE new.credit END))
+                  USING ERRCODE = '23514';
         END IF;
     END IF;
     RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;

@@ -111,7 +111,25 @@ CREATE TRIGGER kv_initbala_after AFTER INSERT OR UPDATE OR DELETE ON cw_initbala
 CREATE OR REPLACE FUNCTION kv_initbala_before() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     s record;
+    c text;
 BEGIN
+    -- amounts the ledger and the openings' sums can carry (a subject with sub-subjects holds
+    -- their sums, so a child's amount can make its parent's too large)
+    IF greatest(abs(new.balance), abs(new.debit), abs(new.credit), abs(new.plhavedone)) > dbo.kv_limit_total()
+       AND (TG_OP = 'INSERT'
+            OR (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (old.balance, old.debit, old.credit, old.plhavedone)) THEN
+        c := CASE WHEN abs(new.balance) > dbo.kv_limit_total() THEN 'balance'
+                  WHEN abs(new.debit) > dbo.kv_limit_total() THEN 'debit'
+                  WHEN abs(new.credit) > dbo.kv_limit_total() THEN 'credit' ELSE 'plhavedone' END;
+        RAISE EXCEPTION '%', format('科目“%s %s”的%s%s%s超过了上限1,000,000,000,000，不能保存', new.itembm,
+                                    (SELECT i.itemmc FROM dbo.iteminfo i WHERE i.itembm = new.itembm),
+                                    CASE c WHEN 'balance' THEN '期初余额' WHEN 'debit' THEN '本年累计借方'
+                                           WHEN 'credit' THEN '本年累计贷方' ELSE '本年损益累计发生' END,
+                                    CASE WHEN EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = new.itembm)
+                                         THEN '（下级科目合计）' ELSE '' END,
+                                    trim_scale((to_jsonb(new) ->> c)::numeric))
+              USING ERRCODE = '23514';
+    END IF;
     IF NOT EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = new.itembm) THEN
         RETURN new;
     END IF;

@@ -3,7 +3,7 @@
 CREATE OR REPLACE FUNCTION cw_data_start(p_start_yyyymm text, p_start_yyyymmdd timestamp DEFAULT NULL)
 RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
-    p   char(6) := trim(p_start_yyyymm);
+    p   text := trim(coalesce(p_start_yyyymm, ''));
     why text := dbo.kv_right_refusal('start', 'books');
 BEGIN
     issuccess := 0;
@@ -19,6 +19,9 @@ BEGIN
     ELSIF coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1 THEN
         returnstring := '财务帐套已经启用';
     ELSE
+      -- openings saved before their limits could make sums the ledger cannot hold: the start
+      -- then changes nothing and names the subject with the largest figure
+      BEGIN
         PERFORM dbo.kv_initbala_prepare();
         IF (SELECT pinghengflag FROM get_cw_initbala_pingheng()) <> 1 THEN
             returnstring := '试算平衡尚未通过！';
@@ -31,6 +34,13 @@ BEGIN
             issuccess := 1;
             returnstring := '';
         END IF;
+      EXCEPTION WHEN data_exception THEN
+        issuccess := 0;
+        returnstring := format('启用财务帐套没有完成：科目“%s”的期初数据超出了帐簿能记录的范围，请检查并改正该科目的期初数据',
+                               (SELECT b.itembm || ' ' || i.itemmc FROM dbo.cw_initbala b JOIN dbo.iteminfo i ON i.itembm = b.itembm
+                                 ORDER BY greatest(abs(b.balance), abs(b.debit), abs(b.credit), abs(b.plhavedone)) DESC,
+                                          length(b.itembm) DESC, b.itembm LIMIT 1));
+      END;
     END IF;
     RETURN NEXT;
 END $$;

@@ -80,6 +80,60 @@ LANGUAGE sql AS $$
            ycfdebit = b.ycfdebit + excluded.ycfdebit, ycfcredit = b.ycfcredit + excluded.ycfcredit
 $$;
 
+-- What a change of the ledger by the vouchers could not take: the deepest subject one of whose
+-- figures would pass what cw_balance holds (less than 10^16), with that figure (subject), and
+-- the voucher with the largest amount on it (voucher); no row when every figure fits.
+CREATE OR REPLACE FUNCTION kv_ledger_overflow(p_yyyymm char(6), p_billids text[], p_sign integer,
+                                              OUT subject text, OUT voucher text)
+LANGUAGE sql STABLE AS $$
+    WITH m AS (SELECT d.billid, d.itembm, sum(d.debit) AS d, sum(d.credit) AS c
+                 FROM dbo.cw_pingzhengd d WHERE d.billid = ANY (p_billids) GROUP BY d.billid, d.itembm),
+         s AS (SELECT a.itembm, a.itemmc, p_sign * sum(m.d) AS d, p_sign * sum(m.c) AS c
+                 FROM m JOIN dbo.iteminfo a ON m.itembm LIKE a.itembm || '%' GROUP BY a.itembm, a.itemmc),
+         x AS (SELECT s.itembm, s.itemmc,
+                      CASE WHEN abs(coalesce(b.debit, 0) + s.d) >= 1e16 THEN '本期借方合计'
+                           WHEN abs(coalesce(b.credit, 0) + s.c) >= 1e16 THEN '本期贷方合计'
+                           WHEN abs(coalesce(b.ydebit, 0) + s.d) >= 1e16 THEN '本年借方累计'
+                           WHEN abs(coalesce(b.ycredit, 0) + s.c) >= 1e16 THEN '本年贷方累计'
+                           WHEN abs(coalesce(b.opening, 0) + coalesce(b.debit, 0) - coalesce(b.credit, 0) + s.d - s.c) >= 1e16
+                           THEN '期末余额' END AS what
+                 FROM s LEFT JOIN dbo.cw_balance b ON b.yyyymm = p_yyyymm AND b.itembm = s.itembm)
+    SELECT format('科目“%s %s”的%s', x.itembm, x.itemmc, x.what),
+           (SELECT format('凭证%s字第%s号', coalesce(t.name, ''), h.credcode)
+              FROM m JOIN dbo.cw_pingzhengm h ON h.billid = m.billid
+              LEFT JOIN dbo.credtype t ON t.credtypeid = h.credtypeid
+             WHERE m.itembm LIKE x.itembm || '%'
+             ORDER BY greatest(abs(m.d), abs(m.c)) DESC, h.credno LIMIT 1)
+      FROM x WHERE x.what IS NOT NULL
+     ORDER BY length(x.itembm) DESC, x.itembm LIMIT 1
+$$;
+
+-- kv_ledger_apply for a run (its name in p_run): a figure the ledger cannot hold ends the run
+-- with the subject and voucher named, never with the server's own words alone. p_own: the
+-- vouchers are the run's own (the carry-forward's), gone with the failed run: only the subject
+-- is named.
+CREATE OR REPLACE FUNCTION kv_ledger_book(p_yyyymm char(6), p_billids text[], p_sign integer, p_run text,
+                                          p_own boolean DEFAULT false) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+    msg    text;
+    detail text;
+    o      record;
+BEGIN
+    PERFORM dbo.kv_ledger_apply(p_yyyymm, p_billids, p_sign);
+EXCEPTION WHEN data_exception THEN
+    GET STACKED DIAGNOSTICS msg = MESSAGE_TEXT, detail = PG_EXCEPTION_DETAIL;
+    SELECT * INTO o FROM dbo.kv_ledger_overflow(p_yyyymm, p_billids, p_sign);
+    RAISE EXCEPTION '%', CASE WHEN o.subject IS NULL
+                              THEN format('%s没有完成：凭证的金额超出了帐簿能记录的范围，请检查本期的凭证', p_run)
+                              WHEN p_own OR o.voucher IS NULL
+                              THEN format('%s没有完成：%s超出了帐簿能记录的范围（绝对值须小于10,000,000,000,000,000），'
+                                          '请检查该科目本期的凭证', p_run, o.subject)
+                              ELSE format('%s没有完成：%s使%s超出了帐簿能记录的范围（绝对值须小于10,000,000,000,000,000），'
+                                          '请检查并改正该凭证', p_run, o.voucher, o.subject) END
+          USING ERRCODE = 'KV001', DETAIL = concat_ws(' ', msg, detail);
+END $$;
+
 -- Sets the booked state of the vouchers (the guards let only the ledger functions do it).
 CREATE OR REPLACE FUNCTION kv_ledger_mark(p_billids text[], p_post integer, p_user text) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
@@ -122,12 +176,26 @@ DECLARE
     who text := kv_operator_name(p_username);
     p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！');
     ids text[];
+    why text;
 BEGIN
     PERFORM kv_require_right('book', 'books');
     SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
       FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 1
              ORDER BY billid FOR UPDATE) v;
-    PERFORM kv_ledger_apply(p, ids, 1);
+    -- a line saved before the amount limit is held to it here (the carry-forward's own are not)
+    SELECT format('凭证登帐没有完成：凭证%s字第%s号的科目“%s %s”的%s%s超过了上限1,000,000,000,000，请改正该凭证后再登帐',
+                  t.name, h.credcode, d.itembm, i.itemmc,
+                  CASE WHEN abs(d.debit) > kv_limit_total() THEN '借方金额' ELSE '贷方金额' END,
+                  trim_scale(CASE WHEN abs(d.debit) > kv_limit_total() THEN d.debit ELSE d.credit END))
+      INTO why
+      FROM dbo.cw_pingzhengd d JOIN dbo.cw_pingzhengm h ON h.billid = d.billid
+      LEFT JOIN dbo.credtype t ON t.credtypeid = h.credtypeid LEFT JOIN dbo.iteminfo i ON i.itembm = d.itembm
+     WHERE d.billid = ANY (ids) AND h.jzsyflag = 0 AND greatest(abs(d.debit), abs(d.credit)) > kv_limit_total()
+     ORDER BY h.credno, d.itemno LIMIT 1;
+    IF why IS NOT NULL THEN
+        PERFORM kv_refuse(why);
+    END IF;
+    PERFORM kv_ledger_book(p, ids, 1, '凭证登帐');
     PERFORM kv_ledger_mark(ids, 1, who);
     booked := cardinality(ids);
     unaudited := (SELECT count(*) FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 0);
@@ -144,11 +212,30 @@ BEGIN
     PERFORM kv_require_right('unbook', 'books');
     SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
       FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 1 ORDER BY billid FOR UPDATE) v;
-    PERFORM kv_ledger_apply(p, ids, -1);
+    PERFORM kv_ledger_book(p, ids, -1, '反登帐');
     PERFORM kv_ledger_mark(ids, 0, NULL);
     unbooked := cardinality(ids);
     RETURN NEXT;
 END $$;
+
+-- The subject whose carry-forward line the voucher could not hold: the profit subject when the
+-- sum it takes (flag 2: the revenues' or the expenses' apart) passes the column, else the
+-- profit-and-loss subject with the largest balance.
+CREATE OR REPLACE FUNCTION kv_carry_culprit(p char(6), p_profit text, p_flag integer) RETURNS text LANGUAGE sql STABLE AS $$
+    WITH pl AS (SELECT b.itembm, i.itemmc, i.jhd, b.closing AS bal
+                  FROM dbo.cw_balance b JOIN dbo.iteminfo i ON i.itembm = b.itembm
+                 WHERE b.yyyymm = p AND i.zl = 5 AND i.detailflag = 1 AND b.closing <> 0)
+    SELECT CASE WHEN greatest(abs(t.net), abs(t.exp), abs(t.rev)) >= 1e16
+                THEN format('本年利润科目“%s %s”的结转金额%s', p_profit,
+                            (SELECT itemmc FROM dbo.iteminfo WHERE itembm = p_profit),
+                            trim_scale(CASE WHEN p_flag = 2 THEN CASE WHEN abs(t.exp) >= 1e16 THEN t.exp ELSE t.rev END
+                                            ELSE abs(t.net) END))
+                ELSE (SELECT format('科目“%s %s”的期末余额', pl.itembm, pl.itemmc) FROM pl ORDER BY abs(pl.bal) DESC, pl.itembm LIMIT 1)
+           END
+      FROM (SELECT coalesce(sum(bal), 0) AS net,
+                   coalesce(sum(bal) FILTER (WHERE p_flag = 2 AND jhd = 1), 0) AS exp,
+                   coalesce(-sum(bal) FILTER (WHERE p_flag = 2 AND jhd <> 1), 0) AS rev FROM pl) t
+$$;
 
 -- 结转本期损益: one audited voucher of the current period that brings every profit-and-loss
 -- detail subject's balance to zero against the profit subject (accinfo.benianlrkemu).
@@ -169,6 +256,7 @@ DECLARE
     exp    numeric := 0;
     r      record;
     n      integer := 0;
+    msg    text;
 BEGIN
     PERFORM kv_require_right('carryforward', 'books');
     IF p_dengzhangflag = 1 THEN
@@ -192,55 +280,70 @@ BEGIN
         RETURN NEXT;
         RETURN;
     END IF;
-    word := coalesce((SELECT min(credtypeid) FROM dbo.credtype WHERE currset = 1 AND name = '转'),
-                     (SELECT min(credtypeid) FROM dbo.credtype WHERE currset = 1), 1);
-    id := (SELECT r_keyvalue FROM get_cwpz_billid());
-    PERFORM kv_voucher_number_lock(p);
-    PERFORM kv_posting_begin();
-    INSERT INTO dbo.cw_pingzhengm (billid, code, billtype, billdate, yyyymm, makeman, credtypeid, credno, credcode,
-                               flagcheck, billmaker, billcheck, billnumber, jzsyflag, memo)
-    VALUES (id, id, 888, (to_date(p || '01', 'YYYYMMDD') + interval '1 month - 1 day')::date, p, who, word,
-            kv_voucher_next(p, 0), kv_voucher_next(p, word), 1, who, who, 0, 1, '结转本期损益');
-    FOR r IN SELECT b.itembm, i.jhd, b.closing AS bal
-               FROM dbo.cw_balance b JOIN dbo.iteminfo i ON i.itembm = b.itembm
-              WHERE b.yyyymm = p AND i.zl = 5 AND i.detailflag = 1 AND b.closing <> 0
-              ORDER BY b.itembm LOOP
-        n := n + 1;
-        net := net + r.bal;
-        IF p_jiezhuanflag = 2 THEN
-            IF r.jhd = 1 THEN
-                exp := exp + r.bal;
-                INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
-                VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', r.itembm, 0, r.bal);
+    -- a figure the voucher or the ledger cannot hold ends the run with the subject named and
+    -- nothing written
+    BEGIN
+        word := coalesce((SELECT min(credtypeid) FROM dbo.credtype WHERE currset = 1 AND name = '转'),
+                         (SELECT min(credtypeid) FROM dbo.credtype WHERE currset = 1), 1);
+        id := (SELECT r_keyvalue FROM get_cwpz_billid());
+        PERFORM kv_voucher_number_lock(p);
+        PERFORM kv_posting_begin();
+        INSERT INTO dbo.cw_pingzhengm (billid, code, billtype, billdate, yyyymm, makeman, credtypeid, credno, credcode,
+                                   flagcheck, billmaker, billcheck, billnumber, jzsyflag, memo)
+        VALUES (id, id, 888, (to_date(p || '01', 'YYYYMMDD') + interval '1 month - 1 day')::date, p, who, word,
+                kv_voucher_next(p, 0), kv_voucher_next(p, word), 1, who, who, 0, 1, '结转本期损益');
+        FOR r IN SELECT b.itembm, i.jhd, b.closing AS bal
+                   FROM dbo.cw_balance b JOIN dbo.iteminfo i ON i.itembm = b.itembm
+                  WHERE b.yyyymm = p AND i.zl = 5 AND i.detailflag = 1 AND b.closing <> 0
+                  ORDER BY b.itembm LOOP
+            n := n + 1;
+            net := net + r.bal;
+            IF p_jiezhuanflag = 2 THEN
+                IF r.jhd = 1 THEN
+                    exp := exp + r.bal;
+                    INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+                    VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', r.itembm, 0, r.bal);
+                ELSE
+                    rev := rev - r.bal;
+                    INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+                    VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', r.itembm, -r.bal, 0);
+                END IF;
             ELSE
-                rev := rev - r.bal;
                 INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
-                VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', r.itembm, -r.bal, 0);
+                VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', r.itembm,
+                        greatest(-r.bal, 0), greatest(r.bal, 0));
             END IF;
-        ELSE
+        END LOOP;
+        IF p_jiezhuanflag = 2 THEN
+            IF exp <> 0 THEN
+                INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+                VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, exp, 0);
+            END IF;
+            IF rev <> 0 THEN
+                INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
+                VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, 0, rev);
+            END IF;
+        ELSIF net <> 0 THEN
             INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
-            VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', r.itembm,
-                    greatest(-r.bal, 0), greatest(r.bal, 0));
+            VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, greatest(net, 0), greatest(-net, 0));
         END IF;
-    END LOOP;
-    IF p_jiezhuanflag = 2 THEN
-        IF exp <> 0 THEN
-            INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
-            VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, exp, 0);
+        PERFORM kv_posting_end();
+        IF p_dengzhangflag = 1 THEN
+            PERFORM kv_ledger_book(p, ARRAY[id], 1, '结转损益', true);
+            PERFORM kv_ledger_mark(ARRAY[id], 1, who);
         END IF;
-        IF rev <> 0 THEN
-            INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
-            VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, 0, rev);
-        END IF;
-    ELSIF net <> 0 THEN
-        INSERT INTO dbo.cw_pingzhengd (itemno, billid, brief, itembm, debit, credit)
-        VALUES (kv_pad(kv_next('CW_PINGZHENGD'), 8), id, '结转本期损益', profit, greatest(net, 0), greatest(-net, 0));
-    END IF;
-    PERFORM kv_posting_end();
-    IF p_dengzhangflag = 1 THEN
-        PERFORM kv_ledger_apply(p, ARRAY[id], 1);
-        PERFORM kv_ledger_mark(ARRAY[id], 1, who);
-    END IF;
+    EXCEPTION
+        WHEN SQLSTATE 'KV001' THEN
+            GET STACKED DIAGNOSTICS msg = MESSAGE_TEXT;
+            returnstring := msg;
+            RETURN NEXT;
+            RETURN;
+        WHEN data_exception THEN
+            returnstring := format('结转损益没有完成：%s超出了凭证金额能记录的范围（绝对值须小于10,000,000,000,000,000），'
+                                   '请检查损益类科目本期的凭证', kv_carry_culprit(p, profit, p_jiezhuanflag));
+            RETURN NEXT;
+            RETURN;
+    END;
     flagreturn := 2;
     returnstring := '成功结转完毕';
     RETURN NEXT;
@@ -303,7 +406,7 @@ BEGIN
         SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
           FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1 AND flagpost = 1
                  ORDER BY billid FOR UPDATE) v;
-        PERFORM kv_ledger_apply(prev, ids, -1);
+        PERFORM kv_ledger_book(prev, ids, -1, '反结账');
         PERFORM kv_posting_begin();
         DELETE FROM dbo.cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1;
         PERFORM kv_posting_end();

@@ -266,6 +266,11 @@ BEGIN
             END IF;
             RAISE EXCEPTION '%的公式“%”有误：%', place, f, SQLERRM USING ERRCODE = 'P0001';
     END;
+    -- a cell shows what the ledger can hold, written out in full
+    IF abs(v) >= 1e16 THEN
+        RAISE EXCEPTION '%的公式“%”有误：结果超出了报表能记录的范围（绝对值须小于10,000,000,000,000,000）', place, f
+              USING ERRCODE = 'P0001';
+    END IF;
     UPDATE dbo.kv_stmt_cells SET state = 2, value = v WHERE pid = pg_backend_pid() AND pos = p_pos AND letter = p_letter;
     RETURN v;
 END $$;
@@ -283,7 +288,7 @@ BEGIN
         y := false;
         SELECT r.bp, r.ep INTO bp, ep FROM kv_ledger_range(t, t) r;
     ELSE
-        RAISE EXCEPTION '报表期间“%”不正确', t USING ERRCODE = 'P0001';
+        RAISE EXCEPTION '报表期间“%”不正确', left(t, 20) USING ERRCODE = 'P0001';
     END IF;
     IF NOT kv_books_started() OR bp > ep THEN
         RAISE EXCEPTION '报表期间%不在帐簿的会计期间之内', t USING ERRCODE = 'P0001';
@@ -319,7 +324,7 @@ BEGIN
     PERFORM kv_posting_begin();
     EXECUTE format('DELETE FROM dbo.%I WHERE billid = $1', k.stmtlines) USING p_statement;
     SELECT string_agg(format('%I', x), ', '), string_agg(format('max(CASE WHEN letter = %L THEN CASE WHEN formula IS NULL THEN text
-                         ELSE to_char(value, ''FM999999999999990.00'') END END)', x), ', ')
+                         ELSE to_char(value, ''FM9999999999999990.00'') END END)', x), ', ')
       INTO cols, vals FROM unnest(k.letters) x;
     EXECUTE format('INSERT INTO dbo.%I (itemno, billid, xuhao, %s)
                     SELECT kv_pad(kv_next(%L), 8), $1, pos, %s FROM dbo.kv_stmt_cells
@@ -349,6 +354,11 @@ DECLARE
 BEGIN
     SELECT * INTO k FROM dbo.kv_statement_kind WHERE kind = p_kind;
     PERFORM kv_require_right('new', k.stmtmaster);
+    -- the period and the date are checked before anything is written with them
+    PERFORM kv_stmt_periods(p_yearmonth);
+    IF day NOT BETWEEN kv_date_min() AND kv_date_max() THEN
+        RAISE EXCEPTION '%', format('报表日期%s不在1990-01-01至2099-12-31之间', day) USING ERRCODE = 'P0001';
+    END IF;
     EXECUTE format('SELECT danweiname FROM dbo.%I WHERE billid = $1', k.tmplmaster) INTO v_unit USING p_billid;
     IF NOT FOUND THEN
         RAISE EXCEPTION '报表模板不存在' USING ERRCODE = 'P0001';

@@ -1,9 +1,10 @@
 // What a user of the books' windows met, through their named widgets on the demo books: the
 // cash-flow item pick list, the statement template's bottom panel, Ctrl+J on the voucher
 // window, batch review telling what it skipped, a sub-subject refused under a subject with an
-// opening, a voucher dated outside its period, the subject summary's own columns, and the
-// trial balance printed readable.
+// opening, a voucher dated outside its period, the subject summary's own columns, the trial
+// balance printed readable, and the period dialogs naming a figure the ledger cannot hold.
 #include "BooksDriver.h"
+#include "ServerTx.h"
 #include "billengine/TDBOperation.h"
 #include "billengine/TDlgFrmSETCOL.h"
 #include "data/DBComboDlg.h"
@@ -13,6 +14,7 @@
 #include "finance/CashFlowItemPicker.h"
 #include "finance/FinanceRoutines.h"
 #include "finance/LedgerReports.h"
+#include "finance/PeriodEndDialogs.h"
 #include "finance/StatementWindows.h"
 #include "finance/TFormCWPingZBILL.h"
 #include "finance/VoucherListWindow.h"
@@ -183,6 +185,46 @@ private slots:
         runGuarded([&] { voucher->PostBill(); });
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("凭证请通过【凭证登帐】登帐")});
         QCOMPARE(sql(*books.db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE flagpost = 1")), QStringLiteral("0"));
+    }
+
+    // 凭证登帐 and 结转本期损益 meeting a figure the ledger cannot hold tell the user in Chinese
+    // which voucher and subject, and book nothing.
+    void periodDialogsNameWhatTheLedgerCannotHold()
+    {
+        Books books(TestDatabase::Demo);
+        TestDatabase& db = *books.db;
+        MessageRecorder boxes;
+        const QString p = SysInfo.FinancePeriod;
+        const auto confirm = [&](const char* name) {
+            std::unique_ptr<QWidget> d(WindowFactory::create(QString::fromLatin1(name)));
+            d->setProperty("Year", p.left(4));
+            d->setProperty("Month", p.mid(4, 2));
+            d->setProperty("UserName", QStringLiteral("王会计"));
+            whenModal([](QWidget* w) { click(w, QStringLiteral("Button3")); });
+            qobject_cast<QDialog*>(d.get())->exec();
+        };
+        const QString t9 = QStringLiteral("'T9', kv_finance_period(), (SELECT first_day FROM kv_period_days(kv_finance_period())), 1, 9, 9");
+        QCOMPARE(ServerTx::runTx(QSqlDatabase::database(),
+                                 {QStringLiteral("INSERT INTO cw_pingzhengm (billid, yyyymm, billdate, credtypeid, credno, credcode) VALUES (%1)").arg(t9),
+                                  QStringLiteral("INSERT INTO cw_pingzhengd (itemno, billid, itembm, debit, credit) VALUES "
+                                                 "('T9A', 'T9', '1122', 1000000000000, 0), ('T9B', 'T9', '600102', 0, 1000000000000)")}),
+                 QString());
+        db.exec(QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '审核员'"));
+        db.exec(QStringLiteral("UPDATE cw_balance SET debit = 9999999999900000 WHERE itembm = '1122' AND yyyymm = kv_finance_period()"));
+        confirm("DLGFormCW_DengZhang");
+        QCOMPARE(boxes.last(), QStringLiteral("凭证登帐没有完成：凭证记字第9号使科目“1122 应收账款”的本期借方合计超出了帐簿能记录的范围"
+                                              "（绝对值须小于10,000,000,000,000,000），请检查并改正该凭证"));
+        QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE flagpost = 1")), QStringLiteral("0"));
+
+        db.exec(QStringLiteral("UPDATE cw_balance SET debit = 0 WHERE itembm = '1122' AND yyyymm = kv_finance_period()"));
+        confirm("DLGFormCW_DengZhang");
+        QCOMPARE(boxes.last(), QStringLiteral("登帐完毕"));
+        db.exec(QStringLiteral("INSERT INTO cw_balance (yyyymm, itembm, opening) VALUES (kv_finance_period(), '4103', -9999999000000000) "
+                               "ON CONFLICT (yyyymm, itembm) DO UPDATE SET opening = excluded.opening"));
+        confirm("DLGFormCW_JieZhuanSY");
+        QCOMPARE(boxes.last(), QStringLiteral("结转损益没有完成：科目“4103 本年利润”的期末余额超出了帐簿能记录的范围"
+                                              "（绝对值须小于10,000,000,000,000,000），请检查该科目本期的凭证"));
+        QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE jzsyflag = 1")), QStringLiteral("0"));
     }
 
     // Batch review audits what it may and tells what it skipped; a single review of a booked

@@ -241,6 +241,125 @@ private slots:
         QCOMPARE(ledgerMismatches(), 0);
     }
 
+    // Amounts the ledger could not add up are refused where they are saved, naming the subject:
+    // a voucher line past 1,000,000,000,000 on its side, an opening past it, and a parent's sum
+    // of openings past it. The limit itself saves.
+    void amountsPastTheLimitAreRefusedAtSave_data()
+    {
+        QTest::addColumn<bool>("openings");
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("voucher line at the limit") << false
+            << voucher(QStringLiteral("T9"), 9, QStringLiteral("1122"), QStringLiteral("600101"), QStringLiteral("1000000000000")) << QString();
+        QTest::newRow("voucher line past it") << false
+            << voucher(QStringLiteral("T9"), 9, QStringLiteral("1122"), QStringLiteral("600101"), QStringLiteral("1000000000000.01"))
+            << QStringLiteral("科目“1122 应收账款”的借方金额1000000000000.01超过了上限1,000,000,000,000，不能保存");
+        QTest::newRow("negative voucher line past it") << false
+            << voucher(QStringLiteral("T9"), 9, QStringLiteral("1122"), QStringLiteral("600101"), QStringLiteral("-9000000000000000"))
+            << QStringLiteral("科目“1122 应收账款”的借方金额-9000000000000000超过了上限1,000,000,000,000，不能保存");
+        QTest::newRow("opening past it") << true
+            << QStringList{QStringLiteral("UPDATE cw_initbala SET debit = 1000000000000.01 WHERE itembm = '1122'")}
+            << QStringLiteral("科目“1122 应收账款”的本年累计借方1000000000000.01超过了上限1,000,000,000,000，不能保存");
+        QTest::newRow("openings whose parent's sum passes it") << true
+            << QStringList{QStringLiteral("UPDATE cw_initbala SET balance = 600000000000 WHERE itembm IN ('100201', '100202')")}
+            << QStringLiteral("科目“1002 银行存款”的期初余额（下级科目合计）1200000000000超过了上限1,000,000,000,000，不能保存");
+        QTest::newRow("openings at the limit") << true
+            << QStringList{QStringLiteral("UPDATE cw_initbala SET balance = 500000000000 WHERE itembm IN ('100201', '100202')")} << QString();
+    }
+    void amountsPastTheLimitAreRefusedAtSave()
+    {
+        QFETCH(bool, openings);
+        QFETCH(QStringList, statements);
+        QFETCH(QString, refusal);
+        if (openings) {
+            // the openings of a set whose books have not started
+            db.reset();
+            db = std::make_unique<TestDatabase>();
+            db->exec(QStringLiteral("SELECT initialcw_initbala()"));
+        }
+        QCOMPARE(runTx(QSqlDatabase::database(), statements), refusal);
+        if (openings)
+            QCOMPARE(parentMismatches(), 0);
+        else
+            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE billid = 'T9'")).toInt(), refusal.isEmpty() ? 1 : 0);
+    }
+
+    // A figure the ledger's columns cannot hold (a balance grown over the years, openings or
+    // lines saved before the limits) ends the booking and the carry-forward with the subject
+    // and, where it is a saved one, the voucher named in Chinese, and nothing changes; a line
+    // saved before the limit is held to it when booked.
+    void aFigureTheLedgerCannotHoldNamesItsSubject_data()
+    {
+        QTest::addColumn<QString>("grown");   // the balances as the owner finds them
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("message");
+        const QString past = QStringLiteral("超出了帐簿能记录的范围（绝对值须小于10,000,000,000,000,000），");
+        QTest::newRow("booking, a period's debits")
+            << QStringLiteral("UPDATE cw_balance SET debit = 9999999999900000 WHERE itembm = '1122' AND yyyymm = kv_finance_period()")
+            << QStringLiteral("book")
+            << QStringLiteral("凭证登帐没有完成：凭证记字第9号使科目“1122 应收账款”的本期借方合计") + past + QStringLiteral("请检查并改正该凭证");
+        QTest::newRow("booking, a parent's balance")
+            << QStringLiteral("UPDATE cw_balance SET opening = -9999999999000000 WHERE itembm = '6001' AND yyyymm = kv_finance_period()")
+            << QStringLiteral("book")
+            << QStringLiteral("凭证登帐没有完成：凭证记字第9号使科目“6001 主营业务收入”的期末余额") + past + QStringLiteral("请检查并改正该凭证");
+        QTest::newRow("booking, a line saved before the limit")
+            << QStringLiteral("UPDATE cw_pingzhengd SET debit = greatest(debit, 0) * 2, credit = greatest(credit, 0) * 2 WHERE billid = 'T9'")
+            << QStringLiteral("book")
+            << QStringLiteral("凭证登帐没有完成：凭证记字第9号的科目“1122 应收账款”的借方金额2000000000000超过了上限1,000,000,000,000，"
+                              "请改正该凭证后再登帐");
+        QTest::newRow("carry-forward, the profit subject's line")
+            << QStringLiteral("UPDATE cw_balance SET opening = opening - 6000000000000000 WHERE itembm IN ('600101', '600102', '6001') "
+                              "AND yyyymm = kv_finance_period()")
+            << QStringLiteral("carry 1")
+            << QStringLiteral("结转损益没有完成：本年利润科目“4103 本年利润”的结转金额12001000000021400超出了凭证金额能记录的范围"
+                              "（绝对值须小于10,000,000,000,000,000），请检查损益类科目本期的凭证");
+        QTest::newRow("carry-forward on the subject's side, the revenues' line")
+            << QStringLiteral("UPDATE cw_balance SET opening = opening - 6000000000000000 WHERE itembm IN ('600101', '600102', '6001') "
+                              "AND yyyymm = kv_finance_period()")
+            << QStringLiteral("carry 2")
+            << QStringLiteral("结转损益没有完成：本年利润科目“4103 本年利润”的结转金额12001000000030000超出了凭证金额能记录的范围"
+                              "（绝对值须小于10,000,000,000,000,000），请检查损益类科目本期的凭证");
+        QTest::newRow("carry-forward booked, the profit subject's balance")
+            << QStringLiteral("UPDATE cw_balance SET opening = -9999999000000000 WHERE itembm = '4103' AND yyyymm = kv_finance_period()")
+            << QStringLiteral("carry 1")
+            << QStringLiteral("结转损益没有完成：科目“4103 本年利润”的期末余额") + past + QStringLiteral("请检查该科目本期的凭证");
+    }
+    void aFigureTheLedgerCannotHoldNamesItsSubject()
+    {
+        QFETCH(QString, grown);
+        QFETCH(QString, run);
+        QFETCH(QString, message);
+        // the demo's vouchers booked, and one more of the largest amount a line may carry
+        auditAll();
+        QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
+        QCOMPARE(runTx(QSqlDatabase::database(), voucher(QStringLiteral("T9"), 9, QStringLiteral("1122"), QStringLiteral("600102"),
+                                                         QStringLiteral("1000000000000"))),
+                 QString());
+        auditAll();
+        if (run.startsWith(QLatin1String("carry")))
+            QVERIFY(call(QStringLiteral("cw_dengzhang")).ok);
+        db->exec(QStringLiteral("INSERT INTO cw_balance (yyyymm, itembm) SELECT kv_finance_period(), itembm FROM iteminfo "
+                                "WHERE itembm IN ('4103', '6001', '600101', '600102', '1122') ON CONFLICT DO NOTHING"));
+        db->execAsPosting(grown);
+        const QString state = QStringLiteral(
+            "SELECT (SELECT string_agg(itembm || ':' || opening || ':' || debit || ':' || credit || ':' || ydebit || ':' || ycredit, ',' "
+            "ORDER BY itembm) FROM cw_balance) || '|' || (SELECT string_agg(billid || ':' || flagpost, ',' ORDER BY billid) FROM cw_pingzhengm) "
+            "|| '|' || (SELECT count(*) FROM cw_pingzhengd)");
+        const QString before = db->scalar(state).toString();
+        QString answer;
+        if (run == QLatin1String("book")) {
+            const ProcResult r = callProc(QStringLiteral("cw_dengzhang"), {QStringLiteral("张三")});
+            QVERIFY(!r.ok);
+            answer = serverText(r.error);
+        } else {
+            const ProcResult r = call(QStringLiteral("cw_jiezhuansy"), {run.right(1).toInt(), 1, QStringLiteral("张三")});
+            QCOMPARE(r.toInt(QStringLiteral("flagreturn")), 0);
+            answer = r.text(QStringLiteral("returnstring"));
+        }
+        QCOMPARE(answer, message);
+        QCOMPARE(db->scalar(state).toString(), before);
+    }
+
     // Closing opens the next period with the closing balances; what a closed period must not
     // take is refused; reopening goes back and may take the carry-forward voucher away.
     void closeAndReopen()
