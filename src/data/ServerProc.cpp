@@ -4,6 +4,7 @@
 
 #include "data/PgRowReader.h"
 #include "data/SqlError.h"
+#include "data/Transaction.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -208,6 +209,15 @@ ProcResult callProc(const QString& name, const QVariantList& args, const QSqlDat
     ProcResult r = callProcRaw(name, args, db);
     if (!r.ok)
         explainArgument(r, name, args, db);
+    return r;
+}
+
+ProcResult callProcAgainIfBroken(const QString& name, const QVariantList& args, const QSqlDatabase& db)
+{
+    ProcResult r = callProc(name, args, db);
+    PGconn* conn = r.ok ? nullptr : pgConnection(db);
+    if (conn && PQstatus(conn) == CONNECTION_BAD && !Tx::active(db))
+        r = callProc(name, args, db);   // its check regains the connection first
     return r;
 }
 
