@@ -214,10 +214,19 @@ ProcResult callProc(const QString& name, const QVariantList& args, const QSqlDat
 
 ProcResult callProcAgainIfBroken(const QString& name, const QVariantList& args, const QSqlDatabase& db)
 {
+    // only a session that worked before the call: one found broken already is regained by the
+    // call's own check, and a regain that failed there has told the user
+    PGconn* before = pgConnection(db);
+    const bool working = before && PQstatus(before) == CONNECTION_OK;
+    const int session = working ? PQbackendPID(before) : 0;
     ProcResult r = callProc(name, args, db);
-    PGconn* conn = r.ok ? nullptr : pgConnection(db);
-    if (conn && PQstatus(conn) == CONNECTION_BAD && !Tx::active(db))
-        r = callProc(name, args, db);   // its check regains the connection first
+    if (r.ok || !working || Tx::active(db))
+        return r;
+    // broken under the call: closed by the driver, known broken, or regained meanwhile; the
+    // next call's check regains it
+    PGconn* conn = pgConnection(db);
+    if (!conn || PQstatus(conn) == CONNECTION_BAD || conn != before || PQbackendPID(conn) != session)
+        r = callProc(name, args, db);
     return r;
 }
 
