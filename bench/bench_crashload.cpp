@@ -45,8 +45,6 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
-#include <dlfcn.h>
-#include <execinfo.h> // TRACE-TEMP
 #include <chrono>
 #include <csignal>
 #include <map>
@@ -116,17 +114,6 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
     });
     TAccessDialog::setInterceptor([&](const TAccessDialog::Box& b) {
         boxes << QStringLiteral("[%1] %2").arg(phase, b.text);
-        if (b.text.contains(QLatin1String("EDatabaseError"))) { // TRACE-TEMP
-            void* frames[64];
-            const int n = backtrace(frames, 64);
-            QString t;
-            for (int i = 0; i < n; ++i) {
-                Dl_info info;
-                if (dladdr(frames[i], &info) && info.dli_fname)
-                    t += QStringLiteral(" %1+0x%2").arg(QString::fromLocal8Bit(info.dli_fname).section(QLatin1Char('/'), -1)).arg(quintptr(frames[i]) - quintptr(info.dli_fbase), 0, 16);
-            }
-            std::fprintf(stderr, "TRACE %s\n", qPrintable(t));
-        }
         // a question is answered as a careful user would: not now
         if (b.buttons & QMessageBox::Cancel)
             return QMessageBox::Cancel;
