@@ -228,8 +228,9 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
         r.boxes << boxes;
         const QString said = boxes.isEmpty() ? QString() : boxes.last();
         r.posted = said.contains(QStringLiteral("记帐成功")) || said.contains(QStringLiteral("已经在服务器上记帐")) ? QStringLiteral("posted")
-                   : boxes.isEmpty()                                                                 ? QStringLiteral("silent")
-                                                                                                      : QStringLiteral("other");
+                   : said.contains(QStringLiteral("无法确定单据是否已经记帐"))                                   ? QStringLiteral("unknown")
+                   : boxes.isEmpty()                                                                         ? QStringLiteral("silent")
+                                                                                                              : QStringLiteral("not posted");
         return r.posted == QLatin1String("posted");
     };
     // Enters a new bill of 1 to 6 lines (the window's 新增), its token in the memo.
@@ -297,7 +298,7 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
                 head.setValue(QStringLiteral("MEMO"), e.token);
                 for (lines.first(); !lines.eof(); lines.next()) {
                     lines.edit();
-                    lines.setValue(QStringLiteral("UNITQTY"), lines.value(QStringLiteral("UNITQTY")).toInt() * 2);
+                    lines.setValue(QStringLiteral("UNITQTY"), lines.fieldByName(QStringLiteral("UNITQTY")).asInteger() * 2);
                     lines.post();
                 }
             });
@@ -327,6 +328,7 @@ struct Figures
 {
     int bills = 0, saved = 0, failed = 0, unknown = 0, unknownStored = 0, unknownNotStored = 0, notEntered = 0;
     int savedNotOnce = 0, failedButStored = 0, doubled = 0, postedNotPosted = 0, told = 0;
+    int posted = 0, notPosted = 0, postUnknown = 0, postSilent = 0, notPostedButPosted = 0;
     int kills = 0, restarts = 0, restartsLate = 0, unable = 0;
     std::map<QString, int> english, failTexts;
 };
@@ -580,6 +582,16 @@ int controller(int argc, char** argv)
             }
             if (h.heads > 1 && seen.insert(r.token).second)
                 ++f.doubled;
+            if (r.posted == QLatin1String("posted"))
+                ++f.posted;
+            else if (r.posted == QLatin1String("not posted"))
+                ++f.notPosted, ++f.failTexts[QStringLiteral("(post) ") + texts.section(QStringLiteral(" ¦ "), -1).left(120)];
+            else if (r.posted == QLatin1String("unknown"))
+                ++f.postUnknown;
+            else if (r.posted == QLatin1String("silent"))
+                ++f.postSilent, std::fprintf(stderr, "posting said nothing: %s\n", qPrintable(line));
+            if (r.posted == QLatin1String("not posted") && h.posted > 0)
+                ++f.notPostedButPosted, std::fprintf(stderr, "told not posted, yet posted: %s\n", qPrintable(line));
             if (r.posted == QLatin1String("posted") && h.posted != h.heads)
                 ++f.postedNotPosted, std::fprintf(stderr, "told posted, not posted: %s\n", qPrintable(line));
             if (r.what == QLatin1String("last"))
@@ -601,7 +613,10 @@ int controller(int argc, char** argv)
     std::printf("%-36s %8d\n", "told saved, not stored exactly once", f.savedNotOnce);
     std::printf("%-36s %8d   (must be 0)\n", "told failed, but stored", f.failedButStored);
     std::printf("%-36s %8d   (must be 0)\n", "bills doubled", f.doubled);
+    std::printf("%-36s %8d   (not posted %d, not known %d, without a word %d)\n", "postings told posted", f.posted, f.notPosted,
+                f.postUnknown, f.postSilent);
     std::printf("%-36s %8d\n", "told posted, not posted", f.postedNotPosted);
+    std::printf("%-36s %8d\n", "told not posted, yet posted", f.notPostedButPosted);
     std::printf("%-36s %8d   (must be 0)\n", "workstations unable to save at the end", f.unable);
     int english = 0;
     for (const auto& [t, n] : f.english)
@@ -612,7 +627,8 @@ int controller(int argc, char** argv)
     for (const auto& [t, n] : f.failTexts)
         std::printf("   failed %4d× %s\n", n, qPrintable(t));
     std::fflush(stdout);
-    const bool bad = f.failedButStored > 0 || f.doubled > 0 || f.unable > 0 || f.savedNotOnce > 0 || f.postedNotPosted > 0;
+    const bool bad = f.failedButStored > 0 || f.doubled > 0 || f.unable > 0 || f.savedNotOnce > 0 || f.postedNotPosted > 0
+                     || f.notPostedButPosted > 0;
     return bench::smoke() && bad ? 1 : 0;
 }
 
