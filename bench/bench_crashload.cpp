@@ -114,7 +114,10 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
     });
     TAccessDialog::setInterceptor([&](const TAccessDialog::Box& b) {
         boxes << QStringLiteral("[%1] %2").arg(phase, b.text);
-        // a question is answered as a careful user would: not now
+        // a question is answered as a careful user would: the edits of a bill he was told
+        // were not saved he dropped already (不保存); anything else not now
+        if (b.text.contains(QStringLiteral("是否需要保存")) && (b.buttons & QMessageBox::No))
+            return QMessageBox::No;
         if (b.buttons & QMessageBox::Cancel)
             return QMessageBox::Cancel;
         if (b.buttons & QMessageBox::No)
@@ -202,6 +205,8 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
             return true;
         }
         r.told = HasUnsettledSave(engine) ? QStringLiteral("unknown") : QStringLiteral("failed");
+        if (!engine.accessDB().FLastErrorMessage.isEmpty())
+            r.boxes << QStringLiteral("(server: %1)").arg(engine.accessDB().FLastErrorMessage.left(300));
         for (int i = 0; i < 120 && HasUnsettledSave(engine); ++i) {
             QThread::msleep(1000);
             phase = QStringLiteral("settle");
@@ -216,7 +221,9 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
         if (r.told == QLatin1String("failed") || r.then != QLatin1String("saved")) {
             // told that it failed: the user drops the bill (and enters it again as a new one)
             phase = QStringLiteral("cancel");
+            boxes.clear();
             runGuarded([&] { engine.CancelBill(); });
+            r.boxes << boxes;
             return false;
         }
         return true;
@@ -330,7 +337,7 @@ struct Figures
     int savedNotOnce = 0, failedButStored = 0, doubled = 0, postedNotPosted = 0, told = 0;
     int posted = 0, notPosted = 0, postUnknown = 0, postSilent = 0, notPostedButPosted = 0;
     int kills = 0, restarts = 0, restartsLate = 0, unable = 0;
-    std::map<QString, int> english, failTexts;
+    std::map<QString, int> english, failTexts, notEnteredTexts;
 };
 
 // The cluster's superuser on the copy, opened afresh whenever a crash took the last one.
@@ -547,13 +554,14 @@ int controller(int argc, char** argv)
             continue;
         }
         bool lastOk = false;
+        QString previous;
         for (const QString& line : QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList c = line.split(QLatin1Char('\t'));
             Record r{.token = c.value(0), .what = c.value(1), .told = c.value(2), .then = c.value(3), .billId = c.value(4),
                      .lines = c.value(5).toInt(), .posted = c.value(6)};
             const QString texts = c.value(7);
             for (const QString& t : texts.split(QStringLiteral(" ¦ "), Qt::SkipEmptyParts))
-                if (hasEnglish(t, dir)) {
+                if (!t.startsWith(QLatin1String("(server: ")) && hasEnglish(t, dir)) {
                     ++f.english[t.left(200)];
                     std::fprintf(stderr, "English: %s\n", qPrintable(line));
                 }
@@ -568,7 +576,12 @@ int controller(int argc, char** argv)
             else if (r.told == QLatin1String("unknown"))
                 ++f.unknown, r.then == QLatin1String("saved") ? ++f.unknownStored : ++f.unknownNotStored;
             else
-                ++f.notEntered;
+                ++f.notEntered, ++f.notEnteredTexts[texts.left(160)];
+            if (r.told == QLatin1String("failed") && !texts.contains(QStringLiteral("无法连接")) && !texts.contains(QStringLiteral("连接中断")))
+                std::fprintf(stderr, "failed for another reason: %s\n", qPrintable(line));
+            if (texts.contains(QStringLiteral("是否需要保存")))
+                std::fprintf(stderr, "asked to save: %s\n   after %s\n", qPrintable(line), qPrintable(previous));
+            previous = line;
             // an edited bill is stored under its edit's token: the first save's record is
             // checked by the edit's
             const bool editedLater = r.what != QLatin1String("edit") && held.count(r.token + QStringLiteral("e"));
@@ -626,6 +639,8 @@ int controller(int argc, char** argv)
         std::printf("   %4d× %s\n", n, qPrintable(t));
     for (const auto& [t, n] : f.failTexts)
         std::printf("   failed %4d× %s\n", n, qPrintable(t));
+    for (const auto& [t, n] : f.notEnteredTexts)
+        std::printf("   not entered %4d× %s\n", n, qPrintable(t));
     std::fflush(stdout);
     const bool bad = f.failedButStored > 0 || f.doubled > 0 || f.unable > 0 || f.savedNotOnce > 0 || f.postedNotPosted > 0
                      || f.notPostedButPosted > 0;
