@@ -205,6 +205,25 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
             return true;
         }
         r.told = HasUnsettledSave(engine) ? QStringLiteral("unknown") : QStringLiteral("failed");
+        if (r.boxes.join(QString()).contains(QStringLiteral("关键字相同"))) {
+            // which of the bill's keys the server holds already, and for which bill
+            QStringList items;
+            for (lines.first(); !lines.eof(); lines.next())
+                items << lines.value(QStringLiteral("ITEMNO")).toString();
+            QSqlQuery q(QSqlDatabase::database());
+            q.prepare(QStringLiteral("SELECT 'head ' || billid || ' ' || code || ' ' || coalesce(memo, '') FROM storeqgdm WHERE billid = ? OR code = ? "
+                                     "UNION ALL SELECT 'line ' || d.itemno || ' of ' || d.billid || ' ' || coalesce(m.memo, '') "
+                                     "FROM storeqgdd d LEFT JOIN storeqgdm m USING (billid) WHERE d.itemno = ANY (string_to_array(?, ','))"));
+            q.addBindValue(head.value(QStringLiteral("BILLID")));
+            q.addBindValue(head.value(QStringLiteral("CODE")));
+            q.addBindValue(items.join(QLatin1Char(',')));
+            QStringList held;
+            if (q.exec())
+                while (q.next())
+                    held << q.value(0).toString();
+            r.boxes << QStringLiteral("(held: %1; this %2 %3 lines %4)").arg(held.join(QStringLiteral("; ")), head.value(QStringLiteral("BILLID")).toString(),
+                                                                          head.value(QStringLiteral("CODE")).toString(), items.join(QLatin1Char(',')));
+        }
         if (!engine.accessDB().FLastErrorMessage.isEmpty())
             r.boxes << QStringLiteral("(server: %1)").arg(engine.accessDB().FLastErrorMessage.left(300));
         for (int i = 0; i < 120 && HasUnsettledSave(engine); ++i) {
@@ -561,7 +580,7 @@ int controller(int argc, char** argv)
                      .lines = c.value(5).toInt(), .posted = c.value(6)};
             const QString texts = c.value(7);
             for (const QString& t : texts.split(QStringLiteral(" ¦ "), Qt::SkipEmptyParts))
-                if (!t.startsWith(QLatin1String("(server: ")) && hasEnglish(t, dir)) {
+                if (!t.startsWith(QLatin1String("(server: ")) && !t.startsWith(QLatin1String("(held: ")) && hasEnglish(t, dir)) {
                     ++f.english[t.left(200)];
                     std::fprintf(stderr, "English: %s\n", qPrintable(line));
                 }
