@@ -316,7 +316,8 @@ void TDBOperation::post(bool undo, bool single)
     }
     if (!r.ok) {
         if (Reconnect::isLost(db)) {
-            if (Reconnect::regain(db))
+            // the call was sent: the server may have posted before the connection went
+            if (Reconnect::regain(db, undo ? BillTexts::unPostUnknownUnreachable() : BillTexts::postUnknownUnreachable()))
                 settleLostPost(billId, undo, single);
         } else {
             // the server's own sentence, without the severity and the call context; a value

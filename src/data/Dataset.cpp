@@ -932,6 +932,26 @@ void Dataset::refresh()
     settleAfterReload();
 }
 
+namespace {
+// Runs a read on the named connection; when it failed because the server dropped the
+// connection since its last statement, regains it (signed in again) and reads once more.
+// Inside a transaction the loss is its owner's to settle.
+template<typename F>
+auto againOnRegained(const QString& connectionName, F read)
+{
+    try {
+        return read();
+    } catch (const DatasetError&) {
+        const QSqlDatabase db = QSqlDatabase::database(ownConnectionName(connectionName), false);
+        if (Tx::active(db) || !Reconnect::isLost(db))
+            throw;
+        if (!Reconnect::regain(db))
+            Abort();
+        return read();
+    }
+}
+} // namespace
+
 void Dataset::refreshRow()
 {
     requireOpen("refresh");
@@ -948,14 +968,27 @@ void Dataset::refreshRow()
         refresh();
         return;
     }
-    QSqlQuery q(database());
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(m_updateTable, where.join(QStringLiteral(" AND "))));
-    for (int i = 0; i < m_keyFields.size(); ++i)
-        q.bindValue(QStringLiteral(":k%1").arg(i), r->v[findField(m_keyFields[i])->m_index]);
-    if (!q.exec())
-        throw DatasetError(QStringLiteral("%1: %2").arg(what(), q.lastError().databaseText().isEmpty()
-                                                                     ? q.lastError().text() : q.lastError().databaseText()));
+    QVariantList keys;
+    for (const QString& k : std::as_const(m_keyFields))
+        keys << r->v[findField(k)->m_index];
+    // a regain re-reads the lists: the row is found again by its key
+    QSqlQuery q = againOnRegained(m_connection, [&] {
+        QSqlQuery read(database());
+        read.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        read.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(m_updateTable, where.join(QStringLiteral(" AND "))));
+        for (int i = 0; i < keys.size(); ++i)
+            read.bindValue(QStringLiteral(":k%1").arg(i), keys[i]);
+        if (!read.exec())
+            throw DatasetError(QStringLiteral("%1: %2").arg(what(), read.lastError().databaseText().isEmpty()
+                                                                         ? read.lastError().text() : read.lastError().databaseText()));
+        return read;
+    });
+    r = activeRow();
+    bool same = r != nullptr;
+    for (int i = 0; same && i < keys.size(); ++i)
+        same = keyText(r->v[findField(m_keyFields[i])->m_index]) == keyText(keys[i]);
+    if (!same)
+        return;   // regained, and the list read afresh with it
     if (!q.next()) {   // gone on the server: the whole list tells what is left
         refresh();
         return;
@@ -1719,7 +1752,7 @@ void Dataset::masterChanged()
     } else {
         for (int i = 0; i < m_masterFields.size(); ++i)
             setParam(m_masterParams.value(i), m_master->fieldByName(m_masterFields[i]).value());
-        page = fetch();
+        page = againOnRegained(m_connection, [this] { return fetch(); });
     }
     setPage(std::move(page));
     m_pageKey = key;

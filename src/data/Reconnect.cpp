@@ -110,6 +110,11 @@ bool ready(const QSqlDatabase& db)
     const QString name = db.connectionName();
     const bool hasStep = reopenSteps().contains(name);
     if (db.isOpen()) {
+        // A session whose last statement found it broken (the server crashed or dropped it)
+        // answers nothing more: regained before anything else is sent, rather than failing
+        // every statement after the first. Inside a transaction its owner settles the loss.
+        if (PGconn* conn = pgConnection(db); conn && PQstatus(conn) == CONNECTION_BAD && !Tx::active(db))
+            return !g_regaining && regain(db);
         if (!hasStep || sessionOf(db) == signedSessions().value(name, -1))
             return true;
         // a session nobody signed in on: the driver opened it anew by itself

@@ -4,6 +4,7 @@
 
 #include "data/PgRowReader.h"
 #include "data/SqlError.h"
+#include "data/Transaction.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -208,6 +209,24 @@ ProcResult callProc(const QString& name, const QVariantList& args, const QSqlDat
     ProcResult r = callProcRaw(name, args, db);
     if (!r.ok)
         explainArgument(r, name, args, db);
+    return r;
+}
+
+ProcResult callProcAgainIfBroken(const QString& name, const QVariantList& args, const QSqlDatabase& db)
+{
+    // only a session that worked before the call: one found broken already is regained by the
+    // call's own check, and a regain that failed there has told the user
+    PGconn* before = pgConnection(db);
+    const bool working = before && PQstatus(before) == CONNECTION_OK;
+    const int session = working ? PQbackendPID(before) : 0;
+    ProcResult r = callProc(name, args, db);
+    if (r.ok || !working || Tx::active(db))
+        return r;
+    // broken under the call: closed by the driver, known broken, or regained meanwhile; the
+    // next call's check regains it
+    PGconn* conn = pgConnection(db);
+    if (!conn || PQstatus(conn) == CONNECTION_BAD || conn != before || PQbackendPID(conn) != session)
+        r = callProc(name, args, db);
     return r;
 }
 

@@ -27,6 +27,12 @@ struct ProcResult
 ProcResult callProc(const QString& name, const QVariantList& args = {},
                     const QSqlDatabase& db = QSqlDatabase::database());
 
+// Like callProc, for calls that may simply run again (a key or number drawn): when the call
+// found its session broken (the server crashed or dropped it since the last statement), it
+// runs once more on the regained connection. Inside a transaction nothing is repeated.
+ProcResult callProcAgainIfBroken(const QString& name, const QVariantList& args = {},
+                                 const QSqlDatabase& db = QSqlDatabase::database());
+
 // True when the text is a plain SQL identifier (letters, digits, underscore; not starting
 // with a digit). Names from outside that go into SQL text are checked with it.
 bool isSqlIdentifier(const QString& name);

@@ -1,11 +1,13 @@
 #include "data/Transaction.h"
 
+#include "data/PgRowReader.h"
 #include "data/Reconnect.h"
 #include "data/SqlError.h"
 
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <libpq-fe.h>
 
 namespace {
 QSet<QString>& open()
@@ -30,7 +32,10 @@ bool begin(const QSqlDatabase& db)
 {
     if (active(db))
         return false;
-    // an open session is signed in first; a closed one fails here, and the caller regains it
+    // an open session is signed in first; a closed or broken one fails here without a word,
+    // and the caller regains it (a save tells then what became of it)
+    if (PGconn* conn = pgConnection(db); conn && PQstatus(conn) == CONNECTION_BAD)
+        return false;
     if (db.isOpen() && !Reconnect::ready(db))
         return false;
     QSqlDatabase d = db;

@@ -46,6 +46,15 @@ inline QString unPostUnknown()
 {
     return QStringLiteral("取消记帐时与数据库服务器的连接中断，无法确定是否已经取消记帐。请稍后刷新单据，看清记帐状态后再操作。");
 }
+// the answer was lost and the server stayed out of reach: follows "无法连接数据库服务器…，"
+inline QString postUnknownUnreachable()
+{
+    return QStringLiteral("记帐时连接中断，无法确定单据是否已经记帐。请稍后刷新单据，看清记帐状态后再操作。");
+}
+inline QString unPostUnknownUnreachable()
+{
+    return QStringLiteral("取消记帐时连接中断，无法确定是否已经取消记帐。请稍后刷新单据，看清记帐状态后再操作。");
+}
 inline QString noRight() { return QStringLiteral("您无此操作权限，请对本用户进行授权"); }
 // a window that is not part of this version
 inline QString notAvailable() { return QStringLiteral("此版本暂不提供此功能!"); }

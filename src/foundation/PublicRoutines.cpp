@@ -11,14 +11,14 @@ const QString kNoBillNo = QStringLiteral("没有正常取得单据号");
 
 QString GetKeyValue(const QString& tableName, const QSqlDatabase& db)
 {
-    const ProcResult r = callProc(QStringLiteral("GETKEYVALUE"), {tableName}, db);
+    const ProcResult r = callProcAgainIfBroken(QStringLiteral("GETKEYVALUE"), {tableName}, db);
     const QString key = r.text(QStringLiteral("R_KEYVALUE"));
     return r.ok && !key.isEmpty() ? key : QStringLiteral("00000001");
 }
 
 QString GetKeyValue00(const QString& tableName, const QSqlDatabase& db)
 {
-    const ProcResult r = callProc(QStringLiteral("GETKEYVALUE00"), {tableName}, db);
+    const ProcResult r = callProcAgainIfBroken(QStringLiteral("GETKEYVALUE00"), {tableName}, db);
     const QString key = r.text(QStringLiteral("R_KEYVALUE"));
     return r.ok && !key.isEmpty() ? key : QStringLiteral("01");
 }
@@ -26,7 +26,7 @@ QString GetKeyValue00(const QString& tableName, const QSqlDatabase& db)
 GoodsKey GetGoodsKey(const QString& goodsTypeCode, const QSqlDatabase& db)
 {
     GoodsKey k;
-    const ProcResult r = callProc(QStringLiteral("GETKEYCodeKEYVALUE"), {QStringLiteral("GOODS"), goodsTypeCode}, db);
+    const ProcResult r = callProcAgainIfBroken(QStringLiteral("GETKEYCodeKEYVALUE"), {QStringLiteral("GOODS"), goodsTypeCode}, db);
     if (r.ok) {
         k.code = r.text(QStringLiteral("R_KEYCode"));
         k.id = r.text(QStringLiteral("R_KeyValue"));
@@ -58,7 +58,7 @@ QString GetNextCode4(const QString& table, const QString& field, const QSqlDatab
 
 QString GetBillNo(const QString& table, const QDate& date, const QString& prefix, const QSqlDatabase& db)
 {
-    const ProcResult r = callProc(QStringLiteral("GET_BILL_NO"),
+    const ProcResult r = callProcAgainIfBroken(QStringLiteral("GET_BILL_NO"),
                                   {table, date.toString(QStringLiteral("yyyy-MM-dd")), prefix}, db);
     if (!r.ok || !r.hasRow()) {
         TAccessDialog::PlainBox(kNoBillNo);
@@ -69,7 +69,7 @@ QString GetBillNo(const QString& table, const QDate& date, const QString& prefix
 
 int CheckBillNo(const QString& table, const QString& billCode, const QSqlDatabase& db)
 {
-    const ProcResult r = callProc(QStringLiteral("Check_BILL_NO"), {table, billCode}, db);
+    const ProcResult r = callProcAgainIfBroken(QStringLiteral("Check_BILL_NO"), {table, billCode}, db);
     if (!r.ok || !r.hasRow()) {
         TAccessDialog::PlainBox(kNoBillNo);
         return 0;

@@ -392,6 +392,39 @@ private slots:
         QCOMPARE(calls(), 1);
     }
 
+    // The answer to a post or un-post is lost and the server stays out of reach: nobody can
+    // tell whether the server did it, and the user is told so, not that nothing happened.
+    void postWhoseAnswerIsLostWhileTheServerIsOutOfReach_data()
+    {
+        QTest::addColumn<bool>("undo");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("post") << false << QStringLiteral("记帐时连接中断，无法确定单据是否已经记帐。请稍后刷新单据，看清记帐状态后再操作。");
+        QTest::newRow("un-post") << true << QStringLiteral("取消记帐时连接中断，无法确定是否已经取消记帐。请稍后刷新单据，看清记帐状态后再操作。");
+    }
+    void postWhoseAnswerIsLostWhileTheServerIsOutOfReach()
+    {
+        QFETCH(bool, undo);
+        QFETCH(QString, told);
+        storeBill(*db, QStringLiteral("B1"), QStringLiteral("TS-X-0001"), {{QStringLiteral("G01"), QStringLiteral("S1")}}, 0, undo ? 1 : 0);
+        CuttingRelay relay;
+        RelayedConnection relayed(relay, *db, QStringLiteral("relayed"));
+        relay.cutAnswerTo(undo ? "store_tally_del(" : "store_tally(");
+        MessageRecorder boxes;
+        {
+            BillWindow w(BillWindow::ThreeTable, relayed.name());
+            relay.setOutOfReach(true);
+            w.click(undo ? QStringLiteral("ToolButton2") : QStringLiteral("ToolButton1"));
+            QVERIFY(relay.hasCut());
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY2(boxes.last().startsWith(QStringLiteral("无法连接数据库服务器")) && boxes.last().endsWith(told), qPrintable(boxes.last()));
+            QCOMPARE(boxes.boxes().first().icon, QMessageBox::Warning);
+            relay.setOutOfReach(false);
+        }
+        // the server did it
+        QCOMPARE(count(QStringLiteral("SELECT flagpost FROM tstbillm WHERE billid = 'B1'")), undo ? 0 : 1);
+        QCOMPARE(calls(), 1);
+    }
+
     void twoWorkstationsPostTheSameBill()
     {
         storeBill(*db, QStringLiteral("B1"), QStringLiteral("TS-X-0001"), {{QStringLiteral("G01"), QStringLiteral("S1")}});

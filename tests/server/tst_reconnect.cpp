@@ -9,6 +9,7 @@
 #include "data/Reconnect.h"
 #include "data/SqlUtil.h"
 #include "data/TAccessDB.h"
+#include "foundation/PublicRoutines.h"
 #include "foundation/TDmData.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "support/CuttingRelay.h"
@@ -203,6 +204,61 @@ private slots:
         again.enter(QStringLiteral("R9"));
         QVERIFY(access.ApplyInTransaction({&again.head, &again.lines}, TDmData::cntRemote()));
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storeqgdd WHERE billid = 'R9'")).toInt(), 1);
+    }
+    // The server drops the connection under the first statement after a quiet spell (it
+    // crashed meanwhile): a key or bill number drawn for a new bill, the lines of the bill the
+    // window moves to, a bill read again after its posting. The statement runs again on the
+    // regained connection, signed in: the user sees no box, no fallback key and no
+    // driver's English.
+    void aBreakUnderADrawOrAReadIsRegained_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QByteArray>("cut");
+        QTest::newRow("key drawn") << QStringLiteral("key") << QByteArray("getkeyvalue(");
+        QTest::newRow("bill number drawn") << QStringLiteral("number") << QByteArray("get_bill_no(");
+        QTest::newRow("lines of the next bill") << QStringLiteral("lines") << QByteArray("storeqgdd WHERE");
+        QTest::newRow("bill read again") << QStringLiteral("row") << QByteArray("FROM storeqgdm WHERE");
+    }
+    void aBreakUnderADrawOrAReadIsRegained()
+    {
+        QFETCH(QString, what);
+        QFETCH(QByteArray, cut);
+        TestDatabase db;
+        seedColdStore(db);
+        coldIn(db, QStringLiteral("R1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}});
+        coldIn(db, QStringLiteral("R3"), {{QStringLiteral("01H2"), QStringLiteral("G2"), 2}});
+        CuttingRelay relay;
+        Workstation ws(relay, db);
+        MessageRecorder boxes;
+        Dataset head, lines;
+        head.setSql(QStringLiteral("SELECT * FROM storeqgdm ORDER BY billid"));
+        head.setUpdateTable(QStringLiteral("storeqgdm"));
+        head.setKeyFields({QStringLiteral("billid")});
+        lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
+        lines.setMaster(&head, {QStringLiteral("billid")});
+        head.open();
+        lines.open();
+        TAccessDB access;
+
+        relay.cutAfterSending(cut);
+        if (what == QLatin1String("key")) {
+            const QString key = GetKeyValue(QStringLiteral("STOREQGDM"), Reconnect::connection());
+            QVERIFY2(key != QLatin1String("00000001") && !key.isEmpty(), qPrintable(key));
+        } else if (what == QLatin1String("number")) {
+            QVERIFY(!GetBillNo(QStringLiteral("STOREQGDM"), QDate(2024, 3, 5), QStringLiteral("QG"), Reconnect::connection()).isEmpty());
+        } else if (what == QLatin1String("lines")) {
+            access.MoveNext(&head);
+            QCOMPARE(head.value(QStringLiteral("billid")).toString(), QStringLiteral("R3"));
+            QCOMPARE(lines.recordCount(), 1);
+            QCOMPARE(lines.value(QStringLiteral("goodsid")).toString(), QStringLiteral("G2"));
+        } else {
+            QVERIFY(access.SafeRefreshRow(&head));
+            QCOMPARE(head.value(QStringLiteral("billid")).toString(), QStringLiteral("R1"));
+            QCOMPARE(head.value(QStringLiteral("clientid")).toString(), QStringLiteral("C1"));
+        }
+        QVERIFY(relay.hasCut());
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(sqlScalar(QStringLiteral("SELECT kv_session_user()"), {}, TDmData::cntRemote()).toString(), QStringLiteral("0001"));
     }
 };
 

@@ -1,0 +1,679 @@
+// Sixteen workstations save and post loose-storage inbound bills through the program's own bill
+// engine (TDBOperation: the bill window's save with its save mark, its regain and sign-in, its
+// settling of a save whose outcome was lost, its posting) while the server under them crashes:
+// one busy server process killed (kill -9, the server then restarts by itself) or the server
+// restarted at once (pg_ctl -m immediate), back within the client's reconnect window or only
+// after it, each at a moment when a workstation's transaction is open.
+//
+// Every workstation is a process of its own (as the program runs one per desk) and keeps per
+// bill what its user was told: saved, failed (the user then drops the bill and enters it again)
+// or not known (the user's next action settles it). A quarter of the bills are edited once
+// saved. At the end, with the server up again, each workstation saves and posts one more bill,
+// and the server is asked what it holds:
+//   told saved:           stored exactly once, with its lines (else "saved, not stored")
+//   told failed:          not stored (else "failed but stored", which must be 0)
+//   doubled:              one bill stored more than once (must be 0)
+//   told posted:          posted (else "posted, not posted")
+//   unable to save:       workstations whose last bill could not be saved and posted (must be 0)
+//   English:              boxes with English text shown to a user
+//
+// The crashes end every session of a cluster, so the benchmark takes a copy of the cluster it is
+// given (KV_BENCH_PGDIR) and crashes only that copy; the given cluster is never touched but read.
+// Cases: "workstations=N", "kills=N", "restarts=N" (half of them back only after the window).
+// The smoke run (KV_BENCH_SMOKE): 4 workstations, one kill and two restarts.
+#include "billengine/LostSave.h"
+#include "billengine/TDBOperation.h"
+#include "data/Dataset.h"
+#include "data/Reconnect.h"
+#include "data/ServerProc.h"
+#include "data/SilentAbort.h"
+#include "data/TAccessDialog.h"
+#include "foundation/PublicRoutines.h"
+#include "foundation/TSystemInfo.h"
+#include "support/BenchDb.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+const QString kDatabase = QStringLiteral("bench_crashload");
+const QString kSource = QStringLiteral(KV_SOURCE_DIR);
+const QString kUnknown = QStringLiteral("无法确定单据是否已经保存");
+constexpr int kClients = 20, kGoods = 20, kStores = 2, kRacks = 5;
+
+// Runs a script with the cluster routines of scripts/lib/pg.sh, the copy's folder in $d and the
+// given cluster's in $r. Answers its exit code.
+int onCluster(const QString& dir, const QString& script, QString* output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral(". \"$1/scripts/lib/pg.sh\" && d=$2 r=$3 && ") + script,
+                                     QStringLiteral("crashload"), kSource, dir, qEnvironmentVariable("KV_BENCH_PGDIR")});
+    p.waitForFinished(-1);
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Started as a store's server (a commit answered once its log is written), except that nothing
+// is flushed to disk: a crash loses what the server's processes held, never what the system has.
+const QString kStart = QStringLiteral("pg_cluster_start \"$d\" '' '-c fsync=off -c max_connections=100'");
+const QString kRestartNow = QStringLiteral("pg_as_owner \"$(pg_bindir)/pg_ctl\" -D \"$d/data\" -l \"$d/server.log\" "
+                                           "-m immediate -w -t 60 restart >/dev/null");
+const QString kStopNow = QStringLiteral("pg_as_owner \"$(pg_bindir)/pg_ctl\" -D \"$d/data\" -m immediate -w stop >/dev/null");
+
+// ------------------------------------------------------------------ a workstation
+
+// One line per bill the workstation entered: token, what, told, then, billid, lines, posted,
+// boxes (tab-separated; the boxes joined by " ¦ ", line breaks as "⏎").
+struct Record
+{
+    QString token{}, what{}, told{}, then{}, billId{};
+    int lines = 0;
+    QString posted{};
+    QStringList boxes{};
+    QString line() const
+    {
+        QString b = boxes.join(QStringLiteral(" ¦ "));
+        b.replace(QLatin1Char('\n'), QStringLiteral("⏎")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        return QStringList{token, what, told, then, billId, QString::number(lines), posted, b}.join(QLatin1Char('\t'));
+    }
+};
+
+int workstation(int ws, const QString& socketDir, const QString& outFile, const QString& stopFile)
+{
+    QFile out(outFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 2;
+    QTextStream os(&out);
+    QStringList boxes;
+    QString phase;   // the action whose boxes are recorded
+    // the offscreen platform's notes on the wait windows are noise here
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(m));
+    });
+    TAccessDialog::setInterceptor([&](const TAccessDialog::Box& b) {
+        boxes << QStringLiteral("[%1] %2").arg(phase, b.text);
+        // a question is answered as a careful user would: the edits of a bill he was told
+        // were not saved he dropped already (不保存); anything else not now
+        if (b.text.contains(QStringLiteral("是否需要保存")) && (b.buttons & QMessageBox::No))
+            return QMessageBox::No;
+        if (b.buttons & QMessageBox::Cancel)
+            return QMessageBox::Cancel;
+        if (b.buttons & QMessageBox::No)
+            return QMessageBox::No;
+        return b.defaultButton != QMessageBox::NoButton ? b.defaultButton : QMessageBox::Ok;
+    });
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
+    db.setHostName(socketDir);
+    db.setUserName(QStringLiteral("kv_workstation"));
+    db.setDatabaseName(kDatabase);
+    for (int i = 0; i < 100 && !db.open(); ++i)
+        QThread::msleep(100);
+    // signed in as the program signs in (TDmData::SignIn): now, and on every reopened session
+    const auto signIn = [](const QSqlDatabase& c) {
+        const ProcResult r = callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0001"), QString()}, c);
+        return r.ok && r.value(QStringLiteral("ok")).toBool();
+    };
+    if (!db.isOpen() || !signIn(db)) {
+        std::fprintf(stderr, "workstation %d: cannot sign in: %s\n", ws, qPrintable(db.lastError().text()));
+        return 2;
+    }
+    Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), signIn);
+    Reconnect::markSignedIn(db);
+    SysInfo.SysDate = QDate::currentDate();
+    SysInfo.UserName = QStringLiteral("ws%1").arg(ws);
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT kv_period()"));
+        SysInfo.StockPeriod = q.next() ? q.value(0).toString() : QDate::currentDate().toString(QStringLiteral("yyyyMM"));
+    }
+
+    // the window's datasets and engine, as a loose-storage inbound window binds them
+    Dataset head, lines;
+    head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE makeman = '%1' ORDER BY billid").arg(SysInfo.UserName));
+    head.setUpdateTable(QStringLiteral("storeqgdm"));
+    head.setKeyFields({QStringLiteral("billid")});
+    lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
+    lines.setUpdateTable(QStringLiteral("storeqgdd"));
+    lines.setKeyFields({QStringLiteral("itemno")});
+    lines.setMaster(&head, {QStringLiteral("billid")});
+    TDBOperation engine;
+    engine.mDataSet = &head;
+    engine.dDataSet = &lines;
+    engine.mKeyFieldName = QStringLiteral("BILLID");
+    engine.MasterTableName = QStringLiteral("STOREQGDM");
+    engine.DetailTableName = QStringLiteral("STOREQGDD");
+    engine.StrFlagDH = QStringLiteral("QG");
+    engine.INOUTFLAG = 1;
+    // the window's new-record defaults (TFormBillROOT::NewBillDefaults, NewLineDefaults)
+    head.onNewRecord = [&](Dataset& h) {
+        const QSqlDatabase c = engine.connection();
+        h.setValue(QStringLiteral("BILLID"), GetKeyValue(engine.MasterTableName, c));
+        h.setValue(QStringLiteral("YYYYMM"), SysInfo.StockPeriod);
+        const QString number = GetBillNo(engine.MasterTableName, SysInfo.SysDate, engine.StrFlagDH, c);
+        if (number.isEmpty())
+            Abort();
+        h.setValue(QStringLiteral("CODE"), number);
+        h.setValue(QStringLiteral("BILLDATE"), SysInfo.SysDate);
+        h.setValue(QStringLiteral("MAKEMAN"), SysInfo.UserName);
+    };
+    lines.onNewRecord = [&](Dataset& l) {
+        l.setValue(QStringLiteral("ITEMNO"), GetKeyValue(engine.DetailTableName, engine.connection()));
+        l.setValue(QStringLiteral("BILLID"), head.value(QStringLiteral("BILLID")));
+    };
+    if (!runGuarded([&] {
+            head.open();
+            lines.open();
+        })) {
+        std::fprintf(stderr, "workstation %d: cannot open its bills\n", ws);
+        return 2;
+    }
+
+    std::mt19937 rnd(7919u * unsigned(ws) + 17u);
+    const auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
+    // Saves (the window's 保存); answers what the user was told, settling a save whose outcome is
+    // not known as the user would: the next action after a while, until it is known.
+    const auto save = [&](Record& r) {
+        phase = QStringLiteral("save");
+        boxes.clear();
+        const bool ok = runGuarded([&] { engine.SaveBill(); }) && !engine.NeedSaveFlag;
+        r.boxes << boxes;
+        if (ok) {
+            r.told = QStringLiteral("saved");
+            return true;
+        }
+        r.told = HasUnsettledSave(engine) ? QStringLiteral("unknown") : QStringLiteral("failed");
+        if (r.boxes.join(QString()).contains(QStringLiteral("关键字相同"))) {
+            // which of the bill's keys the server holds already, and for which bill
+            QStringList items;
+            for (lines.first(); !lines.eof(); lines.next())
+                items << lines.value(QStringLiteral("ITEMNO")).toString();
+            QSqlQuery q(QSqlDatabase::database());
+            q.prepare(QStringLiteral("SELECT 'head ' || billid || ' ' || code || ' ' || coalesce(memo, '') FROM storeqgdm WHERE billid = ? OR code = ? "
+                                     "UNION ALL SELECT 'line ' || d.itemno || ' of ' || d.billid || ' ' || coalesce(m.memo, '') "
+                                     "FROM storeqgdd d LEFT JOIN storeqgdm m USING (billid) WHERE d.itemno = ANY (string_to_array(?, ','))"));
+            q.addBindValue(head.value(QStringLiteral("BILLID")));
+            q.addBindValue(head.value(QStringLiteral("CODE")));
+            q.addBindValue(items.join(QLatin1Char(',')));
+            QStringList held;
+            if (q.exec())
+                while (q.next())
+                    held << q.value(0).toString();
+            r.boxes << QStringLiteral("(held: %1; this %2 %3 lines %4)").arg(held.join(QStringLiteral("; ")), head.value(QStringLiteral("BILLID")).toString(),
+                                                                          head.value(QStringLiteral("CODE")).toString(), items.join(QLatin1Char(',')));
+        }
+        if (!engine.accessDB().FLastErrorMessage.isEmpty())
+            r.boxes << QStringLiteral("(server: %1)").arg(engine.accessDB().FLastErrorMessage.left(300));
+        for (int i = 0; i < 120 && HasUnsettledSave(engine); ++i) {
+            QThread::msleep(1000);
+            phase = QStringLiteral("settle");
+            boxes.clear();
+            const bool settled = runGuarded([&] { engine.SaveBill(); }) && !engine.NeedSaveFlag;
+            r.boxes << boxes;
+            if (settled)
+                r.then = QStringLiteral("saved");
+        }
+        if (r.told == QLatin1String("unknown") && r.then.isEmpty())
+            r.then = HasUnsettledSave(engine) ? QStringLiteral("unknown") : QStringLiteral("failed");
+        if (r.told == QLatin1String("failed") || r.then != QLatin1String("saved")) {
+            // told that it failed: the user drops the bill (and enters it again as a new one)
+            phase = QStringLiteral("cancel");
+            boxes.clear();
+            runGuarded([&] { engine.CancelBill(); });
+            r.boxes << boxes;
+            return false;
+        }
+        return true;
+    };
+    const auto post = [&](Record& r) {
+        phase = QStringLiteral("post");
+        boxes.clear();
+        runGuarded([&] { engine.PostBill(); });
+        r.boxes << boxes;
+        const QString said = boxes.isEmpty() ? QString() : boxes.last();
+        r.posted = said.contains(QStringLiteral("记帐成功")) || said.contains(QStringLiteral("已经在服务器上记帐")) ? QStringLiteral("posted")
+                   : said.contains(QStringLiteral("无法确定单据是否已经记帐"))                                   ? QStringLiteral("unknown")
+                   : boxes.isEmpty()                                                                         ? QStringLiteral("silent")
+                                                                                                              : QStringLiteral("not posted");
+        return r.posted == QLatin1String("posted");
+    };
+    // Enters a new bill of 1 to 6 lines (the window's 新增), its token in the memo.
+    const auto enter = [&](Record& r) {
+        phase = QStringLiteral("new");
+        boxes.clear();
+        const bool ok = runGuarded([&] {
+            engine.NewBill();
+            if (!head.isEditing())
+                Abort();
+            head.setValue(QStringLiteral("CLIENTID"), QStringLiteral("C%1").arg(pick(kClients)));
+            head.setValue(QStringLiteral("INVOICEDATE"), SysInfo.SysDate);
+            head.setValue(QStringLiteral("MEMO"), r.token);
+            r.billId = head.value(QStringLiteral("BILLID")).toString();
+            r.lines = 1 + pick(6);
+            for (int i = 0; i < r.lines; ++i) {
+                if (i > 0)
+                    lines.append();
+                lines.setValue(QStringLiteral("STOREID"), QStringLiteral("0%1H%2").arg(1 + pick(kStores)).arg(1 + pick(kRacks)));
+                lines.setValue(QStringLiteral("GOODSID"), QStringLiteral("G%1").arg(pick(kGoods)));
+                lines.setValue(QStringLiteral("UNITQTY"), 1 + pick(5));
+                lines.setValue(QStringLiteral("GOODSDATE"), SysInfo.SysDate);
+                lines.setValue(QStringLiteral("DANZHONG"), 20);
+                lines.setValue(QStringLiteral("JIJIASHULIANG"), QStringLiteral("按重量"));
+                lines.setValue(QStringLiteral("ZHONGLIANGDANWEI"), QStringLiteral("公斤"));
+                lines.setValue(QStringLiteral("JIFEISUANFA"), 1);
+                lines.setValue(QStringLiteral("UNITPRICE"), 0.02);
+                lines.post();
+            }
+        });
+        r.boxes << boxes;
+        if (!ok)
+            runGuarded([&] { engine.CancelBill(); });
+        return ok;
+    };
+    const auto write = [&](const Record& r) {
+        os << r.line() << '\n';
+        os.flush();
+    };
+
+    int n = 0;
+    bool last = false;
+    for (;;) {
+        last = QFile::exists(stopFile);
+        Record r{.token = QStringLiteral("CL%1-%2").arg(ws).arg(++n), .what = QStringLiteral("new")};
+        if (last)
+            r.what = QStringLiteral("last");
+        if (!enter(r)) {
+            r.told = QStringLiteral("not entered");
+            write(r);
+            if (last)
+                break;
+            QThread::msleep(300);
+            continue;
+        }
+        bool stored = save(r);
+        if (stored && !last && pick(4) == 0) {
+            // saved, then edited once: another memo, twice the pieces, before posting
+            write(r);
+            Record e{.token = r.token + QStringLiteral("e"), .what = QStringLiteral("edit"), .billId = r.billId, .lines = r.lines};
+            phase = QStringLiteral("edit");
+            boxes.clear();
+            const bool editing = runGuarded([&] {
+                engine.EditBill();
+                head.setValue(QStringLiteral("MEMO"), e.token);
+                for (lines.first(); !lines.eof(); lines.next()) {
+                    lines.edit();
+                    lines.setValue(QStringLiteral("UNITQTY"), lines.fieldByName(QStringLiteral("UNITQTY")).asInteger() * 2);
+                    lines.post();
+                }
+            });
+            e.boxes << boxes;
+            if (!editing) {
+                e.told = QStringLiteral("not entered");
+                runGuarded([&] { engine.CancelBill(); });
+                write(e);
+                continue;
+            }
+            stored = save(e);
+            r = e;
+        }
+        if (stored)
+            post(r);
+        write(r);
+        if (last)
+            break;
+    }
+    out.close();
+    return 0;
+}
+
+// ------------------------------------------------------------------ the controller
+
+struct Figures
+{
+    int bills = 0, saved = 0, failed = 0, unknown = 0, unknownStored = 0, unknownNotStored = 0, notEntered = 0;
+    int savedNotOnce = 0, failedButStored = 0, doubled = 0, postedNotPosted = 0, told = 0;
+    int posted = 0, notPosted = 0, postUnknown = 0, postSilent = 0, notPostedButPosted = 0;
+    int kills = 0, restarts = 0, restartsLate = 0, unable = 0;
+    std::map<QString, int> english, failTexts, notEnteredTexts;
+};
+
+// The cluster's superuser on the copy, opened afresh whenever a crash took the last one.
+QSqlDatabase admin(const QString& dir, int tries = 600)
+{
+    const QString name = QStringLiteral("crash_admin");
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (db.isOpen() && QSqlQuery(db).exec(QStringLiteral("SELECT 1")))
+        return db;
+    db.close();
+    db.setHostName(dir);
+    db.setUserName(QStringLiteral("postgres"));
+    db.setDatabaseName(kDatabase);
+    for (int i = 0; i < tries && !(db.open() && QSqlQuery(db).exec(QStringLiteral("SELECT 1"))); ++i) {
+        db.close();
+        QThread::msleep(100);
+    }
+    return db;
+}
+
+void sql(const QString& dir, const QString& statement)
+{
+    QSqlQuery q(admin(dir));
+    if (!q.exec(statement)) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(statement), qPrintable(q.lastError().text()));
+        std::exit(2);
+    }
+}
+
+// The server process of a workstation inside a transaction (a save or a posting under way), 0
+// when none is found within a few seconds.
+int busyProcess(const QString& dir)
+{
+    for (int i = 0; i < 500; ++i) {
+        QSqlQuery q(admin(dir));
+        if (q.exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE usename = 'kv_workstation' AND xact_start IS NOT NULL "
+                                  "AND backend_type = 'client backend' ORDER BY random() LIMIT 1"))
+            && q.next())
+            return q.value(0).toInt();
+        QThread::msleep(10);
+    }
+    return 0;
+}
+
+void setUp(const QString& dir)
+{
+    {
+        QSqlDatabase a = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("setup"));
+        a.setHostName(dir);
+        a.setUserName(QStringLiteral("postgres"));
+        a.setDatabaseName(QStringLiteral("postgres"));
+        if (!a.open()) {
+            std::fprintf(stderr, "cannot connect to the copy: %s\n", qPrintable(a.lastError().text()));
+            std::exit(2);
+        }
+        bench::exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE kv_template").arg(kDatabase), a);
+        bench::exec(QStringLiteral("ALTER DATABASE %1 SET search_path = dbo, public").arg(kDatabase), a);
+        a.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+    sql(dir, QStringLiteral("UPDATE accinfo SET status = 1"));
+    sql(dir, QStringLiteral("INSERT INTO store (storeid, code, storename) SELECT '0' || s, '0' || s, '库' || s FROM generate_series(1, %1) s")
+                 .arg(kStores));
+    sql(dir, QStringLiteral("INSERT INTO huojia (huojiaid, code) SELECT 'H' || h, h || '行-1列' FROM generate_series(1, %1) h").arg(kRacks));
+    sql(dir, QStringLiteral("SELECT kv_pair_slots(NULL, NULL)"));
+    sql(dir, QStringLiteral("INSERT INTO client (clientid, code, name) SELECT 'C' || c, 'C' || c, '客户' || c FROM generate_series(0, %1) c")
+                 .arg(kClients - 1));
+    sql(dir, QStringLiteral("INSERT INTO goods (goodsid, code, name, danzhong) SELECT 'G' || g, 'G' || g, '货品' || g, 20 "
+                            "FROM generate_series(0, %1) g").arg(kGoods - 1));
+}
+
+// What the server holds for the bills of the run, by memo: heads, lines, posted heads.
+struct Held
+{
+    int heads = 0, lines = 0, posted = 0;
+};
+
+std::map<QString, Held> heldOnServer(const QString& dir)
+{
+    std::map<QString, Held> held;
+    QSqlQuery q(admin(dir));
+    q.exec(QStringLiteral("SELECT m.memo, count(DISTINCT m.billid), count(d.itemno), count(DISTINCT m.billid) FILTER (WHERE m.flagpost = 1) "
+                          "FROM storeqgdm m LEFT JOIN storeqgdd d USING (billid) WHERE m.memo LIKE 'CL%' GROUP BY m.memo"));
+    while (q.next())
+        held[q.value(0).toString()] = Held{.heads = q.value(1).toInt(), .lines = q.value(2).toInt(), .posted = q.value(3).toInt()};
+    return held;
+}
+
+bool hasEnglish(const QString& text, const QString& dir)
+{
+    // words of Latin letters, save the names the program itself shows (the server's folder and
+    // the account set's database, the bills' tokens)
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{4,}"));
+    QString t = text;
+    t.remove(dir).remove(kDatabase).remove(QRegularExpression(QStringLiteral("^\\[[a-z]+\\] ")));
+    t.remove(QRegularExpression(QStringLiteral("CL\\d+-\\d+e?")));
+    return word.match(t).hasMatch();
+}
+
+int controller(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int workstations = bench::smoke() ? 4 : 16, kills = bench::smoke() ? 1 : 12, restarts = bench::smoke() ? 2 : 6;
+    for (const QString& a : app.arguments().mid(1)) {
+        const QString value = a.section(QLatin1Char('='), 1);
+        if (a.startsWith(QLatin1String("workstations=")))
+            workstations = value.toInt();
+        else if (a.startsWith(QLatin1String("kills=")))
+            kills = value.toInt();
+        else if (a.startsWith(QLatin1String("restarts=")))
+            restarts = value.toInt();
+    }
+    if (qEnvironmentVariable("KV_BENCH_PGDIR").isEmpty()) {
+        std::fprintf(stderr, "KV_BENCH_PGDIR is not set; run the benchmarks through bench/run\n");
+        return 2;
+    }
+    QTemporaryDir tmp;
+    QFile::setPermissions(tmp.path(), QFile::permissions(tmp.path()) | QFile::ExeGroup | QFile::ExeOther);
+    const QString dir = tmp.path() + QStringLiteral("/pg");
+    // the copy of the given cluster (its replication stream may be cut by another run's work on
+    // it: a second and third try copy afresh)
+    QString output;
+    int code = 1;
+    for (int attempt = 0; attempt < 3 && code != 0; ++attempt)
+        code = onCluster(dir, QStringLiteral("rm -rf \"$d\" && mkdir -p \"$d\" && chmod 700 \"$d\" && { [ \"$(id -u)\" -ne 0 ] || chown postgres: \"$d\"; } && "
+                                             "pg_as_owner \"$(pg_bindir)/pg_basebackup\" -h \"$r\" -U postgres -D \"$d/data\" "
+                                             "-X stream --checkpoint=fast --no-sync && ") + kStart,
+                         &output);
+    if (code != 0) {
+        std::fprintf(stderr, "cannot copy the cluster:\n%s\n", qPrintable(output));
+        return 2;
+    }
+    const auto stopCopy = qScopeGuard([&] {
+        for (const QString& c : QSqlDatabase::connectionNames()) {
+            QSqlDatabase::database(c, false).close();
+            QSqlDatabase::removeDatabase(c);
+        }
+        onCluster(dir, QStringLiteral("pg_cluster_stop \"$d\""));
+    });
+    setUp(dir);
+
+    const QString stopFile = tmp.path() + QStringLiteral("/stop");
+    std::vector<std::unique_ptr<QProcess>> children;
+    const auto start = std::chrono::steady_clock::now();
+    for (int w = 0; w < workstations; ++w) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->start(app.applicationFilePath(), {QStringLiteral("--workstation"), QString::number(w), dir,
+                                              tmp.path() + QStringLiteral("/ws%1.tsv").arg(w), stopFile});
+        children.push_back(std::move(p));
+    }
+
+    // the crashes, in a random order, each after 2 to 5 s of work
+    Figures f;
+    std::vector<int> plan;   // 0 kill, 1 restart within the window, 2 restart after it
+    for (int i = 0; i < kills; ++i)
+        plan.push_back(0);
+    for (int i = 0; i < restarts; ++i)
+        plan.push_back(1 + i % 2);
+    std::mt19937 rnd(20261215);
+    std::shuffle(plan.begin(), plan.end(), rnd);
+    QThread::msleep(3000);
+    for (int how : plan) {
+        QThread::msleep(2000 + rnd() % 3000);
+        const int pid = busyProcess(dir);
+        if (how == 0) {
+            if (pid == 0 || ::kill(pid, SIGKILL) != 0) {
+                std::fprintf(stderr, "no busy server process to kill\n");
+                continue;
+            }
+            ++f.kills;
+        } else if (how == 1) {
+            if (onCluster(dir, kRestartNow) != 0) {
+                std::fprintf(stderr, "the restart failed\n");
+                return 2;
+            }
+            ++f.restarts;
+        } else {
+            if (onCluster(dir, kStopNow) != 0) {
+                std::fprintf(stderr, "the stop failed\n");
+                return 2;
+            }
+            QThread::msleep(3500 + rnd() % 3000);
+            if (onCluster(dir, kStart, &output) != 0) {
+                std::fprintf(stderr, "the start failed: %s\n", qPrintable(output));
+                return 2;
+            }
+            ++f.restartsLate;
+        }
+        admin(dir);   // back
+    }
+    QThread::msleep(3000);
+    QFile(stopFile).open(QIODevice::WriteOnly);
+    for (auto& p : children)
+        if (!p->waitForFinished(300000)) {
+            std::fprintf(stderr, "a workstation did not end\n");
+            p->kill();
+            p->waitForFinished();
+        }
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    // what each user was told, against what the server holds
+    const std::map<QString, Held> held = heldOnServer(dir);
+    std::set<QString> seen;
+    for (int w = 0; w < workstations; ++w) {
+        QFile in(tmp.path() + QStringLiteral("/ws%1.tsv").arg(w));
+        if (!in.open(QIODevice::ReadOnly) || children[w]->exitCode() != 0) {
+            std::fprintf(stderr, "workstation %d ended with %d\n", w, children[w]->exitCode());
+            ++f.unable;
+            continue;
+        }
+        bool lastOk = false;
+        QString previous;
+        for (const QString& line : QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList c = line.split(QLatin1Char('\t'));
+            Record r{.token = c.value(0), .what = c.value(1), .told = c.value(2), .then = c.value(3), .billId = c.value(4),
+                     .lines = c.value(5).toInt(), .posted = c.value(6)};
+            const QString texts = c.value(7);
+            for (const QString& t : texts.split(QStringLiteral(" ¦ "), Qt::SkipEmptyParts))
+                if (!t.startsWith(QLatin1String("(server: ")) && !t.startsWith(QLatin1String("(held: ")) && hasEnglish(t, dir)) {
+                    ++f.english[t.left(200)];
+                    std::fprintf(stderr, "English: %s\n", qPrintable(line));
+                }
+            if (r.what == QLatin1String("new") || r.what == QLatin1String("last"))
+                ++f.bills;
+            const Held h = held.count(r.token) ? held.at(r.token) : Held{};
+            const bool savedInTheEnd = r.told == QLatin1String("saved") || r.then == QLatin1String("saved");
+            if (r.told == QLatin1String("saved"))
+                ++f.saved;
+            else if (r.told == QLatin1String("failed"))
+                ++f.failed, ++f.failTexts[texts.left(160)];
+            else if (r.told == QLatin1String("unknown"))
+                ++f.unknown, r.then == QLatin1String("saved") ? ++f.unknownStored : ++f.unknownNotStored;
+            else
+                ++f.notEntered, ++f.notEnteredTexts[texts.left(160)];
+            if (r.told == QLatin1String("failed") && !texts.contains(QStringLiteral("无法连接")) && !texts.contains(QStringLiteral("连接中断")))
+                std::fprintf(stderr, "failed for another reason: %s\n", qPrintable(line));
+            if (texts.contains(QStringLiteral("是否需要保存")))
+                std::fprintf(stderr, "asked to save: %s\n   after %s\n", qPrintable(line), qPrintable(previous));
+            previous = line;
+            // an edited bill is stored under its edit's token: the first save's record is
+            // checked by the edit's
+            const bool editedLater = r.what != QLatin1String("edit") && held.count(r.token + QStringLiteral("e"));
+            if (savedInTheEnd && !editedLater && (h.heads != 1 || h.lines != r.lines)) {
+                ++f.savedNotOnce;
+                std::fprintf(stderr, "told saved, held %d heads %d lines (of %d): %s\n", h.heads, h.lines, r.lines, qPrintable(line));
+            }
+            if (!savedInTheEnd && r.told != QLatin1String("not entered") && h.heads > 0) {
+                ++f.failedButStored;
+                std::fprintf(stderr, "told not saved, yet stored: %s\n", qPrintable(line));
+            }
+            if (h.heads > 1 && seen.insert(r.token).second)
+                ++f.doubled;
+            if (r.posted == QLatin1String("posted"))
+                ++f.posted;
+            else if (r.posted == QLatin1String("not posted"))
+                ++f.notPosted, ++f.failTexts[QStringLiteral("(post) ") + texts.section(QStringLiteral(" ¦ "), -1).left(120)];
+            else if (r.posted == QLatin1String("unknown"))
+                ++f.postUnknown;
+            else if (r.posted == QLatin1String("silent"))
+                ++f.postSilent, std::fprintf(stderr, "posting said nothing: %s\n", qPrintable(line));
+            if (r.posted == QLatin1String("not posted") && h.posted > 0)
+                ++f.notPostedButPosted, std::fprintf(stderr, "told not posted, yet posted: %s\n", qPrintable(line));
+            if (r.posted == QLatin1String("posted") && h.posted != h.heads)
+                ++f.postedNotPosted, std::fprintf(stderr, "told posted, not posted: %s\n", qPrintable(line));
+            if (r.what == QLatin1String("last"))
+                lastOk = savedInTheEnd && r.posted == QLatin1String("posted") && h.heads == 1 && h.posted == 1;
+            if (r.what == QLatin1String("last") && !lastOk)
+                std::fprintf(stderr, "the last bill failed: %s\n", qPrintable(line));
+        }
+        if (!lastOk)
+            ++f.unable;
+    }
+    std::printf("%d workstations, %.0f s: %d kills (-9), %d immediate restarts back within the reconnect window, %d back after it\n",
+                workstations, secs, f.kills, f.restarts, f.restartsLate);
+    std::printf("%-36s %8d\n", "bills entered", f.bills);
+    std::printf("%-36s %8d\n", "saves told saved", f.saved);
+    std::printf("%-36s %8d\n", "saves told failed", f.failed);
+    std::printf("%-36s %8d   (then settled: %d stored, %d not)\n", "saves told outcome unknown", f.unknown, f.unknownStored,
+                f.unknownNotStored);
+    std::printf("%-36s %8d\n", "bills not entered (no number)", f.notEntered);
+    std::printf("%-36s %8d\n", "told saved, not stored exactly once", f.savedNotOnce);
+    std::printf("%-36s %8d   (must be 0)\n", "told failed, but stored", f.failedButStored);
+    std::printf("%-36s %8d   (must be 0)\n", "bills doubled", f.doubled);
+    std::printf("%-36s %8d   (not posted %d, not known %d, without a word %d)\n", "postings told posted", f.posted, f.notPosted,
+                f.postUnknown, f.postSilent);
+    std::printf("%-36s %8d\n", "told posted, not posted", f.postedNotPosted);
+    std::printf("%-36s %8d\n", "told not posted, yet posted", f.notPostedButPosted);
+    std::printf("%-36s %8d   (must be 0)\n", "workstations unable to save at the end", f.unable);
+    int english = 0;
+    for (const auto& [t, n] : f.english)
+        english += n;
+    std::printf("%-36s %8d\n", "boxes with English text", english);
+    for (const auto& [t, n] : f.english)
+        std::printf("   %4d× %s\n", n, qPrintable(t));
+    for (const auto& [t, n] : f.failTexts)
+        std::printf("   failed %4d× %s\n", n, qPrintable(t));
+    for (const auto& [t, n] : f.notEnteredTexts)
+        std::printf("   not entered %4d× %s\n", n, qPrintable(t));
+    std::fflush(stdout);
+    const bool bad = f.failedButStored > 0 || f.doubled > 0 || f.unable > 0 || f.savedNotOnce > 0 || f.postedNotPosted > 0
+                     || f.notPostedButPosted > 0;
+    return bench::smoke() && bad ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 6 && qstrcmp(argv[1], "--workstation") == 0) {
+        QApplication app(argc, argv);
+        return workstation(QString::fromLocal8Bit(argv[2]).toInt(), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                           QString::fromLocal8Bit(argv[5]));
+    }
+    return controller(argc, argv);
+}
