@@ -803,12 +803,9 @@ void TFormBillROOT::FindBills(bool withLines, bool sfk)
 
 void TFormBillROOT::CommitEditors()
 {
-    for (DBGrid* grid : findChildren<DBGrid*>())
-        grid->commitEdit();
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && isAncestorOf(focused))
-        if (auto* link = focused->findChild<FieldLink*>(QString(), Qt::FindDirectChildrenOnly))
-            link->commit();
+    // a refused cell or head editor stops the save: its box tells why, and the bill waits
+    if (!FieldLink::commitEditors(this, false))
+        Abort();
 }
 
 void TFormBillROOT::Refuse(const QString& text)

@@ -218,7 +218,8 @@ protected:
     // The engine's find dialog (that of the receipts, payments and invoices with `sfk`); on OK
     // the head (and the lines) reopen on what was found.
     void FindBills(bool withLines = true, bool sfk = false);
-    // Writes what is still in an open grid cell or in the focused head editor into its field.
+    // Writes what is still in an open grid cell or in the focused head editor into its field;
+    // stops (silently: the box tells why) when one of them refused what it holds.
     void CommitEditors();
     // The warning and the silent abort of a refusal.
     [[noreturn]] static void Refuse(const QString& text);

@@ -304,6 +304,8 @@ bool DBGrid::showsField(const QString& field) const
 
 bool DBGrid::commitEdit()
 {
+    if (m_reopenWaiting)
+        return false;
     QWidget* editor = m_delegate->lastEditor;
     if (state() != QAbstractItemView::EditingState || !editor || !isOpenEditor(editor))
         return true;
@@ -346,7 +348,11 @@ void DBGrid::commitData(QWidget* editor)
     m_committing = nullptr;
     if (m_refusal) {
         const Refusal r = *m_refusal;
-        TAccessDialog::afterDeferred(this, [this, r] { reopenEditor(r.index, r.typed); });
+        m_reopenWaiting = true;
+        TAccessDialog::afterDeferred(this, [this, r] {
+            m_reopenWaiting = false;
+            reopenEditor(r.index, r.typed);
+        });
     }
 }
 

@@ -44,8 +44,11 @@ public:
     using QTableView::edit;
     // Writes the value of a cell being edited into its field and closes the editor. False when
     // the field refused what was typed: its box follows once control is back in the event loop,
-    // and the cell's editor then opens again with the text typed.
+    // and the cell's editor then opens again with the text typed; also while an earlier
+    // refusal's box is still to be shown.
     bool commitEdit();
+    // A refusal's box is still to be shown, and its cell to open again with what was typed.
+    bool refusalWaiting() const { return m_reopenWaiting; }
     // The field of a column, empty for none.
     QString fieldOf(int column) const;
     // Runs of neighbouring shown columns (in visual order) under one group caption; empty when
@@ -122,4 +125,5 @@ private:
         QString typed;
     };
     std::optional<Refusal> m_refusal;     // of the write running now
+    bool m_reopenWaiting = false;         // a refused cell waits for its box to open again
 };

@@ -1,5 +1,6 @@
 #include "data/FieldLink.h"
 
+#include "data/DBGrid.h"
 #include "data/DatasetError.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
@@ -117,15 +118,20 @@ void FieldLink::commitLeft()
         m_badValue = false;
         ok = commit();
     }
-    if (ok || !m_badValue)
+    if (ok || !m_refused)
         return;
+    // until its box is shown, a save must not take the field as it is
+    m_refusalWaiting = true;
     TAccessDialog::afterDeferred(this, [this] {
+        m_refusalWaiting = false;
         QWidget* e = m_editor;
-        if (!e || !e->isVisible() || !e->isEnabled())
+        if (!m_badValue || !e || !e->isVisible() || !e->isEnabled())
             return;
         e->setFocus();
         if (auto* line = qobject_cast<QLineEdit*>(e))
             line->selectAll();
+        else if (auto* combo = qobject_cast<QComboBox*>(e); combo && combo->lineEdit())
+            combo->lineEdit()->selectAll();
     });
 }
 
@@ -223,6 +229,7 @@ void FieldLink::refresh()
 {
     if (!m_editor || !m_ds || m_updating)
         return;
+    m_refused = false;
     m_updating = true;
     Field* f = m_ds->findField(m_field);
     setEditorValue(f && m_ds->recNo() >= 0 ? f->value() : QVariant());
@@ -256,29 +263,39 @@ QString FieldLink::caption() const
 {
     if (!m_editor || !m_editor->parentWidget())
         return {};
-    for (const QLabel* l : m_editor->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (l->buddy() == m_editor) {
-            QString text = l->text().trimmed();
-            while (text.endsWith(QChar(0xFF1A)) || text.endsWith(QLatin1Char(':')))
-                text.chop(1);
-            return text;
-        }
+    // the label sits beside the editor, or beside the row the editor shares with its buttons
+    for (const QWidget* panel = m_editor->parentWidget(); panel && panel != m_editor->window();
+         panel = panel->parentWidget())
+        for (const QLabel* l : panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (l->buddy() == m_editor) {
+                QString text = l->text().trimmed();
+                while (text.endsWith(QChar(0xFF1A)) || text.endsWith(QLatin1Char(':')))
+                    text.chop(1);
+                return text;
+            }
     return {};
 }
 
 bool FieldLink::commit()
 {
+    m_refused = false;
     if (!m_editor || !m_ds || !m_ds->isOpen() || m_ds->recNo() < 0)
         return false;
     Field* f = m_ds->findField(m_field);
     if (!f)
         return false;
     if (auto* e = qobject_cast<QComboBox*>(m_editor.data()); e && m_list.isValid() && e->isEditable()) {
-        // typed text stands for the first row listed for it, and names nothing when none is
+        // typed text stands for the first row listed for it; text no row holds is refused, and
+        // stays for the user to mend
         const int i = LookupList::typedIndex(e, 0);
-        if (i < 0 && !e->currentText().isEmpty()) {
-            refresh();
-            return true;
+        if (i < 0 && !e->currentText().trimmed().isEmpty()) {
+            const QString shown = caption();
+            TAccessDialog::WarningBox(QStringLiteral("没有与“%1”相符的%2，请重新输入。")
+                                          .arg(e->currentText().trimmed(),
+                                               shown.isEmpty() ? QStringLiteral("项目") : QStringLiteral("“%1”").arg(shown)));
+            m_badValue = true;
+            m_refused = true;
+            return false;
         }
         if (i != e->currentIndex() || e->currentText() != e->itemText(i)) {
             m_updating = true;
@@ -300,10 +317,13 @@ bool FieldLink::commit()
         return true;
     if (v.metaType() == cur.metaType() && v == cur)
         return true;
+    bool notEditable = false;
     const bool ok = runGuarded([&] {
         if (!m_ds->isEditing()) {
-            if (!m_ds->autoEdit())
+            if (!m_ds->autoEdit()) {
+                notEditable = true;
                 Abort();
+            }
             m_ds->edit();
         }
         try {
@@ -316,7 +336,27 @@ bool FieldLink::commit()
             throw e.forCaption(shown);
         }
     });
-    if (!ok)
+    // refused text stays for the user to mend; anything else shows the field again
+    if (!ok && !m_badValue)
         refresh();
+    m_refused = !ok && !notEditable;
+    return ok;
+}
+
+bool FieldLink::commitEditors(QWidget* scope, bool allLinks)
+{
+    bool ok = true;
+    for (DBGrid* grid : scope->findChildren<DBGrid*>())
+        if (grid->refusalWaiting() || !grid->commitEdit())
+            ok = false;
+    const QWidget* focus = QApplication::focusWidget();
+    for (FieldLink* link : scope->findChildren<FieldLink*>()) {
+        const QWidget* e = link->m_editor;
+        const bool focused = e && focus && (e == focus || e->isAncestorOf(focus));
+        if (!link->m_refusalWaiting && (allLinks || focused))
+            link->commit();
+        if (link->refused())
+            ok = false;
+    }
     return ok;
 }

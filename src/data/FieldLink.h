@@ -23,14 +23,24 @@ public:
                                  const QString& keyField, const QString& displayField);
     // The same on a lookup list: a long one (a list read by key) lists the rows that hold what
     // the user types, and the combo shows the row of the field's value, read by key. Typed text
-    // that is no entry takes the first row listed for it; text no row holds changes nothing.
+    // that is no entry takes the first row listed for it; text no row holds is refused.
     static FieldLink* bindLookup(QComboBox* combo, Dataset* ds, const QString& field, const LookupList& list);
 
     // Shows the current value again.
     void refresh();
     // Writes the editor's value into the field (starting an edit when allowed). Answers false
-    // when the dataset could not take it.
+    // when the dataset could not take it. Typed text the field refuses (no value of it, or no
+    // row of the look-up) is told in a box and stays in the editor.
     bool commit();
+    // Whether the last commit refused what the editor holds, or the box of a refusal met on
+    // leaving the editor is still to be shown.
+    bool refused() const { return m_refused || m_refusalWaiting; }
+
+    // Hands what the editors under scope hold to their fields, as a save does before it writes:
+    // every grid's open cell and the bound editors (all of them, or only the one with the
+    // focus). False when one refused what it holds, its box shown or still waiting (the press on
+    // the save's button took the focus from that editor): the save must not go on.
+    static bool commitEditors(QWidget* scope, bool allLinks);
 
     Dataset* dataset() const { return m_ds; }
     const QString& fieldName() const { return m_field; }
@@ -58,5 +68,7 @@ private:
     LookupList m_list;   // of a lookup combo
     bool m_updating = false;
     bool m_badValue = false;   // the last commit met text that is no value of the field
+    bool m_refused = false;    // the last commit refused the editor's value, with a box
+    bool m_refusalWaiting = false;   // a refusal's box waits for the editor's event to end
     bool m_readOnlyEditor = false;   // made read-only by the window: never opened for typing
 };

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -41,6 +42,10 @@ PartyLookup::PartyLookup(DBComboDlg* picker, Dataset* head, const Spec& spec, st
         picker->setFixedWidth(picker->button()->sizeHint().width() + 4);
         line->addWidget(picker);
         grid->addWidget(box, row, column, rows, columns);
+        // the caption names the combo, where the user types
+        for (QLabel* l : box->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (l->buddy() == picker)
+                l->setBuddy(m_combo);
     }
     if (!m_list.isValid())
         return;

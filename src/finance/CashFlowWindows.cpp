@@ -169,7 +169,8 @@ void TDLGFormCW_XianJinLLFP::showEvent(QShowEvent* e)
 
 void TDLGFormCW_XianJinLLFP::Confirm()
 {
-    wwDBGrid1->commitEdit();
+    if (!wwDBGrid1->commitEdit())
+        return;
     if (ADOQuery1->isEditing())
         ADOQuery1->post();
     if (m_mode == Mode::Opening) {

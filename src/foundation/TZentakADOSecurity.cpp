@@ -168,6 +168,19 @@ QSet<QString> TZentakADOSecurity::DeniedComponents(const QString& formName)
         || LinkStr.database.isEmpty())
         return denied;
     const QString conn = rightsConnectionName();
+    // a connection the server dropped (a restart) shows only when it is used: opened again once
+    for (int attempt = 0;; ++attempt) {
+        if (readDenied(conn, formName, denied))
+            return denied;
+        m_rightsOpen = false;
+        dropConnection(conn);
+        if (attempt > 0)
+            throw SqlError(rightsUnreadable());
+    }
+}
+
+bool TZentakADOSecurity::readDenied(const QString& conn, const QString& formName, QSet<QString>& denied)
+{
     QString error;
     if (!m_rightsOpen || !QSqlDatabase::database(conn, false).isOpen()) {
         if (!LinkStr.open(conn, 600, 6000, &error))
@@ -190,10 +203,10 @@ QSet<QString> TZentakADOSecurity::DeniedComponents(const QString& formName)
     q.bindValue(QStringLiteral(":p2"), UserID);
     q.bindValue(QStringLiteral(":p3"), ProgName);
     if (!q.exec())
-        throw SqlError(rightsUnreadable());
+        return false;
     while (q.next())
         denied.insert(q.value(0).toString());
-    return denied;
+    return true;
 }
 
 void TZentakADOSecurity::ApplySecurity(QWidget* form)

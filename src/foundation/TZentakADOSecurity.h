@@ -71,6 +71,9 @@ public:
     static QString rightsConnectionName();
 
 private:
+    // Reads the form's denied components on the rights connection, opening and signing it in
+    // first; false when the query failed on a connection thought open.
+    bool readDenied(const QString& conn, const QString& formName, QSet<QString>& denied);
     bool m_rightsOpen = false;
 };
 

@@ -134,8 +134,9 @@ int TDLGFormGOODSEDIT::exec()
 
 void TDLGFormGOODSEDIT::commitEdits()
 {
-    for (FieldLink* link : findChildren<FieldLink*>())
-        link->commit();
+    // a refused editor keeps the row where it is: its box tells why
+    if (!FieldLink::commitEditors(this, true))
+        Abort();
 }
 
 void TDLGFormGOODSEDIT::moveBy(int step)
@@ -247,8 +248,8 @@ TDLGFormGOODSTYPEEDIT::TDLGFormGOODSTYPEEDIT(const WindowServices& services, QWi
     form->addRow(buttons);
 
     connect(Button3, &QPushButton::clicked, this, guarded([this] {
-                for (FieldLink* link : findChildren<FieldLink*>())
-                    link->commit();
+                if (!FieldLink::commitEditors(this, true))
+                    return;
                 done(Accepted);
             }));
     connect(Button4, &QPushButton::clicked, this, guarded([this] {

@@ -349,9 +349,8 @@ void TFormGoodsPrice::EditPrices()
 
 void TFormGoodsPrice::SavePrices()
 {
-    DetailGrid->commitEdit();
-    for (FieldLink* link : findChildren<FieldLink*>())
-        link->commit();
+    if (!FieldLink::commitEditors(this, true))
+        return;
     if (AQrySum->isEditing())
         AQrySum->post();
     if (!AQrySum->isEmpty()) {
@@ -384,7 +383,8 @@ void TFormGoodsPrice::UpdatePriceTable()
         if (p.batchCaption && RadioColumns.value(column++)->isChecked())
             field = QString::fromLatin1(p.field);
     const int mode = RadioUp->isChecked() ? 1 : RadioDown->isChecked() ? 2 : 3;
-    DetailGrid->commitEdit();
+    if (!DetailGrid->commitEdit())
+        return;
     if (AQrySum->isEditing())
         AQrySum->post();
     m_inBatch = true;

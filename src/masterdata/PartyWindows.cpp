@@ -161,8 +161,8 @@ void TFormClientGong::SaveRecord()
 {
     if (AQrySingle->isEditing()) {
         // what is typed in an edit that still has the focus belongs to the checks
-        for (FieldLink* link : findChildren<FieldLink*>())
-            link->commit();
+        if (!FieldLink::commitEditors(this, true))
+            return;
         const QString word = QString::fromUtf8(m_texts.word);
         const auto required = [&](const char* field, const char* what) {
             if (AQrySingle->value(QString::fromLatin1(field)).toString().trimmed().isEmpty()) {

@@ -285,9 +285,10 @@ void TFormSingleTable::SaveRecord()
         return;
     if (m_ds->isEditing())
         requireRight({QStringLiteral("ToolButtonPOST"), QStringLiteral("ActionPost")});
-    // what is typed in an editor that still has the focus belongs to the row
-    for (FieldLink* link : findChildren<FieldLink*>())
-        link->commit();
+    // what is typed in an editor that still has the focus belongs to the row; a refused one
+    // keeps the row in editing (its box tells why)
+    if (!FieldLink::commitEditors(this, true))
+        return;
     DBOperation1->DataSetPost(m_ds);
 }
 

@@ -64,7 +64,8 @@ TDlgFrmSETDBTreeCol::TDlgFrmSETDBTreeCol(QWidget* parent) : QDialog(parent)
     resize(560, 420);
 
     connect(Button1, &QPushButton::clicked, this, guarded([this] {
-                wwDBGrid1->commitEdit();
+                if (!wwDBGrid1->commitEdit())
+                    return;
                 if (ADOQuerySETCOL->isEditing())
                     ADOQuerySETCOL->post();
                 accept();
@@ -115,7 +116,8 @@ void TDlgFrmSETDBTreeCol::reopenAt(int row)
 void TDlgFrmSETDBTreeCol::move(int step)
 {
     Dataset* ds = ADOQuerySETCOL;
-    wwDBGrid1->commitEdit();
+    if (!wwDBGrid1->commitEdit())
+        return;
     if (!ds->isOpen() || ds->isEmpty())
         return;
     if (ds->isEditing())

@@ -223,6 +223,102 @@ private slots:
         QVERIFY(hiddenAndDisabled());
         main->MdiArea()->activeSubWindow()->close();
     }
+
+    // What an editor refuses stops the save, as 保存 is clicked with the mouse: its press takes
+    // the focus from the editor (the box then waits for the click to end) or leaves it there. A
+    // cell still open with letters, a head number editor holding them: the box is shown, the
+    // bill stays in editing with its other edits, the editor keeps what was typed, and the
+    // server keeps what it had; mended, the save stores every edit.
+    void aRefusedEditorStopsTheSave()
+    {
+        QVERIFY(!m_billId.isEmpty());
+        auto* w = openBillWindow();
+        QVERIFY(w);
+        QVERIFY(w->qryMaster->locate(QStringLiteral("BILLID"), m_billId));
+        auto stored = [this](const char* sqlText) { return sql(*db, QString::fromLatin1(sqlText), {m_billId}); };
+        const QString piecesBefore = stored("SELECT string_agg(unitqty::numeric(18,2)::text, ',') FROM storeqgdd WHERE billid = ?");
+        const QString memoBefore = stored("SELECT coalesce(memo, '') FROM storeqgdm WHERE billid = ?");
+        click(w, QStringLiteral("ToolButtonEDIT"));
+        QVERIFY(w->qryMaster->isEditing());
+        settle();
+        QApplication::setActiveWindow(w->window());
+        w->qryMaster->setValue(QStringLiteral("MEMO"), QStringLiteral("改过的备注"));   // the bill's other edit
+
+        DBGrid* grid = w->wwDBGrid1;
+        const QModelIndex pieces = grid->model()->index(0, grid->datasetModel()->columnOf(QStringLiteral("UNITQTY")));
+        auto* days = w->findChild<QLineEdit*>(QStringLiteral("wwDBEdit8"));
+        QVERIFY(days);
+        struct Case
+        {
+            const char* name;
+            bool cell;
+            std::function<QLineEdit*()> type;   // leaves the letters in the editor, which it answers
+            QString box;
+        };
+        const Case cases[] = {
+            {.name = "open cell",
+             .cell = true,
+             .type = [&] {
+                 grid->setFocus();
+                 grid->setCurrentIndex(pieces);
+                 grid->edit(pieces);
+                 QLineEdit* line = lineOf(grid->indexWidget(pieces));
+                 if (line) {
+                     line->setFocus();
+                     line->selectAll();
+                     QTest::keyClicks(line, QStringLiteral("12a"));
+                 }
+                 return line;
+             },
+             .box = QStringLiteral("“12a”不是有效的数字，请重新输入“件数”。")},
+            {.name = "head editor",
+             .cell = false,
+             .type = [&] {
+                 days->setFocus();
+                 days->selectAll();
+                 QTest::keyClicks(days, QStringLiteral("12x"));
+                 return days;
+             },
+             .box = QStringLiteral("“12x”不是有效的数字，请重新输入“免收天数”。")},
+        };
+        for (const Case& c : cases) {
+            // the window a user types in is the active one (offscreen, a box leaves none active)
+            QApplication::setActiveWindow(w->window());
+            QLineEdit* line = c.type();
+            QVERIFY2(line, c.name);
+            BoxAnswerer boxes;
+            QTest::mouseClick(w->toolButton(QStringLiteral("ToolButtonPOST")), Qt::LeftButton);
+            KV_TRY_COMPARE(boxes.m_texts, QStringList{c.box});
+            settle();
+            QVERIFY2(w->qryMaster->isEditing(), c.name);
+            QCOMPARE(w->qryMaster->value(QStringLiteral("MEMO")).toString(), QStringLiteral("改过的备注"));
+            QCOMPARE(stored("SELECT coalesce(memo, '') FROM storeqgdm WHERE billid = ?"), memoBefore);
+            QCOMPARE(stored("SELECT string_agg(unitqty::numeric(18,2)::text, ',') FROM storeqgdd WHERE billid = ?"),
+                     piecesBefore);
+            // the letters wait in the editor for the user to mend them
+            QLineEdit* again = c.cell ? lineOf(grid->indexWidget(pieces)) : days;
+            QVERIFY2(again, c.name);
+            QApplication::setActiveWindow(w->window());
+            again->setFocus();
+            QCOMPARE(again->text(), c.box.section(QChar(0x201D), 0, 0).mid(1));
+            again->selectAll();
+            QTest::keyClicks(again, QStringLiteral("7"));
+            QTest::keyClick(again, Qt::Key_Tab);
+            settle();
+            QCOMPARE(boxes.m_texts.size(), 1);
+        }
+        {
+            BoxAnswerer boxes;
+            QTest::mouseClick(w->toolButton(QStringLiteral("ToolButtonPOST")), Qt::LeftButton);
+            KV_TRY_VERIFY(!w->qryMaster->isEditing());
+            QVERIFY2(boxes.m_texts.isEmpty(), qPrintable(boxes.m_texts.join(u'|')));
+        }
+        QCOMPARE(stored("SELECT memo FROM storeqgdm WHERE billid = ?"), QStringLiteral("改过的备注"));
+        QCOMPARE(stored("SELECT invoiceamt::numeric(18,0)::text FROM storeqgdm WHERE billid = ?"), QStringLiteral("7"));
+        QCOMPARE(stored("SELECT unitqty::numeric(18,2)::text FROM storeqgdd WHERE billid = ? ORDER BY itemno LIMIT 1"),
+                 QStringLiteral("7.00"));
+        main->MdiArea()->activeSubWindow()->close();
+    }
 };
 
 QTEST_MAIN(TestRefusalsShown)

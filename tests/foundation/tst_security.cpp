@@ -140,6 +140,27 @@ private slots:
         QVERIFY(!f.menuItem->isEnabled());
     }
 
+    // A server restart ends the rights connection's server process; the program learns it
+    // only on the next read, which opens the connection again, signed in, and answers.
+    void rightsReadAfterTheServerDroppedTheConnection()
+    {
+        TZentakADOSecurity sec;
+        loggedIn(sec, QStringLiteral("0002"), QString());
+        const QSet<QString> denied{QStringLiteral("ToolButtonNEW"), QStringLiteral("N5"), QStringLiteral("NoSuchControl")};
+        QCOMPARE(sec.DeniedComponents(QStringLiteral("FormRightsTest")), denied);
+        QSqlQuery pid(QSqlDatabase::database(TZentakADOSecurity::rightsConnectionName(), false));
+        QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+        db->execAsServerAdmin(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.value(0).toInt()));
+        QCOMPARE(sec.DeniedComponents(QStringLiteral("FormRightsTest")), denied);
+        QSqlQuery again(QSqlDatabase::database(TZentakADOSecurity::rightsConnectionName(), false));
+        QVERIFY(again.exec(QStringLiteral("SELECT pg_backend_pid()")) && again.next());
+        QSqlQuery who(db->owner());
+        QVERIFY(who.prepare(QStringLiteral("SELECT userid FROM kv_session WHERE pid = ?")));
+        who.addBindValue(again.value(0));
+        QVERIFY(who.exec() && who.next());
+        QCOMPARE(who.value(0).toString(), QStringLiteral("0001"));   // signed in like the shared connection
+    }
+
     void missingPreconditionsChangeNothingAndReadErrorsRaise()
     {
         RightsForm f;
