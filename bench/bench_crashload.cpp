@@ -31,6 +31,7 @@
 #include "foundation/PublicRoutines.h"
 #include "foundation/TSystemInfo.h"
 #include "support/BenchDb.h"
+#include "support/CrashAdmin.h"
 
 #include <QApplication>
 #include <QDate>
@@ -362,20 +363,7 @@ struct Figures
 // The cluster's superuser on the copy, opened afresh whenever a crash took the last one.
 QSqlDatabase admin(const QString& dir, int tries = 600)
 {
-    const QString name = QStringLiteral("crash_admin");
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    if (db.isOpen() && QSqlQuery(db).exec(QStringLiteral("SELECT 1")))
-        return db;
-    db.close();
-    db.setHostName(dir);
-    db.setUserName(QStringLiteral("postgres"));
-    db.setDatabaseName(kDatabase);
-    for (int i = 0; i < tries && !(db.open() && QSqlQuery(db).exec(QStringLiteral("SELECT 1"))); ++i) {
-        db.close();
-        QThread::msleep(100);
-    }
-    return db;
+    return crashAdmin(dir, kDatabase, QStringLiteral("crash_admin"), tries);
 }
 
 void sql(const QString& dir, const QString& statement)

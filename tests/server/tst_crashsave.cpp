@@ -12,6 +12,7 @@
 #include "data/Reconnect.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDB.h"
+#include "support/CrashAdmin.h"
 #include "support/CuttingRelay.h"
 #include "support/LooseBill.h"
 #include "support/MessageRecorder.h"
@@ -51,17 +52,7 @@ const QString kRestartNow = QStringLiteral("pg_as_owner \"$(pg_bindir)/pg_ctl\" 
 // whenever a crash took the last one.
 QSqlDatabase adminOf(const QString& dir, const QString& name = QStringLiteral("crash_admin"))
 {
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    if (db.isOpen() && QSqlQuery(db).exec(QStringLiteral("SELECT 1")))
-        return db;
-    db.close();
-    db.setHostName(dir);
-    db.setUserName(QStringLiteral("postgres"));
-    db.setDatabaseName(kDatabase);
-    for (int i = 0; i < 200 && !db.open(); ++i)
-        QThread::msleep(100);
-    return db;
+    return crashAdmin(dir, kDatabase, name);
 }
 
 // Waits in its own thread for the save's server process to stop at the armed point (the test's
