@@ -32,6 +32,7 @@
 #include "foundation/TSystemInfo.h"
 #include "support/BenchDb.h"
 #include "support/CrashAdmin.h"
+#include "support/LooseBill.h"
 
 #include <QApplication>
 #include <QDate>
@@ -153,13 +154,7 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
 
     // the window's datasets and engine, as a loose-storage inbound window binds them
     Dataset head, lines;
-    head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE makeman = '%1' ORDER BY billid").arg(SysInfo.UserName));
-    head.setUpdateTable(QStringLiteral("storeqgdm"));
-    head.setKeyFields({QStringLiteral("billid")});
-    lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
-    lines.setUpdateTable(QStringLiteral("storeqgdd"));
-    lines.setKeyFields({QStringLiteral("itemno")});
-    lines.setMaster(&head, {QStringLiteral("billid")});
+    kvtest::bindLooseBill(head, lines, QStringLiteral("makeman = '%1'").arg(SysInfo.UserName));
     TDBOperation engine;
     engine.mDataSet = &head;
     engine.dDataSet = &lines;

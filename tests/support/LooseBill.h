@@ -7,16 +7,23 @@
 
 namespace kvtest {
 
-// Opens head and lines on bill billId (none yet: both empty).
-inline void openLooseBill(Dataset& head, Dataset& lines, const QString& billId)
+// Binds head and lines as a loose-storage inbound window does: the heads the query's WHERE
+// picks, each with its lines.
+inline void bindLooseBill(Dataset& head, Dataset& lines, const QString& headWhere)
 {
-    head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE billid = '%1'").arg(billId));
+    head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE %1 ORDER BY billid").arg(headWhere));
     head.setUpdateTable(QStringLiteral("storeqgdm"));
     head.setKeyFields({QStringLiteral("billid")});
     lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
     lines.setUpdateTable(QStringLiteral("storeqgdd"));
     lines.setKeyFields({QStringLiteral("itemno")});
     lines.setMaster(&head, {QStringLiteral("billid")});
+}
+
+// Opens head and lines on bill billId (none yet: both empty).
+inline void openLooseBill(Dataset& head, Dataset& lines, const QString& billId)
+{
+    bindLooseBill(head, lines, QStringLiteral("billid = '%1'").arg(billId));
     head.open();
     lines.open();
 }
