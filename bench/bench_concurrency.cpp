@@ -302,6 +302,10 @@ void setUp(const Shape& shape)
                                "current_date - 7, 20, '按重量', '公斤', 1, 0.02 FROM (VALUES %1) v (c, g, s)").arg(rows.join(QLatin1Char(','))));
     for (int c = 0; c < shape.clients; ++c)
         bench::exec(QStringLiteral("SELECT * FROM store_tally('OPEN%1', 'storeqgdm')").arg(c));
+    // A store at work has its statistics (autovacuum analyses a table within a minute of a
+    // change). Without them the planner guesses at the batch look-up's index in the first
+    // seconds, and a run this short would measure those guesses rather than the posting.
+    bench::exec(QStringLiteral("ANALYZE"));
 }
 } // namespace
 

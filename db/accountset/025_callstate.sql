@@ -7,17 +7,11 @@
 
 -- The mark "inside the server's own posting": depth > 0 while such a function runs. A row of an
 -- ended transaction (another xid) counts for nothing.
--- Every guard reads its backend's row for every row it sees, and each posting writes it twice:
--- with all backends' rows on one page, sixteen workstations queue on that page's lock. A row
--- of half a page (pad, kept as it is) on a page of its own, with room for its next version,
--- spreads them out (server time per bill at 16 workstations about 5 % lower).
 CREATE UNLOGGED TABLE kv_callstate (
     pid   integer PRIMARY KEY,
     xid   xid8 NOT NULL,
-    depth integer NOT NULL,
-    pad   char(3500) NOT NULL DEFAULT ''
-) WITH (fillfactor = 50);
-ALTER TABLE kv_callstate ALTER COLUMN pad SET STORAGE PLAIN;
+    depth integer NOT NULL
+);
 
 -- Balance changes of the posting under way (kv_balance_add), written together by
 -- kv_balance_flush; key is kv_balance_key of the three ids.

@@ -87,15 +87,6 @@ $$;
 CREATE OR REPLACE FUNCTION kv_balance_key(p_store text, p_goods text, p_client text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$ SELECT concat_ws(chr(31), p_store, p_goods, p_client) $$;
 
--- The six pending amounts of one key (as kv_balance_add takes them), NULL when none.
--- (PL/pgSQL keeps the plan for the session; posting asks it for every line.)
-CREATE OR REPLACE FUNCTION kv_balance_pending(p_key text) RETURNS jsonb LANGUAGE plpgsql STABLE AS $$
-BEGIN
-    RETURN (SELECT jsonb_build_array(p.minqty, p.inqty, p.inamount, p.moutqty, p.outqty, p.outamount)
-              FROM dbo.kv_balance_pend p
-             WHERE p.pid = pg_catalog.pg_backend_pid() AND p.key = p_key AND p.xid = pg_catalog.pg_current_xact_id());
-END $$;
-
 -- Adds to the open period's balance of a store, goods and owner (written by kv_balance_flush).
 CREATE OR REPLACE FUNCTION kv_balance_add(p_store text, p_goods text, p_client text,
                                           p_min numeric, p_in numeric, p_inamt numeric,
@@ -170,32 +161,35 @@ BEGIN
 END $$;
 
 -- The open period's balances of the store, goods and owner of some batches, read once for the
--- costs of a posting: key (kv_balance_key) → [pieces, weight, amount] at the end. Each row is
--- looked up by its key (a join would read the whole period).
+-- costs of a posting, with what the posting has not yet written of them (kv_balance_pend): key
+-- (kv_balance_key) → [pieces, weight, amount]. Each row is looked up by its key (a join would
+-- read the whole period). The takes that follow keep it up to date themselves (kv_bals_took).
 CREATE OR REPLACE FUNCTION kv_balances_of(p_batches detailbillflow[]) RETURNS jsonb LANGUAGE plpgsql STABLE AS $$
 DECLARE
     per char(6) := kv_period();
 BEGIN
-    RETURN (SELECT coalesce(jsonb_object_agg(kv_balance_key(s.storeid, s.goodsid, s.clientid),
-                                             jsonb_build_array(s.meqty, s.eqty, s.eamount)), '{}')
-              FROM (SELECT DISTINCT x.storeid, x.goodsid, x.clientid FROM unnest(p_batches) x) x
-              CROSS JOIN LATERAL (SELECT * FROM dbo.storebalance s
-                                   WHERE s.yyyymm = per AND s.storeid = x.storeid AND s.goodsid = x.goodsid
-                                     AND s.clientid = x.clientid LIMIT 1) s);
+    RETURN (SELECT coalesce(jsonb_object_agg(x.key, jsonb_build_array(coalesce(s.meqty, 0) + coalesce(p.minqty - p.moutqty, 0),
+                                                                      coalesce(s.eqty, 0) + coalesce(p.inqty - p.outqty, 0),
+                                                                      coalesce(s.eamount, 0) + coalesce(p.inamount - p.outamount, 0))), '{}')
+              FROM (SELECT DISTINCT x.storeid, x.goodsid, x.clientid, kv_balance_key(x.storeid, x.goodsid, x.clientid) AS key
+                      FROM unnest(p_batches) x) x
+              LEFT JOIN LATERAL (SELECT * FROM dbo.storebalance s
+                                  WHERE s.yyyymm = per AND s.storeid = x.storeid AND s.goodsid = x.goodsid
+                                    AND s.clientid = x.clientid LIMIT 1) s ON true
+              LEFT JOIN dbo.kv_balance_pend p
+                ON p.pid = pg_catalog.pg_backend_pid() AND p.key = x.key AND p.xid = pg_catalog.pg_current_xact_id());
 END $$;
 
 -- Cost of taking pieces and weight out of a store's stock of a goods and owner, at the
--- average of what the open period's balance holds (p_bals, from kv_balances_of, with what this
--- posting has not yet written). Taking all that is left takes its amount.
+-- average of what the open period's balance holds (p_bals: kv_balances_of, less the takes
+-- since). Taking all that is left takes its amount.
 CREATE OR REPLACE FUNCTION kv_cost(p_bals jsonb, p_store text, p_goods text, p_client text, p_pieces numeric, p_weight numeric)
-RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+RETURNS numeric LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
-    key    text := kv_balance_key(p_store, p_goods, p_client);
-    b      jsonb := p_bals -> key;
-    v      jsonb := kv_balance_pending(key);
-    pieces numeric := coalesce((b->>0)::numeric, 0) + coalesce((v->>0)::numeric - (v->>3)::numeric, 0);
-    weight numeric := coalesce((b->>1)::numeric, 0) + coalesce((v->>1)::numeric - (v->>4)::numeric, 0);
-    amount numeric := coalesce((b->>2)::numeric, 0) + coalesce((v->>2)::numeric - (v->>5)::numeric, 0);
+    b      jsonb := p_bals -> kv_balance_key(p_store, p_goods, p_client);
+    pieces numeric := coalesce((b->>0)::numeric, 0);
+    weight numeric := coalesce((b->>1)::numeric, 0);
+    amount numeric := coalesce((b->>2)::numeric, 0);
 BEGIN
     IF amount = 0 THEN
         RETURN 0;
@@ -386,8 +380,9 @@ BEGIN
 END $$;
 
 -- Taking pieces and weight out of one batch (locked by the caller), worked out without writing
--- it: answers the outbound flow row, and adds the issue to the pending balance. The batch as it
--- is left is kv_batch_left; kv_take_write writes both.
+-- it: answers the outbound flow row. The batch as it is left is kv_batch_left, the balances as
+-- they are left kv_bals_took; kv_take_write writes both rows and adds the issues to the pending
+-- balance.
 CREATE OR REPLACE FUNCTION kv_take_row(m jsonb, k billkind, l kv_billd, b detailbillflow,
                                        p_pieces numeric, p_weight numeric, p_outdate date, p_bals jsonb)
 RETURNS detailbillflow LANGUAGE plpgsql AS $$
@@ -453,8 +448,20 @@ BEGIN
     f.unitprice := b.unitprice; f.chaoqiprice := b.chaoqiprice;
     f.ndays := b.ndays; f.mianshoudays := b.mianshoudays; f.gudingdays := b.gudingdays;
     f.nofee := b.nofee;
-    PERFORM kv_balance_add(b.storeid, b.goodsid, b.clientid, 0, 0, 0, p_pieces, p_weight, cost);
     RETURN f;
+END $$;
+
+-- The balances a posting reads its costs from (kv_balances_of), less what an outbound row took:
+-- the takes of one bill wait in its outbound rows until kv_take_write, and the next take of the
+-- same store, goods and owner must see them.
+CREATE OR REPLACE FUNCTION kv_bals_took(p_bals jsonb, f detailbillflow) RETURNS jsonb LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    key text := kv_balance_key(f.storeid, f.goodsid, f.clientid);
+    b   jsonb := p_bals -> key;
+BEGIN
+    RETURN p_bals || jsonb_build_object(key, jsonb_build_array(coalesce((b->>0)::numeric, 0) - f.outqty,
+                                                               coalesce((b->>1)::numeric, 0) - f.outquantity,
+                                                               coalesce((b->>2)::numeric, 0) - f.outamount));
 END $$;
 
 -- A batch after an outbound row took from it. Goods leaving on a day already charged: the next
@@ -471,10 +478,15 @@ BEGIN
 END $$;
 
 -- Writes what a posting took: its outbound rows, and the batches they left as they are now
--- (those that changed), one statement each.
+-- (those that changed), one statement each; the issues go to the pending balance in one step.
 CREATE OR REPLACE FUNCTION kv_take_write(p_outs detailbillflow[], p_batches detailbillflow[]) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
+    PERFORM kv_balance_merge((SELECT jsonb_object_agg(kv_balance_key(o.storeid, o.goodsid, o.clientid),
+                                                      jsonb_build_array(0, 0, 0, o.pieces, o.weight, o.amount))
+                                FROM (SELECT x.storeid, x.goodsid, x.clientid, sum(x.outqty) AS pieces,
+                                             sum(x.outquantity) AS weight, sum(x.outamount) AS amount
+                                        FROM unnest(p_outs) x GROUP BY 1, 2, 3) o));
     INSERT INTO dbo.detailbillflow SELECT * FROM unnest(p_outs);
     UPDATE dbo.detailbillflow t
        SET eqty = x.eqty, equantity = x.equantity, ebanshu = x.ebanshu, goodsenddate = x.goodsenddate, feeraw = x.feeraw
@@ -490,7 +502,7 @@ END $$;
 -- cost and the weight taken; refuses a shortfall.
 CREATE OR REPLACE FUNCTION kv_take_oldest(m jsonb, k billkind, l kv_billd, INOUT p_batches detailbillflow[],
                                           INOUT p_outs detailbillflow[], p_ids bigint[], p_pieces numeric,
-                                          p_weight numeric, p_outdate date, p_bals jsonb,
+                                          p_weight numeric, p_outdate date, INOUT p_bals jsonb,
                                           OUT cost numeric, OUT weight numeric)
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -515,6 +527,7 @@ BEGIN
             f := kv_take_row(m, k, l, b, 0, least(p_weight, b.equantity), p_outdate, p_bals);
         END IF;
         p_batches[i] := kv_batch_left(b, f);
+        p_bals := kv_bals_took(p_bals, f);
         p_outs := p_outs || f;
         p_pieces := p_pieces - take;
         p_weight := greatest(p_weight - f.outquantity, 0);
@@ -698,6 +711,7 @@ BEGIN
                              CASE WHEN coalesce(l.quantity, 0) <> 0 THEN kv_kg(l.quantity)
                                   ELSE pieces * coalesce(b.danzhong, l.danzhong, 0) END, p_outdate, bals);
             bs[i] := kv_batch_left(b, f);
+            bals := kv_bals_took(bals, f);
             outs := outs || f;
             cost := f.outamount;
             takew := f.outquantity;
@@ -707,6 +721,7 @@ BEGIN
                                 pieces, weight, p_outdate, bals);
             bs := r.p_batches;
             outs := r.p_outs;
+            bals := r.p_bals;
             cost := r.cost;
             takew := r.weight;
         END IF;
