@@ -454,15 +454,13 @@ END $$;
 -- The balances a posting reads its costs from (kv_balances_of), less what an outbound row took:
 -- the takes of one bill wait in its outbound rows until kv_take_write, and the next take of the
 -- same store, goods and owner must see them.
-CREATE OR REPLACE FUNCTION kv_bals_took(p_bals jsonb, f detailbillflow) RETURNS jsonb LANGUAGE plpgsql IMMUTABLE AS $$
-DECLARE
-    key text := kv_balance_key(f.storeid, f.goodsid, f.clientid);
-    b   jsonb := p_bals -> key;
-BEGIN
-    RETURN p_bals || jsonb_build_object(key, jsonb_build_array(coalesce((b->>0)::numeric, 0) - f.outqty,
-                                                               coalesce((b->>1)::numeric, 0) - f.outquantity,
-                                                               coalesce((b->>2)::numeric, 0) - f.outamount));
-END $$;
+CREATE OR REPLACE FUNCTION kv_bals_took(p_bals jsonb, f detailbillflow) RETURNS jsonb LANGUAGE sql IMMUTABLE AS $$
+    SELECT p_bals || jsonb_build_object(
+        kv_balance_key(f.storeid, f.goodsid, f.clientid),
+        jsonb_build_array(coalesce((p_bals -> kv_balance_key(f.storeid, f.goodsid, f.clientid) ->> 0)::numeric, 0) - f.outqty,
+                          coalesce((p_bals -> kv_balance_key(f.storeid, f.goodsid, f.clientid) ->> 1)::numeric, 0) - f.outquantity,
+                          coalesce((p_bals -> kv_balance_key(f.storeid, f.goodsid, f.clientid) ->> 2)::numeric, 0) - f.outamount))
+$$;
 
 -- A batch after an outbound row took from it. Goods leaving on a day already charged: the next
 -- fee run recounts the batch from there.

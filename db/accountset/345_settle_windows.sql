@@ -80,7 +80,7 @@ CREATE OR REPLACE FUNCTION kv_settle_line_guard() RETURNS trigger LANGUAGE plpgs
 DECLARE
     a record;
 BEGIN
-    IF kv_in_posting() OR coalesce(new.amt, 0) = 0 OR new.rebillid IS NULL THEN
+    IF coalesce(new.amt, 0) = 0 OR new.rebillid IS NULL OR kv_in_posting() THEN
         RETURN new;
     END IF;
     IF TG_OP = 'UPDATE' AND new.amt IS NOT DISTINCT FROM old.amt AND new.rebillid IS NOT DISTINCT FROM old.rebillid THEN

@@ -12,7 +12,8 @@ DECLARE
     p text := CASE WHEN TG_OP = 'INSERT' THEN new.yyyymm ELSE old.yyyymm END;
     q text := CASE WHEN TG_OP = 'DELETE' THEN old.yyyymm ELSE new.yyyymm END;
 BEGIN
-    IF NOT kv_in_posting() AND EXISTS (SELECT 1 FROM dbo.stockperiod WHERE closed AND yyyymm IN (p, q)) THEN
+    -- (the period first: posting writes balance rows by the dozen, and a closed one is rare)
+    IF EXISTS (SELECT 1 FROM dbo.stockperiod WHERE closed AND yyyymm IN (p, q)) AND NOT kv_in_posting() THEN
         RAISE EXCEPTION '期间%已经结帐，库存余额不能修改', p USING ERRCODE = '42501';
     END IF;
     RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;

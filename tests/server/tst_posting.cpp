@@ -384,6 +384,35 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM vendorbillflow")).toInt(), 0);
     }
 
+    // Three one-piece sales lines of one stock (store, goods, owner) in one bill: each costs the
+    // average of what the lines before it left, and the last takes all that is left, so the
+    // bill's cost is the whole amount and the balance keeps no cent without pieces.
+    void takesOfOneBillCostWhatTheEarlierOnesLeft()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        head(db, QStringLiteral("storecgrkm"), QStringLiteral("P1"), {{QStringLiteral("vendorid"), QStringLiteral("V1")}, {QStringLiteral("clientid"), QStringLiteral("9999")}});
+        line(db, QStringLiteral("storecgrkd"), QStringLiteral("P1"), QStringLiteral("P1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), 1},
+              {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 5}, {QStringLiteral("pricetype"), 0}});
+        line(db, QStringLiteral("storecgrkd"), QStringLiteral("P1"), QStringLiteral("P1-L2"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), 2},
+              {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 2.5}, {QStringLiteral("pricetype"), 0}});
+        QCOMPARE(post(QStringLiteral("storecgrkm"), QStringLiteral("P1")).code, 2);
+        head(db, QStringLiteral("storexsckm"), QStringLiteral("S1"), {{QStringLiteral("clientid"), QStringLiteral("9999")},
+                                                                     {QStringLiteral("newclientid"), QStringLiteral("C2")}});
+        const char* places[] = {"01H1", "01H2", "01H2"};
+        for (int i = 0; i < 3; ++i)
+            line(db, QStringLiteral("storexsckd"), QStringLiteral("S1"), QStringLiteral("S1-L%1").arg(i + 1),
+                 {{QStringLiteral("storeid"), QString::fromLatin1(places[i])}, {QStringLiteral("goodsid"), QStringLiteral("G3")},
+                  {QStringLiteral("unitqty"), 1}, {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 9},
+                  {QStringLiteral("pricetype"), 0}});
+        QCOMPARE(post(QStringLiteral("storexsckm"), QStringLiteral("S1")).code, 2);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(cbamt::numeric(12, 2)::text, ' ' ORDER BY itemno) FROM storexsckd")).toString(),
+                 QStringLiteral("3.33 3.34 3.33"));
+        QCOMPARE(num(db, QStringLiteral("SELECT coalesce(sum(eamount), 0) FROM storebalance WHERE goodsid = 'G3'")), 0.0);
+    }
+
     void closedPeriodsAndAnAccountSetNotStartedRefuse()
     {
         TestDatabase db;
