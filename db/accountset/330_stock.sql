@@ -84,8 +84,11 @@ $$;
 -- transaction's rows, emptied when a posting starts) and are written together at its end,
 -- sorted by key (kv_balance_flush), so two postings touching the same balance rows take them
 -- in one order and never deadlock on them. What is still pending counts for the cost.
+-- (Written with ||, which is immutable as the function says, so that the planner inlines it:
+-- concat_ws is only stable, and the function was run as a query of its own at every call. The
+-- three ids are never null: the balance rows hold none.)
 CREATE OR REPLACE FUNCTION kv_balance_key(p_store text, p_goods text, p_client text) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$ SELECT concat_ws(chr(31), p_store, p_goods, p_client) $$;
+LANGUAGE sql IMMUTABLE AS $$ SELECT p_store || chr(31) || p_goods || chr(31) || p_client $$;
 
 -- Adds to the open period's balance of a store, goods and owner (written by kv_balance_flush).
 CREATE OR REPLACE FUNCTION kv_balance_add(p_store text, p_goods text, p_client text,
@@ -454,13 +457,15 @@ END $$;
 -- The balances a posting reads its costs from (kv_balances_of), less what an outbound row took:
 -- the takes of one bill wait in its outbound rows until kv_take_write, and the next take of the
 -- same store, goods and owner must see them.
-CREATE OR REPLACE FUNCTION kv_bals_took(p_bals jsonb, f detailbillflow) RETURNS jsonb LANGUAGE sql IMMUTABLE AS $$
-    SELECT p_bals || jsonb_build_object(
-        kv_balance_key(f.storeid, f.goodsid, f.clientid),
-        jsonb_build_array(coalesce((p_bals -> kv_balance_key(f.storeid, f.goodsid, f.clientid) ->> 0)::numeric, 0) - f.outqty,
-                          coalesce((p_bals -> kv_balance_key(f.storeid, f.goodsid, f.clientid) ->> 1)::numeric, 0) - f.outquantity,
-                          coalesce((p_bals -> kv_balance_key(f.storeid, f.goodsid, f.clientid) ->> 2)::numeric, 0) - f.outamount))
-$$;
+CREATE OR REPLACE FUNCTION kv_bals_took(p_bals jsonb, f detailbillflow) RETURNS jsonb LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    key text := kv_balance_key(f.storeid, f.goodsid, f.clientid);
+    b   jsonb := p_bals -> key;
+BEGIN
+    RETURN p_bals || jsonb_build_object(key, jsonb_build_array(coalesce((b->>0)::numeric, 0) - f.outqty,
+                                                               coalesce((b->>1)::numeric, 0) - f.outquantity,
+                                                               coalesce((b->>2)::numeric, 0) - f.outamount));
+END $$;
 
 -- A batch after an outbound row took from it. Goods leaving on a day already charged: the next
 -- fee run recounts the batch from there.
