@@ -472,3 +472,23 @@ CREATE TRIGGER kv_rights_guard BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON 
     FOR EACH STATEMENT EXECUTE FUNCTION kv_rights_guard();
 CREATE TRIGGER kv_rights_guard BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON functionm
     FOR EACH STATEMENT EXECUTE FUNCTION kv_rights_guard();
+
+-- A change of an operator's rights locks his row FOR UPDATE before it is made: it waits for
+-- every open transaction that checked his rights (they hold the row FOR KEY SHARE,
+-- kv_right_refusal), and a check begun meanwhile waits for it and then reads the new rights.
+-- So no transaction goes on writing under a right withdrawn and committed before it.
+CREATE OR REPLACE FUNCTION kv_rights_lock() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP = 'TRUNCATE' THEN
+        PERFORM 1 FROM dbo.users ORDER BY userid FOR UPDATE;
+        RETURN NULL;
+    END IF;
+    PERFORM 1 FROM dbo.users
+      WHERE userid IN (CASE WHEN TG_OP <> 'INSERT' THEN old.userid END, CASE WHEN TG_OP <> 'DELETE' THEN new.userid END)
+      ORDER BY userid FOR UPDATE;
+    RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
+END $$;
+CREATE TRIGGER kv_rights_lock BEFORE INSERT OR UPDATE OR DELETE ON security
+    FOR EACH ROW EXECUTE FUNCTION kv_rights_lock();
+CREATE TRIGGER kv_rights_lock_all BEFORE TRUNCATE ON security
+    FOR EACH STATEMENT EXECUTE FUNCTION kv_rights_lock();

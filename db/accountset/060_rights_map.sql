@@ -167,8 +167,13 @@ ANALYZE kv_rightmap;
 -- Why the session may not do the action on the target, NULL when it may: nobody logged in, or
 -- one of the action's catalogue rows withdrawn from the operator, or an administrator's action
 -- and the operator is not 0001. cols: the column group of an update (see kv_rightmap.cols).
+-- The operator's row is held FOR KEY SHARE until the transaction ends, and read before the
+-- rights in a statement of its own: a change of his rights locks it FOR UPDATE
+-- (kv_rights_lock, 020_users.sql), so it waits for every open transaction that has used them,
+-- and a check begun while it is open waits and then reads the rights as it committed them. An
+-- operator who is gone (deleted while his session stayed) has no rights.
 CREATE OR REPLACE FUNCTION kv_right_refusal(p_action text, p_target text, p_cols text[] DEFAULT NULL)
-RETURNS text LANGUAGE plpgsql STABLE AS $$
+RETURNS text LANGUAGE plpgsql AS $$
 DECLARE
     u text;
 BEGIN
@@ -178,6 +183,10 @@ BEGIN
     u := dbo.kv_session_user();
     IF u IS NULL THEN
         RETURN '尚未登录，不能修改数据，请先登录';
+    END IF;
+    PERFORM 1 FROM dbo.users WHERE userid = u FOR KEY SHARE;
+    IF NOT FOUND THEN
+        RETURN '您无此操作权限，请对本用户进行授权';
     END IF;
     IF EXISTS (SELECT 1 FROM dbo.kv_rightmap r
                  LEFT JOIN dbo.security s ON s.userid = u AND s.function_id = r.function_id

@@ -24,7 +24,15 @@ BEGIN
             RAISE EXCEPTION '%已结算的金额只能由记帐改变', label USING ERRCODE = 'P0001';
         END IF;
     END IF;
-    started := coalesce((SELECT a.status FROM dbo.accinfo a WHERE a.guid = '0001'), 0) = 1;
+    -- only a write that touches an opening reads the start, and holds the settings row FOR SHARE
+    -- until its transaction ends: starting the stock (which locks it FOR UPDATE first) waits
+    -- for it, and a write begun during the start waits and then finds it started
+    IF (TG_OP = 'INSERT' AND coalesce(new.beginamount, 0) = 0)
+       OR (TG_OP = 'DELETE' AND coalesce(old.beginamount, 0) = 0)
+       OR (TG_OP = 'UPDATE' AND new.beginamount IS NOT DISTINCT FROM old.beginamount) THEN
+        RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
+    END IF;
+    started := coalesce((SELECT a.status FROM dbo.accinfo a WHERE a.guid = '0001' FOR SHARE), 0) = 1;
     IF NOT started THEN
         RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
     END IF;

@@ -249,6 +249,78 @@ BEGIN
     RETURN new;
 END $$;
 
+-- Lines written while their head is not there (not yet written, or written by a transaction
+-- not yet committed): the line guards have no head to lock and no state to read, so the head
+-- is checked when the writer commits, as it stands then (kv_headless_check): locked FOR SHARE,
+-- not posted (a voucher: not audited), and changeable under the writer's rights (a head this
+-- transaction inserted is a new bill's, any other needs the edit right). One row per lines
+-- table, head and transaction of the backend (rows of earlier transactions count for nothing),
+-- written only by kv_headless_note; its insert queues the check. A session cannot take the
+-- row away but by rolling back the line with it.
+CREATE UNLOGGED TABLE kv_headless (
+    pid    integer NOT NULL,
+    xid    xid8 NOT NULL,
+    lines  text NOT NULL,
+    master text NOT NULL,
+    billid text NOT NULL,
+    rights boolean NOT NULL,   -- the workstation's own write: its rights are checked too
+    PRIMARY KEY (pid, xid, lines, billid, rights)
+);
+
+-- Called by the line guards (with the caller's rights, hence SECURITY DEFINER: the table is the
+-- owner's), p_rights whether the write is the workstation's own. It only adds a check to the
+-- caller's own transaction, so a direct call gains nothing.
+CREATE OR REPLACE FUNCTION kv_headless_note(p_lines text, p_master text, p_billid text, p_rights boolean) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER AS $$
+DECLARE
+    x xid8 := pg_catalog.pg_current_xact_id();
+BEGIN
+    IF dbo.kv_owner_session() THEN
+        RETURN;   -- the set-up scripts and administrative commands
+    END IF;
+    PERFORM dbo.kv_require_login();
+    DELETE FROM dbo.kv_headless WHERE pid = pg_catalog.pg_backend_pid() AND xid < x;
+    INSERT INTO dbo.kv_headless (pid, xid, lines, master, billid, rights)
+    VALUES (pg_catalog.pg_backend_pid(), x, p_lines, p_master, p_billid, coalesce(p_rights, true))
+    ON CONFLICT DO NOTHING;
+END $$;
+
+-- At commit (or at SET CONSTRAINTS … IMMEDIATE): the head of lines written without one.
+CREATE OR REPLACE FUNCTION kv_headless_check() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    h   jsonb;
+    n   integer;
+    why text;
+BEGIN
+    EXECUTE format('SELECT to_jsonb(m) FROM dbo.%I m WHERE m.billid = $1 FOR SHARE', new.master) INTO h USING new.billid;
+    IF h IS NULL THEN
+        EXECUTE format('SELECT count(*) FROM dbo.%I WHERE billid = $1', new.lines) INTO n USING new.billid;
+        IF n > 0 THEN
+            RAISE EXCEPTION '单据%的明细没有所属的单据，不能保存', new.billid USING ERRCODE = '23503';
+        END IF;
+        RETURN NULL;
+    END IF;
+    IF h ->> 'flagcheck' = '1' THEN
+        RAISE EXCEPTION '此凭证已经审核，不能修改！' USING ERRCODE = 'P0001';
+    ELSIF h ->> 'flagpost' = '1' THEN
+        RAISE EXCEPTION '此单据已经记帐不能修改！' USING ERRCODE = 'P0001';
+    END IF;
+    IF new.rights THEN
+        why := dbo.kv_right_refusal('edit', new.master);
+        IF why IS NOT NULL AND dbo.kv_right_refusal('new', new.master) IS NULL
+           AND EXISTS (SELECT 1 FROM dbo.kv_newhead k WHERE k.pid = new.pid AND k.xid = new.xid
+                          AND k.tbl = new.master AND k.billid = new.billid) THEN
+            why := NULL;
+        END IF;
+        IF why IS NOT NULL THEN
+            RAISE EXCEPTION '%', why USING ERRCODE = '42501';
+        END IF;
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE CONSTRAINT TRIGGER kv_headless_check AFTER INSERT ON kv_headless
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION kv_headless_check();
+
 -- Guard of the lines and fee lines: none is added, changed or removed on a posted bill. The
 -- head row is read FOR SHARE, and held until the transaction ends: a posting locks the head FOR
 -- UPDATE before it reads the lines, so it waits for an edit begun before it and then books the
@@ -275,13 +347,16 @@ BEGIN
                                                               WHEN 'DELETE' THEN ARRAY[old.billid]
                                                               ELSE ARRAY[old.billid, new.billid] END) x ORDER BY x LOOP
                 SELECT m.flagpost INTO posted FROM dbo.%I m WHERE m.billid = id FOR SHARE;
-                IF posted = 1 THEN
+                IF NOT FOUND THEN
+                    -- no head to lock yet: decided on the head as it stands at commit
+                    PERFORM dbo.kv_headless_note(TG_TABLE_NAME, %L, id, dbo.kv_right_own_write());
+                ELSIF posted = 1 THEN
                     RAISE EXCEPTION '%%', CASE TG_OP WHEN 'DELETE' THEN '此单据已经记帐不能删除！'
                                                     ELSE '此单据已经记帐不能修改！' END USING ERRCODE = 'P0001';
                 END IF;
             END LOOP;
             RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
-        END $g$$f$, 'kv_guard_' || p_master, p_master);
+        END $g$$f$, 'kv_guard_' || p_master, p_master, p_master);
     EXECUTE format('CREATE TRIGGER kv_guard BEFORE INSERT OR UPDATE OR DELETE ON %I
                     FOR EACH ROW EXECUTE FUNCTION %I()', p_lines, 'kv_guard_' || p_master);
 END $body$;

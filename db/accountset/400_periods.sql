@@ -41,6 +41,9 @@ BEGIN
         RAISE EXCEPTION '只有系统管理员才能启用帐套' USING ERRCODE = '42501';
     END IF;
     PERFORM kv_period_lock();
+    -- the openings' writers hold the settings row FOR SHARE (245_openingbalances.sql): the start
+    -- waits for them and then reads what they committed
+    PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
     issuccess := 0;
     IF p !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
         returnstring := '启用期间不正确';

@@ -117,6 +117,13 @@ CREATE OR REPLACE FUNCTION kv_iteminfo_before() RETURNS trigger LANGUAGE plpgsql
 DECLARE
     parent iteminfo%ROWTYPE;
 BEGIN
+    -- What the checks below read (voucher lines, openings) must still hold at commit: a writer
+    -- of those holds the subject FOR KEY SHARE, so a change of the subject's code or meaning
+    -- locks it FOR UPDATE first (a delete does by itself) and then sees what they committed.
+    IF TG_OP = 'UPDATE' AND (new.itembm, new.zl, new.jhd, new.kmjc, new.prevno)
+                            IS DISTINCT FROM (old.itembm, old.zl, old.jhd, old.kmjc, old.prevno) THEN
+        PERFORM 1 FROM dbo.iteminfo WHERE itembm = old.itembm FOR UPDATE;
+    END IF;
     -- a summary subject, or one voucher lines use, keeps its code and stays
     IF TG_OP = 'DELETE' OR (TG_OP = 'UPDATE' AND new.itembm IS DISTINCT FROM old.itembm) THEN
         IF EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = old.itembm) THEN
@@ -155,7 +162,9 @@ BEGIN
     END IF;
     new.prevno := kv_subject_parent(new.itembm);
     IF new.kmjc > 1 THEN
-        SELECT * INTO parent FROM dbo.iteminfo WHERE itembm = new.prevno;
+        -- (a new child makes the parent a summary subject: locked as above, before the
+        -- parent's figures are looked at)
+        SELECT * INTO parent FROM dbo.iteminfo WHERE itembm = new.prevno FOR UPDATE;
         IF NOT FOUND THEN
             RAISE EXCEPTION '上级科目 % 不存在', new.prevno USING ERRCODE = 'P0001';
         END IF;

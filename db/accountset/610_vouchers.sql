@@ -213,7 +213,9 @@ BEGIN
         RAISE EXCEPTION '一条分录只能有借方或贷方金额' USING ERRCODE = 'P0001';
     END IF;
     IF TG_OP <> 'DELETE' THEN
-        SELECT i.detailflag INTO detail FROM dbo.iteminfo i WHERE i.itembm = new.itembm;
+        -- held (KEY SHARE, as the line's foreign key holds it) until the transaction ends: a
+        -- change of the subject's meaning or a first sub-subject locks it FOR UPDATE first
+        SELECT i.detailflag INTO detail FROM dbo.iteminfo i WHERE i.itembm = new.itembm FOR KEY SHARE;
         IF coalesce(trim(new.itembm), '') = '' THEN
             RAISE EXCEPTION '凭证分录必须有科目' USING ERRCODE = 'P0001';
         ELSIF NOT FOUND THEN
@@ -237,21 +239,24 @@ END $$;
 CREATE TRIGGER kv_check_voucher BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengd
     FOR EACH ROW EXECUTE FUNCTION kv_voucher_guard_lines();
 
--- The balance, checked at commit for every voucher a statement touched.
+-- The balance, checked at commit for every voucher a statement touched: a line moved to another
+-- voucher leaves one and joins the other, so both are checked.
 CREATE OR REPLACE FUNCTION kv_voucher_balance() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
-    id text := CASE WHEN TG_OP = 'DELETE' THEN old.billid ELSE new.billid END;
+    id text;
     d  numeric;
     c  numeric;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE billid = id) THEN
-        RETURN NULL;   -- the voucher is gone with its lines
-    END IF;
-    SELECT coalesce(sum(debit), 0), coalesce(sum(credit), 0) INTO d, c FROM dbo.cw_pingzhengd WHERE billid = id;
-    IF d <> c THEN
-        RAISE EXCEPTION '借方与贷方金额不等，不能保存！' USING ERRCODE = 'P0001',
-              DETAIL = format('voucher %s: debit %s, credit %s', id, d, c);
-    END IF;
+    FOR id IN SELECT DISTINCT x FROM unnest(CASE TG_OP WHEN 'INSERT' THEN ARRAY[new.billid]
+                                                      WHEN 'DELETE' THEN ARRAY[old.billid]
+                                                      ELSE ARRAY[old.billid, new.billid] END) x ORDER BY x LOOP
+        CONTINUE WHEN NOT EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE billid = id);   -- gone with its lines
+        SELECT coalesce(sum(debit), 0), coalesce(sum(credit), 0) INTO d, c FROM dbo.cw_pingzhengd WHERE billid = id;
+        IF d <> c THEN
+            RAISE EXCEPTION '借方与贷方金额不等，不能保存！' USING ERRCODE = 'P0001',
+                  DETAIL = format('voucher %s: debit %s, credit %s', id, d, c);
+        END IF;
+    END LOOP;
     RETURN NULL;
 END $$;
 CREATE CONSTRAINT TRIGGER kv_voucher_balance AFTER INSERT OR UPDATE OR DELETE ON cw_pingzhengd

@@ -63,22 +63,33 @@ END $$;
 
 -- The openings change only before the books start: once started, no row with an amount comes
 -- or goes and no amount or side changes, whoever writes and by whatever path (a subject's new
--- code still reaches its row). The same holds for the department and project detail.
+-- code still reaches its row). The same holds for the department and project detail. A change
+-- holds the settings row FOR SHARE until its transaction ends, so starting the books (which
+-- locks it FOR UPDATE before it reads the openings) waits for it and then starts from what it
+-- committed, and a change begun during the start waits and then finds the books started; it
+-- holds its subject FOR KEY SHARE as well, so the subject's meaning cannot change under it.
 CREATE OR REPLACE FUNCTION kv_initbala_started_guard() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     o jsonb := CASE WHEN TG_OP = 'INSERT' THEN '{}' ELSE to_jsonb(old) END;
     n jsonb := CASE WHEN TG_OP = 'DELETE' THEN '{}' ELSE to_jsonb(new) END;
     c text;
+    changes boolean := false;
 BEGIN
-    IF coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1 THEN
-        FOREACH c IN ARRAY ARRAY['balance', 'debit', 'credit', 'plhavedone', 'dcflag'] LOOP
-            IF (o ? c OR n ? c)
-               AND coalesce((o ->> c)::numeric, CASE c WHEN 'dcflag' THEN (n ->> c)::numeric ELSE 0 END)
-                   IS DISTINCT FROM coalesce((n ->> c)::numeric, CASE c WHEN 'dcflag' THEN (o ->> c)::numeric ELSE 0 END) THEN
-                RAISE EXCEPTION '财务帐套已经启用，期初数据不能修改' USING ERRCODE = 'P0001';
-            END IF;
-        END LOOP;
+    FOREACH c IN ARRAY ARRAY['balance', 'debit', 'credit', 'plhavedone', 'dcflag'] LOOP
+        IF (o ? c OR n ? c)
+           AND coalesce((o ->> c)::numeric, CASE c WHEN 'dcflag' THEN (n ->> c)::numeric ELSE 0 END)
+               IS DISTINCT FROM coalesce((n ->> c)::numeric, CASE c WHEN 'dcflag' THEN (o ->> c)::numeric ELSE 0 END) THEN
+            changes := true;
+            EXIT;
+        END IF;
+    END LOOP;
+    IF NOT changes THEN
+        RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
     END IF;
+    IF coalesce((SELECT a.cw_status FROM dbo.accinfo a WHERE a.guid = '0001' FOR SHARE), 0) = 1 THEN
+        RAISE EXCEPTION '财务帐套已经启用，期初数据不能修改' USING ERRCODE = 'P0001';
+    END IF;
+    PERFORM 1 FROM dbo.iteminfo i WHERE i.itembm IN (o ->> 'itembm', n ->> 'itembm') ORDER BY i.itembm FOR KEY SHARE;
     RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
 END $$;
 CREATE TRIGGER kv_initbala_started_guard BEFORE INSERT OR UPDATE OR DELETE ON cw_initbala
@@ -129,6 +140,11 @@ BEGIN
                                          THEN '（下级科目合计）' ELSE '' END,
                                     trim_scale((to_jsonb(new) ->> c)::numeric))
               USING ERRCODE = '23514';
+    END IF;
+    -- an amount entered holds its subject (KEY SHARE) before it asks whether the subject has
+    -- sub-subjects: a first sub-subject locks it FOR UPDATE first (600_subjects.sql)
+    IF TG_OP = 'INSERT' OR (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (old.balance, old.debit, old.credit, old.plhavedone) THEN
+        PERFORM 1 FROM dbo.iteminfo WHERE itembm = new.itembm FOR KEY SHARE;
     END IF;
     IF NOT EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = new.itembm) THEN
         RETURN new;

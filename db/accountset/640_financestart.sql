@@ -13,6 +13,10 @@ BEGIN
         RETURN NEXT;
         RETURN;
     END IF;
+    -- the books' lock first (voucher saves hold it shared, undoing the start takes it alone),
+    -- then the settings row, which the openings' writers hold FOR SHARE (630_openings.sql): the
+    -- start waits for them and reads what they committed
+    PERFORM dbo.kv_books_lock();
     PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
     IF p !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
         returnstring := '启用期间不正确';

@@ -84,9 +84,17 @@ CREATE TRIGGER kv_settings_truncate_guard BEFORE TRUNCATE ON accinfo
 -- without a line of its own. The exceptions: the login's own record, and the call state of
 -- the server's functions (kv_callstate, kv_balance_pend: only those functions write them, and
 -- a call that writes nothing else has changed no data).
+-- Writes also only at READ COMMITTED: every guard and every server function decides on what
+-- committed before its statement (and locks what it read, so that it still holds at commit); a
+-- transaction with one snapshot for all its statements would decide on a world that changed
+-- meanwhile (rights withdrawn, a period closed, bills posted). The client's connections are
+-- read committed; the owner's sessions (set-up scripts, administrative commands) are exempt.
 CREATE OR REPLACE FUNCTION kv_login_guard() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM dbo.kv_require_login();
+    IF pg_catalog.current_setting('transaction_isolation') <> 'read committed' AND NOT dbo.kv_owner_session() THEN
+        RAISE EXCEPTION '只能在读已提交（read committed）的事务中修改数据' USING ERRCODE = '25000';
+    END IF;
     RETURN NULL;
 END $$;
 DO $$

@@ -40,7 +40,7 @@ CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS
     SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
                  'yunshudwbillflow', 'kv_postdelta', 'stockperiod', 'lengcangjifeilog', 'keyvalue',
                  'kv_keyseq', 'billno_counter', 'billkind', 'cw_credreserve', 'cw_balance', 'cw_cashitem',
-                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth', 'kv_stmt_cells', 'kv_orderstop', 'kv_rightmap', 'kv_savemark', 'kv_newhead',
+                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth', 'kv_stmt_cells', 'kv_orderstop', 'kv_rightmap', 'kv_savemark', 'kv_newhead', 'kv_headless',
                  -- reference rows the windows only read, kept by their functions
                  'areatree', 'billseeabout', 'sys_dicttable', 'kv_statement_kind']
 $$;

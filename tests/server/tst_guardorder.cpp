@@ -1,0 +1,358 @@
+// What a guard reads must still hold when the writer commits, whatever order two transactions
+// commit in and whatever isolation level a session picks. On a fresh copy of the demo account
+// set a clerk (operator 0002, on a workstation connection of his own) races the administrator
+// (0001) or the owner: lines written before their head, writes in an old snapshot, and writes
+// kept open while the state they relied on changes.
+#include "ServerFixture.h"
+
+#include <QSqlError>
+#include <functional>
+
+using namespace kvtest;
+
+namespace {
+const QString kNoRight = QStringLiteral("您无此操作权限，请对本用户进行授权");
+const QString kPosted = QStringLiteral("此单据已经记帐不能修改！");
+const QString kAudited = QStringLiteral("此凭证已经审核，不能修改！");
+const QString kReadCommitted = QStringLiteral("只能在读已提交（read committed）的事务中修改数据");
+
+// The first line of the server's error, empty when the statements went through.
+QString run(const QSqlDatabase& conn, const QStringList& statements)
+{
+    QSqlQuery q(conn);
+    for (const QString& s : statements)
+        if (!q.exec(s))
+            return q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0).remove(QStringLiteral("ERROR:  "));
+    return {};
+}
+
+// Statements of another operator on a connection of its own thread, started while the caller's
+// transaction is open: waits until they either wait for a lock or are done, so the caller can
+// then commit; finish() answers their outcome and whether they had to wait.
+class Other
+{
+public:
+    Other(TestDatabase& db, const QString& userId, const QStringList& statements) : m_db(db)
+    {
+        m_thread = std::thread([this, userId, statements, name = db.name()] {
+            const QString conn = QStringLiteral("other-%1").arg(reinterpret_cast<quintptr>(this));
+            {
+                QSqlDatabase c = TestDatabase::addConnection(conn, name);
+                if (c.open()) {
+                    TestDatabase::signInOn(c, userId);
+                    m_result = run(c, statements);
+                    QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
+                }
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(conn);
+            m_done = true;
+        });
+        waitForLockWaiter(m_db, m_done);
+        m_waited = !m_done;
+    }
+    ~Other()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool waited() const { return m_waited; }
+    QString finish()
+    {
+        m_thread.join();
+        return m_result;
+    }
+
+private:
+    TestDatabase& m_db;
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    bool m_waited = false;
+    QString m_result;
+};
+
+struct LinesTable
+{
+    QString master, lines;
+};
+} // namespace
+
+class TestGuardOrder : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+    QSqlDatabase clerk, admin;
+    int serial = 0;
+
+    QString fresh(const QString& stem) { return QStringLiteral("%1%2").arg(stem).arg(++serial, 4, 10, QLatin1Char('0')); }
+
+    // Every lines and fee-lines table with its head: the bill kinds, the statements and templates.
+    QList<LinesTable> linesTables() const
+    {
+        QList<LinesTable> out;
+        const QStringList rows = rowsOf(db->owner(), QStringLiteral(
+            "SELECT mastertable || '|' || t FROM billkind k, LATERAL unnest(ARRAY[k.linestable, k.feestable]) t WHERE t IS NOT NULL "
+            "UNION SELECT tmplmaster || '|' || tmpllines FROM kv_statement_kind "
+            "UNION SELECT stmtmaster || '|' || stmtlines FROM kv_statement_kind ORDER BY 1"));
+        for (const QString& r : rows)
+            out << LinesTable{.master = r.section(QLatin1Char('|'), 0, 0), .lines = r.section(QLatin1Char('|'), 1, 1)};
+        return out;
+    }
+    QString headSql(const QString& master, const QString& billid)
+    {
+        if (master == QStringLiteral("cw_pingzhengm"))
+            return QStringLiteral("INSERT INTO cw_pingzhengm (billid, code, yyyymm, billdate, credno, credcode) "
+                                  "VALUES ('%1', '%1', '202612', '2026-12-01', %2, %2)").arg(billid).arg(500 + serial);
+        return QStringLiteral("INSERT INTO %1 (billid, code, yyyymm, billdate) VALUES ('%2', '%2', '202612', '2026-12-01')").arg(master, billid);
+    }
+    static QString lineSql(const QString& lines, const QString& billid, const QString& itemno)
+    {
+        if (lines == QStringLiteral("cw_pingzhengd"))
+            return QStringLiteral("INSERT INTO cw_pingzhengd (billid, itemno, itembm, debit) VALUES ('%1', '%2', '1001', 0)").arg(billid, itemno);
+        return QStringLiteral("INSERT INTO %1 (billid, itemno) VALUES ('%2', '%3')").arg(lines, billid, itemno);
+    }
+    int lineCount(const QString& lines, const QString& billid) const
+    {
+        return db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE billid = ?").arg(lines), {billid}).toInt();
+    }
+    // Withdraws (0) or grants (1) the clerk's catalogue rows of an action on every target.
+    void clerkRight(const QString& action, int access) const
+    {
+        db->exec(QStringLiteral("UPDATE security SET canaccess = ? WHERE userid = '0002' "
+                                "AND function_id IN (SELECT function_id FROM kv_rightmap WHERE action = ?)"),
+                 {access, action});
+    }
+
+private slots:
+    // Each case on a fresh copy of the demo set.
+    void init()
+    {
+        clerk = admin = QSqlDatabase();
+        db.reset();
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        clerk = db->open(QStringLiteral("clerk"));
+        db->signIn(QStringLiteral("clerk"), QStringLiteral("0002"));
+        admin = db->open(QStringLiteral("admin"));
+    }
+    void cleanupTestCase()
+    {
+        clerk = admin = QSqlDatabase();
+        db.reset();
+    }
+
+    // Lines of every kind written before their head, by a clerk with 新增 and without 修改: the
+    // head another operator makes meanwhile decides at the clerk's commit. Posted (a voucher:
+    // audited) it takes no further line; open and not the clerk's own new bill, it needs 修改;
+    // the clerk's own head written after its lines is a new bill as before.
+    void linesJoinTheirHeadAsItStandsAtCommit()
+    {
+        clerkRight(QStringLiteral("edit"), 0);
+        for (const LinesTable& t : linesTables()) {
+            const bool voucher = t.master == QStringLiteral("cw_pingzhengm");
+            // posted (audited) meanwhile
+            QString id = fresh(QStringLiteral("GA"));
+            QCOMPARE(run(clerk, {QStringLiteral("BEGIN"), lineSql(t.lines, id, id + QStringLiteral("-9"))}), QString());
+            db->exec(headSql(t.master, id));
+            db->execAsPosting(voucher ? QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1 WHERE billid = '%1'").arg(id)
+                                      : QStringLiteral("UPDATE %1 SET flagpost = 1 WHERE billid = '%2'").arg(t.master, id));
+            QVERIFY2(run(clerk, {QStringLiteral("COMMIT")}).contains(voucher ? kAudited : kPosted), qPrintable(t.lines));
+            QCOMPARE(lineCount(t.lines, id), 0);
+            // open, but another's
+            id = fresh(QStringLiteral("GB"));
+            QCOMPARE(run(clerk, {QStringLiteral("BEGIN"), lineSql(t.lines, id, id + QStringLiteral("-9"))}), QString());
+            QCOMPARE(run(admin, {headSql(t.master, id)}), QString());
+            QVERIFY2(run(clerk, {QStringLiteral("COMMIT")}).contains(kNoRight), qPrintable(t.lines));
+            QCOMPARE(lineCount(t.lines, id), 0);
+            // the clerk's own new bill, lines first
+            id = fresh(QStringLiteral("GC"));
+            QCOMPARE(run(clerk, {QStringLiteral("BEGIN"), lineSql(t.lines, id, id + QStringLiteral("-1")), headSql(t.master, id),
+                                 QStringLiteral("COMMIT")}),
+                     QString());
+            QCOMPARE(lineCount(t.lines, id), 1);
+        }
+    }
+
+    // The probe as the windows would meet it: a clerk's line of 999 pieces for the next bill,
+    // the bill made with a line of 10 and posted by another operator; the posted bill keeps
+    // the 10 it booked.
+    void aPostedBillKeepsTheLinesItBooked()
+    {
+        QCOMPARE(run(clerk, {QStringLiteral("BEGIN"),
+                             QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
+                                            "VALUES ('GP1', 'GP1-9', '0100000001', '00000001', 999)")}),
+                 QString());
+        QCOMPARE(run(admin, {QStringLiteral("INSERT INTO storeqgdm (billid, code, clientid, yyyymm, billdate) "
+                                            "VALUES ('GP1', 'GP1', '00000001', '202612', '2026-12-01')"),
+                             QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
+                                            "VALUES ('GP1', 'GP1-1', '0100000001', '00000001', 10)")}),
+                 QString());
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("GP1"), admin).code, 2);
+        QVERIFY(run(clerk, {QStringLiteral("COMMIT")}).contains(kPosted));
+        QCOMPARE(num(*db, QStringLiteral("SELECT sum(unitqty) FROM storeqgdd WHERE billid = 'GP1'")), 10.0);
+        QCOMPARE(num(*db, QStringLiteral("SELECT sum(qty) FROM detailbillflow WHERE billid = 'GP1'")), 10.0);
+    }
+
+    // Two balanced lines for the next voucher, which its auditor audits before the clerk
+    // commits: refused, and booking books what was audited.
+    void anAuditedVoucherTakesNoLateLines()
+    {
+        QCOMPARE(run(clerk, {QStringLiteral("BEGIN"),
+                             QStringLiteral("INSERT INTO cw_pingzhengd (billid, itemno, itembm, debit, credit) VALUES "
+                                            "('GV1', 'GV1-8', '660201', 50000, 0), ('GV1', 'GV1-9', '1001', 0, 50000)")}),
+                 QString());
+        QCOMPARE(run(admin, {QStringLiteral("INSERT INTO cw_pingzhengm (billid, code, yyyymm, billdate, credno, credcode) "
+                                            "VALUES ('GV1', 'GV1', '202612', '2026-12-02', 701, 701)"),
+                             QStringLiteral("INSERT INTO cw_pingzhengd (billid, itemno, itembm, debit, credit) VALUES "
+                                            "('GV1', 'GV1-1', '660201', 10, 0), ('GV1', 'GV1-2', '1001', 0, 10)"),
+                             QStringLiteral("SELECT * FROM cw_pingzheng_shenhe(ARRAY['GV1'])")}),
+                 QString());
+        QVERIFY(run(clerk, {QStringLiteral("COMMIT")}).contains(kAudited));
+        QCOMPARE(num(*db, QStringLiteral("SELECT sum(debit) FROM cw_pingzhengd WHERE billid = 'GV1'")), 10.0);
+    }
+
+    // Lines moved from one voucher to another: three balanced vouchers would become 0/100,
+    // 150/150 and 100/0. Refused at commit, though the voucher the lines move to balances.
+    void movedVoucherLinesBalanceBothVouchers()
+    {
+        int n = 900;
+        for (const QString& v : {QStringLiteral("GM1"), QStringLiteral("GM2"), QStringLiteral("GM3")}) {
+            ++n;
+            db->exec(QStringLiteral("INSERT INTO cw_pingzhengm (billid, code, yyyymm, billdate, credno, credcode) "
+                                    "VALUES (?, ?, '202612', '2026-12-04', ?, ?)"),
+                     {v, v, n, n});
+            const int amount = v == QStringLiteral("GM2") ? 50 : 100;
+            db->exec(QStringLiteral("INSERT INTO cw_pingzhengd (billid, itemno, itembm, debit, credit) VALUES "
+                                    "(?, ? || '-D', '660201', ?, 0), (?, ? || '-C', '1001', 0, ?)"),
+                     {v, v, amount, v, v, amount});
+        }
+        QVERIFY(run(clerk, {QStringLiteral("BEGIN"),
+                            QStringLiteral("UPDATE cw_pingzhengd SET billid = 'GM2' WHERE itemno IN ('GM1-C', 'GM3-D')"),
+                            QStringLiteral("COMMIT")})
+                    .contains(QStringLiteral("借方与贷方金额不等，不能保存！")));
+        QCOMPARE(rowsOf(db->owner(), QStringLiteral("SELECT billid || ':' || sum(debit)::int || '/' || sum(credit)::int FROM cw_pingzhengd "
+                                                    "WHERE billid LIKE 'GM%' GROUP BY billid ORDER BY 1")),
+                 (QStringList{QStringLiteral("GM1:100/100"), QStringLiteral("GM2:50/50"), QStringLiteral("GM3:100/100")}));
+    }
+
+    // No workstation writes in a transaction of another isolation level: every table (the
+    // statement guard fires even for a statement that touches no row) and every run.
+    void writesOnlyAtReadCommitted_data()
+    {
+        QTest::addColumn<QString>("isolation");
+        QTest::newRow("repeatable read") << QStringLiteral("REPEATABLE READ");
+        QTest::newRow("serializable") << QStringLiteral("SERIALIZABLE");
+    }
+    void writesOnlyAtReadCommitted()
+    {
+        QFETCH(QString, isolation);
+        const QStringList tables = rowsOf(db->owner(), QStringLiteral(
+            "SELECT c.relname || '|' || a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = 1 "
+            "WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind = 'r' AND NOT c.relispartition "
+            "AND has_table_privilege('kv_workstation', c.oid, 'UPDATE') ORDER BY 1"));
+        QVERIFY(tables.size() > 100);
+        for (const QString& t : tables) {
+            const QString sql = QStringLiteral("UPDATE %1 SET %2 = %2 WHERE false").arg(t.section(QLatin1Char('|'), 0, 0), t.section(QLatin1Char('|'), 1, 1));
+            QCOMPARE(run(clerk, {QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(isolation), sql}), kReadCommitted);
+            QSqlQuery(clerk).exec(QStringLiteral("ROLLBACK"));
+            QCOMPARE(run(clerk, {QStringLiteral("BEGIN"), sql, QStringLiteral("ROLLBACK")}), QString());
+        }
+        // the runs write too: month-end in an old snapshot
+        QCOMPARE(run(admin, {QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(isolation), QStringLiteral("SELECT count(*) FROM storebalance"),
+                             QStringLiteral("SELECT * FROM sm_datatonext('202612')")}),
+                 kReadCommitted);
+    }
+
+    // The probes of an old snapshot: rights withdrawn and a period closed after the clerk's
+    // transaction began.
+    void anOldSnapshotWritesNothing()
+    {
+        QCOMPARE(run(clerk, {QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"), QStringLiteral("SELECT count(*) FROM client")}), QString());
+        clerkRight(QStringLiteral("new"), 0);
+        QCOMPARE(run(clerk, {QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('GX1', 'GX1', '甲')")}), kReadCommitted);
+        QSqlQuery(clerk).exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM client WHERE clientid = 'GX1'")).toInt(), 0);
+    }
+
+    // At READ COMMITTED, what a guard read is held until the writer commits, in both orders:
+    // the writer first (the change waits for it and then decides on what it committed) and the
+    // change first (the writer waits and then decides on the changed state).
+    void theStateAGuardReadHoldsUntilCommit_data()
+    {
+        QTest::addColumn<QString>("setup");           // as the owner, before
+        QTest::addColumn<QStringList>("write");       // the clerk's
+        QTest::addColumn<QStringList>("change");      // the administrator's
+        QTest::addColumn<bool>("writerFirst");
+        QTest::addColumn<QString>("refused");         // the later one's refusal, empty: it goes through
+        QTest::addColumn<QString>("check");           // read back afterwards: must be 1
+        const QStringList voucherOn1121{
+            QStringLiteral("INSERT INTO cw_pingzhengm (billid, code, yyyymm, billdate, credno, credcode) "
+                           "VALUES ('GS1', 'GS1', '202612', '2026-12-03', 801, 801)"),
+            QStringLiteral("INSERT INTO cw_pingzhengd (billid, itemno, itembm, debit, credit) VALUES "
+                           "('GS1', 'GS1-1', '1121', 300, 0), ('GS1', 'GS1-2', '1001', 0, 300)")};
+        const QString detailCarriesLines = QStringLiteral(
+            "SELECT count(*) FROM iteminfo i WHERE itembm = '1121' AND (detailflag = 1 OR NOT EXISTS "
+            "(SELECT 1 FROM cw_pingzhengd d WHERE d.itembm = '1121'))");
+        const QStringList classChange{QStringLiteral("UPDATE iteminfo SET zl = 5, jhd = -1 WHERE itembm = '1121'")};
+        const QStringList child{QStringLiteral("INSERT INTO iteminfo (itembm, itemmc, zl) VALUES ('112101', '票据甲', 1)")};
+        const QStringList openings{QStringLiteral("UPDATE cw_initbala SET balance = balance + 5000 WHERE itembm = '1001'"),
+                                   QStringLiteral("UPDATE cw_initbala SET balance = balance + 5000 WHERE itembm = '4001'")};
+        const QStringList booksStart{QStringLiteral("SELECT * FROM cw_data_start('202612', '2026-12-01')")};
+        const QString ledgerOpening = QStringLiteral("SELECT count(*) FROM cw_balance b JOIN cw_initbala i ON i.itembm = b.itembm "
+                                                     "WHERE b.itembm = '1001' AND b.opening = i.balance");
+        const QStringList clientOpening{QStringLiteral("UPDATE client SET beginamount = beginamount + 9999 WHERE clientid = '00000001'")};
+        const QStringList stockStart{QStringLiteral("SELECT * FROM sm_data_start('202612', '2026-12-01')")};
+        const QStringList newClient{QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('GR1', 'GR1', '乙')")};
+        const QStringList withdraw{QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002' "
+                                                  "AND function_id IN (SELECT function_id FROM kv_rightmap WHERE target = 'client')")};
+        const QString withdrawn = QStringLiteral("SELECT (count(*) > 0)::int FROM security WHERE userid = '0002' AND canaccess = 0");
+        QTest::newRow("voucher line, then the subject's class")
+            << QString() << voucherOn1121 << classChange << true
+            << QStringLiteral("科目“1121 应收票据”已有凭证、期初数据或余额，不能修改其类别") << detailCarriesLines;
+        QTest::newRow("the subject's class, then a voucher line") << QString() << voucherOn1121 << classChange << false << QString()
+                                                                  << detailCarriesLines;
+        QTest::newRow("voucher line, then a sub-subject")
+            << QString() << voucherOn1121 << child << true << QStringLiteral("科目已使用不能增加下级科目。") << detailCarriesLines;
+        QTest::newRow("a sub-subject, then a voucher line")
+            << QString() << voucherOn1121 << child << false << QStringLiteral("必须是明细科目: 1121") << detailCarriesLines;
+        QTest::newRow("openings, then the books' start")
+            << QStringLiteral("SELECT * FROM cw_data_start_del()") << openings << booksStart << true << QString() << ledgerOpening;
+        QTest::newRow("the books' start, then openings")
+            << QStringLiteral("SELECT * FROM cw_data_start_del()") << openings << booksStart << false
+            << QStringLiteral("财务帐套已经启用，期初数据不能修改") << ledgerOpening;
+        QTest::newRow("a client's opening, then the stock's start")
+            << QStringLiteral("UPDATE accinfo SET status = 0") << clientOpening << stockStart << true << QString()
+            << QStringLiteral("SELECT count(*) FROM client WHERE clientid = '00000001' AND beginamount = 9999");
+        QTest::newRow("the stock's start, then a client's opening")
+            << QStringLiteral("UPDATE accinfo SET status = 0") << clientOpening << stockStart << false
+            << QStringLiteral("帐套已经启用，不能修改应收帐款期初")
+            << QStringLiteral("SELECT count(*) FROM accinfo WHERE status = 1");
+        QTest::newRow("a write, then the rights withdrawn") << QString() << newClient << withdraw << true << QString() << withdrawn;
+        QTest::newRow("the rights withdrawn, then a write") << QString() << newClient << withdraw << false << kNoRight << withdrawn;
+    }
+    void theStateAGuardReadHoldsUntilCommit()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, write);
+        QFETCH(QStringList, change);
+        QFETCH(bool, writerFirst);
+        QFETCH(QString, refused);
+        QFETCH(QString, check);
+        if (!setup.isEmpty())
+            db->exec(setup);
+        const QSqlDatabase first = writerFirst ? clerk : admin;
+        QCOMPARE(run(first, QStringList{QStringLiteral("BEGIN")} + (writerFirst ? write : change)), QString());
+        Other later(*db, writerFirst ? QStringLiteral("0001") : QStringLiteral("0002"),
+                    QStringList{QStringLiteral("BEGIN")} + (writerFirst ? change : write) + QStringList{QStringLiteral("COMMIT")});
+        QVERIFY(later.waited());
+        QCOMPARE(run(first, {QStringLiteral("COMMIT")}), QString());
+        const QString outcome = later.finish();
+        if (refused.isEmpty())
+            QCOMPARE(outcome, QString());
+        else
+            QVERIFY2(outcome.contains(refused), qPrintable(outcome));
+        QCOMPARE(db->scalar(check).toInt(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGuardOrder)
+#include "tst_guardorder.moc"
