@@ -166,8 +166,8 @@ ANALYZE kv_rightmap;
 
 -- Why the session may not do the action on the target, NULL when it may: nobody logged in, or
 -- one of the action's catalogue rows withdrawn from the operator, or an administrator's action
--- and the operator is not 0001. cols: the column group of an update (see kv_rightmap.cols).
--- The operator's row is held FOR KEY SHARE until the transaction ends, and read before the
+-- and the operator is not 0001, or a transaction not at READ COMMITTED. cols: the column group
+-- of an update (see kv_rightmap.cols). The operator's row is held FOR KEY SHARE until the transaction ends, and read before the
 -- rights in a statement of its own: a change of his rights locks it FOR UPDATE
 -- (kv_rights_lock, 020_users.sql), so it waits for every open transaction that has used them,
 -- and a check begun while it is open waits and then reads the rights as it committed them. An
@@ -183,6 +183,11 @@ BEGIN
     u := dbo.kv_session_user();
     IF u IS NULL THEN
         RETURN '尚未登录，不能修改数据，请先登录';
+    END IF;
+    -- (an action checked in a transaction with one snapshot would be decided on an old world;
+    -- its writes meet the same refusal in the login guard, 980_guards.sql)
+    IF pg_catalog.current_setting('transaction_isolation') <> 'read committed' THEN
+        RETURN '只能在读已提交（read committed）的事务中修改数据';
     END IF;
     PERFORM 1 FROM dbo.users WHERE userid = u FOR KEY SHARE;
     IF NOT FOUND THEN

@@ -286,8 +286,11 @@ private slots:
         if (!demo)
             twoOpenBills(db);
         QSqlDatabase ws = db.open(QStringLiteral("ws"));
-        QCOMPARE(ServerTx::runTx(ws, {QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"), call}),
-                 QStringLiteral("记帐、审核与登帐只能在读已提交（read committed）的事务中进行"));
+        // (refused at the entry's rights check, or by the function's own check before it locks)
+        const QString outcome = ServerTx::runTx(ws, {QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"), call});
+        QVERIFY2(outcome == QStringLiteral("记帐、审核与登帐只能在读已提交（read committed）的事务中进行")
+                     || outcome == QStringLiteral("只能在读已提交（read committed）的事务中修改数据"),
+                 qPrintable(outcome));
     }
 };
 

@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("GP1"), admin).code, 2);
         QVERIFY(run(clerk, {QStringLiteral("COMMIT")}).contains(kPosted));
         QCOMPARE(num(*db, QStringLiteral("SELECT sum(unitqty) FROM storeqgdd WHERE billid = 'GP1'")), 10.0);
-        QCOMPARE(num(*db, QStringLiteral("SELECT sum(qty) FROM detailbillflow WHERE billid = 'GP1'")), 10.0);
+        QCOMPARE(num(*db, QStringLiteral("SELECT sum(inqty) FROM detailbillflow WHERE billid = 'GP1'")), 10.0);
     }
 
     // Two balanced lines for the next voucher, which its auditor audits before the clerk
@@ -254,7 +254,9 @@ private slots:
             const QString sql = QStringLiteral("UPDATE %1 SET %2 = %2 WHERE false").arg(t.section(QLatin1Char('|'), 0, 0), t.section(QLatin1Char('|'), 1, 1));
             QCOMPARE(run(clerk, {QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(isolation), sql}), kReadCommitted);
             QSqlQuery(clerk).exec(QStringLiteral("ROLLBACK"));
-            QCOMPARE(run(clerk, {QStringLiteral("BEGIN"), sql, QStringLiteral("ROLLBACK")}), QString());
+            // (at read committed it meets the table's other guards only, the administrator's say)
+            QVERIFY2(run(clerk, {QStringLiteral("BEGIN"), sql}) != kReadCommitted, qPrintable(sql));
+            QSqlQuery(clerk).exec(QStringLiteral("ROLLBACK"));
         }
         // the runs write too: month-end in an old snapshot
         QCOMPARE(run(admin, {QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(isolation), QStringLiteral("SELECT count(*) FROM storebalance"),

@@ -58,7 +58,8 @@ private slots:
     {
         QTest::addColumn<QString>("isolation");
         QTest::addColumn<QString>("refusal");
-        const QString refused = QStringLiteral("删除资料或修改其编号只能在读已提交（read committed）的事务中进行");
+        // (every write outside READ COMMITTED meets the login guard's refusal first)
+        const QString refused = QStringLiteral("只能在读已提交（read committed）的事务中修改数据");
         QTest::newRow("read committed") << QStringLiteral("READ COMMITTED") << QString();
         QTest::newRow("repeatable read") << QStringLiteral("REPEATABLE READ") << refused;
         QTest::newRow("serializable") << QStringLiteral("SERIALIZABLE") << refused;
