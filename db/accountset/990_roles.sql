@@ -34,7 +34,7 @@ END $$;
 -- counters, bill kinds, the voucher numbers held by drawing sessions, the statement cells
 -- being filled, the area pairs, the find dialog's pages, the import's field list, the
 -- statement kinds, the map of rights to server actions, the saves' marks, the bill heads a
--- transaction inserted, and passwords and
+-- transaction inserted and those its lines were written without, and passwords and
 -- sessions (not even readable).
 CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
