@@ -411,7 +411,7 @@ private slots:
         if (!entry.startsWith(QLatin1String("dates:"))) {
             QCOMPARE(d.VLE1->rows().first().label, criterion);
             if (auto* title = d.PageControl1->currentWidget()->findChild<QLabel*>())
-                QCOMPARE(title->text(), criterion == QLatin1String("运输单位编码") ? QStringLiteral("运输单位") : criterion);
+                QCOMPARE(title->text(), criterion == QStringLiteral("运输单位编码") ? QStringLiteral("运输单位") : criterion);
         }
         QStringList got = found(d.query());
         got.sort();

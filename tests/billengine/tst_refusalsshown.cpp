@@ -130,7 +130,7 @@ private slots:
         const Refused cells[] = {
             {.field = "UNITQTY", .typed = "abc", .box = "“abc”不是有效的数字，请重新输入“件数”。", .valid = "50"},
             // a short look-up list takes typed text as a long one: a text no goods holds
-            {.field = "GOODSID", .typed = "没有这个货", .box = "没有与“没有这个货”相符的“货品编码”，请重新输入。",
+            {.field = "GOODSID", .typed = "ZZZ9", .box = "没有与“ZZZ9”相符的“货品编码”，请重新输入。",
              .valid = "01.010001"},
         };
         for (const Refused& c : cells) {
