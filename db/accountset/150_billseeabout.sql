@@ -49,7 +49,10 @@ INSERT INTO dbo.billseeabout (str, pagecontrol, sunxu) VALUES
     ('发票日期',      32, 37),
     ('发票类型',      33, 38),
     ('发票号',        34, 39),
-    ('发票状态',      35, 40);
+    ('发票状态',      35, 40),
+    -- the pay type and the account of a payment, on the pages of a receipt's
+    ('付款方式',      21, 41),
+    ('付款来源',      22, 42);
 
 -- Offers the listed criteria for a bill master table: adds the table's column when it is
 -- missing and sets it to 1 on the rows of those labels (0 on the others). The scripts that
@@ -79,6 +82,7 @@ DECLARE
     store  text[] := ARRAY['仓库名称'];
     orders text[] := ARRAY['交货日期', '交货地址', '中止执行'];
     money  text[] := ARRAY['收款方式', '收款去向', '支票号'];
+    paid   text[] := ARRAY['付款方式', '付款来源', '支票号'];
     invoice text[] := ARRAY['发票日期', '发票类型', '发票号', '发票状态'];
 BEGIN
     PERFORM kv_offer_find_criteria('STORECGRKM', head || vendor || goods || store);
@@ -100,12 +104,12 @@ BEGIN
     PERFORM kv_offer_find_criteria('STOREXSDDM', head || client || goods || orders);
     PERFORM kv_offer_find_criteria('STORECGDDM', head || vendor || goods || orders);
     PERFORM kv_offer_find_criteria('STOREXSSKM', head || client || money);
-    PERFORM kv_offer_find_criteria('STORECGFKM', head || vendor || money);
+    PERFORM kv_offer_find_criteria('STORECGFKM', head || vendor || paid);
     PERFORM kv_offer_find_criteria('STOREXSFPM', head || client || invoice);
     PERFORM kv_offer_find_criteria('STORECGFPM', head || vendor || invoice);
-    PERFORM kv_offer_find_criteria('STOREFYKZM', head || ARRAY['费用类别', '收款去向']);
+    PERFORM kv_offer_find_criteria('STOREFYKZM', head || ARRAY['费用类别', '付款来源']);
     PERFORM kv_offer_find_criteria('STOREQTSRM', head || ARRAY['收入类别', '收款去向']);
     PERFORM kv_offer_find_criteria('STORESKDM', head || client || ARRAY['收款方式', '收款去向']);
     PERFORM kv_offer_find_criteria('STOREMOVEM', head);
-    PERFORM kv_offer_find_criteria('STOREYUNFEIFKM', head || ARRAY['运输单位编码', '运输单位名称', '收款去向']);
+    PERFORM kv_offer_find_criteria('STOREYUNFEIFKM', head || ARRAY['运输单位编码', '运输单位名称', '付款来源']);
 END $$;

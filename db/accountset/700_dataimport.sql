@@ -60,7 +60,8 @@ END $$;
 
 -- Refuses (deletes from the staging) every row that cannot be added, one result row per
 -- reason: blank or repeated code, code already in the table, blank name, unknown area or
--- goods type, a value that does not fit its column, a negative stock limit or price of goods.
+-- goods type, a value that does not fit its column, a negative stock limit or price of goods,
+-- a negative credit limit of a client or vendor.
 CREATE OR REPLACE FUNCTION kv_import_check(p_table text)
 RETURNS TABLE (kv_row integer, reason text, rowtext text) LANGUAGE plpgsql AS $$
 DECLARE
@@ -123,8 +124,9 @@ BEGIN
                 reason := '数据格式不正确(' || cols.display || '):'; bad := true; RETURN NEXT;
                 EXIT;
             END;
-            -- the goods' stock limits and sales prices are never negative
-            IF t = 'goods' AND cols.col IN ('topqty', 'downqty', 'highprice', 'lowprice') AND cast_::numeric < 0 THEN
+            -- the goods' stock limits and sales prices and a party's credit limit are never negative
+            IF ((t = 'goods' AND cols.col IN ('topqty', 'downqty', 'highprice', 'lowprice'))
+                OR (t IN ('client', 'vendor') AND cols.col = 'credit')) AND cast_::numeric < 0 THEN
                 reason := '数据不能为负数(' || cols.display || '):'; bad := true; RETURN NEXT;
                 EXIT;
             END IF;

@@ -1,6 +1,6 @@
 -- Values no window writes are refused where they are saved, whoever saves them: NaN and
 -- infinities in any number, periods that are no month, dates outside the range the account set
--- keeps, tariffs outside their choices, negative prices and day counts. Each refusal names the
+-- keeps, tariffs outside their choices, negative prices, day counts and credit limits. Each refusal names the
 -- field by the caption its window gives it. Rules that join a head with its lines (a storage
 -- date after its bill's date, a money bill whose amount is not its lines' sum) are checked when
 -- the bill is posted (kv_post_check_values). See db/README.md, "Values the server refuses".
@@ -354,8 +354,10 @@ BEGIN
                                    WHEN 'zhongliangdanwei' THEN '%1$s的值“%2$s”不是可选的值（公斤、吨），不能保存'
                                    ELSE '%1$s的值“%2$s”不是可选的值（立方米、平方米），不能保存' END)]];
             END IF;
-            -- what may not be negative: storage prices, day counts, free days, the rent
+            -- what may not be negative: storage prices, day counts, free days, the rent, a
+            -- party's credit limit
             IF c.col IN ('chaoqiprice', 'ndays', 'gudingdays', 'mianshoudays', 'zucangprice', 'zucangqty')
+               OR (c.col = 'credit' AND t.name IN ('client', 'vendor'))
                OR (c.col = 'unitprice' AND (t.name = ANY (tariff) OR t.name IN ('goodstypedj', 'zafeidj')
                                             OR EXISTS (SELECT 1 FROM pg_catalog.pg_attribute p
                                                         WHERE p.attrelid = t.oid AND p.attname = 'zafeidjid')))

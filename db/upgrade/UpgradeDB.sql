@@ -7,3 +7,11 @@ UPDATE accinfo SET version = '1.9' WHERE guid = '0001' AND coalesce(nullif(trim(
 -- column settings of any number of columns: positions past 9999
 ALTER TABLE setcol ALTER COLUMN id TYPE varchar(10);
 ----------ENDFLAG
+-- the find dialog of a payment asks for its pay type and account in the payment's own words
+INSERT INTO billseeabout (str, pagecontrol, sunxu) VALUES ('付款方式', 21, 41), ('付款来源', 22, 42)
+ON CONFLICT (str) DO NOTHING;
+UPDATE billseeabout
+   SET storecgfkm = CASE WHEN str IN ('付款方式', '付款来源') THEN 1 WHEN str IN ('收款方式', '收款去向') THEN 0 ELSE storecgfkm END,
+       storefykzm = CASE WHEN str = '付款来源' THEN 1 WHEN str = '收款去向' THEN 0 ELSE storefykzm END,
+       storeyunfeifkm = CASE WHEN str = '付款来源' THEN 1 WHEN str = '收款去向' THEN 0 ELSE storeyunfeifkm END;
+----------ENDFLAG

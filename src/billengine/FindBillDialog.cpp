@@ -88,7 +88,8 @@ private:
 // Criteria whose column a bill kind keeps elsewhere: the expense and other-income bills keep
 // their category in the lines (STOREID), their account in the head's VENDORID and their total
 // only as the sum of the lines; the bank transfer and the freight payment keep their amount in
-// DISCAMT. Keyed by the page's column expression.
+// DISCAMT; the sales outbound bill names its buyer in NEWCLIENTID (CLIENTID is the owner of the
+// goods taken). Keyed by the page's column expression.
 struct KindColumn
 {
     const char* master;
@@ -111,6 +112,10 @@ constexpr KindColumn kKindColumns[] = {
     {.master = "STOREQTSRM", .column = "SUMAMT",
      .replacement = "(SELECT coalesce(sum(d.quantity), 0) FROM STOREQTSRD d WHERE d.billid = STOREQTSRM.billid "
                     "AND coalesce(trim(d.storeid), '') <> '')"},
+    {.master = "STOREXSCKM", .column = "clientid  in ( select clientid from VIEWCLIENT where code ",
+     .replacement = "newclientid  in ( select clientid from VIEWCLIENT where code "},
+    {.master = "STOREXSCKM", .column = "clientid  in ( select clientid from VIEWCLIENT where name ",
+     .replacement = "newclientid  in ( select clientid from VIEWCLIENT where name "},
     {.master = "STOREMOVEM", .column = "SUMAMT", .replacement = "DISCAMT"},
     {.master = "STOREYUNFEIFKM", .column = "SUMAMT", .replacement = "DISCAMT"},
 };
@@ -181,7 +186,12 @@ int FindBillDialogBase::pageForItem(QListWidgetItem* item)
 {
     const QVariant v = sqlScalar(QStringLiteral("select pagecontrol from BillSeeAbout where str = ?"), {item->text()}, m_db);
     const int page = v.isValid() ? v.toInt() : 0;
-    return page >= 0 && page <= m_lastPage ? page : -1;
+    if (page < 0 || page > m_lastPage)
+        return -1;
+    // a criterion offered under another label (付款来源 for 收款去向) asks and writes under its own
+    if (auto* text = qobject_cast<QbeTextPage*>(this->page(page)); text && text->label() != item->text())
+        text->relabel(item->text());
+    return page;
 }
 
 void FindBillDialogBase::find()
@@ -321,7 +331,7 @@ QbeTextPage* FindBillDialogBase::addSharedPages(const QString& page0Caption, con
     textPage(QStringLiteral("交货地址"), QStringLiteral("交货地址"), "invoiceCode", "");                     // 28
     flagPage(QStringLiteral("单据状态"), "flagpost",
              {QStringLiteral("全部"), QStringLiteral("已记帐"), QStringLiteral("未记帐")});                   // 29
-    textPage(QStringLiteral("费用开支"), QStringLiteral("费用类别"), "STOREID  IN (SELECT LCODE FROM outTYPE WHERE NAME",
+    textPage(QStringLiteral("费用类别"), QStringLiteral("费用类别"), "STOREID  IN (SELECT LCODE FROM outTYPE WHERE NAME",
              ")", F::Contains);                                                                               // 30
     return goodsCode;
 }

@@ -87,6 +87,27 @@ QString QbePredicate::sql(const QString& placeholder) const
     return s + closing;
 }
 
+QString QbePredicate::shownText() const
+{
+    if (!shown.isEmpty())
+        return shown;
+    const QString v = value.metaType().id() == QMetaType::QDate ? value.toDate().toString(kDateFormat) : value.toString();
+    if (op == Like) {
+        // the entry as typed: the wildcards around it say begins-with or contains
+        const bool contains = v.startsWith(QLatin1Char('%'));
+        QString typed;
+        for (qsizetype i = contains ? 1 : 0; i < v.size(); ++i) {
+            if (v[i] == QLatin1Char('\\') && i + 1 < v.size())
+                typed += v[++i];
+            else if (v[i] != QLatin1Char('%') || i + 1 < v.size())
+                typed += v[i];
+        }
+        return (contains ? QStringLiteral("包含“") : QStringLiteral("前包含“")) + typed + QStringLiteral("”");
+    }
+    static const char* const signs[] = {"", "= ", "< ", "> ", ">= ", "<= "};
+    return QString::fromLatin1(signs[op]) + v;
+}
+
 // ---- condition list
 
 QbeConditionList::QbeConditionList(QWidget* parent) : QTableWidget(0, 2, parent)
@@ -113,7 +134,7 @@ void QbeConditionList::show(int row)
     if (row >= rowCount())
         setRowCount(row + 1);
     setItem(row, 0, new QTableWidgetItem(m_rows[row].label));
-    setItem(row, 1, new QTableWidgetItem(m_rows[row].text));
+    setItem(row, 1, new QTableWidgetItem(m_rows[row].predicate.shownText()));
 }
 
 void QbeConditionList::write(const QString& label, const QString& text, const QString& column,
@@ -205,7 +226,8 @@ QbeTextPage::QbeTextPage(const QString& caption, const QString& label, const QSt
     : QbePage(parent), m_label(label), m_column(column), m_closing(closing), m_form(form)
 {
     auto* l = new QVBoxLayout(this);
-    l->addWidget(pageTitle(caption, this));
+    m_title = pageTitle(caption, this);
+    l->addWidget(m_title);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("Edit"));
     l->addWidget(m_edit);
@@ -259,6 +281,12 @@ void QbeTextPage::setEntry(const QString& text)
         m_combo->setEditText(text);
     else
         m_edit->setText(text);
+}
+
+void QbeTextPage::relabel(const QString& label)
+{
+    m_label = label;
+    m_title->setText(label);
 }
 
 bool QbeTextPage::containsChosen() const
@@ -365,6 +393,7 @@ void QbeChoicePage::record(QbeConditionList& list)
     QbePredicate p;
     p.op = QbePredicate::Equal;
     p.value = m_options[i].value;
+    p.shown = m_options[i].caption;
     list.write(m_label, m_options[i].text, m_column, p, m_options[i].updateText);
 }
 

@@ -16,6 +16,7 @@
 class Dataset;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -44,9 +45,12 @@ struct QbePredicate
     Op op = Equal;
     QVariant value;
     QString closing;    // brackets that close the column expression's sub-queries
+    QString shown;      // what the condition list shows; empty: the sign and the value
 
     // The predicate with the placeholder, e.g. "LIKE :qbe1 ESCAPE '\'))".
     QString sql(const QString& placeholder) const;
+    // The condition as users read it: 前包含“XK”, 包含“现金”, = 12, >= 2013-08-01, 已记帐.
+    QString shownText() const;
 };
 
 // The condition list ("条件项目", "条件符号及条件值"): rows in the order they were first written,
@@ -142,6 +146,10 @@ public:
     QString entry() const;
     void setEntry(const QString& text);
     bool containsChosen() const;
+    // The page asks for the same column under another label (an account is 付款来源 on a
+    // payment, 收款去向 on a receipt): its title and the rows it writes carry that label.
+    void relabel(const QString& label);
+    const QString& label() const { return m_label; }
 
     QLineEdit* edit() const { return m_edit; }
     QRadioButton* beginsButton() const { return m_begins; }
@@ -150,6 +158,7 @@ public:
 private:
     QString m_label, m_column, m_closing;
     Form m_form;
+    QLabel* m_title;
     QLineEdit* m_edit = nullptr;
     QComboBox* m_combo = nullptr;
     QRadioButton* m_begins = nullptr;

@@ -762,7 +762,10 @@ void TFormBillROOT::NewLineDefaults(Dataset& lines, const QString& table)
 
 QString TFormBillROOT::FlagPostName(Dataset& head, const QString& postedText)
 {
-    return head.fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1 ? postedText : QStringLiteral("      ");
+    if (head.fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 1)
+        return postedText;
+    // a list says what an unposted bill waits for: 未记帐 beside 已记帐, 未审核 beside 已审核
+    return postedText.startsWith(QStringLiteral("已")) ? QStringLiteral("未") + postedText.mid(1) : QString();
 }
 
 void TFormBillROOT::SetFooterSum(DBGrid* grid, const QString& field, const Decimal& sum, int decimals)
@@ -799,6 +802,9 @@ void TFormBillROOT::FindBills(bool withLines, bool sfk)
     if (lines)
         lines->open();
     DBOperation1->SetControlsState();
+    // an empty list would leave a blank bill without a word
+    if (qryMaster->isEmpty())
+        TAccessDialog::InfoBox(QStringLiteral("没有找到符合条件的单据。"));
 }
 
 void TFormBillROOT::CommitEditors()

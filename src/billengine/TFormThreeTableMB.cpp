@@ -126,12 +126,20 @@ void TFormThreeTableMB::ReopenBills() { DBOperation1->ReopenBillThree(); }
 
 void TFormThreeTableMB::PrintCurrentBill()
 {
-    PrintBill(GoodsLinePrintVariables(false), qrySDetail, false, qryDetail);
+    PrintBill(PrintVariables(false), qrySDetail, false, qryDetail);
 }
 
 void TFormThreeTableMB::DesignPrintLayout()
 {
-    PrintBill(GoodsLinePrintVariables(true), qrySDetail, true, qryDetail);
+    PrintBill(PrintVariables(true), qrySDetail, true, qryDetail);
+}
+
+QMap<QString, QString> TFormThreeTableMB::PrintVariables(bool design)
+{
+    QMap<QString, QString> v = GoodsLinePrintVariables(design);
+    // the goods lines' weight total, as their footer shows it
+    v.insert(QStringLiteral("总重量合计"), FooterText(wwDBGrid1, QStringLiteral("ZongZhong")));
+    return v;
 }
 
 // ---------------------------------------------------------------- datasets

@@ -21,6 +21,8 @@ public:
     virtual void ReopenBills();
     void PrintCurrentBill() override;
     virtual void DesignPrintLayout();
+    // The print's variables: the goods-line totals and the goods lines' weight total.
+    QMap<QString, QString> PrintVariables(bool design);
     void FormCreate() override;
     void OnNewBill(Dataset& head) override;
     void OnNewLine(Dataset& lines) override;

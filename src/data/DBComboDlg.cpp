@@ -1,6 +1,7 @@
 #include "data/DBComboDlg.h"
 
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QStyle>
 #include <QToolButton>
 
@@ -38,8 +39,13 @@ void DBComboDlg::mousePressEvent(QMouseEvent* e)
 void DBComboDlg::mouseDoubleClickEvent(QMouseEvent* e)
 {
     QLineEdit::mouseDoubleClickEvent(e);
-    if (isEnabled())
-        emit doubleClicked();
+    if (!isEnabled())
+        return;
+    emit doubleClicked();
+    // the double-click opens the dialog as the button does, on every such field; one that opens
+    // it on a click has opened it on the first press already
+    if (m_button->isEnabled() && !isSignalConnected(QMetaMethod::fromSignal(&DBComboDlg::clicked)))
+        emit customDlg();
 }
 
 void DBComboDlg::resizeEvent(QResizeEvent* e)

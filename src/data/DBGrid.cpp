@@ -38,7 +38,8 @@ public:
         auto* combo = new QComboBox(parent);
         combo->setObjectName(it->editorName);
         combo->setMaxVisibleItems(12);
-        it->list.fill(combo, true);
+        // typed text as in any cell: one no row holds is refused below, and kept for correcting
+        it->list.fillTyped(combo, true);
         return lastEditor = combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override

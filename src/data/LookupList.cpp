@@ -15,6 +15,26 @@ void show(QComboBox* combo, const QList<KeyedLookup::Entry>& rows, bool emptyEnt
     for (const KeyedLookup::Entry& e : rows)
         LookupList::add(combo, e);
 }
+
+// Makes the combo editable: as the user types, it lists the rows that hold the text.
+void listWhatIsTyped(QComboBox* combo, const LookupList& list, bool emptyEntry)
+{
+    const QString shown = combo->currentText();
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    combo->setEditText(shown);
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo, list, emptyEntry](const QString& text) {
+        if (!list.isValid())
+            return;
+        try {
+            show(combo, list.entries(text.trimmed(), LookupList::kListedRows), emptyEntry);
+        } catch (const DatasetError&) {
+            show(combo, {}, emptyEntry);   // the server could not list them: nothing to pick
+        }
+        combo->setEditText(text);
+    });
+}
 } // namespace
 
 LookupList LookupList::of(KeyedLookup* keyed, const QStringList& shownFields, const QString& tagField)
@@ -94,23 +114,16 @@ void LookupList::fill(QComboBox* combo, bool emptyEntry) const
         show(combo, first, emptyEntry);
         return;
     }
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setCompleter(nullptr);
     show(combo, first.mid(0, kListedRows), emptyEntry);
-    if (wasEditable)
-        return;   // typing was connected the first time
-    const LookupList list = *this;
-    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo, list, emptyEntry](const QString& text) {
-        if (!list.isValid())
-            return;
-        try {
-            show(combo, list.entries(text.trimmed(), kListedRows), emptyEntry);
-        } catch (const DatasetError&) {
-            show(combo, {}, emptyEntry);   // the server could not list them: nothing to pick
-        }
-        combo->setEditText(text);
-    });
+    if (!wasEditable)
+        listWhatIsTyped(combo, *this, emptyEntry);
+}
+
+void LookupList::fillTyped(QComboBox* combo, bool emptyEntry) const
+{
+    fill(combo, emptyEntry);
+    if (!combo->isEditable())
+        listWhatIsTyped(combo, *this, emptyEntry);
 }
 
 int LookupList::add(QComboBox* combo, const KeyedLookup::Entry& entry, int at)

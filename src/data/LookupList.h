@@ -34,6 +34,9 @@ struct LookupList
     // editable: it lists the first rows, and then, as the user types, the rows that hold the
     // text. A server that cannot list them leaves the list empty.
     void fill(QComboBox* combo, bool emptyEntry) const;
+    // The same, and a short list takes typed text as a long one does (a grid cell's editor): a
+    // text no row holds then lists none, and its editor can refuse it with a box.
+    void fillTyped(QComboBox* combo, bool emptyEntry) const;
     // Adds the entry at the index (the end for -1) and answers where it went.
     static int add(QComboBox* combo, const KeyedLookup::Entry& entry, int at = -1);
     // The entry typed text in an editable combo stands for: the current one when the text is its

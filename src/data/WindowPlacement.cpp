@@ -1,6 +1,8 @@
 #include "data/WindowPlacement.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -89,7 +91,41 @@ protected:
         return false;
     }
 };
+
+class ModalsInFront : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // the show event comes after the native window is made and before it is mapped
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        QWindow* handle = w->windowHandle();
+        if (!w->isWindow() || !w->isModal() || !handle || handle->flags().testFlag(Qt::WindowStaysOnTopHint))
+            return false;
+        const QList<QWidget*> tops = QApplication::topLevelWidgets();
+        const bool coveredAbove = std::any_of(tops.cbegin(), tops.cend(), [w](const QWidget* top) {
+            return top != w && top->isVisible() && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        });
+        if (coveredAbove)
+            handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
+        return false;
+    }
+};
 } // namespace
+
+void keepModalsInFront()
+{
+    static QPointer<ModalsInFront> filter;
+    if (!filter && qApp) {
+        filter = new ModalsInFront(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
 
 QPoint misplacement(const QWidget* window)
 {

@@ -24,3 +24,8 @@ void centreOver(QWidget* popup, QWidget* owner);
 // left for the window manager to place is reported at the screen's corner by some, and what
 // opens over it would open there).
 void centreOnScreen(QWidget* window);
+
+// From now on a modal window (a box, a question, a dialog) opens in front of the stay-on-top
+// windows that are showing (the run dialogs a menu opens modelessly), wherever it was asked
+// from: the window system would otherwise keep it behind them. Once for the program.
+void keepModalsInFront();

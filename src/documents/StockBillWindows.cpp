@@ -262,7 +262,6 @@ void TFormQGADBILL::SetUpWindow()
     connect(goods, &DBComboDlg::clicked, this, guarded([this] { PickSourceGoods(); }));
     auto* pricing = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg2"));
     connect(pricing, &DBComboDlg::customDlg, this, guarded([this] { ToggleSourcePricing(); }));
-    connect(pricing, &DBComboDlg::doubleClicked, this, guarded([this] { ToggleSourcePricing(); }));
     wwDBGrid1->setColumns(GridColumns({{"STOREID", "完工仓库编码"}, {"STORENAME", "完工仓库名称"}, {"GOODSID", "钢材编号"}, {"GOODSNAME", "钢材名称"},
                     {"SPECNAME", "规格"}, {"ChangDu", "长度"}, {"ChanDi", "产地"}, {"CaiZhi", "材质"}, {"UNITQTY", "数量"},
                     {"UNIT", "单位"}, {"QUANTITY", "重量(吨)"}, {"LSRATE", "理算系数"}, {"LLZhongLiang", "理论重量(吨)"},

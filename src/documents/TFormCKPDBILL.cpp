@@ -49,8 +49,7 @@ void TFormCKPDBILL::SetUpWindow()
         AddHeadEditors({
             {.name = "wwDBComboDlg2", .caption = "部门：", .field = "BUMENNAME", .kind = HeadEditor::ComboDlg},
         }).first());
-    for (const auto gesture : {&DBComboDlg::customDlg, &DBComboDlg::doubleClicked})
-        connect(wwDBComboDlg2, gesture, this, guarded([this] { PickDepartment(); }));
+    connect(wwDBComboDlg2, &DBComboDlg::customDlg, this, guarded([this] { PickDepartment(); }));
     DetailGrid->setColumns({{.field = QStringLiteral("BILLDATE"), .title = QStringLiteral("单据日期")}, {.field = QStringLiteral("CODE"), .title = QStringLiteral("单据号")},
                             {.field = QStringLiteral("BUMENNAME"), .title = QStringLiteral("部门名称")}, {.field = QStringLiteral("OLDBILLCODE"), .title = QStringLiteral("原始单号")},
                             {.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")}, {.field = QStringLiteral("EMPNAME"), .title = QStringLiteral("业务员")},

@@ -1,6 +1,7 @@
 #include "documents/TFormColdStorageBill.h"
 
 #include "foundation/BillTexts.h"
+#include "foundation/FigurePlaces.h"
 #include "billengine/TDBOperation.h"
 #include "documents/BillOpening.h"
 #include "data/DBComboDlg.h"
@@ -89,6 +90,10 @@ void TFormColdStorageBill::FormCreate()
     }
 
     OpenBillDatasets(m_kind, m_openBillId, qryMaster, qryDetail, qrySDetail);
+    // tariff and fee prices with two places at least, as every price column shows them
+    ApplyFigurePlaces(*qryDetail, {{.field = "UNITPRICE", .figure = Figure::Price}, {.field = "ChaoQiPrice", .figure = Figure::Price}},
+                      FigurePlaces{});
+    ApplyFigurePlaces(*qrySDetail, {{.field = "UNITPRICE", .figure = Figure::Price}}, FigurePlaces{});
     for (Dataset* ds : {qrySDetail, qryDetail, qryMaster})
         ds->enableControls();
     DBOperation1->SetControlsState();

@@ -70,10 +70,8 @@ void TFormInvoiceRegister::FormCreate()
     wwDBDateTimePickerINVOICEDATE = static_cast<QDateEdit*>(e[5]);
     FieldLink::bindLookup(static_cast<QComboBox*>(e[6]), qryMaster, QStringLiteral("INVOICEFLAG"), kinds,
                           QStringLiteral("INVOICEFLAG"), QStringLiteral("NAME"));
-    for (const auto signal : {&DBComboDlg::customDlg, &DBComboDlg::doubleClicked}) {
-        connect(static_cast<DBComboDlg*>(e[0]), signal, this, guarded([this] { PickPartner(); }));
-        connect(static_cast<DBComboDlg*>(e[1]), signal, this, guarded([this] { PickDepartment(); }));
-    }
+    connect(static_cast<DBComboDlg*>(e[0]), &DBComboDlg::customDlg, this, guarded([this] { PickPartner(); }));
+    connect(static_cast<DBComboDlg*>(e[1]), &DBComboDlg::customDlg, this, guarded([this] { PickDepartment(); }));
     connect(static_cast<QLineEdit*>(e[3]), &QLineEdit::editingFinished, this, guarded([this] { OnAmountLeft(); }));
 
     AddCommonHeadEditors();

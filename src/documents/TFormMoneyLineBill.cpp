@@ -65,8 +65,7 @@ void TFormMoneyLineBill::FormCreate()
                                 .list = lookups() ? lookups()->Ready(lookups()->LOOK_VIEWCLIENT) : nullptr,
                                 .listKey = "CLIENTID", .keyed = lookups() ? lookups()->keyedOf(lookups()->LOOK_VIEWCLIENT) : nullptr},
                                [this] { return MasterEditing(); });
-    for (const auto gesture : {&DBComboDlg::customDlg, &DBComboDlg::doubleClicked})
-        connect(static_cast<DBComboDlg*>(e[0]), gesture, this, guarded([this] { PickClient(); }));
+    connect(static_cast<DBComboDlg*>(e[0]), &DBComboDlg::customDlg, this, guarded([this] { PickClient(); }));
     FieldLink::bindLookup(static_cast<QComboBox*>(e[1]), qryMaster, QStringLiteral("PAYTYPEID"), LookGoodsADQry,
                           QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPENAME"));
     wwDBGrid1->setColumns({{.field = QStringLiteral("STOREID"), .title = QString::fromUtf8(m_side.categoryTitle), .width = 20},

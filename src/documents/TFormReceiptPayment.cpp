@@ -96,7 +96,6 @@ void TFormReceiptPayment::FormCreate()
     m_offsetHidden = {e[5], e[6], e[7], headLabel(e[5]->objectName()), headLabel(e[6]->objectName()),
                       headLabel(e[7]->objectName())};
     connect(partner, &DBComboDlg::customDlg, this, guarded([this] { PickPartner(); }));
-    connect(partner, &DBComboDlg::doubleClicked, this, guarded([this] { PickPartner(); }));
     connect(wwDBLookupComboSFKTYPE, qOverload<int>(&QComboBox::activated), this, guarded([this] { OnKindChosen(); }));
     for (QWidget* amount : {e[2], e[3]})
         connect(static_cast<QLineEdit*>(amount), &QLineEdit::editingFinished, this, guarded([this] { OnAmountLeft(); }));

@@ -84,10 +84,8 @@ void TFormTradeBill::SetUpWindow()
     });
     wwDBComboDlgChaCheName = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlgChaCheName"));
     wwDBComboDlgPanYunName = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlgPanYunName"));
-    for (const auto gesture : {&DBComboDlg::customDlg, &DBComboDlg::doubleClicked}) {
-        connect(wwDBComboDlgChaCheName, gesture, this, guarded([this] { PickForkliftContractor(); }));
-        connect(wwDBComboDlgPanYunName, gesture, this, guarded([this] { PickHaulageContractor(); }));
-    }
+    connect(wwDBComboDlgChaCheName, &DBComboDlg::customDlg, this, guarded([this] { PickForkliftContractor(); }));
+    connect(wwDBComboDlgPanYunName, &DBComboDlg::customDlg, this, guarded([this] { PickHaulageContractor(); }));
 
     // the direction texts are the system's own, listed from a constant query
     auto* directions = new Dataset(this);

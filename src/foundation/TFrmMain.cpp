@@ -9,6 +9,7 @@
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
+#include "data/WindowPlacement.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/StartUp.h"
 #include "foundation/TDmData.h"
@@ -182,6 +183,8 @@ TFrmMain::TFrmMain()
 
     m_enterAsTab = new EnterAsTab(this);
     qApp->installEventFilter(m_enterAsTab);
+    // what the menu asks opens in front of the run dialogs it left open
+    keepModalsInFront();
 }
 
 TFrmMain::~TFrmMain()

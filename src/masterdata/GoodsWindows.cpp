@@ -12,6 +12,7 @@
 #include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
 #include "data/ToolButtons.h"
+#include "foundation/FigurePlaces.h"
 #include "foundation/ExportRoutines.h"
 #include "foundation/MessageRoutines.h"
 #include "masterdata/FilterDialogs.h"
@@ -175,7 +176,12 @@ void TFormGOODS::showColumns()
 
 void TFormGOODS::FormShow()
 {
-    runGuarded([this] { openShown(LOOK_GoodsTypeDJ); });
+    runGuarded([this] {
+        openShown(LOOK_GoodsTypeDJ);
+        ApplyFigurePlaces(*LOOK_GoodsTypeDJ, {{.field = "UNITPrice", .figure = Figure::Price},
+                                              {.field = "ChaoQiPrice", .figure = Figure::Price}},
+                          FigurePlaces{});
+    });
     // the goods list is usually open already and keeps its filter
     TFormSingleTable::FormShow();
     PageControl1->setCurrentIndex(1);

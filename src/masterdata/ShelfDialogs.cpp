@@ -38,6 +38,14 @@ void fillClientName(LookupCache* lookups, Dataset& list)
         list.setValue(QStringLiteral("ClientName"), lookups->GetClientNameOfRow(list, QStringLiteral("CLIENTID")));
 }
 
+// Weights per piece, pieces, slot limits and pallets with the account set's places.
+void applyShelfPlaces(Dataset& list, const FigurePlaces& places)
+{
+    ApplyFigurePlaces(list, {{.field = "Danzhong", .figure = Figure::Weight}, {.field = "EQTY", .figure = Figure::Pieces},
+                             {.field = "XianEQty", .figure = Figure::Pieces}, {.field = "EBanShu", .figure = Figure::Pieces}},
+                      places);
+}
+
 const char* const kPartNames[] = {"EditRow", "EditColumn", "EditLayer", "EditArea", "EditNumber"};
 const char* const kPartLabels[] = {"行", "列", "层", "区", "号"};
 } // namespace
@@ -102,8 +110,15 @@ QString TShelfListDialog::storeValue() const
 
 void TShelfListDialog::runQuery()
 {
+    m_places = FigurePlaces::read();
     runListQuery(listQuery());
+    applyShelfPlaces(*list(), m_places);
     afterQuery();
+}
+
+QString TShelfListDialog::piecesTotal() const
+{
+    return SumFieldValues(*list(), QStringLiteral("EQTY")).toGroupedString(m_places.pieces);
 }
 
 void TShelfListDialog::showEvent(QShowEvent* e)
@@ -188,6 +203,7 @@ void TDLGFormLEDGERHUOJIA2013::firstShow()
     m_occupied->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
     m_occupied->setParam(QStringLiteral("clientid"), clientId());
     m_occupied->open();
+    applyShelfPlaces(*m_occupied, m_places);
 }
 
 void TDLGFormLEDGERHUOJIA2013::chooseOccupied()
@@ -312,7 +328,7 @@ ListQuery TDLGFormSTORELEDGERHUOJIA::listQuery() const
 void TDLGFormSTORELEDGERHUOJIA::afterQuery()
 {
     grid()->setFooter(QStringLiteral("Goodsname"), QStringLiteral("     合       计"));
-    grid()->setFooter(QStringLiteral("eQty"), SumFieldValues(*list(), QStringLiteral("EQTY")).toGroupedString(4));
+    grid()->setFooter(QStringLiteral("eQty"), piecesTotal());
 }
 
 void TDLGFormSTORELEDGERHUOJIA::firstShow()
@@ -350,6 +366,6 @@ ListQuery TDLGFormLEDGERHUOJIA2000::listQuery() const
 
 void TDLGFormLEDGERHUOJIA2000::afterQuery()
 {
-    grid()->setFooter(QStringLiteral("eQty"), SumFieldValues(*list(), QStringLiteral("EQTY")).toGroupedString(4));
+    grid()->setFooter(QStringLiteral("eQty"), piecesTotal());
     grid()->setFooter(QStringLiteral("HUOJIACODE"), Decimal(list()->recordCount()).toGroupedString(2));
 }

@@ -3,6 +3,7 @@
 // slots of a client's package-storage contracts, the stock per slot and batch, and the free
 // slots. Each filters by store and by the parts of the slot's shelf code (行, 列, 层, 区, 号)
 // and runs its server procedure with bound values; each lives for one pick.
+#include "foundation/FigurePlaces.h"
 #include "foundation/TShelfPickDialog.h"
 
 class QCheckBox;
@@ -41,6 +42,11 @@ protected:
     // Calculated goods columns (code, name, size, unit) of a list's GOODSID.
     static void addGoodsColumns(Dataset* list);
     void fillGoodsColumns(Dataset& list) const;
+    // The sum of the pieces, with their places, for the footer.
+    QString piecesTotal() const;
+
+    // The account set's places of pieces and weights, as the last query read them.
+    FigurePlaces m_places;
 
 private:
     QComboBox* m_store;

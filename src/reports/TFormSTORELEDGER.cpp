@@ -1,5 +1,6 @@
 #include "reports/TFormSTORELEDGER.h"
 
+#include "foundation/FigurePlaces.h"
 #include "foundation/WindowFactory.h"
 
 #include "reports/ReportDescriptor.h"
@@ -354,8 +355,15 @@ void TFormSTORELEDGERHUOJIA::SetFilterVariables()
 
 void TFormSTORELEDGERHUOJIA::Query()
 {
+    // pieces and weights with the account set's places, on screen, in the footers and in print
+    const FigurePlaces places = FigurePlaces::read();
+    ApplyFigurePlaces(*ADOStoredProc1, {{.field = "EQTY", .figure = Figure::Pieces}, {.field = "EBanShu", .figure = Figure::Pieces},
+                                        {.field = "Danzhong", .figure = Figure::Weight}, {.field = "EZongZhong", .figure = Figure::Weight},
+                                        {.field = "DunWei", .figure = Figure::Weight}},
+                      places);
     OpenProc(QStringLiteral("STORELEDGERHUOJIA"), {StoreCode(), SysInfo.StockPeriod, ProcFilter(CheckBox3, Edit5),
                                       ProcFilter(CheckBox1, Edit1), ProcFilter(CheckBox4, Edit2),
                                       ProcFilter(CheckBoxClient, EditClientID), ShelfCode()});
-    WriteFooter({{.field = QStringLiteral("EQTY"), .sum = Sum::Rounded4, .decimals = 3}, {.field = QStringLiteral("DunWei"), .sum = Sum::Rounded4, .decimals = 3}});
+    WriteFooter({{.field = QStringLiteral("EQTY"), .sum = Sum::Rounded4, .decimals = places.pieces},
+                 {.field = QStringLiteral("DunWei"), .sum = Sum::Rounded4, .decimals = places.weight}});
 }

@@ -254,26 +254,48 @@ private slots:
         QCOMPARE(codes("goods"), QStringList{QStringLiteral("IMP-G2=RACE1")});
     }
 
-    // The goods' stock limits and sales prices are refused below 0, named in Chinese; 0 goes in.
-    void negativeGoodsPricesRefused()
+    // The goods' stock limits and sales prices and a party's credit limit are refused below 0,
+    // named in Chinese; 0 goes in.
+    void negativeLimitsRefused_data()
     {
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QList<QStringList>>("grid");
+        QTest::addColumn<QStringList>("refusedRows");
+        QTest::newRow("goods prices") << "RadioGoods" << "goods"
+            << QList<QStringList>{{"编号", "名称", "类别编号", "最高售价", "最低售价"},
+                                  {"IMP-G7", "负最高价", "01", "-1", "0"},
+                                  {"IMP-G8", "负最低价", "01", "5", "-0.5"},
+                                  {"IMP-G9", "零价", "01", "0", "0"}}
+            << QStringList{"数据不能为负数(最低售价):-0.5,5,01,负最低价,IMP-G8", "数据不能为负数(最高售价):0,-1,01,负最高价,IMP-G7"};
+        for (const char* party : {"client", "vendor"})
+            QTest::newRow(party) << (qstrcmp(party, "client") == 0 ? "RadioClient" : "RadioVendor") << party
+                << QList<QStringList>{{"编号", "名称", "地区编号", "信用额度"},
+                                      {"IMP-N1", "负额度", "0001", "-100"},
+                                      {"IMP-N2", "零额度", "0001", "0"}}
+                << QStringList{"数据不能为负数(信用额度):-100,0001,负额度,IMP-N1"};
+    }
+    void negativeLimitsRefused()
+    {
+        QFETCH(QString, radio);
+        QFETCH(QString, table);
+        QFETCH(QList<QStringList>, grid);
+        QFETCH(QStringList, refusedRows);
         MessageRecorder boxes;
-        auto w = matchPage(file(QStringLiteral("prices.xlsx"), {{"编号", "名称", "类别编号", "最高售价", "最低售价"},
-                                                               {"IMP-G7", "负最高价", "01", "-1", "0"},
-                                                               {"IMP-G8", "负最低价", "01", "5", "-0.5"},
-                                                               {"IMP-G9", "零价", "01", "0", "0"}}),
-                           "RadioGoods");
+        auto w = matchPage(file(QStringLiteral("limits-%1.xlsx").arg(table), grid), radio.toLatin1().constData());
         click(w.get(), "BtnDefaultMatch");
         click(w.get(), "BtnNext");
         QCOMPARE(page(w.get()), 2);
         QStringList refused = items(child<QListWidget>(w.get(), "ListBox3"));
         refused.sort();
-        QCOMPARE(refused, (QStringList{QStringLiteral("数据不能为负数(最低售价):-0.5,5,01,负最低价,IMP-G8"),
-                                       QStringLiteral("数据不能为负数(最高售价):0,-1,01,负最高价,IMP-G7")}));
+        QCOMPARE(refused, refusedRows);
         boxes.clear();
         click(w.get(), "BtnNext");
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("成功添加1条记录！")});
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM goods WHERE code IN ('IMP-G7', 'IMP-G8')")).toInt(), 0);
+        QStringList refusedCodes;
+        for (const QString& r : refusedRows)
+            refusedCodes << QLatin1Char('\'') + r.section(QLatin1Char(','), -1) + QLatin1Char('\'');
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE code IN (%2)").arg(table, refusedCodes.join(QLatin1Char(',')))).toInt(), 0);
     }
 
     void filesThatAreNoWorkbook_data()

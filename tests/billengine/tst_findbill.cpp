@@ -173,29 +173,30 @@ private slots:
         QTest::addColumn<QString>("entry");     // text typed, or "choice:N" / "dates:from..to"
         QTest::addColumn<bool>("contains");
         QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("shown");     // what the condition list shows
         const auto L = [](std::initializer_list<const char*> l) {
             QStringList s;
             for (const char* c : l)
                 s << QString::fromUtf8(c);
             return s;
         };
-        QTest::newRow("code begins with") << "单号" << "XK" << false << L({"XK-0001", "XK-0002"});
-        QTest::newRow("code in another case") << "单号" << "xk-" << true << L({"AXK-0003", "XK-0001", "XK-0002"});
-        QTest::newRow("goods type") << "货品类别" << "虾类" << false << L({"AXK-0003", "XK-0001"});
-        QTest::newRow("goods type above the goods'") << "货品类别" << "水产品" << false << L({"AXK-0003", "XK-0001"});
-        QTest::newRow("code contains") << "单号" << "XK-" << true << L({"AXK-0003", "XK-0001", "XK-0002"});
-        QTest::newRow("underscore literal") << "单号" << "X_K" << false << L({"X_K-0004"});
-        QTest::newRow("percent and underscore literal") << "备注" << "50%_" << true << L({"XK-0001"});
-        QTest::newRow("quote") << "备注" << "O'Brien" << true << L({"AXK-0003"});
-        QTest::newRow("quote, begins with") << "开单人" << "O'B" << false << L({"AXK-0003"});
-        QTest::newRow("date range") << "开单日期" << "dates:2013-08-01..2013-08-31" << false << L({"AXK-0003", "XK-0002"});
-        QTest::newRow("amount =") << "总金额" << "choice:1 12" << false << L({"AXK-0003"});
-        QTest::newRow("amount <") << "总金额" << "choice:2 50" << false << L({"AXK-0003", "X_K-0004"});
-        QTest::newRow("amount >") << "总金额" << "choice:3 50" << false << L({"XK-0001", "XK-0002"});
-        QTest::newRow("line quantity >") << "数量" << "choice:3 5" << false << L({"XK-0002"});
-        QTest::newRow("line amount <") << "明细金额" << "choice:2 25" << false << L({"AXK-0003", "XK-0001"});
-        QTest::newRow("posted") << "单据状态" << "choice:1" << false << L({"AXK-0003", "XK-0001"});
-        QTest::newRow("not posted") << "单据状态" << "choice:2" << false << L({"X_K-0004", "XAK-0005", "XK-0002"});
+        QTest::newRow("code begins with") << "单号" << "XK" << false << L({"XK-0001", "XK-0002"}) << "前包含“XK”";
+        QTest::newRow("code in another case") << "单号" << "xk-" << true << L({"AXK-0003", "XK-0001", "XK-0002"}) << "包含“xk-”";
+        QTest::newRow("goods type") << "货品类别" << "虾类" << false << L({"AXK-0003", "XK-0001"}) << "前包含“虾类”";
+        QTest::newRow("goods type above the goods'") << "货品类别" << "水产品" << false << L({"AXK-0003", "XK-0001"}) << "前包含“水产品”";
+        QTest::newRow("code contains") << "单号" << "XK-" << true << L({"AXK-0003", "XK-0001", "XK-0002"}) << "包含“XK-”";
+        QTest::newRow("underscore literal") << "单号" << "X_K" << false << L({"X_K-0004"}) << "前包含“X_K”";
+        QTest::newRow("percent and underscore literal") << "备注" << "50%_" << true << L({"XK-0001"}) << "包含“50%_”";
+        QTest::newRow("quote") << "备注" << "O'Brien" << true << L({"AXK-0003"}) << "包含“O'Brien”";
+        QTest::newRow("quote, begins with") << "开单人" << "O'B" << false << L({"AXK-0003"}) << "前包含“O'B”";
+        QTest::newRow("date range") << "开单日期" << "dates:2013-08-01..2013-08-31" << false << L({"AXK-0003", "XK-0002"}) << ">= 2013-08-01";
+        QTest::newRow("amount =") << "总金额" << "choice:1 12" << false << L({"AXK-0003"}) << "= 12";
+        QTest::newRow("amount <") << "总金额" << "choice:2 50" << false << L({"AXK-0003", "X_K-0004"}) << "< 50";
+        QTest::newRow("amount >") << "总金额" << "choice:3 50" << false << L({"XK-0001", "XK-0002"}) << "> 50";
+        QTest::newRow("line quantity >") << "数量" << "choice:3 5" << false << L({"XK-0002"}) << "> 5";
+        QTest::newRow("line amount <") << "明细金额" << "choice:2 25" << false << L({"AXK-0003", "XK-0001"}) << "< 25";
+        QTest::newRow("posted") << "单据状态" << "choice:1" << false << L({"AXK-0003", "XK-0001"}) << "已记帐";
+        QTest::newRow("not posted") << "单据状态" << "choice:2" << false << L({"X_K-0004", "XAK-0005", "XK-0002"}) << "未记帐";
     }
 
     void findsBillsByEachKindOfCriterion()
@@ -204,11 +205,14 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(bool, contains);
         QFETCH(QStringList, codes);
+        QFETCH(QString, shown);
         auto d = openDialog<TDLGFrmFINDBILL>();
         enter(*d, criterion, entry, contains);
         // "查找" straight from the page: the page records before the query is built
         QTest::mouseClick(d->ButtonFind, Qt::LeftButton);
         QCOMPARE(d->QDialog::result(), QDialog::Accepted);
+        // the condition as the user gave it, not as the query puts it
+        QCOMPARE(d->VLE1->item(0, 1)->text(), shown);
         QStringList got = found(d->query());
         got.sort();
         codes.sort();
@@ -319,7 +323,8 @@ private slots:
         QCOMPARE(got, (QStringList{QStringLiteral("XAK-0005"), QStringLiteral("X_K-0004")}));
     }
 
-    // The cash and bank bills keep what their criteria ask for in their own places: the
+    // The cash and bank bills keep what their criteria ask for in their own places (a payment
+    // names its account 付款来源): the
     // expense and other-income bills their category in the lines and their account in the
     // head's VENDORID, their total as the lines' sum; the transfer and the freight payment their
     // amount in DISCAMT. Each criterion a kind offers finds the bills that have it.
@@ -334,7 +339,7 @@ private slots:
         };
         row("expense category", "STOREFYKZM", "费用类别", "水电", {"FY-1"});
         row("expense category in a second line", "STOREFYKZM", "费用类别", "差旅", {"FY-1", "FY-2"});
-        row("expense account", "STOREFYKZM", "收款去向", "现金", {"FY-2"});
+        row("expense account", "STOREFYKZM", "付款来源", "现金", {"FY-2"});
         row("expense total", "STOREFYKZM", "总金额", "choice:1 120", {"FY-1"});
         row("expense number", "STOREFYKZM", "单号", "FY-2", {"FY-2"});
         row("expense maker", "STOREFYKZM", "开单人", "张", {"FY-1"});
@@ -350,9 +355,13 @@ private slots:
         row("receipt total", "STORESKDM", "总金额", "choice:3 10", {"SK-1"});
         row("transfer amount", "STOREMOVEM", "总金额", "choice:1 500", {"MV-1"});
         row("freight payment amount", "STOREYUNFEIFKM", "总金额", "choice:3 100", {"YF-1"});
-        row("freight payment account", "STOREYUNFEIFKM", "收款去向", "现金", {"YF-2"});
+        row("freight payment account", "STOREYUNFEIFKM", "付款来源", "现金", {"YF-2"});
         row("freight payment carrier", "STOREYUNFEIFKM", "运输单位名称", "安捷", {"YF-2"});
         row("freight payment carrier code", "STOREYUNFEIFKM", "运输单位编码", "01", {"YF-1"});
+        // the sales outbound bill's client is its buyer, not the owner of the goods it takes
+        row("sales buyer", "STOREXSCKM", "客户名称", "绿野", {"XK-1"});
+        row("sales buyer code", "STOREXSCKM", "客户编码", "00000004", {"XK-2"});
+        row("sales owner is no buyer", "STOREXSCKM", "客户名称", "自营", {});
     }
     void findsCashAndBankBillsByWhatTheyKeep()
     {
@@ -383,6 +392,12 @@ private slots:
                                     "('S1', 'SK-1', '2013-07-01', 'B1', 'P1', 90), ('S2', 'SK-2', '2013-07-01', 'B2', 'P2', 5)"));
             db->exec(QStringLiteral("INSERT INTO storemovem (billid, code, billdate, vendorid, bumenid, discamt) VALUES "
                                     "('M1', 'MV-1', '2013-07-01', 'B1', 'B2', 500), ('M2', 'MV-2', '2013-07-01', 'B2', 'B1', 70)"));
+            db->exec(QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('9999', '9999', '自营业务'), "
+                                    "('00000003', '00000003', '绿野果蔬'), ('00000004', '00000004', '江苏肉联厂') "
+                                    "ON CONFLICT DO NOTHING"));
+            db->exec(QStringLiteral("INSERT INTO storexsckm (billid, code, billdate, clientid, newclientid) VALUES "
+                                    "('X1', 'XK-1', '2013-07-01', '9999', '00000003'), "
+                                    "('X2', 'XK-2', '2013-07-01', '00000003', '00000004')"));
             db->exec(QStringLiteral("INSERT INTO storeyunfeifkm (billid, code, billdate, vendorid, bankid, discamt, sumamt) VALUES "
                                     "('YF1', 'YF-1', '2013-07-01', 'Y1', 'B1', 300, 1), ('YF2', 'YF-2', '2013-07-01', 'Y2', 'B2', 40, 200)"));
         }
@@ -392,6 +407,12 @@ private slots:
         enter(d, criterion, entry, true);
         QTest::mouseClick(d.ButtonFind, Qt::LeftButton);
         QCOMPARE(d.QDialog::result(), QDialog::Accepted);
+        // a payment's account is asked and listed as 付款来源, the expense category as itself
+        if (!entry.startsWith(QLatin1String("dates:"))) {
+            QCOMPARE(d.VLE1->rows().first().label, criterion);
+            if (auto* title = d.PageControl1->currentWidget()->findChild<QLabel*>())
+                QCOMPARE(title->text(), criterion == QStringLiteral("运输单位编码") ? QStringLiteral("运输单位") : criterion);
+        }
         QStringList got = found(d.query());
         got.sort();
         QCOMPARE(got, codes);

@@ -103,8 +103,9 @@ private slots:
         closeDemo();
     }
 
-    // A number cell refuses letters with a box naming the column (a date cell's editor takes
-    // no letters; a long look-up list's unknown text is in tst_doubletable);
+    // A number cell refuses letters, a look-up cell a text no row holds, with a box naming the
+    // column (a date cell's editor takes no letters; a long look-up list's unknown text is in
+    // tst_doubletable);
     // the cell opens again with the letters, which a valid entry then replaces. The bill keeps
     // every other edit, and its save stores them.
     void refusedCellsKeepTheBill()
@@ -128,6 +129,9 @@ private slots:
         };
         const Refused cells[] = {
             {.field = "UNITQTY", .typed = "abc", .box = "“abc”不是有效的数字，请重新输入“件数”。", .valid = "50"},
+            // a short look-up list takes typed text as a long one: a text no goods holds
+            {.field = "GOODSID", .typed = "ZZZ9", .box = "没有与“ZZZ9”相符的“货品编码”，请重新输入。",
+             .valid = "01.010001"},
         };
         for (const Refused& c : cells) {
             const QString field = QString::fromLatin1(c.field);

@@ -134,6 +134,10 @@ private slots:
         shown.removeAll(QStringLiteral("|||||0"));   // the new bill's first line, left without goods
         shown.sort();   // "增加明细" inserts at the cursor
         QCOMPARE(shown, inLines);
+        // the storage prices with the places of their column: two, and the third one has
+        QStringList prices{cell(in->wwDBGrid1, shrimpRow + 1, QStringLiteral("UNITPRICE")),
+                           cell(in->wwDBGrid1, shrimpRow, QStringLiteral("UNITPRICE"))};
+        QCOMPARE(prices, (QStringList{"0.015", "7.500"}));
         pictures(in.get());
 
         click(in.get(), QStringLiteral("ToolButtonPOST"));
@@ -159,8 +163,11 @@ private slots:
         QCOMPARE(offered, in->windowTitle() + QLatin1Char('_') + in->qryMaster->value(QStringLiteral("CODE")).toString());
         const QString inText = pdfText(inPdf);
         keepPdf(inPdf, QStringLiteral("STOREQGDM"));
-        for (const char* expected : {"入库单(零仓)", "上海海鲜批发有限公司", "HT-2024-001", "1行-2列-1层", "1行-2列-2层",
-                                     "冻南美白虾", "冻猪后腿肉", "按天周期计费", "装卸费", "搬运费", "56.00"})
+        // (a slot's shelf code may go on the next line after its store's name); the sizes stay
+        // readable, and the total weight stands beside the total pieces
+        for (const char* expected : {"入库单(零仓)", "上海海鲜批发有限公司", "HT-2024-001", "行-2列-1层", "行-2列-2层",
+                                     "冻南美白虾", "冻猪后腿肉", "按天周期计费", "装卸费", "搬运费", "56.00",
+                                     "25公斤/件", "80.00 1,250.000"})
             QVERIFY2(inText.contains(QString::fromUtf8(expected)), expected);
 
         // The shrimp's tariff category changes later: its stock keeps the tariff it came in with.
@@ -188,8 +195,11 @@ private slots:
                          QStringLiteral("UNITQTY"), 20));
         pictures(out.get());
         click(out.get(), QStringLiteral("ToolButtonPOST"));
+        // the list says what the bill waits for
+        QCOMPARE(out->qryMaster->value(QStringLiteral("FLAGPOSTNAME")).toString(), QStringLiteral("未记账"));
         click(out.get(), QStringLiteral("ToolButton1"));
         QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        QCOMPARE(out->qryMaster->value(QStringLiteral("FLAGPOSTNAME")).toString(), QStringLiteral("已记账"));
         QCOMPARE(sql(*db, QStringLiteral("SELECT sumqty || ' ' || sumamt || ' ' || billtype FROM storeqtckm WHERE billid = ?"),
                      {out->qryMaster->value(QStringLiteral("BILLID"))}),
                  QStringLiteral("20.000 8.00 202"));
@@ -199,7 +209,7 @@ private slots:
         click(out.get(), QStringLiteral("ToolButtonPRINT"));
         const QString outText = pdfText(outPdf);
         keepPdf(outPdf, QStringLiteral("STOREQTCKM"));
-        for (const char* expected : {"出库单(零仓)", "上海海鲜批发有限公司", "1行-2列-1层", "冻南美白虾", "装卸费", "8.00"})
+        for (const char* expected : {"出库单(零仓)", "上海海鲜批发有限公司", "行-2列-1层", "冻南美白虾", "装卸费", "8.00", "20.00 200.000"})
             QVERIFY2(outText.contains(QString::fromUtf8(expected)), expected);
 
         // more than the slot still holds

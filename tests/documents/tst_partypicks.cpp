@@ -118,6 +118,9 @@ private slots:
         QTest::newRow("stocktaking department") << "FormCKPDBILL" << "wwDBComboDlg2" << true << "BUMENNAME" << "仓储部" << "BUMENID" << "02";
         QTest::newRow("forklift contractor") << "FormCGDDBILL" << "wwDBComboDlgChaCheName" << true << "YunShuDWID" << "02" << "ChaCheSID" << "02";
         QTest::newRow("haulage contractor") << "FormXSDDBILL" << "wwDBComboDlgPanYunName" << true << "YunShuDWID" << "01" << "PanYunSID" << "01";
+        QTest::newRow("receipt client") << "FormSKDBILL" << "wwDBComboDlg1" << true << "CODE" << kMeatClient << "CLIENTID" << kMeatClient;
+        QTest::newRow("purchase inbound vendor") << "FormCGRKBILL" << "wwDBComboDlg1" << true << "CODE" << "00000001" << "VENDORID" << "00000001";
+        QTest::newRow("sales outbound buyer") << "FormXSCKBILL" << "wwDBComboDlg1" << true << "CODE" << kMeatClient << "NEWCLIENTID" << kMeatClient;
     }
     void gesturesOpenThePickers()
     {

@@ -1,6 +1,7 @@
 // The purchase inbound, sales outbound and store transfer bills on the demo account set, driven
 // through their named widgets: goods bought onto shelf slots, sold from them at their cost,
 // moved to another slot, each saved, posted, printed and opened again; the menu opens them.
+#include "billengine/FindBillDialog.h"
 #include "billengine/TDBOperation.h"
 #include "foundation/WindowFactory.h"
 #include "documents/ColdStorageDriver.h"
@@ -22,6 +23,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include "data/LookupList.h"
@@ -423,6 +426,47 @@ private slots:
         w->qryMaster->setValue(QStringLiteral("CLIENTID"), QStringLiteral("L250"));
         QCOMPARE(clients->currentText(), QStringLiteral("冷库客户250"));
         click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+    }
+
+    // 查找单据 on the sales outbound bill: 客户名称 and 客户编码 are the buyer's (the goods of the
+    // demo sales are the company's own, sold to 江苏肉联厂); a search that finds nothing says so.
+    void findsSalesByTheBuyer_data()
+    {
+        QTest::addColumn<QString>("criterion");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("finds");
+        QTest::newRow("buyer's name") << "客户名称" << "江苏" << true;
+        QTest::newRow("buyer's code") << "客户编码" << kMeatClient << true;
+        QTest::newRow("the owner's name is not the buyer's") << "客户名称" << "自营" << false;
+        QTest::newRow("a client who bought nothing") << "客户名称" << "绿野" << false;
+    }
+    void findsSalesByTheBuyer()
+    {
+        QFETCH(QString, criterion);
+        QFETCH(QString, entry);
+        QFETCH(bool, finds);
+        MessageRecorder boxes;
+        auto w = openWindow<TFormXSCKBILL>(QStringLiteral("FormXSCKBILL"));
+        w->show();
+        whenModal<TDLGFrmFINDBILL>([&](TDLGFrmFINDBILL& d) {
+            const auto items = d.ListBox1->findItems(criterion, Qt::MatchExactly);
+            QCOMPARE(items.size(), 1);
+            QTest::mouseClick(d.ListBox1->viewport(), Qt::LeftButton, {},
+                              d.ListBox1->visualItemRect(items.first()).center());
+            d.PageControl1->currentWidget()->findChild<QLineEdit*>(QStringLiteral("Edit"))->setText(entry);
+            QTest::mouseClick(d.ButtonFind, Qt::LeftButton);
+        });
+        click(w.get(), QStringLiteral("ToolButtonSearch"));
+        Dataset* heads = w->qryMaster;
+        if (!finds) {
+            QCOMPARE(heads->recordCount(), 0);
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("没有找到符合条件的单据。")});
+            return;
+        }
+        QVERIFY(heads->recordCount() >= 2);
+        for (int r = 0; r < heads->recordCount(); ++r)
+            QCOMPARE(heads->valueAt(r, QStringLiteral("NEWCLIENTID")).toString(), kMeatClient);
+        QCOMPARE(boxes.count(), 0);
     }
 
     // A purchase inbound and a sales outbound bill that want an invoice (要票 ticked on the

@@ -19,12 +19,15 @@
 #include "support/WhenModal.h"
 #include "support/WaitFor.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -200,6 +203,38 @@ private slots:
         QVERIFY(bill->qryDetail->isOpen());
         QCOMPARE(bill->qryDetail->fieldByName(QStringLiteral("QUANTITY")).decimals(), 2);
         QCOMPARE(bill->qryDetail->fieldByName(QStringLiteral("UNITQTY")).decimals(), 1);
+    }
+
+    // With 帐套选项设置 (a stay-on-top window) open, the questions that the menu's backup and
+    // restore ask open in front of it, not behind.
+    void menuQuestionsOpenInFrontOfRunDialogs_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("backup") << "N37" << "在备份数据库之前请关闭所有的子窗！是否继续？";
+        QTest::newRow("restore") << "N70" << "在恢复数据库之前请关闭所有的子窗！是否继续？";
+    }
+    void menuQuestionsOpenInFrontOfRunDialogs()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, question);
+        TFrmMain* w = openMain();
+        runGuarded([&] { w->RunCommand(QStringLiteral("N94")); });
+        auto* opt = runDialog<TFORMCGWSET>(QStringLiteral("FORMCGWSET"));
+        QVERIFY(opt && opt->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        w->activateWindow();
+        QString asked;
+        bool inFront = false;
+        whenModal<QMessageBox>([&](QMessageBox& box) {
+            asked = box.text();
+            inFront = box.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+            box.button(QMessageBox::Cancel)->click();
+        });
+        runGuarded([&] { w->RunCommand(item); });
+        QCOMPARE(asked, question);
+        QVERIFY(inFront);
+        // the run dialog stays open: the question was refused
+        QVERIFY(runDialog<TFORMCGWSET>(QStringLiteral("FORMCGWSET")));
     }
 
     // Each batch runs once: a second run changes nothing, a failing batch leaves no trace and

@@ -1,6 +1,7 @@
 // The goods window with its edit dialogs and the tree-list column settings, against the test
 // account set: goods are added, checked, saved, found, filtered by tariff and deleted through
 // the toolbar and the dialog's buttons; a saved goods item reaches the bills' goods list.
+#include "data/DatasetModel.h"
 #include "billengine/TDBOperation.h"
 #include "billengine/TemplateFixture.h"
 #include "data/DBGrid.h"
@@ -311,6 +312,35 @@ private slots:
         // by name: 牛肉, 猪肉, 苹果 in the server's collation order of the names
         QCOMPARE(dm->Lookups->AQryGOODS->recordCount(), 3);
         QVERIFY(dm->Lookups->AQryGOODS->sql().contains(QStringLiteral("order by dbo.GOODS.name")));
+    }
+
+    // The tariffs beside the goods show their prices with two places, more where a tariff of
+    // the column has them.
+    void tariffPricesWithTheirPlaces_data()
+    {
+        QTest::addColumn<QString>("secondPrice");
+        QTest::addColumn<QStringList>("shown");   // 计费单价 of 冻肉 and 水果
+        QTest::newRow("two places") << "1.5" << QStringList{"8.00", "1.50"};
+        QTest::newRow("a third place") << "0.015" << QStringList{"8.000", "0.015"};
+    }
+    void tariffPricesWithTheirPlaces()
+    {
+        QFETCH(QString, secondPrice);
+        QFETCH(QStringList, shown);
+        db->exec(QStringLiteral("UPDATE goodstypedj SET unitprice = CASE code WHEN '01' THEN 8 WHEN '02' THEN ?::numeric END"),
+                 {secondPrice});
+        dm->Lookups->RefreshLookups();
+        auto w = openGoods();
+        Dataset* tariffs = dm->Lookups->LOOK_GoodsTypeDJ;
+        const DatasetModel* m = w->cxDBTreeListDJ->datasetModel();
+        QStringList got;
+        for (const char* code : {"01", "02"}) {
+            QVERIFY(tariffs->locate({QStringLiteral("CODE")}, {QString::fromLatin1(code)}));
+            got << m->data(m->index(tariffs->recNo(), m->columnOf(QStringLiteral("UNITPrice")))).toString();
+        }
+        QCOMPARE(got, shown);
+        db->exec(QStringLiteral("UPDATE goodstypedj SET unitprice = NULL"));
+        dm->Lookups->RefreshLookups();
     }
 
     // Prices: the filter lists the goods, an edited price per ton gives the price per unit of

@@ -1,6 +1,7 @@
 // The shelf-slot lists and the stock alarm as the storage pickers and the main menu open them:
 // what each lists for its filters, what a chosen row writes into the bill line, an empty list
 // cancelling the line, "填加到单据", the footers and the export, and the alarm's purchase order.
+#include "data/DatasetModel.h"
 #include "foundation/GridExportDialog.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -203,13 +205,21 @@ private slots:
         whenShown<TDLGFormSTORELEDGERHUOJIA>([](TDLGFormSTORELEDGERHUOJIA* d) {
             QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("EditClientName"))->text(), QStringLiteral("海鲜公司"));
             QCOMPARE(texts(d->list(), "GOODSNAME"), (QStringList{"冻虾", "冻肉", "冻虾"}));
-            QCOMPARE(d->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("20.0000"));
+            // pieces and weights with the account set's places (two and three), the total too
+            QCOMPARE(d->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("20.00"));
+            const DatasetModel* m = d->grid()->datasetModel();
+            for (const auto& [field, places] : {std::pair{"EQTY", 2}, std::pair{"danzhong", 3}})
+                for (int r = 0; r < m->rowCount(); ++r) {
+                    const QString shown = m->data(m->index(r, m->columnOf(QString::fromLatin1(field)))).toString();
+                    QVERIFY2(QRegularExpression(QStringLiteral("^[\\d,]+\\.\\d{%1}$").arg(places)).match(shown).hasMatch(),
+                             qPrintable(QString::fromLatin1(field) + QLatin1Char(' ') + shown));
+                }
             // by goods name
             d->findChild<QCheckBox*>(QStringLiteral("CheckBoxGoodsName"))->setChecked(true);
             d->findChild<QLineEdit*>(QStringLiteral("EditGoodsName"))->setText(QStringLiteral("肉"));
             click(d, "ButtonFilter");
             QCOMPARE(texts(d->list(), "STOREIDHUOJIAID"), (QStringList{"01H1"}));
-            QCOMPARE(d->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("6.0000"));
+            QCOMPARE(d->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("6.00"));
             chooseRow(d, "GOODSID", QStringLiteral("G2"));
             click(d, "ButtonOK");
         });
@@ -249,7 +259,7 @@ private slots:
         });
         whenShown<TDLGFormLEDGERHUOJIA2000>([&](TDLGFormLEDGERHUOJIA2000* d) {
             QCOMPARE(d->grid()->footer(QStringLiteral("HUOJIACODE")), QStringLiteral("4.00"));
-            QCOMPARE(d->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("29.0000"));
+            QCOMPARE(d->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("29.00"));
             QVERIFY(!d->findChild<QPushButton*>(QStringLiteral("ButtonCancel")));
             click(d, "ButtonExport");
             click(d, "ButtonOK");

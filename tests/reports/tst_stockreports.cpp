@@ -339,7 +339,7 @@ private slots:
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
         QCOMPARE(rows(w->ADOStoredProc1, {"STORENAME", "GoodsCode", "EQTY", "ClientName", "DunWei"}),
                  (QStringList{"冷冻库   1行-1列|G1|40|海鲜公司|800", "冷冻库   2行-1列|G3|5|肉联厂|50"}));
-        QCOMPARE(w->DetailGrid->footer(QStringLiteral("EQTY")), QStringLiteral("45.000"));
+        QCOMPARE(w->DetailGrid->footer(QStringLiteral("EQTY")), QStringLiteral("45.00"));
         w->resize(1280, 760);
         TemplateFixture::screenshot(w.get(), w->objectName());
 
@@ -351,6 +351,41 @@ private slots:
         w->EditH->setText(QStringLiteral("1"));
         click(w.get(), "ToolButton5");
         QCOMPARE(rows(w->ADOStoredProc1, {"GoodsCode"}), QStringList{"G1"});
+    }
+
+    // By shelf slot, weights and pieces show the places the account set gives them, in the
+    // grid, in the footer and in print.
+    void figuresBySlotWithTheirPlaces_data()
+    {
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<QStringList>("shown");   // 单重, 件数, 总重, the pieces' total
+        QTest::newRow("two and three") << 2 << 3 << QStringList{"20.000", "40.00", "800.000", "45.00"};
+        QTest::newRow("one and two") << 1 << 2 << QStringList{"20.00", "40.0", "800.00", "45.0"};
+    }
+    void figuresBySlotWithTheirPlaces()
+    {
+        QFETCH(int, pieces);
+        QFETCH(int, weight);
+        QFETCH(QStringList, shown);
+        db->exec(QStringLiteral("UPDATE accinfo SET danjuunitqty_xs = ?, danjuquantity_xs = ?"), {pieces, weight});
+        auto w = openWindow<TFormSTORELEDGERHUOJIA>(QStringLiteral("FormSTORELEDGERHUOJIA"));
+        click(w.get(), "ToolButton5");
+        db->exec(QStringLiteral("UPDATE accinfo SET danjuunitqty_xs = 2, danjuquantity_xs = 3"));
+        QVERIFY(w->ADOStoredProc1->locate(QStringLiteral("GOODSID"), QStringLiteral("G1")));
+        const int r = w->ADOStoredProc1->recNo();
+        const DatasetModel* m = w->DetailGrid->datasetModel();
+        QStringList got;
+        for (const char* field : {"Danzhong", "EQTY", "EZongZhong"})
+            got << m->data(m->index(r, m->columnOf(QString::fromLatin1(field)))).toString();
+        got << w->DetailGrid->footer(QStringLiteral("EQTY"));
+        QCOMPARE(got, shown);
+        const QString pdf = dataDir.filePath(QStringLiteral("slots%1.pdf").arg(pieces));
+        TemplateFixture::previewToPdf(pdf);
+        click(w.get(), "ToolButton8");
+        const QString text = TemplateFixture::pdfText(pdf);
+        for (const QString& figure : shown)
+            QVERIFY2(text.contains(figure), qPrintable(figure + QLatin1Char('\n') + text));
     }
 
     // The ":::" picker writes the picked type's code into the hidden edit and its name beside

@@ -190,6 +190,9 @@ private slots:
         row("negative tariff price", "goodstypedj", "goodstypedjid = 'T3'", R"({"unitprice": -1})", "计费单价不能为负数（-1），不能保存");
         row("negative overdue price", "storeqgdd", "itemno = 'B2-L1'", R"({"chaoqiprice": -1})", "超期单价不能为负数（-1），不能保存");
         row("negative fee price", "zafeidj", "zafeidjid = 'Z2'", R"({"unitprice": -2})", "计费单价不能为负数（-2），不能保存");
+        row("negative credit limit of a client", "client", "clientid = 'C2'", R"({"credit": -100})", "信誉额度不能为负数（-100），不能保存");
+        row("negative credit limit of a vendor", "vendor", "vendorid = 'V1'", R"({"credit": -0.5})", "信誉额度不能为负数（-0.5），不能保存");
+        row("no credit limit", "client", "clientid = 'C2'", R"({"credit": 0})", "");
         row("negative free days on a line", "storeqgdd", "itemno = 'B2-L1'", R"({"mianshoudays": -1000})",
             "免收天数不能为负数（-1000），不能保存");
         row("negative free days of a bill", "storeqgdm", "billid = 'B2'", R"({"invoiceamt": -1000})", "免收天数不能为负数（-1000），不能保存");
