@@ -35,7 +35,7 @@ BEGIN
             closed := closed + 1;
         ELSIF r.flagpost = 1 THEN
             booked := booked + 1;
-        ELSIF coalesce(r.flagcheck, 0) = CASE WHEN p_audit THEN 1 ELSE 0 END THEN
+        ELSIF coalesce(r.flagcheck, 0) = p_audit::int THEN
             NULL;   -- already so
         ELSE
             BEGIN
