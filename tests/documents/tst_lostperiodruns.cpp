@@ -4,6 +4,7 @@
 // did, the program's period follows the server's, and nothing runs twice. Also the cost
 // recalculation with its right withdrawn.
 #include "data/ServerAction.h"
+#include "data/SilentAbort.h"
 #include "data/Tdlgbox.h"
 #include "documents/DocumentWindows.h"
 #include "documents/PeriodRunWindows.h"
@@ -55,7 +56,7 @@ class TestLostPeriodRuns : public QObject
 
     TFrmPeriodRun* open(const QString& item)
     {
-        main->RunCommand(item);
+        runGuarded([&] { main->RunCommand(item); });   // a refusal ends it after its box
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* w = qobject_cast<TFrmPeriodRun*>(top); w && w->isVisible())
                 return w;
@@ -162,8 +163,9 @@ private slots:
         }
     }
 
-    // The answer lost and the server out of reach: not known, the user is told not to run it
-    // again; no other run starts while it is so. With the server back, opening a run window
+    // The answer lost and the server out of reach (the fee run, on a connection of its own,
+    // would find it so before it starts): not known, the user is told not to run it again; no
+    // other run starts while it is so. With the server back, opening a run window
     // settles it first: done, and the program's period follows the server's.
     void answerLostServerOutOfReach_data()
     {
@@ -171,7 +173,7 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("period");
         QTest::newRow("month-end") << "N88" << "月末结帐" << "202404";
-        QTest::newRow("fee run") << "N22" << "冷藏计费" << "202403";
+        QTest::newRow("recalculation") << "N98" << "重算本期成本" << "202403";
     }
 
     void answerLostServerOutOfReach()
