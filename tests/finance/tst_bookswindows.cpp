@@ -322,6 +322,66 @@ private slots:
         shared.setHostName(TestDatabase::socketDir());
     }
 
+    // 凭证登帐 and 反登帐 with their answer lost through the relay, the server back: the user
+    // reads what the server did and the books are read back; done, the dialog closes.
+    void bookingAnswerLost_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("bookedBefore");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("booked");   // vouchers booked afterwards
+        const QString done = QStringLiteral("执行%1时与数据库服务器的连接中断，现已向服务器确认：%1已经完成，请不要重复执行。");
+        const QString notDone = QStringLiteral("执行%1时与数据库服务器的连接中断，现已向服务器确认：%1没有执行，服务器上的数据没有改变。请再执行一次。");
+        QTest::newRow("booking done") << "DLGFormCW_DengZhang" << false << int(CuttingRelay::AnswerToCommit)
+                                      << done.arg(QStringLiteral("凭证登帐")) << "3";
+        QTest::newRow("booking not done") << "DLGFormCW_DengZhang" << false << int(CuttingRelay::Commit)
+                                          << notDone.arg(QStringLiteral("凭证登帐")) << "0";
+        QTest::newRow("unbooking done") << "DLGFormCW_FanDengZhang" << true << int(CuttingRelay::AnswerToCommit)
+                                        << done.arg(QStringLiteral("反登帐")) << "0";
+    }
+    void bookingAnswerLost()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(bool, bookedBefore);
+        QFETCH(int, cut);
+        QFETCH(QString, told);
+        QFETCH(QString, booked);
+        Books books(TestDatabase::Demo);
+        CuttingRelay relay;
+        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        shared.close();
+        shared.setHostName(relay.hostName());
+        QVERIFY(shared.open());
+        books.db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+        books.db->exec(QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '审核员'"));
+        if (bookedBefore)
+            QVERIFY(callProc(QStringLiteral("cw_dengzhang"), {QStringLiteral("王会计")}).ok);
+        const QString p = SysInfo.FinancePeriod;
+        std::unique_ptr<QWidget> d(WindowFactory::create(dialog));
+        d->setProperty("Year", p.left(4));
+        d->setProperty("Month", p.mid(4, 2));
+        d->setProperty("UserName", QStringLiteral("王会计"));
+        MessageRecorder boxes;
+        relay.cutAtNextCommit(CuttingRelay::Cut(cut));
+        bool stayed = false;
+        whenModal([&](QWidget* w) {
+            click(w, QStringLiteral("Button3"));
+            stayed = w->isVisible();
+            if (stayed)
+                qobject_cast<QDialog*>(w)->reject();
+        });
+        const int result = qobject_cast<QDialog*>(d.get())->exec();
+        QVERIFY(relay.hasCut());
+        QCOMPARE(boxes.texts(), QStringList{told});
+        QCOMPARE(result == QDialog::Accepted, !stayed);
+        QCOMPARE(stayed, cut == CuttingRelay::Commit);
+        QCOMPARE(sql(*books.db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE flagpost = 1")), booked);
+        d.reset();
+        shared.close();
+        shared.setHostName(TestDatabase::socketDir());
+    }
+
     // 凭证审核 and 凭证查找 group the lines of a voucher under its number, date, word and states;
     // 打印 prints the listed lines through the window's template, 打印格式 opens that template
     // in the designer, and a withdrawn right to it refuses where it runs.
