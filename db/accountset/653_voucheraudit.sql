@@ -2,8 +2,8 @@
 -- through the listed vouchers one by one under the session's operator and answers how many it
 -- changed and how many it skipped and why. A voucher booked to the ledger and one of a closed
 -- period are skipped (they no longer change); a voucher the guards refuse for another reason
--- is skipped with the first such refusal. A voucher already in the state asked for is written
--- again (audited again under the operator's name).
+-- is skipped with the first such refusal. A voucher already in the state asked for is left as
+-- it is (its auditor stays) and not counted: the counts are this call's own work.
 CREATE OR REPLACE FUNCTION kv_voucher_set_audit(p_billids text[], p_audit boolean)
 RETURNS TABLE (done integer, booked integer, closed integer, refused integer, refusal varchar)
 LANGUAGE plpgsql AS $$
@@ -28,13 +28,15 @@ BEGIN
     booked := 0;
     closed := 0;
     refused := 0;
-    FOR r IN SELECT m.billid, m.yyyymm, m.flagpost FROM dbo.cw_pingzhengm m
+    FOR r IN SELECT m.billid, m.yyyymm, m.flagpost, m.flagcheck FROM dbo.cw_pingzhengm m
               WHERE m.billid = ANY (coalesce(p_billids, '{}'))
               ORDER BY m.billid FOR UPDATE LOOP
         IF started AND r.yyyymm < p THEN
             closed := closed + 1;
         ELSIF r.flagpost = 1 THEN
             booked := booked + 1;
+        ELSIF coalesce(r.flagcheck, 0) = p_audit::int THEN
+            NULL;   -- already so
         ELSE
             BEGIN
                 -- the audit state is the server's to write (the guards let only its functions)

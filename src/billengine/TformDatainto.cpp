@@ -1,5 +1,7 @@
 #include "billengine/TformDatainto.h"
 
+#include "data/Reconnect.h"
+#include "data/ServerAction.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "platform/GridExport.h"
@@ -201,6 +203,14 @@ void TformDatainto::showPage(int page)
     m_next->setText(page == RowsPage ? QStringLiteral("完成") : QStringLiteral("下一步"));
 }
 
+bool TformDatainto::sessionReady()
+{
+    if (!Reconnect::isLost(m_db))
+        return true;
+    m_staging = false;
+    return Reconnect::regain(m_db, QStringLiteral("Excel数据没有导入，请检查网络和服务器后再试。"));
+}
+
 void TformDatainto::dropStaging()
 {
     if (m_staging && m_db.isOpen())
@@ -279,6 +289,8 @@ void TformDatainto::enterFields()
 {
     m_keyFieldName = m_tableName + QStringLiteral("id");
     m_fields.clear();
+    if (!sessionReady())
+        return;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT fieldname, chinesename, execlinmust FROM sys_dicttable "
                              "WHERE upper(tablename) = ? AND execlin = 1 ORDER BY sortno, fieldname"));
@@ -287,7 +299,7 @@ void TformDatainto::enterFields()
         while (q.next())
             m_fields << Field{q.value(0).toString().toLower(), q.value(1).toString(), q.value(2).toInt() == 1};
     else
-        TAccessDialog::PlainBox(q.lastError().text());
+        TAccessDialog::PlainBox(QStringLiteral("读取可以导入的字段时出错，请稍后再试。"));
     m_dbFields->clear();
     for (int i = 0; i < m_fields.size(); ++i) {
         auto* item = new QListWidgetItem(m_fields[i].display, m_dbFields);
@@ -379,6 +391,8 @@ bool TformDatainto::stage()
         sheetColumns << m_matches->item(r, ColE)->text().toInt();
     }
     m_refused->clear();
+    if (!sessionReady())
+        return false;
     dropStaging();
     QSqlQuery q(m_db);
     QStringList columns;
@@ -407,9 +421,15 @@ bool TformDatainto::stage()
     while (ok && q.next())
         m_refused->addItem(q.value(0).toString() + q.value(1).toString());
     if (!ok) {
-        error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+        error = q.lastError().databaseText().isEmpty() ? m_db.lastError().databaseText() : q.lastError().databaseText();
         m_db.rollback();
-        TAccessDialog::PlainBox(error);
+        m_staging = false;
+        // the server's reason where it gave one in words; never the driver's
+        const QString reason = SqlError::reasonFor(error);
+        TAccessDialog::PlainBox(!reason.isEmpty() ? reason
+                                : Reconnect::isLost(m_db)
+                                    ? QStringLiteral("与数据库服务器的连接中断，Excel数据没有导入。请再点击“下一步”。")
+                                    : QStringLiteral("暂存Excel数据时出错，没有导入任何数据，请稍后再试。"));
         return false;
     }
     m_db.commit();
@@ -439,21 +459,34 @@ void TformDatainto::addRows()
         TAccessDialog::PlainBox(QStringLiteral("没有符合条件的数据可以导入"));
         return;
     }
-    QSqlQuery q(m_db);
-    bool ok = m_db.transaction() && q.prepare(QStringLiteral("SELECT kv_import_rows(?)"));
-    q.addBindValue(m_tableName);
-    ok = ok && q.exec() && q.next();
-    const int added = ok ? q.value(0).toInt() : 0;
-    if (ok && m_db.commit()) {
-        TAccessDialog::PlainBox(QStringLiteral("成功添加%1条记录！").arg(added));
+    // the staged rows live in the session: one ended meanwhile stages them again
+    if (!m_staging || Reconnect::isLost(m_db)) {
+        if (!sessionReady() || !stage())
+            return;
+    }
+    const ServerActionResult r = runServerAction(
+        {.what = QStringLiteral("Excel数据导入"), .proc = QStringLiteral("kv_import_rows"), .args = {m_tableName}}, m_db);
+    switch (r.outcome) {
+    case ServerActionResult::Done:
+        if (!r.answerLost)
+            TAccessDialog::PlainBox(QStringLiteral("成功添加%1条记录！").arg(r.answer.toInt(QStringLiteral("kv_import_rows"))));
         accept();
         return;
+    case ServerActionResult::Refused: {
+        // the server's refusal says why (a code another workstation added meanwhile)
+        const QString reason = r.refusal();
+        TAccessDialog::PlainBox(reason.isEmpty() ? QStringLiteral("导入失败！不明错误。") : QStringLiteral("导入失败！") + reason);
+        return;
     }
-    // the server's refusal says why (a code another workstation added meanwhile)
-    const QString server = q.lastError().databaseText().isEmpty() ? m_db.lastError().databaseText() : q.lastError().databaseText();
-    const QString reason = server.isEmpty() ? QString() : SqlError::serverMessage(server);
-    m_db.rollback();
-    TAccessDialog::PlainBox(reason.isEmpty() ? QStringLiteral("导入失败！不明错误。") : QStringLiteral("导入失败！") + reason);
+    case ServerActionResult::NotDone:
+        // told; the staging table went with the old session: staged again for the next 完成
+        m_staging = false;
+        if (sessionReady())
+            stage();
+        return;
+    case ServerActionResult::Unknown:
+        return;   // told
+    }
 }
 
 bool TformDatainto::exportRefused(const QString& path)

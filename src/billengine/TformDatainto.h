@@ -37,6 +37,9 @@ private:
     void removeMatch();
     bool stage();
     void addRows();
+    // The session is there (regained when it ended: the staging table went with it). False
+    // when the server stays out of reach; the user has been told.
+    bool sessionReady();
     void showPage(int page);
     void dropStaging();
     // Puts an item back into a list before the first item of a greater position.

@@ -16,42 +16,44 @@ namespace {
 QAtomicInteger<int> g_runs;
 
 // The whole run inside the worker: the connection lives and dies in this thread.
-ProcResult runOnOwnConnection(const QString& connection, const QString& name, const QVariantList& args,
-                              int timeoutSeconds)
+bool runOnOwnConnection(const QString& connection, const std::function<void(const QSqlDatabase&)>& work,
+                        int timeoutSeconds, ProcResult* failure)
 {
-    ProcResult r;
+    bool ran = false;
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(QLatin1String(QSqlDatabase::defaultConnection), connection);
         if (!db.open()) {
-            r.error = db.lastError().text();
-            r.sqlState = db.lastError().nativeErrorCode();
+            failure->error = db.lastError().text();
+            failure->sqlState = db.lastError().nativeErrorCode();
         } else if (!Reconnect::signInLike(QLatin1String(QSqlDatabase::defaultConnection), db)) {
             // the session must know who runs it, as the shared one does: unsigned, it is not used
-            r.error = QStringLiteral("无法以当前操作员的身份登录数据库服务器，没有执行。请稍后再试，或退出系统后重新登录。");
+            failure->error = QStringLiteral("无法以当前操作员的身份登录数据库服务器，没有执行。请稍后再试，或退出系统后重新登录。");
             db.close();
         } else {
             QSqlQuery limit(db);
             if (timeoutSeconds > 0
                 && !limit.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(timeoutSeconds) * 1000))) {
-                r.error = limit.lastError().text();
+                failure->error = limit.lastError().text();
             } else {
-                r = callProc(name, args, db);
+                work(db);
+                ran = true;
             }
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(connection);
-    return r;
+    return ran;
 }
 } // namespace
 
-ProcResult callProcInBackground(const QString& name, const QVariantList& args, const QString& waitText,
-                                int timeoutSeconds)
+bool runInBackground(const std::function<void(const QSqlDatabase&)>& work, const QString& waitText, int timeoutSeconds,
+                     ProcResult* failure)
 {
     const QString connection = QStringLiteral("kv_background_%1").arg(g_runs.fetchAndAddRelaxed(1));
-    auto result = std::make_shared<ProcResult>();
+    auto ran = std::make_shared<bool>(false);
+    auto failed = std::make_shared<ProcResult>();
     std::unique_ptr<QThread> worker(QThread::create(
-        [=] { *result = runOnOwnConnection(connection, name, args, timeoutSeconds); }));
+        [=] { *ran = runOnOwnConnection(connection, work, timeoutSeconds, failed.get()); }));
 
     WaitScope wait(waitText, true);
     QElapsedTimer clock;
@@ -66,5 +68,18 @@ ProcResult callProcInBackground(const QString& name, const QVariantList& args, c
     worker->start();
     loop.exec();
     worker->wait();
+    if (!*ran && failure)
+        *failure = *failed;
+    return *ran;
+}
+
+ProcResult callProcInBackground(const QString& name, const QVariantList& args, const QString& waitText,
+                                int timeoutSeconds)
+{
+    auto result = std::make_shared<ProcResult>();
+    ProcResult failure;
+    if (!runInBackground([=](const QSqlDatabase& db) { *result = callProc(name, args, db); }, waitText, timeoutSeconds,
+                         &failure))
+        return failure;
     return *result;
 }

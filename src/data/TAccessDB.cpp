@@ -2,6 +2,7 @@
 
 #include "data/OverflowText.h"
 #include "data/Reconnect.h"
+#include "data/SaveMark.h"
 #include "data/ServerProc.h"
 #include "data/SqlUtil.h"
 #include "data/SilentAbort.h"
@@ -15,8 +16,6 @@
 #include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QRandomGenerator>
-#include <QUuid>
 #include <optional>
 
 namespace {
@@ -72,29 +71,6 @@ void setUnsettled(const TAccessDB* access, const QString& token, const std::vect
     for (Dataset* ds : sets)
         u.sets << QPointer<Dataset>(ds);
     unsettledSaves().insert(access, u);
-}
-
-// What the server tells of the save with this mark. A save the server still runs (it ends the
-// old session only once it notices the client gone) holds its mark: the answer waits for it,
-// briefly first, then under the wait window.
-SaveOutcome askOutcome(const QSqlDatabase& db, const QString& token)
-{
-    if (token.isEmpty())
-        return SaveOutcome::NotStored;
-    const auto ask = [&](int waitMs) {
-        const ProcResult r = callProc(QStringLiteral("save_outcome"), {token, waitMs}, db);
-        return r.ok ? r.text(QStringLiteral("save_outcome")) : QString();
-    };
-    QString answer = ask(200);
-    if (answer == QLatin1String("open")) {
-        WaitScope waiting(QStringLiteral("正在向数据库服务器确认单据是否已经保存，请稍候......"));
-        answer = ask(5000);
-    }
-    if (answer == QLatin1String("stored"))
-        return SaveOutcome::Stored;
-    if (answer == QLatin1String("absent"))
-        return SaveOutcome::NotStored;
-    return SaveOutcome::Unknown;
 }
 } // namespace
 
@@ -389,14 +365,6 @@ TAccessDB::Outcome TAccessDB::outcomeOf(const QSqlDatabase& db, const QString& t
     case SaveOutcome::Unknown: break;
     }
     return Outcome::Unknown;
-}
-
-// A fresh mark for one save: 128 random bits from the system's source.
-static QString newSaveMark()
-{
-    QByteArray bits(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bits.data()), 4);
-    return QUuid::fromRfc4122(bits).toString(QUuid::WithoutBraces);
 }
 
 void TAccessDB::settleAsStored(const std::vector<Dataset*>& sets)

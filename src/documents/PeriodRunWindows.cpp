@@ -4,6 +4,7 @@
 #include "data/BackgroundProc.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -41,22 +42,12 @@ QString withReason(const QString& failureText, const QString& reason)
     return reason.trimmed().isEmpty() ? failureText : failureText + QLatin1Char('\n') + reason.trimmed();
 }
 
-// Runs a server step of a period run; any exception is reported with the run's own text and
-// ends the run with the window left open.
-template<typename F>
-void serverStep(const QString& failureText, F step)
+// The program's stock period follows the server's, in the login values and the status bar.
+void followServerPeriod()
 {
-    try {
-        step();
-    } catch (const SilentAbort&) {
-        throw;
-    } catch (const SqlError& e) {
-        TAccessDialog::WarningBox(withReason(failureText, SqlError::reasonFor(e.text())));
-        Abort();
-    } catch (const std::exception&) {
-        TAccessDialog::WarningBox(failureText);
-        Abort();
-    }
+    SysInfo.StockPeriod = GetOptionYYYYMM();
+    if (FrmMain)
+        FrmMain->ShowStockPeriod(SysInfo.StockPeriod);
 }
 } // namespace
 
@@ -102,7 +93,12 @@ TFrmPeriodRun::TFrmPeriodRun(const QString& name, const QString& caption, const 
     top->addStretch();
     top->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, guarded([this] { Run(); }));
+    connect(Button1, &QPushButton::clicked, this, guarded([this] {
+        // a run whose answer was lost is settled before anything else is asked of the server
+        if (HasUnsettledServerAction() && !SettleServerActions())
+            return;
+        Run();
+    }));
     connect(Button2, &QPushButton::clicked, this, &QWidget::close);
     resize(520, 360);
 }
@@ -110,6 +106,9 @@ TFrmPeriodRun::TFrmPeriodRun(const QString& name, const QString& caption, const 
 void TFrmPeriodRun::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    // a run whose answer was lost earlier is settled first: the period shown is the server's
+    if (HasUnsettledServerAction())
+        runGuarded([] { SettleServerActions(); });
     Label5->setText(periodCaption(SysInfo.StockPeriod));
     // over the middle of the main window, not at the screen's corner over its menu
     if (!e->spontaneous() && FrmMain) {
@@ -129,11 +128,39 @@ void TFrmPeriodRun::ClosingMessage(const QString& message, int kind)
 void TFrmPeriodRun::PeriodRunDone(const QString& message)
 {
     ClosingMessage(message);
-    SysInfo.StockPeriod = GetOptionYYYYMM();
     // The new stock period goes under its own label; the finance-period panel keeps the
     // finance period.
-    if (FrmMain)
-        FrmMain->ShowStockPeriod(SysInfo.StockPeriod);
+    followServerPeriod();
+}
+
+void TFrmPeriodRun::TellAside(const QString& text, int kind)
+{
+    hide();
+    TAccessDialog::MessageByKind(text, kind);
+    show();
+}
+
+ServerActionResult TFrmPeriodRun::RunOnServer(ServerAction action, const QString& failureText)
+{
+    action.tell = [this](const QString& text, int kind) { TellAside(text, kind); };
+    const ServerActionResult r = runServerAction(action);
+    switch (r.outcome) {
+    case ServerActionResult::Done:
+        if (r.answerLost) {
+            // found done from its mark: the user has been told, the program follows the server
+            close();
+            Abort();
+        }
+        return r;
+    case ServerActionResult::Refused:
+        // the server's own reason where it gave one in words (a withdrawn right among them)
+        TAccessDialog::WarningBox(r.refusal().isEmpty() ? failureText : r.refusal());
+        Abort();
+    case ServerActionResult::NotDone:
+    case ServerActionResult::Unknown:
+        break;
+    }
+    Abort();   // told
 }
 
 // ---------------------------------------------------------------- month-end closing
@@ -201,21 +228,18 @@ void TFrmYueJie::Run()
         TAccessDialog::InfoBox(QStringLiteral("本会计期间还有未记帐的单据，现在不能结帐"));
         Abort();
     }
-    serverStep(QStringLiteral("不可知原因导致结转失败，请查明后再来进行结转数据！"), [this] {
-        ProcResult r;
-        {
-            WaitScope wait(QStringLiteral("正在进行数据结转工作，请稍候......"));
-            r = callProc(QStringLiteral("SM_DataToNext"), {SysInfo.StockPeriod, 0});
-        }
-        if (!r.ok)
-            throw SqlError(SqlError::serverMessage(r.error));
-        if (r.toInt(QStringLiteral("issuccess")) != 1) {
-            TAccessDialog::WarningBox(withReason(QStringLiteral("不可知原因导致结转失败000，请查明后再来进行结转数据！"),
-                                                 r.text(QStringLiteral("returnstring"))));
-            Abort();
-        }
-        PeriodRunDone(QStringLiteral("结转数据完毕，将退出！"));
-    });
+    const ServerActionResult r = RunOnServer({.what = QStringLiteral("月末结帐"),
+                                              .proc = QStringLiteral("SM_DataToNext"),
+                                              .args = {SysInfo.StockPeriod, 0},
+                                              .waitText = QStringLiteral("正在进行数据结转工作，请稍候......"),
+                                              .whenFoundDone = followServerPeriod},
+                                             QStringLiteral("不可知原因导致结转失败，请查明后再来进行结转数据！"));
+    if (r.answer.toInt(QStringLiteral("issuccess")) != 1) {
+        TAccessDialog::WarningBox(withReason(QStringLiteral("不可知原因导致结转失败000，请查明后再来进行结转数据！"),
+                                             r.answer.text(QStringLiteral("returnstring"))));
+        Abort();
+    }
+    PeriodRunDone(QStringLiteral("结转数据完毕，将退出！"));
 }
 
 // ---------------------------------------------------------------- undoing the closing
@@ -230,21 +254,18 @@ TFrmYueJieDel::TFrmYueJieDel(QWidget* parent)
 
 void TFrmYueJieDel::Run()
 {
-    serverStep(QStringLiteral("不可知原因导致取消结转失败，请查明后再来进行取消结转数据！"), [this] {
-        ProcResult r;
-        {
-            WaitScope wait(QStringLiteral("正在进行取消结帐数据，请稍候......"));
-            r = callProc(QStringLiteral("SM_DataToNextDel"), {SysInfo.StockPeriod, QString(), QStringLiteral("0")});
-        }
-        if (!r.ok)
-            throw SqlError(SqlError::serverMessage(r.error));
-        if (r.text(QStringLiteral("issuccess")).trimmed() != QLatin1String("1")) {
-            const QString why = r.text(QStringLiteral("returnstring")).trimmed();
-            TAccessDialog::WarningBox(why.isEmpty() ? QStringLiteral("不可知原因导致取消结转失败，请查明后再来进行取消结转数据！") : why);
-            Abort();
-        }
-        PeriodRunDone(QStringLiteral("取消结转数据完毕，将退出！"));
-    });
+    const ServerActionResult r = RunOnServer({.what = QStringLiteral("取消月末结帐"),
+                                              .proc = QStringLiteral("SM_DataToNextDel"),
+                                              .args = {SysInfo.StockPeriod, QString(), QStringLiteral("0")},
+                                              .waitText = QStringLiteral("正在进行取消结帐数据，请稍候......"),
+                                              .whenFoundDone = followServerPeriod},
+                                             QStringLiteral("不可知原因导致取消结转失败，请查明后再来进行取消结转数据！"));
+    if (r.answer.text(QStringLiteral("issuccess")).trimmed() != QLatin1String("1")) {
+        const QString why = r.answer.text(QStringLiteral("returnstring")).trimmed();
+        TAccessDialog::WarningBox(why.isEmpty() ? QStringLiteral("不可知原因导致取消结转失败，请查明后再来进行取消结转数据！") : why);
+        Abort();
+    }
+    PeriodRunDone(QStringLiteral("取消结转数据完毕，将退出！"));
 }
 
 // ---------------------------------------------------------------- cost recalculation
@@ -267,11 +288,16 @@ void TFrmSTORE_Calculate_Aprice::Run()
         TAccessDialog::WarningBox(QStringLiteral("帐套未启用，不能做重算本期成本"));
         Abort();
     }
-    // The same run the main window offers at closing; it reports its own failures.
-    if (!TDmData::RecalcCurrentCost())
+    // The same run the main window offers at closing; it reports its own failures and a lost
+    // answer.
+    bool told = false;
+    if (!TDmData::RecalcCurrentCost([this](const QString& text, int kind) { TellAside(text, kind); }, &told))
         Abort();
-    serverStep(QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！"),
-               [this] { PeriodRunDone(QStringLiteral("重算本期成本完毕，将退出！")); });
+    if (told) {
+        close();
+        return;
+    }
+    PeriodRunDone(QStringLiteral("重算本期成本完毕，将退出！"));
 }
 
 // ---------------------------------------------------------------- cold-storage fee run
@@ -290,16 +316,14 @@ TFrmLengCangJiFei::TFrmLengCangJiFei(QWidget* parent)
 
 void TFrmLengCangJiFei::Run()
 {
-    QString charged;
-    serverStep(QStringLiteral("不可知原因导致计算失败，请查明后再来进行计算数据！"), [&charged] {
-        // the fee run (LengCangJieSuanRoot), answering the line it logged
-        const ProcResult r = callProcInBackground(QStringLiteral("kv_fee_run_report"), {},
-                                                  QStringLiteral("正在进行数据计算工作，请稍候......"), TimeoutSeconds);
-        if (!r.ok)
-            throw SqlError(SqlError::serverMessage(r.error));
-        if (r.hasRow())
-            charged = r.text(QStringLiteral("remark")).trimmed();
-    });
+    // the fee run (LengCangJieSuanRoot), answering the line it logged
+    const ServerActionResult r = RunOnServer({.what = QStringLiteral("冷藏计费"),
+                                              .proc = QStringLiteral("kv_fee_run_report"),
+                                              .waitText = QStringLiteral("正在进行数据计算工作，请稍候......"),
+                                              .inBackground = true,
+                                              .timeoutSeconds = TimeoutSeconds},
+                                             QStringLiteral("不可知原因导致计算失败，请查明后再来进行计算数据！"));
+    const QString charged = r.answer.hasRow() ? r.answer.text(QStringLiteral("remark")).trimmed() : QString();
     // what the run charged ("计费1笔，金额225.00"; "没有计费" when the account set is not started)
     ClosingMessage(charged.isEmpty() ? QStringLiteral("数据计算完毕，将退出！")
                                      : QStringLiteral("数据计算完毕：%1。将退出！").arg(charged),

@@ -3,6 +3,7 @@
 // recalculation of the open period and the cold-storage fee run. Each is a small stay-on-top
 // window with one check, one server call behind the wait window and one message; the main
 // window opens each once and shows it again while it lives.
+#include "data/ServerAction.h"
 #include "data/TAccessDialog.h"
 
 #include <QWidget>
@@ -33,6 +34,12 @@ protected:
     // The run's last message (a warning unless another kind is named), shown with the window
     // out of the way, and the window closes.
     void ClosingMessage(const QString& message, int kind = TAccessDialog::Warning);
+    // A message with the window out of the way; the window stays.
+    void TellAside(const QString& text, int kind);
+    // The run's server call through the marked path. Answers the server's answer; a refusal
+    // (failureText with the server's reason), a lost answer (told; found done, the window
+    // closes) or an unknown outcome ends the run.
+    ServerActionResult RunOnServer(ServerAction action, const QString& failureText);
 
     QVBoxLayout* m_body;
 };

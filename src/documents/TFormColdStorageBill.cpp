@@ -8,6 +8,7 @@
 #include "data/FieldLink.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
+#include "data/ServerAction.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "data/ToolButtons.h"
@@ -268,13 +269,22 @@ void TFormColdStorageBill::MakeMaterialList()
         Refuse(QStringLiteral("此单据已经记账，不能生成"));
     if (!TAccessDialog::AskYesNo(QStringLiteral("生成此") + headText("CODE") + QStringLiteral("单据的材料表吗？")))
         return;
-    const ProcResult r = callProc(QStringLiteral("CREAT_QGD"), {headText("BILLID")}, DBOperation1->connection());
-    if (!r.ok) {
+    const ServerActionResult a = runServerAction(
+        {.what = QStringLiteral("生成材料表"), .proc = QStringLiteral("CREAT_QGD"), .args = {headText("BILLID")}},
+        DBOperation1->connection());
+    if (a.outcome == ServerActionResult::Refused) {
         // the server's reason (a withdrawn right among them) says why
-        const QString why = SqlError::reasonFor(r.error);
+        const QString why = a.refusal();
         TAccessDialog::InfoBox(why.isEmpty() ? QStringLiteral("生成失败！") : QStringLiteral("生成失败！") + why);
         return;
     }
+    if (!a.answered()) {
+        // told; the lines as the server keeps them
+        qrySDetail->close();
+        qrySDetail->open();
+        return;
+    }
+    const ProcResult& r = a.answer;
     // the server answers whether it added anything, and whether the client has a contract
     const int added = r.toInt(QStringLiteral("flagreturn"));
     if (added < 0)

@@ -5,6 +5,7 @@
 #include "data/FieldLink.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
+#include "data/ServerAction.h"
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
@@ -276,12 +277,13 @@ void TFormTradeBill::StopOrder()
         Refuse(QStringLiteral("此") + code + QStringLiteral("订单已经中止执行了"));
     if (!TAccessDialog::AskYesNo(QStringLiteral("中止执行此") + code + QStringLiteral("订单吗？"), AppInfo::title()))
         return;
-    try {
-        sqlScalar(QStringLiteral("SELECT stop_order(?, ?)"), {DBOperation1->MasterTableName, qryMaster->value(QStringLiteral("BILLID"))},
-                  DBOperation1->connection());
-    } catch (const SqlError& e) {
-        Refuse(e.text());
-    }
+    const ServerActionResult r = runServerAction({.what = QStringLiteral("中止订单"),
+                                                  .proc = QStringLiteral("stop_order"),
+                                                  .args = {DBOperation1->MasterTableName, qryMaster->value(QStringLiteral("BILLID"))}},
+                                                 DBOperation1->connection());
+    if (r.outcome == ServerActionResult::Refused)
+        Refuse(r.refusal().isEmpty() ? QStringLiteral("中止订单没有完成，请稍后再试。") : r.refusal());
+    // a lost answer has been told; the order is shown as the server keeps it
     DBOperation1->RefreshBill();
 }
 

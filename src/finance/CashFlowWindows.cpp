@@ -3,6 +3,7 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/FieldLink.h"
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -173,16 +174,22 @@ void TDLGFormCW_XianJinLLFP::Confirm()
         return;
     if (ADOQuery1->isEditing())
         ADOQuery1->post();
+    const auto accepted = [this] { accept(); };
     if (m_mode == Mode::Opening) {
-        runProc(QStringLiteral("cw_cashflow_opening_save"), {});
+        const QString what = QStringLiteral("保存现金流量初始数据");
+        runServerAction({.what = what, .proc = QStringLiteral("cw_cashflow_opening_save")}).answerOrEnd(what, accepted);
         accept();
         return;
     }
     if (ADOQuery1->isEmpty())
         return reject();
-    const ProcResult r = callProc(QStringLiteral("CW_XianJinLLFP"), {ADOQuery1->fieldByName(QStringLiteral("BILLID")).asString()});
-    if (!r.ok || r.toInt(QStringLiteral("flagreturn")) == 0) {
-        TAccessDialog::WarningBox(r.ok ? r.text(QStringLiteral("returnstring")) : r.error);
+    const QString what = QStringLiteral("现金流量金额分配");
+    const ProcResult r = runServerAction({.what = what,
+                                          .proc = QStringLiteral("CW_XianJinLLFP"),
+                                          .args = {ADOQuery1->fieldByName(QStringLiteral("BILLID")).asString()}})
+                             .answerOrEnd(what, accepted);
+    if (r.toInt(QStringLiteral("flagreturn")) == 0) {
+        TAccessDialog::WarningBox(r.text(QStringLiteral("returnstring")));
         return;
     }
     accept();

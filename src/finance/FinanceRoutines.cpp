@@ -1,6 +1,7 @@
 #include "finance/FinanceRoutines.h"
 
 #include "data/Dataset.h"
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
@@ -93,24 +94,31 @@ bool LookupSubject(const QString& code, const QSqlDatabase& db)
 }
 
 namespace {
-VoucherAuditOutcome auditCall(const QString& function, const QString& doneColumn, const QStringList& billIds, const QSqlDatabase& db)
+VoucherAuditOutcome auditCall(const QString& what, const QString& function, const QString& doneColumn, const QStringList& billIds,
+                              const QSqlDatabase& db)
 {
-    const ProcResult r = callProc(function, {pgArrayText(billIds)}, db);
-    if (!r.ok)
-        throw SqlError(SqlError::serverMessage(r.error));
-    return {.done = r.toInt(doneColumn), .booked = r.toInt(QStringLiteral("booked")), .closed = r.toInt(QStringLiteral("closed")),
-            .refused = r.toInt(QStringLiteral("refused")), .refusal = r.text(QStringLiteral("refusal"))};
+    const ServerActionResult a = runServerAction({.what = what, .proc = function, .args = {pgArrayText(billIds)}}, db);
+    if (a.outcome == ServerActionResult::Refused)
+        throw SqlError(a.refusal().isEmpty() ? QStringLiteral("%1没有完成，请稍后再试。").arg(what) : a.refusal());
+    if (!a.answered())
+        return {.told = true, .reachable = a.reachable};
+    const ProcResult& r = a.answer;
+    VoucherAuditOutcome o{.done = r.toInt(doneColumn), .booked = r.toInt(QStringLiteral("booked")),
+                          .closed = r.toInt(QStringLiteral("closed")), .refused = r.toInt(QStringLiteral("refused")),
+                          .refusal = r.text(QStringLiteral("refusal"))};
+    o.already = qMax(0, int(billIds.size()) - o.done - o.skipped());
+    return o;
 }
 } // namespace
 
 VoucherAuditOutcome AuditVouchers(const QStringList& billIds, const QSqlDatabase& db)
 {
-    return auditCall(QStringLiteral("cw_pingzheng_shenhe"), QStringLiteral("audited"), billIds, db);
+    return auditCall(QStringLiteral("凭证审核"), QStringLiteral("cw_pingzheng_shenhe"), QStringLiteral("audited"), billIds, db);
 }
 
 VoucherAuditOutcome UnauditVouchers(const QStringList& billIds, const QSqlDatabase& db)
 {
-    return auditCall(QStringLiteral("cw_pingzheng_fanshenhe"), QStringLiteral("unaudited"), billIds, db);
+    return auditCall(QStringLiteral("凭证反审核"), QStringLiteral("cw_pingzheng_fanshenhe"), QStringLiteral("unaudited"), billIds, db);
 }
 
 QString VoucherAuditOutcome::oneRefusal(bool audit) const
@@ -124,18 +132,20 @@ QString VoucherAuditOutcome::oneRefusal(bool audit) const
 
 QString VoucherAuditOutcome::summary(bool audit) const
 {
-    if (skipped() == 0)
-        return QStringLiteral("已%1%2张凭证。").arg(audit ? QStringLiteral("审核") : QStringLiteral("反审核")).arg(done);
-    QStringList why;
-    if (booked > 0)
-        why << QStringLiteral("已登帐%1张").arg(booked);
-    if (closed > 0)
-        why << QStringLiteral("所在会计期间已结账%1张").arg(closed);
-    if (refused > 0)
-        why << QStringLiteral("%1张：%2").arg(refused).arg(refusal);
-    return QStringLiteral("已%1%2张凭证，跳过%3张（%4）。")
-        .arg(audit ? QStringLiteral("审核") : QStringLiteral("反审核"))
-        .arg(done)
-        .arg(skipped())
-        .arg(why.join(QStringLiteral("；")));
+    const QString verb = audit ? QStringLiteral("审核") : QStringLiteral("反审核");
+    QString text = QStringLiteral("已%1%2张凭证").arg(verb).arg(done);
+    if (skipped() > 0) {
+        QStringList why;
+        if (booked > 0)
+            why << QStringLiteral("已登帐%1张").arg(booked);
+        if (closed > 0)
+            why << QStringLiteral("所在会计期间已结账%1张").arg(closed);
+        if (refused > 0)
+            why << QStringLiteral("%1张：%2").arg(refused).arg(refusal);
+        text += QStringLiteral("，跳过%1张（%2）").arg(skipped()).arg(why.join(QStringLiteral("；")));
+    }
+    // vouchers that were so before are no work of this run
+    if (already > 0)
+        text += (audit ? QStringLiteral("，另有%1张原已审核") : QStringLiteral("，另有%1张原未审核")).arg(already);
+    return text + QStringLiteral("。");
 }

@@ -47,14 +47,21 @@ struct VoucherAuditOutcome
     int booked = 0;    // skipped: booked to the ledger
     int closed = 0;    // skipped: their period is closed
     int refused = 0;   // skipped: refused by the server for another reason
-    QString refusal;   // the first such reason
+    QString refusal{};   // the first such reason
+    int already = 0;   // left: in that state before this run
+    // The answer was lost with the connection: the user has been told what became of the run,
+    // and the counts are not known.
+    bool told = false;
+    // False when the server could not be reached again: nothing is to be read from it now.
+    bool reachable = true;
     int skipped() const { return booked + closed + refused; }
     // Why one voucher was skipped (empty when it was not), for the windows that act on one.
     QString oneRefusal(bool audit) const;
     // The vouchers done and skipped with the reasons, for the windows that act on a list.
     QString summary(bool audit) const;
 };
-// cw_pingzheng_shenhe / cw_pingzheng_fanshenhe; a failing call throws SqlError.
+// cw_pingzheng_shenhe / cw_pingzheng_fanshenhe, run so that a lost answer is settled; a refused
+// call throws SqlError with the server's reason.
 VoucherAuditOutcome AuditVouchers(const QStringList& billIds, const QSqlDatabase& db = QSqlDatabase::database());
 VoucherAuditOutcome UnauditVouchers(const QStringList& billIds, const QSqlDatabase& db = QSqlDatabase::database());
 

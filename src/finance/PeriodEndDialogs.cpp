@@ -1,6 +1,7 @@
 #include "finance/PeriodEndDialogs.h"
 
 #include "data/Reconnect.h"
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -24,14 +25,12 @@
 #include <QVBoxLayout>
 
 namespace {
-// The server's answer row; a failed call ends the action with the server's reason (a withdrawn
-// right among them) in the error box, without its severity word and call context.
-ProcResult run(const QString& proc, const QVariantList& args)
+// The server's answer row. A refused call ends the action with the server's reason (a withdrawn
+// right among them) in the error box; a lost answer has been told, and the action ends (the
+// dialog closes when the server did it).
+ProcResult run(QDialog* dialog, const QString& what, const QString& proc, const QVariantList& args)
 {
-    ProcResult r = callProc(proc, args);
-    if (!r.ok)
-        throw SqlError(SqlError::serverMessage(r.error));
-    return r;
+    return runServerAction({.what = what, .proc = proc, .args = args}).answerOrEnd(what, [dialog] { dialog->accept(); });
 }
 } // namespace
 
@@ -99,7 +98,7 @@ TDLGFormCW_DengZhang::TDLGFormCW_DengZhang(QWidget* parent)
 void TDLGFormCW_DengZhang::Confirm()
 {
     // The server books the audited vouchers of the period shown; one left unaudited stays out.
-    const ProcResult r = run(QStringLiteral("CW_DengZhang"), {m_userName, period()});
+    const ProcResult r = run(this, QStringLiteral("凭证登帐"), QStringLiteral("CW_DengZhang"), {m_userName, period()});
     TAccessDialog::InfoBox(QStringLiteral("登帐完毕"));
     if (const int left = r.toInt(QStringLiteral("unaudited")); left > 0)
         TAccessDialog::WarningBox(QStringLiteral("尚有%1张凭证未审核，未登帐").arg(left));
@@ -119,7 +118,7 @@ TDLGFormCW_FanDengZhang::TDLGFormCW_FanDengZhang(QWidget* parent)
 
 void TDLGFormCW_FanDengZhang::Confirm()
 {
-    run(QStringLiteral("CW_DengZhang_DEL"), {period()});
+    run(this, QStringLiteral("反登帐"), QStringLiteral("CW_DengZhang_DEL"), {period()});
     TAccessDialog::InfoBox(QStringLiteral("反登帐完毕"));
     accept();
 }
@@ -184,6 +183,10 @@ void TDLGFormCW_FanShenHe::Confirm()
     while (q.next())
         ids << q.value(0).toString();
     const VoucherAuditOutcome done = UnauditVouchers(ids);
+    if (done.told) {
+        accept();
+        return;
+    }
     if (done.skipped() > 0) {
         TAccessDialog::InfoBox(done.summary(false));
         accept();
@@ -221,7 +224,7 @@ TDLGFormCW_JieZhuanSY::TDLGFormCW_JieZhuanSY(QWidget* parent)
 
 void TDLGFormCW_JieZhuanSY::Confirm()
 {
-    const ProcResult r = run(QStringLiteral("CW_JieZhuanSY"),
+    const ProcResult r = run(this, QStringLiteral("结转本期损益"), QStringLiteral("CW_JieZhuanSY"),
                              {RadioPositive->isChecked() ? 1 : 2, CheckBox1->isChecked() ? 1 : 0, m_userName});
     if (r.toInt(QStringLiteral("flagreturn")) == 2)
         TAccessDialog::InfoBox(QStringLiteral("成功结转完毕"));
@@ -244,7 +247,7 @@ TDLGFormCW_QiMoJieZhang::TDLGFormCW_QiMoJieZhang(QWidget* parent)
 
 void TDLGFormCW_QiMoJieZhang::Confirm()
 {
-    const ProcResult r = run(QStringLiteral("CW_DataToNext"), {});
+    const ProcResult r = run(this, QStringLiteral("期末结账"), QStringLiteral("CW_DataToNext"), {});
     const QString why = r.text(QStringLiteral("returnstring")).trimmed();
     TAccessDialog::InfoBox(r.toInt(QStringLiteral("issuccess")) == 1 ? QStringLiteral("成功结账！")
                            : why.isEmpty()                          ? QStringLiteral("期末结账失败！可能有未登帐的凭证")
@@ -268,7 +271,7 @@ TDLGFormCW_FanQiMoJieZhang::TDLGFormCW_FanQiMoJieZhang(QWidget* parent)
 
 void TDLGFormCW_FanQiMoJieZhang::Confirm()
 {
-    const ProcResult r = run(QStringLiteral("CW_DataToNextDel"), {CheckBox1->isChecked() ? 1 : 0});
+    const ProcResult r = run(this, QStringLiteral("反结账"), QStringLiteral("CW_DataToNextDel"), {CheckBox1->isChecked() ? 1 : 0});
     if (r.toInt(QStringLiteral("issuccess")) == 1) {
         TAccessDialog::InfoBox(QStringLiteral("反结账成功！"));
     } else {

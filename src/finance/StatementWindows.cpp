@@ -3,6 +3,7 @@
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
@@ -385,24 +386,28 @@ void TFormStatement::Generate(const QString& given)
     if (period.isEmpty())
         return;
     // the statement is dated on the business date of the login, not the server's day
-    const ProcResult r = callProc(QString::fromLatin1(m_row.procedure),
-                                  {qryMaster->fieldByName(QStringLiteral("BILLID")).asString(), period,
-                                   SysInfo.SysDate.isValid() ? QVariant(SysInfo.SysDate) : QVariant()});
-    if (!r.ok) {
+    const ServerActionResult r = runServerAction({.what = QStringLiteral("生成报表"),
+                                                  .proc = QString::fromLatin1(m_row.procedure),
+                                                  .args = {qryMaster->fieldByName(QStringLiteral("BILLID")).asString(), period,
+                                                           SysInfo.SysDate.isValid() ? QVariant(SysInfo.SysDate) : QVariant()}});
+    if (r.outcome == ServerActionResult::Refused) {
         // a broken formula names its cell; nothing was generated
-        TAccessDialog::WarningBox(QStringLiteral("报表没有生成：") + serverText(r.error));
+        TAccessDialog::WarningBox(QStringLiteral("报表没有生成：") + serverText(r.answer.error));
         return;
     }
-    TAccessDialog::InfoBox(QStringLiteral("报表生成完毕"));
+    if (r.answered())
+        TAccessDialog::InfoBox(QStringLiteral("报表生成完毕"));
 }
 
 void TFormStatement::Recalculate()
 {
-    const ProcResult r = callProc(QString::fromLatin1(m_row.procedure), {qryMaster->fieldByName(QStringLiteral("BILLID")).asString()});
-    if (r.ok)
+    const ServerActionResult r = runServerAction({.what = QStringLiteral("重算报表"),
+                                                  .proc = QString::fromLatin1(m_row.procedure),
+                                                  .args = {qryMaster->fieldByName(QStringLiteral("BILLID")).asString()}});
+    if (r.answered())
         TAccessDialog::InfoBox(QStringLiteral("计算完毕"));
-    else
-        TAccessDialog::WarningBox(QStringLiteral("报表没有重算：") + serverText(r.error));
+    else if (r.outcome == ServerActionResult::Refused)
+        TAccessDialog::WarningBox(QStringLiteral("报表没有重算：") + serverText(r.answer.error));
     qryMaster->refresh();
     qryDetail->refresh();
 }

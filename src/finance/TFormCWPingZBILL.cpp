@@ -291,8 +291,11 @@ void TFormCWPingZBILL::setAudit(bool audited)
     const QStringList ids{qryMaster->value(QStringLiteral("BILLID")).toString()};
     const VoucherAuditOutcome done = audited ? AuditVouchers(ids, DBOperation1->connection())
                                              : UnauditVouchers(ids, DBOperation1->connection());
-    qryMaster->refreshRow();
+    if (done.reachable)
+        qryMaster->refreshRow();
     DBOperation1->SetControlsState();
+    if (done.told)
+        return;
     if (const QString why = done.oneRefusal(audited); !why.isEmpty())
         Refuse(why);
 }

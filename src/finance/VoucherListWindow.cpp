@@ -279,9 +279,11 @@ void TFormVoucherList::AuditAll()
             ids << id;
     }
     const VoucherAuditOutcome done = AuditVouchers(ids);
-    AQryMaster->refresh();
-    // the run says how many it audited, and why it skipped any
-    TAccessDialog::InfoBox(done.summary(true));
+    if (done.reachable)
+        AQryMaster->refresh();
+    // the run says how many it audited, and why it skipped any (a lost answer has been told)
+    if (!done.told)
+        TAccessDialog::InfoBox(done.summary(true));
 }
 
 void TFormVoucherList::AuditOne()
@@ -290,7 +292,8 @@ void TFormVoucherList::AuditOne()
     if (!AQryMaster->isOpen() || AQryMaster->isEmpty())
         return;
     const VoucherAuditOutcome done = AuditVouchers({AQryMaster->value(QStringLiteral("BILLID")).toString()});
-    AQryMaster->refresh();
+    if (done.reachable)
+        AQryMaster->refresh();
     if (const QString why = done.oneRefusal(true); !why.isEmpty())
         TAccessDialog::WarningBox(why);
 }

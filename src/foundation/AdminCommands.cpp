@@ -3,6 +3,7 @@
 #include "foundation/TFrmMain.h"
 
 #include "data/Reconnect.h"
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
@@ -162,14 +163,14 @@ void TFrmMain::RebuildSystemData()
     std::unique_ptr<OwnerSignIn> owner = OwnerSignIn::ask();
     if (!owner)
         return;
-    ProcResult r;
-    {
-        WaitScope wait(QStringLiteral("正在进行系统数据重建，请稍候......"));
-        r = callProc(QStringLiteral("sys_data_rebuild"), {}, owner->db());
-    }
-    if (!r.ok)
-        throw SqlError(r.error);
-    TAccessDialog::InfoBox(QStringLiteral("系统数据重建完毕"));
+    const ServerActionResult r = runServerAction({.what = QStringLiteral("系统数据重建"),
+                                                  .proc = QStringLiteral("sys_data_rebuild"),
+                                                  .waitText = QStringLiteral("正在进行系统数据重建，请稍候......")},
+                                                 owner->db());
+    if (r.outcome == ServerActionResult::Refused)
+        throw SqlError(r.refusal().isEmpty() ? QStringLiteral("系统数据重建没有完成，请稍后再试。") : r.refusal());
+    if (r.answered())
+        TAccessDialog::InfoBox(QStringLiteral("系统数据重建完毕"));
 }
 
 void TFrmMain::UndoFinanceStart()
@@ -182,7 +183,10 @@ void TFrmMain::UndoFinanceStart()
     if (!TAccessDialog::AskYesNo(QStringLiteral("反启用后财务帐套回到未启用状态，需要重新启用才能录入凭证。"
                                                  "确定要反启用财务帐套吗？")))
         return;
-    const ProcResult r = callProc(QStringLiteral("CW_Data_START_DEL"));
+    const ServerActionResult a = runServerAction({.what = QStringLiteral("反启用财务帐套"), .proc = QStringLiteral("CW_Data_START_DEL")});
+    if (!a.answered() && a.outcome != ServerActionResult::Refused)
+        return;   // a lost answer: told
+    const ProcResult& r = a.answer;
     if (!r.ok) {
         // the server's refusal in the program's words, never its own text
         TAccessDialog::WarningBox(r.sqlState == QLatin1String("42501") ? adminOnly

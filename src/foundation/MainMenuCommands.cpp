@@ -58,6 +58,7 @@ struct MenuCommand
     Kind kind;
     const char* target = nullptr;   // window or dialog name, or the warning
     bool hidden = false;
+    const char* right = nullptr;    // the item whose right it needs, where not its own
 };
 
 namespace {
@@ -266,7 +267,7 @@ const MenuCommand kCommands[] = {
     {.item = "N230", .parent = nullptr, .caption = "直发单", .checks = S, .kind = W, .target = "FormZFDBILL"},
     {.item = "A1", .parent = nullptr, .caption = "A型切割单", .checks = S, .kind = W, .target = "FormQGADBILL"},
     {.item = "N98", .parent = nullptr, .caption = "重算本期成本", .kind = Kind::RunDialog,
-     .target = "FrmSTORE_Calculate_Aprice"},
+     .target = "FrmSTORE_Calculate_Aprice", .right = "N135"},
     {.item = "N206", .parent = nullptr, .caption = "启用财务帐套", .checks = C, .kind = Kind::RunDialog,
      .target = "FORMCW_START"},
     {.item = "N208", .parent = nullptr, .caption = "反启用财务帐套", .kind = Kind::Special},
@@ -379,7 +380,7 @@ void TFrmMain::check(const MenuCommand& c) const
 {
     const QString item = QString::fromLatin1(c.item);
     // Leaving the program is never refused.
-    if (item != QLatin1String("N29") && !IsItemAllowed(item))
+    if (item != QLatin1String("N29") && !IsItemAllowed(c.right ? QString::fromLatin1(c.right) : item))
         refuse(kNoRight);
     if ((c.checks & EStar) && !IsAdministrator())
         refuse(QStringLiteral("此用户无此操作权限，请修改权限设置或切换别的用户"));

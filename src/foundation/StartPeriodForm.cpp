@@ -1,5 +1,6 @@
 #include "foundation/StartPeriodForm.h"
 
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/TAccessDialog.h"
 #include "data/Tdlgbox.h"
@@ -53,15 +54,17 @@ QString StartPeriodForm::period() const
 bool StartPeriodForm::runStart(const QString& procedure, const QVariantList& more) const
 {
     const QDate business = SysInfo.SysDate.isValid() ? SysInfo.SysDate : QDate::currentDate();
-    ProcResult r;
-    {
-        WaitScope wait(QStringLiteral("正在进行结帐数据，请稍候......"));
-        r = callProc(procedure, QVariantList{period(), QDateTime(business, QTime())} + more);
-    }
-    if (r.ok && r.toInt(QStringLiteral("issuccess")) == 1)
+    const ServerActionResult a = runServerAction({.what = QStringLiteral("启用帐套"),
+                                                  .proc = procedure,
+                                                  .args = QVariantList{period(), QDateTime(business, QTime())} + more,
+                                                  .waitText = QStringLiteral("正在进行结帐数据，请稍候......")});
+    // a lost answer found done has been told
+    if (a.answerLost || (a.answered() && a.answer.toInt(QStringLiteral("issuccess")) == 1))
         return true;
+    if (a.outcome == ServerActionResult::NotDone || a.outcome == ServerActionResult::Unknown)
+        return false;   // told
     // the server's reason when it gave one
-    const QString reason = r.ok ? r.text(QStringLiteral("returnstring")) : QString();
+    const QString reason = a.answered() ? a.answer.text(QStringLiteral("returnstring")) : a.refusal();
     TAccessDialog::WarningBox(reason.isEmpty() ? QStringLiteral("不可知原因导致启用帐套失败，请查明后再来进行启用帐套！") : reason);
     return false;
 }

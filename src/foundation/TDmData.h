@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 class LineFills;
 class LookupCache;
@@ -40,8 +41,9 @@ public:
     // True when the query gives no row. Only for the program's own statements.
     static bool IsQueryEmpty(const QString& sql);
     // Recalculates the cost of the current stock period behind the wait window; failures are
-    // reported in a warning box and go no further. True when the server finished it.
-    static bool RecalcCurrentCost();
+    // reported in a warning box and go no further. True when the server finished it. A lost
+    // answer is settled and told through tell (a box by default); *told then says so.
+    static bool RecalcCurrentCost(const std::function<void(const QString&, int)>& tell = {}, bool* told = nullptr);
 
     // One column of a tree list as its stored layout describes it.
     struct TreeColumn

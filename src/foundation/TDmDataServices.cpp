@@ -2,7 +2,7 @@
 // tree-list layouts.
 #include "foundation/TDmData.h"
 
-#include "data/ServerProc.h"
+#include "data/ServerAction.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "data/Tdlgbox.h"
@@ -22,25 +22,37 @@ bool TDmData::IsQueryEmpty(const QString& sql)
     return !q.next();
 }
 
-bool TDmData::RecalcCurrentCost()
+bool TDmData::RecalcCurrentCost(const std::function<void(const QString&, int)>& tell, bool* told)
 {
-    ProcResult r;
-    {
-        WaitScope wait(QStringLiteral("正在进行重算本期成本工作，请稍候......"));
-        r = callProc(QStringLiteral("STORE_Calculate_Aprice"), {SysInfo.StockPeriod}, cntRemote());
-    }
-    // the server's reason, where it gives one (a withdrawn right, another period), follows
-    if (!r.ok)
-        TAccessDialog::WarningBox(QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！"));
-    else if (r.toInt(QStringLiteral("flagreturn")) != 2) {
+    const ServerActionResult r = runServerAction({.what = QStringLiteral("重算本期成本"),
+                                                  .proc = QStringLiteral("STORE_Calculate_Aprice"),
+                                                  .args = {SysInfo.StockPeriod},
+                                                  .waitText = QStringLiteral("正在进行重算本期成本工作，请稍候......"),
+                                                  .tell = tell},
+                                                 cntRemote());
+    if (told)
+        *told = r.answerLost;
+    switch (r.outcome) {
+    case ServerActionResult::Done:
+        if (r.answerLost || r.answer.toInt(QStringLiteral("flagreturn")) == 2)
+            return true;
         // with the server's reason (the bill it could not work with) where it gave one
-        const QString reason = r.text(QStringLiteral("returnstring")).trimmed();
         TAccessDialog::WarningBox(QStringLiteral("不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！")
-                                  + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
+                                  + (r.answer.text(QStringLiteral("returnstring")).trimmed().isEmpty()
+                                         ? QString()
+                                         : QLatin1Char('\n') + r.answer.text(QStringLiteral("returnstring")).trimmed()));
+        return false;
+    case ServerActionResult::Refused: {
+        // the server's own refusal (a withdrawn right) as it said it
+        const QString reason = r.refusal();
+        TAccessDialog::WarningBox(reason.isEmpty() ? QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！") : reason);
+        return false;
     }
-    else
-        return true;
-    return false;
+    case ServerActionResult::NotDone:
+    case ServerActionResult::Unknown:
+        break;
+    }
+    return false;   // told
 }
 
 void TDmData::LoadTreeColumns(QList<TreeColumn>& columns, const QString& billName)

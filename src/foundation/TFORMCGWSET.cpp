@@ -1,6 +1,7 @@
 #include "foundation/TFORMCGWSET.h"
 
 #include "data/Reconnect.h"
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -234,39 +235,48 @@ void TFORMCGWSET::fillBillKinds()
 
 void TFORMCGWSET::ButtonOKClick()
 {
-    const QSqlDatabase db = Reconnect::connection();
-    {
-        Transaction tx(db);
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral(
-            "UPDATE accinfo SET danweiname = ?, addressphone = ?, bank = ?, xs_taxrate = ?, cg_taxrate = ?, kucunbjtype = ?, "
-            "printcount = ?, yyyymmfs = ?, yyyymmfsdate = ?, negcloseoff = ?, jisuanaprice = ?, benianlrkemu = ? "
-            "WHERE guid = '0001'"));
-        for (const QVariant& value :
-             QVariantList{EditDANWEINAME->text(), EditADDRESSPHONE->text(), EditBANK->text(), EditXS_TAXRATE->value(),
-                          EditCG_TAXRATE->value(), ComboKuCunBJType->currentText(), ComboPRINTCOUNT->currentData(),
-                          RadioWholeMonth->isChecked() ? 1 : 0, SpinYYYYMMFSDATE->value(), CheckNEGCLOSEOFF->isChecked(),
-                          CheckJISUANAPRICE->isChecked(), EditBenNianLRKeMu->text().trimmed()})
-            q.addBindValue(value);
-        execOrThrow(q);
-        const QList<std::pair<const char*, bool>> options{{"BILLNOFLAG", RadioYearMonth->isChecked()},
-                                                          {"XSPriceXZ", CheckXSPriceXZ->isChecked()},
-                                                          {"ZhongLiangXZ", CheckZhongLiangXZ->isChecked()},
-                                                          {"FuKuCunOUTQty", CheckFuKuCunOUTQty->isChecked()}};
-        for (const auto& [name, on] : options) {
-            QSqlQuery o(db);
-            o.prepare(QStringLiteral("INSERT INTO accoptions (optionname, optionvalue) VALUES (?, ?) "
-                                     "ON CONFLICT (optionname) DO UPDATE SET optionvalue = excluded.optionvalue"));
-            o.addBindValue(QString::fromLatin1(name));
-            o.addBindValue(on ? QStringLiteral("1") : QStringLiteral("0"));
-            execOrThrow(o);
+    // the settings, the options and the bill decimals commit together, marked so that a lost
+    // answer is settled
+    const auto write = [this](const QSqlDatabase& db) {
+        ProcResult failed;
+        try {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral(
+                "UPDATE accinfo SET danweiname = ?, addressphone = ?, bank = ?, xs_taxrate = ?, cg_taxrate = ?, kucunbjtype = ?, "
+                "printcount = ?, yyyymmfs = ?, yyyymmfsdate = ?, negcloseoff = ?, jisuanaprice = ?, benianlrkemu = ? "
+                "WHERE guid = '0001'"));
+            for (const QVariant& value :
+                 QVariantList{EditDANWEINAME->text(), EditADDRESSPHONE->text(), EditBANK->text(), EditXS_TAXRATE->value(),
+                              EditCG_TAXRATE->value(), ComboKuCunBJType->currentText(), ComboPRINTCOUNT->currentData(),
+                              RadioWholeMonth->isChecked() ? 1 : 0, SpinYYYYMMFSDATE->value(), CheckNEGCLOSEOFF->isChecked(),
+                              CheckJISUANAPRICE->isChecked(), EditBenNianLRKeMu->text().trimmed()})
+                q.addBindValue(value);
+            execOrThrow(q);
+            const QList<std::pair<const char*, bool>> options{{"BILLNOFLAG", RadioYearMonth->isChecked()},
+                                                              {"XSPriceXZ", CheckXSPriceXZ->isChecked()},
+                                                              {"ZhongLiangXZ", CheckZhongLiangXZ->isChecked()},
+                                                              {"FuKuCunOUTQty", CheckFuKuCunOUTQty->isChecked()}};
+            for (const auto& [name, on] : options) {
+                QSqlQuery o(db);
+                o.prepare(QStringLiteral("INSERT INTO accoptions (optionname, optionvalue) VALUES (?, ?) "
+                                         "ON CONFLICT (optionname) DO UPDATE SET optionvalue = excluded.optionvalue"));
+                o.addBindValue(QString::fromLatin1(name));
+                o.addBindValue(on ? QStringLiteral("1") : QStringLiteral("0"));
+                execOrThrow(o);
+            }
+            return callProc(QStringLiteral("DANJuXiaoShu_SET"),
+                            {QString::number(SpinUNITQTY_XS->value()), QString::number(SpinQUANTITY_XS->value())}, db);
+        } catch (const SqlError& e) {
+            failed.error = e.text();
+            failed.sqlState = e.sqlState();
         }
-        const ProcResult r = callProc(QStringLiteral("DANJuXiaoShu_SET"),
-                                      {QString::number(SpinUNITQTY_XS->value()), QString::number(SpinQUANTITY_XS->value())}, db);
-        if (!r.ok)
-            throw SqlError(r.error);
-        tx.commit();
-    }
+        return failed;
+    };
+    const ServerActionResult r = runServerAction({.what = QStringLiteral("保存帐套参数"), .body = write}, Reconnect::connection());
+    if (r.outcome == ServerActionResult::Refused)
+        throw SqlError(r.refusal().isEmpty() ? QStringLiteral("帐套参数没有保存，请检查后再试。") : r.refusal());
+    if (!r.done())
+        return;   // told; the window keeps what was entered
     TAccessDialog::WarningBox(QStringLiteral("重新启动软件后帐套参数生效"));
     close();
 }

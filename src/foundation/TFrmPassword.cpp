@@ -1,6 +1,7 @@
 #include "foundation/TFrmPassword.h"
 
 #include "data/Reconnect.h"
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "foundation/TZentakADOSecurity.h"
@@ -107,18 +108,30 @@ void TFrmPassword::confirm()
         m_new->setFocus();
         return;
     }
-    const ProcResult r = callProcPrivately(QStringLiteral("change_user_password"),
-                                  {m_security->UserID, oldPassword, newPassword},
-                                  QSqlDatabase::database(connectionName(), false));
+    TZentakADOSecurity* security = m_security;
+    const auto adopt = [security, newPassword] { security->PassWordOption.DecryptPassWord = newPassword; };
+    const ServerActionResult a = runServerAction({.what = QStringLiteral("修改密码"),
+                                                  .proc = QStringLiteral("change_user_password"),
+                                                  .args = {m_security->UserID, oldPassword, newPassword},
+                                                  .privately = true,
+                                                  .whenFoundDone = adopt},
+                                                 QSqlDatabase::database(connectionName(), false));
+    if (a.answerLost) {
+        accept();   // told; the new password is the one to name from now on
+        return;
+    }
+    if (a.outcome == ServerActionResult::NotDone || a.outcome == ServerActionResult::Unknown)
+        return;   // told
+    const ProcResult& r = a.answer;
     if (r.ok && r.value(QStringLiteral("ok")).toBool()) {
         // The new password, blank or not, is the one a second change must name as the old.
-        m_security->PassWordOption.DecryptPassWord = newPassword;
+        adopt();
         TZentakADOSecurity::ShowInfo(this, QStringLiteral("密码更改成功."));
         accept();
         return;
     }
     // a refusal (a pause after wrong passwords, a session that would log the password) says why
-    const QString refusal = r.ok ? r.text(QStringLiteral("refusal")) : r.error;
+    const QString refusal = r.ok ? r.text(QStringLiteral("refusal")) : a.refusal();
     if (m_attempts == 0) {
         TZentakADOSecurity::ShowWarning(this, QStringLiteral("非法用户;系统将停止设置密码!"));
         reject();

@@ -1,6 +1,7 @@
 #include "masterdata/TDLGFormKJFP.h"
 
 #include "data/Dataset.h"
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/TAccessDialog.h"
 #include "foundation/LookupCache.h"
@@ -84,14 +85,19 @@ bool IssueInvoice(const WindowServices& services, Dataset* master, Dataset* line
     else if (type == QStringLiteral("增值税发票"))
         flag = 3;
     const QString billId = master->value(QStringLiteral("BILLID")).toString();
-    const ProcResult r = callProc(QStringLiteral("issue_invoice"),
-                                  {master->updateTable(), billId, dialog.wwDBEditINVOICECODE->text(),
-                                   dialog.DateTimePicker21->date(), flag},
-                                  master->database());
-    if (!r.ok) {
-        QString why = r.error.section(QStringLiteral("\nCONTEXT:"), 0, 0).trimmed();
-        why.remove(QRegularExpression(QStringLiteral("^(ERROR|错误):\\s*")));
-        TAccessDialog::ErrorBox(why);
+    const ServerActionResult r = runServerAction({.what = QStringLiteral("开票"),
+                                                  .proc = QStringLiteral("issue_invoice"),
+                                                  .args = {master->updateTable(), billId, dialog.wwDBEditINVOICECODE->text(),
+                                                           dialog.DateTimePicker21->date(), flag}},
+                                                 master->database());
+    if (r.outcome == ServerActionResult::Refused) {
+        const QString why = r.refusal();
+        TAccessDialog::ErrorBox(why.isEmpty() ? QStringLiteral("开票没有完成，请检查后再试。") : why);
+        return false;
+    }
+    if (!r.done()) {
+        master->refresh();   // told; the bill as the server keeps it
+        master->locate(QStringLiteral("BILLID"), billId);
         return false;
     }
     master->refresh();

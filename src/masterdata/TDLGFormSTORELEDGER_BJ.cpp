@@ -1,5 +1,6 @@
 #include "masterdata/TDLGFormSTORELEDGER_BJ.h"
 
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -80,9 +81,11 @@ void TDLGFormSTORELEDGER_BJ::createPurchaseOrder()
     }
     if (!TAccessDialog::AskYesNo(QStringLiteral("按缺货货品生成采购订单吗？")))
         return;
-    const ProcResult r = callProc(QStringLiteral("STORELEDGER_BJ_Creat_CGDD"),
-                                  {SysInfo.StockPeriod, SysInfo.SysDate.toString(QStringLiteral("yyyy-MM-dd")), SysInfo.UserName});
-    if (!r.ok)
-        throw SqlError(r.error);
+    const QString what = QStringLiteral("生成采购订单");
+    const ProcResult r = runServerAction({.what = what,
+                                          .proc = QStringLiteral("STORELEDGER_BJ_Creat_CGDD"),
+                                          .args = {SysInfo.StockPeriod, SysInfo.SysDate.toString(QStringLiteral("yyyy-MM-dd")),
+                                                   SysInfo.UserName}})
+                             .answerOrEnd(what);
     TAccessDialog::InfoBox(r.text(QStringLiteral("RETURNSTRING")));
 }

@@ -5,9 +5,11 @@
 // workbook and hostile ones.
 #include "app/ProgramWindows.h"
 #include "billengine/TformDatainto.h"
+#include "data/ServerAction.h"
 #include "foundation/TFrmJieMian.h"
 #include "platform/BiffSheet.h"
 #include "support/MainWindowFixture.h"
+#include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 #include "support/WhenModal.h"
@@ -138,6 +140,21 @@ class TestDataImport : public QObject
         while (q.next())
             out << q.value(0).toString();
         return out;
+    }
+
+    // The shared connection to the server at host, signed in as 0001.
+    void throughRelay(const QString& host)
+    {
+        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        shared.close();
+        shared.setHostName(host);
+        QVERIFY(shared.open());
+        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+    }
+    static int sessionOf(const QSqlDatabase& c)
+    {
+        QSqlQuery q(c);
+        return q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next() ? q.value(0).toInt() : 0;
     }
 
 private slots:
@@ -410,6 +427,84 @@ private slots:
         auto w = matchPage(QString(), "RadioGoods");
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("没有选择Excel表！")});
         QCOMPARE(page(w.get()), 0);
+    }
+
+    // The import's answer lost (the shared connection through a relay that cuts it after the
+    // server answered the COMMIT, or before the server got it): the user reads what the server
+    // did, never the driver's text; not done, the rows are staged again and 完成 imports them once.
+    void importAnswerLost_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("imported");
+        QTest::newRow("done") << int(CuttingRelay::AnswerToCommit)
+                              << "执行Excel数据导入时与数据库服务器的连接中断，现已向服务器确认：Excel数据导入已经完成，请不要重复执行。" << 2;
+        QTest::newRow("not done") << int(CuttingRelay::Commit)
+                                  << "执行Excel数据导入时与数据库服务器的连接中断，现已向服务器确认：Excel数据导入没有执行，服务器上的数据没有改变。请再执行一次。"
+                                  << 0;
+    }
+    void importAnswerLost()
+    {
+        QFETCH(int, cut);
+        QFETCH(QString, told);
+        QFETCH(int, imported);
+        CuttingRelay relay;
+        throughRelay(relay.hostName());
+        MessageRecorder boxes;
+        auto w = matchPage(file(QStringLiteral("lost.xlsx"), goodsCase().grid), "RadioGoods");
+        click(w.get(), "BtnDefaultMatch");
+        click(w.get(), "BtnNext");
+        QCOMPARE(page(w.get()), 2);
+        boxes.clear();
+        relay.cutAtNextCommit(CuttingRelay::Cut(cut));
+        click(w.get(), "BtnNext");
+        QVERIFY(relay.hasCut());
+        QCOMPARE(boxes.texts(), QStringList{told});
+        QCOMPARE(codes("goods").size(), imported);
+        QVERIFY(!HasUnsettledServerAction());
+        if (imported == 0) {
+            QCOMPARE(w->result(), 0);
+            QCOMPARE(page(w.get()), 2);
+            QCOMPARE(child<QTableWidget>(w.get(), "DBGridRows")->rowCount(), 2);
+            boxes.clear();
+            click(w.get(), "BtnNext");
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("成功添加2条记录！")});
+            QCOMPARE(codes("goods").size(), 2);
+        }
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        w.reset();
+        throughRelay(TestDatabase::socketDir());
+    }
+
+    // The wizard's session ended by the server while it shows its match page: 下一步 regains it
+    // and stages the rows again without a word, and 完成 imports them.
+    void sessionEndedOnTheMatchPage()
+    {
+        MessageRecorder boxes;
+        auto w = matchPage(file(QStringLiteral("ended.xlsx"), goodsCase().grid), "RadioGoods");
+        click(w.get(), "BtnDefaultMatch");
+        const int session = QSqlDatabase::database().isOpen() ? sessionOf(QSqlDatabase::database()) : 0;
+        QVERIFY(session > 0);
+        db->exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {session});
+        click(w.get(), "BtnNext");
+        QCOMPARE(boxes.texts(), QStringList{});
+        QCOMPARE(page(w.get()), 2);
+        QCOMPARE(child<QTableWidget>(w.get(), "DBGridRows")->rowCount(), 2);
+        click(w.get(), "BtnNext");
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("成功添加2条记录！")});
+        QCOMPARE(codes("goods").size(), 2);
+
+        // ended on the rows page: 完成 stages them again in the new session and imports them
+        cleanup();
+        boxes.clear();
+        w = matchPage(file(QStringLiteral("ended2.xlsx"), goodsCase().grid), "RadioGoods");
+        click(w.get(), "BtnDefaultMatch");
+        click(w.get(), "BtnNext");
+        QCOMPARE(page(w.get()), 2);
+        db->exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {sessionOf(QSqlDatabase::database())});
+        click(w.get(), "BtnNext");
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("成功添加2条记录！")});
+        QCOMPARE(codes("goods").size(), 2);
     }
 };
 

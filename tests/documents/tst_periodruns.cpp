@@ -251,10 +251,10 @@ private slots:
             << "N98" << pastLimits
             << "不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！\n"
                "重算本期成本没有完成：单据采购入库单PB（货品【G3 冻鱼】）的数值超出了能处理的范围，请检查并改正该单据";
+        // raised by the server in words: shown as it said it
         QTest::newRow("fee run meets a bill past the limits")
             << "N22" << pastLimits
-            << "不可知原因导致计算失败，请查明后再来进行计算数据！\n"
-               "冷藏计费没有完成：单据入库单(零仓)QG8（货品【G1 冻虾】）的数值超出了计费能处理的范围，请检查并改正该单据后再计费";
+            << "冷藏计费没有完成：单据入库单(零仓)QG8（货品【G1 冻虾】）的数值超出了计费能处理的范围，请检查并改正该单据后再计费";
         QTest::newRow("closing fails") << "N88" << "DROP FUNCTION sm_datatonext"
                                        << "不可知原因导致结转失败，请查明后再来进行结转数据！";
         QTest::newRow("undoing fails") << "N89" << "DROP FUNCTION sm_datatonextdel"

@@ -20,6 +20,8 @@
 #include "finance/VoucherListWindow.h"
 #include "foundation/TZentakADOSecurity.h"
 #include "platform/TemplateDesigner.h"
+#include "data/ServerAction.h"
+#include "support/CuttingRelay.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -246,6 +248,138 @@ private slots:
         review->AQryMaster->moveTo(rowOf(*review->AQryMaster, QStringLiteral("BILLID"), QStringLiteral("PZ000001")));
         click(review.get(), QStringLiteral("ToolButton6"));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("此凭证已经登帐，不能审核")});
+    }
+
+    // Batch review with its answer lost (the shared connection through a relay that cuts it
+    // after the server answered the COMMIT, or before the server got it), the server back or
+    // out of reach: the user reads what the server did, never the driver's text, and a run
+    // again counts only its own work.
+    void reviewAnswerLost_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<bool>("outOfReach");
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<QString>("flags");       // PZ000002 and PZ000003 on the server afterwards
+        QTest::addColumn<QStringList>("again");   // told by the next 审核
+        const QString runAgain = QStringLiteral("已审核0张凭证，跳过1张（已登帐1张），另有2张原已审核。");
+        QTest::newRow("done, server back")
+            << int(CuttingRelay::AnswerToCommit) << false
+            << QStringList{QStringLiteral("执行凭证审核时与数据库服务器的连接中断，现已向服务器确认：凭证审核已经完成，请不要重复执行。")} << "1,1"
+            << QStringList{runAgain};
+        QTest::newRow("not done, server back")
+            << int(CuttingRelay::Commit) << false
+            << QStringList{QStringLiteral("执行凭证审核时与数据库服务器的连接中断，现已向服务器确认：凭证审核没有执行，服务器上的数据没有改变。请再执行一次。")}
+            << "0,0" << QStringList{QStringLiteral("已审核2张凭证，跳过1张（已登帐1张）。")};
+        QTest::newRow("done, server out of reach")
+            << int(CuttingRelay::AnswerToCommit) << true << QStringList{} << "1,1"
+            << QStringList{QStringLiteral("上次执行凭证审核时与数据库服务器的连接中断，现已向服务器确认：凭证审核当时已经完成，没有重复执行。"), runAgain};
+    }
+    void reviewAnswerLost()
+    {
+        QFETCH(int, cut);
+        QFETCH(bool, outOfReach);
+        QFETCH(QStringList, told);
+        QFETCH(QString, flags);
+        QFETCH(QStringList, again);
+        Books books(TestDatabase::Demo);
+        CuttingRelay relay;
+        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        shared.close();
+        shared.setHostName(relay.hostName());
+        QVERIFY(shared.open());
+        books.db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+        QVERIFY(callProc(QStringLiteral("cw_dengzhang"), {QStringLiteral("王会计")}).ok);   // PZ000001, audited
+        auto review = open<TFormVoucherList>(QStringLiteral("FormCW_PingZhengSH"));
+        review->CheckBoxFlagCheck->setChecked(true);
+        click(review.get(), QStringLiteral("ToolButton5"));
+        QCOMPARE(review->AQryMaster->recordCount(), 7);
+
+        MessageRecorder boxes;
+        relay.cutAtNextCommit(CuttingRelay::Cut(cut));
+        relay.setOutOfReach(outOfReach);
+        click(review.get(), QStringLiteral("ToolButton4"));
+        QVERIFY(relay.hasCut());
+        const QString audited = QStringLiteral("SELECT string_agg(flagcheck::text, ',' ORDER BY billid) FROM cw_pingzhengm WHERE billid <> 'PZ000001'");
+        QCOMPARE(sql(*books.db, audited), flags);
+        if (outOfReach) {
+            QCOMPARE(boxes.texts().size(), 1);
+            QVERIFY2(boxes.texts().first().contains(QStringLiteral("无法确定凭证审核是否已经完成")), qPrintable(boxes.texts().first()));
+            QVERIFY(HasUnsettledServerAction());
+            relay.setOutOfReach(false);
+        } else {
+            QCOMPARE(boxes.texts(), told);
+        }
+        for (const QString& text : boxes.texts())
+            QVERIFY2(!text.contains(QStringLiteral("server")), qPrintable(text));
+
+        boxes.clear();
+        click(review.get(), QStringLiteral("ToolButton4"));
+        QCOMPARE(boxes.texts(), again);
+        QCOMPARE(sql(*books.db, audited), QStringLiteral("1,1"));
+        QVERIFY(!HasUnsettledServerAction());
+        review.reset();
+        shared.close();
+        shared.setHostName(TestDatabase::socketDir());
+    }
+
+    // 凭证登帐 and 反登帐 with their answer lost through the relay, the server back: the user
+    // reads what the server did and the books are read back; done, the dialog closes.
+    void bookingAnswerLost_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("bookedBefore");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("booked");   // vouchers booked afterwards
+        const QString done = QStringLiteral("执行%1时与数据库服务器的连接中断，现已向服务器确认：%1已经完成，请不要重复执行。");
+        const QString notDone = QStringLiteral("执行%1时与数据库服务器的连接中断，现已向服务器确认：%1没有执行，服务器上的数据没有改变。请再执行一次。");
+        QTest::newRow("booking done") << "DLGFormCW_DengZhang" << false << int(CuttingRelay::AnswerToCommit)
+                                      << done.arg(QStringLiteral("凭证登帐")) << "3";
+        QTest::newRow("booking not done") << "DLGFormCW_DengZhang" << false << int(CuttingRelay::Commit)
+                                          << notDone.arg(QStringLiteral("凭证登帐")) << "0";
+        QTest::newRow("unbooking done") << "DLGFormCW_FanDengZhang" << true << int(CuttingRelay::AnswerToCommit)
+                                        << done.arg(QStringLiteral("反登帐")) << "0";
+    }
+    void bookingAnswerLost()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(bool, bookedBefore);
+        QFETCH(int, cut);
+        QFETCH(QString, told);
+        QFETCH(QString, booked);
+        Books books(TestDatabase::Demo);
+        CuttingRelay relay;
+        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        shared.close();
+        shared.setHostName(relay.hostName());
+        QVERIFY(shared.open());
+        books.db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+        books.db->exec(QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '审核员'"));
+        if (bookedBefore)
+            QVERIFY(callProc(QStringLiteral("cw_dengzhang"), {QStringLiteral("王会计")}).ok);
+        const QString p = SysInfo.FinancePeriod;
+        std::unique_ptr<QWidget> d(WindowFactory::create(dialog));
+        d->setProperty("Year", p.left(4));
+        d->setProperty("Month", p.mid(4, 2));
+        d->setProperty("UserName", QStringLiteral("王会计"));
+        MessageRecorder boxes;
+        relay.cutAtNextCommit(CuttingRelay::Cut(cut));
+        bool stayed = false;
+        whenModal([&](QWidget* w) {
+            click(w, QStringLiteral("Button3"));
+            stayed = w->isVisible();
+            if (stayed)
+                qobject_cast<QDialog*>(w)->reject();
+        });
+        const int result = qobject_cast<QDialog*>(d.get())->exec();
+        QVERIFY(relay.hasCut());
+        QCOMPARE(boxes.texts(), QStringList{told});
+        QCOMPARE(result == QDialog::Accepted, !stayed);
+        QCOMPARE(stayed, cut == CuttingRelay::Commit);
+        QCOMPARE(sql(*books.db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE flagpost = 1")), booked);
+        d.reset();
+        shared.close();
+        shared.setHostName(TestDatabase::socketDir());
     }
 
     // 凭证审核 and 凭证查找 group the lines of a voucher under its number, date, word and states;

@@ -171,9 +171,9 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT billdate || yyyymm FROM cw_pingzhengm WHERE billid = 'PZ000003'")).toString(), before);
     }
 
-    // Batch review over a mixed list: the open period's vouchers are audited (again, when they
-    // were) under the session's operator; booked ones and those of a closed month are skipped
-    // and counted; unknown keys are ignored.
+    // Batch review over a mixed list: the open period's unaudited vouchers are audited under the
+    // session's operator, one audited before keeps its auditor and is not counted; booked ones
+    // and those of a closed month are skipped and counted; unknown keys are ignored.
     void batchReview()
     {
         auto call = [](const QString& proc, const QVariantList& args = {}) {
@@ -205,11 +205,11 @@ private slots:
         QVERIFY(r.ok);
         QCOMPARE(QStringLiteral("%1/%2/%3/%4").arg(r.toInt(QStringLiteral("audited"))).arg(r.toInt(QStringLiteral("booked")))
                      .arg(r.toInt(QStringLiteral("closed"))).arg(r.toInt(QStringLiteral("refused"))),
-                 QStringLiteral("3/1/2/0"));
+                 QStringLiteral("2/1/2/0"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(billid || ':' || flagcheck || ':' || billcheck || ':' || flagpost, ',' ORDER BY billid) "
                                            "FROM cw_pingzhengm")).toString(),
                  QStringLiteral("PZ000001:1:审核员:1,PZ000002:1:审核员:1,PZ000003:1:审核员:1,"
-                                "V1:1:系统管理员:0,V2:1:审核员:1,V3:1:系统管理员:0,V4:1:系统管理员:0"));
+                                "V1:1:系统管理员:0,V2:1:审核员:1,V3:1:系统管理员:0,V4:1:审核员:0"));
         // nobody logged in on the session: nothing is audited
         db->signIn(QStringLiteral("ws"), QString());
         QSqlQuery q(ws);

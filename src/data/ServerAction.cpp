@@ -1,0 +1,277 @@
+#include "data/ServerAction.h"
+
+#include "data/BackgroundProc.h"
+#include "data/Reconnect.h"
+#include "data/SaveMark.h"
+#include "data/SilentAbort.h"
+#include "data/SqlError.h"
+#include "data/TAccessDialog.h"
+#include "data/Tdlgbox.h"
+#include "data/Transaction.h"
+
+#include <QList>
+#include <QSqlError>
+#include <memory>
+
+namespace {
+// A call whose COMMIT was sent when its connection broke, and that nobody could tell yet.
+struct Unsettled
+{
+    QString token{};
+    QString what{};
+    std::function<void()> whenFoundDone{};
+};
+QList<Unsettled>& unsettled()
+{
+    static QList<Unsettled> all;
+    return all;
+}
+
+QSqlDatabase sharedOr(const QSqlDatabase& db)
+{
+    return db.isValid() ? db : QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+}
+
+QString askingText(const QString& what)
+{
+    return QStringLiteral("正在向数据库服务器确认%1是否已经完成，请稍候......").arg(what);
+}
+
+// How far an attempt got: the failure of a step before COMMIT leaves nothing on the server.
+enum class Stage { Begin, Call, Commit, Finished };
+struct Attempt
+{
+    ProcResult answer;
+    Stage stage = Stage::Begin;
+    bool lost = false;
+};
+
+// After a failed step: the transaction rolled back where it still can be, and whether the
+// connection is gone.
+bool lostAfterFailure(const QSqlDatabase& db)
+{
+    if (Tx::active(db))
+        Tx::rollback(db);
+    return Reconnect::isLost(db);
+}
+
+ProcResult failureOf(const QSqlDatabase& db)
+{
+    const QSqlError e = db.lastError();
+    ProcResult r;
+    r.error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    r.sqlState = e.nativeErrorCode();
+    return r;
+}
+
+ProcResult call(const ServerAction& action, const QSqlDatabase& db)
+{
+    if (action.body)
+        return action.body(db);
+    if (!action.privately)
+        return callProc(action.proc, action.args, db);
+    QStringList texts;
+    for (const QVariant& v : action.args)
+        texts << v.toString();
+    return callProcPrivately(action.proc, texts, db);
+}
+
+// Begin, the mark, the call, commit.
+Attempt attempt(const ServerAction& action, const QString& token, const QSqlDatabase& db)
+{
+    Attempt a;
+    if (!Tx::begin(db)) {
+        a.answer = failureOf(db);
+        a.lost = Reconnect::isLost(db);
+        return a;
+    }
+    if (const ProcResult mark = callProc(QStringLiteral("save_mark"), {token}, db); !mark.ok) {
+        a.answer = mark;
+        a.lost = lostAfterFailure(db);
+        return a;
+    }
+    a.stage = Stage::Call;
+    a.answer = call(action, db);
+    if (!a.answer.ok) {
+        a.lost = lostAfterFailure(db);
+        return a;
+    }
+    a.stage = Stage::Commit;
+    if (!Tx::commit(db)) {
+        a.answer = failureOf(db);
+        a.lost = lostAfterFailure(db);
+        return a;
+    }
+    a.stage = Stage::Finished;
+    return a;
+}
+
+Attempt attemptInBackground(const ServerAction& action, const QString& token)
+{
+    auto a = std::make_shared<Attempt>();
+    ProcResult failure;
+    if (!runInBackground([=](const QSqlDatabase& db) { *a = attempt(action, token, db); }, action.waitText,
+                         action.timeoutSeconds, &failure)) {
+        // no connection of its own: nothing was sent
+        a->answer = failure;
+        a->lost = true;
+    }
+    return *a;
+}
+
+void tellBy(const ServerAction& action, const QString& text, int kind)
+{
+    if (action.tell)
+        action.tell(text, kind);
+    else
+        TAccessDialog::MessageByKind(text, kind);
+}
+} // namespace
+
+QString ServerActionResult::refusal() const
+{
+    return SqlError::reasonFor(answer.error);
+}
+
+const ProcResult& ServerActionResult::answerOrEnd(const QString& what, const std::function<void()>& foundDone) const
+{
+    if (answered())
+        return answer;
+    if (outcome == Refused)
+        throw SqlError(refusal().isEmpty() ? QStringLiteral("%1没有完成，请稍后再试。").arg(what) : refusal());
+    if (done() && foundDone)
+        foundDone();
+    Abort();
+}
+
+bool HasUnsettledServerAction()
+{
+    return !unsettled().isEmpty();
+}
+
+bool SettleServerActions(const QSqlDatabase& given)
+{
+    const QSqlDatabase db = sharedOr(given);
+    while (!unsettled().isEmpty()) {
+        const Unsettled u = unsettled().first();
+        if (Tx::active(db))
+            return false;
+        if (Reconnect::isLost(db)
+            && !Reconnect::regain(db, QStringLiteral("还不能确定上次执行的%1是否已经完成，本次操作没有执行。请在服务器恢复后再试。").arg(u.what)))
+            return false;
+        switch (askOutcome(db, u.token, askingText(u.what))) {
+        case SaveOutcome::Unknown:
+            TAccessDialog::ErrorBox(QStringLiteral("还不能确定上次执行的%1是否已经完成（服务器仍在处理），本次操作没有执行。请稍后再试。").arg(u.what));
+            return false;
+        case SaveOutcome::Stored:
+            unsettled().removeFirst();
+            TAccessDialog::InfoBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时已经完成，没有重复执行。").arg(u.what));
+            if (u.whenFoundDone)
+                u.whenFoundDone();
+            break;
+        case SaveOutcome::NotStored:
+            unsettled().removeFirst();
+            TAccessDialog::WarningBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时没有执行，"
+                                                     "服务器上的数据没有改变。需要时请再执行一次。")
+                                          .arg(u.what));
+            break;
+        }
+    }
+    return true;
+}
+
+ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabase& given)
+{
+    const QSqlDatabase db = sharedOr(given);
+    ServerActionResult result;
+    if (!unsettled().isEmpty() && !SettleServerActions(db)) {
+        result.outcome = ServerActionResult::Unknown;
+        result.reachable = !Reconnect::isLost(db);
+        return result;
+    }
+    if (Tx::active(db)) {
+        // inside a transaction of the caller's: its owner settles a loss
+        result.answer = call(action, db);
+        result.outcome = result.answer.ok ? ServerActionResult::Done : ServerActionResult::Refused;
+        return result;
+    }
+    const QString notDone = QStringLiteral("%1没有执行，服务器上的数据没有改变。请检查网络和服务器后再执行一次。").arg(action.what);
+    QString token;
+    Attempt a;
+    bool told = false;
+    for (int round = 0;; ++round) {
+        token = newSaveMark();   // a fresh one: an old session may still hold the last
+        if (action.inBackground) {
+            a = attemptInBackground(action, token);
+        } else {
+            std::unique_ptr<WaitScope> wait;
+            if (!action.waitText.isEmpty())
+                wait = std::make_unique<WaitScope>(action.waitText);
+            a = attempt(action, token, db);
+        }
+        // a session found broken before anything of the call was sent: once more, regained
+        if (a.lost && a.stage == Stage::Begin && round == 0 && !action.inBackground) {
+            if (Reconnect::regain(db, notDone))
+                continue;
+            told = true;   // by the regain's warning
+            result.reachable = false;
+        }
+        break;
+    }
+    result.answer = a.answer;
+    if (a.stage == Stage::Finished) {
+        result.outcome = ServerActionResult::Done;
+        return result;
+    }
+    if (!a.lost) {
+        result.outcome = ServerActionResult::Refused;
+        return result;
+    }
+    result.answer = {};
+    result.outcome = ServerActionResult::NotDone;
+    if (a.stage != Stage::Commit) {
+        // its COMMIT never left: the server cannot have done it
+        if (told)
+            return result;
+        if (Reconnect::isLost(db) && !Reconnect::regain(db, notDone)) {
+            result.reachable = false;
+            return result;
+        }
+        tellBy(action, QStringLiteral("执行%1时与数据库服务器的连接中断，%1没有执行，服务器上的数据没有改变。请再执行一次。").arg(action.what),
+               TAccessDialog::Warning);
+        return result;
+    }
+    // its COMMIT was sent: only the server can tell
+    if (Reconnect::isLost(db)
+        && !Reconnect::regain(db, QStringLiteral("无法确定%1是否已经完成：最后一步已经发出，但没有收到服务器的回答。请不要重复执行；"
+                                                 "服务器恢复后，下一次操作前会先向服务器确认并告诉您结果。")
+                                      .arg(action.what))) {
+        unsettled().append({.token = token, .what = action.what, .whenFoundDone = action.whenFoundDone});
+        result.outcome = ServerActionResult::Unknown;
+        result.reachable = false;
+        return result;
+    }
+    switch (askOutcome(db, token, askingText(action.what))) {
+    case SaveOutcome::Stored:
+        result.outcome = ServerActionResult::Done;
+        result.answerLost = true;
+        tellBy(action, QStringLiteral("执行%1时与数据库服务器的连接中断，现已向服务器确认：%1已经完成，请不要重复执行。").arg(action.what),
+               TAccessDialog::Information);
+        if (action.whenFoundDone)
+            action.whenFoundDone();
+        break;
+    case SaveOutcome::NotStored:
+        tellBy(action, QStringLiteral("执行%1时与数据库服务器的连接中断，现已向服务器确认：%1没有执行，服务器上的数据没有改变。请再执行一次。").arg(action.what),
+               TAccessDialog::Warning);
+        break;
+    case SaveOutcome::Unknown:
+        unsettled().append({.token = token, .what = action.what, .whenFoundDone = action.whenFoundDone});
+        result.outcome = ServerActionResult::Unknown;
+        tellBy(action, QStringLiteral("执行%1时与数据库服务器的连接中断，服务器仍在处理，暂时无法确定%1是否已经完成。请不要重复执行；"
+                                      "稍后再操作时会先向服务器确认并告诉您结果。")
+                           .arg(action.what),
+               TAccessDialog::Error);
+        break;
+    }
+    return result;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The one way to run a server call that changes data (a period run, an audit, an import): in a
+// transaction of its own that writes a mark (save_mark) first, so that when the connection
+// breaks and the answer is lost the server can be asked on the regained connection whether the
+// call committed. The user is told in Chinese what became of it: done, not done, or not known
+// yet and what to do. A call whose outcome is still unknown is settled before the next action
+// runs; while it stays unknown no further action runs.
+#include "data/ServerProc.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+struct ServerAction
+{
+    // The action in the user's words ("月末结帐"): the messages name it.
+    QString what{};
+    QString proc{};
+    QVariantList args{};
+    // Arguments that carry a secret travel apart from the statement (callProcPrivately).
+    bool privately = false;
+    // Where the action is more than one call (statements and a call that commit together):
+    // runs inside the transaction in place of proc; its result stands for the call's.
+    std::function<ProcResult(const QSqlDatabase&)> body{};
+    // Shown while the call runs; empty: none.
+    QString waitText{};
+    // Run on a connection of its own in a worker thread (a long run), limited to timeoutSeconds.
+    bool inBackground = false;
+    int timeoutSeconds = 0;
+    // How the outcome of a lost answer is told (the window may have to step aside first);
+    // by default a message box of that kind.
+    std::function<void(const QString& text, int kind)> tell{};
+    // Runs when a call whose outcome was not known is later found done (in whatever window the
+    // next action runs): the program follows what the server did. Must not refer to a window.
+    std::function<void()> whenFoundDone{};
+};
+
+struct ServerActionResult
+{
+    enum Outcome {
+        Done,      // committed; answer holds the server's row unless answerLost
+        Refused,   // the server answered with an error; nothing changed (answer.error)
+        NotDone,   // the answer was lost and the server did not do it; the user has been told
+        Unknown    // nobody can tell yet (or an earlier call still cannot be told): told, did not run
+    };
+    Outcome outcome = NotDone;
+    ProcResult answer;
+    // Done learned from the mark: the user has been told; the answer's row is gone with it.
+    bool answerLost = false;
+    // False when the connection could not be regained (the user has been told): nothing more
+    // is to be read from the server now.
+    bool reachable = true;
+
+    bool done() const { return outcome == Done; }
+    // Done with the server's answer row at hand.
+    bool answered() const { return outcome == Done && !answerLost; }
+    // The server's refusal in the words a user reads (raised in Chinese), else empty.
+    QString refusal() const;
+    // For an action that goes no further without the answer: the answer row when the server
+    // answered. A refusal throws SqlError with its reason (else "<what>没有完成…"); a lost answer
+    // has been told and ends the action (SilentAbort), after foundDone where the server did it.
+    const ProcResult& answerOrEnd(const QString& what, const std::function<void()>& foundDone = {}) const;
+};
+
+// Settles an earlier call whose outcome is unknown first; runs the call on db (the shared
+// connection when invalid). Never throws.
+ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabase& db = {});
+
+// Whether a call's outcome is still not known.
+bool HasUnsettledServerAction();
+// Asks the server on db about every such call and tells the user; true when none is left
+// unknown.
+bool SettleServerActions(const QSqlDatabase& db = {});

@@ -1,0 +1,249 @@
+// The period runs with their answer lost: the shared connection (and the fee run's own one)
+// runs through a relay that cuts it after the server answered the run's COMMIT, or before the
+// server got it, with the server back at once or out of reach. The user is told what the server
+// did, the program's period follows the server's, and nothing runs twice. Also the cost
+// recalculation with its right withdrawn.
+#include "data/ServerAction.h"
+#include "data/SilentAbort.h"
+#include "data/Tdlgbox.h"
+#include "documents/DocumentWindows.h"
+#include "documents/PeriodRunWindows.h"
+#include "foundation/TFrmMain.h"
+#include "server/ServerFixture.h"
+#include "support/CuttingRelay.h"
+#include "support/MainWindowFixture.h"
+#include "support/MessageRecorder.h"
+#include "support/WaitFor.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace kvtest;
+
+class TestLostPeriodRuns : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+    std::unique_ptr<TFrmMain> main;
+    std::unique_ptr<CuttingRelay> relay;
+
+    // The main window of a started cold store (stock period 202403), its shared connection
+    // through the relay.
+    void openMain(const std::function<void()>& beforeLogin = {})
+    {
+        db = std::make_unique<TestDatabase>();
+        seedColdStore(*db);
+        if (beforeLogin)
+            beforeLogin();
+        dm = std::make_unique<TDmData>();
+        TSystemInfo login;
+        login.UserID = QStringLiteral("0001");
+        login.UserName = QStringLiteral("系统管理员");
+        login.SysDate = QDate(2024, 3, 20);
+        login.StockPeriod = QStringLiteral("202403");
+        login.FinancePeriod = QStringLiteral("202402");
+        showMainWindow(main, *dm, *db, login);
+        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        shared.close();
+        shared.setHostName(relay->hostName());
+        QVERIFY(shared.open());
+        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+    }
+
+    TFrmPeriodRun* open(const QString& item)
+    {
+        runGuarded([&] { main->RunCommand(item); });   // a refusal ends it after its box
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<TFrmPeriodRun*>(top); w && w->isVisible())
+                return w;
+        return nullptr;
+    }
+
+    QString stockPanel() const { return main->Panel(TFrmMain::StockPeriodPanel)->text(); }
+    int feeLines() const { return db->scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE billtype = 301")).toInt(); }
+
+private slots:
+    void initTestCase()
+    {
+        RegisterDocumentWindows();
+        relay = std::make_unique<CuttingRelay>();
+    }
+
+    void cleanup()
+    {
+        relay->setOutOfReach(false);
+        SettleServerActions();
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<TFrmPeriodRun*>(top))
+                windows << top;
+        qDeleteAll(windows);
+        main.reset();
+        dm.reset();
+        db.reset();
+    }
+
+    void cleanupTestCase() { relay.reset(); }
+
+    // Each run with its COMMIT's answer lost (done on the server) or its COMMIT lost on the way
+    // (not done), the server back at once: the user reads which, in Chinese, and the program's
+    // period is the server's.
+    void answerLostServerBack_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("period");   // the server's and the program's afterwards
+        QTest::addColumn<bool>("charged");     // fee lines written
+        const QString done = QStringLiteral("执行%1时与数据库服务器的连接中断，现已向服务器确认：%1已经完成，请不要重复执行。");
+        const QString notDone = QStringLiteral("执行%1时与数据库服务器的连接中断，现已向服务器确认：%1没有执行，服务器上的数据没有改变。请再执行一次。");
+        const QString notSent = QStringLiteral("执行%1时与数据库服务器的连接中断，%1没有执行，服务器上的数据没有改变。请再执行一次。");
+        const int answer = CuttingRelay::AnswerToCommit, commit = CuttingRelay::Commit;
+        QTest::newRow("month-end done") << "N88" << answer << done.arg(QStringLiteral("月末结帐")) << "202404" << false;
+        QTest::newRow("month-end not done") << "N88" << commit << notDone.arg(QStringLiteral("月末结帐")) << "202403" << false;
+        QTest::newRow("undoing done") << "N89" << answer << done.arg(QStringLiteral("取消月末结帐")) << "202403" << false;
+        QTest::newRow("recalculation done") << "N98" << answer << done.arg(QStringLiteral("重算本期成本")) << "202403" << false;
+        QTest::newRow("recalculation not done") << "N98" << commit << notDone.arg(QStringLiteral("重算本期成本")) << "202403" << false;
+        QTest::newRow("fee run done") << "N22" << answer << done.arg(QStringLiteral("冷藏计费")) << "202403" << true;
+        QTest::newRow("fee run not done") << "N22" << commit << notDone.arg(QStringLiteral("冷藏计费")) << "202403" << false;
+        // the call itself cut as soon as it was sent: its COMMIT never left
+        QTest::newRow("month-end cut in the call") << "N88" << int(CuttingRelay::StatementSent)
+                                                   << notSent.arg(QStringLiteral("月末结帐")) << "202403" << false;
+    }
+
+    void answerLostServerBack()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, cut);
+        QFETCH(QString, told);
+        QFETCH(QString, period);
+        QFETCH(bool, charged);
+        openMain();
+        coldIn(*db, QStringLiteral("B1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 7}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        if (item == QLatin1String("N89")) {
+            // closed by another workstation; this one follows when it opens the run
+            db->exec(QStringLiteral("SELECT * FROM sm_datatonext('202403', 0)"));
+            SysInfo.StockPeriod = QStringLiteral("202404");
+        }
+        QPointer<TFrmPeriodRun> w = open(item);
+        QVERIFY(w);
+        MessageRecorder boxes;
+        if (cut == CuttingRelay::StatementSent)
+            relay->cutAfterSending("sm_datatonext");
+        else
+            relay->cutAtNextCommit(CuttingRelay::Cut(cut));
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QVERIFY(relay->hasCut());
+        QCOMPARE(boxes.texts(), QStringList{told});
+        QVERIFY(!WaitScope::current());
+        // done: the window closes; not done: it stays for another try
+        const bool done = told.contains(QStringLiteral("已经完成"));
+        KV_TRY_VERIFY(done ? w.isNull() || !w->isVisible() : w && w->isVisible());
+        QCOMPARE(kvtest::period(*db), period);
+        QCOMPARE(SysInfo.StockPeriod, period);
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：%1年%2月").arg(period.left(4), period.mid(4)));
+        QCOMPARE(feeLines() > 0, charged);
+        QVERIFY(!HasUnsettledServerAction());
+
+        // a second click where it was not done runs it now, once
+        if (!done && cut != CuttingRelay::StatementSent) {
+            boxes.clear();
+            QTest::mouseClick(w->Button1, Qt::LeftButton);
+            QCOMPARE(boxes.texts().size(), 1);
+            QVERIFY2(boxes.texts().first().contains(QStringLiteral("完毕")), qPrintable(boxes.texts().first()));
+            if (item == QLatin1String("N88"))
+                QCOMPARE(kvtest::period(*db), QStringLiteral("202404"));
+            if (item == QLatin1String("N22"))
+                QVERIFY(feeLines() > 0);
+        }
+    }
+
+    // The answer lost and the server out of reach (the fee run, on a connection of its own,
+    // would find it so before it starts): not known, the user is told not to run it again; no
+    // other run starts while it is so. With the server back, opening a run window
+    // settles it first: done, and the program's period follows the server's.
+    void answerLostServerOutOfReach_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("period");
+        QTest::newRow("month-end") << "N88" << "月末结帐" << "202404";
+        QTest::newRow("recalculation") << "N98" << "重算本期成本" << "202403";
+    }
+
+    void answerLostServerOutOfReach()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, what);
+        QFETCH(QString, period);
+        openMain();
+        coldIn(*db, QStringLiteral("B1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 7}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        QPointer<TFrmPeriodRun> w = open(item);
+        QVERIFY(w);
+        MessageRecorder boxes;
+        relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay->setOutOfReach(true);
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QVERIFY(relay->hasCut());
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("无法确定%1是否已经完成").arg(what)), qPrintable(boxes.texts().first()));
+        QVERIFY(!boxes.texts().first().contains(QStringLiteral("server")));
+        QVERIFY(HasUnsettledServerAction());
+        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
+        const int charged = feeLines();
+        QCOMPARE(kvtest::period(*db), period);
+
+        // another run while it cannot be told: refused, nothing runs
+        boxes.clear();
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("还不能确定上次执行的%1是否已经完成，本次操作没有执行").arg(what)),
+                 qPrintable(boxes.texts().first()));
+        QCOMPARE(kvtest::period(*db), period);
+        QCOMPARE(feeLines(), charged);
+
+        // the server back: the next run window settles it first
+        relay->setOutOfReach(false);
+        w->close();
+        KV_TRY_VERIFY(w.isNull() || !w->isVisible());
+        boxes.clear();
+        QPointer<TFrmPeriodRun> again = open(QStringLiteral("N98"));
+        QVERIFY(again);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时已经完成，没有重复执行。").arg(what)});
+        QVERIFY(!HasUnsettledServerAction());
+        QCOMPARE(SysInfo.StockPeriod, period);
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：%1年%2月").arg(period.left(4), period.mid(4)));
+        QCOMPARE(again->Label5->text(), QStringLiteral("%1年%2月").arg(period.left(4), period.mid(4)));
+    }
+
+    // The cost recalculation with its right (月末处理) withdrawn: the menu refuses to open it;
+    // withdrawn while it is open, the run shows the server's refusal, nothing else.
+    void recalculationWithoutTheRight()
+    {
+        const QString withdraw = QStringLiteral("UPDATE security s SET canaccess = 0 FROM functionm f WHERE f.function_id = s.function_id "
+                                                "AND s.userid = '0001' AND f.control_owner = 'FrmMain' AND f.control_name = 'N135'");
+        openMain([&] { db->exec(withdraw); });
+        MessageRecorder boxes;
+        QVERIFY(!open(QStringLiteral("N98")));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("您无此操作权限，请对本用户进行授权")});
+
+        cleanup();
+        openMain();
+        QPointer<TFrmPeriodRun> w = open(QStringLiteral("N98"));
+        QVERIFY(w);
+        db->exec(withdraw);
+        boxes.clear();
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("您无此操作权限，请对本用户进行授权")});
+        QVERIFY(w && w->isVisible());
+    }
+};
+
+QTEST_MAIN(TestLostPeriodRuns)
+#include "tst_lostperiodruns.moc"
