@@ -52,6 +52,16 @@ QList<QVariantMap> datasetRows(const Dataset& ds)
     return rows;
 }
 
+QVariant rowValue(const QVariantMap& row, const QString& field)
+{
+    if (const auto it = row.constFind(field); it != row.cend())
+        return it.value();
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
 QList<QVariantMap> currentDatasetRow(const Dataset& ds)
 {
     if (!ds.isOpen() || ds.recNo() < 0 || ds.recNo() >= ds.recordCount())

@@ -16,6 +16,8 @@ QVariantMap datasetRow(const Dataset& ds, int row);
 QList<QVariantMap> datasetRows(const Dataset& ds);
 // The current row as a list of one row (a bill's head); empty when there is none.
 QList<QVariantMap> currentDatasetRow(const Dataset& ds);
+// A field of such a row, its name without regard to case as the dataset finds its fields.
+QVariant rowValue(const QVariantMap& row, const QString& field);
 
 // The grid's shown columns in their on-screen order: titles, the rows' values and, for a
 // DBGrid with its footer shown, the footer texts. The grid's model must be a DatasetModel.

@@ -19,6 +19,11 @@
 FieldLink::FieldLink(QWidget* editor, Dataset* ds, const QString& field)
     : QObject(editor), m_editor(editor), m_ds(ds), m_field(field)
 {
+    // an editor shows one field: a window that binds a template's editor to a field of its own
+    // takes it from the template's field, which would otherwise overwrite what it shows
+    for (FieldLink* earlier : editor->findChildren<FieldLink*>(Qt::FindDirectChildrenOnly))
+        if (earlier != this)
+            delete earlier;
     if (auto* e = qobject_cast<QLineEdit*>(editor))
         m_readOnlyEditor = e->isReadOnly();
     else if (auto* e = qobject_cast<QPlainTextEdit*>(editor))
@@ -167,6 +172,14 @@ QVariant FieldLink::editorValue() const
     return {};
 }
 
+QVariantList FieldLink::editorState() const
+{
+    QVariantList state{editorValue()};
+    if (auto* e = qobject_cast<QComboBox*>(m_editor.data()))
+        state << e->currentIndex() << e->currentText();
+    return state;
+}
+
 QString FieldLink::shownText(const Field& f) const
 {
     return f.displayText(!writable() || qobject_cast<QLabel*>(m_editor.data()));
@@ -233,6 +246,7 @@ void FieldLink::refresh()
     m_updating = true;
     Field* f = m_ds->findField(m_field);
     setEditorValue(f && m_ds->recNo() >= 0 ? f->value() : QVariant());
+    m_shown = editorState();
     m_updating = false;
 }
 
@@ -284,6 +298,12 @@ bool FieldLink::commit()
     Field* f = m_ds->findField(m_field);
     if (!f)
         return false;
+    // Only what the user changed is written: a label shows, an editor nobody could type into
+    // (or a read-only, calculated or looked-up field) holds only what it was shown, and an
+    // editor still showing the field (a combo whose list lacks the stored value shows no row)
+    // would write back less than the field holds.
+    if (qobject_cast<QLabel*>(m_editor.data()) || !writable() || editorState() == m_shown)
+        return true;
     if (auto* e = qobject_cast<QComboBox*>(m_editor.data()); e && m_list.isValid() && e->isEditable()) {
         // typed text stands for the first row listed for it; text no row holds is refused, and
         // stays for the user to mend

@@ -16,7 +16,8 @@ class FieldLink : public QObject
 {
     Q_OBJECT
 public:
-    // The link is a child of the editor and lives as long as it.
+    // The link is a child of the editor and lives as long as it; it replaces the editor's
+    // earlier link.
     static FieldLink* bind(QWidget* editor, Dataset* ds, const QString& field);
     // A combo box that lists the lookup dataset's rows (display field shown, key field stored).
     static FieldLink* bindLookup(QComboBox* combo, Dataset* ds, const QString& field, Dataset* lookup,
@@ -28,9 +29,11 @@ public:
 
     // Shows the current value again.
     void refresh();
-    // Writes the editor's value into the field (starting an edit when allowed). Answers false
-    // when the dataset could not take it. Typed text the field refuses (no value of it, or no
-    // row of the look-up) is told in a box and stays in the editor.
+    // Writes the editor's value into the field (starting an edit when allowed) when the user
+    // changed what the editor showed. A label, an editor nobody can type into and a read-only
+    // or calculated field write nothing; a combo that shows no row for the stored value keeps
+    // it. Answers false when the dataset could not take it. Typed text the field refuses (no
+    // value of it, or no row of the look-up) is told in a box and stays in the editor.
     bool commit();
     // Whether the last commit refused what the editor holds, or the box of a refusal met on
     // leaving the editor is still to be shown.
@@ -51,6 +54,9 @@ public:
 private:
     FieldLink(QWidget* editor, Dataset* ds, const QString& field);
     QVariant editorValue() const;
+    // What the editor holds, the text of an editable combo included: compared with what it
+    // showed last to tell whether the user changed it.
+    QVariantList editorState() const;
     void setEditorValue(const QVariant& v);
     // The field's text as this editor shows it: grouped where nobody can type into it now.
     QString shownText(const Field& f) const;
@@ -66,6 +72,7 @@ private:
     QPointer<Dataset> m_ds;
     QString m_field;
     LookupList m_list;   // of a lookup combo
+    QVariantList m_shown;   // the editor's state when it last showed the field
     bool m_updating = false;
     bool m_badValue = false;   // the last commit met text that is no value of the field
     bool m_refused = false;    // the last commit refused the editor's value, with a box

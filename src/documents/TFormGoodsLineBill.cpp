@@ -2,6 +2,7 @@
 
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
+#include "data/DBGrid.h"
 #include "data/SilentAbort.h"
 #include "data/FieldLink.h"
 #include "foundation/LookupCache.h"
@@ -66,7 +67,23 @@ void TFormGoodsLineBill::FormCreate()
     SetUpGoodsLineEngine(*this, m_kind);
     DefineWindowFields();
     TFormDoubleTable::FormCreate();
+    // The goods a line gets run the goods step whoever writes them: the grid, the goods
+    // finder or a pulled order line. The grid's own notice of them would run it a second time.
+    disconnect(wwDBGrid1, &DBGrid::fieldChanged, this, nullptr);
+    connect(wwDBGrid1, &DBGrid::fieldChanged, this, guarded([this](const QString& f) {
+                if (!isGoodsField(f))
+                    OnLineFieldChanged(f);
+            }));
+    qryDetail->onFieldChange = [this](Field& f) {
+        if (isGoodsField(f.name()) && MasterEditing())
+            OnLineFieldChanged(f.name());
+    };
     OpenGoodsLineBills(*this, m_kind, m_openBillId);
+}
+
+bool TFormGoodsLineBill::isGoodsField(const QString& field)
+{
+    return field.compare(QLatin1String("GOODSID"), Qt::CaseInsensitive) == 0;
 }
 
 void TFormGoodsLineBill::AddInvoiceKindEditor(bool issued)

@@ -45,4 +45,7 @@ protected:
 
     const BillKind& m_kind;
     const QString m_openBillId;
+
+private:
+    static bool isGoodsField(const QString& field);
 };

@@ -316,8 +316,8 @@ void TFormVoucherList::prepareReport(ReportPrinter& printer) const
     printer.setVariable(QStringLiteral("经手人"), QString());
     QList<QVariantMap> rows = AQryMaster->isOpen() ? datasetRows(*AQryMaster) : QList<QVariantMap>();
     for (QVariantMap& r : rows) {
-        r.insert(QStringLiteral("FlagCheckName"), r.value(QStringLiteral("flagcheck")).toInt() == 1 ? QStringLiteral("已审核") : QString());
-        r.insert(QStringLiteral("FlagPostName"), r.value(QStringLiteral("flagpost")).toInt() == 1 ? QStringLiteral("已登帐") : QString());
+        r.insert(QStringLiteral("FlagCheckName"), rowValue(r, QStringLiteral("FlagCheck")).toInt() == 1 ? QStringLiteral("已审核") : QString());
+        r.insert(QStringLiteral("FlagPostName"), rowValue(r, QStringLiteral("FlagPost")).toInt() == 1 ? QStringLiteral("已登帐") : QString());
     }
     // the rows under the window's own name, which the shipped templates use, and under the
     // name older templates know

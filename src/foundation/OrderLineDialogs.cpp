@@ -123,7 +123,9 @@ bool TDLGFormOrderLines::CopyCurrentLine()
     Dataset& from = *OrderLines;
     for (const char* f : {"GOODSID", "STOREID", "UNITPRICE", "PRICETYPE", "DISC", "MEMO", "CaiZhi", "ChanDi", "JianShu", "LingTou",
                           "FuZhuQTY", "ZongLen"})
-        if (bill.findField(QString::fromLatin1(f)) && from.findField(QString::fromLatin1(f)))
+        // what the order left empty keeps what the goods step filled (the goods' store)
+        if (bill.findField(QString::fromLatin1(f)) && from.findField(QString::fromLatin1(f))
+            && !from.fieldByName(QString::fromLatin1(f)).isNull())
             bill.setValue(QString::fromLatin1(f), from.value(QString::fromLatin1(f)));
     bill.setValue(QStringLiteral("RECODE"), Orders->value(QStringLiteral("CODE")));
     bill.setValue(QStringLiteral("REITEMNO"), from.value(QStringLiteral("ITEMNO")));

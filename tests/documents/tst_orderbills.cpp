@@ -606,35 +606,75 @@ private slots:
         dm->Lookups->RefreshLookups();
     }
 
-    // Goods picked on a new sales-side line bring their sales quotes (26000 a ton, 520 a piece
-    // for the hairtail) and their size into the line, and the save stores them.
+    // Goods reaching a new sales-side line bring their sales quotes (26000 a ton, 520 a piece
+    // for the hairtail), their size and a store into the line, whichever way they come: typed
+    // into the grid, picked in 货品查找 or pulled from an order by 选择订单; the save stores them.
     void salesLinesTakeTheQuotes_data()
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("lines");
-        QTest::addColumn<QString>("store");
-        QTest::newRow("sales order") << "FormXSDDBILL" << "storexsddd" << kFreezer;
-        QTest::newRow("direct shipment") << "FormZFDBILL" << "storezfdd" << QString();
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"typed", "finder"}) {
+            QTest::addRow("sales order, %s", way) << "FormXSDDBILL" << "storexsddd" << way;
+            QTest::addRow("direct shipment, %s", way) << "FormZFDBILL" << "storezfdd" << way;
+        }
+        QTest::addRow("direct shipment, order") << "FormZFDBILL" << "storezfdd" << "order";
     }
     void salesLinesTakeTheQuotes()
     {
         QFETCH(QString, window);
         QFETCH(QString, lines);
-        QFETCH(QString, store);
+        QFETCH(QString, way);
         MessageRecorder boxes;
+        // the goods' own store, or the store of the order line pulled
+        db->exec(QStringLiteral("UPDATE goods SET storeid = ? WHERE goodsid = ?"), {kFreezer, kHairtail});
+        dm->Lookups->RefreshLookups();
+        QString store = kFreezer;
+        QString orderId;
+        if (way == QLatin1String("order")) {
+            auto order = openWindow<TFormXSDDBILL>(QStringLiteral("FormXSDDBILL"));
+            click(order.get(), QStringLiteral("ToolButtonNEW"));
+            pickWith(order.get(), "wwDBComboDlg1", QStringLiteral("CODE"), kClient);
+            typeLine(order.get(), kHairtail, kCoolRoom, 10, 0.2, 26000);
+            boxes.answer(QMessageBox::Yes);
+            orderId = saveAndPost(order.get(), boxes);
+            QVERIFY2(!orderId.startsWith(QStringLiteral("not")), qPrintable(orderId));
+            store = kCoolRoom;
+        }
         auto w = openWindow<TFormTradeBill>(window);
         click(w.get(), QStringLiteral("ToolButtonNEW"));
         pickWith(w.get(), "wwDBComboDlg1", QStringLiteral("CODE"), kClient);
         if (window == QLatin1String("FormZFDBILL"))
             pickWith(w.get(), "wwDBComboDlg2", QStringLiteral("CODE"), kVendor);
-        typeLine(w.get(), kHairtail, store, 2, 0.04, 27000);
+        if (way == QLatin1String("typed")) {
+            typeLine(w.get(), kHairtail, QString(), 2, 0.04, 27000);
+        } else if (way == QLatin1String("finder")) {
+            pickGoods(w.get(), sql(*db, QStringLiteral("SELECT code FROM goods WHERE goodsid = ?"), {kHairtail}));
+            const int r = w->qryDetail->recNo();
+            QCOMPARE(w->qryDetail->value(QStringLiteral("GOODSID")).toString(), kHairtail);
+            QVERIFY(typeCell(w->wwDBGrid1, r, QStringLiteral("UNITQTY"), 2));
+            QVERIFY(typeCell(w->wwDBGrid1, r, QStringLiteral("QUANTITY"), 0.04));
+            QVERIFY(typeCell(w->wwDBGrid1, r, QStringLiteral("UNITPRICE"), 27000));
+        } else {
+            whenModal([orderId](QWidget* d) {
+                auto* pick = qobject_cast<TDLGFormOrderLines*>(d);
+                QVERIFY(pick && pick->Orders->locate(QStringLiteral("BILLID"), orderId));
+                click(d, QStringLiteral("Button3"));
+            });
+            click(w.get(), QStringLiteral("ButtonSELECT"));
+            QCOMPARE(w->qryDetail->value(QStringLiteral("GOODSID")).toString(), kHairtail);
+        }
         QCOMPARE(w->qryDetail->value(QStringLiteral("SpecNameD")).toString(), QStringLiteral("20公斤/件"));
+        for (int i = 0; i < 3; ++i)
+            boxes.answer(QMessageBox::Yes);   // stock questions of an outbound kind's lines
         click(w.get(), QStringLiteral("ToolButtonPOST"));
         QVERIFY2(!w->qryMaster->isEditing(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
         const QString id = w->qryMaster->value(QStringLiteral("BILLID")).toString();
-        QCOMPARE(sql(*db, QStringLiteral("SELECT dxsprice::float8 || ' ' || mxsprice::float8 || ' ' || specnamed FROM %1 "
+        QCOMPARE(sql(*db, QStringLiteral("SELECT dxsprice::float8 || ' ' || mxsprice::float8 || ' ' || specnamed || ' ' || storeid FROM %1 "
                                          "WHERE billid = ? AND goodsid = ?").arg(lines), {id, kHairtail}),
-                 QStringLiteral("26000 520 20公斤/件"));
+                 QStringLiteral("26000 520 20公斤/件 ") + store);
+        db->exec(QStringLiteral("UPDATE goods SET storeid = NULL WHERE goodsid = ?"), {kHairtail});
+        dm->Lookups->RefreshLookups();
     }
 
     // Metres and weight: 6 m of a goods item weighing 7.5 kg a metre are 0.045 t and back; an

@@ -383,8 +383,9 @@ private slots:
     }
 
     // 凭证审核 and 凭证查找 group the lines of a voucher under its number, date, word and states;
-    // 打印 prints the listed lines through the window's template, 打印格式 opens that template
-    // in the designer, and a withdrawn right to it refuses where it runs.
+    // 打印 prints the listed lines, an audited and booked voucher's states included, through the
+    // window's template, 打印格式 opens that template in the designer, and a withdrawn right to
+    // it refuses where it runs.
     void voucherListsGroupPrintAndDesign_data()
     {
         QTest::addColumn<QString>("window");
@@ -398,6 +399,7 @@ private slots:
         QFETCH(QString, caption);
         Books books(TestDatabase::Demo);
         MessageRecorder boxes;
+        QVERIFY(callProc(QStringLiteral("cw_dengzhang"), {QStringLiteral("王会计")}).ok);   // PZ000001, audited
         auto w = open<TFormVoucherList>(window);
         auto* layout = w->findChild<QToolButton*>(QStringLiteral("ToolButton2"));
         QVERIFY(layout);
@@ -435,8 +437,9 @@ private slots:
         previewToPdf(pdf);
         click(w.get(), QStringLiteral("ToolButton8"));
         const QString text = pdfText(pdf);
+        QVERIFY2(!text.isEmpty(), qPrintable(boxes.texts().join(QLatin1Char(0x7c))));
         for (const QString& e : {caption, QStringLiteral("记2"), QStringLiteral("收到冷藏费"), QStringLiteral("31,800.00"),
-                                 QStringLiteral("支付电费"), QStringLiteral("8,600.00")})
+                                 QStringLiteral("支付电费"), QStringLiteral("8,600.00"), QStringLiteral("已审核"), QStringLiteral("已登帐")})
             QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" in\n") + text));
 
         // 打印格式: the window's own template, filled with the listed lines
