@@ -259,8 +259,49 @@ void TDBOperation::renewTakenBillNo()
     code->setValue(fresh);
 }
 
+bool TDBOperation::renewTakenKeys(Dataset& ds)
+{
+    const bool head = &ds == mDataSet.data();
+    const QString table = head                        ? MasterTableName
+                          : &ds == dDataSet.data() ? DetailTableName
+                          : &ds == SDataSet.data() ? SDetailTableName
+                                                   : QString();
+    const QString key = head ? QStringLiteral("BILLID") : QStringLiteral("ITEMNO");
+    if ((head && !NewMasterFlag) || !isSqlIdentifier(table) || !ds.findField(key))
+        return false;
+    const QSqlDatabase db = connection();
+    bool renewed = false;
+    for (int row = 0; row < ds.recordCount(); ++row) {
+        const QVariant old = ds.valueAt(row, key);
+        if (ds.rowStatus(row) != Dataset::Inserted
+            || sqlScalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(table.toLower(), key.toLower()), {old}, db).toInt() == 0)
+            continue;
+        const QString fresh = GetKeyValue(table, db);
+        if (fresh == old.toString())
+            return false;   // the draw failed (its fallback is the taken key)
+        ds.renewInsertedValue(row, key, fresh);
+        if (!head)
+            continue;
+        for (Dataset* lines : {dDataSet.data(), SDataSet.data()}) {
+            if (!lines || lines->master() != &ds)
+                continue;
+            for (int i = 0; i < lines->recordCount(); ++i)
+                if (lines->rowStatus(i) == Dataset::Inserted && lines->valueAt(i, QStringLiteral("BILLID")) == old)
+                    lines->renewInsertedValue(i, QStringLiteral("BILLID"), fresh);
+            lines->followMasterKey();
+        }
+        renewed = true;
+    }
+    return renewed;
+}
+
 bool TDBOperation::onDuplicateKey(Dataset& ds)
 {
+    // A key another row holds (drawn before a server crash, or the fixed key of a draw that
+    // failed) is drawn afresh: the save's own rows are not stored (its mark settles a save
+    // whose answer was lost before anything is saved again).
+    if (renewTakenKeys(ds))
+        return true;
     // Only a new head's number can be drawn afresh, and only when another bill holds it: a
     // head already stored under its own key (a save whose answer was lost) is no reason to
     // renumber it.
