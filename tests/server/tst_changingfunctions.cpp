@@ -61,7 +61,7 @@ const QList<Decision>& decisions()
         {"cw_zcfzbmb_craet_cw_zcfzb", Who::Right,
          "SELECT * FROM cw_zcfzbmb_craet_cw_zcfzb((SELECT min(billid) FROM storecw_zcfzbmbm), '202612')"},
         {"danjuxiaoshu_set", Who::Admin, "SELECT * FROM danjuxiaoshu_set('2', '3')"},
-        {"get_bill_no", Who::Login, "SELECT * FROM get_bill_no('storeqgdm', '2026-12-01', 'RK')"},
+        {"get_bill_no", Who::Right, "SELECT * FROM get_bill_no('storeqgdm', '2026-12-01', 'RK')"},
         {"get_cred_code_no", Who::Login, "SELECT * FROM get_cred_code_no(1)"},
         {"get_cwpz_billid", Who::Login, "SELECT * FROM get_cwpz_billid()"},
         {"getkeycodekeyvalue", Who::Login, "SELECT * FROM getkeycodekeyvalue('AREA', '01')"},
