@@ -519,7 +519,7 @@ private slots:
             drawOn(ws);
             QSqlQuery(ws).exec(QStringLiteral("ROLLBACK"));
         } else {
-            rowsOf(ws, before);
+            QVERIFY(QSqlQuery(ws).exec(before));
         }
         const QString told = drawOn(ws);
         QVERIFY(!told.isEmpty());

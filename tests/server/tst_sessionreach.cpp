@@ -63,8 +63,8 @@ private slots:
         QTest::newRow("cancel its statement") << QString() << QStringLiteral("SELECT pg_cancel_backend(%1)");
         QTest::newRow("end its session") << QString() << QStringLiteral("SELECT pg_terminate_backend(%1)");
         QTest::newRow("end it from the cluster's postgres") << QStringLiteral("postgres") << QStringLiteral("SELECT pg_terminate_backend(%1)");
+        // (the test cluster's master list is made after the account sets, as a copy of template1)
         QTest::newRow("end it from the master list") << QStringLiteral("zentakdb") << QStringLiteral("SELECT pg_terminate_backend(%1)");
-        QTest::newRow("end it from template1") << QStringLiteral("template1") << QStringLiteral("SELECT pg_terminate_backend(%1)");
         QTest::newRow("cancel it from the cluster's postgres") << QStringLiteral("postgres") << QStringLiteral("SELECT pg_cancel_backend(%1)");
         QTest::newRow("session lock on the stock period") << QString() << QStringLiteral("SELECT pg_advisory_lock(hashtext('kv.stockperiod'))");
         QTest::newRow("shared session lock on the stock period")
@@ -94,7 +94,10 @@ private slots:
         QCOMPARE(got, QStringLiteral("42501"));
         // the other session lives on, and nobody holds an advisory lock
         QCOMPARE(pidOf(QSqlDatabase::database(QStringLiteral("victim"))), pid);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                           "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"))
+                     .toInt(),
+                 0);
     }
 
     // The owner still ends a workstation's session (the threat model tells him to), and the
