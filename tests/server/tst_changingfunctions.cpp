@@ -70,6 +70,9 @@ const QList<Decision>& decisions()
         {"initialcw_initbala", Who::Right, "SELECT initialcw_initbala()"},
         {"inserttosecurity", Who::Admin, "SELECT * FROM inserttosecurity('0002')"},
         {"issue_invoice", Who::Right, "SELECT issue_invoice('storecgrkm', 'NOBILL', 'FP1', '2026-12-01', 2)"},
+        // the guards' locks, taken with the owner's rights for the transaction: no data
+        {"kv_books_lock", Who::Nothing, ""},
+        {"kv_voucher_number_lock", Who::Nothing, ""},
         {"lengcangjiesuanroot", Who::Right, "SELECT lengcangjiesuanroot()"},
         {"login_user", Who::Login, ""},
         {"pro_huojia_ins_storehuojia", Who::Derived, "SELECT * FROM pro_huojia_ins_storehuojia('NOSHELF')"},
