@@ -267,14 +267,18 @@ bool TDBOperation::renewTakenKeys(Dataset& ds)
                           : &ds == SDataSet.data() ? SDetailTableName
                                                    : QString();
     const QString key = head ? QStringLiteral("BILLID") : QStringLiteral("ITEMNO");
-    if ((head && !NewMasterFlag) || !isSqlIdentifier(table) || !ds.findField(key))
+    // a stored row with the key and this row's bill number (a line: this row's bill) is this
+    // bill's own, stored by an earlier save: no reason to renew anything
+    const QString own = head ? QStringLiteral("CODE") : QStringLiteral("BILLID");
+    if ((head && !NewMasterFlag) || !isSqlIdentifier(table) || !ds.findField(key) || !ds.findField(own))
         return false;
     const QSqlDatabase db = connection();
+    const QString taken = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ? AND %3 IS DISTINCT FROM ?")
+                              .arg(table.toLower(), key.toLower(), own.toLower());
     bool renewed = false;
     for (int row = 0; row < ds.recordCount(); ++row) {
         const QVariant old = ds.valueAt(row, key);
-        if (ds.rowStatus(row) != Dataset::Inserted
-            || sqlScalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(table.toLower(), key.toLower()), {old}, db).toInt() == 0)
+        if (ds.rowStatus(row) != Dataset::Inserted || sqlScalar(taken, {old, ds.valueAt(row, own)}, db).toInt() == 0)
             continue;
         const QString fresh = GetKeyValue(table, db);
         if (fresh == old.toString())
