@@ -30,12 +30,30 @@ BEGIN
     RETURN lpad(n::text, greatest(width, length(n::text)), '0');
 END $$;
 
+-- The names a workstation may draw keys for, so that the counters stay as many as the account
+-- set has tables: a table of the account set (its key), '00:' and a table (two-character keys),
+-- 'CODE:', a table and a goods type that exists (goods codes). Other names are the owner's
+-- (a script, a copied set).
+CREATE OR REPLACE FUNCTION kv_key_name_known(p_name text) RETURNS boolean LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    m text[] := regexp_match(p_name, '^(?:00:|CODE:)?([A-Za-z0-9_]{1,60})(?::(.*))?$');
+BEGIN
+    RETURN m IS NOT NULL
+       AND EXISTS (SELECT 1 FROM pg_catalog.pg_class c
+                    WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p') AND c.relname = lower(m[1]))
+       AND CASE WHEN p_name LIKE 'CODE:%' THEN m[2] IS NOT NULL AND EXISTS (SELECT 1 FROM dbo.goodstypenew g WHERE g.lcode = m[2])
+                ELSE m[2] IS NULL END;
+END $$;
+
 -- The sequence of a key counter, made at its first draw. Two sessions making one at once meet
 -- on the counter's row: the second waits for the first and then takes the first's sequence.
 CREATE OR REPLACE FUNCTION kv_key_seq(p_name text) RETURNS regclass LANGUAGE plpgsql AS $$
 DECLARE
     s regclass;
 BEGIN
+    IF NOT dbo.kv_owner_session() AND NOT dbo.kv_key_name_known(p_name) THEN
+        RAISE EXCEPTION '%', format('“%s”不是本帐套的数据表，不能取得关键字', left(p_name, 60)) USING ERRCODE = '42P01';
+    END IF;
     INSERT INTO dbo.kv_keyseq (tablename) VALUES (p_name) ON CONFLICT DO NOTHING;
     IF FOUND THEN
         EXECUTE format('CREATE SEQUENCE dbo.%I MINVALUE 0 START 1', 'kv_key_' || md5(p_name));
@@ -55,6 +73,21 @@ BEGIN
     RETURN s;
 END $$;
 
+-- A key or number told to a workstation is never told again, crash or not. A sequence logs
+-- a draw 32 values ahead and only the draw that logs takes a transaction id; a commit without
+-- one is not flushed, and neither is a rollback or an asynchronous commit. So every draw takes
+-- a transaction id and its session commits synchronously: the draw's commit flushes the log
+-- up to it, the sequence's record included, before the caller hears the value. (A session that
+-- turned synchronous_commit off gets it back on; the set_config is the session's, since a
+-- transaction-local one would end with the calling function's own settings.)
+CREATE OR REPLACE FUNCTION kv_draw_durable() RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_catalog.pg_current_xact_id();
+    IF pg_catalog.current_setting('synchronous_commit') = 'off' THEN
+        PERFORM pg_catalog.set_config('synchronous_commit', 'on', false);
+    END IF;
+END $$;
+
 -- Every key drawn passes here, and none without a login. (PL/pgSQL keeps its plans; a
 -- workstation draws a key for every bill line.)
 CREATE OR REPLACE FUNCTION kv_next(p_name text) RETURNS bigint LANGUAGE plpgsql AS $$
@@ -62,6 +95,7 @@ DECLARE
     s regclass := to_regclass('dbo.kv_key_' || md5(p_name));
 BEGIN
     PERFORM dbo.kv_require_login();
+    PERFORM dbo.kv_draw_durable();
     RETURN nextval(coalesce(s, kv_key_seq(p_name)));
 END $$;
 
@@ -162,6 +196,10 @@ BEGIN
     IF length(trim(coalesce(p_inoutflag, ''))) > 10 THEN
         RAISE EXCEPTION '%', format('单据号前缀“%s…”太长（最多10个字符）', left(trim(p_inoutflag), 10)) USING ERRCODE = '22001';
     END IF;
+    -- a new stem is a new counter row: numbers are drawn for new bills, under the right to add them
+    PERFORM dbo.kv_require_login();
+    PERFORM dbo.kv_require_right('new', t);
+    PERFORM dbo.kv_draw_durable();
     SELECT optionvalue INTO flag FROM dbo.accoptions WHERE optionname = 'BILLNOFLAG';
     v_stem := trim(coalesce(p_inoutflag, '')) || '-' ||
             CASE WHEN flag = '1' THEN to_char(d, 'YYYY-MM') ELSE to_char(d, 'YYYY-MM-DD') END || '-';

@@ -119,6 +119,11 @@ RETURNS TABLE (credno bigint, credcode bigint) LANGUAGE plpgsql AS $$
 DECLARE
     p char(6) := kv_finance_period();
 BEGIN
+    -- a session holds one number per word of the period: as many as there are words
+    IF NOT EXISTS (SELECT 1 FROM dbo.credtype WHERE credtypeid = coalesce(p_credtypeid, 1)) THEN
+        RAISE EXCEPTION '%', format('凭证字%s不存在', p_credtypeid) USING ERRCODE = 'P0001';
+    END IF;
+    PERFORM kv_draw_durable();
     PERFORM kv_voucher_number_lock(p);
     credno := kv_voucher_next(p, 0);
     credcode := kv_voucher_next(p, coalesce(p_credtypeid, 1));

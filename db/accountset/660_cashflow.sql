@@ -2,7 +2,7 @@
 -- each voucher that moves cash splits over them (cw_cashitem; billid '11111111' holds the
 -- opening data of the year the books start in), and the scratch rows the allocation and
 -- opening-data dialogs edit (cw_cashitemtmp). The scratch rows belong to the session that
--- prepared them, so two workstations allocating at once never see each other's rows.
+-- prepared them, so two workstations allocating at once never see or change each other's rows.
 
 CREATE TABLE cw_cash (
     cw_cashid   varchar(50) PRIMARY KEY,
@@ -30,6 +30,13 @@ CREATE TABLE cw_cashitemtmp (
     pid       integer NOT NULL DEFAULT pg_backend_pid(),
     PRIMARY KEY (pid, billid, cw_cashid)
 );
+-- A workstation reaches only its own session's scratch rows, and of them changes only the
+-- amounts (990_roles.sql); the functions below make and clear them with the owner's rights, to
+-- whom the policy does not apply. Another session's rows are neither seen nor changed, so an
+-- allocation stores what its own dialog entered.
+ALTER TABLE cw_cashitemtmp ENABLE ROW LEVEL SECURITY;
+CREATE POLICY kv_own_session ON cw_cashitemtmp
+    USING (pid = pg_catalog.pg_backend_pid()) WITH CHECK (pid = pg_catalog.pg_backend_pid());
 
 -- An item is a detail item while no other item's code starts with its code. Kept by the server
 -- after a write the rights let through, so with the owner's rights (an item added needs no

@@ -49,7 +49,10 @@ CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
 $$;
 -- kv_ helpers that nevertheless run as the owner: they read what workstations may not.
 CREATE OR REPLACE FUNCTION pg_temp.kv_owner_helpers() RETURNS text[] LANGUAGE sql AS $$
-    SELECT ARRAY['kv_session_user']
+    SELECT ARRAY['kv_session_user',
+                 -- the books' and the voucher numbers' locks, which the guards take for a
+                 -- workstation's write: only the owner takes an advisory lock (db/sessions.sql)
+                 'kv_books_lock', 'kv_voucher_number_lock']
 $$;
 
 DO $$
@@ -148,6 +151,20 @@ BEGIN
               WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind = 'S' AND c.relname LIKE 'kv\_login\_%' LOOP
         EXECUTE format('REVOKE ALL ON SEQUENCE dbo.%I FROM PUBLIC, kv_workstation', t);
     END LOOP;
+END $$;
+-- The cash-flow dialogs' scratch rows: a workstation changes the amounts of its own session's
+-- rows (the policy of 660_cashflow.sql), the server's functions make and clear them.
+REVOKE INSERT, UPDATE, DELETE ON dbo.cw_cashitemtmp FROM kv_workstation;
+GRANT UPDATE (debit, credit) ON dbo.cw_cashitemtmp TO kv_workstation;
+-- No workstation signals another backend or takes an advisory lock: db/sessions.sql, which needs
+-- the superuser and which db/create-accountset runs in every database (template1 too, so that a
+-- set made by the program has it from the start). Said where it is missing.
+DO $$
+BEGIN
+    IF has_function_privilege('kv_workstation', 'pg_catalog.pg_terminate_backend(integer, bigint)', 'EXECUTE')
+       OR has_function_privilege('kv_workstation', 'pg_catalog.pg_advisory_lock(bigint)', 'EXECUTE') THEN
+        RAISE WARNING '工作站登录可以结束其他会话或取得会话锁；请用超级用户运行db/sessions.sql（scripts/serve会运行它）';
+    END IF;
 END $$;
 -- The workstation keeps TEMPORARY on the database (granted to PUBLIC): the import stages the
 -- sheet in its temporary table temtable1. Nothing relies on taking it away: what a session

@@ -87,3 +87,14 @@ pg_psql() {
   [ -n "$port" ] || port=$(sed -n 4p "$dir/data/postmaster.pid" 2>/dev/null || true)
   PGPORT="${port:-5432}" PGOPTIONS="${PGOPTIONS:-}" psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -U postgres "$@"
 }
+
+# pg_each_database DIR FILE: runs a script as the superuser in every database of the cluster that
+# takes connections (template1 too, so that databases made later start with what it did).
+pg_each_database() {
+  local dir=$1 file=$2 d
+  pg_psql "$dir" -d postgres -tAc "SELECT datname FROM pg_database WHERE datallowconn ORDER BY datname" |
+    while IFS= read -r d; do
+      PGOPTIONS='-c client_min_messages=warning' pg_psql "$dir" -d "$d" -f "$file" </dev/null \
+        || { echo "running $(basename "$file") in $d failed" >&2; return 1; }
+    done
+}

@@ -235,6 +235,9 @@ private:
     // read on the regained connection says what happened, and the user is told.
     void settleLostPost(const QString& billId, bool undo, bool single);
     bool onDuplicateKey(Dataset& ds);
+    // The new rows of ds whose key a stored row holds get fresh keys (a new head's copies in
+    // its lines too); false when none does.
+    bool renewTakenKeys(Dataset& ds);
     bool runFind(bool receiptsPaymentsInvoices);
     void loadSourceBills(Dataset* head, Dataset* lines, const QString& function, const QString& partnerId, int mode,
                          const QString& settledColumn, bool skipAdvances);

@@ -259,8 +259,53 @@ void TDBOperation::renewTakenBillNo()
     code->setValue(fresh);
 }
 
+bool TDBOperation::renewTakenKeys(Dataset& ds)
+{
+    const bool head = &ds == mDataSet.data();
+    const QString table = head                        ? MasterTableName
+                          : &ds == dDataSet.data() ? DetailTableName
+                          : &ds == SDataSet.data() ? SDetailTableName
+                                                   : QString();
+    const QString key = head ? QStringLiteral("BILLID") : QStringLiteral("ITEMNO");
+    // a stored row with the key and this row's bill number (a line: this row's bill) is this
+    // bill's own, stored by an earlier save: no reason to renew anything
+    const QString own = head ? QStringLiteral("CODE") : QStringLiteral("BILLID");
+    if ((head && !NewMasterFlag) || !isSqlIdentifier(table) || !ds.findField(key) || !ds.findField(own))
+        return false;
+    const QSqlDatabase db = connection();
+    const QString taken = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ? AND %3 IS DISTINCT FROM ?")
+                              .arg(table.toLower(), key.toLower(), own.toLower());
+    bool renewed = false;
+    for (int row = 0; row < ds.recordCount(); ++row) {
+        const QVariant old = ds.valueAt(row, key);
+        if (ds.rowStatus(row) != Dataset::Inserted || sqlScalar(taken, {old, ds.valueAt(row, own)}, db).toInt() == 0)
+            continue;
+        const QString fresh = GetKeyValue(table, db);
+        if (fresh == old.toString())
+            return false;   // the draw failed (its fallback is the taken key)
+        ds.renewInsertedValue(row, key, fresh);
+        if (!head)
+            continue;
+        for (Dataset* lines : {dDataSet.data(), SDataSet.data()}) {
+            if (!lines || lines->master() != &ds)
+                continue;
+            for (int i = 0; i < lines->recordCount(); ++i)
+                if (lines->rowStatus(i) == Dataset::Inserted && lines->valueAt(i, QStringLiteral("BILLID")) == old)
+                    lines->renewInsertedValue(i, QStringLiteral("BILLID"), fresh);
+            lines->followMasterKey();
+        }
+        renewed = true;
+    }
+    return renewed;
+}
+
 bool TDBOperation::onDuplicateKey(Dataset& ds)
 {
+    // A key another row holds (drawn before a server crash, or the fixed key of a draw that
+    // failed) is drawn afresh: the save's own rows are not stored (its mark settles a save
+    // whose answer was lost before anything is saved again).
+    if (renewTakenKeys(ds))
+        return true;
     // Only a new head's number can be drawn afresh, and only when another bill holds it: a
     // head already stored under its own key (a save whose answer was lost) is no reason to
     // renumber it.

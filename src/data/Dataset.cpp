@@ -829,6 +829,25 @@ QString Dataset::keyOf(const QVariantList& values) const
     return k;
 }
 
+void Dataset::renewInsertedValue(int row, const QString& field, const QVariant& value)
+{
+    const Field& f = fieldByName(field);
+    if (!m_page || row < 0 || row >= int(m_page->rows.size()) || m_page->rows[row]->status != Inserted || f.m_kind != Field::Data)
+        throw DatasetError(QStringLiteral("%1: only a stored field of a row not yet saved can be renewed ('%2')").arg(what(), field));
+    Row* r = m_page->rows[row].get();
+    r->v.set(f.m_index, convert(f, value));
+    r->calcValid = false;
+    invalidateIndex();
+    if (notify())
+        emit rowChanged(row);
+}
+
+void Dataset::followMasterKey()
+{
+    if (m_master)
+        m_pageKey = masterKey();
+}
+
 bool Dataset::hasMasterKey() const
 {
     return m_master && m_master->m_state != Inactive && m_master->activeRow();

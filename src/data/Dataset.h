@@ -173,6 +173,13 @@ public:
     void commitUpdates();
     // Drops every pending change and re-reads the rows.
     void cancelUpdates();
+    // A key the server found taken when a save was applied: gives a field of a row whose insert
+    // is still pending a new value, without the editing hooks and without the details
+    // following. Throws for any other row.
+    void renewInsertedValue(int row, const QString& field, const QVariant& value);
+    // After the master's key and this detail's copies of it were renewed so: the pending rows
+    // stay the page of the master's current row.
+    void followMasterKey();
     // After a lost connection was regained: every open dataset on it that heads no master-detail
     // chain with edits or pending changes re-reads its rows; the others keep theirs. A dataset
     // that fails to re-read keeps the rows it has. Answers how many re-read.

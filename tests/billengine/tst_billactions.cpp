@@ -257,6 +257,60 @@ private slots:
         QVERIFY(!w.engine->NeedSaveFlag && !w.engine->NewMasterFlag);
     }
 
+    // Keys the server handed out that a stored row already holds (drawn before a crash, or the
+    // fixed key of a draw that failed): the save draws new ones for the rows that clash and
+    // stores the bill whole, and the bill that held them stays as it was.
+    void keysAlreadyStoredAreDrawnAfresh_data()
+    {
+        QTest::addColumn<QStringList>("taken");   // head, line, fee
+        QTest::newRow("the head's key") << QStringList{QStringLiteral("head")};
+        QTest::newRow("a line's key") << QStringList{QStringLiteral("line")};
+        QTest::newRow("a fee line's key") << QStringList{QStringLiteral("fee")};
+        QTest::newRow("every key") << QStringList{QStringLiteral("head"), QStringLiteral("line"), QStringLiteral("fee")};
+    }
+    void keysAlreadyStoredAreDrawnAfresh()
+    {
+        QFETCH(QStringList, taken);
+        MessageRecorder boxes;
+        BillWindow w;
+        w.click(QStringLiteral("ToolButtonNEW"));
+        const QString code = w.codeEdit->text();
+        fillLine(w, QStringLiteral("G01"), QStringLiteral("S1"), QStringLiteral("牛肉"));
+        QVERIFY(BillWindow::typeCell(w.feeGrid, 0, QStringLiteral("ZAFEIDJID"), QStringLiteral("F01")));
+        const QString head = w.qryMaster->value(QStringLiteral("BILLID")).toString();
+        const QString line = w.qryDetail->value(QStringLiteral("ITEMNO")).toString();
+        const QString fee = w.qrySDetail->value(QStringLiteral("ITEMNO")).toString();
+        // another bill holds the keys: under the head's key when that is taken, else its own
+        const QString other = taken.contains(QStringLiteral("head")) ? head : QStringLiteral("OTHER");
+        db->exec(QStringLiteral("INSERT INTO dbo.tstbillm (billid, code) VALUES (?, 'TS-OTHER')"), {other});
+        if (taken.contains(QStringLiteral("line")))
+            db->exec(QStringLiteral("INSERT INTO dbo.tstbilld (itemno, billid, goodsid) VALUES (?, ?, 'G99')"), {line, other});
+        if (taken.contains(QStringLiteral("fee")))
+            db->exec(QStringLiteral("INSERT INTO dbo.tstbills (itemno, billid, amt) VALUES (?, ?, 99)"), {fee, other});
+        const QString before = text(QStringLiteral("SELECT (SELECT count(*) FROM tstbilld WHERE billid = ?) || '/' || "
+                                                   "(SELECT count(*) FROM tstbills WHERE billid = ?)"), {other, other});
+        w.click(QStringLiteral("ToolButtonPOST"));
+
+        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(!w.engine->NeedSaveFlag && !w.engine->NewMasterFlag);
+        const QString billId = text(QStringLiteral("SELECT billid FROM tstbillm WHERE code = ?"), {code});
+        QCOMPARE(billId.isEmpty() || billId == other, false);
+        QCOMPARE(billId == head, !taken.contains(QStringLiteral("head")));
+        QCOMPARE(w.qryMaster->value(QStringLiteral("BILLID")).toString(), billId);
+        QCOMPARE(text(QStringLiteral("SELECT (itemno = ?) || ':' || goodsid FROM tstbilld WHERE billid = ?"), {line, billId}),
+                 taken.contains(QStringLiteral("line")) ? QStringLiteral("false:G01") : QStringLiteral("true:G01"));
+        QCOMPARE(text(QStringLiteral("SELECT (itemno = ?) || ':' || zafeidjid FROM tstbills WHERE billid = ?"), {fee, billId}),
+                 taken.contains(QStringLiteral("fee")) ? QStringLiteral("false:F01") : QStringLiteral("true:F01"));
+        // the bill that held the keys is untouched
+        QCOMPARE(text(QStringLiteral("SELECT code FROM tstbillm WHERE billid = ?"), {other}), QStringLiteral("TS-OTHER"));
+        QCOMPARE(text(QStringLiteral("SELECT (SELECT count(*) FROM tstbilld WHERE billid = ?) || '/' || "
+                                     "(SELECT count(*) FROM tstbills WHERE billid = ?)"), {other, other}),
+                 before);
+        // the window shows the lines it stored
+        QCOMPARE(w.qryDetail->recordCount(), 1);
+        QCOMPARE(w.qryDetail->value(QStringLiteral("BILLID")).toString(), billId);
+    }
+
     void deleteRemovesEveryLineOfTheBill()
     {
         storeBill(*db, QStringLiteral("B1"), QStringLiteral("TS-X-0001"),

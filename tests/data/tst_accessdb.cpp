@@ -376,7 +376,7 @@ private slots:
         TAccessDB a;
         const TAccessDB::BeforeApply killing = [&](const QSqlDatabase& c) {
             const int pid = sqlScalar(QStringLiteral("SELECT pg_backend_pid()"), {}, c).toInt();
-            QSqlQuery kill(ws2);
+            QSqlQuery kill(db->owner());   // only the owner ends another session
             kill.prepare(QStringLiteral("SELECT pg_terminate_backend(?)"));
             kill.addBindValue(pid);
             QVERIFY(kill.exec());

@@ -21,14 +21,16 @@ private slots:
         db->exec(QStringLiteral("CREATE TABLE testbillm (billid varchar(20) PRIMARY KEY, code varchar(40))"));
         // numbers are drawn only for the bill kinds
         db->exec(QStringLiteral("INSERT INTO billkind (mastertable, prefix, inoutflag, name) VALUES ('testbillm', 'TB', 0, '测试单')"));
+        // goods codes are drawn per goods type there is
+        db->exec(QStringLiteral("INSERT INTO goodstypenew (lcode, name) VALUES ('0103', '冻品')"));
     }
     void cleanupTestCase() { delete db; }
 
     void keysAreEightCharactersAndPerTable()
     {
-        QCOMPARE(GetKeyValue(QStringLiteral("STORERKM")), QStringLiteral("00000001"));
-        QCOMPARE(GetKeyValue(QStringLiteral("STORERKM")), QStringLiteral("00000002"));
-        QCOMPARE(GetKeyValue(QStringLiteral("STORERKD")), QStringLiteral("00000001"));
+        QCOMPARE(GetKeyValue(QStringLiteral("STOREQGDM")), QStringLiteral("00000001"));
+        QCOMPARE(GetKeyValue(QStringLiteral("STOREQGDM")), QStringLiteral("00000002"));
+        QCOMPARE(GetKeyValue(QStringLiteral("STOREQGDD")), QStringLiteral("00000001"));
         QCOMPARE(GetKeyValue00(QStringLiteral("STORE")), QStringLiteral("01"));
         QCOMPARE(GetKeyValue00(QStringLiteral("STORE")), QStringLiteral("02"));
     }
@@ -48,18 +50,18 @@ private slots:
         QTest::addColumn<QStringList>("writes");
         QTest::addColumn<qint64>("shown");   // -1: no row
         QTest::addColumn<QString>("next");
-        QTest::newRow("insert raises") << QStringLiteral("CW1") << QStringList{QStringLiteral("INSERT INTO keyvalue VALUES ('CW1', 40)")}
+        QTest::newRow("insert raises") << QStringLiteral("BUMEN") << QStringList{QStringLiteral("INSERT INTO keyvalue VALUES ('BUMEN', 40)")}
                                        << qint64(40) << QStringLiteral("00000041");
-        QTest::newRow("insert never lowers") << QStringLiteral("CW2") << QStringList{QStringLiteral("INSERT INTO keyvalue VALUES ('CW2', 2)")}
+        QTest::newRow("insert never lowers") << QStringLiteral("CHANDI") << QStringList{QStringLiteral("INSERT INTO keyvalue VALUES ('CHANDI', 2)")}
                                              << qint64(5) << QStringLiteral("00000006");
-        QTest::newRow("update sets") << QStringLiteral("CW3")
-                                     << QStringList{QStringLiteral("UPDATE keyvalue SET lastvalue = 2 WHERE tablename = 'CW3'")}
+        QTest::newRow("update sets") << QStringLiteral("CAIZHI")
+                                     << QStringList{QStringLiteral("UPDATE keyvalue SET lastvalue = 2 WHERE tablename = 'CAIZHI'")}
                                      << qint64(2) << QStringLiteral("00000003");
-        QTest::newRow("delete starts again") << QStringLiteral("CW4")
-                                             << QStringList{QStringLiteral("DELETE FROM keyvalue WHERE tablename = 'CW4'")}
+        QTest::newRow("delete starts again") << QStringLiteral("EMPLOY")
+                                             << QStringList{QStringLiteral("DELETE FROM keyvalue WHERE tablename = 'EMPLOY'")}
                                              << qint64(-1) << QStringLiteral("00000001");
         QTest::newRow("copied set: delete all, insert the rows read")
-            << QStringLiteral("CW5")
+            << QStringLiteral("PAYTYPE")
             << QStringList{QStringLiteral("CREATE TEMP TABLE kvcopy AS SELECT coalesce(json_agg(t), '[]')::text AS j FROM keyvalue t"),
                            QStringLiteral("DELETE FROM keyvalue"),
                            QStringLiteral("INSERT INTO keyvalue SELECT * FROM json_populate_recordset(NULL::keyvalue, (SELECT j FROM kvcopy)::json)")}

@@ -61,7 +61,7 @@ const QList<Decision>& decisions()
         {"cw_zcfzbmb_craet_cw_zcfzb", Who::Right,
          "SELECT * FROM cw_zcfzbmb_craet_cw_zcfzb((SELECT min(billid) FROM storecw_zcfzbmbm), '202612')"},
         {"danjuxiaoshu_set", Who::Admin, "SELECT * FROM danjuxiaoshu_set('2', '3')"},
-        {"get_bill_no", Who::Login, "SELECT * FROM get_bill_no('storeqgdm', '2026-12-01', 'RK')"},
+        {"get_bill_no", Who::Right, "SELECT * FROM get_bill_no('storeqgdm', '2026-12-01', 'RK')"},
         {"get_cred_code_no", Who::Login, "SELECT * FROM get_cred_code_no(1)"},
         {"get_cwpz_billid", Who::Login, "SELECT * FROM get_cwpz_billid()"},
         {"getkeycodekeyvalue", Who::Login, "SELECT * FROM getkeycodekeyvalue('AREA', '01')"},
@@ -71,6 +71,9 @@ const QList<Decision>& decisions()
         {"inserttosecurity", Who::Admin, "SELECT * FROM inserttosecurity('0002')"},
         {"issue_invoice", Who::Right, "SELECT issue_invoice('storecgrkm', 'NOBILL', 'FP1', '2026-12-01', 2)"},
         {"kv_headless_note", Who::Login, "SELECT kv_headless_note('storeqgdd', 'storeqgdm', 'NOBILL', true)"},
+        // the guards' locks, taken with the owner's rights for the transaction: no data
+        {"kv_books_lock", Who::Nothing, ""},
+        {"kv_voucher_number_lock", Who::Nothing, ""},
         {"lengcangjiesuanroot", Who::Right, "SELECT lengcangjiesuanroot()"},
         {"login_user", Who::Login, ""},
         {"pro_huojia_ins_storehuojia", Who::Derived, "SELECT * FROM pro_huojia_ins_storehuojia('NOSHELF')"},

@@ -338,7 +338,9 @@ private slots:
         QFETCH(QStringList, hold);
         QFETCH(bool, paused);
         resetOperator(paused ? 600 : 30);
-        QSqlDatabase holder = session(QStringLiteral("holder"), {});
+        // (only the owner takes an advisory lock)
+        QSqlDatabase holder = hold.join(QLatin1Char(' ')).contains(QLatin1String("advisory")) ? db->owner()
+                                                                                          : session(QStringLiteral("holder"), {});
         QSqlDatabase c = guesser();
         for (int i = 0; i < (paused ? 5 : 0); ++i)
             QVERIFY(!login(c, QStringLiteral("0003"), QStringLiteral("wrong")));
