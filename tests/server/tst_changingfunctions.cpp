@@ -70,7 +70,7 @@ const QList<Decision>& decisions()
         {"initialcw_initbala", Who::Right, "SELECT initialcw_initbala()"},
         {"inserttosecurity", Who::Admin, "SELECT * FROM inserttosecurity('0002')"},
         {"issue_invoice", Who::Right, "SELECT issue_invoice('storecgrkm', 'NOBILL', 'FP1', '2026-12-01', 2)"},
-        {"lengcangjiesuanroot", Who::Right, "SELECT lengcangjiesuanroot()"},
+        {"lengcangjiesuanroot", Who::Login, "SELECT lengcangjiesuanroot()"},
         {"login_user", Who::Login, ""},
         {"pro_huojia_ins_storehuojia", Who::Derived, "SELECT * FROM pro_huojia_ins_storehuojia('NOSHELF')"},
         {"pro_store_ins_storehuojia", Who::Derived, "SELECT * FROM pro_store_ins_storehuojia('NOSTORE')"},
