@@ -1,10 +1,9 @@
 // The cold-storage fee run: what each charging method costs, and that no day is charged twice
 // however often it runs.
 #include "ServerFixture.h"
+#include "data/SqlError.h"
 #include "support/WaitFor.h"
 
-#include <QSqlError>
-#include <QSqlRecord>
 #include <QThread>
 #include <QtTest>
 #include <thread>
@@ -70,7 +69,7 @@ QString outcome(const QSqlDatabase& c, const QString& sql)
 {
     QSqlQuery q(c);
     if (!q.exec(sql))
-        return QStringLiteral("ERROR ") + q.lastError().databaseText();
+        return QStringLiteral("ERROR ") + SqlError::serverMessage(q.lastError().databaseText());
     QStringList cells;
     if (q.next())
         for (int i = 0; i < q.record().count(); ++i)
@@ -200,8 +199,8 @@ private slots:
         QTest::newRow("the window's run") << "0001" << "SELECT * FROM kv_fee_run_report()" << "执行成功|计费1笔，金额100.00" << 100.0;
         QTest::newRow("the window's run, right withdrawn") << "0002" << "SELECT * FROM kv_fee_run_report()"
                                                            << "ERROR 您无此操作权限，请对本用户进行授权" << 0.0;
-        QTest::newRow("the daily settlement, right withdrawn") << "0002" << "SELECT lengcangjiesuanroot()" << "" << 100.0;
-        QTest::newRow("the daily settlement without a login") << "" << "SELECT lengcangjiesuanroot()"
+        QTest::newRow("the daily settlement, right withdrawn") << "0002" << "SELECT count(*) FROM lengcangjiesuanroot()" << "1" << 100.0;
+        QTest::newRow("the daily settlement without a login") << "" << "SELECT count(*) FROM lengcangjiesuanroot()"
                                                               << "ERROR 尚未登录，不能修改数据，请先登录" << 0.0;
         QTest::newRow("a day of one's choosing") << "0001" << "SELECT kv_fee_run(current_date + 30)"
                                                  << "ERROR permission denied for function kv_fee_run" << 0.0;
