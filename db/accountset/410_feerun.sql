@@ -110,9 +110,17 @@ BEGIN
         END IF;
         due := total * unit * price;
     ELSIF b.jifeisuanfa = 6 THEN
-        -- the fixed period once (for the batch that first took the goods in), then per day
+        -- the fixed period once (for the batch that first took the goods in) on what is in store
+        -- on its first chargeable day, then per day: goods gone by then pay nothing, as under
+        -- every other tariff
         IF start = anchor THEN
-            due := q0 * unit * price;
+            total := q0;
+            IF NOT whole THEN
+                total := total - coalesce((SELECT sum(CASE WHEN pallets THEN coalesce(banshu, 0) ELSE outqty END)
+                                             FROM dbo.detailbillflow
+                                            WHERE inoutflag = -1 AND batchrefid = b.id::text AND billdate <= anchor), 0);
+            END IF;
+            due := greatest(total, 0) * unit * price;
         END IF;
         tostart := greatest(start, anchor + coalesce(b.gudingdays, 0));
         IF p_through >= tostart THEN
@@ -222,6 +230,19 @@ RETURNS date LANGUAGE sql IMMUTABLE AS $$
                 ELSE 'infinity' END
 $$;
 
+-- The last day a charge line of a batch changes when it takes back part of what was charged
+-- (p_amt, the batch's new charge, is below jifeiamt): goods that turn out to have left on
+-- days already charged. The batch was charged through the later of the last run's day and
+-- the end of its last line; when the new charge is already due by then, the line takes back
+-- days up to there and charges none after, so it ends there; else it also charges the days
+-- since and ends with the run's day.
+CREATE OR REPLACE FUNCTION kv_fee_credit_end(d detailbillflow, p_amt numeric, p_lastrun date, p_through date)
+RETURNS date LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN o.day < p_through AND kv_fee_due(d, o.day) = p_amt THEN greatest(o.day, d.goodsenddate + 1)
+                ELSE p_through END
+      FROM (SELECT greatest(p_lastrun, (SELECT max(c.feeto) FROM dbo.clientbillflow c WHERE c.batchid = d.id)) AS day) o
+$$;
+
 -- Monthly rent of a package-storage contract: every started month from its begin date through
 -- the day (and not past its end date).
 CREATE OR REPLACE FUNCTION kv_rent_due(c storebchym, p_through date) RETURNS numeric LANGUAGE sql STABLE AS $$
@@ -251,6 +272,7 @@ DECLARE
     per     char(6);
     skipped integer;
     skippedbill text;
+    lastrun date;
 BEGIN
     PERFORM pg_advisory_xact_lock(hashtext('kv.feerun'));
     PERFORM pg_advisory_xact_lock_shared(hashtext('kv.stockperiod'));
@@ -261,6 +283,7 @@ BEGIN
     END IF;
     PERFORM kv_posting_begin();
     per := kv_period();
+    lastrun := (SELECT t.through FROM dbo.kv_feerun_through t);
     -- the batches whose charge changes by the day, each found by an index on what changed (never
     -- by walking the stock); what the changed ones are due is worked out first without locks, on
     -- the batches as they are now, each with its row version; posting and un-posting change a
@@ -304,9 +327,10 @@ BEGIN
                                          * a.unit * coalesce(d.unitprice, 0)
                          WHEN d.jifeisuanfa = 6
                          THEN d.feeraw
+                              -- charged before its first chargeable day and nothing left since:
+                              -- what it was charged on is what is in store on that day
                               + CASE WHEN d.goodsenddate < b.start AND b.start = a.anchor
-                                     THEN CASE WHEN d.jijiashuliang = '按板数' THEN coalesce(d.banshu, 0) ELSE d.inqty END
-                                          * a.unit * coalesce(d.unitprice, 0) ELSE 0 END
+                                     THEN d.feeqty * a.unit * coalesce(d.unitprice, 0) ELSE 0 END
                               + d.feeqty * greatest(through - greatest(d.goodsenddate, b.start - 1,
                                                                        a.anchor + coalesce(d.gudingdays, 0) - 1), 0)
                                 * a.unit * coalesce(d.chaoqiprice, 0)
@@ -330,16 +354,20 @@ BEGIN
          amt AS MATERIALIZED (
              SELECT x.*, r.amt,
                     abs(r.amt) < 1e15 AND abs(r.amt - x.jifeiamt) < 1e15 AND abs(x.eqty * coalesce(x.danzhong, 0)) < 1e14
-                    AND abs(x.eqty * coalesce(x.dantiji, 0)) < 1e13 AS fits
+                    AND abs(x.eqty * coalesce(x.dantiji, 0)) < 1e13 AS fits,
+                    -- the last day the line changes: a credit-back ends with the days it takes back
+                    CASE WHEN r.amt < x.jifeiamt
+                         THEN (SELECT kv_fee_credit_end(f, r.amt, lastrun, through) FROM dbo.detailbillflow f WHERE f.ctid = x.tid)
+                         ELSE through END AS upto
                FROM due x CROSS JOIN LATERAL (SELECT round(greatest(x.raw, 0), 2) AS amt) r),
          charge AS (
              INSERT INTO dbo.clientbillflow (yyyymm, billdate, billtype, billid, billcode, billtable, clientid, clientflag,
                                          inamount, memo, batchid, goodsid, eqty, ebanshu, ezongzhong, ezongtiji,
                                          feefrom, feeto, runid)
              SELECT per, through, 301, x.billid, x.billcode, x.billtable, x.clientid, 1, x.amt - x.jifeiamt,
-                    '冷藏费 ' || to_char(x.goodsenddate + 1, 'YYYY-MM-DD') || '～' || to_char(through, 'YYYY-MM-DD'),
+                    '冷藏费 ' || to_char(x.goodsenddate + 1, 'YYYY-MM-DD') || '～' || to_char(x.upto, 'YYYY-MM-DD'),
                     x.id, x.goodsid, x.eqty, x.ebanshu, round(x.eqty * coalesce(x.danzhong, 0), 3),
-                    round(x.eqty * coalesce(x.dantiji, 0), 4), x.goodsenddate + 1, through, run
+                    round(x.eqty * coalesce(x.dantiji, 0), 4), x.goodsenddate + 1, x.upto, run
                FROM amt x WHERE x.fits AND x.amt <> x.jifeiamt
              RETURNING inamount),
          mark AS (
@@ -408,14 +436,17 @@ CREATE OR REPLACE FUNCTION kv_feerun_culprit() RETURNS text LANGUAGE sql STABLE 
      LIMIT 1
 $$;
 
--- (Replaces the start-up placeholder.) A run that meets a value it cannot work with ends with
--- a message naming the bill, never with the server's own words alone.
+-- (Replaces the start-up placeholder.) The daily settlement through yesterday: the server's
+-- own work, which every sign-in starts whoever the operator (the right 执行冷藏计费 gates the
+-- window's run, below). Any number of runs charge each day once, and runs started at once
+-- wait for each other. A run that meets a value it cannot work with ends with a message naming
+-- the bill, never with the server's own words alone.
 CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     msg    text;
     detail text;
 BEGIN
-    PERFORM kv_require_right('feerun', 'stock');
+    PERFORM kv_require_login();
     PERFORM kv_fee_run(current_date - 1);
 EXCEPTION WHEN data_exception THEN
     GET STACKED DIAGNOSTICS msg = MESSAGE_TEXT, detail = PG_EXCEPTION_DETAIL;
@@ -424,11 +455,12 @@ EXCEPTION WHEN data_exception THEN
           USING ERRCODE = 'KV001', DETAIL = concat_ws(' ', msg, detail);
 END $$;
 
--- The manual run of the fee-run window: the same run, answering what it charged (the log row
--- it wrote: this session's run number), so that the window can say it.
+-- The manual run of the fee-run window (执行冷藏计费, its right): the same run, answering what
+-- it charged (the log row it wrote: this session's run number), so that the window can say it.
 CREATE OR REPLACE FUNCTION kv_fee_run_report() RETURNS TABLE (zhuangtai varchar, remark varchar)
 LANGUAGE plpgsql AS $$
 BEGIN
+    PERFORM kv_require_right('feerun', 'stock');
     PERFORM lengcangjiesuanroot();
     RETURN QUERY SELECT l.zhuangtai, l.remark FROM dbo.lengcangjifeilog l
                   WHERE l.id = currval('dbo.kv_feerun_seq')::text;

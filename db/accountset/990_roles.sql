@@ -172,6 +172,9 @@ END $$;
 -- rights, and its writes meet every guard and right (985_rights.sql).
 -- A workstation checks a password only through the login, which counts the failures.
 REVOKE EXECUTE ON FUNCTION check_user_password(text, text) FROM PUBLIC, kv_workstation;
+-- The fee run through a day of the caller's choosing is the server's own: a workstation runs
+-- it through yesterday only, by the daily settlement or the fee-run window's run.
+REVOKE EXECUTE ON FUNCTION kv_fee_run(date) FROM PUBLIC, kv_workstation;
 
 -- No password in the server's log: the password functions take it as a bound parameter, and
 -- the parameters of these roles' statements are not logged, not even with log_statement =

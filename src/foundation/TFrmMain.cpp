@@ -309,17 +309,13 @@ void TFrmMain::startOfDay()
         ProcResult r = callProc(QStringLiteral("UPDATE_DATA"));
         if (!r.ok)
             throw SqlError(r.error);
-        // The cold-storage fee settlement of the day: on its own connection, the window
-        // painting meanwhile behind the wait window. An operator denied the fee run leaves it
-        // to the next login that may (the server would refuse it; a later run charges the
-        // same days).
-        if (!m_denied.contains(QStringLiteral("n22"))) {
-            r = callProcInBackground(QStringLiteral("LengCangJieSuanRoot"), {},
-                                     QStringLiteral("正在进行数据计算工作，请稍候......"));
-            // a run that could not charge names the bill; the server's English stays out
-            if (!r.ok)
-                throw SqlError(SqlError::reasonFor(r.error).isEmpty() ? r.error : SqlError::reasonFor(r.error));
-        }
+        // The cold-storage fee settlement through yesterday, the server's own daily work: run
+        // at every sign-in whatever the operator's rights (执行冷藏计费 gates only the manual
+        // run), on its own connection, the window painting meanwhile behind the wait window.
+        r = callProcInBackground(QStringLiteral("LengCangJieSuanRoot"), {}, QStringLiteral("正在进行数据计算工作，请稍候......"));
+        // a run that could not charge names the bill; the server's English stays out
+        if (!r.ok)
+            throw SqlError(SqlError::reasonFor(r.error).isEmpty() ? r.error : SqlError::reasonFor(r.error));
         m_panels[UserPanel]->setText(SysInfo.UserName);
         ShowFinancePeriod(SysInfo.FinancePeriod);
         ShowStockPeriod(SysInfo.StockPeriod);

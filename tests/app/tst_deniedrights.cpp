@@ -1,7 +1,7 @@
 // A fresh demo account set: the administrator withdraws rights of operator 0002 in the shipped
 // catalogue (posting, cancelling posting, export, the stores window and the fee run), and 0002
 // cannot reach any of them by menu, map, toolbar, shortcut or a report's drill-down; the start
-// of 0002's day, which would run the fees, leaves them to an operator who may.
+// of 0002's day still settles the fees through yesterday, the server's own daily work.
 #include "app/ProgramWindows.h"
 #include "billengine/TFormDoubleTable.h"
 #include "foundation/BillTypes.h"
@@ -79,9 +79,15 @@ private slots:
 
     void deniedWindowIsUnreachable()
     {
-        const QVariant chargedThrough = db->scalar(QStringLiteral("SELECT max(through) FROM kv_feerun_through"));
+        db->exec(QStringLiteral("DELETE FROM kv_feerun_through"));
+        const int runs = db->scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt();
         TFrmMain* w = openMain(QStringLiteral("0002"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT max(through) FROM kv_feerun_through")), chargedThrough);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT through = current_date - 1 FROM kv_feerun_through")).toBool(), true);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt(), runs + 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT zhuangtai FROM lengcangjifeilog ORDER BY id::bigint DESC LIMIT 1")).toString(),
+                 QStringLiteral("执行成功"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM detailbillflow f "
+                                           "WHERE f.inoutflag = 1 AND f.jifeiamt <> kv_fee_due(f, current_date - 1)")).toInt(), 0);
         QVERIFY(!w->MenuItem(QStringLiteral("N10"))->isVisible());
         QVERIFY(w->MenuItem(QStringLiteral("N24"))->isVisible());
         MessageRecorder boxes;

@@ -255,6 +255,12 @@ private slots:
         QTest::newRow("fee run meets a bill past the limits")
             << "N22" << pastLimits
             << "冷藏计费没有完成：单据入库单(零仓)QG8（货品【G1 冻虾】）的数值超出了计费能处理的范围，请检查并改正该单据后再计费";
+        // the right withdrawn while the window is open: the server refuses in words
+        QTest::newRow("fee run withdrawn") << "N22"
+                                           << "INSERT INTO security (userid, function_id, canaccess) SELECT '0001', function_id, 0 "
+                                              "FROM functionm WHERE control_owner = 'FrmMain' AND control_name = 'N22' "
+                                              "ON CONFLICT (userid, function_id) DO UPDATE SET canaccess = 0"
+                                           << "您无此操作权限，请对本用户进行授权";
         QTest::newRow("closing fails") << "N88" << "DROP FUNCTION sm_datatonext"
                                        << "不可知原因导致结转失败，请查明后再来进行结转数据！";
         QTest::newRow("undoing fails") << "N89" << "DROP FUNCTION sm_datatonextdel"

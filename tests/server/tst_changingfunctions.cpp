@@ -74,7 +74,7 @@ const QList<Decision>& decisions()
         // the guards' locks, taken with the owner's rights for the transaction: no data
         {"kv_books_lock", Who::Nothing, ""},
         {"kv_voucher_number_lock", Who::Nothing, ""},
-        {"lengcangjiesuanroot", Who::Right, "SELECT lengcangjiesuanroot()"},
+        {"lengcangjiesuanroot", Who::Login, "SELECT lengcangjiesuanroot()"},
         {"login_user", Who::Login, ""},
         {"pro_huojia_ins_storehuojia", Who::Derived, "SELECT * FROM pro_huojia_ins_storehuojia('NOSHELF')"},
         {"pro_store_ins_storehuojia", Who::Derived, "SELECT * FROM pro_store_ins_storehuojia('NOSTORE')"},

@@ -1,6 +1,7 @@
 // The cold-storage fee run: what each charging method costs, and that no day is charged twice
 // however often it runs.
 #include "ServerFixture.h"
+#include "data/SqlError.h"
 #include "support/WaitFor.h"
 
 #include <QThread>
@@ -54,6 +55,27 @@ void takeOut(const TestDatabase& db, const QString& billid, const QString& batch
     coldOut(db, billid, {{QStringLiteral("01H1"), QStringLiteral("G1"), pieces, batch}}, daysAgo(ago));
     QCOMPARE(post(QStringLiteral("storeqtckm"), billid).code, 2);
 }
+
+// Operator 0002, a clerk the administrator denied 执行冷藏计费.
+void clerkWithoutFeeRun(const TestDatabase& db)
+{
+    db.exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '仓管员')"));
+    db.exec(QStringLiteral("INSERT INTO security (userid, function_id, canaccess) SELECT '0002', function_id, 0 FROM functionm "
+                           "WHERE control_owner = 'FrmMain' AND control_name = 'N22'"));
+}
+
+// A statement on a workstation's connection: its first row's cells joined by '|', or its error.
+QString outcome(const QSqlDatabase& c, const QString& sql)
+{
+    QSqlQuery q(c);
+    if (!q.exec(sql))
+        return QStringLiteral("ERROR ") + SqlError::serverMessage(q.lastError().databaseText());
+    QStringList cells;
+    if (q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << q.value(i).toString();
+    return cells.join(QLatin1Char('|'));
+}
 } // namespace
 
 class TestFeeRun : public QObject
@@ -94,6 +116,111 @@ private slots:
         store(db, QStringLiteral("B1"), 10, tariff, freeDays, noFee);
         run();
         QCOMPARE(charged(db), expected);
+    }
+
+    // The fixed price of tariff 6 is charged on what is in store on the first chargeable day:
+    // goods gone by then (within the free days) pay nothing, those still there pay it in full.
+    // Charged at once, and after a first run early in the stay that the second continues.
+    void fixedPriceWithFreeDays_data()
+    {
+        QTest::addColumn<int>("freeDays");
+        QTest::addColumn<int>("gone");
+        QTest::addColumn<int>("goneAgo");
+        QTest::addColumn<double>("expected");
+        // 10 pieces stored 10 days ago at 1.50 for 7 days, then 0.10 a piece and day
+        QTest::newRow("free days, all gone on the storage day") << 3 << 10 << 10 << 0.0;
+        QTest::newRow("free days, some gone on the storage day") << 3 << 9 << 10 << 1.5;
+        QTest::newRow("free days, some gone on the first chargeable day") << 3 << 9 << 7 << 1.5;
+        QTest::newRow("free days, none gone") << 3 << 0 << 0 << 15.0;
+        QTest::newRow("free days, some gone after them") << 3 << 9 << 6 << 15.0;
+        QTest::newRow("all gone on the storage day") << 0 << 10 << 10 << 0.0;
+        // 10 pieces the first day after the fixed days, 1 the two days since
+        QTest::newRow("some gone after the fixed days") << 0 << 9 << 2 << 16.2;
+    }
+    void fixedPriceWithFreeDays()
+    {
+        QFETCH(int, freeDays);
+        QFETCH(int, gone);
+        QFETCH(int, goneAgo);
+        QFETCH(double, expected);
+        for (const bool runEarly : {false, true}) {
+            TestDatabase db;
+            seedColdStore(db);
+            store(db, QStringLiteral("B1"), 10, tariffOf(6, "按件数", 1.5, {{QStringLiteral("gudingdays"), 7}, {QStringLiteral("chaoqiprice"), 0.1}}),
+                  freeDays);
+            if (gone > 0)
+                takeOut(db, QStringLiteral("O1"), batchOf(db, QStringLiteral("B1-L1")), gone, goneAgo);
+            if (runEarly)
+                db.exec(QStringLiteral("SELECT kv_fee_run(current_date - 9)"));
+            run();
+            QCOMPARE(charged(db), expected);
+            QCOMPARE(db.scalar(QStringLiteral("SELECT jifeiamt::float8 FROM detailbillflow WHERE billid = 'B1'")).toDouble(), expected);
+        }
+    }
+
+    // A line that takes back what was charged for goods that turn out to have left names the
+    // days it takes back; one that also charges the days since runs to the run's day.
+    void aCreditBackNamesItsDays_data()
+    {
+        QTest::addColumn<int>("gone");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<int>("toAgo");
+        // 10 pieces at 1 a day from 10 days ago, charged through 5 days ago; gone 8 days ago
+        QTest::newRow("all gone: the days charged before") << 10 << -40.0 << 5;
+        QTest::newRow("the rest charged on: through yesterday") << 8 << -24.0 << 1;
+    }
+    void aCreditBackNamesItsDays()
+    {
+        QFETCH(int, gone);
+        QFETCH(double, amount);
+        QFETCH(int, toAgo);
+        TestDatabase db;
+        seedColdStore(db);
+        store(db, QStringLiteral("B1"), 10, tariffOf(1, "按件数", 1));
+        db.exec(QStringLiteral("SELECT kv_fee_run(current_date - 5)"));
+        QCOMPARE(charged(db), 60.0);
+        takeOut(db, QStringLiteral("O1"), batchOf(db, QStringLiteral("B1-L1")), gone, 8);
+        run();
+        QCOMPARE(rowsOf(db.owner(), QStringLiteral("SELECT inamount::float8, memo, feefrom::text, feeto::text FROM clientbillflow "
+                                                   "WHERE runid = (SELECT max(runid) FROM clientbillflow)")),
+                 QStringList{QStringLiteral("%1|冷藏费 %2～%3|%2|%3").arg(amount).arg(daysAgo(8), daysAgo(toAgo))});
+        QCOMPARE(charged(db), 60.0 + amount);
+    }
+
+    // The daily settlement is the server's own work: any operator's sign-in runs it through
+    // yesterday. The fee-run window's run needs 执行冷藏计费 and refuses in words; the run
+    // through a day of one's choosing is no workstation's.
+    void whoMayRunTheFees_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("the window's run") << "0001" << "SELECT * FROM kv_fee_run_report()" << "执行成功|计费1笔，金额100.00" << 100.0;
+        QTest::newRow("the window's run, right withdrawn") << "0002" << "SELECT * FROM kv_fee_run_report()"
+                                                           << "ERROR 您无此操作权限，请对本用户进行授权" << 0.0;
+        QTest::newRow("the daily settlement, right withdrawn") << "0002" << "SELECT count(*) FROM lengcangjiesuanroot()" << "1" << 100.0;
+        QTest::newRow("the daily settlement without a login") << "" << "SELECT count(*) FROM lengcangjiesuanroot()"
+                                                              << "ERROR 尚未登录，不能修改数据，请先登录" << 0.0;
+        QTest::newRow("a day of one's choosing") << "0001" << "SELECT kv_fee_run(current_date + 30)"
+                                                 << "ERROR permission denied for function kv_fee_run" << 0.0;
+    }
+    void whoMayRunTheFees()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, sql);
+        QFETCH(QString, answer);
+        QFETCH(double, expected);
+        TestDatabase db;
+        seedColdStore(db);
+        clerkWithoutFeeRun(db);
+        store(db, QStringLiteral("B1"), 10, tariffOf(1, "按件数", 1));
+        QSqlDatabase ws = db.open(QStringLiteral("ws"));
+        db.signIn(QStringLiteral("ws"), user);
+        QCOMPARE(outcome(ws, sql), answer);
+        QCOMPARE(charged(db), expected);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM kv_feerun_through WHERE through = current_date - 1")).toInt(),
+                 expected > 0 ? 1 : 0);
     }
 
     void runningAgainChargesNoDayTwice()
@@ -211,22 +338,33 @@ private slots:
         QCOMPARE(charged(db), 0.0);
     }
 
+    // Two workstations signing in at once, by the administrator or by clerks denied the fee
+    // run: both runs end well, one after the other, and each day is charged once.
+    void twoRunsAtOnceChargeOnce_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("administrator") << "0001";
+        QTest::newRow("clerks without 执行冷藏计费") << "0002";
+    }
     void twoRunsAtOnceChargeOnce()
     {
+        QFETCH(QString, user);
         TestDatabase db;
         seedColdStore(db);
+        clerkWithoutFeeRun(db);
         for (int i = 1; i <= 20; ++i)
             store(db, QStringLiteral("B%1").arg(i), 10, {{QStringLiteral("jifeisuanfa"), 1}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
                                                         {QStringLiteral("unitprice"), 1}});
         std::vector<std::thread> runs;
+        QString errors[2];
         for (int w = 0; w < 2; ++w)
             runs.emplace_back([&, w] {
                 const QString name = QStringLiteral("feerun%1").arg(w);
                 {
                     QSqlDatabase c = TestDatabase::addConnection(name, db.name());
                     if (c.open()) {
-                        TestDatabase::signInOn(c);
-                        callProc(QStringLiteral("LengCangJieSuanRoot"), {}, c);
+                        TestDatabase::signInOn(c, user);
+                        errors[w] = callProc(QStringLiteral("LengCangJieSuanRoot"), {}, c).error;
                     }
                     c.close();
                 }
@@ -234,8 +372,11 @@ private slots:
             });
         for (auto& t : runs)
             t.join();
+        QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(), qPrintable(errors[0] + errors[1]));
         QCOMPARE(charged(db), 2000.0);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt(), 2);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(zhuangtai || ' ' || remark, '|' ORDER BY id::bigint) FROM lengcangjifeilog")).toString(),
+                 QStringLiteral("执行成功 计费20笔，金额2,000.00|执行成功 计费0笔，金额0.00"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE runid IS NOT NULL")).toInt(), 20);
     }
 
     // A fee run and a posting that meet on one batch, either of them first holding it in an open

@@ -153,7 +153,7 @@ private slots:
              "SELECT sum(flagpost) FROM storecw_lrbmbm", QStringLiteral("1"));
         step("recalculate the cost", "0002", {QStringLiteral("SELECT * FROM store_calculate_aprice('202612')")}, "",
              QStringLiteral("2|重算本期成本完毕"));
-        step("run the fees", "0002", {QStringLiteral("SELECT lengcangjiesuanroot()")},
+        step("run the fees", "0002", {QStringLiteral("SELECT * FROM kv_fee_run_report()")},
              "SELECT count(*) FROM kv_feerun_through WHERE through = current_date - 1", QStringLiteral("1"));
         step("close the stock month", "0001", {QStringLiteral("SELECT * FROM sm_datatonext('202612')")},
              "SELECT optionvalue FROM accoptions WHERE optionname = 'YYYYMM'", QStringLiteral("202701"));
@@ -280,7 +280,10 @@ private slots:
         row("month-end closing withdrawn from the administrator", "0001", {QStringLiteral("FrmMain.N88")},
             {QStringLiteral("SELECT * FROM sm_datatonext('202612')")}, true);
         row("fee run withdrawn from the administrator", "0001", {QStringLiteral("FrmMain.N22")},
-            {QStringLiteral("SELECT lengcangjiesuanroot()")}, true);
+            {QStringLiteral("SELECT * FROM kv_fee_run_report()")}, true);
+        // the daily settlement is the server's own, whoever signs in
+        row("fee run withdrawn: the daily settlement", "0002", {QStringLiteral("FrmMain.N22")},
+            {QStringLiteral("SELECT lengcangjiesuanroot()")}, false);
     }
     void singleRightsAndHowTheyCombine()
     {
