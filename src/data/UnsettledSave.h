@@ -12,6 +12,11 @@ class TAccessDB;
 
 enum class SaveOutcome { Stored, NotStored, Unknown };
 
+// A fresh mark for one change (128 random bits), and what the server tells of it on db (asked
+// on a connection that is signed in: the question writes the mark when none is there).
+QString NewSaveMark();
+SaveOutcome AskSaveOutcome(const QSqlDatabase& db, const QString& token);
+
 bool HasUnsettledSave(const TAccessDB& access);
 // Asks the server on db (regained first when lost) how that save ended and tells the user.
 // Stored: the datasets' pending edits are posted, become the saved state and their rows are

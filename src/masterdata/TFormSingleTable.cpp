@@ -199,7 +199,8 @@ void TFormSingleTable::addField(QLabel* l, QWidget* control)
 
 bool TFormSingleTable::HasUnsavedEdits() const
 {
-    return m_ds && m_ds->isEditing();
+    // a row written at once whose outcome is not known yet is asked about as closing saves
+    return m_ds && (m_ds->isEditing() || m_ds->hasUnsettledWrite());
 }
 
 bool TFormSingleTable::SaveUnsavedEdits()
@@ -353,7 +354,8 @@ void TFormSingleTable::closeEvent(QCloseEvent* e)
 
 void TFormSingleTable::reopenLookups(const QStringList& names) const
 {
-    if (!lookups())
+    // a row that did not reach the server (or may not have) changes no lookup yet
+    if (!lookups() || (m_ds && (m_ds->isEditing() || m_ds->hasUnsettledWrite())))
         return;
     for (const QString& name : names)
         if (Dataset* l = lookups()->lookup(name))

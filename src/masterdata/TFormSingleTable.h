@@ -66,7 +66,7 @@ public:
     QAction* ActionClose;
     QAction* ActionPrint;
 
-    // An edit or insert that closing would drop.
+    // An edit or insert that closing would drop, or a write whose outcome is not known yet.
     bool HasUnsavedEdits() const override;
     bool SaveUnsavedEdits() override;
 
