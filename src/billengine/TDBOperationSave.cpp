@@ -85,10 +85,6 @@ void SettleLostSave(TDBOperation& engine)
         engine.SetControlsState();
         break;
     case SaveOutcome::NotStored:
-        // a delete kept for the answer did not happen: the bill is shown again as stored
-        if (engine.mDataSet->pendingDeletesOnly())
-            for (Dataset* ds : sets)
-                ds->cancelUpdates();
         break;
     case SaveOutcome::Unknown:
         Abort();

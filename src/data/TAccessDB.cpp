@@ -449,21 +449,23 @@ static bool newHeadStored(Dataset* head, const QSqlDatabase& db)
 TAccessDB::Outcome TAccessDB::settleLost(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const QString& token,
                                          bool earlier)
 {
+    // the words of the save asked about: an earlier one kept its own
+    const ChangeWords words = earlier ? unsettledWords(this) : FWords;
     Outcome outcome = outcomeOf(db, token);
-    setUnsettled(this, outcome == Outcome::Unknown ? token : QString(), sets, FWords);
+    setUnsettled(this, outcome == Outcome::Unknown ? token : QString(), sets, words);
     if (outcome == Outcome::Committed && earlier && !newHeadStored(sets.empty() ? nullptr : sets.front(), db)) {
         // the edits on screen now are not that save's (another bill, or edits of a stored
         // one): they are saved as usual
         TAccessDialog::InfoBox(QStringLiteral("上次%1时与数据库服务器的连接中断，现已确认那次%1已经完成。")
-                                   .arg(FWords.action == ChangeWords::Delete ? QStringLiteral("删除") : QStringLiteral("保存")));
+                                   .arg(words.action == ChangeWords::Delete ? QStringLiteral("删除") : QStringLiteral("保存")));
         outcome = Outcome::NotCommitted;
     } else if (outcome == Outcome::Committed) {
         settleAsStored(sets);
         ClearLastError();
-        TAccessDialog::InfoBox(earlier ? LostAnswer::doneEarlier(FWords) + QStringLiteral("之后的修改没有保存，请核对后重新输入。")
-                                       : LostAnswer::doneNow(FWords));
+        TAccessDialog::InfoBox(earlier ? LostAnswer::doneEarlier(words) + QStringLiteral("之后的修改没有保存，请核对后重新输入。")
+                                       : LostAnswer::doneNow(words));
     } else if (outcome == Outcome::Unknown) {
-        TAccessDialog::ErrorBox(LostAnswer::unknownStillOpen(FWords));
+        TAccessDialog::ErrorBox(LostAnswer::unknownStillOpen(words));
     }
     return outcome;
 }
@@ -496,13 +498,29 @@ SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& 
         for (Dataset* ds : sets)
             ds->commitUpdates();
         for (Dataset* ds : sets)
-            access.SafeRefreshRow(ds);
+            words.action == ChangeWords::Delete ? access.SafeRefresh(ds) : access.SafeRefreshRow(ds);
         access.ClearLastError();
         TAccessDialog::InfoBox(LostAnswer::doneEarlier(words));
     } else {
+        // a delete kept for the answer did not happen: the rows are shown again as stored
+        if (words.action == ChangeWords::Delete)
+            for (Dataset* ds : sets)
+                ds->cancelUpdates();
         TAccessDialog::InfoBox(LostAnswer::notDoneEarlier(words));
     }
     return outcome;
+}
+
+SaveOutcome SettleUnsettledSave(TAccessDB& access)
+{
+    std::vector<Dataset*> sets;
+    const QList<QPointer<Dataset>> saved = unsettledSaves().value(&access).sets;
+    for (const QPointer<Dataset>& ds : saved)
+        if (ds)
+            sets.push_back(ds);
+    if (sets.empty() || unsettledToken(&access).isEmpty())
+        return SaveOutcome::NotStored;
+    return SettleUnsettledSave(access, sets, sets.front()->database());
 }
 
 bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSqlDatabase& db,

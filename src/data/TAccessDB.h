@@ -27,6 +27,8 @@ public:
     // What its datasets hold, for the words of a lost answer.
     explicit TAccessDB(ChangeWords::Subject subject) : FSubject(subject) {}
 
+    // What its datasets hold, for the words of a lost answer.
+    ChangeWords::Subject FSubject = ChangeWords::Bill;
     int FRetryCount = 0;
     int FRetriesLeft = 0;
     bool FQuietErrors = false;
@@ -113,7 +115,6 @@ private:
         bool held = false;
         QString message, className, sqlState;
     };
-    ChangeWords::Subject FSubject = ChangeWords::Bill;
     // What the apply under way does (a save, or a delete when the head only deletes).
     ChangeWords FWords;
     bool FInApply = false;

@@ -7,6 +7,7 @@
 #include "data/Dataset.h"
 #include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
+#include "masterdata/GoodsWindows.h"
 #include "masterdata/MasterDataWindows.h"
 #include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
@@ -98,14 +99,15 @@ private slots:
 
         row("client new, answer lost, out of reach", "FormClient", "client", "clientid", "new", lost, false,
             "无法确定资料是否已经保存：保存的最后一步已经发出", "现已确认资料当时已经保存在服务器上，没有重复保存。");
+        // the COMMIT was sent: nobody can tell whether it arrived until the server answers again
         row("client new, commit lost, out of reach", "FormClient", "client", "clientid", "new", unsent, false,
-            "资料没有保存，请检查网络和服务器后再试；窗口中的修改仍然保留。", "");
+            "无法确定资料是否已经保存：保存的最后一步已经发出", "");
         row("employee edit, answer lost, out of reach", "FormEMPLOY", "employ", "empid", "edit", lost, false,
             "无法确定对资料的修改是否已经保存", "现已确认对资料的修改当时已经保存在服务器上");
         row("code table delete, answer lost, out of reach", "FormEMPTYPE", "emptype", "emptypeid", "delete", lost, false,
             "无法确定资料是否已经删除：删除的最后一步已经发出", "现已确认资料当时已经从服务器上删除。");
         row("code table delete, commit lost, out of reach", "FormEMPTYPE", "emptype", "emptypeid", "delete", unsent, false,
-            "资料没有删除，请检查网络和服务器后再试。", "");
+            "无法确定资料是否已经删除：删除的最后一步已经发出", "现已确认资料没有删除。资料仍在服务器上。");
     }
     void eachChangeIsToldWhatBecameOfIt()
     {
@@ -182,7 +184,7 @@ private slots:
             QVERIFY(ds->isEditing());
             QCOMPARE(w->wwDBEdit8->text(), stored);
         }
-        QCOMPARE(ds->hasUnsettledWrite(), done);
+        QVERIFY(ds->hasUnsettledWrite());
 
         // the server back: the next step learns first what became of the write
         relay->setOutOfReach(false);
@@ -202,6 +204,53 @@ private slots:
                  stored.isEmpty() ? 0 : 1);
     }
 
+    // Goods go with the pending changes of the shared list in one transaction (not a row written
+    // at once): a delete whose answer is lost is told as a delete of master data too, and the
+    // window's next action settles it when the server was out of reach.
+    void aGoodsDeleteIsToldAsADelete_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("toldLater");
+        QTest::newRow("server back") << true << QStringLiteral("删除时与数据库服务器的连接中断，但资料已经从服务器上删除。") << QString();
+        QTest::newRow("server out of reach") << false << QStringLiteral("无法确定资料是否已经删除：删除的最后一步已经发出")
+                                             << QStringLiteral("上次删除时与数据库服务器的连接中断，现已确认资料当时已经从服务器上删除。");
+    }
+    void aGoodsDeleteIsToldAsADelete()
+    {
+        QFETCH(bool, reachable);
+        QFETCH(QString, told);
+        QFETCH(QString, toldLater);
+        const QString key = reachable ? QStringLiteral("LG1") : QStringLiteral("LG2");
+        db->exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name) VALUES ('LT', 'LT', '冻肉') ON CONFLICT DO NOTHING"));
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, goodstypedjid) VALUES (?, ?, '牛肉', 'LT')"), {key, key});
+        Dataset* goods = dm->Lookups->AQryGOODS;
+        goods->close();
+        goods->clearParams();
+        goods->setSql(QStringLiteral("SELECT * FROM dbo.GOODS ORDER BY code"));
+        goods->open();
+        MessageRecorder boxes;
+        auto w = openWindow<TFormGOODS>(QStringLiteral("FormGOODS"));
+        w->show();
+        QVERIFY(goods->locate(QStringLiteral("GOODSID"), key));
+        relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay->setOutOfReach(!reachable);
+        boxes.answer(QMessageBox::Yes);
+        click(w.get(), "ToolButtonDELETE");
+        QVERIFY(relay->hasCut());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM goods WHERE goodsid = ?"), {key}).toInt(), 0);
+        QCOMPARE(boxes.count(), 2);   // the question, then what became of the goods
+        QVERIFY2(boxes.last().contains(told) && !boxes.last().contains(QStringLiteral("单据")), qPrintable(boxes.last()));
+        if (!reachable) {
+            relay->setOutOfReach(false);
+            boxes.clear();
+            click(w.get(), "ToolButtonRefresh");
+            QCOMPARE(boxes.texts(), QStringList{toldLater});
+        }
+        QVERIFY(!goods->hasPendingUpdates());
+        QVERIFY(!goods->locate(QStringLiteral("GOODSID"), key));
+    }
+
     // A window closed while the outcome of its write is not known asks, as for unsaved edits;
     // saving then settles it once the server answers.
     void closingAsksWhileTheOutcomeIsOpen()
@@ -219,14 +268,14 @@ private slots:
         click(w.get(), "ToolButtonPOST");
         QVERIFY(ds->hasUnsettledWrite());
 
-        // still out of reach: Yes (save) is told again that nobody knows yet, and the window stays
+        // still out of reach: Yes (save) is told that the server cannot be reached, and the window stays
         boxes.clear();
         boxes.answer(QMessageBox::Yes);
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
         QVERIFY(ds->hasUnsettledWrite());
         QCOMPARE(boxes.texts().value(0), QStringLiteral("当前数据资料已被修改，是否需要保存？"));
-        QVERIFY2(boxes.texts().value(1).contains(QStringLiteral("无法确定资料是否已经保存")), qPrintable(boxes.texts().join(u'|')));
+        QVERIFY2(boxes.texts().value(1).startsWith(QStringLiteral("无法连接数据库服务器")), qPrintable(boxes.texts().join(u'|')));
 
         relay->setOutOfReach(false);
         boxes.clear();
