@@ -199,8 +199,9 @@ void TDBOperation::SaveAfterDelete(bool withFeeLines)
     NewMasterFlag = false;
     NeedSaveFlag = false;
     CurrentDeleteBillNo.clear();
-    if (!applied) {
-        // The server kept the bill (the error box said why): show it again as stored.
+    if (!applied && !HasUnsettledSave(*this)) {
+        // The server kept the bill (the error box said why): show it again as stored. A delete
+        // whose outcome is not known yet stays pending until it is settled.
         std::vector<Dataset*> sets{SDataSet, dDataSet, mDataSet};
         if (!withFeeLines)
             sets.erase(sets.begin());
@@ -216,7 +217,7 @@ void TDBOperation::SaveSingleAfterDelete()
     const bool applied = SaveSingleDataSet(mDataSet);
     NewMasterFlag = false;
     NeedSaveFlag = false;
-    if (!applied)
+    if (!applied && !HasUnsettledSave(*this))
         dropPendingEdits({mDataSet}, {});
     SetControlsState();
 }

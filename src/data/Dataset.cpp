@@ -921,6 +921,7 @@ void Dataset::close()
 void Dataset::refresh()
 {
     requireOpen("refresh");
+    settleWrite();
     if (isEditing())
         throw DatasetError(QStringLiteral("%1: cannot refresh while editing").arg(what()));
     QVariantList key;
@@ -1518,6 +1519,7 @@ void Dataset::checkBrowseMode()
 void Dataset::beginInsert(bool atEnd)
 {
     requireOpen("insert into");
+    settleWrite();
     if (m_readOnly)
         throw DatasetError(QStringLiteral("%1: the dataset is read-only").arg(what()));
     if (atEnd)
@@ -1559,6 +1561,7 @@ void Dataset::insert() { beginInsert(false); }
 void Dataset::edit()
 {
     requireOpen("edit");
+    settleWrite();
     if (isEditing())
         return;
     if (recordCount() == 0) {
@@ -1578,6 +1581,7 @@ void Dataset::edit()
 
 void Dataset::post()
 {
+    settleWrite(true);
     if (!isEditing())
         return;
     if (beforePost)
@@ -1590,10 +1594,9 @@ void Dataset::post()
         if (r->orig.empty())
             r->orig = m_editBackup;
     }
-    if (m_immediate) {
+    if (m_immediate && r->status != Unchanged) {
         try {
-            Writer w(*this);
-            w.row(*r);
+            writeNow(r->status == Inserted ? ChangeWords::Save : ChangeWords::Change, [r](Writer& w) { w.row(*r); });
         } catch (...) {
             // the row stays in editing with the user's values
             r->status = prevStatus;
@@ -1615,6 +1618,7 @@ void Dataset::post()
 
 void Dataset::cancel()
 {
+    settleWrite();
     if (!isEditing())
         return;
     if (beforeCancel)
@@ -1661,6 +1665,7 @@ void Dataset::cancel()
 void Dataset::remove()
 {
     requireOpen("delete from");
+    settleWrite();
     if (m_state == Insert) {
         cancel();
         return;
@@ -1675,10 +1680,8 @@ void Dataset::remove()
     if (beforeScroll)
         beforeScroll(*this);
     Row* r = activeRow();
-    if (m_immediate && r->status != Inserted) {
-        Writer w(*this);
-        w.remove(*r);
-    }
+    if (m_immediate && r->status != Inserted)
+        writeNow(ChangeWords::Delete, [r](Writer& w) { w.remove(*r); });
     if (r->status == Inserted)
         for (Dataset* d : m_details)
             d->dropPage(d->masterKey());
@@ -1791,7 +1794,7 @@ void Dataset::masterChanged()
 
 bool Dataset::hasChangesBelow() const
 {
-    if (isEditing() || hasPendingUpdates())
+    if (isEditing() || hasPendingUpdates() || m_writing || hasUnsettledWrite())
         return true;
     return std::any_of(m_details.begin(), m_details.end(), [](const Dataset* d) { return d->hasChangesBelow(); });
 }

@@ -9,6 +9,7 @@
 // cancelled.
 #include "data/DatasetCells.h"
 #include "data/Field.h"
+#include "data/LostAnswer.h"
 
 #include <QHash>
 #include <QObject>
@@ -180,6 +181,19 @@ public:
     // After the master's key and this detail's copies of it were renewed so: the pending rows
     // stay the page of the master's current row.
     void followMasterKey();
+
+    // Pending changes of the rows shown are deletes, and nothing else (an apply that deletes).
+    bool pendingDeletesOnly() const;
+
+    // ---- rows written at once (immediate updates)
+    // Each post or delete is written in a transaction of its own under a mark of its own (inside
+    // a transaction of the caller's, as part of it). When its answer is lost with the
+    // connection, the server is asked on the regained connection: done, the step ends as done
+    // and the user is told; not done, it is sent once more. When nobody can tell yet (the
+    // server out of reach, or still holding it), the user is told, the step ends (SilentAbort)
+    // with the row as it was and the mark is kept: the next step on the dataset (post, delete,
+    // edit, insert, cancel, refresh) asks first, and runs only once the outcome is known.
+    bool hasUnsettledWrite() const { return !m_unsettledMark.isEmpty(); }
     // After a lost connection was regained: every open dataset on it that heads no master-detail
     // chain with edits or pending changes re-reads its rows; the others keep theirs. A dataset
     // that fails to re-read keeps the rows it has. Answers how many re-read.
@@ -300,6 +314,10 @@ private:
     QString keyOf(const QVariantList& values) const;
     bool notify() { if (m_disabled > 0) { m_resetWhileDisabled = true; return false; } return true; }
     struct Writer;
+    void writeNow(ChangeWords::Action action, const std::function<void(Writer&)>& write);
+    // Settles a kept mark; before a post (beforePost) an edit found not stored is written by
+    // the post without a word.
+    void settleWrite(bool beforePost = false);
     QString what() const;
     void requireOpen(const char* step) const;
 
@@ -309,6 +327,9 @@ private:
     QString m_updateTable;
     QStringList m_keyFields;
     bool m_immediate = false;
+    QString m_unsettledMark;   // of a row written at once whose outcome is not known yet
+    ChangeWords::Action m_unsettledAction = ChangeWords::Save;
+    bool m_writing = false;    // a row is being written at once: a regain leaves the rows alone
     bool m_readOnly = false;
     int m_pageRows = 0;
     QString m_cursor;        // the held cursor of the rows not read yet; empty: none

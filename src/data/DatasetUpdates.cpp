@@ -81,3 +81,10 @@ void Dataset::cancelUpdates()
         settleAfterReload();
     }
 }
+
+bool Dataset::pendingDeletesOnly() const
+{
+    if (!m_page || m_page->deleted.empty() || !m_parked.empty())
+        return false;
+    return std::none_of(m_page->rows.begin(), m_page->rows.end(), [](const auto& r) { return r->status != Unchanged; });
+}

@@ -1,5 +1,6 @@
 #include "data/TAccessDB.h"
 
+#include "data/LostAnswer.h"
 #include "data/OverflowText.h"
 #include "data/Reconnect.h"
 #include "data/SaveMark.h"
@@ -21,25 +22,16 @@
 namespace {
 const char* kSavepoint = "kv_apply";
 
-// After a save whose commit was sent when the connection broke, with the server out of reach:
-// follows "无法连接数据库服务器…，". The save may be stored; the user must not enter it again.
-const QString kUnknownWhileUnreachable = QStringLiteral(
-    "无法确定单据是否已经保存：保存的最后一步已经发出，但没有收到服务器的回答，单据可能已经保存。"
-    "窗口中的修改仍然保留，请不要关闭窗口，也不要重新录入这张单据；服务器恢复后，再保存或进行其他操作时"
-    "（关闭窗口时也一样）会先向服务器确认并告诉您结果，不会重复保存。");
-// The same where the server answers but still holds the save.
-const QString kUnknownStillOpen = QStringLiteral(
-    "保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留，请不要重新录入这张单据；"
-    "稍后再保存或进行其他操作时（关闭窗口时也一样）会先向服务器确认并告诉您结果，不会重复保存。");
 // Held failure of a save whose COMMIT had been sent: only such a save may be stored.
 const QString kCommitFailure = QStringLiteral("ECommit");
 
 // The mark of each TAccessDB's save whose outcome is not known yet, with the datasets it
-// saved: once they are gone (their window closed), so is the question.
+// saved and the words of what it did: once they are gone (their window closed), so is the question.
 struct Unsettled
 {
     QString token;
     QList<QPointer<Dataset>> sets;
+    ChangeWords words;
 };
 QHash<const TAccessDB*, Unsettled>& unsettledSaves()
 {
@@ -61,13 +53,18 @@ QString unsettledToken(const TAccessDB* access)
     return it->token;
 }
 
-void setUnsettled(const TAccessDB* access, const QString& token, const std::vector<Dataset*>& sets)
+ChangeWords unsettledWords(const TAccessDB* access)
+{
+    return unsettledSaves().value(access).words;
+}
+
+void setUnsettled(const TAccessDB* access, const QString& token, const std::vector<Dataset*>& sets, ChangeWords words = {})
 {
     if (token.isEmpty()) {
         unsettledSaves().remove(access);
         return;
     }
-    Unsettled u{.token = token, .sets = {}};
+    Unsettled u{.token = token, .sets = {}, .words = words};
     for (Dataset* ds : sets)
         u.sets << QPointer<Dataset>(ds);
     unsettledSaves().insert(access, u);
@@ -151,9 +148,17 @@ bool TAccessDB::SafeRefreshRow(Dataset* ds)
 
 bool TAccessDB::SafePost(Dataset* ds)
 {
-    if (!ds->isEditing())
+    if (!ds->isEditing() && !ds->hasUnsettledWrite())
         return true;
-    return guarded([&] { ds->post(); });
+    return guarded([&] {
+        try {
+            ds->post();
+        } catch (const ApplyError& e) {
+            // a row written at once that the server refused: told in Chinese, as a refused save
+            reportApplyFailure(e.text(), e.sqlState(), {ds});
+            Abort();
+        }
+    });
 }
 
 bool TAccessDB::SafeCancel(Dataset* ds)
@@ -402,22 +407,23 @@ static bool newHeadStored(Dataset* head, const QSqlDatabase& db)
 TAccessDB::Outcome TAccessDB::settleLost(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const QString& token,
                                          bool earlier)
 {
+    // the words of the save asked about: an earlier one kept its own
+    const ChangeWords words = earlier ? unsettledWords(this) : FWords;
     Outcome outcome = outcomeOf(db, token);
-    setUnsettled(this, outcome == Outcome::Unknown ? token : QString(), sets);
+    setUnsettled(this, outcome == Outcome::Unknown ? token : QString(), sets, words);
     if (outcome == Outcome::Committed && earlier && !newHeadStored(sets.empty() ? nullptr : sets.front(), db)) {
         // the edits on screen now are not that save's (another bill, or edits of a stored
         // one): they are saved as usual
-        TAccessDialog::InfoBox(QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认那次保存已经完成。"));
+        TAccessDialog::InfoBox(QStringLiteral("上次%1时与数据库服务器的连接中断，现已确认那次%1已经完成。")
+                                   .arg(words.action == ChangeWords::Delete ? QStringLiteral("删除") : QStringLiteral("保存")));
         outcome = Outcome::NotCommitted;
     } else if (outcome == Outcome::Committed) {
         settleAsStored(sets);
         ClearLastError();
-        TAccessDialog::InfoBox(earlier ? QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，没有重复保存。"
-                                                        "窗口中显示的是服务器上保存的单据；之后的修改没有保存，请核对后重新输入。")
-                                       : QStringLiteral("保存时与数据库服务器的连接中断，但单据已经保存在服务器上，没有重复保存。"
-                                                        "窗口中显示的是服务器上保存的单据。"));
+        TAccessDialog::InfoBox(earlier ? LostAnswer::doneEarlier(words) + QStringLiteral("之后的修改没有保存，请核对后重新输入。")
+                                       : LostAnswer::doneNow(words));
     } else if (outcome == Outcome::Unknown) {
-        TAccessDialog::ErrorBox(kUnknownStillOpen);
+        TAccessDialog::ErrorBox(LostAnswer::unknownStillOpen(words));
     }
     return outcome;
 }
@@ -434,11 +440,12 @@ SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& 
         return SaveOutcome::NotStored;
     if (Tx::active(db))
         return SaveOutcome::Unknown;
-    if (Reconnect::isLost(db) && !Reconnect::regain(db, kUnknownWhileUnreachable))
+    const ChangeWords words = unsettledWords(&access);
+    if (Reconnect::isLost(db) && !Reconnect::regain(db, LostAnswer::unknownWhileUnreachable(words)))
         return SaveOutcome::Unknown;
     const SaveOutcome outcome = askOutcome(db, token);
     if (outcome == SaveOutcome::Unknown) {
-        TAccessDialog::ErrorBox(kUnknownStillOpen);
+        TAccessDialog::ErrorBox(LostAnswer::unknownStillOpen(words));
         return outcome;
     }
     setUnsettled(&access, {}, {});
@@ -449,15 +456,29 @@ SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& 
         for (Dataset* ds : sets)
             ds->commitUpdates();
         for (Dataset* ds : sets)
-            access.SafeRefreshRow(ds);
+            words.action == ChangeWords::Delete ? access.SafeRefresh(ds) : access.SafeRefreshRow(ds);
         access.ClearLastError();
-        TAccessDialog::InfoBox(QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，没有重复保存。"
-                                              "窗口中显示的是服务器上保存的单据。"));
+        TAccessDialog::InfoBox(LostAnswer::doneEarlier(words));
     } else {
-        TAccessDialog::InfoBox(QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据没有保存。"
-                                              "窗口中的修改仍然保留，请再保存一次。"));
+        // a delete kept for the answer did not happen: the rows are shown again as stored
+        if (words.action == ChangeWords::Delete)
+            for (Dataset* ds : sets)
+                ds->cancelUpdates();
+        TAccessDialog::InfoBox(LostAnswer::notDoneEarlier(words));
     }
     return outcome;
+}
+
+SaveOutcome SettleUnsettledSave(TAccessDB& access)
+{
+    std::vector<Dataset*> sets;
+    const QList<QPointer<Dataset>> saved = unsettledSaves().value(&access).sets;
+    for (const QPointer<Dataset>& ds : saved)
+        if (ds)
+            sets.push_back(ds);
+    if (sets.empty() || unsettledToken(&access).isEmpty())
+        return SaveOutcome::NotStored;
+    return SettleUnsettledSave(access, sets, sets.front()->database());
 }
 
 bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSqlDatabase& db,
@@ -471,6 +492,8 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
     FRetriesLeft = FRetryCount;
     for (Dataset* ds : sets)
         ds->disableControls();
+    FWords = {.action = !sets.empty() && sets.front()->pendingDeletesOnly() ? ChangeWords::Delete : ChangeWords::Save,
+              .subject = FSubject};
     bool ok = false;
     bool savedAgain = false;
     // An earlier save whose outcome is still open (the server was out of reach after its
@@ -494,8 +517,8 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
             // A save whose COMMIT never left cannot be stored; one whose COMMIT was sent may be,
             // and nobody can tell until the server answers again: the user is told which.
             const bool mayBeStored = fromEarlier || FHeld.className == kCommitFailure;
-            if (!Reconnect::regain(db, mayBeStored ? kUnknownWhileUnreachable : QString())) {
-                setUnsettled(this, mayBeStored ? token : QString(), sets);   // the warning said so; the edits stay
+            if (!Reconnect::regain(db, mayBeStored ? LostAnswer::unknownWhileUnreachable(FWords) : QString())) {
+                setUnsettled(this, mayBeStored ? token : QString(), sets, FWords);   // the warning said so; the edits stay
                 break;
             }
             FInApply = false;
@@ -507,7 +530,7 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
                 continue;
             }
             if (outcome == Outcome::NotCommitted)
-                TAccessDialog::ErrorBox(QStringLiteral("与数据库服务器的连接中断，单据没有保存。窗口中的修改仍然保留，请稍后再保存。"));
+                TAccessDialog::ErrorBox(LostAnswer::notDoneAgain(FWords));
             break;
         }
         if (Reconnect::isTransient(FHeld.sqlState) && attempt < Reconnect::kRepeats) {

@@ -15,6 +15,7 @@
 // user is told. Not stored: the kept edits are saved once more. When the server stays out of
 // reach, the next save asks first.
 #include "data/Dataset.h"
+#include "data/LostAnswer.h"
 
 #include <QSqlDatabase>
 #include <functional>
@@ -22,6 +23,12 @@
 class TAccessDB
 {
 public:
+    TAccessDB() = default;
+    // What its datasets hold, for the words of a lost answer.
+    explicit TAccessDB(ChangeWords::Subject subject) : FSubject(subject) {}
+
+    // What its datasets hold, for the words of a lost answer.
+    ChangeWords::Subject FSubject = ChangeWords::Bill;
     int FRetryCount = 0;
     int FRetriesLeft = 0;
     bool FQuietErrors = false;
@@ -108,6 +115,8 @@ private:
         bool held = false;
         QString message, className, sqlState;
     };
+    // What the apply under way does (a save, or a delete when the head only deletes).
+    ChangeWords FWords;
     bool FInApply = false;
     Failure FHeld;
     // Mark of the attempt under way.

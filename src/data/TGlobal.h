@@ -10,7 +10,7 @@ class TGlobal
 public:
     static TGlobal& instance();
 
-    TAccessDB FAccessDB;
+    TAccessDB FAccessDB{ChangeWords::Record};
 
     // The first n characters (the text itself when not longer).
     static QString LeftPart(const QString& s, int n) { return s.left(n); }

@@ -18,3 +18,6 @@ bool HasUnsettledSave(const TAccessDB& access);
 // read again. Not stored: the edits stay, for the next save. Unknown: the user is told so
 // again and the save stays unsettled.
 SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& sets, const QSqlDatabase& db);
+// The same with the datasets that save wrote, on their connection; a delete found done reads
+// them again whole.
+SaveOutcome SettleUnsettledSave(TAccessDB& access);

@@ -1,5 +1,6 @@
 #include "foundation/TFrmLogin.h"
 
+#include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/WindowPlacement.h"
 #include "data/SqlError.h"
@@ -388,12 +389,25 @@ void TFrmLogin::userConfirm()
     }
 
     const QString password = m_edtPassWord->text();
-    const ProcResult check = callProcPrivately(QStringLiteral("login_user"), {userId, password},
-                                      QSqlDatabase::database(connectionName(), false));
-    if (!check.ok) {
-        // The server could not answer: not the user's fault, so no attempt is spent.
+    const QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+    const QString unreachable = QStringLiteral("请检查网络和服务器后再登录。");
+    // A session the server ended while the window waited (a restart, an administrator) is
+    // opened again before the user is checked on it.
+    if (Reconnect::isLost(db) && !Reconnect::regain(db, unreachable)) {
         ++m_attempts;
-        TZentakADOSecurity::ShowError(this, check.error);
+        return;
+    }
+    const ProcResult check = callProcPrivately(QStringLiteral("login_user"), {userId, password}, db);
+    if (!check.ok) {
+        // The server could not answer: not the user's fault, so no attempt is spent. The
+        // check is not sent again unasked (a wrong password would count twice).
+        ++m_attempts;
+        if (Reconnect::isLost(db)) {
+            if (Reconnect::regain(db, unreachable))
+                TZentakADOSecurity::ShowWarning(this, QStringLiteral("与数据库服务器的连接中断，现已重新连接，请再按一次确认。"));
+            return;
+        }
+        TZentakADOSecurity::ShowError(this, QStringLiteral("无法在服务器上核对操作员，请稍后再试。"));
         return;
     }
     if (const QString refusal = check.text(QStringLiteral("refusal")); !refusal.isEmpty()) {

@@ -13,6 +13,7 @@
 #include "data/TGlobal.h"
 #include "data/ToolButtons.h"
 #include "foundation/FigurePlaces.h"
+#include "data/UnsettledSave.h"
 #include "foundation/ExportRoutines.h"
 #include "foundation/MessageRoutines.h"
 #include "masterdata/FilterDialogs.h"
@@ -230,8 +231,10 @@ void TFormGOODS::DeleteRecord()
     if (!DBOperation1->DataSetDelete(AQryGOODS))
         return;
     // every pending change of the shared list goes to the server with the delete
-    if (!DBOperation1->SaveSingleDataSet(AQryGOODS))
-        AQryGOODS->cancelUpdates();   // the list shows again what the server holds
+    // the list shows again what the server holds; a delete whose outcome is not known yet
+    // stays pending until it is settled
+    if (!DBOperation1->SaveSingleDataSet(AQryGOODS) && !HasUnsettledSave(DBOperation1->accessDB()))
+        AQryGOODS->cancelUpdates();
 }
 
 QString TFormGOODS::DeleteRefusal(const QString& goodsId) const

@@ -6,6 +6,8 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/FieldLink.h"
+#include "data/TGlobal.h"
+#include "data/UnsettledSave.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "data/ToolButtons.h"
@@ -57,6 +59,7 @@ TFormSingleTable::TFormSingleTable(const WindowArgs& args, QWidget* parent) : TF
     DBOperation1->ProgName = QStringLiteral("KELVORA");
     DBOperation1->FORMCOM = this;
     DBOperation1->Security = security();
+    DBOperation1->accessDB().FSubject = ChangeWords::Record;
 
     auto action = [this](const char* name, const QString& text, const QString& hint, const char* shortcut) {
         auto* a = new QAction(text, this);
@@ -172,7 +175,17 @@ TFormSingleTable::~TFormSingleTable() = default;
 
 void TFormSingleTable::run(void (TFormSingleTable::*handler)())
 {
-    runGuarded([&] { (this->*handler)(); });
+    runGuarded([&] {
+        settleLostSaves();
+        (this->*handler)();
+    });
+}
+
+void TFormSingleTable::settleLostSaves()
+{
+    for (TAccessDB* access : {&DBOperation1->accessDB(), &Global().FAccessDB})
+        if (HasUnsettledSave(*access) && SettleUnsettledSave(*access) == SaveOutcome::Unknown)
+            Abort();
 }
 
 void TFormSingleTable::setSingleDataset(Dataset* ds, const QString& nameField, const QString& codeField)
@@ -199,7 +212,8 @@ void TFormSingleTable::addField(QLabel* l, QWidget* control)
 
 bool TFormSingleTable::HasUnsavedEdits() const
 {
-    return m_ds && m_ds->isEditing();
+    // a row written at once whose outcome is not known yet is asked about as closing saves
+    return (m_ds && (m_ds->isEditing() || m_ds->hasUnsettledWrite())) || HasUnsettledSave(DBOperation1->accessDB());
 }
 
 bool TFormSingleTable::SaveUnsavedEdits()
@@ -353,7 +367,8 @@ void TFormSingleTable::closeEvent(QCloseEvent* e)
 
 void TFormSingleTable::reopenLookups(const QStringList& names) const
 {
-    if (!lookups())
+    // a row that did not reach the server (or may not have) changes no lookup yet
+    if (!lookups() || (m_ds && (m_ds->isEditing() || m_ds->hasUnsettledWrite())))
         return;
     for (const QString& name : names)
         if (Dataset* l = lookups()->lookup(name))

@@ -66,7 +66,7 @@ public:
     QAction* ActionClose;
     QAction* ActionPrint;
 
-    // An edit or insert that closing would drop.
+    // An edit or insert that closing would drop, or a write whose outcome is not known yet.
     bool HasUnsavedEdits() const override;
     bool SaveUnsavedEdits() override;
 
@@ -106,7 +106,10 @@ protected:
     void exportList(const QString& word);
 
 private:
+    // Every action settles first a save whose answer was lost (the window's own, or one of
+    // the shared saves of master data); while it cannot be known the action does not run.
     void run(void (TFormSingleTable::*handler)());
+    void settleLostSaves();
 
     QPointer<Dataset> m_ds;
     QFormLayout* m_fields;

@@ -171,6 +171,50 @@ private slots:
         QCOMPARE(heads(), 0);
     }
 
+    // A delete whose answer is lost is told as a delete: with the server back at once, that the
+    // bill is gone from the server; with it out of reach, that nobody knows yet whether it is
+    // deleted, and once the server is back (the window closing), that it was.
+    void aLostDeleteIsToldAsADelete_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("toldLater");
+        QTest::newRow("server back") << true << QStringLiteral("删除时与数据库服务器的连接中断，但单据已经从服务器上删除。") << QString();
+        QTest::newRow("server out of reach")
+            << false << QStringLiteral("无法确定单据是否已经删除：删除的最后一步已经发出")
+            << QStringLiteral("上次删除时与数据库服务器的连接中断，现已确认单据当时已经从服务器上删除。");
+    }
+    void aLostDeleteIsToldAsADelete()
+    {
+        QFETCH(bool, reachable);
+        QFETCH(QString, told);
+        QFETCH(QString, toldLater);
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> w = openWindow();
+        enterBill(w);
+        click(w, QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(heads(), 1);
+        boxes.clear();
+        relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay->setOutOfReach(!reachable);
+        boxes.answer(QMessageBox::Yes);
+        click(w, QStringLiteral("ToolButtonDELETE"));
+        QVERIFY(relay->hasCut());
+        QCOMPARE(heads(), 0);
+        QCOMPARE(boxes.count(), 2);   // the question, then what became of the bill
+        QVERIFY2(boxes.last().contains(told), qPrintable(boxes.last()));
+        QVERIFY2(!boxes.last().contains(QStringLiteral("已经保存")), qPrintable(boxes.last()));
+        QCOMPARE(HasUnsettledSave(*w->DBOperation1), !reachable);
+        relay->setOutOfReach(false);
+        boxes.clear();
+        w->close();
+        settle();
+        QVERIFY(w.isNull());
+        QCOMPARE(boxes.texts(), toldLater.isEmpty() ? QStringList() : QStringList{toldLater});
+        QCOMPARE(heads(), 0);
+        QCOMPARE(env->db->scalar(QStringLiteral("SELECT count(*) FROM tstbilld")).toInt(), 0);
+    }
+
     // 新增 whose bill number cannot be drawn (the server refuses a session nobody signed in
     // on): the box says so, and the window shows the bill it showed, with its lines, not editing.
     void newBillWithoutANumberLeavesTheWindowAsItWas()

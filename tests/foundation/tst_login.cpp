@@ -10,6 +10,7 @@
 #include "platform/AppInfo.h"
 #include "platform/IniCipher.h"
 #include "platform/Registry.h"
+#include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
 #include "support/WaitFor.h"
 
@@ -237,6 +238,62 @@ private slots:
         QCOMPARE(w->remainingAttempts(), 3);
         QVERIFY(w->isVisible());
         QVERIFY(sec.UserID.isEmpty());
+    }
+
+    // The window's session ends while the user page is shown (a server restart, an
+    // administrator), or the answer to the check is lost on its way: 确认 opens the session again
+    // and goes on, or tells in Chinese what to do; no attempt is spent on it and no driver text is
+    // shown. rows: how the session goes; whether the server is out of reach meanwhile; the box
+    // told (a piece of it; none: the login goes through at once).
+    void aLostSessionIsOpenedAgain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("outOfReach");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("backend ended") << "terminate" << false << QString();
+        QTest::newRow("backend ended, server out of reach")
+            << "terminate" << true << QStringLiteral("请检查网络和服务器后再登录。");
+        QTest::newRow("answer to the check lost")
+            << "answer" << false << QStringLiteral("与数据库服务器的连接中断，现已重新连接，请再按一次确认。");
+    }
+    void aLostSessionIsOpenedAgain()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, outOfReach);
+        QFETCH(QString, told);
+        CuttingRelay relay;
+        fx->writeIni(relay.hostName(), TestDatabase::workstationUser(), QString(), fx->company);
+        MessageRecorder boxes;
+        TZentakADOSecurity sec;
+        auto w = userPage(sec);
+        QVERIFY(w);
+        if (how == QLatin1String("terminate")) {
+            QSqlQuery q(QSqlDatabase::database(TFrmLogin::connectionName(), false));
+            QVERIFY(q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next());
+            TestDatabase::execAsServerAdmin(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(q.value(0).toInt()));
+        } else {
+            relay.cutAnswerTo("login_user");
+        }
+        relay.setOutOfReach(outOfReach);
+        typeLogin(w.get(), QStringLiteral("0002"), QStringLiteral("demo"));
+        if (!told.isEmpty()) {
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY2(boxes.last().contains(told), qPrintable(boxes.last()));
+            QCOMPARE(w->remainingAttempts(), 3);
+            QVERIFY(w->isVisible());
+            QVERIFY(sec.UserID.isEmpty());
+            relay.setOutOfReach(false);
+            boxes.clear();
+            typeLogin(w.get(), QStringLiteral("0002"), QStringLiteral("demo"));
+        }
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        QCOMPARE(sec.UserID, QStringLiteral("0002"));
+        // the window's session is the signed-in one the program goes on with
+        QSqlQuery who(QSqlDatabase::database(TFrmLogin::connectionName(), false));
+        QVERIFY(who.exec(QStringLiteral("SELECT kv_session_user()")) && who.next());
+        QCOMPARE(who.value(0).toString(), QStringLiteral("0002"));
+        w.reset();
     }
 
     void anotherCompanyListsNoAccountSet()

@@ -1,0 +1,122 @@
+// Rows written at once, each under a mark of its own, and the settling of a write whose answer
+// was lost.
+#include "data/Dataset.h"
+#include "data/DatasetWriter.h"
+#include "data/Reconnect.h"
+#include "data/SaveMark.h"
+#include "data/SilentAbort.h"
+#include "data/SqlError.h"
+#include "data/TAccessDialog.h"
+#include "data/Transaction.h"
+#include "data/UnsettledSave.h"
+
+#include <QScopedValueRollback>
+
+namespace {
+const QString kAskingText = QStringLiteral("正在向数据库服务器确认上次的操作是否已经完成，请稍候......");
+}
+
+void Dataset::writeNow(ChangeWords::Action action, const std::function<void(Writer&)>& write)
+{
+    const QSqlDatabase db = database();
+    if (Tx::active(db)) {
+        // part of the caller's transaction: its owner settles a loss
+        Writer w(*this);
+        write(w);
+        return;
+    }
+    const ChangeWords words{.action = action, .subject = ChangeWords::Record};
+    const QScopedValueRollback busy(m_writing, true);
+    for (bool again = false;; again = true) {
+        const QString mark = newSaveMark();
+        bool commitSent = false;
+        std::exception_ptr failure;
+        try {
+            Transaction tx(db);
+            const ProcResult marked = callProc(QStringLiteral("save_mark"), {mark}, db);
+            if (!marked.ok)
+                throw ApplyError(marked.error, marked.sqlState);
+            Writer w(*this);
+            write(w);
+            commitSent = true;
+            tx.commit();
+            return;
+        } catch (const SilentAbort&) {
+            throw;
+        } catch (const SqlError& e) {
+            // begin or commit refused (a guard checked at commit): told as a refused write
+            failure = std::make_exception_ptr(ApplyError(e.text(), e.sqlState()));
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        if (!Reconnect::isLost(db))
+            std::rethrow_exception(failure);   // refused by the server: the caller tells why
+        // The server may have done it before the connection went: asked on the regained
+        // connection before anything is sent again. A write whose COMMIT never left is not done.
+        if (!Reconnect::regain(db, commitSent ? LostAnswer::unknownWhileUnreachable(words)
+                                              : LostAnswer::notDoneWhileUnreachable(words))) {
+            if (commitSent) {
+                m_unsettledMark = mark;
+                m_unsettledAction = action;
+            }
+            Abort();
+        }
+        switch (askOutcome(db, mark, kAskingText)) {
+        case SaveOutcome::Stored:
+            TAccessDialog::InfoBox(LostAnswer::doneNow(words));
+            return;
+        case SaveOutcome::Unknown:
+            m_unsettledMark = mark;
+            m_unsettledAction = action;
+            TAccessDialog::ErrorBox(LostAnswer::unknownStillOpen(words));
+            Abort();
+        case SaveOutcome::NotStored:
+            break;
+        }
+        if (again) {
+            TAccessDialog::ErrorBox(LostAnswer::notDoneAgain(words));
+            Abort();
+        }
+    }
+}
+
+void Dataset::settleWrite(bool beforePost)
+{
+    if (m_unsettledMark.isEmpty() || m_writing)
+        return;
+    const QSqlDatabase db = database();
+    if (Tx::active(db))
+        return;   // asked outside any transaction, by the next step
+    const ChangeWords words{.action = m_unsettledAction, .subject = ChangeWords::Record};
+    if (Reconnect::isLost(db) && !Reconnect::regain(db, LostAnswer::unknownWhileUnreachable(words)))
+        Abort();
+    const SaveOutcome outcome = askOutcome(db, m_unsettledMark, kAskingText);
+    if (outcome == SaveOutcome::Unknown) {
+        TAccessDialog::ErrorBox(LostAnswer::unknownStillOpen(words));
+        Abort();
+    }
+    m_unsettledMark.clear();
+    if (outcome == SaveOutcome::NotStored) {
+        // the row is as it was before that step: an edit still in editing, a deleted row shown
+        if (!beforePost || words.action == ChangeWords::Delete)
+            TAccessDialog::InfoBox(LostAnswer::notDoneEarlier(words));
+        return;
+    }
+    if (words.action == ChangeWords::Delete) {
+        refresh();   // the row is gone
+    } else {
+        if (isEditing()) {
+            // what the server stored is that write's row: no longer edited, read as stored
+            Row* r = activeRow();
+            r->status = Unchanged;
+            r->orig.clear();
+            m_modified = false;
+            m_editBackup.clear();
+            setState(Browse);
+            if (notify())
+                emit rowChanged(m_cur);
+        }
+        refreshRow();
+    }
+    TAccessDialog::InfoBox(LostAnswer::doneEarlier(words));
+}

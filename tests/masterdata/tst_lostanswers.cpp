@@ -1,0 +1,291 @@
+// Master-data windows whose shared connection runs through a relay that cuts it after the
+// server answered the COMMIT of a save or delete (the server did it, the window never heard),
+// or before the COMMIT reached it (the server never did it), with the server back at once or
+// out of reach. Every window is told in Chinese what became of its row, shows the row as the
+// server holds it, and nothing is stored twice; a write whose outcome nobody could tell is
+// settled by the window's next action.
+#include "data/Dataset.h"
+#include "foundation/LookupCache.h"
+#include "foundation/TDmData.h"
+#include "masterdata/GoodsWindows.h"
+#include "masterdata/MasterDataWindows.h"
+#include "support/CuttingRelay.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+#include "WindowDriver.h"
+
+#include <QtTest>
+#include <memory>
+
+class TestLostAnswers : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDmData> dm;
+    std::unique_ptr<CuttingRelay> relay;
+
+    static QSqlDatabase shared() { return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false); }
+    void connectShared(const QString& host)
+    {
+        QSqlDatabase c = shared();
+        c.close();
+        c.setHostName(host);
+        QVERIFY(c.open());
+        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+    }
+    QString nameOf(const QString& table, const QString& keyField, const QString& key) const
+    {
+        return db->scalar(QStringLiteral("SELECT string_agg(name, ',') FROM %1 WHERE %2 = ?").arg(table, keyField), {key})
+            .toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>();
+        db->exec(QStringLiteral("INSERT INTO area (lcode, name, prevno) VALUES ('0001', '华东', '0000')"));
+        dm = std::make_unique<TDmData>();
+        dm->Lookups->RefreshLookups();
+        RegisterMasterDataWindows();
+        relay = std::make_unique<CuttingRelay>();
+    }
+    void init() { connectShared(relay->hostName()); }
+    void cleanup()
+    {
+        relay->setOutOfReach(false);
+        connectShared(TestDatabase::socketDir());
+    }
+    void cleanupTestCase()
+    {
+        relay.reset();
+        dm.reset();
+        db.reset();
+    }
+
+    // A new row, an edit and a delete through the toolbar, the answer to its COMMIT lost
+    // (stored) or its COMMIT never arrived (not stored), the server back at once or out of reach.
+    // told: a piece of the box the step shows; toldLater: of the box of the next step, once the
+    // server is back (save again, or refresh after a delete), or none.
+    void eachChangeIsToldWhatBecameOfIt_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("keyField");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("toldLater");
+        const int lost = CuttingRelay::AnswerToCommit;
+        const int unsent = CuttingRelay::Commit;
+        const auto row = [](const char* name, const char* window, const char* table, const char* key, const char* action, int cut,
+                            bool reachable, const char* told, const char* toldLater) {
+            QTest::newRow(name) << QString::fromLatin1(window) << QString::fromLatin1(table) << QString::fromLatin1(key)
+                                << QString::fromLatin1(action) << cut << reachable << QString::fromUtf8(told)
+                                << QString::fromUtf8(toldLater);
+        };
+        const char* savedNow = "保存时与数据库服务器的连接中断，但资料已经保存在服务器上，没有重复保存。";
+        row("client new, answer lost", "FormClient", "client", "clientid", "new", lost, true, savedNow, "");
+        row("client new, commit lost", "FormClient", "client", "clientid", "new", unsent, true, "", "");
+        row("client edit, answer lost", "FormClient", "client", "clientid", "edit", lost, true,
+            "修改时与数据库服务器的连接中断，但对资料的修改已经保存在服务器上，没有重复保存。", "");
+        row("client edit, commit lost", "FormClient", "client", "clientid", "edit", unsent, true, "", "");
+        row("client delete, answer lost", "FormClient", "client", "clientid", "delete", lost, true,
+            "删除时与数据库服务器的连接中断，但资料已经从服务器上删除。", "");
+        row("code table new, answer lost", "FormEMPTYPE", "emptype", "emptypeid", "new", lost, true, savedNow, "");
+        row("code table delete, commit lost", "FormEMPTYPE", "emptype", "emptypeid", "delete", unsent, true, "", "");
+        row("employee new, answer lost", "FormEMPLOY", "employ", "empid", "new", lost, true, savedNow, "");
+        row("employee edit, commit lost", "FormEMPLOY", "employ", "empid", "edit", unsent, true, "", "");
+
+        row("client new, answer lost, out of reach", "FormClient", "client", "clientid", "new", lost, false,
+            "无法确定资料是否已经保存：保存的最后一步已经发出", "现已确认资料当时已经保存在服务器上，没有重复保存。");
+        // the COMMIT was sent: nobody can tell whether it arrived until the server answers again
+        row("client new, commit lost, out of reach", "FormClient", "client", "clientid", "new", unsent, false,
+            "无法确定资料是否已经保存：保存的最后一步已经发出", "");
+        row("employee edit, answer lost, out of reach", "FormEMPLOY", "employ", "empid", "edit", lost, false,
+            "无法确定对资料的修改是否已经保存", "现已确认对资料的修改当时已经保存在服务器上");
+        row("code table delete, answer lost, out of reach", "FormEMPTYPE", "emptype", "emptypeid", "delete", lost, false,
+            "无法确定资料是否已经删除：删除的最后一步已经发出", "现已确认资料当时已经从服务器上删除。");
+        row("code table delete, commit lost, out of reach", "FormEMPTYPE", "emptype", "emptypeid", "delete", unsent, false,
+            "无法确定资料是否已经删除：删除的最后一步已经发出", "现已确认资料没有删除。资料仍在服务器上。");
+    }
+    void eachChangeIsToldWhatBecameOfIt()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, table);
+        QFETCH(QString, keyField);
+        QFETCH(QString, action);
+        QFETCH(int, cut);
+        QFETCH(bool, reachable);
+        QFETCH(QString, told);
+        QFETCH(QString, toldLater);
+        MessageRecorder boxes;
+        auto w = openWindow(window);
+        w->show();
+        Dataset* ds = w->dsSingle();
+        const bool done = reachable || cut == CuttingRelay::AnswerToCommit;
+        const auto arm = [&] {
+            relay->cutAtNextCommit(CuttingRelay::Cut(cut));
+            relay->setOutOfReach(!reachable);
+        };
+
+        click(w.get(), "ToolButtonNEW");
+        const QString key = ds->value(keyField).toString();
+        QVERIFY(!key.isEmpty());
+        type(w.get(), "wwDBEdit8", QStringLiteral("甲") + key);
+        if (action == QLatin1String("new")) {
+            arm();
+        } else {
+            click(w.get(), "ToolButtonPOST");
+            QCOMPARE(ds->state(), Dataset::Browse);
+            QVERIFY(ds->locate(keyField, key));
+            if (action == QLatin1String("edit")) {
+                click(w.get(), "ToolButtonEDIT");
+                type(w.get(), "wwDBEdit8", QStringLiteral("乙") + key);
+                arm();
+            } else {
+                arm();
+                boxes.answer(QMessageBox::Yes);
+            }
+        }
+        boxes.clear();
+        click(w.get(), action == QLatin1String("delete") ? "ToolButtonDELETE" : "ToolButtonPOST");
+        QVERIFY(relay->hasCut());
+        QStringList texts = boxes.texts();
+        if (action == QLatin1String("delete"))
+            texts.removeFirst();   // the question
+        if (told.isEmpty())
+            QVERIFY2(texts.isEmpty(), qPrintable(texts.join(u'|')));
+        else
+            QVERIFY2(texts.size() == 1 && texts.first().contains(told), qPrintable(texts.join(u'|')));
+        for (const QString& t : std::as_const(texts))
+            QVERIFY2(!t.contains(QStringLiteral("单据")) && !t.contains(QLatin1String("Error")) && !t.contains(QLatin1String("server")),
+                     qPrintable(t));
+
+        // what the server holds, and the window with it
+        const QString stored = action == QLatin1String("new")    ? QStringLiteral("甲") + key
+                               : action == QLatin1String("edit") ? QStringLiteral("乙") + key
+                                                                 : QString();
+        const QString before = action == QLatin1String("edit") ? QStringLiteral("甲") + key
+                               : action == QLatin1String("new") ? QString()
+                                                                : QStringLiteral("甲") + key;
+        QCOMPARE(nameOf(table, keyField, key), done ? stored : before);
+        if (reachable) {
+            QCOMPARE(ds->state(), Dataset::Browse);
+            QCOMPARE(ds->locate(keyField, key), action != QLatin1String("delete"));
+            QVERIFY(!ds->hasUnsettledWrite());
+            return;
+        }
+        // out of reach: the row as it was on screen, the edits kept
+        if (action == QLatin1String("delete")) {
+            QCOMPARE(ds->state(), Dataset::Browse);
+            QVERIFY(ds->locate(keyField, key));
+        } else {
+            QVERIFY(ds->isEditing());
+            QCOMPARE(w->wwDBEdit8->text(), stored);
+        }
+        QVERIFY(ds->hasUnsettledWrite());
+
+        // the server back: the next step learns first what became of the write
+        relay->setOutOfReach(false);
+        boxes.clear();
+        click(w.get(), action == QLatin1String("delete") ? "ToolButtonRefresh" : "ToolButtonPOST");
+        if (toldLater.isEmpty())
+            QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        else
+            QVERIFY2(boxes.count() == 1 && boxes.last().contains(toldLater), qPrintable(boxes.texts().join(u'|')));
+        QVERIFY(!ds->hasUnsettledWrite());
+        QCOMPARE(ds->state(), Dataset::Browse);
+        // a save goes through now; a delete not done stays undone until asked again
+        const bool deleted = action == QLatin1String("delete") && done;
+        QCOMPARE(nameOf(table, keyField, key), action == QLatin1String("delete") ? (deleted ? QString() : before) : stored);
+        QCOMPARE(ds->locate(keyField, key), !deleted);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE name = ?").arg(table), {stored}).toInt(),
+                 stored.isEmpty() ? 0 : 1);
+    }
+
+    // Goods go with the pending changes of the shared list in one transaction (not a row written
+    // at once): a delete whose answer is lost is told as a delete of master data too, and the
+    // window's next action settles it when the server was out of reach.
+    void aGoodsDeleteIsToldAsADelete_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("toldLater");
+        QTest::newRow("server back") << true << QStringLiteral("删除时与数据库服务器的连接中断，但资料已经从服务器上删除。") << QString();
+        QTest::newRow("server out of reach") << false << QStringLiteral("无法确定资料是否已经删除：删除的最后一步已经发出")
+                                             << QStringLiteral("上次删除时与数据库服务器的连接中断，现已确认资料当时已经从服务器上删除。");
+    }
+    void aGoodsDeleteIsToldAsADelete()
+    {
+        QFETCH(bool, reachable);
+        QFETCH(QString, told);
+        QFETCH(QString, toldLater);
+        const QString key = reachable ? QStringLiteral("LG1") : QStringLiteral("LG2");
+        db->exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name) VALUES ('LT', 'LT', '冻肉') ON CONFLICT DO NOTHING"));
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, goodstypedjid) VALUES (?, ?, '牛肉', 'LT')"), {key, key});
+        Dataset* goods = dm->Lookups->AQryGOODS;
+        goods->close();
+        goods->clearParams();
+        goods->setSql(QStringLiteral("SELECT * FROM dbo.GOODS ORDER BY code"));
+        goods->open();
+        MessageRecorder boxes;
+        auto w = openWindow<TFormGOODS>(QStringLiteral("FormGOODS"));
+        w->show();
+        QVERIFY(goods->locate(QStringLiteral("GOODSID"), key));
+        relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay->setOutOfReach(!reachable);
+        boxes.answer(QMessageBox::Yes);
+        click(w.get(), "ToolButtonDELETE");
+        QVERIFY(relay->hasCut());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM goods WHERE goodsid = ?"), {key}).toInt(), 0);
+        QCOMPARE(boxes.count(), 2);   // the question, then what became of the goods
+        QVERIFY2(boxes.last().contains(told) && !boxes.last().contains(QStringLiteral("单据")), qPrintable(boxes.last()));
+        if (!reachable) {
+            relay->setOutOfReach(false);
+            boxes.clear();
+            click(w.get(), "ToolButtonRefresh");
+            QCOMPARE(boxes.texts(), QStringList{toldLater});
+        }
+        QVERIFY(!goods->hasPendingUpdates());
+        QVERIFY(!goods->locate(QStringLiteral("GOODSID"), key));
+    }
+
+    // A window closed while the outcome of its write is not known asks, as for unsaved edits;
+    // saving then settles it once the server answers.
+    void closingAsksWhileTheOutcomeIsOpen()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow(QStringLiteral("FormClient"));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        Dataset* ds = w->dsSingle();
+        click(w.get(), "ToolButtonNEW");
+        const QString key = ds->value(QStringLiteral("CLIENTID")).toString();
+        type(w.get(), "wwDBEdit8", QStringLiteral("丙") + key);
+        relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay->setOutOfReach(true);
+        click(w.get(), "ToolButtonPOST");
+        QVERIFY(ds->hasUnsettledWrite());
+
+        // still out of reach: Yes (save) is told that the server cannot be reached, and the window stays
+        boxes.clear();
+        boxes.answer(QMessageBox::Yes);
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QVERIFY(ds->hasUnsettledWrite());
+        QCOMPARE(boxes.texts().value(0), QStringLiteral("当前数据资料已被修改，是否需要保存？"));
+        QVERIFY2(boxes.texts().value(1).startsWith(QStringLiteral("无法连接数据库服务器")), qPrintable(boxes.texts().join(u'|')));
+
+        relay->setOutOfReach(false);
+        boxes.clear();
+        boxes.answer(QMessageBox::Yes);
+        QVERIFY(w->close());
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY2(boxes.last().contains(QStringLiteral("现已确认资料当时已经保存在服务器上")), qPrintable(boxes.last()));
+        QCOMPARE(nameOf(QStringLiteral("client"), QStringLiteral("clientid"), key), QStringLiteral("丙") + key);
+    }
+};
+
+QTEST_MAIN(TestLostAnswers)
+#include "tst_lostanswers.moc"
