@@ -230,8 +230,8 @@ private slots:
                                                  "AND left(r.code, length(r.code) - 4) = left(k.code, length(k.code) - 4)"),
                              {id}),
                          QStringLiteral("0 true"));
-            // the state label shows the posting state, as on every bill
-            QCOMPARE(w->fcLabel4->text().trimmed(), QString());
+            // the state label shows the posting state, as on every bill: what an unposted one waits for
+            QCOMPARE(w->fcLabel4->text(), QStringLiteral("未记帐"));
             click(w.get(), QStringLiteral("ToolButton1"));
             QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
             QCOMPARE(w->fcLabel4->text(), QStringLiteral("已记帐"));
