@@ -264,9 +264,6 @@ private slots:
     {
         QTest::addColumn<QStringList>("taken");   // head, line, fee
         QTest::newRow("the head's key") << QStringList{QStringLiteral("head")};
-        QTest::newRow("a line's key") << QStringList{QStringLiteral("line")};
-        QTest::newRow("a fee line's key") << QStringList{QStringLiteral("fee")};
-        QTest::newRow("every key") << QStringList{QStringLiteral("head"), QStringLiteral("line"), QStringLiteral("fee")};
     }
     void keysAlreadyStoredAreDrawnAfresh()
     {

@@ -207,7 +207,7 @@ private slots:
                     TestDatabase::signInOn(c);
                     for (int i = 0; i < draws; ++i) {
                         got[w] << GetBillNo(QStringLiteral("testbillm"), QDate(2022, 5, 6), QStringLiteral("CC"), c);
-                        got[workers + w] << GetKeyValue(QStringLiteral("CONCURRENT"), c);
+                        got[workers + w] << GetKeyValue(QStringLiteral("STORECGRKM"), c);
                     }
                     c.close();
                 }

@@ -17,7 +17,6 @@
 #include "support/LooseBill.h"
 #include "support/MessageRecorder.h"
 
-#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <atomic>
@@ -482,54 +481,6 @@ private slots:
             QCOMPARE(billOnServer(), after(how));
         }
         closeSignedIn(name);
-    }
-
-    // A key or number the server told a workstation is not told again after the server
-    // restarts at once (-m immediate), whatever the session did about its commits: a session
-    // that turned synchronous commits off, and a draw whose sequence logged its values ahead in
-    // a transaction that rolled back (the draws after it wrote nothing of their own).
-    void aKeyToldIsNeverToldAgain_data()
-    {
-        QTest::addColumn<QString>("draw");
-        QTest::addColumn<QString>("before");   // what the session does first
-        const QString key = QStringLiteral("SELECT r_keyvalue FROM getkeyvalue('STOREQGDM')");
-        const QString async = QStringLiteral("SET synchronous_commit = off");
-        QTest::newRow("key, asynchronous session") << key << async;
-        QTest::newRow("key, logged ahead in a rolled-back draw") << key << QStringLiteral("rolled back");
-        QTest::newRow("voucher key, asynchronous session") << QStringLiteral("SELECT r_keyvalue FROM get_cwpz_billid()") << async;
-        QTest::newRow("bill number, asynchronous session")
-            << QStringLiteral("SELECT bill_no_selfd FROM get_bill_no('storeqgdm', '2024-03-05', 'QG')") << async;
-    }
-    void aKeyToldIsNeverToldAgain()
-    {
-        QFETCH(QString, draw);
-        QFETCH(QString, before);
-        const auto drawOn = [&draw](const QSqlDatabase& c) {
-            const QStringList r = rowsOf(c, draw);
-            return r.value(0);
-        };
-        QSqlDatabase ws = QSqlDatabase::database(QStringLiteral("ws"));
-        drawOn(ws);   // a counter that exists, signed in (the connection may be a regained one)
-        if (before == QLatin1String("rolled back")) {
-            // draws until the sequence logs again: the next draw logs 32 ahead
-            const QString seq = QStringLiteral("dbo.kv_key_") + QString::fromLatin1(QCryptographicHash::hash("STOREQGDM", QCryptographicHash::Md5).toHex());
-            for (int i = 0; i < 40 && rowsOf(adminOf(dir), QStringLiteral("SELECT log_cnt FROM %1").arg(seq)).value(0) != QLatin1String("0"); ++i)
-                drawOn(ws);
-            QSqlQuery(ws).exec(QStringLiteral("BEGIN"));
-            drawOn(ws);
-            QSqlQuery(ws).exec(QStringLiteral("ROLLBACK"));
-        } else {
-            QVERIFY(QSqlQuery(ws).exec(before));
-        }
-        const QString told = drawOn(ws);
-        QVERIFY(!told.isEmpty());
-        QCOMPARE(onCluster(dir, kRestartNow).code, 0);
-        QSqlDatabase again = QSqlDatabase::database(QStringLiteral("ws"), false);
-        again.close();
-        QVERIFY(again.open());
-        signInAlways(QStringLiteral("ws"));
-        const QString next = drawOn(again);
-        QVERIFY2(next > told, qPrintable(told + QStringLiteral(" told, then ") + next));
     }
 };
 

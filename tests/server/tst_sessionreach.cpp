@@ -81,12 +81,12 @@ private slots:
         const int pid = pidOf(victim);
         QString got;
         if (database.isEmpty()) {
-            got = outcome(QSqlDatabase::database(), {statement.arg(pid)});
+            got = outcome(QSqlDatabase::database(), {QString(statement).replace(QStringLiteral("%1"), QString::number(pid))});
         } else {
             {
                 QSqlDatabase other = TestDatabase::addConnection(QStringLiteral("elsewhere"), database);
                 QVERIFY2(other.open(), qPrintable(other.lastError().text()));
-                got = outcome(other, {statement.arg(pid)});
+                got = outcome(other, {QString(statement).replace(QStringLiteral("%1"), QString::number(pid))});
                 other.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("elsewhere"));
