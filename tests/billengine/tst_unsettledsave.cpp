@@ -56,14 +56,7 @@ class TestUnsettledSave : public QObject
 
     static QSqlDatabase shared() { return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false); }
     // The shared connection, signed in as 0001, to the server at host.
-    void connectShared(const QString& host)
-    {
-        QSqlDatabase c = shared();
-        c.close();
-        c.setHostName(host);
-        QVERIFY(c.open());
-        env->db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
-    }
+    void connectShared(const QString& host) { QVERIFY(env->db->reopenShared(host)); }
 
     GoodsBillWindow* openWindow()
     {

@@ -25,14 +25,7 @@ class TestLostAnswers : public QObject
     std::unique_ptr<CuttingRelay> relay;
 
     static QSqlDatabase shared() { return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false); }
-    void connectShared(const QString& host)
-    {
-        QSqlDatabase c = shared();
-        c.close();
-        c.setHostName(host);
-        QVERIFY(c.open());
-        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
-    }
+    void connectShared(const QString& host) { QVERIFY(db->reopenShared(host)); }
     QString nameOf(const QString& table, const QString& keyField, const QString& key) const
     {
         return db->scalar(QStringLiteral("SELECT string_agg(name, ',') FROM %1 WHERE %2 = ?").arg(table, keyField), {key})

@@ -199,3 +199,14 @@ bool TestDatabase::passwordMatches(const QString& userId, const QString& passwor
 {
     return scalar(QStringLiteral("SELECT ok FROM check_user_password(?, ?)"), {userId, password}).toBool();
 }
+
+bool TestDatabase::reopenShared(const QString& host) const
+{
+    QSqlDatabase c = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    c.close();
+    c.setHostName(host);
+    if (!c.open())
+        return false;
+    signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+    return true;
+}

@@ -41,6 +41,9 @@ public:
     // The same for a connection of any thread (a second workstation racing the first): the
     // server functions that change data refuse a session nobody logged in on.
     static void signInOn(const QSqlDatabase& connection, const QString& userId = QStringLiteral("0001"));
+    // Opens the default (shared) connection again to the server at host, signed in as 0001:
+    // the program's own connection, pointed through a relay. False when it does not open.
+    bool reopenShared(const QString& host) const;
 
     // True when the operator's stored password is this one (asked as the owner: a
     // workstation checks passwords only by logging in).
