@@ -279,6 +279,11 @@ BEGIN
         RETURN;   -- the set-up scripts and administrative commands
     END IF;
     PERFORM dbo.kv_require_login();
+    -- the names reach dynamic statements at commit: only tables of the set
+    IF pg_catalog.to_regclass(pg_catalog.format('dbo.%I', p_lines)) IS NULL
+       OR pg_catalog.to_regclass(pg_catalog.format('dbo.%I', p_master)) IS NULL THEN
+        RAISE EXCEPTION '“%”或“%”不是本帐套的数据表', p_lines, p_master USING ERRCODE = '42P01';
+    END IF;
     DELETE FROM dbo.kv_headless WHERE pid = pg_catalog.pg_backend_pid() AND xid < x;
     INSERT INTO dbo.kv_headless (pid, xid, lines, master, billid, rights)
     VALUES (pg_catalog.pg_backend_pid(), x, p_lines, p_master, p_billid, coalesce(p_rights, true))
