@@ -50,3 +50,16 @@ BEGIN
     END IF;
     RETURN t;
 END $$;
+
+-- Serialises, until the transaction ends, the writers of something that has no row to lock:
+-- the shape of a tree (a node hung under another or given another code, a cash-flow item added
+-- or removed) and the cash-flow opening data, saved as a whole. A writer that comes later waits
+-- and then reads what the earlier one committed. The owner's, like the books' lock, and only
+-- for these names.
+CREATE OR REPLACE FUNCTION kv_serial_lock(p_what text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF p_what IS NULL OR p_what NOT IN ('goodstype', 'area', 'intype', 'outtype', 'cw_cash', 'cashflow opening') THEN
+        RAISE EXCEPTION 'no serial lock "%"', left(p_what, 60);
+    END IF;
+    PERFORM pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('kv_serial:' || p_what));
+END $$;

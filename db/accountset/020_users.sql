@@ -420,6 +420,11 @@ BEGIN
     END IF;
     IF refusal IS NULL THEN
         hash := public.crypt(coalesce(p_new, ''), public.gen_salt('bf'));
+        -- the password row first: a new password the administrator is setting meanwhile is
+        -- waited for and then the one the old password must match
+        IF pg_catalog.current_setting('transaction_read_only') = 'off' THEN
+            PERFORM 1 FROM dbo.userpasswords p WHERE p.userid = trim(coalesce(p_userid, '')) FOR UPDATE;
+        END IF;
         SELECT * INTO t FROM dbo.kv_password_try(p_userid, p_old);
         ok := t.ok;
         refusal := t.refusal;

@@ -82,7 +82,9 @@ BEGIN
 END $$;
 
 -- A node may not hang under one of its own descendants. A node that names itself as parent is
--- kept: the tree maintenance makes it a top node.
+-- kept: the tree maintenance makes it a top node. Two nodes hung under each other at once (or
+-- made, each naming the other) would both pass a walk that sees only what committed: a node
+-- hung under another waits for the tree's other changes of shape and walks after them.
 CREATE OR REPLACE FUNCTION kv_tree_guard() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     p       text := new.prevno;
@@ -90,9 +92,11 @@ DECLARE
 BEGIN
     new.prevno := coalesce(nullif(trim(new.prevno), ''), '0000');
     p := new.prevno;
-    IF p = '0000' OR p = new.lcode THEN
+    IF p = '0000' OR p = new.lcode
+       OR (TG_OP = 'UPDATE' AND (new.lcode, new.prevno) IS NOT DISTINCT FROM (old.lcode, coalesce(nullif(trim(old.prevno), ''), '0000'))) THEN
         RETURN new;
     END IF;
+    PERFORM dbo.kv_serial_lock(TG_TABLE_NAME);
     LOOP
         IF p = new.lcode THEN
             RAISE EXCEPTION '上级类别不能是本类别的下级类别' USING ERRCODE = 'P0001';

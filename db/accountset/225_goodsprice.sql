@@ -20,7 +20,9 @@ CREATE TABLE cgrkgoodsprice (
 );
 CREATE INDEX cgrkgoodsprice_goods ON cgrkgoodsprice (goodsid, billdate);
 
--- New purchase batches get their row; every row gets what is left of its batch.
+-- New purchase batches get their row; every row gets what is left of its batch. Two windows
+-- refreshing at once both find the same new batches: the later waits for the earlier's rows
+-- and keeps them.
 CREATE OR REPLACE FUNCTION cgrkgoodsprice_update() RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
     INSERT INTO dbo.cgrkgoodsprice (id, goodsid, billdate, storeid, billid, billcode, cgdsprice, cgmsprice, lsrate)
@@ -30,7 +32,8 @@ BEGIN
            CASE WHEN f.inqty <> 0 THEN round(f.inquantity / f.inqty, 6) END
       FROM dbo.detailbillflow f
      WHERE f.inoutflag = 1 AND f.billtype = 1
-       AND NOT EXISTS (SELECT 1 FROM dbo.cgrkgoodsprice p WHERE p.id = f.id::varchar);
+       AND NOT EXISTS (SELECT 1 FROM dbo.cgrkgoodsprice p WHERE p.id = f.id::varchar)
+    ON CONFLICT (id) DO NOTHING;
     UPDATE dbo.cgrkgoodsprice p
        SET deqty = f.equantity, meqty = f.eqty
       FROM dbo.detailbillflow f

@@ -49,10 +49,13 @@ LANGUAGE sql STABLE AS $$
 $$;
 
 -- A subject with sub-subjects takes its children's sums. Its row's update sets off the same
--- for its own parent (kv_initbala_after), so the sums climb to the first level.
+-- for its own parent (kv_initbala_after), so the sums climb to the first level. The parent's
+-- row is locked before the sums are read: two children changed at once roll up one after the
+-- other, the later adding up what the earlier committed.
 CREATE OR REPLACE FUNCTION kv_initbala_rollup(p_itembm text) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
     IF EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = p_itembm) THEN
+        PERFORM 1 FROM dbo.cw_initbala WHERE itembm = p_itembm FOR UPDATE;
         UPDATE dbo.cw_initbala p
            SET balance = s.balance, debit = s.debit, credit = s.credit, plhavedone = s.plhavedone
           FROM dbo.kv_initbala_sums(p_itembm, (SELECT dcflag FROM dbo.cw_initbala WHERE itembm = p_itembm)) s

@@ -40,9 +40,11 @@ CREATE POLICY kv_own_session ON cw_cashitemtmp
 
 -- An item is a detail item while no other item's code starts with its code. Kept by the server
 -- after a write the rights let through, so with the owner's rights (an item added needs no
--- edit right for its parent's mark).
+-- edit right for its parent's mark). The items' changes wait for each other and the marks are
+-- read after that, so two made at once see each other's children.
 CREATE OR REPLACE FUNCTION kv_cash_detailflags() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
 BEGIN
+    PERFORM dbo.kv_serial_lock('cw_cash');
     UPDATE dbo.cw_cash c SET detailflag = x.f
       FROM (SELECT a.cw_cashid, CASE WHEN EXISTS (SELECT 1 FROM dbo.cw_cash b WHERE b.cw_cashid LIKE a.cw_cashid || '_%')
                                      THEN 0 ELSE 1 END AS f FROM dbo.cw_cash a) x
@@ -157,6 +159,8 @@ BEGIN
                   AND (debit < 0 OR credit < 0)) THEN
         RAISE EXCEPTION '流入、流出金额不能为负数' USING ERRCODE = 'P0001';
     END IF;
+    -- a save begun meanwhile is waited for and then replaced as a whole
+    PERFORM dbo.kv_serial_lock('cashflow opening');
     DELETE FROM dbo.cw_cashitem WHERE billid = '11111111';
     INSERT INTO dbo.cw_cashitem (cw_cashid, billid, debit, credit)
     SELECT cw_cashid, billid, debit, credit FROM dbo.cw_cashitemtmp

@@ -52,7 +52,7 @@ CREATE OR REPLACE FUNCTION pg_temp.kv_owner_helpers() RETURNS text[] LANGUAGE sq
     SELECT ARRAY['kv_session_user',
                  -- the books' and the voucher numbers' locks, which the guards take for a
                  -- workstation's write: only the owner takes an advisory lock (db/sessions.sql)
-                 'kv_books_lock', 'kv_voucher_number_lock']
+                 'kv_books_lock', 'kv_voucher_number_lock', 'kv_serial_lock']
 $$;
 
 DO $$

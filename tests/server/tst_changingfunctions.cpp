@@ -73,6 +73,7 @@ const QList<Decision>& decisions()
         {"kv_headless_note", Who::Login, "SELECT kv_headless_note('storeqgdd', 'storeqgdm', 'NOBILL', true)"},
         // the guards' locks, taken with the owner's rights for the transaction: no data
         {"kv_books_lock", Who::Nothing, ""},
+        {"kv_serial_lock", Who::Nothing, ""},
         {"kv_voucher_number_lock", Who::Nothing, ""},
         {"lengcangjiesuanroot", Who::Login, "SELECT lengcangjiesuanroot()"},
         {"login_user", Who::Login, ""},

@@ -3,9 +3,8 @@
 // set a clerk (operator 0002, on a workstation connection of his own) races the administrator
 // (0001) or the owner: lines written before their head, writes in an old snapshot, and writes
 // kept open while the state they relied on changes.
-#include "ServerFixture.h"
+#include "RaceFixture.h"
 
-#include <QSqlError>
 #include <functional>
 
 using namespace kvtest;
@@ -15,61 +14,6 @@ const QString kNoRight = QStringLiteral("您无此操作权限，请对本用户
 const QString kPosted = QStringLiteral("此单据已经记帐不能修改！");
 const QString kAudited = QStringLiteral("此凭证已经审核，不能修改！");
 const QString kReadCommitted = QStringLiteral("只能在读已提交（read committed）的事务中修改数据");
-
-// The first line of the server's error, empty when the statements went through.
-QString run(const QSqlDatabase& conn, const QStringList& statements)
-{
-    QSqlQuery q(conn);
-    for (const QString& s : statements)
-        if (!q.exec(s))
-            return q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0).remove(QStringLiteral("ERROR:  "));
-    return {};
-}
-
-// Statements of another operator on a connection of its own thread, started while the caller's
-// transaction is open: waits until they either wait for a lock or are done, so the caller can
-// then commit; finish() answers their outcome and whether they had to wait.
-class Other
-{
-public:
-    Other(TestDatabase& db, const QString& userId, const QStringList& statements) : m_db(db)
-    {
-        m_thread = std::thread([this, userId, statements, name = db.name()] {
-            const QString conn = QStringLiteral("other-%1").arg(reinterpret_cast<quintptr>(this));
-            {
-                QSqlDatabase c = TestDatabase::addConnection(conn, name);
-                if (c.open()) {
-                    TestDatabase::signInOn(c, userId);
-                    m_result = run(c, statements);
-                    QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
-                }
-                c.close();
-            }
-            QSqlDatabase::removeDatabase(conn);
-            m_done = true;
-        });
-        waitForLockWaiter(m_db, m_done);
-        m_waited = !m_done;
-    }
-    ~Other()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    bool waited() const { return m_waited; }
-    QString finish()
-    {
-        m_thread.join();
-        return m_result;
-    }
-
-private:
-    TestDatabase& m_db;
-    std::thread m_thread;
-    std::atomic<bool> m_done{false};
-    bool m_waited = false;
-    QString m_result;
-};
 
 struct LinesTable
 {

@@ -1,0 +1,68 @@
+#pragma once
+// Two operators racing on connections of their own: statements run in order on one connection,
+// and those of another operator started on a thread of their own while the caller's
+// transaction is still open.
+#include "ServerFixture.h"
+
+#include <QSqlError>
+#include <atomic>
+#include <thread>
+
+namespace kvtest {
+
+// The first line of the server's error, empty when the statements went through.
+inline QString run(const QSqlDatabase& conn, const QStringList& statements)
+{
+    QSqlQuery q(conn);
+    for (const QString& s : statements)
+        if (!q.exec(s))
+            return q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0).remove(QStringLiteral("ERROR:  "));
+    return {};
+}
+
+// Statements of another operator on a connection of its own thread, started while the caller's
+// transaction is open: waits until they either wait for a lock or are done, so the caller can
+// then commit; finish() answers their outcome and waited() whether they had to wait.
+class Other
+{
+public:
+    Other(TestDatabase& db, const QString& userId, const QStringList& statements) : m_db(db)
+    {
+        m_thread = std::thread([this, userId, statements, name = db.name()] {
+            const QString conn = QStringLiteral("other-%1").arg(reinterpret_cast<quintptr>(this));
+            {
+                QSqlDatabase c = TestDatabase::addConnection(conn, name);
+                if (c.open()) {
+                    TestDatabase::signInOn(c, userId);
+                    m_result = run(c, statements);
+                    QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
+                }
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(conn);
+            m_done = true;
+        });
+        waitForLockWaiter(m_db, m_done);
+        m_waited = !m_done;
+    }
+    ~Other()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool waited() const { return m_waited; }
+    QString finish()
+    {
+        m_thread.join();
+        return m_result;
+    }
+
+private:
+    TestDatabase& m_db;
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    bool m_waited = false;
+    QString m_result;
+};
+
+} // namespace kvtest
