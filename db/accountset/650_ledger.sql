@@ -268,7 +268,10 @@ BEGIN
         RETURN NEXT;
         RETURN;
     END IF;
-    IF NOT EXISTS (SELECT 1 FROM dbo.iteminfo WHERE itembm = profit AND detailflag = 1) THEN
+    -- held as a voucher line holds its subject: a first sub-subject of the profit subject waits
+    -- for the carry-forward, and one made meanwhile is waited for and then seen
+    PERFORM 1 FROM dbo.iteminfo WHERE itembm = profit AND detailflag = 1 FOR KEY SHARE;
+    IF NOT FOUND THEN
         returnstring := '本年利润科目未设置或不是明细科目';
         RETURN NEXT;
         RETURN;

@@ -354,6 +354,9 @@ DECLARE
 BEGIN
     SELECT * INTO k FROM dbo.kv_statement_kind WHERE kind = p_kind;
     PERFORM kv_require_right('new', k.stmtmaster);
+    -- every cell from one state of the ledger: booking, closing and the starts (the books' lock
+    -- alone) wait until the statement is written, and it waits for a running one
+    PERFORM kv_books_lock(true);
     -- the period and the date are checked before anything is written with them
     PERFORM kv_stmt_periods(p_yearmonth);
     IF day NOT BETWEEN kv_date_min() AND kv_date_max() THEN
@@ -384,6 +387,9 @@ DECLARE
 BEGIN
     SELECT * INTO k FROM dbo.kv_statement_kind WHERE kind = p_kind;
     PERFORM kv_require_right('post', k.stmtmaster);
+    -- every cell from one state of the ledger: booking, closing and the starts (the books' lock
+    -- alone) wait until the statement is written, and it waits for a running one
+    PERFORM kv_books_lock(true);
     EXECUTE format('SELECT referbillcode, yyyymm, flagpost FROM dbo.%I WHERE billid = $1 FOR UPDATE', k.stmtmaster) INTO h USING p_billid;
     IF h IS NULL THEN
         RAISE EXCEPTION '没有报表可以重算' USING ERRCODE = 'P0001';

@@ -80,6 +80,29 @@ private slots:
         QTest::newRow("two sub-subjects' openings, one order") << notStarted << c << bank1 << a << bank2 << QString() << rolledUp;
         QTest::newRow("two sub-subjects' openings, the other order") << notStarted << a << bank2 << c << bank1 << QString() << rolledUp;
 
+        // the profit subject's first sub-subject and the carry-forward, which books to it
+        const QStringList booked{QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '系统管理员'"),
+                                 QStringLiteral("SELECT * FROM cw_dengzhang('系统管理员')")};
+        const QStringList profitChild{QStringLiteral("INSERT INTO iteminfo (itembm, itemmc) VALUES ('410301', '未分配利润甲')")};
+        const QStringList carry{QStringLiteral("SELECT * FROM cw_jiezhuansy(1, 0)")};
+        const QString onDetail = QStringLiteral(
+            "SELECT (count(*) = 0)::int FROM cw_pingzhengd d JOIN iteminfo i ON i.itembm = d.itembm WHERE i.detailflag <> 1");
+        QTest::newRow("the profit subject's sub-subject, then the carry-forward")
+            << booked << c << profitChild << a << carry << QString() << onDetail;
+        QTest::newRow("the carry-forward, then the profit subject's sub-subject")
+            << booked << a << carry << c << profitChild << QStringLiteral("科目已使用不能增加下级科目。") << onDetail;
+
+        // a statement made while the vouchers are booked: every cell from one state of the ledger
+        const QStringList audited{QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '系统管理员'")};
+        const QStringList statement{QStringLiteral("SELECT * FROM cw_lrbmb_craet_cw_lrb((SELECT min(billid) FROM storecw_lrbmbm), '202612')")};
+        const QStringList book{QStringLiteral("SELECT * FROM cw_dengzhang()")};
+        const auto revenue = [](const QString& amount) {
+            return QStringLiteral("SELECT (d.c = '%1' AND (SELECT count(*) FROM cw_pingzhengm WHERE flagpost = 1) = 3)::int "
+                                  "FROM storecw_lrbd d JOIN storecw_lrbm m ON m.billid = d.billid WHERE d.xuhao = 2").arg(amount);
+        };
+        QTest::newRow("a statement made, then the vouchers booked") << audited << c << statement << a << book << QString() << revenue(QStringLiteral("0.00"));
+        QTest::newRow("the vouchers booked, then a statement made") << audited << a << book << c << statement << QString() << revenue(QStringLiteral("30000.00"));
+
         // a password set by the administrator and changed with the old one at once: the old
         // one counts only while it is the password
         const QStringList knownPassword{QStringLiteral("SELECT * FROM set_user_password('0002', 'alt-0002')")};
