@@ -14,13 +14,16 @@ namespace {
 
 // The server's text of the first refusal, else the first cell of the last row a statement
 // answered (a posting's text).
-QString runIn(const QSqlDatabase& c, const QStringList& statements)
+QString runIn(const QSqlDatabase& c, const QStringList& statements, bool* refused = nullptr)
 {
     QSqlQuery q(c);
     QString answer;
     for (const QString& s : statements) {
-        if (!q.exec(s))
+        if (!q.exec(s)) {
+            if (refused)
+                *refused = true;
             return q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0).remove(QStringLiteral("ERROR:  "));
+        }
         if (q.isSelect() && q.next())
             answer = q.value(0).toString();
     }
@@ -45,8 +48,10 @@ public:
                 if (c.open()) {
                     TestDatabase::signInOn(c);
                     m_pid = pidOf(c);
-                    m_result = runIn(c, QStringList{QStringLiteral("BEGIN")} + statements + QStringList{QStringLiteral("COMMIT")});
-                    QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
+                    bool refused = false;
+                    m_result = runIn(c, QStringList{QStringLiteral("BEGIN")} + statements + QStringList{QStringLiteral("COMMIT")}, &refused);
+                    if (refused)
+                        QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
                 }
                 c.close();
             }
