@@ -563,6 +563,28 @@ BEGIN
     weight := r.weight;
 END $$;
 
+-- Locks every batch with stock of a goods item and owner at a place and answers their ids, for
+-- a posting that then reads the place's stock (stocktaking, cutting). A batch that another
+-- posting brought in while this one waited for a lock is not in the locking statement's view
+-- but would be in the next one's: it is locked in a further round, so that what the caller
+-- reads and takes afterwards (only these ids) is all held until it commits.
+CREATE OR REPLACE FUNCTION kv_lock_batches_at(p_goods text, p_owner text, p_location text) RETURNS bigint[]
+LANGUAGE plpgsql AS $$
+DECLARE
+    ids  bigint[] := ARRAY[]::bigint[];
+    more bigint[];
+BEGIN
+    LOOP
+        SELECT coalesce(array_agg(x.id), ARRAY[]::bigint[]) INTO more FROM (
+            SELECT d.id FROM dbo.detailbillflow d
+             WHERE d.id IN (SELECT b.id FROM kv_batches_at(p_goods, p_owner, p_location) b) AND d.id <> ALL (ids)
+             ORDER BY d.id FOR UPDATE) x;
+        EXIT WHEN cardinality(more) = 0;
+        ids := ids || more;
+    END LOOP;
+    RETURN ids;
+END $$;
+
 -- Takes the goods of every line of an outbound bill from stock. A line names its batch
 -- (BATCHREFID, picked from the stock of a slot) or is served from the owner's batches on its
 -- slot or in its store, oldest storage date first. The whole bill is checked before anything

@@ -8,6 +8,7 @@ DECLARE
     l    kv_billd;
     st   record;
     loc  record;
+    ids  bigint[];
     dp   numeric;
     dw   numeric;
     avg  numeric;
@@ -18,17 +19,17 @@ BEGIN
         IF loc.storeid IS NULL THEN
             PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '的仓库不存在，不能记帐');
         END IF;
-        PERFORM 1 FROM dbo.detailbillflow
-          WHERE id = ANY (ARRAY(SELECT d.id FROM kv_batches_at(l.goodsid, '9999', l.storeid) d))
-          ORDER BY id FOR UPDATE;
-        SELECT * INTO st FROM kv_stock_of(l.storeid, l.goodsid);
+        -- the book stock is what the locked batches hold
+        ids := kv_lock_batches_at(l.goodsid, '9999', l.storeid);
+        SELECT coalesce(sum(d.eqty), 0) AS pieces, coalesce(sum(d.equantity), 0) AS weight INTO st
+          FROM dbo.detailbillflow d WHERE d.id = ANY (ids) AND d.eqty > 0;
         dp := coalesce(l.unitqty, 0) - st.pieces;
         dw := kv_kg(l.quantity) - st.weight;
         IF dp > 0 OR (dp = 0 AND dw > 0) THEN
             SELECT e.eprice INTO avg FROM get_eprice(l.goodsid, loc.storeid) e;
             PERFORM kv_stock_in(m, k, l, '9999', l.storeid, dp, greatest(dw, 0), round(avg * greatest(dw, 0), 2));
         ELSIF dp < 0 OR dw < 0 THEN
-            PERFORM kv_take_fifo(m, k, l, '9999', l.storeid, greatest(-dp, 0), greatest(-dw, 0), day);
+            PERFORM kv_take_fifo(m, k, l, '9999', l.storeid, greatest(-dp, 0), greatest(-dw, 0), day, ids);
         END IF;
     END LOOP;
 END $$;
@@ -91,11 +92,9 @@ BEGIN
     src.itemno := NULL;
     src.goodsid := kv_require(m->>'goodsid', '请先选择领料的钢材，再记帐');
     src.storeid := kv_require(m->>'storeid', '请先选择领料仓库，再记帐');
-    PERFORM 1 FROM dbo.detailbillflow d
-      WHERE d.inoutflag = 1 AND d.eqty > 0 AND d.goodsid = src.goodsid AND d.clientid = '9999'
-        AND d.storeid = src.storeid ORDER BY d.id FOR UPDATE;
     SELECT * INTO taken FROM kv_take_fifo(m, k, src, '9999', src.storeid, coalesce((m->>'sumqty')::numeric, 0),
-                                          kv_kg((m->>'invoiceamt')::numeric), day);
+                                          kv_kg((m->>'invoiceamt')::numeric), day,
+                                          kv_lock_batches_at(src.goodsid, '9999', src.storeid));
     total := taken.cost + coalesce((m->>'discamt')::numeric, 0);
     EXECUTE format('SELECT count(*), coalesce(sum(kv_money(coalesce(unitprice, 0) * CASE WHEN coalesce(pricetype, 1) = 0
                                     THEN coalesce(unitqty, 0) ELSE coalesce(quantity, 0) END)), 0)
@@ -188,11 +187,14 @@ BEGIN
     END IF;
 END $$;
 
--- Un-posted: the client's current contract is its latest other posted one, or none.
+-- Un-posted: the client's current contract is its latest other posted one, or none. The client
+-- row is locked before the contracts are read (postings of the client's contracts write it),
+-- so that two contracts un-posted at once never leave the other one current.
 CREATE OR REPLACE FUNCTION kv_unpost_rentcontract(m jsonb, k billkind) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     c storezchym;
 BEGIN
+    PERFORM 1 FROM dbo.client WHERE clientid = m->>'clientid' FOR UPDATE;
     SELECT * INTO c FROM dbo.storezchym
      WHERE clientid = m->>'clientid' AND flagpost = 1 AND billid <> m->>'billid'
      ORDER BY coalesce(begindate, billdate) DESC, postseq DESC LIMIT 1;

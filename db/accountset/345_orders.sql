@@ -5,10 +5,19 @@
 -- anything else of the posting, in ITEMNO order, so that two bills executing one line wait
 -- for each other and the second sees what the first executed.
 
--- Locks the order lines a bill's lines name, in key order.
+-- Locks the orders a bill's lines name, heads FOR SHARE and then their lines FOR UPDATE, each in
+-- key order. The heads: whether an order is posted and not stopped is read after this and must
+-- hold until the bill's posting commits; un-posting and stopping an order lock its head FOR
+-- UPDATE first, so they wait for the bill and then see what it executed, or the bill waits for
+-- them and then finds the order open or stopped.
 CREATE OR REPLACE FUNCTION kv_lock_order_lines(k billkind, p_billid text, p_orderlines text) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
+    EXECUTE format('SELECT 1 FROM dbo.%I h WHERE h.billid IN (SELECT o.billid FROM dbo.%I o
+                     WHERE o.itemno IN (SELECT trim(l.reitemno) FROM dbo.%I l WHERE l.billid = $1))
+                     ORDER BY h.billid FOR SHARE',
+                   (SELECT b.mastertable FROM dbo.billkind b WHERE b.linestable = p_orderlines), p_orderlines, k.linestable)
+       USING p_billid;
     EXECUTE format('SELECT 1 FROM dbo.%I o WHERE o.itemno IN (SELECT trim(l.reitemno) FROM dbo.%I l WHERE l.billid = $1)
                      ORDER BY o.itemno FOR UPDATE', p_orderlines, k.linestable) USING p_billid;
 END $$;
