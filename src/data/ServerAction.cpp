@@ -20,6 +20,7 @@ struct Unsettled
     QString token{};
     QString what{};
     std::function<void()> whenFoundDone{};
+    bool decidesSignIn = false;
 };
 QList<Unsettled>& unsettled()
 {
@@ -149,33 +150,58 @@ bool HasUnsettledServerAction()
     return !unsettled().isEmpty();
 }
 
+namespace {
+// Asks the server on db about the call at index and tells the user; false when it is still
+// not known (told).
+bool settleAt(const QSqlDatabase& db, qsizetype index)
+{
+    const Unsettled u = unsettled().at(index);
+    switch (askOutcome(db, u.token, askingText(u.what))) {
+    case SaveOutcome::Unknown:
+        TAccessDialog::ErrorBox(QStringLiteral("还不能确定上次执行的%1是否已经完成（服务器仍在处理），本次操作没有执行。请稍后再试。").arg(u.what));
+        return false;
+    case SaveOutcome::Stored:
+        unsettled().removeAt(index);
+        TAccessDialog::InfoBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时已经完成，没有重复执行。").arg(u.what));
+        if (u.whenFoundDone)
+            u.whenFoundDone();
+        return true;
+    case SaveOutcome::NotStored:
+        unsettled().removeAt(index);
+        TAccessDialog::WarningBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时没有执行，"
+                                                 "服务器上的数据没有改变。需要时请再执行一次。")
+                                      .arg(u.what));
+        return true;
+    }
+    return false;
+}
+} // namespace
+
 bool SettleServerActions(const QSqlDatabase& given)
 {
     const QSqlDatabase db = sharedOr(given);
     while (!unsettled().isEmpty()) {
-        const Unsettled u = unsettled().first();
         if (Tx::active(db))
             return false;
-        if (Reconnect::isLost(db)
-            && !Reconnect::regain(db, QStringLiteral("还不能确定上次执行的%1是否已经完成，本次操作没有执行。请在服务器恢复后再试。").arg(u.what)))
-            return false;
-        switch (askOutcome(db, u.token, askingText(u.what))) {
-        case SaveOutcome::Unknown:
-            TAccessDialog::ErrorBox(QStringLiteral("还不能确定上次执行的%1是否已经完成（服务器仍在处理），本次操作没有执行。请稍后再试。").arg(u.what));
-            return false;
-        case SaveOutcome::Stored:
-            unsettled().removeFirst();
-            TAccessDialog::InfoBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时已经完成，没有重复执行。").arg(u.what));
-            if (u.whenFoundDone)
-                u.whenFoundDone();
-            break;
-        case SaveOutcome::NotStored:
-            unsettled().removeFirst();
-            TAccessDialog::WarningBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时没有执行，"
-                                                     "服务器上的数据没有改变。需要时请再执行一次。")
-                                          .arg(u.what));
-            break;
+        if (Reconnect::isLost(db)) {
+            if (!Reconnect::regain(db, QStringLiteral("还不能确定上次执行的%1是否已经完成，本次操作没有执行。请在服务器恢复后再试。")
+                                           .arg(unsettled().first().what)))
+                return false;
+            continue;   // its sign-in may have settled some
         }
+        if (!settleAt(db, 0))
+            return false;
+    }
+    return true;
+}
+
+bool SettleSignInChanges(const QSqlDatabase& db)
+{
+    for (qsizetype i = 0; i < unsettled().size();) {
+        if (!unsettled().at(i).decidesSignIn)
+            ++i;
+        else if (!settleAt(db, i))
+            return false;
     }
     return true;
 }
@@ -197,6 +223,10 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
     }
     const QString notDone = QStringLiteral("%1没有执行，服务器上的数据没有改变。请检查网络和服务器后再执行一次。").arg(action.what);
     QString token;
+    const auto keepUnsettled = [&] {
+        unsettled().append(
+            {.token = token, .what = action.what, .whenFoundDone = action.whenFoundDone, .decidesSignIn = action.decidesSignIn});
+    };
     Attempt a;
     bool told = false;
     for (int round = 0;; ++round) {
@@ -246,7 +276,7 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
         && !Reconnect::regain(db, QStringLiteral("无法确定%1是否已经完成：最后一步已经发出，但没有收到服务器的回答。请不要重复执行；"
                                                  "服务器恢复后，下一次操作前会先向服务器确认并告诉您结果。")
                                       .arg(action.what))) {
-        unsettled().append({.token = token, .what = action.what, .whenFoundDone = action.whenFoundDone});
+        keepUnsettled();
         result.outcome = ServerActionResult::Unknown;
         result.reachable = false;
         return result;
@@ -265,7 +295,7 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
                TAccessDialog::Warning);
         break;
     case SaveOutcome::Unknown:
-        unsettled().append({.token = token, .what = action.what, .whenFoundDone = action.whenFoundDone});
+        keepUnsettled();
         result.outcome = ServerActionResult::Unknown;
         tellBy(action, QStringLiteral("执行%1时与数据库服务器的连接中断，服务器仍在处理，暂时无法确定%1是否已经完成。请不要重复执行；"
                                       "稍后再操作时会先向服务器确认并告诉您结果。")

@@ -34,6 +34,9 @@ struct ServerAction
     // Runs when a call whose outcome was not known is later found done (in whatever window the
     // next action runs): the program follows what the server did. Must not refer to a window.
     std::function<void()> whenFoundDone{};
+    // The call decides how sessions sign in (a password change): while its outcome is not
+    // known, a session opened anew asks it before it signs in (SettleSignInChanges).
+    bool decidesSignIn = false;
 };
 
 struct ServerActionResult
@@ -72,3 +75,8 @@ bool HasUnsettledServerAction();
 // Asks the server on db about every such call and tells the user; true when none is left
 // unknown.
 bool SettleServerActions(const QSqlDatabase& db = {});
+// The same for the calls that decide how sessions sign in, asked on a session opened anew
+// before it signs in (the question needs no operator): a password changed meanwhile is the
+// one the sign-in then names. False when one is still not known (told): nobody can tell which
+// password holds, and the session is not signed in.
+bool SettleSignInChanges(const QSqlDatabase& db);
