@@ -5,11 +5,13 @@
 #include "data/SaveMark.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
+#include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
 #include "data/Tdlgbox.h"
 #include "data/Transaction.h"
 
 #include <QList>
+#include <algorithm>
 #include <QSqlError>
 #include <memory>
 
@@ -151,29 +153,61 @@ bool HasUnsettledServerAction()
 }
 
 namespace {
-// Asks the server on db about the call at index and tells the user; false when it is still
-// not known (told).
-bool settleAt(const QSqlDatabase& db, qsizetype index)
+void tellDone(const Unsettled& u)
+{
+    TAccessDialog::InfoBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时已经完成，没有重复执行。").arg(u.what));
+    if (u.whenFoundDone)
+        u.whenFoundDone();
+}
+
+// Asks the server on db about the call at index and tells the user; a call settled leaves the
+// list.
+SaveOutcome settleAt(const QSqlDatabase& db, qsizetype index)
 {
     const Unsettled u = unsettled().at(index);
-    switch (askOutcome(db, u.token, askingText(u.what))) {
+    const SaveOutcome outcome = askOutcome(db, u.token, askingText(u.what));
+    switch (outcome) {
     case SaveOutcome::Unknown:
         TAccessDialog::ErrorBox(QStringLiteral("还不能确定上次执行的%1是否已经完成（服务器仍在处理），本次操作没有执行。请稍后再试。").arg(u.what));
-        return false;
+        break;
     case SaveOutcome::Stored:
         unsettled().removeAt(index);
-        TAccessDialog::InfoBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时已经完成，没有重复执行。").arg(u.what));
-        if (u.whenFoundDone)
-            u.whenFoundDone();
-        return true;
+        tellDone(u);
+        break;
     case SaveOutcome::NotStored:
         unsettled().removeAt(index);
         TAccessDialog::WarningBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时没有执行，"
                                                  "服务器上的数据没有改变。需要时请再执行一次。")
                                       .arg(u.what));
-        return true;
+        break;
     }
-    return false;
+    return outcome;
+}
+
+// The sign-in changes whose mark db sees committed, settled as done (a read: no operator
+// needed). True when there was one.
+bool settleSignInChangesSeenDone(const QSqlDatabase& db)
+{
+    bool found = false;
+    for (qsizetype i = 0; i < unsettled().size();) {
+        const Unsettled u = unsettled().at(i);
+        bool done = false;
+        if (u.decidesSignIn) {
+            try {
+                done = sqlScalar(QStringLiteral("SELECT stored FROM dbo.kv_savemark WHERE token = ?::uuid"), {u.token}, db).toBool();
+            } catch (const SqlError&) {
+                done = false;   // asked again once signed in
+            }
+        }
+        if (!done) {
+            ++i;
+            continue;
+        }
+        unsettled().removeAt(i);
+        tellDone(u);
+        found = true;
+    }
+    return found;
 }
 } // namespace
 
@@ -189,21 +223,37 @@ bool SettleServerActions(const QSqlDatabase& given)
                 return false;
             continue;   // its sign-in may have settled some
         }
-        if (!settleAt(db, 0))
+        if (settleAt(db, 0) == SaveOutcome::Unknown)
             return false;
     }
     return true;
 }
 
-bool SettleSignInChanges(const QSqlDatabase& db)
+bool SignInSettlingChanges(const QSqlDatabase& db, const std::function<bool()>& signIn)
 {
+    const auto pending = [] {
+        return std::any_of(unsettled().cbegin(), unsettled().cend(), [](const Unsettled& u) { return u.decidesSignIn; });
+    };
+    if (!pending())
+        return signIn();
+    settleSignInChangesSeenDone(db);
+    bool ok = signIn();
+    if (!ok && settleSignInChangesSeenDone(db))
+        ok = signIn();   // done meanwhile
+    if (!ok || !pending())
+        return ok;
+    bool changed = false;
     for (qsizetype i = 0; i < unsettled().size();) {
-        if (!unsettled().at(i).decidesSignIn)
+        if (!unsettled().at(i).decidesSignIn) {
             ++i;
-        else if (!settleAt(db, i))
-            return false;
+            continue;
+        }
+        const SaveOutcome outcome = settleAt(db, i);
+        changed = changed || outcome == SaveOutcome::Stored;
+        if (outcome == SaveOutcome::Unknown)
+            ++i;   // stays, told: asked again by the next action
     }
-    return true;
+    return !changed || signIn();
 }
 
 ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabase& given)

@@ -75,8 +75,10 @@ bool HasUnsettledServerAction();
 // Asks the server on db about every such call and tells the user; true when none is left
 // unknown.
 bool SettleServerActions(const QSqlDatabase& db = {});
-// The same for the calls that decide how sessions sign in, asked on a session opened anew
-// before it signs in (the question needs no operator): a password changed meanwhile is the
-// one the sign-in then names. False when one is still not known (told): nobody can tell which
-// password holds, and the session is not signed in.
-bool SettleSignInChanges(const QSqlDatabase& db);
+// Signs db in (signIn: the login with the password the program holds; true when the server
+// took it) while a call that decides how sessions sign in (a password change) is not known:
+// how it ended is told, and the password that holds is the one named. Before the sign-in only
+// its mark seen committed can tell (the question writes, which needs an operator); otherwise
+// the session signs in with the password held so far and asks then, signing in again when the
+// change was done. Answers whether db is signed in.
+bool SignInSettlingChanges(const QSqlDatabase& db, const std::function<bool()>& signIn);

@@ -69,12 +69,12 @@ void TDmData::SignIn()
     // time it is regained (a new server session), the further ones (rights, background runs,
     // the password window) like it. A connection it cannot sign in is not used.
     Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), [this](const QSqlDatabase& db) {
-        // a password change whose answer was lost decides which password holds: asked first
-        if (!SettleSignInChanges(db))
-            return false;
-        const TZentakADOSecurity& s = *ZentakADOSecurity1;
-        const ProcResult again = callProcPrivately(QStringLiteral("login_user"), {s.UserID, s.PassWordOption.DecryptPassWord}, db);
-        return again.ok && again.value(QStringLiteral("ok")).toBool();
+        // a password change whose answer was lost decides which password holds
+        return SignInSettlingChanges(db, [this, db] {
+            const TZentakADOSecurity& s = *ZentakADOSecurity1;
+            const ProcResult again = callProcPrivately(QStringLiteral("login_user"), {s.UserID, s.PassWordOption.DecryptPassWord}, db);
+            return again.ok && again.value(QStringLiteral("ok")).toBool();
+        });
     });
     Reconnect::markSignedIn(cntRemote());
 }

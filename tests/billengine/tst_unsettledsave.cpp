@@ -87,6 +87,7 @@ private slots:
     void init() { connectShared(relay->hostName()); }
     void cleanup()
     {
+        relay->releaseUnnoticed();
         settle();
         connectShared(TestDatabase::socketDir());
         env->db->exec(QStringLiteral("DELETE FROM tstbilld"));

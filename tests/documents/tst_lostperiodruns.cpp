@@ -76,6 +76,7 @@ private slots:
     void cleanup()
     {
         relay->setOutOfReach(false);
+        relay->releaseUnnoticed();
         SettleServerActions();
         QList<QPointer<QWidget>> windows;
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -272,7 +273,7 @@ private slots:
             relay->releaseUnnoticedOn("save_outcome", 2, CuttingRelay::Release(ends));
         QTest::mouseClick(w->Button1, Qt::LeftButton);
         QVERIFY(relay->hasCut());
-        QCOMPARE(boxes.texts(), QStringList{told});
+        QVERIFY2(boxes.texts() == QStringList{told}, qPrintable(boxes.texts().join(u'|')));
         QCOMPARE(HasUnsettledServerAction(), !withinWait);
         if (!withinWait) {
             QCOMPARE(kvtest::period(*db), QStringLiteral("202403"));

@@ -46,6 +46,7 @@ private slots:
     void cleanup()
     {
         relay->setOutOfReach(false);
+        relay->releaseUnnoticed();
         connectShared(TestDatabase::socketDir());
     }
     void cleanupTestCase()

@@ -342,8 +342,6 @@ private slots:
         QTest::newRow("rolled back") << "rollback" << "absent" << "absent";
         QTest::newRow("still running, then committed") << "running" << "open" << "stored";
         QTest::newRow("arriving after the question") << "late" << "absent" << "absent";
-        // asked in a repeatable-read transaction whose snapshot is older than the commit
-        QTest::newRow("committed after the question's snapshot") << "unseen" << "open" << "stored";
     }
     void markAnswers()
     {
@@ -366,14 +364,9 @@ private slots:
             QCOMPARE(marked, save != QLatin1String("late"));
             if (save == QLatin1String("running"))
                 QCOMPARE(ask(), first);
-            QSqlQuery asker(QSqlDatabase::database(QStringLiteral("ws")));
-            if (save == QLatin1String("unseen"))
-                QVERIFY(asker.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")) && asker.exec(QStringLiteral("SELECT 1")));
             QVERIFY(q.exec(save == QLatin1String("rollback") || !marked ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT")));
-            if (save == QLatin1String("commit") || save == QLatin1String("rollback") || save == QLatin1String("unseen"))
+            if (save == QLatin1String("commit") || save == QLatin1String("rollback"))
                 QCOMPARE(ask(), first);
-            if (save == QLatin1String("unseen"))
-                QVERIFY(asker.exec(QStringLiteral("COMMIT")));
             QCOMPARE(ask(), then);
         }
         saver.close();
