@@ -58,7 +58,9 @@ END $$;
 -- 1 to 10,000 milliseconds). The answer writes the mark itself: a committed mark refuses it, a
 -- running one makes it wait; where none is there, the mark is kept as taken (stored false), so
 -- that a save still on its way to the old session can no longer commit, and asking again gives
--- the same answer.
+-- the same answer. 'absent' holds once the question's own transaction commits: it is asked on
+-- its own (autocommit), never inside a transaction that may still roll back. Where the answer
+-- cannot be seen from this transaction (a snapshot older than the mark) it is 'open' too.
 CREATE OR REPLACE FUNCTION save_outcome(p_token uuid, p_wait_ms integer) RETURNS text LANGUAGE plpgsql AS $$
 DECLARE
     kept   text := current_setting('lock_timeout');
@@ -73,8 +75,11 @@ BEGIN
         answer := 'absent';
     EXCEPTION
         WHEN unique_violation THEN
-            answer := CASE WHEN (SELECT m.stored FROM dbo.kv_savemark m WHERE m.token = p_token) THEN 'stored' ELSE 'absent' END;
-        WHEN lock_not_available THEN
+            -- a mark committed after this transaction's snapshot (repeatable read or
+            -- serializable) is not seen: nothing can be told in this transaction
+            answer := CASE (SELECT m.stored FROM dbo.kv_savemark m WHERE m.token = p_token)
+                      WHEN true THEN 'stored' WHEN false THEN 'absent' ELSE 'open' END;
+        WHEN lock_not_available OR serialization_failure THEN
             answer := 'open';
     END;
     PERFORM set_config('lock_timeout', kept, true);

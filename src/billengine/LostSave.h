@@ -2,9 +2,10 @@
 // A save of the engine's bill whose outcome nobody could tell (its answer lost with the
 // connection, the server out of reach or still holding it) is settled before the window does
 // anything else: stored, the window shows the saved bill and is no longer editing; not stored,
-// the edits stay for the next save. Still unknown: the user has been told, and the action
+// the edits stay for the next save (asked by a save, beforeSave: that save goes on and stores
+// them, told as any save, not as one not done). Still unknown: the user has been told, and the action
 // ends (SilentAbort).
 class TDBOperation;
 
 bool HasUnsettledSave(TDBOperation& engine);
-void SettleLostSave(TDBOperation& engine);
+void SettleLostSave(TDBOperation& engine, bool beforeSave = false);

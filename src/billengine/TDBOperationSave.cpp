@@ -62,7 +62,7 @@ bool HasUnsettledSave(TDBOperation& engine)
     return HasUnsettledSave(engine.accessDB());
 }
 
-void SettleLostSave(TDBOperation& engine)
+void SettleLostSave(TDBOperation& engine, bool beforeSave)
 {
     if (!HasUnsettledSave(engine.accessDB()) || !engine.mDataSet)
         return;
@@ -74,7 +74,7 @@ void SettleLostSave(TDBOperation& engine)
     // what is not known
     const QSqlDatabase db = QSqlDatabase::database(
         engine.AConnection.isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection) : engine.AConnection, false);
-    switch (SettleUnsettledSave(engine.accessDB(), sets, db)) {
+    switch (SettleUnsettledSave(engine.accessDB(), sets, db, beforeSave)) {
     case SaveOutcome::Stored:
         engine.NewMasterFlag = false;
         engine.CurrentDeleteBillNo.clear();
@@ -124,7 +124,7 @@ void TDBOperation::AskSaveSingleBill(bool needSave)
 
 void TDBOperation::SaveBill()
 {
-    SettleLostSave(*this);
+    SettleLostSave(*this, true);
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -143,7 +143,7 @@ void TDBOperation::SaveBillByStoreID() { saveKeepingFilledLines(QStringLiteral("
 
 void TDBOperation::saveKeepingFilledLines(const QString& field, bool withFeeLines)
 {
-    SettleLostSave(*this);
+    SettleLostSave(*this, true);
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -155,7 +155,7 @@ void TDBOperation::saveKeepingFilledLines(const QString& field, bool withFeeLine
 
 void TDBOperation::SaveVoucherBill()
 {
-    SettleLostSave(*this);
+    SettleLostSave(*this, true);
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -167,7 +167,7 @@ void TDBOperation::SaveVoucherBill()
 
 void TDBOperation::SaveSingleBill()
 {
-    SettleLostSave(*this);
+    SettleLostSave(*this, true);
     if (!NeedSaveFlag)
         return;
     requireMaster();

@@ -5,11 +5,13 @@
 #include "data/SaveMark.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
+#include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
 #include "data/Tdlgbox.h"
 #include "data/Transaction.h"
 
 #include <QList>
+#include <algorithm>
 #include <QSqlError>
 #include <memory>
 
@@ -20,6 +22,7 @@ struct Unsettled
     QString token{};
     QString what{};
     std::function<void()> whenFoundDone{};
+    bool decidesSignIn = false;
 };
 QList<Unsettled>& unsettled()
 {
@@ -149,35 +152,108 @@ bool HasUnsettledServerAction()
     return !unsettled().isEmpty();
 }
 
+namespace {
+void tellDone(const Unsettled& u)
+{
+    TAccessDialog::InfoBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时已经完成，没有重复执行。").arg(u.what));
+    if (u.whenFoundDone)
+        u.whenFoundDone();
+}
+
+// Asks the server on db about the call at index and tells the user; a call settled leaves the
+// list.
+SaveOutcome settleAt(const QSqlDatabase& db, qsizetype index)
+{
+    const Unsettled u = unsettled().at(index);
+    const SaveOutcome outcome = askOutcome(db, u.token, askingText(u.what));
+    switch (outcome) {
+    case SaveOutcome::Unknown:
+        TAccessDialog::ErrorBox(QStringLiteral("还不能确定上次执行的%1是否已经完成（服务器仍在处理），本次操作没有执行。请稍后再试。").arg(u.what));
+        break;
+    case SaveOutcome::Stored:
+        unsettled().removeAt(index);
+        tellDone(u);
+        break;
+    case SaveOutcome::NotStored:
+        unsettled().removeAt(index);
+        TAccessDialog::WarningBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时没有执行，"
+                                                 "服务器上的数据没有改变。需要时请再执行一次。")
+                                      .arg(u.what));
+        break;
+    }
+    return outcome;
+}
+
+// The sign-in changes whose mark db sees committed, settled as done (a read: no operator
+// needed). True when there was one.
+bool settleSignInChangesSeenDone(const QSqlDatabase& db)
+{
+    bool found = false;
+    for (qsizetype i = 0; i < unsettled().size();) {
+        const Unsettled u = unsettled().at(i);
+        bool done = false;
+        if (u.decidesSignIn) {
+            try {
+                done = sqlScalar(QStringLiteral("SELECT stored FROM dbo.kv_savemark WHERE token = ?::uuid"), {u.token}, db).toBool();
+            } catch (const SqlError&) {
+                done = false;   // asked again once signed in
+            }
+        }
+        if (!done) {
+            ++i;
+            continue;
+        }
+        unsettled().removeAt(i);
+        tellDone(u);
+        found = true;
+    }
+    return found;
+}
+} // namespace
+
 bool SettleServerActions(const QSqlDatabase& given)
 {
     const QSqlDatabase db = sharedOr(given);
     while (!unsettled().isEmpty()) {
-        const Unsettled u = unsettled().first();
         if (Tx::active(db))
             return false;
-        if (Reconnect::isLost(db)
-            && !Reconnect::regain(db, QStringLiteral("还不能确定上次执行的%1是否已经完成，本次操作没有执行。请在服务器恢复后再试。").arg(u.what)))
-            return false;
-        switch (askOutcome(db, u.token, askingText(u.what))) {
-        case SaveOutcome::Unknown:
-            TAccessDialog::ErrorBox(QStringLiteral("还不能确定上次执行的%1是否已经完成（服务器仍在处理），本次操作没有执行。请稍后再试。").arg(u.what));
-            return false;
-        case SaveOutcome::Stored:
-            unsettled().removeFirst();
-            TAccessDialog::InfoBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时已经完成，没有重复执行。").arg(u.what));
-            if (u.whenFoundDone)
-                u.whenFoundDone();
-            break;
-        case SaveOutcome::NotStored:
-            unsettled().removeFirst();
-            TAccessDialog::WarningBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时没有执行，"
-                                                     "服务器上的数据没有改变。需要时请再执行一次。")
-                                          .arg(u.what));
-            break;
+        if (Reconnect::isLost(db)) {
+            if (!Reconnect::regain(db, QStringLiteral("还不能确定上次执行的%1是否已经完成，本次操作没有执行。请在服务器恢复后再试。")
+                                           .arg(unsettled().first().what)))
+                return false;
+            continue;   // its sign-in may have settled some
         }
+        if (settleAt(db, 0) == SaveOutcome::Unknown)
+            return false;
     }
     return true;
+}
+
+bool SignInSettlingChanges(const QSqlDatabase& db, const std::function<bool()>& signIn)
+{
+    const auto pending = [] {
+        return std::any_of(unsettled().cbegin(), unsettled().cend(), [](const Unsettled& u) { return u.decidesSignIn; });
+    };
+    if (!pending())
+        return signIn();
+    settleSignInChangesSeenDone(db);
+    bool ok = signIn();
+    if (!ok && settleSignInChangesSeenDone(db))
+        ok = signIn();   // done meanwhile
+    if (!ok || !pending())
+        return ok;
+    bool changed = false;
+    for (qsizetype i = 0; i < unsettled().size();) {
+        if (!unsettled().at(i).decidesSignIn) {
+            ++i;
+            continue;
+        }
+        const SaveOutcome outcome = settleAt(db, i);
+        changed = changed || outcome == SaveOutcome::Stored;
+        if (outcome == SaveOutcome::Unknown)
+            ++i;   // stays, told: asked again by the next action
+    }
+    return !changed || signIn();
 }
 
 ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabase& given)
@@ -197,6 +273,10 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
     }
     const QString notDone = QStringLiteral("%1没有执行，服务器上的数据没有改变。请检查网络和服务器后再执行一次。").arg(action.what);
     QString token;
+    const auto keepUnsettled = [&] {
+        unsettled().append(
+            {.token = token, .what = action.what, .whenFoundDone = action.whenFoundDone, .decidesSignIn = action.decidesSignIn});
+    };
     Attempt a;
     bool told = false;
     for (int round = 0;; ++round) {
@@ -246,7 +326,7 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
         && !Reconnect::regain(db, QStringLiteral("无法确定%1是否已经完成：最后一步已经发出，但没有收到服务器的回答。请不要重复执行；"
                                                  "服务器恢复后，下一次操作前会先向服务器确认并告诉您结果。")
                                       .arg(action.what))) {
-        unsettled().append({.token = token, .what = action.what, .whenFoundDone = action.whenFoundDone});
+        keepUnsettled();
         result.outcome = ServerActionResult::Unknown;
         result.reachable = false;
         return result;
@@ -265,7 +345,7 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
                TAccessDialog::Warning);
         break;
     case SaveOutcome::Unknown:
-        unsettled().append({.token = token, .what = action.what, .whenFoundDone = action.whenFoundDone});
+        keepUnsettled();
         result.outcome = ServerActionResult::Unknown;
         tellBy(action, QStringLiteral("执行%1时与数据库服务器的连接中断，服务器仍在处理，暂时无法确定%1是否已经完成。请不要重复执行；"
                                       "稍后再操作时会先向服务器确认并告诉您结果。")

@@ -34,6 +34,9 @@ struct ServerAction
     // Runs when a call whose outcome was not known is later found done (in whatever window the
     // next action runs): the program follows what the server did. Must not refer to a window.
     std::function<void()> whenFoundDone{};
+    // The call decides how sessions sign in (a password change): while its outcome is not
+    // known, a session opened anew asks it before it signs in (SettleSignInChanges).
+    bool decidesSignIn = false;
 };
 
 struct ServerActionResult
@@ -72,3 +75,10 @@ bool HasUnsettledServerAction();
 // Asks the server on db about every such call and tells the user; true when none is left
 // unknown.
 bool SettleServerActions(const QSqlDatabase& db = {});
+// Signs db in (signIn: the login with the password the program holds; true when the server
+// took it) while a call that decides how sessions sign in (a password change) is not known:
+// how it ended is told, and the password that holds is the one named. Before the sign-in only
+// its mark seen committed can tell (the question writes, which needs an operator); otherwise
+// the session signs in with the password held so far and asks then, signing in again when the
+// change was done. Answers whether db is signed in.
+bool SignInSettlingChanges(const QSqlDatabase& db, const std::function<bool()>& signIn);

@@ -433,7 +433,7 @@ bool HasUnsettledSave(const TAccessDB& access)
     return !unsettledToken(&access).isEmpty();
 }
 
-SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& sets, const QSqlDatabase& db)
+SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& sets, const QSqlDatabase& db, bool beforeSave)
 {
     const QString token = unsettledToken(&access);
     if (token.isEmpty())
@@ -464,12 +464,13 @@ SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& 
         if (words.action == ChangeWords::Delete)
             for (Dataset* ds : sets)
                 ds->cancelUpdates();
-        TAccessDialog::InfoBox(LostAnswer::notDoneEarlier(words));
+        if (!beforeSave || words.action == ChangeWords::Delete)
+            TAccessDialog::InfoBox(LostAnswer::notDoneEarlier(words));
     }
     return outcome;
 }
 
-SaveOutcome SettleUnsettledSave(TAccessDB& access)
+SaveOutcome SettleUnsettledSave(TAccessDB& access, bool beforeSave)
 {
     std::vector<Dataset*> sets;
     const QList<QPointer<Dataset>> saved = unsettledSaves().value(&access).sets;
@@ -478,7 +479,7 @@ SaveOutcome SettleUnsettledSave(TAccessDB& access)
             sets.push_back(ds);
     if (sets.empty() || unsettledToken(&access).isEmpty())
         return SaveOutcome::NotStored;
-    return SettleUnsettledSave(access, sets, sets.front()->database());
+    return SettleUnsettledSave(access, sets, sets.front()->database(), beforeSave);
 }
 
 bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSqlDatabase& db,

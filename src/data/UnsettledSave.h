@@ -15,9 +15,11 @@ enum class SaveOutcome { Stored, NotStored, Unknown };
 bool HasUnsettledSave(const TAccessDB& access);
 // Asks the server on db (regained first when lost) how that save ended and tells the user.
 // Stored: the datasets' pending edits are posted, become the saved state and their rows are
-// read again. Not stored: the edits stay, for the next save. Unknown: the user is told so
-// again and the save stays unsettled.
-SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& sets, const QSqlDatabase& db);
+// read again. Not stored: the edits stay, for the next save (asked by that save itself,
+// beforeSave: not told apart, the save that follows stores them and is told as usual).
+// Unknown: the user is told so again and the save stays unsettled.
+SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& sets, const QSqlDatabase& db,
+                                bool beforeSave = false);
 // The same with the datasets that save wrote, on their connection; a delete found done reads
 // them again whole.
-SaveOutcome SettleUnsettledSave(TAccessDB& access);
+SaveOutcome SettleUnsettledSave(TAccessDB& access, bool beforeSave = false);

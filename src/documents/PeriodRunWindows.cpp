@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -107,7 +108,7 @@ void TFrmPeriodRun::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     // a run whose answer was lost earlier is settled first: the period shown is the server's
-    if (HasUnsettledServerAction())
+    if (HasUnsettledServerAction() && !m_backFromAside)
         runGuarded([] { SettleServerActions(); });
     Label5->setText(periodCaption(SysInfo.StockPeriod));
     // over the middle of the main window, not at the screen's corner over its menu
@@ -137,6 +138,7 @@ void TFrmPeriodRun::TellAside(const QString& text, int kind)
 {
     hide();
     TAccessDialog::MessageByKind(text, kind);
+    const QScopedValueRollback back(m_backFromAside, true);
     show();
 }
 

@@ -42,6 +42,8 @@ protected:
     ServerActionResult RunOnServer(ServerAction action, const QString& failureText);
 
     QVBoxLayout* m_body;
+    // Shown again after a message aside: what it told is not asked again at once.
+    bool m_backFromAside = false;
 };
 
 // "月 末 结 帐"

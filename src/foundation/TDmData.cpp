@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "data/Reconnect.h"
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
@@ -68,9 +69,12 @@ void TDmData::SignIn()
     // time it is regained (a new server session), the further ones (rights, background runs,
     // the password window) like it. A connection it cannot sign in is not used.
     Reconnect::setReopenStep(QLatin1String(QSqlDatabase::defaultConnection), [this](const QSqlDatabase& db) {
-        const TZentakADOSecurity& s = *ZentakADOSecurity1;
-        const ProcResult again = callProcPrivately(QStringLiteral("login_user"), {s.UserID, s.PassWordOption.DecryptPassWord}, db);
-        return again.ok && again.value(QStringLiteral("ok")).toBool();
+        // a password change whose answer was lost decides which password holds
+        return SignInSettlingChanges(db, [this, db] {
+            const TZentakADOSecurity& s = *ZentakADOSecurity1;
+            const ProcResult again = callProcPrivately(QStringLiteral("login_user"), {s.UserID, s.PassWordOption.DecryptPassWord}, db);
+            return again.ok && again.value(QStringLiteral("ok")).toBool();
+        });
     });
     Reconnect::markSignedIn(cntRemote());
 }

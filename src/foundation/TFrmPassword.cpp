@@ -114,7 +114,8 @@ void TFrmPassword::confirm()
                                                   .proc = QStringLiteral("change_user_password"),
                                                   .args = {m_security->UserID, oldPassword, newPassword},
                                                   .privately = true,
-                                                  .whenFoundDone = adopt},
+                                                  .whenFoundDone = adopt,
+                                                  .decidesSignIn = true},
                                                  QSqlDatabase::database(connectionName(), false));
     if (a.answerLost) {
         accept();   // told; the new password is the one to name from now on

@@ -176,15 +176,15 @@ TFormSingleTable::~TFormSingleTable() = default;
 void TFormSingleTable::run(void (TFormSingleTable::*handler)())
 {
     runGuarded([&] {
-        settleLostSaves();
+        settleLostSaves(handler == &TFormSingleTable::SaveRecord);
         (this->*handler)();
     });
 }
 
-void TFormSingleTable::settleLostSaves()
+void TFormSingleTable::settleLostSaves(bool beforeSave)
 {
     for (TAccessDB* access : {&DBOperation1->accessDB(), &Global().FAccessDB})
-        if (HasUnsettledSave(*access) && SettleUnsettledSave(*access) == SaveOutcome::Unknown)
+        if (HasUnsettledSave(*access) && SettleUnsettledSave(*access, beforeSave) == SaveOutcome::Unknown)
             Abort();
 }
 

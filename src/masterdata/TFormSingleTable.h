@@ -107,9 +107,10 @@ protected:
 
 private:
     // Every action settles first a save whose answer was lost (the window's own, or one of
-    // the shared saves of master data); while it cannot be known the action does not run.
+    // the shared saves of master data); while it cannot be known the action does not run. One
+    // found not stored before a save is stored by that save, and not told apart.
     void run(void (TFormSingleTable::*handler)());
-    void settleLostSaves();
+    void settleLostSaves(bool beforeSave);
 
     QPointer<Dataset> m_ds;
     QFormLayout* m_fields;

@@ -87,6 +87,7 @@ private slots:
     void init() { connectShared(relay->hostName()); }
     void cleanup()
     {
+        relay->releaseUnnoticed();
         settle();
         connectShared(TestDatabase::socketDir());
         env->db->exec(QStringLiteral("DELETE FROM tstbilld"));
@@ -162,6 +163,81 @@ private slots:
         QCOMPARE(boxes.count(), 2);
         relay->setOutOfReach(false);
         QCOMPARE(heads(), 0);
+    }
+
+    // The save's COMMIT never reaches the server, which does not notice the cut and holds the
+    // transaction open while the window asks how it ended. Ended within the wait (at the second,
+    // longer question): undone, the kept edits are sent once more (again cut: told not saved,
+    // the edits stay, the next save stores them once); committed, told saved. Held past the
+    // wait: told not known yet, and the next save asks first, after the server ended it either
+    // way. Every time the bill is on the server once or not at all, as told.
+    void aSaveTheServerHoldsOpen_data()
+    {
+        QTest::addColumn<int>("ends");          // CuttingRelay::Release
+        QTest::addColumn<bool>("withinWait");
+        QTest::addColumn<bool>("againCut");     // the save sent once more is cut before its COMMIT
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<int>("stored");        // heads on the server after the save
+        QTest::addColumn<QStringList>("toldNext");   // by the next save
+        const int undone = CuttingRelay::Undone, committed = CuttingRelay::Committed;
+        const QString unknown = QStringLiteral("保存时与数据库服务器的连接中断，无法确定单据是否已经保存。窗口中的修改仍然保留，"
+                                               "请不要重新录入这张单据；稍后再保存或进行其他操作时（关闭窗口时也一样）"
+                                               "会先向服务器确认并告诉您结果，不会重复保存。");
+        QTest::newRow("undone within the wait") << undone << true << false << QStringList() << 1 << QStringList();
+        QTest::newRow("undone within the wait, sent again and cut")
+            << undone << true << true
+            << QStringList{QStringLiteral("与数据库服务器的连接中断，单据没有保存。窗口中的修改仍然保留，请稍后再保存。")} << 0 << QStringList();
+        QTest::newRow("committed within the wait")
+            << committed << true << false
+            << QStringList{QStringLiteral("保存时与数据库服务器的连接中断，但单据已经保存在服务器上，没有重复保存。窗口中显示的是服务器上保存的单据。")}
+            << 1 << QStringList();
+        QTest::newRow("undone after the wait") << undone << false << false << QStringList{unknown} << 0 << QStringList();
+        QTest::newRow("committed after the wait")
+            << committed << false << false << QStringList{unknown} << 0
+            << QStringList{QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，"
+                                          "没有重复保存。窗口中显示的是服务器上保存的单据。")};
+    }
+    void aSaveTheServerHoldsOpen()
+    {
+        QFETCH(int, ends);
+        QFETCH(bool, withinWait);
+        QFETCH(bool, againCut);
+        QFETCH(QStringList, told);
+        QFETCH(int, stored);
+        QFETCH(QStringList, toldNext);
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> w = openWindow();
+        enterBill(w);
+        boxes.clear();
+        int cuts = 0;
+        relay->setOnCut([&] {
+            if (++cuts == 1 && againCut)
+                relay->cutAtNextCommit(CuttingRelay::Commit);
+        });
+        relay->cutAtNextCommit(CuttingRelay::CommitUnnoticed);
+        if (withinWait)
+            relay->releaseUnnoticedOn("save_outcome", 2, CuttingRelay::Release(ends));
+        click(w, QStringLiteral("ToolButtonPOST"));
+        relay->setOnCut({});
+        QCOMPARE(cuts, againCut ? 2 : 1);
+        QCOMPARE(boxes.texts(), told);
+        QCOMPARE(heads(), stored);
+        QCOMPARE(HasUnsettledSave(*w->DBOperation1), !withinWait);
+        QCOMPARE(w->DBOperation1->NeedSaveFlag, stored == 0);
+        QCOMPARE(w->qryMaster->hasPendingUpdates(), stored == 0);
+        if (stored == 1)
+            return;
+
+        // the server ends it; the next save asks first and stores the bill once
+        relay->releaseUnnoticed(CuttingRelay::Release(ends));
+        boxes.clear();
+        click(w, QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.texts(), toldNext);
+        QVERIFY(!HasUnsettledSave(*w->DBOperation1));
+        QVERIFY(!w->DBOperation1->NeedSaveFlag);
+        QVERIFY(!w->qryMaster->hasPendingUpdates());
+        QCOMPARE(heads(), 1);
+        QCOMPARE(env->db->scalar(QStringLiteral("SELECT count(*) FROM tstbilld")).toInt(), 1);
     }
 
     // A delete whose answer is lost is told as a delete: with the server back at once, that the

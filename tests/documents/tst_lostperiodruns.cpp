@@ -76,6 +76,7 @@ private slots:
     void cleanup()
     {
         relay->setOutOfReach(false);
+        relay->releaseUnnoticed();
         SettleServerActions();
         QList<QPointer<QWidget>> windows;
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -220,6 +221,76 @@ private slots:
         QCOMPARE(SysInfo.StockPeriod, period);
         QCOMPARE(stockPanel(), QStringLiteral("进销存期间：%1年%2月").arg(period.left(4), period.mid(4)));
         QCOMPARE(again->Label5->text(), QStringLiteral("%1年%2月").arg(period.left(4), period.mid(4)));
+    }
+
+    // Month-end whose COMMIT never reaches the server, which does not notice the cut and holds
+    // the run open while the program asks how it ended: ended within the wait (undone or
+    // committed) the user is told which; held past it, that it is not known yet, and once the
+    // server has ended it, the next run window tells what became of it. The program's period is
+    // the server's.
+    void aRunTheServerHoldsOpen_data()
+    {
+        QTest::addColumn<int>("ends");   // CuttingRelay::Release
+        QTest::addColumn<bool>("withinWait");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("toldNext");
+        QTest::addColumn<QString>("period");
+        const int undone = CuttingRelay::Undone, committed = CuttingRelay::Committed;
+        const QString unknown = QStringLiteral("执行月末结帐时与数据库服务器的连接中断，服务器仍在处理，暂时无法确定月末结帐是否已经完成。"
+                                               "请不要重复执行；稍后再操作时会先向服务器确认并告诉您结果。");
+        QTest::newRow("undone within the wait")
+            << undone << true
+            << QStringLiteral("执行月末结帐时与数据库服务器的连接中断，现已向服务器确认：月末结帐没有执行，服务器上的数据没有改变。请再执行一次。")
+            << QString() << "202403";
+        QTest::newRow("committed within the wait")
+            << committed << true
+            << QStringLiteral("执行月末结帐时与数据库服务器的连接中断，现已向服务器确认：月末结帐已经完成，请不要重复执行。") << QString()
+            << "202404";
+        QTest::newRow("undone after the wait")
+            << undone << false << unknown
+            << QStringLiteral("上次执行月末结帐时与数据库服务器的连接中断，现已向服务器确认：月末结帐当时没有执行，"
+                              "服务器上的数据没有改变。需要时请再执行一次。")
+            << "202403";
+        QTest::newRow("committed after the wait")
+            << committed << false << unknown
+            << QStringLiteral("上次执行月末结帐时与数据库服务器的连接中断，现已向服务器确认：月末结帐当时已经完成，没有重复执行。") << "202404";
+    }
+    void aRunTheServerHoldsOpen()
+    {
+        QFETCH(int, ends);
+        QFETCH(bool, withinWait);
+        QFETCH(QString, told);
+        QFETCH(QString, toldNext);
+        QFETCH(QString, period);
+        openMain();
+        coldIn(*db, QStringLiteral("B1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 7}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        QPointer<TFrmPeriodRun> w = open(QStringLiteral("N88"));
+        QVERIFY(w);
+        MessageRecorder boxes;
+        relay->cutAtNextCommit(CuttingRelay::CommitUnnoticed);
+        if (withinWait)
+            relay->releaseUnnoticedOn("save_outcome", 2, CuttingRelay::Release(ends));
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QVERIFY(relay->hasCut());
+        QVERIFY2(boxes.texts() == QStringList{told}, qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(HasUnsettledServerAction(), !withinWait);
+        if (!withinWait) {
+            QCOMPARE(kvtest::period(*db), QStringLiteral("202403"));
+            QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
+            relay->releaseUnnoticed(CuttingRelay::Release(ends));
+            if (w)
+                w->close();
+            KV_TRY_VERIFY(w.isNull() || !w->isVisible());
+            boxes.clear();
+            QPointer<TFrmPeriodRun> next = open(QStringLiteral("N98"));
+            QVERIFY(next);
+            QCOMPARE(boxes.texts(), QStringList{toldNext});
+            QVERIFY(!HasUnsettledServerAction());
+        }
+        QCOMPARE(kvtest::period(*db), period);
+        QCOMPARE(SysInfo.StockPeriod, period);
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：%1年%2月").arg(period.left(4), period.mid(4)));
     }
 
     // The cost recalculation with its right (月末处理) withdrawn: the menu refuses to open it;

@@ -1,9 +1,13 @@
 // Rights applied to a window's components, and the change-password dialog, against an account
 // set of the test cluster.
+#include "data/Reconnect.h"
+#include "data/ServerAction.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
+#include "foundation/TDmData.h"
 #include "foundation/TFrmPassword.h"
 #include "foundation/TZentakADOSecurity.h"
+#include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 #include "support/WaitFor.h"
@@ -13,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -285,6 +290,82 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("非法用户;系统将停止设置密码!")});
         QCOMPARE(boxes.boxes().first().icon, QMessageBox::Warning);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    }
+
+    // The answer to a password change is lost while the server is out of reach, and the
+    // program's shared session goes with the server (ended on it). With the server back, the
+    // session signs in again without a word typed: it first asks how the change ended, tells
+    // the user, and signs in with the password that holds (the new one when the change went
+    // through). Read back by signing in with each password.
+    void aPasswordChangeWhoseAnswerIsLost_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("holds");
+        QTest::newRow("changed") << int(CuttingRelay::AnswerToCommit)
+                                 << QStringLiteral("上次执行修改密码时与数据库服务器的连接中断，现已向服务器确认：修改密码当时已经完成，没有重复执行。")
+                                 << QStringLiteral("new");
+        QTest::newRow("not changed") << int(CuttingRelay::Commit)
+                                     << QStringLiteral("上次执行修改密码时与数据库服务器的连接中断，现已向服务器确认：修改密码当时没有执行，"
+                                                       "服务器上的数据没有改变。需要时请再执行一次。")
+                                     << QStringLiteral("old");
+    }
+    void aPasswordChangeWhoseAnswerIsLost()
+    {
+        QFETCH(int, cut);
+        QFETCH(QString, told);
+        QFETCH(QString, holds);
+        db->exec(QStringLiteral("SELECT * FROM set_user_password('0002', 'old')"));
+        CuttingRelay relay;
+        MessageRecorder boxes;
+        {
+            TDmData dm;
+            TZentakADOSecurity& sec = *dm.ZentakADOSecurity1;
+            loggedIn(sec, QStringLiteral("0002"), QStringLiteral("old"));
+            sec.LinkStr.server = relay.hostName();
+            dm.ConnectDatabase();
+            const QSqlDatabase shared = TDmData::cntRemote();
+            {
+                TFrmPassword dlg(&sec);
+                QVERIFY(dlg.prepare());
+                dlg.findChild<QLineEdit*>(QStringLiteral("edtOldPassWord"))->setText(QStringLiteral("old"));
+                dlg.findChild<QLineEdit*>(QStringLiteral("edtNewPassWord"))->setText(QStringLiteral("new"));
+                dlg.findChild<QLineEdit*>(QStringLiteral("edtConfirmPassWord"))->setText(QStringLiteral("new"));
+                relay.cutAtNextCommit(CuttingRelay::Cut(cut));
+                relay.setOutOfReach(true);
+                dlg.findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+                QVERIFY(relay.hasCut());
+                QCOMPARE(boxes.count(), 1);
+                QVERIFY2(boxes.last().contains(QStringLiteral("无法确定修改密码是否已经完成")), qPrintable(boxes.last()));
+                QVERIFY(!boxes.last().contains(QLatin1String("new")) && !boxes.last().contains(QLatin1String("old")));
+                QVERIFY(HasUnsettledServerAction());
+                QCOMPARE(sec.PassWordOption.DecryptPassWord, QStringLiteral("old"));
+            }
+            QCOMPARE(db->passwordMatches(QStringLiteral("0002"), holds), true);
+
+            // the server comes back, the shared session ended on it
+            QSqlQuery pid(shared);
+            QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+            TestDatabase::execAsServerAdmin(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid.value(0).toInt()));
+            relay.setOutOfReach(false);
+            boxes.clear();
+            QVERIFY(SettleServerActions());   // as the next action does first
+            QCOMPARE(boxes.texts(), QStringList{told});
+            QVERIFY(!HasUnsettledServerAction());
+            QCOMPARE(sec.PassWordOption.DecryptPassWord, holds);
+            QSqlQuery who(shared);
+            QVERIFY(who.exec(QStringLiteral("SELECT kv_session_user()")) && who.next());
+            QCOMPARE(who.value(0).toString(), QStringLiteral("0002"));
+        }
+        // each password through the login
+        QSqlDatabase probe = db->open(QStringLiteral("probe ") + QString::fromLatin1(QTest::currentDataTag()));
+        for (const QString& password : {QStringLiteral("old"), QStringLiteral("new")})
+            QCOMPARE(callProcPrivately(QStringLiteral("login_user"), {QStringLiteral("0002"), password}, probe)
+                         .value(QStringLiteral("ok"))
+                         .toBool(),
+                     password == holds);
+        db->exec(QStringLiteral("SELECT setval(('dbo.' || kv_login_seq('0002'))::regclass, 0)"));
+        QVERIFY(db->reopenShared(TestDatabase::socketDir()));
     }
 
     void changePasswordNeedsALoggedInUser()

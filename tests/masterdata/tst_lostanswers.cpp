@@ -46,6 +46,7 @@ private slots:
     void cleanup()
     {
         relay->setOutOfReach(false);
+        relay->releaseUnnoticed();
         connectShared(TestDatabase::socketDir());
     }
     void cleanupTestCase()
@@ -195,6 +196,81 @@ private slots:
         QCOMPARE(ds->locate(keyField, key), !deleted);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE name = ?").arg(table), {stored}).toInt(),
                  stored.isEmpty() ? 0 : 1);
+    }
+
+    // A new client whose COMMIT never reaches the server, which does not notice the cut and
+    // holds the write open while the window asks how it ended: ended within the wait (undone:
+    // written once more, that one cut too in one row; committed), or past it (told not known;
+    // the next 保存 asks first, after the server undid or committed it). The row is on the
+    // server once or not at all, as told.
+    void aWriteTheServerHoldsOpen_data()
+    {
+        QTest::addColumn<int>("ends");   // CuttingRelay::Release
+        QTest::addColumn<bool>("withinWait");
+        QTest::addColumn<bool>("againCut");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("toldNext");
+        const int undone = CuttingRelay::Undone, committed = CuttingRelay::Committed;
+        const QString unknown = QStringLiteral("保存时与数据库服务器的连接中断，无法确定资料是否已经保存。窗口中的修改仍然保留，"
+                                               "请不要重新录入这条资料；稍后再保存或进行其他操作时（关闭窗口时也一样）"
+                                               "会先向服务器确认并告诉您结果，不会重复保存。");
+        QTest::newRow("undone within the wait") << undone << true << false << QString() << QString();
+        QTest::newRow("undone within the wait, written again and cut")
+            << undone << true << true << QStringLiteral("与数据库服务器的连接中断，资料没有保存。窗口中的修改仍然保留，请稍后再保存。")
+            << QString();
+        QTest::newRow("committed within the wait")
+            << committed << true << false
+            << QStringLiteral("保存时与数据库服务器的连接中断，但资料已经保存在服务器上，没有重复保存。窗口中显示的是服务器上保存的资料。")
+            << QString();
+        QTest::newRow("undone after the wait") << undone << false << false << unknown << QString();
+        QTest::newRow("committed after the wait")
+            << committed << false << false << unknown
+            << QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认资料当时已经保存在服务器上，没有重复保存。窗口中显示的是服务器上保存的资料。");
+    }
+    void aWriteTheServerHoldsOpen()
+    {
+        QFETCH(int, ends);
+        QFETCH(bool, withinWait);
+        QFETCH(bool, againCut);
+        QFETCH(QString, told);
+        QFETCH(QString, toldNext);
+        MessageRecorder boxes;
+        auto w = openWindow(QStringLiteral("FormClient"));
+        w->show();
+        Dataset* ds = w->dsSingle();
+        click(w.get(), "ToolButtonNEW");
+        const QString key = ds->value(QStringLiteral("CLIENTID")).toString();
+        const QString name = QStringLiteral("丁") + key;
+        type(w.get(), "wwDBEdit8", name);
+        int cuts = 0;
+        relay->setOnCut([&] {
+            if (++cuts == 1 && againCut)
+                relay->cutAtNextCommit(CuttingRelay::Commit);
+        });
+        relay->cutAtNextCommit(CuttingRelay::CommitUnnoticed);
+        if (withinWait)
+            relay->releaseUnnoticedOn("save_outcome", 2, CuttingRelay::Release(ends));
+        boxes.clear();
+        click(w.get(), "ToolButtonPOST");
+        relay->setOnCut({});
+        QCOMPARE(cuts, againCut ? 2 : 1);
+        QCOMPARE(boxes.texts(), told.isEmpty() ? QStringList() : QStringList{told});
+        const bool stored = withinWait && !againCut;
+        QCOMPARE(nameOf(QStringLiteral("client"), QStringLiteral("clientid"), key), stored ? name : QString());
+        QCOMPARE(ds->hasUnsettledWrite(), !withinWait);
+        QCOMPARE(ds->state(), stored ? Dataset::Browse : Dataset::Insert);
+        QCOMPARE(w->wwDBEdit8->text(), name);
+        if (stored)
+            return;
+
+        relay->releaseUnnoticed(CuttingRelay::Release(ends));
+        boxes.clear();
+        click(w.get(), "ToolButtonPOST");
+        QCOMPARE(boxes.texts(), toldNext.isEmpty() ? QStringList() : QStringList{toldNext});
+        QVERIFY(!ds->hasUnsettledWrite());
+        QCOMPARE(ds->state(), Dataset::Browse);
+        QCOMPARE(nameOf(QStringLiteral("client"), QStringLiteral("clientid"), key), name);
+        QVERIFY(ds->locate(QStringLiteral("CLIENTID"), key));
     }
 
     // Goods go with the pending changes of the shared list in one transaction (not a row written

@@ -5,6 +5,7 @@
 #include "data/Reconnect.h"
 
 #include <QByteArray>
+#include <chrono>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -68,12 +69,45 @@ CuttingRelay::~CuttingRelay()
     ::close(m_listener);
 }
 
-void CuttingRelay::releaseUnnoticed()
+void CuttingRelay::releaseUnnoticed(Release how)
+{
+    std::vector<Held> held;
+    {
+        std::lock_guard lock(m_unnoticedMutex);
+        held.swap(m_unnoticed);
+        m_releaseOn.clear();
+    }
+    for (const Held& h : held) {
+        if (how == Committed && sendAll(h.server, h.commit.constData(), h.commit.size())) {
+            // the server has committed once it answers
+            QByteArray answer;
+            char buf[4096];
+            while (!answered(answer)) {
+                pollfd p{.fd = h.server, .events = POLLIN, .revents = 0};
+                if (::poll(&p, 1, 10000) <= 0)
+                    break;
+                const ssize_t n = ::recv(h.server, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                answer.append(buf, n);
+            }
+        }
+        ::close(h.server);
+    }
+}
+
+void CuttingRelay::releaseUnnoticedOn(const QByteArray& statementText, int occurrence, Release how)
 {
     std::lock_guard lock(m_unnoticedMutex);
-    for (int fd : m_unnoticed)
-        ::close(fd);
-    m_unnoticed.clear();
+    m_releaseOn = statementText;
+    m_releaseAfter = occurrence;
+    m_releaseHow = how;
+}
+
+bool CuttingRelay::releaseIfDue(const QByteArray& statement)
+{
+    std::lock_guard lock(m_unnoticedMutex);
+    return !m_releaseOn.isEmpty() && statement.contains(m_releaseOn) && --m_releaseAfter == 0;
 }
 
 void CuttingRelay::listen()
@@ -129,6 +163,7 @@ void CuttingRelay::pass(int client)
     bool started = false;
     bool awaitingAnswer = false;
     bool cutOnceSent = false;
+    bool releaseDue = false;
     bool open = true;
     char buf[65536];
     while (open && !m_stop) {
@@ -179,7 +214,7 @@ void CuttingRelay::pass(int client)
                     if (cut == CommitUnnoticed) {
                         ::close(client);
                         std::lock_guard lock(m_unnoticedMutex);
-                        m_unnoticed.push_back(server);
+                        m_unnoticed.push_back({.server = server, .commit = message});
                         return;
                     }
                     break;
@@ -187,6 +222,13 @@ void CuttingRelay::pass(int client)
                 if (!sendAll(server, message.constData(), message.size())) {
                     open = false;
                     break;
+                }
+                releaseDue = releaseDue || (statement && releaseIfDue(message));
+                if (releaseDue && (message.at(0) == 'S' || message.at(0) == 'Q')) {
+                    // the statement whole on the server: it runs into the held transaction first
+                    releaseDue = false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    releaseUnnoticed(m_releaseHow);
                 }
                 if (cut == AnswerToCommit || cut == AnswerToStatement)
                     awaitingAnswer = true;

@@ -6,8 +6,9 @@
 // the server has answered the next statement holding a given text, or as soon as it has that
 // statement. The cut connection is
 // closed on both sides, as a broken network would leave it, or only on the client's (the
-// server does not notice, and its transaction stays open until released); later connections
-// pass through again.
+// server does not notice, and its transaction stays open until released: its COMMIT kept back,
+// then dropped with the server's side, so that the server undoes it, or sent on, so that it
+// commits); later connections pass through again.
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
@@ -53,8 +54,17 @@ public:
     bool hasCut() const { return m_didCut; }
     // While set, new connections are closed at once: the server is out of reach.
     void setOutOfReach(bool on) { m_outOfReach = on; }
-    // Closes the server's side of connections cut unnoticed: the server notices now.
-    void releaseUnnoticed();
+    // How a connection cut unnoticed ends on the server's side.
+    enum Release {
+        Undone,      // its side closed: the server notices and rolls the transaction back
+        Committed    // the COMMIT kept back sent on, answered, then closed
+    };
+    // Ends the connections cut unnoticed now.
+    void releaseUnnoticed(Release how = Undone);
+    // Ends them as given right after the server has got the occurrence-th statement (1: the
+    // next) holding this text, on whatever connection: while that statement may be waiting
+    // for the held transaction.
+    void releaseUnnoticedOn(const QByteArray& statementText, int occurrence, Release how);
 
 private:
     void listen();
@@ -81,8 +91,19 @@ private:
     std::atomic<bool> m_outOfReach{false};
     std::mutex m_mutex;
     std::vector<std::thread> m_threads;
+    // Whether this statement is the one releaseUnnoticedOn() waits for.
+    bool releaseIfDue(const QByteArray& statement);
+
+    struct Held
+    {
+        int server = -1;      // the server's side, still open
+        QByteArray commit{};  // the COMMIT kept back
+    };
     std::mutex m_unnoticedMutex;
-    std::vector<int> m_unnoticed;   // server sides of connections cut unnoticed
+    std::vector<Held> m_unnoticed;   // connections cut unnoticed
+    QByteArray m_releaseOn;          // guarded by m_unnoticedMutex
+    int m_releaseAfter = 0;
+    std::atomic<Release> m_releaseHow{Undone};
     std::thread m_acceptor;
 };
 
