@@ -139,6 +139,8 @@ void TDlgFrmSETCOL::save()
     // under a mark: a lost answer is settled from the server and told; not done, the edits stay
     if (applyAsServerChange(QStringLiteral("保存栏目设置"), *ADOQuerySETCOL))
         accept();
+    else
+        stepAsideWhileUnknown();
 }
 
 void TDlgFrmSETCOL::restoreDefaults()
@@ -195,8 +197,10 @@ void TDlgFrmSETCOL::move(int step)
         sqlExec(setId, {curId, bill, prog, otherId}, db);
         sqlExec(setId, {otherId, bill, prog, QString::fromLatin1(kTempId)}, db);
     };
-    if (!runServerChange(QStringLiteral("调整栏目顺序"), swap, m_db).done())
+    if (!runServerChange(QStringLiteral("调整栏目顺序"), swap, m_db).done()) {
+        stepAsideWhileUnknown();
         return;   // told; the rows are as they were
+    }
     // read the rows again in their new order, whether or not edits were pending, so that rows,
     // positions and the keys 确定 updates by are the server's
     ds.disableControls();
@@ -214,6 +218,14 @@ void TDlgFrmSETCOL::move(int step)
     }
     ds.locate(QStringLiteral("ID"), otherId);
     ds.enableControls();
+}
+
+void TDlgFrmSETCOL::stepAsideWhileUnknown()
+{
+    // the rows shown may no longer be the server's, and a step on them could undo the one the
+    // server still holds: opened again, the dialog reads what the server has
+    if (HasUnsettledServerAction())
+        reject();
 }
 
 void ShowColumnSettings(const QString& billName, const QString& progName, const QSqlDatabase& db, QWidget* parent)

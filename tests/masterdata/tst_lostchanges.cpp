@@ -1,9 +1,11 @@
 // Changes that are not a dataset's own row — an operator saved with its rights and password,
-// the rights set for a whole operator, the tree maintenance — with the shared connection
-// through a relay that cuts it after the server answered the change's COMMIT (done, never
-// heard) or before the COMMIT reached it (not done), the server back at once or out of reach.
+// the rights set for a whole operator, the tree maintenance, a column moved — with the shared
+// connection through a relay that cuts it after the server answered the change's COMMIT (done,
+// never heard) or before the COMMIT reached it (not done), the server back at once or out of
+// reach.
 // The user is told in Chinese what the server did, the server holds it once, and a change not
 // done goes through when tried again.
+#include "billengine/TDlgFrmSETCOL.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/ServerAction.h"
@@ -110,6 +112,26 @@ class TestLostChanges : public QObject
                     .before = QStringLiteral("F1:1,F2:1,F3:1"),
                     .after = QStringLiteral("F1:0,F2:0,F3:0")};
         }
+        if (name == QLatin1String("columns")) {
+            // the second column of a window moved up
+            return {.what = QStringLiteral("调整栏目顺序"),
+                    .open =
+                        [] {
+                            auto d = std::make_shared<TDlgFrmSETCOL>();
+                            d->openSettings(QStringLiteral("FormLOST"), QStringLiteral("KELVORA"), QSqlDatabase::database());
+                            d->ADOQuerySETCOL->locate(QStringLiteral("ID"), QStringLiteral("02"));
+                            return std::shared_ptr<QWidget>(d);
+                        },
+                    .click = [](QWidget* w) { QTest::mouseClick(child<QPushButton>(w, "BtnUp"), Qt::LeftButton); },
+                    .stored =
+                        [this] {
+                            return db->scalar(QStringLiteral("SELECT string_agg(id || ':' || feildname, ',' ORDER BY id) FROM setcol "
+                                                             "WHERE billname = 'FormLOST'"))
+                                .toString();
+                        },
+                    .before = QStringLiteral("01:CODE,02:QTY"),
+                    .after = QStringLiteral("01:QTY,02:CODE")};
+        }
         // the tree maintenance: a node naming itself as its parent becomes a top node, the
         // path codes are written
         return {.what = QStringLiteral("树型结构维护"),
@@ -136,6 +158,10 @@ class TestLostChanges : public QObject
         db->exec(QStringLiteral("DELETE FROM security WHERE userid IN (SELECT userid FROM users WHERE user_name = '新仓管')"));
         db->exec(QStringLiteral("DELETE FROM users WHERE user_name = '新仓管'"));
         db->exec(QStringLiteral("UPDATE security SET canaccess = 1 WHERE userid = '0002'"));
+        db->exec(QStringLiteral("DELETE FROM setcol WHERE billname = 'FormLOST'"));
+        db->exec(QStringLiteral("INSERT INTO setcol (billname, programname, id, feildname, len, chinesename, showflag, fabc, "
+                                "qslen, qschinesename, qsshowflag) VALUES ('FormLOST', 'KELVORA', '01', 'CODE', '12', '单号', 1, 'F', "
+                                "'12', '单号', 1), ('FormLOST', 'KELVORA', '02', 'QTY', '8', '数量', 1, 'F', '8', '数量', 1)"));
         db->exec(QStringLiteral("DELETE FROM area WHERE lcode IN ('0091', '0092')"));
         db->exec(QStringLiteral("INSERT INTO area (lcode, name, prevno) VALUES ('0091', '自环', '0091'), ('0092', '下级', '0091')"));
     }
@@ -187,7 +213,7 @@ private slots:
         QTest::addColumn<QString>("toldAgain");   // the first box of the next click, or none
         QTest::addColumn<bool>("done");           // what the server did at the cut
         const int lost = CuttingRelay::AnswerToCommit, unsent = CuttingRelay::Commit;
-        for (const char* c : {"operator", "rights", "tree"}) {
+        for (const char* c : {"operator", "rights", "tree", "columns"}) {
             const QString name = QString::fromLatin1(c);
             QTest::addRow("%s, answer lost", c) << name << lost << true << kDone << QString() << true;
             QTest::addRow("%s, commit lost", c) << name << unsent << true << kNotDone << QString() << false;
