@@ -4,9 +4,9 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"
+#include "data/ServerChange.h"
 #include "data/SilentAbort.h"
 #include "data/SqlUtil.h"
-#include "data/Transaction.h"
 #include "foundation/NamedButton.h"
 
 #include <QApplication>
@@ -136,12 +136,11 @@ void TDlgFrmSETCOL::openSettings(const QString& billName, const QString& progNam
 
 void TDlgFrmSETCOL::save()
 {
-    ADOQuerySETCOL->checkBrowseMode();
-    Transaction tx(m_db);
-    ADOQuerySETCOL->applyUpdates();
-    tx.commit();
-    ADOQuerySETCOL->commitUpdates();
-    accept();
+    // under a mark: a lost answer is settled from the server and told; not done, the edits stay
+    if (applyAsServerChange(QStringLiteral("保存栏目设置"), *ADOQuerySETCOL))
+        accept();
+    else
+        stepAsideWhileUnknown();
 }
 
 void TDlgFrmSETCOL::restoreDefaults()
@@ -193,11 +192,15 @@ void TDlgFrmSETCOL::move(int step)
     // The swap is stored at once (the server's key does not let two rows hold one position, so
     // the moved row passes through a free one).
     const QString setId = QStringLiteral("UPDATE setcol SET id = ? WHERE billname = ? AND programname = ? AND id = ?");
-    Transaction tx(m_db);
-    sqlExec(setId, {QString::fromLatin1(kTempId), bill, prog, curId}, m_db);
-    sqlExec(setId, {curId, bill, prog, otherId}, m_db);
-    sqlExec(setId, {otherId, bill, prog, QString::fromLatin1(kTempId)}, m_db);
-    tx.commit();
+    const auto swap = [&](const QSqlDatabase& db) {
+        sqlExec(setId, {QString::fromLatin1(kTempId), bill, prog, curId}, db);
+        sqlExec(setId, {curId, bill, prog, otherId}, db);
+        sqlExec(setId, {otherId, bill, prog, QString::fromLatin1(kTempId)}, db);
+    };
+    if (!runServerChange(QStringLiteral("调整栏目顺序"), swap, m_db).done()) {
+        stepAsideWhileUnknown();
+        return;   // told; the rows are as they were
+    }
     // read the rows again in their new order, whether or not edits were pending, so that rows,
     // positions and the keys 确定 updates by are the server's
     ds.disableControls();
@@ -215,6 +218,14 @@ void TDlgFrmSETCOL::move(int step)
     }
     ds.locate(QStringLiteral("ID"), otherId);
     ds.enableControls();
+}
+
+void TDlgFrmSETCOL::stepAsideWhileUnknown()
+{
+    // the rows shown may no longer be the server's, and a step on them could undo the one the
+    // server still holds: opened again, the dialog reads what the server has
+    if (HasUnsettledServerAction())
+        reject();
 }
 
 void ShowColumnSettings(const QString& billName, const QString& progName, const QSqlDatabase& db, QWidget* parent)

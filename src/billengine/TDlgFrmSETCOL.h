@@ -33,6 +33,8 @@ private:
     void restoreDefaults();
     // Swaps the current row's position with the previous (-1) or next (+1) row.
     void move(int step);
+    // Closes the dialog while a step's outcome cannot be known.
+    void stepAsideWhileUnknown();
 
     DatasetModel* m_model;
     QSqlDatabase m_db;

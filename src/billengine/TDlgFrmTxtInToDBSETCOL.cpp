@@ -1,12 +1,11 @@
 #include "billengine/TDlgFrmTxtInToDBSETCOL.h"
 
 #include "billengine/ColumnSettings.h"
-#include "data/Reconnect.h"
+#include "data/ServerChange.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
-#include "data/Transaction.h"
 #include "foundation/NamedButton.h"
 
 #include <QApplication>
@@ -165,21 +164,22 @@ int ImportColumnSettings(const QString& path, const QString& progName, const QSq
         rows.append(row);
     }
 
-    // The old rows go only together with the new ones stored, all in one statement each.
-    try {
-        Transaction tx(db);
-        sqlExec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {billName}, db);
+    // The old rows go only together with the new ones stored, all in one statement each, under a
+    // mark: a lost answer is settled from the server and told.
+    const auto write = [&](const QSqlDatabase& on) {
+        sqlExec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {billName}, on);
         sqlExec(QStringLiteral("INSERT INTO setcol (billname, programname, id, feildname, len, chinesename, showflag, fabc, fgroup, "
                                "havegroup, qslen, qschinesename, qsshowflag) "
                                "SELECT ?, ?, lpad(r.n::text, greatest(2, length(r.n::text)), '0'), r.f->>0, r.f->>1, r.f->>2, 1, "
                                "r.f->>3, r.f->>4, ?, r.f->>1, r.f->>2, 1 "
                                "FROM jsonb_array_elements(?::jsonb) WITH ORDINALITY r (f, n)"),
-                {billName, progName, grouped ? 1 : 0, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))}, db);
-        tx.commit();
-    } catch (const SqlError& e) {
-        refuseImport(Reconnect::regainIfLost(db) ? QStringLiteral("与数据库服务器的连接中断，")
-                                                  : QStringLiteral("数据库服务器拒绝了导入的内容（错误代码%1），").arg(e.sqlState()));
-    }
+                {billName, progName, grouped ? 1 : 0, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))}, on);
+    };
+    const ServerActionResult r = runServerAction({.what = QStringLiteral("导入列设置"), .body = statementsBody(write)}, db);
+    if (r.outcome == ServerActionResult::Refused)
+        refuseImport(QStringLiteral("数据库服务器拒绝了导入的内容（错误代码%1），").arg(r.answer.sqlState));
+    if (!r.done())
+        Abort();   // told what became of it
     return int(rows.size());
 }
 

@@ -5,6 +5,7 @@
 #include "data/FieldLink.h"
 #include "data/ServerAction.h"
 #include "data/ServerProc.h"
+#include "data/ServerChange.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
@@ -28,12 +29,6 @@ namespace CashFlow {
 namespace {
 const QString kOpening = QStringLiteral("11111111");
 
-void runProc(const QString& proc, const QVariantList& args)
-{
-    const ProcResult r = callProc(proc, args);
-    if (!r.ok)
-        throw SqlError(r.error);
-}
 } // namespace
 
 // ---------------------------------------------------------------- items
@@ -301,7 +296,7 @@ void TFormCW_XianJIN::Allocate()
     if (!AQryMaster->isOpen() || AQryMaster->isEmpty())
         return;
     const QString billId = AQryMaster->fieldByName(QStringLiteral("BILLID")).asString();
-    runProc(QStringLiteral("cw_cashflow_prepare"), {billId});
+    rebuildOnServer(QStringLiteral("准备现金流量分配"), QStringLiteral("cw_cashflow_prepare"), {billId});
     TDLGFormCW_XianJinLLFP dialog(TDLGFormCW_XianJinLLFP::Mode::Allocation, this);
     dialog.exec();
     AQryMaster->refresh();

@@ -2,10 +2,10 @@
 
 #include "data/Dataset.h"
 #include "data/Reconnect.h"
+#include "data/ServerChange.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
-#include "data/Transaction.h"
 #include "finance/FinanceRoutines.h"
 #include "foundation/LookupCache.h"
 
@@ -266,13 +266,13 @@ void TDLGFormZw_km::DeleteSubject()
         refuseWith(QStringLiteral("项目核算中已使用不能删除。"));
     if (!TAccessDialog::AskOkCancel(QStringLiteral("科目删除后不可恢复，确认要删除？"), QStringLiteral("提示")))
         return;
-    try {
-        Transaction tx;
-        run(QStringLiteral("delete from iteminfo where itembm = ?"), {code});
-        tx.commit();
-    } catch (const SqlError& e) {
-        TAccessDialog::ErrorBox(e.text());
-    }
+    // under a mark: a lost answer is settled from the server and told; a refusal says why
+    runGuarded([&] {
+        runServerChange(QStringLiteral("删除科目"),
+                        [&](const QSqlDatabase&) { run(QStringLiteral("delete from iteminfo where itembm = ?"), {code}); });
+    });
+    if (Reconnect::isLost(Reconnect::connection()))
+        return;   // out of reach: told so
     reopenSubjectLookups(m_services.lookups);
     ReloadSubjects();
 }
@@ -424,8 +424,8 @@ void TDLGFormZw_kmEDIT::SaveSubject()
     if (m_mode == 3 && exists(QStringLiteral("select * from iteminfo where itembm=? and itembm <> ?"), {fullCode, m_oldCode}))
         warn(QStringLiteral("科目已经被使用"), Edit2);
     const int jhd = RadioCredit->isChecked() ? -1 : 1;
-    try {
-        Transaction tx;
+    bool done = false;
+    const auto write = [&](const QSqlDatabase&) {
         if (m_mode == 3)
             run(QStringLiteral("update iteminfo set itembm = ?, itemmc = ?, jhd = ?, wbhs = ?, wbmc = ?, xjll = ? where itembm = ?"),
                 {fullCode, DBEdit1->text().trimmed(), jhd, wbhs, currencyName.isEmpty() ? QVariant() : currencyName,
@@ -434,12 +434,11 @@ void TDLGFormZw_kmEDIT::SaveSubject()
             run(QStringLiteral("insert into iteminfo (itembm, itemmc, zl, jhd, bmhs, xmhs, wbhs, wbmc, xjyh, xjll, gdzc, ljzj) "
                                "values (?, ?, ?, ?, 0, 0, ?, ?, 0, 0, 0, 0)"),
                 {fullCode, DBEdit1->text().trimmed(), m_class, jhd, wbhs, currencyName.isEmpty() ? QVariant() : currencyName});
-        tx.commit();
-    } catch (const SqlError& e) {
-        // the edits stay in the dialog
-        TAccessDialog::ErrorBox(e.text());
+    };
+    // under a mark: a lost answer is settled from the server and told; not done or refused,
+    // the edits stay in the dialog
+    if (!runGuarded([&] { done = runServerChange(QStringLiteral("保存科目"), write).done(); }) || !done)
         return;
-    }
     m_saved = fullCode;
     accept();
 }

@@ -3,7 +3,9 @@
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
+#include "data/Reconnect.h"
 #include "data/ServerAction.h"
+#include "data/ServerChange.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
@@ -366,13 +368,18 @@ void TFormStatement::SetEnabled(bool enabled)
     if (enabled)
         qryMaster->setValue(QStringLiteral("POSTMAN"), SysInfo.UserName);
     qryMaster->post();
+    // under a mark: a lost answer is settled from the server and told
+    bool done = false;
     try {
-        qryMaster->applyUpdates();
+        done = applyAsServerChange(enabled ? QStringLiteral("启用模板") : QStringLiteral("取消启用模板"), *qryMaster);
     } catch (...) {
-        // the row shows what the server keeps
-        qryMaster->refresh();
+        qryMaster->cancelUpdates();
         throw;
     }
+    if (!done)
+        qryMaster->cancelUpdates();
+    if (Reconnect::isLost(qryMaster->database()))
+        return;   // out of reach: told so
     // the row as the server keeps it, for the next change
     qryMaster->refresh();
     DBOperation1->SetControlsState();

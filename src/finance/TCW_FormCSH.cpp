@@ -4,6 +4,7 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/ServerProc.h"
+#include "data/ServerChange.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "foundation/LineFills.h"
@@ -159,9 +160,7 @@ void TCW_FormCSH::FormShow()
 {
     TFormRoot::FormShow();
     runGuarded([this] {
-        const ProcResult prepared = callProc(QStringLiteral("initialCW_initbala"));
-        if (!prepared.ok)
-            TAccessDialog::ErrorBox(prepared.error);
+        rebuildOnServer(QStringLiteral("准备期初余额"), QStringLiteral("initialCW_initbala"));
         ADOQuery1->close();
         ADOQuery1->open();
         PageControl1->setCurrentIndex(0);

@@ -167,6 +167,16 @@ bool AccountSetCreator::databaseExists(const QString& code, QString* error)
     return found.toInt() > 0;
 }
 
+int AccountSetCreator::registered(const QString& code)
+{
+    QString ignored;
+    QSqlDatabase db = openDatabase(QStringLiteral("zentakdb"), QStringLiteral("registered"), &ignored);
+    QVariant found;
+    if (!db.isOpen() || !run(db, QStringLiteral("SELECT count(*) FROM zentak WHERE dbname = ?"), {code}, &ignored, &found))
+        return -1;
+    return found.toInt() > 0 ? 1 : 0;
+}
+
 void AccountSetCreator::dropDatabase(const QString& code)
 {
     QString ignored;
@@ -232,6 +242,21 @@ bool AccountSetCreator::createDatabase(const QString& rawCode, const QStringList
         ok = master.isOpen()
              && run(master, QStringLiteral("INSERT INTO zentak (dbname, fullname, softflag, companycode) VALUES (?, ?, ?, ?)"),
                     {code, fullName, QString::fromLatin1(AppInfo::ProgName), companyCode}, error);
+        if (!ok && master.isOpen()) {
+            // the registration's answer may be lost with its connection: the register tells
+            switch (registered(code)) {
+            case 1:
+                error->clear();
+                return true;
+            case 0:
+                break;
+            default:
+                *error = QStringLiteral("建立帐套时与数据库服务器的连接中断，无法确定帐套%1是否已经登记。请在服务器恢复后查看帐套列表："
+                                        "帐套%1在列表中即已建立；不在列表中，请由数据库管理员删除数据库%1后重新建立。")
+                             .arg(code);
+                return false;   // not dropped: it may be the registered set
+            }
+        }
     }
     if (!ok)
         dropDatabase(code);

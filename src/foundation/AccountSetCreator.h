@@ -74,6 +74,9 @@ private:
                         const QString& fullName, const QString& companyCode, QString* error);
     QSqlDatabase openDatabase(const QString& name, const QString& connectionName, QString* error);
     void dropDatabase(const QString& code);
+    // Whether the set is in the register, asked on a connection of its own: 1 yes, 0 no, -1
+    // nobody can tell now.
+    int registered(const QString& code);
 
     QString m_server;
     QString m_password;

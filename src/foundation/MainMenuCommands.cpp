@@ -4,6 +4,7 @@
 
 #include "data/Reconnect.h"
 #include "data/ServerProc.h"
+#include "data/ServerChange.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
@@ -477,9 +478,7 @@ void TFrmMain::runFinancePeriodCommand(const QString& item, const QString& dialo
     };
     if (is("N201")) {
         // The opening data: this session's scratch rows of every detail item.
-        const ProcResult r = callProc(QStringLiteral("cw_cashflow_prepare"), {QStringLiteral("11111111")});
-        if (!r.ok)
-            throw SqlError(r.error);
+        rebuildOnServer(QStringLiteral("准备现金流量初始数据"), QStringLiteral("cw_cashflow_prepare"), {QStringLiteral("11111111")});
         const QString p = SysInfo.FinancePeriod;
         showModalDialog(dialog, "PeriodText", p.left(4) + QStringLiteral("年") + p.mid(4, 2) + QStringLiteral("月"));
         return;

@@ -1,5 +1,6 @@
 #include "foundation/TFormUpgradeDB.h"
 
+#include "data/Reconnect.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
@@ -98,29 +99,45 @@ void TFormUpgradeDB::ButtonUpgradeClick()
     const QSqlDatabase db = owner->db();
     {
         WaitScope wait(QStringLiteral("正在升级数据库帐套，请稍候......"));
-        for (const QString& batch : batches) {
-            const QString digest = Digest(batch);
-            QSqlQuery seen(db);
-            seen.prepare(QStringLiteral("SELECT 1 FROM kv_upgradelog WHERE digest = ?"));
-            seen.addBindValue(digest);
-            if (!seen.exec())
-                throw SqlError(seen.lastError());
-            if (seen.next())
-                continue;
-            Transaction tx(db);
-            QSqlQuery run(db);
-            if (!run.exec(batch))
-                throw SqlError(run.lastError());
-            QSqlQuery record(db);
-            record.prepare(QStringLiteral("INSERT INTO kv_upgradelog (digest, firstline, version) VALUES (?, ?, ?)"));
-            record.addBindValue(digest);
-            record.addBindValue(batch.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed().left(200));
-            record.addBindValue(AppInfo::version());
-            if (!record.exec())
-                throw SqlError(record.lastError());
-            tx.commit();
+        // Each step commits with its line in the log, which the next run skips: an upgrade
+        // broken off (its last answer lost too) is finished by running it again.
+        try {
+            runBatches(db, batches);
+        } catch (const SqlError& e) {
+            if (Reconnect::isLost(db))
+                throw SqlError(QStringLiteral("升级时与数据库服务器的连接中断，帐套没有升级完毕。已经完成的升级步骤记录在帐套中，"
+                                              "不会重复执行：请在服务器恢复后再执行一次升级。"));
+            const QString reason = SqlError::reasonFor(e.text());
+            throw SqlError(QStringLiteral("数据库服务器拒绝了升级文件中的一段语句，这一段没有执行，帐套没有升级完毕。")
+                           + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
         }
     }
     TAccessDialog::show({.caption = QStringLiteral("Look"), .text = QStringLiteral("帐套升级完毕")});
     close();
+}
+
+void TFormUpgradeDB::runBatches(const QSqlDatabase& db, const QStringList& batches)
+{
+    for (const QString& batch : batches) {
+        const QString digest = Digest(batch);
+        QSqlQuery seen(db);
+        seen.prepare(QStringLiteral("SELECT 1 FROM kv_upgradelog WHERE digest = ?"));
+        seen.addBindValue(digest);
+        if (!seen.exec())
+            throw SqlError(seen.lastError());
+        if (seen.next())
+            continue;
+        Transaction tx(db);
+        QSqlQuery run(db);
+        if (!run.exec(batch))
+            throw SqlError(run.lastError());
+        QSqlQuery record(db);
+        record.prepare(QStringLiteral("INSERT INTO kv_upgradelog (digest, firstline, version) VALUES (?, ?, ?)"));
+        record.addBindValue(digest);
+        record.addBindValue(batch.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed().left(200));
+        record.addBindValue(AppInfo::version());
+        if (!record.exec())
+            throw SqlError(record.lastError());
+        tx.commit();
+    }
 }

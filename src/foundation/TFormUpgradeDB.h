@@ -5,6 +5,8 @@
 // already recorded is skipped, so running the script twice changes nothing.
 #include "foundation/TFormRoot.h"
 
+#include <QSqlDatabase>
+
 class QLabel;
 
 class TFormUpgradeDB : public TFormRoot
@@ -23,6 +25,8 @@ public:
     // The key of a batch in kv_upgradelog.
     static QString Digest(const QString& batch);
     void ButtonUpgradeClick();
+    // The batches not yet in the upgrade log, each committed with its line there. Throws SqlError.
+    static void runBatches(const QSqlDatabase& db, const QStringList& batches);
 
 private:
     QString m_script;

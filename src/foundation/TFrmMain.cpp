@@ -3,6 +3,7 @@
 #include "foundation/BillTexts.h"
 
 #include "data/BackgroundProc.h"
+#include "data/ServerChange.h"
 #include "data/ServerProc.h"
 #include "data/Tdlgbox.h"
 #include "data/SilentAbort.h"
@@ -306,16 +307,19 @@ void TFrmMain::FormShow()
 void TFrmMain::startOfDay()
 {
     runGuarded([this] {
-        ProcResult r = callProc(QStringLiteral("UPDATE_DATA"));
-        if (!r.ok)
-            throw SqlError(r.error);
+        rebuildOnServer(QStringLiteral("启动数据准备"), QStringLiteral("UPDATE_DATA"));
         // The cold-storage fee settlement through yesterday, the server's own daily work: run
         // at every sign-in whatever the operator's rights (执行冷藏计费 gates only the manual
         // run), on its own connection, the window painting meanwhile behind the wait window.
-        r = callProcInBackground(QStringLiteral("LengCangJieSuanRoot"), {}, QStringLiteral("正在进行数据计算工作，请稍候......"));
-        // a run that could not charge names the bill; the server's English stays out
-        if (!r.ok)
-            throw SqlError(SqlError::reasonFor(r.error).isEmpty() ? r.error : SqlError::reasonFor(r.error));
+        // A lost answer is settled from the run's mark and told; a run that could not charge
+        // names the bill.
+        const QString what = QStringLiteral("冷藏计费");
+        const ServerActionResult run = runServerAction({.what = what,
+                                                        .proc = QStringLiteral("LengCangJieSuanRoot"),
+                                                        .waitText = QStringLiteral("正在进行数据计算工作，请稍候......"),
+                                                        .inBackground = true});
+        if (run.outcome == ServerActionResult::Refused)
+            run.answerOrEnd(what);
         m_panels[UserPanel]->setText(SysInfo.UserName);
         ShowFinancePeriod(SysInfo.FinancePeriod);
         ShowStockPeriod(SysInfo.StockPeriod);

@@ -10,6 +10,7 @@
 #include "data/Dataset.h"
 #include "data/DatasetRows.h"
 #include "data/ServerProc.h"
+#include "data/ServerChange.h"
 #include "data/SqlError.h"
 #include "data/FieldLink.h"
 #include "data/SilentAbort.h"
@@ -280,9 +281,7 @@ void TFormGoodsPrice::QueryPrices()
 {
     if (m_batches) {
         // the batches and what is left of them, as posted so far
-        const ProcResult r = callProc(QStringLiteral("CGRKGoodsPrice_Update"), {}, TDmData::cntRemote());
-        if (!r.ok)
-            throw SqlError(r.error);
+        rebuildOnServer(QStringLiteral("整理批次价格"), QStringLiteral("CGRKGoodsPrice_Update"), {}, TDmData::cntRemote());
     }
     QString sql = m_batches ? QStringLiteral("SELECT *  From CGRKGoodsPrice  WHERE    ( DEQTY>0 OR MEQTY>0)  ")
                             : QStringLiteral("SELECT *  From Goods  WHERE     1=1  ");

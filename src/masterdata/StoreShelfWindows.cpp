@@ -2,6 +2,8 @@
 
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
+#include "data/Reconnect.h"
+#include "data/ServerChange.h"
 #include "data/SilentAbort.h"
 #include "data/SqlUtil.h"
 #include "data/TGlobal.h"
@@ -116,6 +118,11 @@ void TFormSTOREHUOJIA::DeleteSlot()
 void TFormSTOREHUOJIA::RefreshSlotCodes()
 {
     requireRight({QStringLiteral("Button3")});
-    sqlExec(QStringLiteral("update STOREHUOJIA set remark = b.code from HUOJIA b where STOREHUOJIA.huojiaid = b.huojiaid"));
+    // under a mark: a lost answer is settled from the server and told
+    runServerChange(QStringLiteral("刷新货位编码"), [](const QSqlDatabase& db) {
+        sqlExec(QStringLiteral("update STOREHUOJIA set remark = b.code from HUOJIA b where STOREHUOJIA.huojiaid = b.huojiaid"), {}, db);
+    });
+    if (Reconnect::isLost(DetailQuery->database()))
+        return;   // out of reach: told so
     OpenStoresAndSlots();
 }

@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "data/DatasetRows.h"
 #include "data/ServerProc.h"
+#include "data/ServerAction.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "masterdata/ListReports.h"
@@ -24,13 +25,16 @@ const CodeTableDef kHuojia{.formName = "FormHUOJIA", .title = "货架资料(或�
                            .nameField = "HUOJIANAME", .codeLabel = "货架号(库位)", .nameLabel = "货架名称", .lookups = {},
                            .exportWord = "货架资料(或库位资料)", .hidePrint = false, .hideSearch = true};
 
-// The saved row's key handed to the server procedure that pairs it with the shelf slots; a
-// failure reaches the error box.
+// The saved row's key handed to the server procedure that pairs it with the shelf slots, under
+// a mark of its own: a lost answer is settled from the server and told; a refusal reaches the
+// error box in the user's words.
 void pairSlots(const char* proc, Dataset* ds, const char* keyField)
 {
-    const ProcResult r = callProc(QString::fromLatin1(proc), {ds->value(QString::fromLatin1(keyField)).toString()});
-    if (!r.ok)
-        throw SqlError(r.error);
+    const QString what = QStringLiteral("生成货位");
+    const ServerActionResult r =
+        runServerAction({.what = what, .proc = QString::fromLatin1(proc), .args = {ds->value(QString::fromLatin1(keyField)).toString()}});
+    if (r.outcome == ServerActionResult::Refused)
+        r.answerOrEnd(what);
 }
 
 // The list's print template opened in the designer, filled with the list's rows.

@@ -3,11 +3,11 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/FieldLink.h"
+#include "data/ServerChange.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
-#include "data/Transaction.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/TFrmMain.h"
 
@@ -165,17 +165,19 @@ void TFormUSERS::SaveRecord()
 
 bool TFormUSERS::store(const QString& userId, const QString& password)
 {
-    return runGuarded([&] {
-        Transaction tx;
-        AQryGoodsType->applyUpdates();
-        if (!userId.isEmpty()) {
-            callOrThrow("INSERTTOSecurity", {userId});
-            if (!password.isEmpty())
-                callPrivatelyOrThrow("set_user_password", {userId, password});
-        }
-        tx.commit();
-        AQryGoodsType->commitUpdates();
+    // the row, its rights and its password under one mark: a lost answer is settled and told
+    bool done = false;
+    runGuarded([&] {
+        done = applyAsServerChange(userId.isEmpty() ? QStringLiteral("删除操作员") : QStringLiteral("保存操作员"), *AQryGoodsType,
+                                   [&](const QSqlDatabase&) {
+                                       if (userId.isEmpty())
+                                           return;
+                                       callOrThrow("INSERTTOSecurity", {userId});
+                                       if (!password.isEmpty())
+                                           callPrivatelyOrThrow("set_user_password", {userId, password});
+                                   });
     });
+    return done;
 }
 
 void TFormUSERS::OnRecordStateChanged()

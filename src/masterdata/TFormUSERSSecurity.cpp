@@ -2,6 +2,8 @@
 
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
+#include "data/Reconnect.h"
+#include "data/ServerChange.h"
 #include "data/SilentAbort.h"
 #include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
@@ -164,20 +166,32 @@ QString TFormUSERSSecurity::currentUser() const
 void TFormUSERSSecurity::setAll(int canAccess)
 {
     requireAdministrator();
-    sqlExec(QStringLiteral("update Security set CanAccess = ? where userid = ?"), {canAccess, currentUser()});
-    AQrySecurity->close();
-    AQrySecurity->open();
+    const QString user = currentUser();
+    storeRights([&](const QSqlDatabase& db) {
+        sqlExec(QStringLiteral("update Security set CanAccess = ? where userid = ?"), {canAccess, user}, db);
+    });
 }
 
 void TFormUSERSSecurity::setKind(const QString& kind, bool on)
 {
     requireAdministrator();
-    if (on)
-        sqlExec(QStringLiteral("update Security set CanAccess = 1 where userid = ? and CONTROL_TYPE in (?, 'H')"),
-                {currentUser(), kind});
-    else
-        sqlExec(QStringLiteral("update Security set CanAccess = 0 where userid = ? and CONTROL_TYPE = ?"),
-                {currentUser(), kind});
+    const QString user = currentUser();
+    storeRights([&](const QSqlDatabase& db) {
+        if (on)
+            sqlExec(QStringLiteral("update Security set CanAccess = 1 where userid = ? and CONTROL_TYPE in (?, 'H')"), {user, kind},
+                    db);
+        else
+            sqlExec(QStringLiteral("update Security set CanAccess = 0 where userid = ? and CONTROL_TYPE = ?"), {user, kind}, db);
+    });
+}
+
+void TFormUSERSSecurity::storeRights(const std::function<void(const QSqlDatabase&)>& statements)
+{
+    // under a mark of its own: a lost answer is settled from the server and told; the ticks
+    // show what is stored whatever became of it, once the server can be read
+    runServerChange(QStringLiteral("设置操作权限"), statements);
+    if (Reconnect::isLost(AQrySecurity->database()))
+        return;   // out of reach: told so
     AQrySecurity->close();
     AQrySecurity->open();
 }

@@ -5,6 +5,9 @@
 // the operator's rights rows on the server in one statement each.
 #include "masterdata/TFormSingleTable.h"
 
+#include <QSqlDatabase>
+#include <functional>
+
 class QCheckBox;
 class QPushButton;
 class QTreeWidget;
@@ -38,6 +41,8 @@ private:
     // The boxes of the right kinds: on gives the kind and the main-menu rights (H), off takes
     // the kind away.
     void setKind(const QString& kind, bool on);
+    // Statements that change the current operator's rights, then the rights read again.
+    void storeRights(const std::function<void(const QSqlDatabase&)>& statements);
     void rightTicked(QTreeWidgetItem* item);
     void fillTree();
     QString currentUser() const;

@@ -5,6 +5,7 @@
 #include "data/Dataset.h"
 #include "data/FieldLink.h"
 #include "data/Reconnect.h"
+#include "data/ServerChange.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
@@ -95,26 +96,29 @@ QString GetTreePathCode(const QString& table, const QString& code)
 void RebuildTree(Dataset& rows, const QString& table, const QString& procedure)
 {
     const QString t = checkedTable(table);
-    sqlExec(QStringLiteral("update %1 set prevno = '0000' where lcode = prevno").arg(t));
-    // the rows are read again so that a node repaired above is walked as the top node it now is
+    // one change under a mark: a lost answer is settled from the server and told
+    const auto rebuild = [&](const QSqlDatabase& db) {
+        sqlExec(QStringLiteral("update %1 set prevno = '0000' where lcode = prevno").arg(t), {}, db);
+        // the server step writes path codes only, so the parents (a node repaired above now a
+        // top node) are read once for the whole walk
+        const QHash<QString, QString> parents = parentsOf(t);
+        QStringList codes = parents.keys();
+        codes.sort();
+        const QString write = QStringLiteral("update %1 set goodsnojs = ? where lcode = ?").arg(t);
+        for (const QString& code : codes) {
+            const ProcResult r = callProc(procedure, {code}, db);
+            if (!r.ok)
+                throw SqlError(r.error);
+            const QString parent = parents.value(code);
+            sqlExec(write, {parent != kTop ? pathFrom(parents, parent) + code : code, code}, db);
+        }
+    };
+    const bool answered = runServerChange(QStringLiteral("树型结构维护"), rebuild).answered();
+    if (Reconnect::isLost(rows.database()))
+        return;   // out of reach: told so
     rows.refresh();
-    const QString lcode = QStringLiteral("LCODE");
-    const QString prevno = QStringLiteral("PREVNO");
-    // the server step changes the row under the dataset, so the path code is written by
-    // statement and the rows are read again at the end
-    const QString write = QStringLiteral("update %1 set goodsnojs = ? where lcode = ?").arg(t);
-    // the server step writes path codes only, so the parents are read once for the whole walk
-    const QHash<QString, QString> parents = parentsOf(t);
-    for (rows.first(); !rows.eof(); rows.next()) {
-        const QString code = rows.value(lcode).toString();
-        const ProcResult r = callProc(procedure, {code});
-        if (!r.ok)
-            throw SqlError(r.error);
-        const QString parent = rows.value(prevno).toString();
-        sqlExec(write, {parent != kTop ? pathFrom(parents, parent) + code : code, code});
-    }
-    rows.refresh();
-    TAccessDialog::InfoBox(QStringLiteral("树型结构维护成功"));
+    if (answered)
+        TAccessDialog::InfoBox(QStringLiteral("树型结构维护成功"));
 }
 
 TFormGoodsType::TFormGoodsType(const WindowArgs& args, QWidget* parent) : TFormGoodsType(kGoodsType, args, parent) {}

@@ -2,6 +2,8 @@
 
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
+#include "data/Reconnect.h"
+#include "data/ServerChange.h"
 #include "data/SilentAbort.h"
 #include "data/SqlUtil.h"
 #include "foundation/TDmData.h"
@@ -89,10 +91,16 @@ void TDlgFrmSETDBTreeCol::openFor(const QString& billName)
 void TDlgFrmSETDBTreeCol::restoreDefaults()
 {
     // only the window the dialog was opened for: other windows keep their own layouts
-    sqlExec(QStringLiteral("update SETCOLDBTREE set DBVisible=QSDBVisible,DBIndex=QSDBIndex,"
-                           "DBColIndex=QSDBColIndex,DBWidth=QSDBWidth,DBCaption=QSDBCaption "
-                           "where BILLNAME = ? and PROGRAMNAME = 'KELVORA'"),
-            {m_billName}, TDmData::cntRemote());
+    const auto restore = [this](const QSqlDatabase& db) {
+        sqlExec(QStringLiteral("update SETCOLDBTREE set DBVisible=QSDBVisible,DBIndex=QSDBIndex,"
+                               "DBColIndex=QSDBColIndex,DBWidth=QSDBWidth,DBCaption=QSDBCaption "
+                               "where BILLNAME = ? and PROGRAMNAME = 'KELVORA'"),
+                {m_billName}, db);
+    };
+    // under a mark: a lost answer is settled from the server and told
+    runServerChange(QStringLiteral("恢复默认栏目设置"), restore, TDmData::cntRemote());
+    if (Reconnect::isLost(TDmData::cntRemote()))
+        return;   // out of reach: told so
     ADOQuerySETCOL->close();
     ADOQuerySETCOL->open();
 }

@@ -68,7 +68,8 @@ private slots:
         type(w.get(), "EditPasswordConfirm", QStringLiteral("s3cret"));
         boxes.clear();
         click(w.get(), "ToolButtonPOST");
-        QVERIFY(boxes.last().contains(QStringLiteral("rights refused")));
+        // the server's English stays out of the box
+        QCOMPARE(boxes.last(), QStringLiteral("保存操作员没有完成，请稍后再试。"));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM users WHERE userid = '0002'")), 0);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM userpasswords WHERE userid = '0002'")), 0);
         QCOMPARE(ds->state(), Dataset::Edit);
