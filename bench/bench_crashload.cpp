@@ -29,6 +29,7 @@
 #include "data/ServerAction.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "data/Transaction.h"
 #include "foundation/BillTexts.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/TSystemInfo.h"
@@ -316,7 +317,9 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
             runGuarded([&] { engine.CancelBill(); });
         return ok;
     };
-    const auto write = [&](const Record& r) {
+    const auto write = [&](Record r) {
+        if (Tx::active(db))
+            r.boxes << QStringLiteral("(transaction left open)");
         os << r.line() << '\n';
         os.flush();
     };
@@ -326,7 +329,10 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
     if (!actOut.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 2;
     QTextStream as(&actOut);
-    const auto writeAct = [&](const Act& a) {
+    const auto writeAct = [&](Act a) {
+        // every action ends with its transaction: one left open would hold what it told done
+        if (Tx::active(db))
+            a.boxes << QStringLiteral("(transaction left open)");
         as << a.line() << '\n';
         as.flush();
     };
@@ -419,7 +425,7 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
             saveClient(e);
         }
         if (pick(3) == 0) {
-            Act d{.kind = QStringLiteral("client delete"), .key = key};
+            Act d{.kind = QStringLiteral("client delete"), .key = key, .token = clients.locate(QStringLiteral("CLIENTID"), key) ? clients.value(QStringLiteral("NAME")).toString() : QString()};
             startAct(d);
             if (!clients.locate(QStringLiteral("CLIENTID"), key)) {
                 d.told = QStringLiteral("not entered");
@@ -474,9 +480,15 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
             return;
         Act a{.kind = QStringLiteral("order stop"), .key = orders.at(order)};
         startAct(a);
-        const ServerActionResult r = runServerAction(
-            {.what = QStringLiteral("中止订单"), .proc = QStringLiteral("stop_order"), .args = {QStringLiteral("STOREXSDDM"), a.key}},
-            engine.connection());
+        // in a guarded step, as the window's button: a connection that cannot be made ready ends
+        // it before anything is sent, the user told so
+        ServerActionResult r;
+        if (!runGuarded([&] {
+                r = runServerAction({.what = QStringLiteral("中止订单"), .proc = QStringLiteral("stop_order"),
+                                     .args = {QStringLiteral("STOREXSDDM"), a.key}},
+                                    engine.connection());
+            }))
+            r.outcome = ServerActionResult::NotDone;
         if (r.outcome == ServerActionResult::Refused)
             TAccessDialog::WarningBox(r.refusal().isEmpty() ? QStringLiteral("中止订单没有完成，请稍后再试。") : r.refusal());
         a.told = r.done() ? QStringLiteral("done") : r.outcome == ServerActionResult::Unknown ? QStringLiteral("unknown") : QStringLiteral("not done");
@@ -569,7 +581,7 @@ struct Figures
     int bills = 0, saved = 0, failed = 0, unknown = 0, unknownStored = 0, unknownNotStored = 0, notEntered = 0;
     int savedNotOnce = 0, failedButStored = 0, doubled = 0, postedNotPosted = 0, told = 0;
     int posted = 0, notPosted = 0, postUnknown = 0, postSilent = 0, notPostedButPosted = 0;
-    int kills = 0, restarts = 0, restartsLate = 0, unable = 0;
+    int kills = 0, restarts = 0, restartsLate = 0, unable = 0, leftOpen = 0;
     std::map<QString, int> english, failTexts, notEnteredTexts;
     // per kind of the other actions
     struct Acts
@@ -694,16 +706,15 @@ std::vector<Act> readActs(const QStringList& files)
 // state it changed, as far as the later actions on the same row leave it.
 void checkActs(const QString& dir, const std::vector<Act>& acts, Figures& f)
 {
-    std::map<QString, QString> clientName;   // clientid → name, of the workstations' clients
-    std::map<QString, int> named;            // name → rows
+    std::map<QString, int> named;            // name → rows, of the workstations' clients
     std::map<QString, int> billPosted;       // billid → flagpost, of the run's bills
     std::set<QString> billLines;             // billids with lines
     std::map<QString, int> orderStop;        // billid → sflag
     {
         QSqlQuery q(admin(dir));
-        q.exec(QStringLiteral("SELECT clientid, name FROM client WHERE memo LIKE 'ws%'"));
+        q.exec(QStringLiteral("SELECT name FROM client WHERE memo LIKE 'ws%'"));
         while (q.next())
-            clientName[q.value(0).toString()] = q.value(1).toString(), ++named[q.value(1).toString()];
+            ++named[q.value(0).toString()];
         q.exec(QStringLiteral("SELECT billid, flagpost FROM storeqgdm WHERE memo LIKE 'CL%'"));
         while (q.next())
             billPosted[q.value(0).toString()] = q.value(1).toInt();
@@ -714,11 +725,16 @@ void checkActs(const QString& dir, const std::vector<Act>& acts, Figures& f)
         while (q.next())
             orderStop[q.value(0).toString()] = q.value(1).toInt();
     }
-    // what else was tried on a row: kind → keys
+    // A client is told by its name, the token of its first save: a key drawn while the server
+    // was away is a fixed one that other clients may hold too.
+    const auto rowOf = [](const Act& a) {
+        return !a.kind.startsWith(QLatin1String("client")) ? a.key : a.token.endsWith(QLatin1Char('e')) ? a.token.chopped(1) : a.token;
+    };
+    // what else was tried on a row: kind → rows
     std::map<QString, std::map<QString, QString>> tried;
     for (const Act& a : acts)
         if (a.told != QLatin1String("not entered"))
-            tried[a.kind][a.key] = a.outcome();
+            tried[a.kind][rowOf(a)] = a.outcome();
     const auto triedAs = [&](const QString& kind, const QString& key) -> QString {
         const auto& k = tried[kind];
         const auto it = k.find(key);
@@ -732,7 +748,9 @@ void checkActs(const QString& dir, const std::vector<Act>& acts, Figures& f)
     for (const Act& a : acts) {
         Figures::Acts& n = f.acts[a.kind];
         for (const QString& t : a.boxes)
-            if (hasEnglish(t, dir)) {
+            if (t == QLatin1String("(transaction left open)"))
+                ++f.leftOpen, std::fprintf(stderr, "transaction left open: %s\n", qPrintable(a.line()));
+            else if (hasEnglish(t, dir)) {
                 ++f.english[t.left(200)];
                 std::fprintf(stderr, "English: %s\n", qPrintable(a.line()));
             }
@@ -757,27 +775,23 @@ void checkActs(const QString& dir, const std::vector<Act>& acts, Figures& f)
         // whether the server holds what the user was told: nullopt where a later action whose
         // outcome nobody knows leaves it open
         std::optional<bool> holds;
-        const QString deleted = triedAs(a.kind.startsWith(QLatin1String("client")) ? QStringLiteral("client delete") : QStringLiteral("bill delete"), a.key);
+        const QString deleted = triedAs(a.kind.startsWith(QLatin1String("client")) ? QStringLiteral("client delete") : QStringLiteral("bill delete"), rowOf(a));
         if (a.kind == QLatin1String("client new") || a.kind == QLatin1String("client edit")) {
-            const bool present = clientName.count(a.key) > 0;
-            const QString name = present ? clientName.at(a.key) : QString();
-            const QString edited = a.kind == QLatin1String("client new") ? triedAs(QStringLiteral("client edit"), a.key) : QString();
+            const QString edited = a.kind == QLatin1String("client new") ? triedAs(QStringLiteral("client edit"), rowOf(a)) : QString();
             if (named[a.token] > 1) {
                 ++n.doubled;
                 std::fprintf(stderr, "stored more than once: %s\n", qPrintable(a.line()));
             }
             if (!done)
-                // by name: a key drawn while the server was away may be one another row holds
-                holds = a.kind == QLatin1String("client new") ? named[a.token] == 0 && named[a.token + QStringLiteral("e")] == 0
-                                                              : name != a.token;
+                holds = named[a.token] == 0 && (a.kind != QLatin1String("client new") || named[a.token + QStringLiteral("e")] == 0);
             else if (!deleted.isEmpty() && deleted != QLatin1String("not done"))
                 holds.reset();   // the delete's own record tells
             else if (!edited.isEmpty() && edited != QLatin1String("not done"))
-                holds = present && (name == a.token || name == a.token + QStringLiteral("e"));
+                holds = named[a.token] + named[a.token + QStringLiteral("e")] == 1;
             else
-                holds = present && name == a.token;
+                holds = named[a.token] == 1;
         } else if (a.kind == QLatin1String("client delete")) {
-            holds = (clientName.count(a.key) == 0) == done;
+            holds = named[a.token] == (done ? 0 : 1);
         } else if (a.kind == QLatin1String("bill delete")) {
             holds = done ? billPosted.count(a.key) == 0 && billLines.count(a.key) == 0 : billPosted.count(a.key) == 1;
         } else if (a.kind == QLatin1String("bill unpost")) {
@@ -939,7 +953,9 @@ int controller(int argc, char** argv)
                      .lines = c.value(5).toInt(), .posted = c.value(6)};
             const QString texts = c.value(7);
             for (const QString& t : texts.split(QStringLiteral(" ¦ "), Qt::SkipEmptyParts))
-                if (!t.startsWith(QLatin1String("(server: ")) && !t.startsWith(QLatin1String("(held: ")) && hasEnglish(t, dir)) {
+                if (t == QLatin1String("(transaction left open)"))
+                    ++f.leftOpen, std::fprintf(stderr, "transaction left open: %s\n", qPrintable(line));
+                else if (!t.startsWith(QLatin1String("(server: ")) && !t.startsWith(QLatin1String("(held: ")) && hasEnglish(t, dir)) {
                     ++f.english[t.left(200)];
                     std::fprintf(stderr, "English: %s\n", qPrintable(line));
                 }
@@ -1032,9 +1048,10 @@ int controller(int argc, char** argv)
         actsWrong += n.doneNotOnServer + n.notDoneOnServer + n.doubled;
     }
     std::printf("%-36s %8d   (must be 0)\n", "actions told wrong, or done twice", actsWrong);
+    std::printf("%-36s %8d   (must be 0)\n", "actions ended in an open transaction", f.leftOpen);
     std::fflush(stdout);
     const bool bad = f.failedButStored > 0 || f.doubled > 0 || f.unable > 0 || f.savedNotOnce > 0 || f.postedNotPosted > 0
-                     || f.notPostedButPosted > 0 || actsWrong > 0;
+                     || f.notPostedButPosted > 0 || actsWrong > 0 || f.leftOpen > 0;
     return bench::smoke() && bad ? 1 : 0;
 }
 
