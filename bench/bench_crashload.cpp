@@ -17,6 +17,14 @@
 //   unable to save:       workstations whose last bill could not be saved and posted (must be 0)
 //   English:              boxes with English text shown to a user
 //
+// Between bills each workstation does the other things that change data, each as its window
+// does it, and keeps what its user was told: done, not done, or not known and then settled by
+// the next action. A saved bill is now and then deleted instead of posted, a posted one
+// un-posted; clients are entered, renamed and deleted through the client window's list (rows
+// written at once under a mark); sales orders are stopped through the server-action path. Per
+// kind of action the figures count each outcome told, and what the server contradicts: told
+// done but not so on the server, told not done but done, done twice (all must be 0).
+//
 // The crashes end every session of a cluster, so the benchmark takes a copy of the cluster it is
 // given (KV_BENCH_PGDIR) and crashes only that copy; the given cluster is never touched but read.
 // Cases: "workstations=N", "kills=N", "restarts=N" (half of them back only after the window).
@@ -447,7 +455,15 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
         startAct(a);
         runGuarded([&] { engine.DeleteBill(); });
         const auto gone = [&] { return !head.locate(QStringLiteral("BILLID"), r.billId); };
-        a.told = HasUnsettledSave(engine) ? QStringLiteral("unknown") : doneOr(gone());
+        // a delete the window still holds unsaved (its box says the change is kept) is not done
+        a.told = HasUnsettledSave(engine) ? QStringLiteral("unknown") : doneOr(gone() && !engine.NeedSaveFlag);
+        if (engine.NeedSaveFlag && !HasUnsettledSave(engine)) {
+            // the user drops it, as after a save told not done
+            a.boxes << boxes << QStringLiteral("(kept unsaved)");
+            phase = QStringLiteral("cancel");
+            boxes.clear();
+            runGuarded([&] { engine.CancelBill(); });
+        }
         settle(
             a, [&] { return HasUnsettledSave(engine); }, [&] { SettleLostSave(engine); }, [&] { return doneOr(gone()); });
         writeAct(a);
@@ -588,6 +604,8 @@ struct Figures
     {
         int done = 0, notDone = 0, unknownDone = 0, unknownNotDone = 0, unknownOpen = 0, notEntered = 0;
         int doneNotOnServer = 0, notDoneOnServer = 0, doubled = 0;
+        // what the user read where it was not plainly done
+        std::map<QString, int> texts;
     };
     std::map<QString, Acts> acts;
 };
@@ -768,6 +786,8 @@ void checkActs(const QString& dir, const std::vector<Act>& acts, Figures& f)
             ++n.unknownNotDone;
         else
             ++n.unknownOpen;
+        if (a.told != QLatin1String("done") || !a.boxes.isEmpty())
+            ++n.texts[a.told + QStringLiteral(": ") + a.boxes.join(QStringLiteral(" ¦ ")).remove(dir).left(140)];
         const QString outcome = a.outcome();
         if (outcome != QLatin1String("done") && outcome != QLatin1String("not done"))
             continue;
@@ -1047,6 +1067,9 @@ int controller(int argc, char** argv)
                     n.unknownOpen, n.notEntered, n.doneNotOnServer, n.notDoneOnServer, n.doubled);
         actsWrong += n.doneNotOnServer + n.notDoneOnServer + n.doubled;
     }
+    for (const QString& kind : kActKinds)
+        for (const auto& [t, n] : f.acts[kind].texts)
+            std::printf("   %s %4d× %s\n", qPrintable(kind), n, qPrintable(t));
     std::printf("%-36s %8d   (must be 0)\n", "actions told wrong, or done twice", actsWrong);
     std::printf("%-36s %8d   (must be 0)\n", "actions ended in an open transaction", f.leftOpen);
     std::fflush(stdout);
