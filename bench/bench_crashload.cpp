@@ -60,6 +60,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <execinfo.h>
 #include <map>
 #include <functional>
 #include <memory>
@@ -1083,6 +1084,15 @@ int controller(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc >= 6 && qstrcmp(argv[1], "--workstation") == 0) {
+        // a workstation that crashes says where (the addresses, for addr2line)
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE})
+            std::signal(sig, [](int s) {
+                void* frames[64];
+                const int n = backtrace(frames, 64);
+                backtrace_symbols_fd(frames, n, 2);
+                std::signal(s, SIG_DFL);
+                std::raise(s);
+            });
         QApplication app(argc, argv);
         return workstation(QString::fromLocal8Bit(argv[2]).toInt(), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
                            QString::fromLocal8Bit(argv[5]));
