@@ -17,6 +17,14 @@
 //   unable to save:       workstations whose last bill could not be saved and posted (must be 0)
 //   English:              boxes with English text shown to a user
 //
+// Between bills each workstation does the other things that change data, each as its window
+// does it, and keeps what its user was told: done, not done, or not known and then settled by
+// the next action. A saved bill is now and then deleted instead of posted, a posted one
+// un-posted; clients are entered, renamed and deleted through the client window's list (rows
+// written at once under a mark); sales orders are stopped through the server-action path. Per
+// kind of action the figures count each outcome told, and what the server contradicts: told
+// done but not so on the server, told not done but done, done twice (all must be 0).
+//
 // The crashes end every session of a cluster, so the benchmark takes a copy of the cluster it is
 // given (KV_BENCH_PGDIR) and crashes only that copy; the given cluster is never touched but read.
 // Cases: "workstations=N", "kills=N", "restarts=N" (half of them back only after the window).
@@ -26,8 +34,11 @@
 #include "data/Dataset.h"
 #include "data/Reconnect.h"
 #include "data/ServerProc.h"
+#include "data/ServerAction.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "data/Transaction.h"
+#include "foundation/BillTexts.h"
 #include "foundation/PublicRoutines.h"
 #include "foundation/TSystemInfo.h"
 #include "support/BenchDb.h"
@@ -49,8 +60,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <execinfo.h>
 #include <map>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
@@ -101,6 +115,27 @@ struct Record
     }
 };
 
+// One line per other changing action: kind, key, token, told, then, boxes (as above). told and
+// then are "done", "not done" or "unknown": what the user was told at once and, where that was
+// not known, once the next action settled it.
+struct Act
+{
+    QString kind{}, key{}, token{}, told{}, then{};
+    QStringList boxes{};
+    QString line() const
+    {
+        QString b = boxes.join(QStringLiteral(" ¦ "));
+        b.replace(QLatin1Char('\n'), QStringLiteral("⏎")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        return QStringList{kind, key, token, told, then, b}.join(QLatin1Char('\t'));
+    }
+    // What the user holds in the end: done, not done, or unknown when never settled.
+    QString outcome() const { return told == QLatin1String("unknown") ? then : told; }
+};
+
+// The changing actions besides a bill's save and posting, by the name the figures give them.
+const QStringList kActKinds{QStringLiteral("client new"), QStringLiteral("client edit"), QStringLiteral("client delete"),
+                            QStringLiteral("bill delete"), QStringLiteral("bill unpost"), QStringLiteral("order stop")};
+
 int workstation(int ws, const QString& socketDir, const QString& outFile, const QString& stopFile)
 {
     QFile out(outFile);
@@ -120,6 +155,9 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
         // were not saved he dropped already (不保存); anything else not now
         if (b.text.contains(QStringLiteral("是否需要保存")) && (b.buttons & QMessageBox::No))
             return QMessageBox::No;
+        // a delete is asked for by the user who chose it
+        if (b.text == BillTexts::askDelete() && (b.buttons & QMessageBox::Yes))
+            return QMessageBox::Yes;
         if (b.buttons & QMessageBox::Cancel)
             return QMessageBox::Cancel;
         if (b.buttons & QMessageBox::No)
@@ -288,9 +326,204 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
             runGuarded([&] { engine.CancelBill(); });
         return ok;
     };
-    const auto write = [&](const Record& r) {
+    const auto write = [&](Record r) {
+        if (Tx::active(db))
+            r.boxes << QStringLiteral("(transaction left open)");
         os << r.line() << '\n';
         os.flush();
+    };
+
+    // The other changing actions, each as its window runs it.
+    QFile actOut(outFile + QStringLiteral(".act"));
+    if (!actOut.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 2;
+    QTextStream as(&actOut);
+    const auto writeAct = [&](Act a) {
+        // every action ends with its transaction: one left open would hold what it told done
+        if (Tx::active(db))
+            a.boxes << QStringLiteral("(transaction left open)");
+        as << a.line() << '\n';
+        as.flush();
+    };
+    // The client window's list and its engine (TFormClientGong: rows written at once when posted).
+    Dataset clients;
+    clients.setSql(QStringLiteral("select * from Client WHERE memo = 'ws%1' ORDER BY CODE").arg(ws));
+    clients.setUpdateTable(QStringLiteral("client"));
+    clients.setKeyFields({QStringLiteral("CLIENTID")});
+    clients.setImmediateUpdates(true);
+    clients.afterInsert = [&](Dataset& c) {
+        const QString key = GetKeyValue(QStringLiteral("CLIENT"));
+        c.setValue(QStringLiteral("CLIENTID"), key);
+        c.setValue(QStringLiteral("CODE"), key);
+        c.setValue(QStringLiteral("AREAID"), QStringLiteral("0001"));
+        c.setValue(QStringLiteral("MEMO"), QStringLiteral("ws%1").arg(ws));
+    };
+    TDBOperation clientOps;
+    runGuarded([&] { clients.open(); });
+    // The orders this workstation stops, one after another.
+    QStringList orders;
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT billid FROM storexsddm WHERE memo = 'ws%1' ORDER BY billid").arg(ws));
+        while (q.next())
+            orders << q.value(0).toString();
+    }
+    const auto startAct = [&](Act& a) {
+        phase = a.kind.section(QLatin1Char(' '), 1);
+        boxes.clear();
+    };
+    // Settles an action told "not known" as the user would: the next action after a while (each
+    // try a step that asks the server first), until it is known; the words of its box say how.
+    const auto settle = [&](Act& a, const std::function<bool()>& unknown, const std::function<void()>& next,
+                            const std::function<QString()> outcome) {
+        a.boxes << boxes;
+        if (a.told != QLatin1String("unknown"))
+            return;
+        for (int i = 0; i < 120 && unknown(); ++i) {
+            QThread::msleep(1000);
+            phase = QStringLiteral("settle");
+            boxes.clear();
+            runGuarded(next);
+            a.boxes << boxes;
+        }
+        a.then = unknown() ? QStringLiteral("unknown") : outcome();
+    };
+    const auto doneOr = [](bool done) { return done ? QStringLiteral("done") : QStringLiteral("not done"); };
+    // A client saved (new, or its name changed), as the window's 保存: the row written at once.
+    const auto saveClient = [&](Act& a) {
+        const bool ok = clientOps.DataSetPost(&clients) && !clients.isEditing();
+        a.told = ok ? QStringLiteral("done") : clients.hasUnsettledWrite() ? QStringLiteral("unknown") : QStringLiteral("not done");
+        // the next step is the save again: it asks first, then saves what is still unsaved
+        settle(
+            a, [&] { return clients.hasUnsettledWrite(); }, [&] { clientOps.DataSetPost(&clients); },
+            [&] { return doneOr(!clients.isEditing()); });
+        if (clients.isEditing()) {
+            // told that it was not saved: the user drops the edits
+            phase = QStringLiteral("cancel");
+            boxes.clear();
+            clientOps.DataSetCancel(&clients);
+            a.boxes << boxes;
+        }
+        writeAct(a);
+        return a.outcome() == QLatin1String("done");
+    };
+    const auto clientWork = [&](int n) {
+        Act a{.kind = QStringLiteral("client new"), .token = QStringLiteral("K%1-%2").arg(ws).arg(n)};
+        startAct(a);
+        if (!clientOps.DataSetInsert(&clients)) {
+            a.told = QStringLiteral("not entered");
+            a.boxes << boxes;
+            writeAct(a);
+            return;
+        }
+        a.key = clients.value(QStringLiteral("CLIENTID")).toString();
+        clients.setValue(QStringLiteral("NAME"), a.token);
+        if (!saveClient(a))
+            return;
+        const QString key = a.key;
+        if (pick(2) == 0) {
+            Act e{.kind = QStringLiteral("client edit"), .key = key, .token = a.token + QStringLiteral("e")};
+            startAct(e);
+            if (!clients.locate(QStringLiteral("CLIENTID"), key) || !clientOps.DataSetEdit(&clients)) {
+                e.told = QStringLiteral("not entered");
+                e.boxes << boxes;
+                writeAct(e);
+                return;
+            }
+            clients.setValue(QStringLiteral("NAME"), e.token);
+            saveClient(e);
+        }
+        if (pick(3) == 0) {
+            Act d{.kind = QStringLiteral("client delete"), .key = key, .token = clients.locate(QStringLiteral("CLIENTID"), key) ? clients.value(QStringLiteral("NAME")).toString() : QString()};
+            startAct(d);
+            if (!clients.locate(QStringLiteral("CLIENTID"), key)) {
+                d.told = QStringLiteral("not entered");
+                writeAct(d);
+                return;
+            }
+            const bool ok = clientOps.DataSetDelete(&clients);
+            d.told = ok ? QStringLiteral("done") : clients.hasUnsettledWrite() ? QStringLiteral("unknown") : QStringLiteral("not done");
+            // the next step is the list's 刷新: it asks first
+            settle(
+                d, [&] { return clients.hasUnsettledWrite(); }, [&] { clientOps.DataSetRefresh(&clients); },
+                [&] { return doneOr(!clients.locate(QStringLiteral("CLIENTID"), key)); });
+            writeAct(d);
+        }
+    };
+    // The bill on screen deleted (the window's 删除, asked and answered yes).
+    const auto deleteBill = [&](const Record& r) {
+        Act a{.kind = QStringLiteral("bill delete"), .key = r.billId, .token = r.token};
+        startAct(a);
+        runGuarded([&] { engine.DeleteBill(); });
+        const auto gone = [&] { return !head.locate(QStringLiteral("BILLID"), r.billId); };
+        // a delete the window still holds unsaved (its box says the change is kept) is not done
+        a.told = HasUnsettledSave(engine) ? QStringLiteral("unknown") : doneOr(gone() && !engine.NeedSaveFlag);
+        if (engine.NeedSaveFlag && !HasUnsettledSave(engine)) {
+            // the user drops it, as after a save told not done
+            a.boxes << boxes << QStringLiteral("(kept unsaved)");
+            phase = QStringLiteral("cancel");
+            boxes.clear();
+            runGuarded([&] { engine.CancelBill(); });
+        }
+        settle(
+            a, [&] { return HasUnsettledSave(engine); }, [&] { SettleLostSave(engine); }, [&] { return doneOr(gone()); });
+        writeAct(a);
+    };
+    // The posted bill on screen un-posted (取消记帐); a posting whose outcome it cannot tell the
+    // user reads on the bill once it is refreshed, as the box says.
+    const auto unPostBill = [&](const Record& r) {
+        Act a{.kind = QStringLiteral("bill unpost"), .key = r.billId, .token = r.token};
+        startAct(a);
+        runGuarded([&] { engine.UnPostBill(); });
+        const QString said = boxes.isEmpty() ? QString() : boxes.last();
+        a.told = said.contains(BillTexts::unPosted()) || said.contains(BillTexts::unPostedThoughLost()) ? QStringLiteral("done")
+                 : said.contains(QStringLiteral("无法确定是否已经取消记帐"))                          ? QStringLiteral("unknown")
+                                                                                                       : QStringLiteral("not done");
+        bool shown = false;   // the bill's posting state as the refreshed window shows it
+        settle(
+            a, [&] { return !shown; },
+            [&] {
+                engine.RefreshBill();
+                shown = head.locate(QStringLiteral("BILLID"), r.billId);
+            },
+            [&] { return doneOr(head.fieldByName(QStringLiteral("FLAGPOST")).asInteger() == 0); });
+        writeAct(a);
+    };
+    // The next order stopped (中止订单) as the order window runs it; one told not done is
+    // stopped again, as the box asks.
+    int order = 0;
+    const auto stopOrder = [&] {
+        if (order >= orders.size())
+            return;
+        Act a{.kind = QStringLiteral("order stop"), .key = orders.at(order)};
+        startAct(a);
+        // in a guarded step, as the window's button: a connection that cannot be made ready ends
+        // it before anything is sent, the user told so
+        ServerActionResult r;
+        if (!runGuarded([&] {
+                r = runServerAction({.what = QStringLiteral("中止订单"), .proc = QStringLiteral("stop_order"),
+                                     .args = {QStringLiteral("STOREXSDDM"), a.key}},
+                                    engine.connection());
+            }))
+            r.outcome = ServerActionResult::NotDone;
+        if (r.outcome == ServerActionResult::Refused)
+            TAccessDialog::WarningBox(r.refusal().isEmpty() ? QStringLiteral("中止订单没有完成，请稍后再试。") : r.refusal());
+        a.told = r.done() ? QStringLiteral("done") : r.outcome == ServerActionResult::Unknown ? QStringLiteral("unknown") : QStringLiteral("not done");
+        QString settled;
+        settle(
+            a, [] { return HasUnsettledServerAction(); },
+            [&] {
+                SettleServerActions(engine.connection());
+                for (const QString& b : boxes)
+                    if (b.contains(QStringLiteral("当时已经完成")))
+                        settled = QStringLiteral("done");
+                    else if (b.contains(QStringLiteral("当时没有执行")))
+                        settled = QStringLiteral("not done");
+            },
+            [&] { return settled; });
+        writeAct(a);
+        if (a.outcome() == QLatin1String("done") || r.outcome == ServerActionResult::Refused)
+            ++order;
     };
 
     int n = 0;
@@ -334,13 +567,27 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
             stored = save(e);
             r = e;
         }
-        if (stored)
-            post(r);
-        write(r);
+        if (stored && !last && pick(6) == 0) {
+            // saved, then deleted instead of posted
+            write(r);
+            deleteBill(r);
+        } else {
+            if (stored && post(r) && !last && pick(5) == 0) {
+                write(r);
+                unPostBill(r);
+            } else {
+                write(r);
+            }
+        }
         if (last)
             break;
+        if (pick(3) == 0)
+            clientWork(n);
+        if (pick(3) == 0)
+            stopOrder();
     }
     out.close();
+    actOut.close();
     return 0;
 }
 
@@ -351,8 +598,17 @@ struct Figures
     int bills = 0, saved = 0, failed = 0, unknown = 0, unknownStored = 0, unknownNotStored = 0, notEntered = 0;
     int savedNotOnce = 0, failedButStored = 0, doubled = 0, postedNotPosted = 0, told = 0;
     int posted = 0, notPosted = 0, postUnknown = 0, postSilent = 0, notPostedButPosted = 0;
-    int kills = 0, restarts = 0, restartsLate = 0, unable = 0;
+    int kills = 0, restarts = 0, restartsLate = 0, unable = 0, leftOpen = 0;
     std::map<QString, int> english, failTexts, notEnteredTexts;
+    // per kind of the other actions
+    struct Acts
+    {
+        int done = 0, notDone = 0, unknownDone = 0, unknownNotDone = 0, unknownOpen = 0, notEntered = 0;
+        int doneNotOnServer = 0, notDoneOnServer = 0, doubled = 0;
+        // what the user read where it was not plainly done
+        std::map<QString, int> texts;
+    };
+    std::map<QString, Acts> acts;
 };
 
 // The cluster's superuser on the copy, opened afresh whenever a crash took the last one.
@@ -385,7 +641,7 @@ int busyProcess(const QString& dir)
     return 0;
 }
 
-void setUp(const QString& dir)
+void setUp(const QString& dir, int workstations, int ordersEach)
 {
     {
         QSqlDatabase a = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("setup"));
@@ -410,6 +666,15 @@ void setUp(const QString& dir)
                  .arg(kClients - 1));
     sql(dir, QStringLiteral("INSERT INTO goods (goodsid, code, name, danzhong) SELECT 'G' || g, 'G' || g, '货品' || g, 20 "
                             "FROM generate_series(0, %1) g").arg(kGoods - 1));
+    sql(dir, QStringLiteral("INSERT INTO area (lcode, name, prevno) VALUES ('0001', '华东', '0000')"));
+    // the sales orders each workstation stops, with a line each, memo naming the workstation
+    sql(dir, QStringLiteral("INSERT INTO storexsddm (billid, code, billdate, yyyymm, clientid, memo) "
+                            "SELECT 'XD' || lpad(o::text, 8, '0'), 'XD' || o, current_date, to_char(current_date, 'YYYYMM'), 'C0', "
+                            "'ws' || (o % %1) FROM generate_series(1, %2) o")
+                 .arg(workstations)
+                 .arg(workstations * ordersEach));
+    sql(dir, QStringLiteral("INSERT INTO storexsddd (billid, itemno, goodsid, storeid, unitqty) "
+                            "SELECT billid, 'XL' || substr(billid, 3), 'G0', '01H1', 5 FROM storexsddm"));
 }
 
 // What the server holds for the bills of the run, by memo: heads, lines, posted heads.
@@ -438,6 +703,138 @@ bool hasEnglish(const QString& text, const QString& dir)
     t.remove(dir).remove(kDatabase).remove(QRegularExpression(QStringLiteral("^\\[[a-z]+\\] ")));
     t.remove(QRegularExpression(QStringLiteral("CL\\d+-\\d+e?")));
     return word.match(t).hasMatch();
+}
+
+std::vector<Act> readActs(const QStringList& files)
+{
+    std::vector<Act> acts;
+    for (const QString& file : files) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        for (const QString& line : QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList c = line.split(QLatin1Char('\t'));
+            acts.push_back(Act{.kind = c.value(0), .key = c.value(1), .token = c.value(2), .told = c.value(3), .then = c.value(4),
+                               .boxes = c.value(5).split(QStringLiteral(" ¦ "), Qt::SkipEmptyParts)});
+        }
+    }
+    return acts;
+}
+
+// The other actions of every workstation against what the server holds. Each is checked by the
+// state it changed, as far as the later actions on the same row leave it.
+void checkActs(const QString& dir, const std::vector<Act>& acts, Figures& f)
+{
+    std::map<QString, int> named;            // name → rows, of the workstations' clients
+    std::map<QString, int> billPosted;       // billid → flagpost, of the run's bills
+    std::set<QString> billLines;             // billids with lines
+    std::map<QString, int> orderStop;        // billid → sflag
+    {
+        QSqlQuery q(admin(dir));
+        q.exec(QStringLiteral("SELECT name FROM client WHERE memo LIKE 'ws%'"));
+        while (q.next())
+            ++named[q.value(0).toString()];
+        q.exec(QStringLiteral("SELECT billid, flagpost FROM storeqgdm WHERE memo LIKE 'CL%'"));
+        while (q.next())
+            billPosted[q.value(0).toString()] = q.value(1).toInt();
+        q.exec(QStringLiteral("SELECT DISTINCT billid FROM storeqgdd"));
+        while (q.next())
+            billLines.insert(q.value(0).toString());
+        q.exec(QStringLiteral("SELECT billid, coalesce(sflag, 0) FROM storexsddm"));
+        while (q.next())
+            orderStop[q.value(0).toString()] = q.value(1).toInt();
+    }
+    // A client is told by its name, the token of its first save: a key drawn while the server
+    // was away is a fixed one that other clients may hold too.
+    const auto rowOf = [](const Act& a) {
+        return !a.kind.startsWith(QLatin1String("client")) ? a.key : a.token.endsWith(QLatin1Char('e')) ? a.token.chopped(1) : a.token;
+    };
+    // what else was tried on a row: kind → rows
+    std::map<QString, std::map<QString, QString>> tried;
+    for (const Act& a : acts)
+        if (a.told != QLatin1String("not entered"))
+            tried[a.kind][rowOf(a)] = a.outcome();
+    const auto triedAs = [&](const QString& kind, const QString& key) -> QString {
+        const auto& k = tried[kind];
+        const auto it = k.find(key);
+        return it == k.end() ? QString() : it->second;
+    };
+    std::map<QString, int> ordersDone;
+    std::set<QString> orderDoneOrOpen;
+    for (const Act& a : acts)
+        if (a.kind == QLatin1String("order stop") && (a.told == QLatin1String("done") || (a.told == QLatin1String("unknown") && a.then != QLatin1String("not done"))))
+            orderDoneOrOpen.insert(a.key);
+    for (const Act& a : acts) {
+        Figures::Acts& n = f.acts[a.kind];
+        for (const QString& t : a.boxes)
+            if (t == QLatin1String("(transaction left open)"))
+                ++f.leftOpen, std::fprintf(stderr, "transaction left open: %s\n", qPrintable(a.line()));
+            else if (hasEnglish(t, dir)) {
+                ++f.english[t.left(200)];
+                std::fprintf(stderr, "English: %s\n", qPrintable(a.line()));
+            }
+        if (a.told == QLatin1String("not entered")) {
+            ++n.notEntered;
+            continue;
+        }
+        if (a.told == QLatin1String("done"))
+            ++n.done;
+        else if (a.told == QLatin1String("not done"))
+            ++n.notDone;
+        else if (a.then == QLatin1String("done"))
+            ++n.unknownDone;
+        else if (a.then == QLatin1String("not done"))
+            ++n.unknownNotDone;
+        else
+            ++n.unknownOpen;
+        if (a.told != QLatin1String("done") || !a.boxes.isEmpty())
+            ++n.texts[a.told + QStringLiteral(": ") + a.boxes.join(QStringLiteral(" ¦ ")).remove(dir).left(140)];
+        const QString outcome = a.outcome();
+        if (outcome != QLatin1String("done") && outcome != QLatin1String("not done"))
+            continue;
+        const bool done = outcome == QLatin1String("done");
+        // whether the server holds what the user was told: nullopt where a later action whose
+        // outcome nobody knows leaves it open
+        std::optional<bool> holds;
+        const QString deleted = triedAs(a.kind.startsWith(QLatin1String("client")) ? QStringLiteral("client delete") : QStringLiteral("bill delete"), rowOf(a));
+        if (a.kind == QLatin1String("client new") || a.kind == QLatin1String("client edit")) {
+            const QString edited = a.kind == QLatin1String("client new") ? triedAs(QStringLiteral("client edit"), rowOf(a)) : QString();
+            if (named[a.token] > 1) {
+                ++n.doubled;
+                std::fprintf(stderr, "stored more than once: %s\n", qPrintable(a.line()));
+            }
+            if (!done)
+                holds = named[a.token] == 0 && (a.kind != QLatin1String("client new") || named[a.token + QStringLiteral("e")] == 0);
+            else if (!deleted.isEmpty() && deleted != QLatin1String("not done"))
+                holds.reset();   // the delete's own record tells
+            else if (!edited.isEmpty() && edited != QLatin1String("not done"))
+                holds = named[a.token] + named[a.token + QStringLiteral("e")] == 1;
+            else
+                holds = named[a.token] == 1;
+        } else if (a.kind == QLatin1String("client delete")) {
+            holds = named[a.token] == (done ? 0 : 1);
+        } else if (a.kind == QLatin1String("bill delete")) {
+            holds = done ? billPosted.count(a.key) == 0 && billLines.count(a.key) == 0 : billPosted.count(a.key) == 1;
+        } else if (a.kind == QLatin1String("bill unpost")) {
+            holds = billPosted.count(a.key) == 1 && (billPosted.at(a.key) == 0) == done;
+        } else if (a.kind == QLatin1String("order stop")) {
+            if (done && ++ordersDone[a.key] > 1) {
+                ++n.doubled;
+                std::fprintf(stderr, "done twice: %s\n", qPrintable(a.line()));
+            }
+            // an order told not done is stopped again: stopped in the end when one attempt was
+            // done, and not at all when none was (or might have been)
+            const bool stopped = orderStop.count(a.key) && orderStop.at(a.key) == 1;
+            if (done)
+                holds = stopped;
+            else if (!orderDoneOrOpen.count(a.key))
+                holds = !stopped;
+        }
+        if (holds && !*holds) {
+            ++(done ? n.doneNotOnServer : n.notDoneOnServer);
+            std::fprintf(stderr, "%s: told %s, not so on the server: %s\n", qPrintable(a.kind), qPrintable(outcome), qPrintable(a.line()));
+        }
+    }
 }
 
 int controller(int argc, char** argv)
@@ -480,7 +877,7 @@ int controller(int argc, char** argv)
         }
         onCluster(dir, QStringLiteral("pg_cluster_stop \"$d\""));
     });
-    setUp(dir);
+    setUp(dir, workstations, bench::smoke() ? 40 : 400);
 
     const QString stopFile = tmp.path() + QStringLiteral("/stop");
     std::vector<std::unique_ptr<QProcess>> children;
@@ -547,6 +944,20 @@ int controller(int argc, char** argv)
 
     // what each user was told, against what the server holds
     const std::map<QString, Held> held = heldOnServer(dir);
+    QStringList actFiles;
+    for (int w = 0; w < workstations; ++w)
+        actFiles << tmp.path() + QStringLiteral("/ws%1.tsv.act").arg(w);
+    const std::vector<Act> acts = readActs(actFiles);
+    // bills deleted or un-posted after their save and posting: those records check them
+    std::set<QString> deletedLater, unpostedLater;
+    for (const Act& a : acts) {
+        if (a.told == QLatin1String("not entered"))
+            continue;
+        if (a.kind == QLatin1String("bill delete"))
+            deletedLater.insert(a.token), deletedLater.insert(a.token.chopped(a.token.endsWith(QLatin1Char('e')) ? 1 : 0));
+        else if (a.kind == QLatin1String("bill unpost"))
+            unpostedLater.insert(a.token);
+    }
     std::set<QString> seen;
     for (int w = 0; w < workstations; ++w) {
         QFile in(tmp.path() + QStringLiteral("/ws%1.tsv").arg(w));
@@ -563,7 +974,9 @@ int controller(int argc, char** argv)
                      .lines = c.value(5).toInt(), .posted = c.value(6)};
             const QString texts = c.value(7);
             for (const QString& t : texts.split(QStringLiteral(" ¦ "), Qt::SkipEmptyParts))
-                if (!t.startsWith(QLatin1String("(server: ")) && !t.startsWith(QLatin1String("(held: ")) && hasEnglish(t, dir)) {
+                if (t == QLatin1String("(transaction left open)"))
+                    ++f.leftOpen, std::fprintf(stderr, "transaction left open: %s\n", qPrintable(line));
+                else if (!t.startsWith(QLatin1String("(server: ")) && !t.startsWith(QLatin1String("(held: ")) && hasEnglish(t, dir)) {
                     ++f.english[t.left(200)];
                     std::fprintf(stderr, "English: %s\n", qPrintable(line));
                 }
@@ -587,7 +1000,7 @@ int controller(int argc, char** argv)
             // an edited bill is stored under its edit's token: the first save's record is
             // checked by the edit's
             const bool editedLater = r.what != QLatin1String("edit") && held.count(r.token + QStringLiteral("e"));
-            if (savedInTheEnd && !editedLater && (h.heads != 1 || h.lines != r.lines)) {
+            if (savedInTheEnd && !editedLater && !deletedLater.count(r.token) && (h.heads != 1 || h.lines != r.lines)) {
                 ++f.savedNotOnce;
                 std::fprintf(stderr, "told saved, held %d heads %d lines (of %d): %s\n", h.heads, h.lines, r.lines, qPrintable(line));
             }
@@ -607,7 +1020,7 @@ int controller(int argc, char** argv)
                 ++f.postSilent, std::fprintf(stderr, "posting said nothing: %s\n", qPrintable(line));
             if (r.posted == QLatin1String("not posted") && h.posted > 0)
                 ++f.notPostedButPosted, std::fprintf(stderr, "told not posted, yet posted: %s\n", qPrintable(line));
-            if (r.posted == QLatin1String("posted") && h.posted != h.heads)
+            if (r.posted == QLatin1String("posted") && h.posted != h.heads && !unpostedLater.count(r.token))
                 ++f.postedNotPosted, std::fprintf(stderr, "told posted, not posted: %s\n", qPrintable(line));
             if (r.what == QLatin1String("last"))
                 lastOk = savedInTheEnd && r.posted == QLatin1String("posted") && h.heads == 1 && h.posted == 1;
@@ -617,6 +1030,7 @@ int controller(int argc, char** argv)
         if (!lastOk)
             ++f.unable;
     }
+    checkActs(dir, acts, f);
     std::printf("%d workstations, %.0f s: %d kills (-9), %d immediate restarts back within the reconnect window, %d back after it\n",
                 workstations, secs, f.kills, f.restarts, f.restartsLate);
     std::printf("%-36s %8d\n", "bills entered", f.bills);
@@ -643,9 +1057,25 @@ int controller(int argc, char** argv)
         std::printf("   failed %4d× %s\n", n, qPrintable(t));
     for (const auto& [t, n] : f.notEnteredTexts)
         std::printf("   not entered %4d× %s\n", n, qPrintable(t));
+    std::printf("%-14s %6s %8s %9s %9s %7s %7s %9s %9s %7s\n", "other actions", "done", "not done", "unknown:", "unknown:",
+                "still", "not", "done, not", "not done,", "done");
+    std::printf("%-14s %6s %8s %9s %9s %7s %7s %9s %9s %7s\n", "", "", "", "then done", "then not", "unknown", "entered", "on server",
+                "on server", "twice");
+    int actsWrong = 0;
+    for (const QString& kind : kActKinds) {
+        const Figures::Acts& n = f.acts[kind];
+        std::printf("%-14s %6d %8d %9d %9d %7d %7d %9d %9d %7d\n", qPrintable(kind), n.done, n.notDone, n.unknownDone, n.unknownNotDone,
+                    n.unknownOpen, n.notEntered, n.doneNotOnServer, n.notDoneOnServer, n.doubled);
+        actsWrong += n.doneNotOnServer + n.notDoneOnServer + n.doubled;
+    }
+    for (const QString& kind : kActKinds)
+        for (const auto& [t, n] : f.acts[kind].texts)
+            std::printf("   %s %4d× %s\n", qPrintable(kind), n, qPrintable(t));
+    std::printf("%-36s %8d   (must be 0)\n", "actions told wrong, or done twice", actsWrong);
+    std::printf("%-36s %8d   (must be 0)\n", "actions ended in an open transaction", f.leftOpen);
     std::fflush(stdout);
     const bool bad = f.failedButStored > 0 || f.doubled > 0 || f.unable > 0 || f.savedNotOnce > 0 || f.postedNotPosted > 0
-                     || f.notPostedButPosted > 0;
+                     || f.notPostedButPosted > 0 || actsWrong > 0 || f.leftOpen > 0;
     return bench::smoke() && bad ? 1 : 0;
 }
 
@@ -654,6 +1084,15 @@ int controller(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc >= 6 && qstrcmp(argv[1], "--workstation") == 0) {
+        // a workstation that crashes says where (the addresses, for addr2line)
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE})
+            std::signal(sig, [](int s) {
+                void* frames[64];
+                const int n = backtrace(frames, 64);
+                backtrace_symbols_fd(frames, n, 2);
+                std::signal(s, SIG_DFL);
+                std::raise(s);
+            });
         QApplication app(argc, argv);
         return workstation(QString::fromLocal8Bit(argv[2]).toInt(), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
                            QString::fromLocal8Bit(argv[5]));
