@@ -482,6 +482,48 @@ private slots:
         }
         closeSignedIn(name);
     }
+
+    // A key or number the server told a workstation is not told again after the server
+    // restarts at once (-m immediate). The draw comes right after a checkpoint, so that its
+    // sequence logs ahead again (a sequence logs once per 32 values, and always at its first
+    // draw after a checkpoint): a draw whose log stayed in the server's memory would come again.
+    // Nothing else commits on the cluster in between.
+    void aKeyToldIsNeverToldAgain_data()
+    {
+        QTest::addColumn<QString>("draw");
+        QTest::addColumn<QString>("before");   // what the session does first
+        const QString key = QStringLiteral("SELECT r_keyvalue FROM getkeyvalue('STOREQGDM')");
+        const QString async = QStringLiteral("SET synchronous_commit = off");
+        QTest::newRow("key") << key << QString();
+        QTest::newRow("key, asynchronous session") << key << async;
+        QTest::newRow("line key") << QStringLiteral("SELECT r_keyvalue FROM getkeyvalue('STOREQGDD')") << QString();
+        QTest::newRow("voucher key, asynchronous session") << QStringLiteral("SELECT r_keyvalue FROM get_cwpz_billid()") << async;
+        QTest::newRow("bill number, asynchronous session")
+            << QStringLiteral("SELECT bill_no_selfd FROM get_bill_no('storeqgdm', '2024-03-05', 'QG')") << async;
+    }
+    void aKeyToldIsNeverToldAgain()
+    {
+        QFETCH(QString, draw);
+        QFETCH(QString, before);
+        const auto drawOn = [&draw](const QSqlDatabase& c) { return rowsOf(c, draw).value(0); };
+        QSqlDatabase ws = QSqlDatabase::database(QStringLiteral("ws"));
+        // a counter that exists, signed in (the connection may be a regained one)
+        QVERIFY(!drawOn(ws).isEmpty());
+        if (!before.isEmpty())
+            QVERIFY(QSqlQuery(ws).exec(before));
+        QSqlQuery checkpoint(adminOf(dir));
+        QVERIFY2(checkpoint.exec(QStringLiteral("CHECKPOINT")), qPrintable(checkpoint.lastError().text()));
+        const QString told = drawOn(ws);
+        QVERIFY(!told.isEmpty());
+        const Run restarted = onCluster(dir, kRestartNow);
+        QVERIFY2(restarted.code == 0, qPrintable(restarted.output));
+        QSqlDatabase again = QSqlDatabase::database(QStringLiteral("ws"), false);
+        again.close();
+        QVERIFY(again.open());
+        signInAlways(QStringLiteral("ws"));
+        const QString next = drawOn(again);
+        QVERIFY2(next > told, qPrintable(told + QStringLiteral(" told, then ") + next));
+    }
 };
 
 QTEST_MAIN(TestCrashSave)
