@@ -41,7 +41,9 @@ Run onCluster(const QString& dir, const QString& script)
 // nothing is flushed to disk: a crash of the server's processes loses what they held in memory,
 // never what the system has, and recovery then skips syncing every file (seconds on a busy disk,
 // longer than the client's reconnect window).
-const QString kStart = QStringLiteral("pg_cluster_start \"$d\" '' '-c fsync=off'");
+// The log writer waits its longest between rounds: what reaches the log then is what a commit
+// wrote itself, as at a crash right after it.
+const QString kStart = QStringLiteral("pg_cluster_start \"$d\" '' '-c fsync=off -c wal_writer_delay=10s'");
 
 const QString kStopNow = QStringLiteral("pg_as_owner \"$(pg_bindir)/pg_ctl\" -D \"$d/data\" -m immediate -w stop >/dev/null");
 
@@ -484,35 +486,50 @@ private slots:
     }
 
     // A key or number the server told a workstation is not told again after the server
-    // restarts at once (-m immediate). The draw comes right after a checkpoint, so that its
-    // sequence logs ahead again (a sequence logs once per 32 values, and always at its first
-    // draw after a checkpoint): a draw whose log stayed in the server's memory would come again.
-    // Nothing else commits on the cluster in between.
+    // restarts at once (-m immediate), whatever the session did about its commits. A sequence
+    // logs once per 32 values, and only the draw that logs takes a transaction id: the draw
+    // that logs is made in a session that turned synchronous commits off, or in a transaction
+    // that rolled back (the draw told then writes nothing of its own). The copy's log writer
+    // waits long enough (kStart) that nothing but the draws' own commits writes the log out.
     void aKeyToldIsNeverToldAgain_data()
     {
+        QTest::addColumn<QString>("counter");   // the key counter; none for a bill number
         QTest::addColumn<QString>("draw");
-        QTest::addColumn<QString>("before");   // what the session does first
-        const QString key = QStringLiteral("SELECT r_keyvalue FROM getkeyvalue('STOREQGDM')");
+        QTest::addColumn<QString>("before");    // what the session does first
+        const QString key = QStringLiteral("SELECT r_keyvalue FROM getkeyvalue('%1')");
         const QString async = QStringLiteral("SET synchronous_commit = off");
-        QTest::newRow("key") << key << QString();
-        QTest::newRow("key, asynchronous session") << key << async;
-        QTest::newRow("line key") << QStringLiteral("SELECT r_keyvalue FROM getkeyvalue('STOREQGDD')") << QString();
-        QTest::newRow("voucher key, asynchronous session") << QStringLiteral("SELECT r_keyvalue FROM get_cwpz_billid()") << async;
+        const QString rolledBack = QStringLiteral("rolled back");
+        QTest::newRow("head key, asynchronous session") << "STOREQGDM" << key.arg(QStringLiteral("STOREQGDM")) << async;
+        QTest::newRow("head key, logged ahead in a rolled-back draw") << "STOREQGDM" << key.arg(QStringLiteral("STOREQGDM")) << rolledBack;
+        QTest::newRow("line key, logged ahead in a rolled-back draw") << "STOREQGDD" << key.arg(QStringLiteral("STOREQGDD")) << rolledBack;
+        QTest::newRow("voucher key, asynchronous session") << "CW_PINGZHENGM" << QStringLiteral("SELECT r_keyvalue FROM get_cwpz_billid()") << async;
         QTest::newRow("bill number, asynchronous session")
-            << QStringLiteral("SELECT bill_no_selfd FROM get_bill_no('storeqgdm', '2024-03-05', 'QG')") << async;
+            << "" << QStringLiteral("SELECT bill_no_selfd FROM get_bill_no('storeqgdm', '2024-03-05', 'QG')") << async;
     }
     void aKeyToldIsNeverToldAgain()
     {
+        QFETCH(QString, counter);
         QFETCH(QString, draw);
         QFETCH(QString, before);
         const auto drawOn = [&draw](const QSqlDatabase& c) { return rowsOf(c, draw).value(0); };
         QSqlDatabase ws = QSqlDatabase::database(QStringLiteral("ws"));
         // a counter that exists, signed in (the connection may be a regained one)
         QVERIFY(!drawOn(ws).isEmpty());
-        if (!before.isEmpty())
+        if (before != QLatin1String("rolled back"))
             QVERIFY(QSqlQuery(ws).exec(before));
-        QSqlQuery checkpoint(adminOf(dir));
-        QVERIFY2(checkpoint.exec(QStringLiteral("CHECKPOINT")), qPrintable(checkpoint.lastError().text()));
+        if (!counter.isEmpty()) {
+            // drawn until the next draw logs 32 ahead (reading the sequence writes nothing)
+            const QString seq = rowsOf(adminOf(dir), QStringLiteral("SELECT seq::text FROM dbo.kv_keyseq WHERE tablename = ?"), {counter}).value(0);
+            QVERIFY(!seq.isEmpty());
+            for (int i = 0; i < 40 && rowsOf(adminOf(dir), QStringLiteral("SELECT log_cnt FROM %1").arg(seq)).value(0) != QLatin1String("0"); ++i)
+                drawOn(ws);
+            QCOMPARE(rowsOf(adminOf(dir), QStringLiteral("SELECT log_cnt FROM %1").arg(seq)).value(0), QStringLiteral("0"));
+        }
+        if (before == QLatin1String("rolled back")) {
+            QVERIFY(QSqlQuery(ws).exec(QStringLiteral("BEGIN")));
+            drawOn(ws);
+            QVERIFY(QSqlQuery(ws).exec(QStringLiteral("ROLLBACK")));
+        }
         const QString told = drawOn(ws);
         QVERIFY(!told.isEmpty());
         const Run restarted = onCluster(dir, kRestartNow);
