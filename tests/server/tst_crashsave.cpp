@@ -512,7 +512,16 @@ private slots:
         QFETCH(QString, draw);
         QFETCH(QString, before);
         const auto drawOn = [&draw](const QSqlDatabase& c) { return rowsOf(c, draw).value(0); };
-        QSqlDatabase ws = QSqlDatabase::database(QStringLiteral("ws"));
+        // a session of its own (the cases before restarted the server under the last one)
+        const auto reopened = [] {
+            QSqlDatabase c = QSqlDatabase::database(QStringLiteral("ws"), false);
+            c.close();
+            if (c.open())
+                signInAlways(QStringLiteral("ws"));
+            return c;
+        };
+        QSqlDatabase ws = reopened();
+        QVERIFY(ws.isOpen());
         // a counter that exists, signed in (the connection may be a regained one)
         QVERIFY(!drawOn(ws).isEmpty());
         if (before != QLatin1String("rolled back"))
@@ -534,10 +543,8 @@ private slots:
         QVERIFY(!told.isEmpty());
         const Run restarted = onCluster(dir, kRestartNow);
         QVERIFY2(restarted.code == 0, qPrintable(restarted.output));
-        QSqlDatabase again = QSqlDatabase::database(QStringLiteral("ws"), false);
-        again.close();
-        QVERIFY(again.open());
-        signInAlways(QStringLiteral("ws"));
+        QSqlDatabase again = reopened();
+        QVERIFY(again.isOpen());
         const QString next = drawOn(again);
         QVERIFY2(next > told, qPrintable(told + QStringLiteral(" told, then ") + next));
     }
