@@ -74,18 +74,30 @@ BEGIN
 END $$;
 
 -- A key or number told to a workstation is never told again, crash or not. A sequence logs
--- a draw 32 values ahead and only the draw that logs takes a transaction id; a commit without
--- one is not flushed, and neither is a rollback or an asynchronous commit. So every draw takes
--- a transaction id and its session commits synchronously: the draw's commit flushes the log
--- up to it, the sequence's record included, before the caller hears the value. (A session that
--- turned synchronous_commit off gets it back on; the set_config is the session's, since a
--- transaction-local one would end with the calling function's own settings.)
+-- a draw 32 values ahead, and a draw that does not log writes nothing; a commit that wrote no
+-- log of its own (with a transaction id or not) does not wait for the log to be written out,
+-- and neither does a rollback or an asynchronous commit. So a draw that finds log not yet
+-- written out (the sequence's record among it, perhaps) writes a record of its own, and its
+-- session commits synchronously: the draw's commit writes the log out up to it before the
+-- caller hears the value. (A session that turned synchronous_commit off gets it back on; the
+-- set_config is the session's, since a transaction-local one would end with the calling
+-- function's own settings.)
+CREATE SEQUENCE kv_draw_flushmark;
+
+CREATE OR REPLACE FUNCTION kv_draw_flush() RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF pg_catalog.pg_current_wal_flush_lsn() < pg_catalog.pg_current_wal_insert_lsn() THEN
+        PERFORM pg_catalog.setval('dbo.kv_draw_flushmark'::regclass, 1, false);
+    END IF;
+END $$;
+
 CREATE OR REPLACE FUNCTION kv_draw_durable() RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
-    PERFORM pg_catalog.pg_current_xact_id();
     IF pg_catalog.current_setting('synchronous_commit') = 'off' THEN
         PERFORM pg_catalog.set_config('synchronous_commit', 'on', false);
     END IF;
+    PERFORM dbo.kv_draw_flush();
 END $$;
 
 -- Every key drawn passes here, and none without a login. (PL/pgSQL keeps its plans; a

@@ -260,42 +260,50 @@ void TDBOperation::renewTakenBillNo()
     code->setValue(fresh);
 }
 
+// The new rows of ds whose key a stored row holds get fresh keys, and the bill's rows that
+// copy such a key from ds (a new head's lines) the same.
 bool TDBOperation::renewTakenKeys(Dataset& ds)
 {
-    const bool head = &ds == mDataSet.data();
-    const QString table = head                        ? MasterTableName
+    // A save of this bill whose answer was lost may have stored these very rows: only once its
+    // mark says it stored nothing is a stored row with one of the keys another's.
+    if (HasUnsettledSave(*this))
+        return false;
+    const QString table = &ds == mDataSet.data()   ? MasterTableName
                           : &ds == dDataSet.data() ? DetailTableName
                           : &ds == SDataSet.data() ? SDetailTableName
                                                    : QString();
-    const QString key = head ? QStringLiteral("BILLID") : QStringLiteral("ITEMNO");
-    // a stored row with the key and this row's bill number (a line: this row's bill) is this
-    // bill's own, stored by an earlier save: no reason to renew anything
-    const QString own = head ? QStringLiteral("CODE") : QStringLiteral("BILLID");
-    if ((head && !NewMasterFlag) || !isSqlIdentifier(table) || !ds.findField(key) || !ds.findField(own))
+    const QString key = ds.keyFields().size() == 1 ? ds.keyFields().first() : QString();
+    if (!isSqlIdentifier(table) || !isSqlIdentifier(key))
         return false;
     const QSqlDatabase db = connection();
-    const QString taken = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ? AND %3 IS DISTINCT FROM ?")
-                              .arg(table.toLower(), key.toLower(), own.toLower());
+    const QString takenSql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2 = ?)").arg(table.toLower(), key.toLower());
+    const auto taken = [&](const QVariant& value) { return sqlScalar(takenSql, {value}, db).toBool(); };
     bool renewed = false;
     for (int row = 0; row < ds.recordCount(); ++row) {
         const QVariant old = ds.valueAt(row, key);
-        if (ds.rowStatus(row) != Dataset::Inserted || sqlScalar(taken, {old, ds.valueAt(row, own)}, db).toInt() == 0)
+        if (ds.rowStatus(row) != Dataset::Inserted || !taken(old))
             continue;
-        const QString fresh = GetKeyValue(table, db);
-        if (fresh == old.toString())
-            return false;   // the draw failed (its fallback is the taken key)
+        // after a crash a counter may be behind by the values its sequence logged ahead (32):
+        // drawn on until a key nobody holds
+        QString fresh;
+        for (int draw = 0; draw < 64 && (fresh.isEmpty() || taken(fresh)); ++draw) {
+            fresh = GetKeyValue(table, db);
+            if (fresh == old.toString())
+                return false;   // the draw failed (its fallback is the taken key)
+        }
+        if (taken(fresh))
+            return false;
         ds.renewInsertedValue(row, key, fresh);
-        if (!head)
-            continue;
+        renewed = true;
+        // the bill's rows that carry the key as their master's take the new one
         for (Dataset* lines : {dDataSet.data(), SDataSet.data()}) {
-            if (!lines || lines->master() != &ds)
+            if (!lines || lines->master() != &ds || !lines->findField(key))
                 continue;
             for (int i = 0; i < lines->recordCount(); ++i)
-                if (lines->rowStatus(i) == Dataset::Inserted && lines->valueAt(i, QStringLiteral("BILLID")) == old)
-                    lines->renewInsertedValue(i, QStringLiteral("BILLID"), fresh);
+                if (lines->rowStatus(i) == Dataset::Inserted && lines->valueAt(i, key) == old)
+                    lines->renewInsertedValue(i, key, fresh);
             lines->followMasterKey();
         }
-        renewed = true;
     }
     return renewed;
 }
@@ -303,8 +311,7 @@ bool TDBOperation::renewTakenKeys(Dataset& ds)
 bool TDBOperation::onDuplicateKey(Dataset& ds)
 {
     // A key another row holds (drawn before a server crash, or the fixed key of a draw that
-    // failed) is drawn afresh: the save's own rows are not stored (its mark settles a save
-    // whose answer was lost before anything is saved again).
+    // failed) is drawn afresh, for whichever table of the bill it is.
     if (renewTakenKeys(ds))
         return true;
     // Only a new head's number can be drawn afresh, and only when another bill holds it: a

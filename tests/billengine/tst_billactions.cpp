@@ -264,6 +264,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("taken");   // head, line, fee
         QTest::newRow("the head's key") << QStringList{QStringLiteral("head")};
+        QTest::newRow("a goods line's key") << QStringList{QStringLiteral("line")};
+        QTest::newRow("a fee line's key") << QStringList{QStringLiteral("fee")};
+        QTest::newRow("both lines' keys") << QStringList{QStringLiteral("line"), QStringLiteral("fee")};
+        QTest::newRow("every key") << QStringList{QStringLiteral("head"), QStringLiteral("line"), QStringLiteral("fee")};
     }
     void keysAlreadyStoredAreDrawnAfresh()
     {
@@ -290,6 +294,10 @@ private slots:
 
         QCOMPARE(boxes.texts(), QStringList());
         QVERIFY(!w.engine->NeedSaveFlag && !w.engine->NewMasterFlag);
+        // stored once, head, line and fee line
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM tstbillm WHERE code = ?"), {code}), 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM tstbilld WHERE goodsid = 'G01'")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM tstbills WHERE zafeidjid = 'F01'")), 1);
         const QString billId = text(QStringLiteral("SELECT billid FROM tstbillm WHERE code = ?"), {code});
         QCOMPARE(billId.isEmpty() || billId == other, false);
         QCOMPARE(billId == head, !taken.contains(QStringLiteral("head")));

@@ -41,7 +41,9 @@ Run onCluster(const QString& dir, const QString& script)
 // nothing is flushed to disk: a crash of the server's processes loses what they held in memory,
 // never what the system has, and recovery then skips syncing every file (seconds on a busy disk,
 // longer than the client's reconnect window).
-const QString kStart = QStringLiteral("pg_cluster_start \"$d\" '' '-c fsync=off'");
+// The log writer waits its longest between rounds: what reaches the log then is what a commit
+// wrote itself, as at a crash right after it.
+const QString kStart = QStringLiteral("pg_cluster_start \"$d\" '' '-c fsync=off -c wal_writer_delay=10s'");
 
 const QString kStopNow = QStringLiteral("pg_as_owner \"$(pg_bindir)/pg_ctl\" -D \"$d/data\" -m immediate -w stop >/dev/null");
 
@@ -481,6 +483,70 @@ private slots:
             QCOMPARE(billOnServer(), after(how));
         }
         closeSignedIn(name);
+    }
+
+    // A key or number the server told a workstation is not told again after the server
+    // restarts at once (-m immediate), whatever the session did about its commits. A sequence
+    // logs once per 32 values, and only the draw that logs takes a transaction id: the draw
+    // that logs is made in a session that turned synchronous commits off, or in a transaction
+    // that rolled back (the draw told then writes nothing of its own). The copy's log writer
+    // waits long enough (kStart) that nothing but the draws' own commits writes the log out.
+    void aKeyToldIsNeverToldAgain_data()
+    {
+        QTest::addColumn<QString>("counter");   // the key counter; none for a bill number
+        QTest::addColumn<QString>("draw");
+        QTest::addColumn<QString>("before");    // what the session does first
+        const QString key = QStringLiteral("SELECT r_keyvalue FROM getkeyvalue('%1')");
+        const QString async = QStringLiteral("SET synchronous_commit = off");
+        const QString rolledBack = QStringLiteral("rolled back");
+        QTest::newRow("head key, asynchronous session") << "STOREQGDM" << key.arg(QStringLiteral("STOREQGDM")) << async;
+        QTest::newRow("head key, logged ahead in a rolled-back draw") << "STOREQGDM" << key.arg(QStringLiteral("STOREQGDM")) << rolledBack;
+        QTest::newRow("line key, logged ahead in a rolled-back draw") << "STOREQGDD" << key.arg(QStringLiteral("STOREQGDD")) << rolledBack;
+        QTest::newRow("voucher key, asynchronous session") << "CW_PINGZHENGM" << QStringLiteral("SELECT r_keyvalue FROM get_cwpz_billid()") << async;
+        QTest::newRow("bill number, asynchronous session")
+            << "" << QStringLiteral("SELECT bill_no_selfd FROM get_bill_no('storeqgdm', '2024-03-05', 'QG')") << async;
+    }
+    void aKeyToldIsNeverToldAgain()
+    {
+        QFETCH(QString, counter);
+        QFETCH(QString, draw);
+        QFETCH(QString, before);
+        const auto drawOn = [&draw](const QSqlDatabase& c) { return rowsOf(c, draw).value(0); };
+        // a session of its own (the cases before restarted the server under the last one)
+        const auto reopened = [] {
+            QSqlDatabase c = QSqlDatabase::database(QStringLiteral("ws"), false);
+            c.close();
+            if (c.open())
+                signInAlways(QStringLiteral("ws"));
+            return c;
+        };
+        QSqlDatabase ws = reopened();
+        QVERIFY(ws.isOpen());
+        // a counter that exists, signed in (the connection may be a regained one)
+        QVERIFY(!drawOn(ws).isEmpty());
+        if (before != QLatin1String("rolled back"))
+            QVERIFY(QSqlQuery(ws).exec(before));
+        if (!counter.isEmpty()) {
+            // drawn until the next draw logs 32 ahead (reading the sequence writes nothing)
+            const QString seq = rowsOf(adminOf(dir), QStringLiteral("SELECT seq::text FROM dbo.kv_keyseq WHERE tablename = ?"), {counter}).value(0);
+            QVERIFY(!seq.isEmpty());
+            for (int i = 0; i < 40 && rowsOf(adminOf(dir), QStringLiteral("SELECT log_cnt FROM %1").arg(seq)).value(0) != QLatin1String("0"); ++i)
+                drawOn(ws);
+            QCOMPARE(rowsOf(adminOf(dir), QStringLiteral("SELECT log_cnt FROM %1").arg(seq)).value(0), QStringLiteral("0"));
+        }
+        if (before == QLatin1String("rolled back")) {
+            QVERIFY(QSqlQuery(ws).exec(QStringLiteral("BEGIN")));
+            drawOn(ws);
+            QVERIFY(QSqlQuery(ws).exec(QStringLiteral("ROLLBACK")));
+        }
+        const QString told = drawOn(ws);
+        QVERIFY(!told.isEmpty());
+        const Run restarted = onCluster(dir, kRestartNow);
+        QVERIFY2(restarted.code == 0, qPrintable(restarted.output));
+        QSqlDatabase again = reopened();
+        QVERIFY(again.isOpen());
+        const QString next = drawOn(again);
+        QVERIFY2(next > told, qPrintable(told + QStringLiteral(" told, then ") + next));
     }
 };
 
