@@ -26,8 +26,14 @@ CREATE UNLOGGED TABLE kv_newhead (
 
 CREATE OR REPLACE FUNCTION kv_right_newheads() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
 DECLARE
-    x xid8 := pg_catalog.pg_current_xact_id();
+    x xid8;
 BEGIN
+    -- the owner's sessions have no rights to check (kv_right_refusal), so nothing reads their
+    -- rows: none is written
+    IF dbo.kv_owner_session() THEN
+        RETURN NULL;
+    END IF;
+    x := pg_catalog.pg_current_xact_id();
     -- the backend's rows of earlier transactions go (an older transaction has a smaller id)
     DELETE FROM dbo.kv_newhead WHERE pid = pg_catalog.pg_backend_pid() AND xid < x;
     INSERT INTO dbo.kv_newhead (pid, xid, tbl, billid)
