@@ -105,10 +105,13 @@ END $$;
 CREATE OR REPLACE FUNCTION kv_next(p_name text) RETURNS bigint LANGUAGE plpgsql AS $$
 DECLARE
     s regclass := to_regclass('dbo.kv_key_' || md5(p_name));
+    n bigint;
 BEGIN
     PERFORM dbo.kv_require_login();
+    n := nextval(coalesce(s, kv_key_seq(p_name)));
+    -- after the draw: the record that covers it may be another session's, inserted just before
     PERFORM dbo.kv_draw_durable();
-    RETURN nextval(coalesce(s, kv_key_seq(p_name)));
+    RETURN n;
 END $$;
 
 -- What writing a row of keyvalue does to the counters.
