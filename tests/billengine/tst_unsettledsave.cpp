@@ -210,13 +210,7 @@ private slots:
         enterBill(w);
         boxes.clear();
         int cuts = 0;
-        relay->setOnCut([&] {
-            if (++cuts == 1 && againCut)
-                relay->cutAtNextCommit(CuttingRelay::Commit);
-        });
-        relay->cutAtNextCommit(CuttingRelay::CommitUnnoticed);
-        if (withinWait)
-            relay->releaseUnnoticedOn("save_outcome", 2, CuttingRelay::Release(ends));
+        relay->holdNextSave(&cuts, againCut, withinWait, CuttingRelay::Release(ends));
         click(w, QStringLiteral("ToolButtonPOST"));
         relay->setOnCut({});
         QCOMPARE(cuts, againCut ? 2 : 1);

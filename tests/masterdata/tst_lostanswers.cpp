@@ -243,13 +243,7 @@ private slots:
         const QString name = QStringLiteral("丁") + key;
         type(w.get(), "wwDBEdit8", name);
         int cuts = 0;
-        relay->setOnCut([&] {
-            if (++cuts == 1 && againCut)
-                relay->cutAtNextCommit(CuttingRelay::Commit);
-        });
-        relay->cutAtNextCommit(CuttingRelay::CommitUnnoticed);
-        if (withinWait)
-            relay->releaseUnnoticedOn("save_outcome", 2, CuttingRelay::Release(ends));
+        relay->holdNextSave(&cuts, againCut, withinWait, CuttingRelay::Release(ends));
         boxes.clear();
         click(w.get(), "ToolButtonPOST");
         relay->setOnCut({});

@@ -104,6 +104,18 @@ void CuttingRelay::releaseUnnoticedOn(const QByteArray& statementText, int occur
     m_releaseHow = how;
 }
 
+void CuttingRelay::holdNextSave(int* cuts, bool againCut, bool endsWithinWait, Release ends)
+{
+    *cuts = 0;
+    setOnCut([this, cuts, againCut] {
+        if (++*cuts == 1 && againCut)
+            cutAtNextCommit(Commit);
+    });
+    cutAtNextCommit(CommitUnnoticed);
+    if (endsWithinWait)
+        releaseUnnoticedOn("save_outcome", 2, ends);
+}
+
 bool CuttingRelay::releaseIfDue(const QByteArray& statement)
 {
     std::lock_guard lock(m_unnoticedMutex);

@@ -65,6 +65,11 @@ public:
     // next) holding this text, on whatever connection: while that statement may be waiting
     // for the held transaction.
     void releaseUnnoticedOn(const QByteArray& statementText, int occurrence, Release how);
+    // A save whose COMMIT the server holds (cut unnoticed): with endsWithinWait the held
+    // transaction ends as given while the second outcome question waits; with againCut the
+    // save sent once more after that is cut at its COMMIT too. Counts the cuts into *cuts; the
+    // caller clears the hook (setOnCut({})) when the save is done.
+    void holdNextSave(int* cuts, bool againCut, bool endsWithinWait, Release ends);
 
 private:
     void listen();
