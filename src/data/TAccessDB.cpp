@@ -341,7 +341,7 @@ void TAccessDB::reportApplyFailure(const QString& message, const QString& sqlSta
     QString lead;
     bool detail = true;
     if (sqlState == QLatin1String("23505")) {
-        lead = QStringLiteral("服务器上已有关键字相同的数据，没有重复保存。");
+        lead = QStringLiteral("服务器上已有关键字相同的其他数据，没有保存。");
         detail = false;
     } else if (Reconnect::isTransient(sqlState)) {
         lead = QStringLiteral("数据正被其他用户同时修改，没有保存。");

@@ -269,7 +269,7 @@ private slots:
             };
         QVERIFY(!a.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
         QCOMPARE(asked, hooked ? 1 : 0);
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("服务器上已有关键字相同的数据，没有重复保存。")});
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("服务器上已有关键字相同的其他数据，没有保存。")});
         QVERIFY(a.FLastErrorMessage.contains(QStringLiteral("duplicate key")));
         QVERIFY(m->hasPendingUpdates());
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tbm")).toInt(), stored.count(QStringLiteral("INSERT INTO tbm")));
