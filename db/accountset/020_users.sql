@@ -135,6 +135,12 @@ END $$;
 -- operator's own, made with the operator: a sequence keeps what it was set to when the
 -- caller's transaction rolls back (a session cannot undo its tries), and nextval and setval
 -- never wait for another session, so no lock anybody holds keeps a login waiting.
+-- The sequences are unlogged: a crash of the server (any server process killed, or an
+-- immediate stop) brings them back to their start, no tries counted, while a clean stop keeps
+-- them. A logged sequence would come back from its log, which runs 32 values ahead of a count
+-- and may lack the clearing of the last match: a count past the limit, and a pause for
+-- operators who typed no wrong password. Losing failures at a crash is the safe side: a
+-- workstation cannot crash the server.
 CREATE OR REPLACE FUNCTION kv_login_limit() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 5 $$;
 
 -- How long after the last counted try the count may still hold tries being checked (a check
@@ -156,7 +162,7 @@ DECLARE
     s text;
 BEGIN
     FOREACH s IN ARRAY ARRAY[dbo.kv_login_seq(p_userid), dbo.kv_login_clock(p_userid), dbo.kv_login_matches(p_userid)] LOOP
-        EXECUTE format('CREATE SEQUENCE IF NOT EXISTS dbo.%I MINVALUE 0 START 1', s);
+        EXECUTE format('CREATE UNLOGGED SEQUENCE IF NOT EXISTS dbo.%I MINVALUE 0 START 1', s);
         EXECUTE format('REVOKE ALL ON SEQUENCE dbo.%I FROM PUBLIC, kv_workstation', s);
     END LOOP;
 END $$;

@@ -15,3 +15,15 @@ UPDATE billseeabout
        storefykzm = CASE WHEN str = '付款来源' THEN 1 WHEN str = '收款去向' THEN 0 ELSE storefykzm END,
        storeyunfeifkm = CASE WHEN str = '付款来源' THEN 1 WHEN str = '收款去向' THEN 0 ELSE storeyunfeifkm END;
 ----------ENDFLAG
+-- the operators' login counters start afresh after a crash of the server (unlogged sequences)
+DO $$
+DECLARE
+    s regclass;
+BEGIN
+    FOR s IN SELECT c.oid::regclass FROM pg_catalog.pg_class c
+              WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind = 'S' AND c.relpersistence = 'p'
+                AND c.relname ~ '^kv_login_(t_|k_)?[0-9a-f]{32}$' LOOP
+        EXECUTE format('ALTER SEQUENCE %s SET UNLOGGED', s);
+    END LOOP;
+END $$;
+----------ENDFLAG
