@@ -1,6 +1,8 @@
 // Datasets against the real server: states, hooks, fields, master-detail and cached updates.
 #include "data/Dataset.h"
 #include "data/DatasetError.h"
+#include "data/SilentAbort.h"
+#include "data/SqlError.h"
 #include "data/TAccessDB.h"
 #include "data/Transaction.h"
 #include "support/MessageRecorder.h"
@@ -526,6 +528,34 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT code FROM tbm WHERE billid = 'A'")).toString(),
                  reachable ? QStringLiteral("OFFLINE") : QStringLiteral("N-A"));
         ws.setHostName(TestDatabase::socketDir());
+    }
+
+    // A statement broken by the server (its session ended) reaches the action's guard: the user
+    // reads that in Chinese, not the driver's words, and the shared connection works again.
+    void aBrokenStatementIsToldInChineseAndTheConnectionRegained()
+    {
+        QSqlDatabase shared = QSqlDatabase::database();
+        QSqlQuery pid(shared);
+        QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+        db->exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid.value(0)});
+        MessageRecorder boxes;
+        QVERIFY(!runGuarded([&] {
+            QSqlQuery q(shared);
+            if (!q.exec(QStringLiteral("SELECT count(*) FROM tbm")))
+                throw SqlError(q.lastError());
+        }));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("与数据库服务器的连接中断，现已重新连接，请再试一次。")});
+        QSqlQuery again(shared);
+        QVERIFY(again.exec(QStringLiteral("SELECT count(*) FROM tbm")) && again.next());
+        boxes.clear();
+        // a failure the server answered is shown as it is
+        QVERIFY(!runGuarded([&] {
+            QSqlQuery q(shared);
+            if (!q.exec(QStringLiteral("SELECT * FROM no_such_table")))
+                throw SqlError(q.lastError());
+        }));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.texts().value(0).contains(QStringLiteral("no_such_table")));
     }
 
     void immediateUpdatesWriteOnPost()
