@@ -79,25 +79,19 @@ END $$;
 -- and neither does a rollback or an asynchronous commit. So a draw that finds log not yet
 -- written out (the sequence's record among it, perhaps) writes a record of its own, and its
 -- session commits synchronously: the draw's commit writes the log out up to it before the
--- caller hears the value. (A session that turned synchronous_commit off gets it back on; the
+-- caller hears the value. The record is a transactional message in the log (it gives the
+-- transaction its id too), which touches no page that every draw would queue on, as a shared
+-- sequence or row would. (A session that turned synchronous_commit off gets it back on; the
 -- set_config is the session's, since a transaction-local one would end with the calling
 -- function's own settings.)
-CREATE SEQUENCE kv_draw_flushmark;
-
-CREATE OR REPLACE FUNCTION kv_draw_flush() RETURNS void LANGUAGE plpgsql SECURITY DEFINER
-    SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-    IF pg_catalog.pg_current_wal_flush_lsn() < pg_catalog.pg_current_wal_insert_lsn() THEN
-        PERFORM pg_catalog.setval('dbo.kv_draw_flushmark'::regclass, 1, false);
-    END IF;
-END $$;
-
 CREATE OR REPLACE FUNCTION kv_draw_durable() RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
     IF pg_catalog.current_setting('synchronous_commit') = 'off' THEN
         PERFORM pg_catalog.set_config('synchronous_commit', 'on', false);
     END IF;
-    PERFORM dbo.kv_draw_flush();
+    IF pg_catalog.pg_current_wal_flush_lsn() < pg_catalog.pg_current_wal_insert_lsn() THEN
+        PERFORM pg_catalog.pg_logical_emit_message(true, 'kv_draw', '');
+    END IF;
 END $$;
 
 -- Every key drawn passes here, and none without a login. (PL/pgSQL keeps its plans; a

@@ -67,8 +67,6 @@ const QList<Decision>& decisions()
         {"getkeycodekeyvalue", Who::Login, "SELECT * FROM getkeycodekeyvalue('AREA', '01')"},
         {"getkeyvalue", Who::Login, "SELECT * FROM getkeyvalue('GOODS')"},
         {"getkeyvalue00", Who::Login, "SELECT * FROM getkeyvalue00('GOODS')"},
-        // sets a sequence nobody reads, so that a key draw's commit writes the log out
-        {"kv_draw_flush", Who::Nothing, ""},
         {"initialcw_initbala", Who::Right, "SELECT initialcw_initbala()"},
         {"inserttosecurity", Who::Admin, "SELECT * FROM inserttosecurity('0002')"},
         {"issue_invoice", Who::Right, "SELECT issue_invoice('storecgrkm', 'NOBILL', 'FP1', '2026-12-01', 2)"},
