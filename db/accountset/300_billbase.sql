@@ -223,6 +223,11 @@ END $$;
 -- posting writes the poster's name, stop_order the stop mark of an order.
 CREATE OR REPLACE FUNCTION kv_bill_guard_master() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
+    -- (a new head that carries no posting state is the same for everybody)
+    IF TG_OP = 'INSERT' AND new.flagpost = 0 AND new.postdate IS NULL AND new.postyyyymm IS NULL
+       AND new.postseq IS NULL THEN
+        RETURN new;
+    END IF;
     IF kv_in_posting() THEN
         RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
     END IF;
@@ -331,37 +336,52 @@ CREATE CONSTRAINT TRIGGER kv_headless_check AFTER INSERT ON kv_headless
 -- UPDATE before it reads the lines, so it waits for an edit begun before it and then books the
 -- lines as that edit left them, and an edit begun during a posting waits for it and then finds
 -- the bill posted. (KEY SHARE would not do: a server function that writes the head with a
--- plain UPDATE takes only NO KEY UPDATE, which passes it.) One trigger function per master table, made by
--- kv_guard_lines, so that its look-up of the master row keeps its plan (a statement built at
--- every row would be planned at every row a workstation saves).
+-- plain UPDATE takes only NO KEY UPDATE, which passes it.) A line added to a head that is there
+-- and not posted passes whoever adds it, so the head is read first and the server's own
+-- functions (kv_in_posting) are asked about only where it would refuse; a change or removal
+-- asks them first, as they change lines of bills they do not lock. One trigger function per
+-- master table, made by kv_guard_lines, so that its look-up of the master row keeps its plan
+-- (a statement built at every row would be planned at every row a workstation saves).
 CREATE OR REPLACE FUNCTION kv_guard_lines(p_lines text, p_master text) RETURNS void LANGUAGE plpgsql AS $body$
 BEGIN
     EXECUTE format($f$
-        CREATE OR REPLACE FUNCTION %I() RETURNS trigger LANGUAGE plpgsql AS $g$
+        CREATE OR REPLACE FUNCTION %1$I() RETURNS trigger LANGUAGE plpgsql AS $g$
         DECLARE
             posted integer;
+            found_ boolean;
             id     text;
         BEGIN
+            IF TG_OP = 'INSERT' THEN
+                SELECT m.flagpost INTO posted FROM dbo.%2$I m WHERE m.billid = new.billid FOR SHARE;
+                found_ := FOUND;
+                IF found_ AND posted IS DISTINCT FROM 1 OR kv_in_posting() THEN
+                    RETURN new;
+                ELSIF found_ THEN
+                    RAISE EXCEPTION '此单据已经记帐不能修改！' USING ERRCODE = 'P0001';
+                END IF;
+                -- no head to lock yet: decided on the head as it stands at commit
+                PERFORM dbo.kv_headless_note(TG_TABLE_NAME, %2$L, new.billid, dbo.kv_right_own_write());
+                RETURN new;
+            END IF;
             IF kv_in_posting() THEN
                 RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
             END IF;
             IF TG_OP = 'UPDATE' AND to_jsonb(new) = to_jsonb(old) THEN
                 RETURN new;
             END IF;
-            FOR id IN SELECT DISTINCT x FROM unnest(CASE TG_OP WHEN 'INSERT' THEN ARRAY[new.billid]
-                                                              WHEN 'DELETE' THEN ARRAY[old.billid]
+            FOR id IN SELECT DISTINCT x FROM unnest(CASE TG_OP WHEN 'DELETE' THEN ARRAY[old.billid]
                                                               ELSE ARRAY[old.billid, new.billid] END) x ORDER BY x LOOP
-                SELECT m.flagpost INTO posted FROM dbo.%I m WHERE m.billid = id FOR SHARE;
+                SELECT m.flagpost INTO posted FROM dbo.%2$I m WHERE m.billid = id FOR SHARE;
                 IF NOT FOUND THEN
                     -- no head to lock yet: decided on the head as it stands at commit
-                    PERFORM dbo.kv_headless_note(TG_TABLE_NAME, %L, id, dbo.kv_right_own_write());
+                    PERFORM dbo.kv_headless_note(TG_TABLE_NAME, %2$L, id, dbo.kv_right_own_write());
                 ELSIF posted = 1 THEN
                     RAISE EXCEPTION '%%', CASE TG_OP WHEN 'DELETE' THEN '此单据已经记帐不能删除！'
                                                     ELSE '此单据已经记帐不能修改！' END USING ERRCODE = 'P0001';
                 END IF;
             END LOOP;
             RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
-        END $g$$f$, 'kv_guard_' || p_master, p_master, p_master);
+        END $g$$f$, 'kv_guard_' || p_master, p_master);
     EXECUTE format('CREATE TRIGGER kv_guard BEFORE INSERT OR UPDATE OR DELETE ON %I
                     FOR EACH ROW EXECUTE FUNCTION %I()', p_lines, 'kv_guard_' || p_master);
 END $body$;

@@ -124,17 +124,16 @@ BEGIN
         xid = excluded.xid;
 END $$;
 
--- Writes the pending balance changes in key order, in one statement (the rows are locked as
--- they come, sorted); rows left with nothing in them go. Both statements reach the rows by
--- their key, never by scanning the period.
+-- Writes the pending balance changes in key order, in one statement that also empties the
+-- list (the rows are locked as they come, sorted); rows left with nothing in them go. Both
+-- statements reach the rows by their key, never by scanning the period.
 CREATE OR REPLACE FUNCTION kv_balance_flush() RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     per   char(6) := kv_period();
     gone  text[];
 BEGIN
-    WITH e AS (SELECT * FROM dbo.kv_balance_pend p
-                WHERE p.pid = pg_catalog.pg_backend_pid() AND p.xid = pg_catalog.pg_current_xact_id()
-                ORDER BY p.key COLLATE "C"),
+    WITH d AS (DELETE FROM dbo.kv_balance_pend p WHERE p.pid = pg_catalog.pg_backend_pid() RETURNING p.*),
+    e AS (SELECT * FROM d WHERE d.xid = pg_catalog.pg_current_xact_id() ORDER BY d.key COLLATE "C"),
     w AS (
         INSERT INTO dbo.storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount,
                                        moutqty, outqty, outamount, meqty, eqty, eamount)
@@ -160,7 +159,6 @@ BEGIN
            AND z.mbqty = 0 AND z.bqty = 0 AND z.bamount = 0 AND z.minqty = 0 AND z.inqty = 0 AND z.inamount = 0
            AND z.moutqty = 0 AND z.outqty = 0 AND z.outamount = 0;
     END IF;
-    DELETE FROM dbo.kv_balance_pend WHERE pid = pg_catalog.pg_backend_pid();
 END $$;
 
 -- The open period's balances of the store, goods and owner of some batches, read once for the

@@ -449,7 +449,9 @@ $$;
 -- out of place comes before any other fault). A function of its own per kind keeps its plans
 -- for the session: it reads the bill's rows once, by the bill, and tests each row in PL/pgSQL
 -- (a statement that tests them would be planned again for each bill while its plan is new).
--- Idempotent: an upgrade that adds a bill kind calls it again.
+-- Its reads keep one plan for any bill (the look-up by the bill's index): a plan made for each
+-- bill id was judged cheaper while the lines tables held few bills, and was then made at every
+-- posting. Idempotent: an upgrade that adds a bill kind calls it again.
 CREATE OR REPLACE FUNCTION kv_guard_post_rules() RETURNS void LANGUAGE plpgsql AS $body$
 DECLARE
     k billkind;
@@ -457,7 +459,8 @@ BEGIN
     FOR k IN SELECT * FROM dbo.billkind ORDER BY mastertable LOOP
         CONTINUE WHEN NOT kv_has_post_rule(k);
         EXECUTE format($f$
-            CREATE OR REPLACE FUNCTION dbo.%I(p_billid text, p_day date) RETURNS text LANGUAGE plpgsql STABLE AS $g$
+            CREATE OR REPLACE FUNCTION dbo.%I(p_billid text, p_day date) RETURNS text LANGUAGE plpgsql STABLE
+                SET plan_cache_mode = force_generic_plan AS $g$
             DECLARE
                 l       record;
                 f       record;
