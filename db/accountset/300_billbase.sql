@@ -295,17 +295,24 @@ BEGIN
     ON CONFLICT DO NOTHING;
 END $$;
 
--- At commit (or at SET CONSTRAINTS … IMMEDIATE): the head of lines written without one.
-CREATE OR REPLACE FUNCTION kv_headless_check() RETURNS trigger LANGUAGE plpgsql AS $$
+-- At commit (or at SET CONSTRAINTS … IMMEDIATE): the head of lines written without one. A
+-- check that passed takes its note away (hence the owner's rights; the rights it asks are the
+-- session's operator's all the same), so that a line written headless after an early check
+-- notes it anew and queues a check of its own, and no note outlives its transaction. With the
+-- check set IMMEDIATE it fires inside the line guard (a trigger), before the line is written:
+-- no head then is a refusal, there being no line yet to count.
+CREATE OR REPLACE FUNCTION kv_headless_check() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
 DECLARE
     h   jsonb;
     n   integer;
     why text;
 BEGIN
+    DELETE FROM dbo.kv_headless k
+     WHERE k.pid = new.pid AND k.xid = new.xid AND k.lines = new.lines AND k.billid = new.billid AND k.rights = new.rights;
     EXECUTE format('SELECT to_jsonb(m) FROM dbo.%I m WHERE m.billid = $1 FOR SHARE', new.master) INTO h USING new.billid;
     IF h IS NULL THEN
         EXECUTE format('SELECT count(*) FROM dbo.%I WHERE billid = $1', new.lines) INTO n USING new.billid;
-        IF n > 0 THEN
+        IF n > 0 OR pg_catalog.pg_trigger_depth() > 1 THEN
             RAISE EXCEPTION '单据%的明细没有所属的单据，不能保存', new.billid USING ERRCODE = '23503';
         END IF;
         RETURN NULL;

@@ -86,6 +86,13 @@ BEGIN
             EXIT;
         END IF;
     END LOOP;
+    -- a row with amounts moved to another subject, department or project takes an opening away
+    -- and enters one
+    IF NOT changes AND TG_OP = 'UPDATE'
+       AND (o ->> 'itembm', o ->> 'bumenid', o ->> 'xmid') IS DISTINCT FROM (n ->> 'itembm', n ->> 'bumenid', n ->> 'xmid') THEN
+        changes := coalesce((o ->> 'balance')::numeric, 0) <> 0 OR coalesce((o ->> 'debit')::numeric, 0) <> 0
+                   OR coalesce((o ->> 'credit')::numeric, 0) <> 0 OR coalesce((o ->> 'plhavedone')::numeric, 0) <> 0;
+    END IF;
     IF NOT changes THEN
         RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
     END IF;
@@ -146,7 +153,8 @@ BEGIN
     END IF;
     -- an amount entered holds its subject (KEY SHARE) before it asks whether the subject has
     -- sub-subjects: a first sub-subject locks it FOR UPDATE first (600_subjects.sql)
-    IF TG_OP = 'INSERT' OR (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (old.balance, old.debit, old.credit, old.plhavedone) THEN
+    IF TG_OP = 'INSERT' OR new.itembm IS DISTINCT FROM old.itembm
+       OR (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (old.balance, old.debit, old.credit, old.plhavedone) THEN
         PERFORM 1 FROM dbo.iteminfo WHERE itembm = new.itembm FOR KEY SHARE;
     END IF;
     IF NOT EXISTS (SELECT 1 FROM dbo.iteminfo WHERE prevno = new.itembm) THEN
@@ -158,7 +166,7 @@ BEGIN
         new.debit := s.debit;
         new.credit := s.credit;
         new.plhavedone := s.plhavedone;
-    ELSIF (TG_OP = 'INSERT'
+    ELSIF (TG_OP = 'INSERT' OR new.itembm IS DISTINCT FROM old.itembm
            OR (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (old.balance, old.debit, old.credit, old.plhavedone))
           AND (new.balance, new.debit, new.credit, new.plhavedone) IS DISTINCT FROM (s.balance, s.debit, s.credit, s.plhavedone) THEN
         RAISE EXCEPTION '非明细科目的期初数据由下级科目汇总，不能直接录入' USING ERRCODE = 'P0001';

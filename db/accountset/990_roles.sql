@@ -162,8 +162,9 @@ GRANT UPDATE (debit, credit) ON dbo.cw_cashitemtmp TO kv_workstation;
 DO $$
 BEGIN
     IF has_function_privilege('kv_workstation', 'pg_catalog.pg_terminate_backend(integer, bigint)', 'EXECUTE')
-       OR has_function_privilege('kv_workstation', 'pg_catalog.pg_advisory_lock(bigint)', 'EXECUTE') THEN
-        RAISE WARNING '工作站登录可以结束其他会话或取得会话锁；请用超级用户运行db/sessions.sql（scripts/serve会运行它）';
+       OR has_function_privilege('kv_workstation', 'pg_catalog.pg_advisory_lock(bigint)', 'EXECUTE')
+       OR has_function_privilege('kv_workstation', 'pg_catalog.lo_create(oid)', 'EXECUTE') THEN
+        RAISE WARNING '工作站登录可以结束其他会话、取得会话锁或建立大对象；请用超级用户运行db/sessions.sql（scripts/serve会运行它）';
     END IF;
 END $$;
 -- The workstation keeps TEMPORARY on the database (granted to PUBLIC): the import stages the

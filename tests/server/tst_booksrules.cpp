@@ -77,8 +77,8 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("CREATE FUNCTION pg_temp.kick() RETURNS trigger LANGUAGE plpgsql AS "
                                       "$$ BEGIN EXECUTE new.sql; RETURN NULL; END $$")));
         QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER kick AFTER INSERT ON pg_temp.kick FOR EACH ROW EXECUTE FUNCTION pg_temp.kick()")));
-        // a subject added after the start, without an opening row
-        db->exec(QStringLiteral("INSERT INTO iteminfo (itembm, itemmc, zl, jhd) VALUES ('101201', '新户', 1, 1)"));
+        // subjects added after the start, without an opening row
+        db->exec(QStringLiteral("INSERT INTO iteminfo (itembm, itemmc, zl, jhd) VALUES ('101201', '新户', 1, 1), ('1099', '新科目', 1, 1)"));
     }
     void cleanupTestCase() { db.reset(); }
 
@@ -95,6 +95,7 @@ private slots:
         QTest::newRow("every opening deleted") << QStringLiteral("DELETE FROM cw_initbala");
         QTest::newRow("an opening added") << QStringLiteral("INSERT INTO cw_initbala (itembm, dcflag, balance) VALUES ('101201', 1, 777777)");
         QTest::newRow("a department's opening added") << QStringLiteral("INSERT INTO bmqc (itembm, bumenid, balance) VALUES ('1001', '01', 5)");
+        QTest::newRow("an opening moved to another subject") << QStringLiteral("UPDATE cw_initbala SET itembm = '1099' WHERE itembm = '1001'");
     }
     void openingsStayOnceTheBooksStarted()
     {
@@ -137,6 +138,10 @@ private slots:
         QCOMPARE(runAll(clerk(), {QStringLiteral("SELECT 'prepared' FROM initialcw_initbala()"), edit, parent}),
                  QStringLiteral("prepared;;") + after);
         QCOMPARE(runAll(clerk(), {throughOwnTrigger(edit), parent}), QStringLiteral(";") + after);
+        // an amount moved onto a subject with sub-subjects is entered there: refused
+        QVERIFY(runAll(clerk(), {QStringLiteral("DELETE FROM cw_initbala WHERE itembm = '1002'"),
+                                 QStringLiteral("UPDATE cw_initbala SET itembm = '1002' WHERE itembm = '1001'")})
+                    .contains(QStringLiteral("非明细科目的期初数据由下级科目汇总，不能直接录入")));
 
         // the start: refused without its right (an answer, as any other reason), done with it
         const QString start = QStringLiteral("SELECT issuccess || '|' || returnstring FROM cw_data_start('202612', '2026-12-01')");

@@ -107,6 +107,19 @@ private slots:
             QCOMPARE(run(admin, {headSql(t.master, id)}), QString());
             QVERIFY2(run(clerk, {QStringLiteral("COMMIT")}).contains(kNoRight), qPrintable(t.lines));
             QCOMPARE(lineCount(t.lines, id), 0);
+            // checked early (noted by a direct call, no head and no line yet: passes), then
+            // the line: it has a check of its own at commit
+            id = fresh(QStringLiteral("GE"));
+            QCOMPARE(run(clerk, {QStringLiteral("BEGIN"),
+                                 QStringLiteral("SELECT kv_headless_note('%1', '%2', '%3', true)").arg(t.lines, t.master, id),
+                                 QStringLiteral("SET CONSTRAINTS kv_headless_check IMMEDIATE"),
+                                 QStringLiteral("SET CONSTRAINTS kv_headless_check DEFERRED"), lineSql(t.lines, id, id + QStringLiteral("-9"))}),
+                     QString());
+            db->exec(headSql(t.master, id));
+            db->execAsPosting(voucher ? QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1 WHERE billid = '%1'").arg(id)
+                                      : QStringLiteral("UPDATE %1 SET flagpost = 1 WHERE billid = '%2'").arg(t.master, id));
+            QVERIFY2(run(clerk, {QStringLiteral("COMMIT")}).contains(voucher ? kAudited : kPosted), qPrintable(t.lines));
+            QCOMPARE(lineCount(t.lines, id), 0);
             // the clerk's own new bill, lines first
             id = fresh(QStringLiteral("GC"));
             QCOMPARE(run(clerk, {QStringLiteral("BEGIN"), lineSql(t.lines, id, id + QStringLiteral("-1")), headSql(t.master, id),
@@ -134,6 +147,50 @@ private slots:
         QVERIFY(run(clerk, {QStringLiteral("COMMIT")}).contains(kPosted));
         QCOMPARE(num(*db, QStringLiteral("SELECT sum(unitqty) FROM storeqgdd WHERE billid = 'GP1'")), 10.0);
         QCOMPARE(num(*db, QStringLiteral("SELECT sum(inqty) FROM detailbillflow WHERE billid = 'GP1'")), 10.0);
+    }
+
+    // A check made to run early decides nothing for the lines written after it: the line moved
+    // away through the clerk's own new bill, checked with no line under the absent head, and
+    // moved back; or the check kept IMMEDIATE, where it runs inside the line's own guard before
+    // the line is there (no head then is a refusal at once).
+    void anEarlyCheckLeavesNoLineUnchecked_data()
+    {
+        QTest::addColumn<QStringList>("early");
+        QTest::addColumn<QString>("atOnce");   // the refusal of the line itself, empty: at commit
+        const QString line = QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
+                                            "VALUES ('GK1', 'GK1-9', '0100000001', '00000001', 999)");
+        QTest::newRow("moved back after the check")
+            << QStringList{line,
+                           QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate) VALUES ('GK2', 'GK2', '202612', '2026-12-01')"),
+                           QStringLiteral("UPDATE storeqgdd SET billid = 'GK2' WHERE itemno = 'GK1-9'"),
+                           QStringLiteral("SET CONSTRAINTS kv_headless_check IMMEDIATE"), QStringLiteral("SET CONSTRAINTS kv_headless_check DEFERRED"),
+                           QStringLiteral("UPDATE storeqgdd SET billid = 'GK1' WHERE itemno = 'GK1-9'")}
+            << QString();
+        QTest::newRow("the check kept immediate")
+            << QStringList{QStringLiteral("SET CONSTRAINTS kv_headless_check IMMEDIATE"), line}
+            << QStringLiteral("单据GK1的明细没有所属的单据，不能保存");
+    }
+    void anEarlyCheckLeavesNoLineUnchecked()
+    {
+        QFETCH(QStringList, early);
+        QFETCH(QString, atOnce);
+        clerkRight(QStringLiteral("edit"), 0);
+        const QString written = run(clerk, QStringList{QStringLiteral("BEGIN")} + early);
+        if (!atOnce.isEmpty()) {
+            QCOMPARE(written, atOnce);
+        } else {
+            QCOMPARE(written, QString());
+            QCOMPARE(run(admin, {QStringLiteral("INSERT INTO storeqgdm (billid, code, clientid, yyyymm, billdate) "
+                                                "VALUES ('GK1', 'GK1', '00000001', '202612', '2026-12-01')"),
+                                 QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
+                                                "VALUES ('GK1', 'GK1-1', '0100000001', '00000001', 10)")}),
+                     QString());
+            QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("GK1"), admin).code, 2);
+            QVERIFY(run(clerk, {QStringLiteral("COMMIT")}).contains(kPosted));
+        }
+        QSqlQuery(clerk).exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(num(*db, QStringLiteral("SELECT coalesce(sum(unitqty), 0) FROM storeqgdd WHERE billid = 'GK1'")), atOnce.isEmpty() ? 10.0 : 0.0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM kv_headless")).toInt(), 0);
     }
 
     // Two balanced lines for the next voucher, which its auditor audits before the clerk

@@ -204,6 +204,55 @@ private slots:
             QCOMPARE(db->scalar(counters).toString(), before);
     }
 
+    // Nothing a clerk without rights makes outlives his transaction: no large object (one
+    // outlives the session too), from the account set or another database of the cluster, and
+    // no note of lines written without their head once the notes are checked.
+    void nothingOutlivesTheTransaction_data()
+    {
+        QTest::addColumn<QString>("database");   // empty: the account set, on the clerk's connection
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("refused");    // SQLSTATE, empty: goes through
+        QTest::newRow("a large object") << QString() << QStringList{QStringLiteral("SELECT lo_from_bytea(0, 'x')")} << QStringLiteral("42501");
+        QTest::newRow("an empty large object") << QString() << QStringList{QStringLiteral("SELECT lo_create(0)")} << QStringLiteral("42501");
+        QTest::newRow("a large object, the old call") << QString() << QStringList{QStringLiteral("SELECT lo_creat(-1)")} << QStringLiteral("42501");
+        QTest::newRow("a large object in the cluster's postgres")
+            << QStringLiteral("postgres") << QStringList{QStringLiteral("SELECT lo_create(0)")} << QStringLiteral("42501");
+        QTest::newRow("notes of lines without their head")
+            << QString()
+            << QStringList{QStringLiteral("BEGIN"),
+                           QStringLiteral("SELECT count(kv_headless_note('storeqgdd', 'storeqgdm', 'FLOOD' || i, true)) FROM generate_series(1, 300) i"),
+                           QStringLiteral("COMMIT")}
+            << QString();
+    }
+    void nothingOutlivesTheTransaction()
+    {
+        QFETCH(QString, database);
+        QFETCH(QStringList, statements);
+        QFETCH(QString, refused);
+        const QString objects = QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata");
+        QString got;
+        if (database.isEmpty()) {
+            const int before = db->scalar(objects).toInt();
+            got = outcome(QSqlDatabase::database(QStringLiteral("clerk")), statements);
+            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM kv_headless")).toInt(), 0);
+            QCOMPARE(db->scalar(objects).toInt(), before);
+        } else {
+            {
+                QSqlDatabase other = TestDatabase::addConnection(QStringLiteral("elsewhere"), database);
+                QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+                const QStringList before = rowsOf(other, objects);
+                got = outcome(other, statements);
+                QCOMPARE(rowsOf(other, objects), before);
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("elsewhere"));
+        }
+        if (refused.isEmpty())
+            QVERIFY2(got.startsWith(QLatin1String("rows")), qPrintable(got));
+        else
+            QCOMPARE(got, refused);
+    }
+
     // A flood of new names, as a loop at a prompt would send them, makes nothing; a session's
     // voucher numbers stay one per word however often it asks.
     void aFloodLeavesNothing()
