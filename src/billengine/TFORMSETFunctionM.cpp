@@ -3,7 +3,8 @@
 #include "data/Dataset.h"
 #include "data/FieldLink.h"
 #include "data/ServerProc.h"
-#include "data/TAccessDialog.h"
+#include "data/SilentAbort.h"
+#include "data/TGlobal.h"
 
 #include <QDropEvent>
 #include <QFormLayout>
@@ -75,9 +76,11 @@ TFORMSETFunctionM::TFORMSETFunctionM(const QString& progName, const QSqlDatabase
         {.name = "NavNext", .text = ">", .hint = "移动到下一条记录", .run = [this] { m_ds->next(); }},
         {.name = "NavLast", .text = ">|", .hint = "移动到最后一条记录", .run = [this] { m_ds->last(); }},
         {.name = "NavInsert", .text = "+", .hint = "插入一条记录", .run = [this] { m_ds->insert(); }},
-        {.name = "NavDelete", .text = "-", .hint = "删除当前记录", .run = [this] { m_ds->remove(); rebuildTree(); }},
+        {.name = "NavDelete", .text = "-", .hint = "删除当前记录",
+         .run = [this] { if (Global().FAccessDB.SafeDelete(m_ds)) rebuildTree(); }},
         {.name = "NavEdit", .text = "^", .hint = "编辑当前记录", .run = [this] { m_ds->edit(); }},
-        {.name = "NavPost", .text = "√", .hint = "保存当前记录的改变", .run = [this] { m_ds->post(); rebuildTree(); }},
+        {.name = "NavPost", .text = "√", .hint = "保存当前记录的改变",
+         .run = [this] { if (Global().FAccessDB.SafePost(m_ds)) rebuildTree(); }},
         {.name = "NavCancel", .text = "×", .hint = "取消对当前记录的改变", .run = [this] { m_ds->cancel(); }},
     };
     for (const NavButton& b : buttons) {
@@ -153,11 +156,9 @@ TFORMSETFunctionM::~TFORMSETFunctionM()
 
 void TFORMSETFunctionM::storeOrReport(const std::function<void()>& step)
 {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        TAccessDialog::ErrorBox(QString::fromUtf8(e.what()));
-    }
+    // a step that told its own outcome (a lost answer) ends quietly; a lost connection is told
+    // in Chinese and regained
+    runGuarded(step);
 }
 
 void TFORMSETFunctionM::rebuildTree()
@@ -211,7 +212,8 @@ void TFORMSETFunctionM::reparent(const QString& functionId, const QString& paren
             return;
         m_ds->edit();
         m_ds->setValue(QStringLiteral("parent_function_id"), parentId.isEmpty() ? QVariant() : QVariant(parentId));
-        m_ds->post();
     });
+    // a refused row is told as any refused save, in Chinese
+    Global().FAccessDB.SafePost(m_ds);
     rebuildTree();
 }

@@ -1558,10 +1558,27 @@ void Dataset::beginInsert(bool atEnd)
 void Dataset::append() { beginInsert(true); }
 void Dataset::insert() { beginInsert(false); }
 
+namespace {
+// The current row's key values while a delete of that row is still open, else nothing.
+QVariantList keyOfOpenDelete(Dataset& ds, bool deleteOpen)
+{
+    QVariantList key;
+    if (deleteOpen && ds.recNo() >= 0)
+        for (const QString& f : ds.keyFields())
+            key << ds.value(f);
+    return key;
+}
+} // namespace
+
 void Dataset::edit()
 {
     requireOpen("edit");
+    // an earlier delete found done took the row away: a step meant for it (editing it, deleting
+    // it once more) ends there rather than falling on the row that took its place
+    const QVariantList meant = keyOfOpenDelete(*this, hasUnsettledWrite() && m_unsettledAction == ChangeWords::Delete);
     settleWrite();
+    if (!meant.isEmpty() && keyOfOpenDelete(*this, true) != meant)
+        return;
     if (isEditing())
         return;
     if (recordCount() == 0) {
@@ -1665,7 +1682,11 @@ void Dataset::cancel()
 void Dataset::remove()
 {
     requireOpen("delete from");
+    // as for an edit
+    const QVariantList meant = keyOfOpenDelete(*this, hasUnsettledWrite() && m_unsettledAction == ChangeWords::Delete);
     settleWrite();
+    if (!meant.isEmpty() && keyOfOpenDelete(*this, true) != meant)
+        return;
     if (m_state == Insert) {
         cancel();
         return;

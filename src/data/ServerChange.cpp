@@ -3,6 +3,9 @@
 #include "data/Dataset.h"
 #include "data/SqlError.h"
 
+#include <QPointer>
+#include <memory>
+
 namespace {
 QString notCompleted(const QString& what)
 {
@@ -41,6 +44,22 @@ ServerActionResult runServerChange(const QString& what, const std::function<void
 bool applyAsServerChange(const QString& what, Dataset& rows, const std::function<void(const QSqlDatabase&)>& alsoStatements)
 {
     rows.checkBrowseMode();
+    // Not known now and found done later, before another action: the rows it wrote are
+    // stored, not edits to write once more (the server would refuse a new row as taken). The
+    // dataset leaves editing and shows them as the server holds them.
+    const auto returned = std::make_shared<bool>(false);
+    const auto foundDoneLater = [returned, held = QPointer<Dataset>(&rows)] {
+        if (!*returned || !held)
+            return;
+        try {
+            if (held->isEditing())
+                held->cancel();
+            held->commitUpdates();
+            held->refresh();
+        } catch (const std::exception&) {
+            // not read again: the rows stay as shown, none of them pending
+        }
+    };
     const bool done = runServerChange(
         what,
         [&](const QSqlDatabase& db) {
@@ -48,8 +67,9 @@ bool applyAsServerChange(const QString& what, Dataset& rows, const std::function
             if (alsoStatements)
                 alsoStatements(db);
         },
-        rows.database())
+        rows.database(), foundDoneLater)
                           .done();
+    *returned = true;
     if (done)
         rows.commitUpdates();
     return done;

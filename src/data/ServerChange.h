@@ -22,7 +22,8 @@ ServerActionResult runServerChange(const QString& what, const std::function<void
 
 // The dataset's pending rows (and the statements that go with them, after the rows) as the
 // action "what". Done: the rows become the saved state; otherwise every pending edit stays.
-// Throws and answers as runServerChange.
+// Not known yet and found done before a later action, the dataset leaves editing and reads its
+// rows again, none of them pending. Throws and answers as runServerChange.
 bool applyAsServerChange(const QString& what, Dataset& rows,
                          const std::function<void(const QSqlDatabase&)>& alsoStatements = {});
 

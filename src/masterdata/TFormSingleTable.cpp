@@ -6,6 +6,7 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/FieldLink.h"
+#include "data/ServerAction.h"
 #include "data/TGlobal.h"
 #include "data/UnsettledSave.h"
 #include "data/SilentAbort.h"
@@ -177,6 +178,13 @@ void TFormSingleTable::run(void (TFormSingleTable::*handler)())
 {
     runGuarded([&] {
         settleLostSaves(handler == &TFormSingleTable::SaveRecord);
+        // a change of several statements (an operator with its rights) is settled before the
+        // steps that write or read rows: found done, its rows are not written once more
+        const bool touchesRows = handler == &TFormSingleTable::SaveRecord || handler == &TFormSingleTable::DeleteRecord
+                                 || handler == &TFormSingleTable::AddRecord || handler == &TFormSingleTable::EditRecord
+                                 || handler == &TFormSingleTable::OnListRowClicked || handler == &TFormSingleTable::RefreshList;
+        if (touchesRows && HasUnsettledServerAction() && !SettleServerActions())
+            Abort();
         (this->*handler)();
     });
 }

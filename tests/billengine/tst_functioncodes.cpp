@@ -5,10 +5,13 @@
 #include "billengine/TFORMSETFunctionM.h"
 #include "data/Dataset.h"
 #include "foundation/WindowFactory.h"
+#include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -81,6 +84,40 @@ private slots:
         QCOMPARE(moved.first()->parent()->text(0), parent);
         QCOMPARE(db->scalar(QStringLiteral("SELECT function_desc FROM functionm WHERE function_id = 'OTHER01'")).toString(),
                  QStringLiteral("别的程序"));
+    }
+
+    // A new row whose answer is lost with the server out of reach (the relay cuts after the
+    // server committed it): the user reads in Chinese that it cannot be known yet, nothing of
+    // the program's own words; the server back, the next 保存 tells that it was stored, once.
+    void aLostAnswerIsToldInChinese()
+    {
+        CuttingRelay relay;
+        QVERIFY(db->reopenShared(relay.hostName()));
+        const auto direct = qScopeGuard([this] { db->reopenShared(TestDatabase::socketDir()); });
+        auto w = open();
+        QVERIFY(w);
+        MessageRecorder boxes;
+        click(w.get(), "NavInsert");
+        const QString id = w->AQryFunctionM()->value(QStringLiteral("function_id")).toString();
+        type(w.get(), "DBEditFunctionDesc", QStringLiteral("断线时加的"));
+        relay.cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay.setOutOfReach(true);
+        click(w.get(), "NavPost");
+        QVERIFY(relay.hasCut());
+        const QString told = boxes.texts().join(u'|');
+        QVERIFY2(told.contains(QStringLiteral("无法确定资料是否已经保存")), qPrintable(told));
+        // no Latin word outside the names quoted “…” (the server's address, the account set)
+        QVERIFY2(!QString(told).remove(QRegularExpression(QStringLiteral("“[^”]*”"))).contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                 qPrintable(told));
+
+        relay.setOutOfReach(false);
+        boxes.clear();
+        click(w.get(), "NavPost");
+        QVERIFY2(boxes.texts() == QStringList{QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认资料当时已经保存在服务器上，"
+                                                             "没有重复保存。窗口中显示的是服务器上保存的资料。")},
+                 qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM functionm WHERE function_desc = '断线时加的'")).toInt(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT function_id FROM functionm WHERE function_desc = '断线时加的'")).toString(), id);
     }
 
     // An operator who is not the administrator sees the catalogue but stores nothing.

@@ -314,6 +314,55 @@ private slots:
         QVERIFY(!goods->locate(QStringLiteral("GOODSID"), key));
     }
 
+    // A delete whose outcome nobody could tell, the row still shown; the server back, the user
+    // deletes it once more or edits it. The step learns first that the row is gone and ends
+    // there: the row that takes its place is neither deleted nor put into editing.
+    void aStepAfterADeleteFoundDoneTouchesNoOtherRow_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("keyField");
+        QTest::addColumn<QString>("step");
+        for (const char* step : {"ToolButtonDELETE", "ToolButtonEDIT"}) {
+            QTest::addRow("client, %s", step) << "FormClient" << "client" << "clientid" << step;
+            QTest::addRow("code table, %s", step) << "FormEMPTYPE" << "emptype" << "emptypeid" << step;
+        }
+    }
+    void aStepAfterADeleteFoundDoneTouchesNoOtherRow()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, table);
+        QFETCH(QString, keyField);
+        QFETCH(QString, step);
+        db->exec(QStringLiteral("DELETE FROM %1 WHERE code IN ('ZZ1', 'ZZ2')").arg(table));
+        db->exec(QStringLiteral("INSERT INTO %1 (%2, code, name) VALUES ('ZZ1', 'ZZ1', '甲删'), ('ZZ2', 'ZZ2', '乙留')").arg(table, keyField));
+        MessageRecorder boxes;
+        auto w = openWindow(window);
+        w->show();
+        Dataset* ds = w->dsSingle();
+        QVERIFY(ds->locate(keyField, QStringLiteral("ZZ1")));
+        relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay->setOutOfReach(true);
+        boxes.answer(QMessageBox::Yes);
+        click(w.get(), "ToolButtonDELETE");
+        QVERIFY(relay->hasCut());
+        QVERIFY(ds->hasUnsettledWrite());
+        QCOMPARE(ds->value(keyField).toString(), QStringLiteral("ZZ1"));
+
+        relay->setOutOfReach(false);
+        boxes.clear();
+        boxes.answer(QMessageBox::Yes);
+        click(w.get(), step.toLatin1().constData());
+        QVERIFY2(boxes.texts().join(u'|').contains(QStringLiteral("现已确认资料当时已经从服务器上删除。")), qPrintable(boxes.texts().join(u'|')));
+        QVERIFY(!ds->hasUnsettledWrite());
+        QCOMPARE(ds->state(), Dataset::Browse);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(%1, ',' ORDER BY %1) FROM %2 WHERE code IN ('ZZ1', 'ZZ2')").arg(keyField, table))
+                     .toString(),
+                 QStringLiteral("ZZ2"));
+        QVERIFY(!ds->locate(keyField, QStringLiteral("ZZ1")));
+        QVERIFY(ds->locate(keyField, QStringLiteral("ZZ2")));
+    }
+
     // A window closed while the outcome of its write is not known asks, as for unsaved edits;
     // saving then settles it once the server answers.
     void closingAsksWhileTheOutcomeIsOpen()

@@ -33,6 +33,16 @@ const QString kDoneEarlier = QStringLiteral("上次执行%1时与数据库服务
 const QString kNotDoneEarlier = QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时没有执行");
 
 // Latin letters outside the names quoted “…” (the server's address, the account set).
+// What the boxes told, without the questions asked.
+QStringList told(const MessageRecorder& boxes)
+{
+    QStringList texts;
+    for (const TAccessDialog::Box& b : boxes.boxes())
+        if (!(b.buttons & QMessageBox::Yes))
+            texts << b.text;
+    return texts;
+}
+
 bool english(QString text)
 {
     text.remove(QRegularExpression(QStringLiteral("“[^”]*”")));
@@ -57,10 +67,13 @@ class TestLostChanges : public QObject
     {
         QString what{};                                  // the action's words in the boxes
         std::function<std::shared_ptr<QWidget>()> open{};   // the window, ready for the click
-        std::function<void(QWidget*)> click{};
+        std::function<void(QWidget*, MessageRecorder&)> click{};
         std::function<QString()> stored{};               // the server's state the change makes
         QString before{};                                // the same, before it
         QString after{};                                 // after it
+        // What the window shows once the change is known done; empty: not looked at.
+        std::function<QString(QWidget*)> shown{};
+        QString shownDone{};
     };
 
     Change change(const QString& name)
@@ -77,7 +90,7 @@ class TestLostChanges : public QObject
                             type(w.get(), "EditPasswordConfirm", QStringLiteral("s3cret"));
                             return std::shared_ptr<QWidget>(w);
                         },
-                    .click = [](QWidget* w) { ::click(w, "ToolButtonPOST"); },
+                    .click = [](QWidget* w, MessageRecorder&) { ::click(w, "ToolButtonPOST"); },
                     .stored =
                         [this] {
                             return QStringLiteral("%1/%2/%3")
@@ -88,7 +101,63 @@ class TestLostChanges : public QObject
                                                           "WHERE u.user_name = '新仓管'")));
                         },
                     .before = QStringLiteral("0/0/0"),
-                    .after = QStringLiteral("1/3/1")};
+                    .after = QStringLiteral("1/3/1"),
+                    .shown =
+                        [](QWidget* w) {
+                            Dataset* ds = static_cast<TFormUSERS*>(w)->dsSingle();
+                            return QStringLiteral("%1/%2/%3")
+                                .arg(ds->isEditing() ? QStringLiteral("editing") : QStringLiteral("browse"),
+                                     ds->hasPendingUpdates() ? QStringLiteral("pending") : QStringLiteral("stored"),
+                                     ds->value(QStringLiteral("User_name")).toString());
+                        },
+                    .shownDone = QStringLiteral("browse/stored/新仓管")};
+        }
+        if (name == QLatin1String("operator edit") || name == QLatin1String("operator delete")) {
+            // operator 0003 renamed, or deleted with its rights
+            const bool edit = name == QLatin1String("operator edit");
+            return {.what = edit ? QStringLiteral("保存操作员") : QStringLiteral("删除操作员"),
+                    .open =
+                        [] {
+                            std::shared_ptr<TFormUSERS> w = openWindow<TFormUSERS>(QStringLiteral("formUsers"));
+                            w->dsSingle()->locate(QStringLiteral("USERID"), QStringLiteral("0003"));
+                            return std::shared_ptr<QWidget>(w);
+                        },
+                    .click =
+                        [edit](QWidget* w, MessageRecorder& boxes) {
+                            if (!edit) {
+                                // the operator once more where the list still shows it, else the list read again
+                                if (!static_cast<TFormUSERS*>(w)->dsSingle()->locate(QStringLiteral("USERID"), QStringLiteral("0003"))) {
+                                    ::click(w, "ToolButtonRefresh");
+                                    return;
+                                }
+                                boxes.answer(QMessageBox::Yes);
+                                ::click(w, "ToolButtonDELETE");
+                                return;
+                            }
+                            if (!static_cast<TFormUSERS*>(w)->dsSingle()->isEditing())
+                                ::click(w, "ToolButtonEDIT");
+                            type(w, "wwDBEdit8", QStringLiteral("改名仓管"));
+                            ::click(w, "ToolButtonPOST");
+                        },
+                    .stored =
+                        [this] {
+                            return db->scalar(QStringLiteral("SELECT coalesce(max(user_name), '-') || '/' || "
+                                                             "(SELECT count(*) FROM security WHERE userid = '0003') "
+                                                             "FROM users WHERE userid = '0003'"))
+                                .toString();
+                        },
+                    .before = QStringLiteral("旧仓管/3"),
+                    .after = edit ? QStringLiteral("改名仓管/3") : QStringLiteral("-/0"),
+                    .shown =
+                        [edit](QWidget* w) {
+                            Dataset* ds = static_cast<TFormUSERS*>(w)->dsSingle();
+                            return QStringLiteral("%1/%2/%3")
+                                .arg(ds->isEditing() ? QStringLiteral("editing") : QStringLiteral("browse"),
+                                     ds->hasPendingUpdates() ? QStringLiteral("pending") : QStringLiteral("stored"),
+                                     edit ? ds->value(QStringLiteral("User_name")).toString()
+                                          : QString::number(ds->locate(QStringLiteral("USERID"), QStringLiteral("0003"))));
+                        },
+                    .shownDone = edit ? QStringLiteral("browse/stored/改名仓管") : QStringLiteral("browse/stored/0")};
         }
         if (name == QLatin1String("rights")) {
             // every right of operator 0002 taken away
@@ -102,7 +171,7 @@ class TestLostChanges : public QObject
                                     w->cxDBTreeList->setCurrentIndex(w->cxDBTreeList->model()->index(r, 0));
                             return std::shared_ptr<QWidget>(w);
                         },
-                    .click = [](QWidget* w) { QTest::mouseClick(child<QPushButton>(w, "ButtonClearAll"), Qt::LeftButton); },
+                    .click = [](QWidget* w, MessageRecorder&) { QTest::mouseClick(child<QPushButton>(w, "ButtonClearAll"), Qt::LeftButton); },
                     .stored =
                         [this] {
                             return db->scalar(QStringLiteral("SELECT string_agg(function_id || ':' || canaccess, ',' ORDER BY function_id) "
@@ -122,7 +191,7 @@ class TestLostChanges : public QObject
                             d->ADOQuerySETCOL->locate(QStringLiteral("ID"), QStringLiteral("02"));
                             return std::shared_ptr<QWidget>(d);
                         },
-                    .click = [](QWidget* w) { QTest::mouseClick(child<QPushButton>(w, "BtnUp"), Qt::LeftButton); },
+                    .click = [](QWidget* w, MessageRecorder&) { QTest::mouseClick(child<QPushButton>(w, "BtnUp"), Qt::LeftButton); },
                     .stored =
                         [this] {
                             return db->scalar(QStringLiteral("SELECT string_agg(id || ':' || feildname, ',' ORDER BY id) FROM setcol "
@@ -140,7 +209,7 @@ class TestLostChanges : public QObject
                         std::shared_ptr<TFormGoodsType> w = openWindow<TFormGoodsType>(QStringLiteral("FormAREA"));
                         return std::shared_ptr<QWidget>(w);
                     },
-                .click = [](QWidget* w) { QTest::mouseClick(child<QPushButton>(w, "ButtonMakeTree"), Qt::LeftButton); },
+                .click = [](QWidget* w, MessageRecorder&) { QTest::mouseClick(child<QPushButton>(w, "ButtonMakeTree"), Qt::LeftButton); },
                 .stored =
                     [this] {
                         return db->scalar(QStringLiteral("SELECT string_agg(lcode || ':' || prevno || ':' || coalesce(goodsnojs, ''), ',' "
@@ -158,6 +227,10 @@ class TestLostChanges : public QObject
         db->exec(QStringLiteral("DELETE FROM security WHERE userid IN (SELECT userid FROM users WHERE user_name = '新仓管')"));
         db->exec(QStringLiteral("DELETE FROM users WHERE user_name = '新仓管'"));
         db->exec(QStringLiteral("UPDATE security SET canaccess = 1 WHERE userid = '0002'"));
+        db->exec(QStringLiteral("DELETE FROM security WHERE userid = '0003'"));
+        db->exec(QStringLiteral("DELETE FROM users WHERE userid = '0003'"));
+        db->exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0003', '旧仓管')"));
+        db->exec(QStringLiteral("SELECT inserttosecurity('0003')"));
         db->exec(QStringLiteral("DELETE FROM setcol WHERE billname = 'FormLOST'"));
         db->exec(QStringLiteral("INSERT INTO setcol (billname, programname, id, feildname, len, chinesename, showflag, fabc, "
                                 "qslen, qschinesename, qsshowflag) VALUES ('FormLOST', 'KELVORA', '01', 'CODE', '12', '单号', 1, 'F', "
@@ -213,12 +286,15 @@ private slots:
         QTest::addColumn<QString>("toldAgain");   // the first box of the next click, or none
         QTest::addColumn<bool>("done");           // what the server did at the cut
         const int lost = CuttingRelay::AnswerToCommit, unsent = CuttingRelay::Commit;
-        for (const char* c : {"operator", "rights", "tree", "columns"}) {
+        for (const char* c : {"operator", "operator edit", "operator delete", "rights", "tree", "columns"}) {
             const QString name = QString::fromLatin1(c);
             QTest::addRow("%s, answer lost", c) << name << lost << true << kDone << QString() << true;
             QTest::addRow("%s, commit lost", c) << name << unsent << true << kNotDone << QString() << false;
         }
         QTest::addRow("operator, answer lost, out of reach") << "operator" << lost << false << kUnknown << kDoneEarlier << true;
+        QTest::addRow("operator edit, answer lost, out of reach") << "operator edit" << lost << false << kUnknown << kDoneEarlier << true;
+        QTest::addRow("operator delete, answer lost, out of reach") << "operator delete" << lost << false << kUnknown << kDoneEarlier << true;
+        QTest::addRow("operator edit, commit lost, out of reach") << "operator edit" << unsent << false << kUnknown << kNotDoneEarlier << false;
         QTest::addRow("rights, answer lost, out of reach") << "rights" << lost << false << kUnknown << kDoneEarlier << true;
         QTest::addRow("tree, commit lost, out of reach") << "tree" << unsent << false << kUnknown << kNotDoneEarlier << false;
     }
@@ -239,9 +315,9 @@ private slots:
         boxes.clear();
         relay->cutAtNextCommit(CuttingRelay::Cut(cut));
         relay->setOutOfReach(!reachable);
-        c.click(w.get());
+        c.click(w.get(), boxes);
         QVERIFY(relay->hasCut());
-        QVERIFY2(!boxes.texts().isEmpty() && boxes.texts().first().contains(told.arg(c.what)), qPrintable(boxes.texts().join(u'|')));
+        QVERIFY2(!::told(boxes).isEmpty() && ::told(boxes).first().contains(told.arg(c.what)), qPrintable(boxes.texts().join(u'|')));
         for (const QString& t : boxes.texts())
             QVERIFY2(!english(t), qPrintable(t));
         QCOMPARE(c.stored(), done ? c.after : c.before);
@@ -251,17 +327,23 @@ private slots:
         // is then made where it was not, and never twice
         relay->setOutOfReach(false);
         boxes.clear();
-        c.click(w.get());
+        c.click(w.get(), boxes);
         if (toldAgain.isEmpty())
-            QVERIFY2(boxes.texts().isEmpty() || !boxes.texts().first().contains(QStringLiteral("连接中断")),
+            QVERIFY2(::told(boxes).isEmpty() || !::told(boxes).first().contains(QStringLiteral("连接中断")),
                      qPrintable(boxes.texts().join(u'|')));
         else
-            QVERIFY2(!boxes.texts().isEmpty() && boxes.texts().first().contains(toldAgain.arg(c.what)),
+            QVERIFY2(!::told(boxes).isEmpty() && ::told(boxes).first().contains(toldAgain.arg(c.what)),
                      qPrintable(boxes.texts().join(u'|')));
         for (const QString& t : boxes.texts())
             QVERIFY2(!english(t), qPrintable(t));
+        // found done, it is not made again: nothing refused as already there
+        if (done)
+            for (const TAccessDialog::Box& b : boxes.boxes())
+                QVERIFY2(b.icon != QMessageBox::Critical, qPrintable(b.text));
         QVERIFY(!HasUnsettledServerAction());
         QCOMPARE(c.stored(), c.after);
+        if (c.shown)
+            QCOMPARE(c.shown(w.get()), c.shownDone);
     }
 };
 
