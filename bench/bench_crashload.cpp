@@ -856,7 +856,7 @@ struct Figures
     int bills = 0, saved = 0, failed = 0, unknown = 0, unknownStored = 0, unknownNotStored = 0, notEntered = 0;
     int savedNotOnce = 0, failedButStored = 0, doubled = 0, postedNotPosted = 0, told = 0;
     int posted = 0, notPosted = 0, postUnknown = 0, postSilent = 0, notPostedButPosted = 0;
-    int kills = 0, restarts = 0, restartsLate = 0, unable = 0, leftOpen = 0;
+    int kills = 0, restarts = 0, restartsLate = 0, unable = 0, crashed = 0, leftOpen = 0;
     std::map<QString, int> english, failTexts, notEnteredTexts;
     // per kind of the other actions
     struct Acts
@@ -988,6 +988,7 @@ void checkActs(const QString& dir, const std::vector<Act>& acts, Figures& f)
 {
     std::map<QString, int> named;            // name → rows, of the workstations' clients
     std::map<QString, int> billPosted;       // billid → flagpost, of the run's bills
+    std::map<QString, int> billsByMemo;      // memo → heads, of the run's bills
     std::set<QString> billLines;             // billids with lines
     std::map<QString, int> orderStop;        // billid → sflag
     std::map<QString, int> vouchers;         // memo → vouchers, of the run's vouchers
@@ -996,9 +997,11 @@ void checkActs(const QString& dir, const std::vector<Act>& acts, Figures& f)
         q.exec(QStringLiteral("SELECT name FROM client WHERE memo LIKE 'ws%'"));
         while (q.next())
             ++named[q.value(0).toString()];
-        q.exec(QStringLiteral("SELECT billid, flagpost FROM storeqgdm WHERE memo LIKE 'CL%'"));
-        while (q.next())
+        q.exec(QStringLiteral("SELECT billid, flagpost, memo FROM storeqgdm WHERE memo LIKE 'CL%'"));
+        while (q.next()) {
             billPosted[q.value(0).toString()] = q.value(1).toInt();
+            ++billsByMemo[q.value(2).toString()];
+        }
         q.exec(QStringLiteral("SELECT DISTINCT billid FROM storeqgdd"));
         while (q.next())
             billLines.insert(q.value(0).toString());
@@ -1079,7 +1082,10 @@ void checkActs(const QString& dir, const std::vector<Act>& acts, Figures& f)
         } else if (a.kind == QLatin1String("client delete")) {
             holds = named[a.token] == (done ? 0 : 1);
         } else if (a.kind == QLatin1String("bill delete")) {
-            holds = done ? billPosted.count(a.key) == 0 && billLines.count(a.key) == 0 : billPosted.count(a.key) == 1;
+            // by its token: a bill entered while the server was away has a fixed key, which a
+            // deleted bill's key may be; its lines go with it unless another bill holds the key
+            const int heads = billsByMemo.count(a.token) ? billsByMemo.at(a.token) : 0;
+            holds = done ? heads == 0 && (billPosted.count(a.key) == 1 || billLines.count(a.key) == 0) : heads == 1;
         } else if (a.kind == QLatin1String("bill unpost")) {
             holds = billPosted.count(a.key) == 1 && (billPosted.at(a.key) == 0) == done;
         } else if (a.kind == QLatin1String("month end") || a.kind == QLatin1String("month undo") || a.kind == QLatin1String("options")) {
@@ -1246,7 +1252,12 @@ int controller(int argc, char** argv)
     std::set<QString> seen;
     for (int w = 0; w < workstations; ++w) {
         QFile in(tmp.path() + QStringLiteral("/ws%1.tsv").arg(w));
-        if (!in.open(QIODevice::ReadOnly) || children[w]->exitCode() != 0) {
+        if (children[w]->exitStatus() == QProcess::CrashExit) {
+            // its frames are above, on the standard error
+            std::fprintf(stderr, "workstation %d crashed\n", w);
+            ++f.crashed;
+        }
+        if (!in.open(QIODevice::ReadOnly) || children[w]->exitStatus() != QProcess::NormalExit || children[w]->exitCode() != 0) {
             std::fprintf(stderr, "workstation %d ended with %d\n", w, children[w]->exitCode());
             ++f.unable;
             continue;
@@ -1332,6 +1343,7 @@ int controller(int argc, char** argv)
     std::printf("%-36s %8d\n", "told posted, not posted", f.postedNotPosted);
     std::printf("%-36s %8d\n", "told not posted, yet posted", f.notPostedButPosted);
     std::printf("%-36s %8d   (must be 0)\n", "workstations unable to save at the end", f.unable);
+    std::printf("%-36s %8d   (must be 0)\n", "workstations crashed", f.crashed);
     int english = 0;
     for (const auto& [t, n] : f.english)
         english += n;
@@ -1359,7 +1371,7 @@ int controller(int argc, char** argv)
     std::printf("%-36s %8d   (must be 0)\n", "actions told wrong, or done twice", actsWrong);
     std::printf("%-36s %8d   (must be 0)\n", "actions ended in an open transaction", f.leftOpen);
     std::fflush(stdout);
-    const bool bad = f.failedButStored > 0 || f.doubled > 0 || f.unable > 0 || f.savedNotOnce > 0 || f.postedNotPosted > 0
+    const bool bad = f.crashed > 0 || f.failedButStored > 0 || f.doubled > 0 || f.unable > 0 || f.savedNotOnce > 0 || f.postedNotPosted > 0
                      || f.notPostedButPosted > 0 || actsWrong > 0 || f.leftOpen > 0;
     return bench::smoke() && bad ? 1 : 0;
 }
