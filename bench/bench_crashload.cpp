@@ -25,6 +25,15 @@
 // kind of action the figures count each outcome told, and what the server contradicts: told
 // done but not so on the server, told not done but done, done twice (all must be 0).
 //
+// Workstation 0 also closes the month now and then and undoes the closing at once (the
+// month-end windows of the main menu) while the others hold back their postings for a few
+// seconds (one posted into the new month has the undoing refused, and the month after is
+// closed next), and saves the account set's options through their window. Every workstation enters vouchers through the voucher window's engine, audits
+// and un-audits one, and now and then audits all of its own in a batch, which says how many it
+// audited. These rows only their own workstation changes: it reads what the server holds of
+// them just before the action and once it was settled, and the figures check that against
+// what the user was told (and a batch's count against the vouchers it found not audited).
+//
 // The crashes end every session of a cluster, so the benchmark takes a copy of the cluster it is
 // given (KV_BENCH_PGDIR) and crashes only that copy; the given cluster is never touched but read.
 // Cases: "workstations=N", "kills=N", "restarts=N" (half of them back only after the window).
@@ -38,8 +47,11 @@
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 #include "data/Transaction.h"
+#include "documents/PeriodRunWindows.h"
+#include "finance/FinanceRoutines.h"
 #include "foundation/BillTexts.h"
 #include "foundation/PublicRoutines.h"
+#include "foundation/TFORMCGWSET.h"
 #include "foundation/TSystemInfo.h"
 #include "support/BenchDb.h"
 #include "support/CrashAdmin.h"
@@ -48,8 +60,11 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -115,26 +130,53 @@ struct Record
     }
 };
 
-// One line per other changing action: kind, key, token, told, then, boxes (as above). told and
-// then are "done", "not done" or "unknown": what the user was told at once and, where that was
-// not known, once the next action settled it.
+// One line per other changing action: kind, key, token, told, then, seen, boxes (as above). told
+// and then are "done", "not done" or "unknown": what the user was told at once and, where that
+// was not known, once the next action settled it. seen is "before>after": what the server held
+// of the action's row just before it and once it was settled, for the actions whose row only
+// their own workstation changes.
 struct Act
 {
-    QString kind{}, key{}, token{}, told{}, then{};
+    QString kind{}, key{}, token{}, told{}, then{}, seen{};
     QStringList boxes{};
     QString line() const
     {
         QString b = boxes.join(QStringLiteral(" ¦ "));
         b.replace(QLatin1Char('\n'), QStringLiteral("⏎")).replace(QLatin1Char('\t'), QLatin1Char(' '));
-        return QStringList{kind, key, token, told, then, b}.join(QLatin1Char('\t'));
+        return QStringList{kind, key, token, told, then, seen, b}.join(QLatin1Char('\t'));
     }
+    QString before() const { return seen.section(QLatin1Char('>'), 0, 0); }
+    QString after() const { return seen.section(QLatin1Char('>'), 1); }
     // What the user holds in the end: done, not done, or unknown when never settled.
     QString outcome() const { return told == QLatin1String("unknown") ? then : told; }
 };
 
 // The changing actions besides a bill's save and posting, by the name the figures give them.
-const QStringList kActKinds{QStringLiteral("client new"), QStringLiteral("client edit"), QStringLiteral("client delete"),
-                            QStringLiteral("bill delete"), QStringLiteral("bill unpost"), QStringLiteral("order stop")};
+const QStringList kActKinds{QStringLiteral("client new"),    QStringLiteral("client edit"),     QStringLiteral("client delete"),
+                            QStringLiteral("bill delete"),   QStringLiteral("bill unpost"),     QStringLiteral("order stop"),
+                            QStringLiteral("month end"),     QStringLiteral("month undo"),      QStringLiteral("options"),
+                            QStringLiteral("voucher new"),   QStringLiteral("voucher audit"),   QStringLiteral("voucher unaudit"),
+                            QStringLiteral("voucher batch")};
+
+// The month after (or before) a period 'YYYYMM'.
+QString shiftPeriod(const QString& period, int months)
+{
+    return QDate::fromString(period + QStringLiteral("01"), QStringLiteral("yyyyMMdd")).addMonths(months).toString(QStringLiteral("yyyyMM"));
+}
+
+// What the boxes of a server action told its user at once: done (doneText, or a lost answer
+// found done), unknown (a lost answer the server could not tell yet) or not done.
+QString toldByBoxes(const QStringList& said, const QString& doneText = {})
+{
+    const QString all = said.join(QLatin1Char('\n'));
+    if (all.contains(QStringLiteral("还不能确定上次执行")))
+        return QStringLiteral("not done");   // an earlier one still unknown: this one did not run
+    if (all.contains(QStringLiteral("暂时无法确定")) || all.contains(QStringLiteral("最后一步已经发出")))
+        return QStringLiteral("unknown");
+    if (all.contains(QStringLiteral("已经完成，请不要重复执行")) || (!doneText.isEmpty() && all.contains(doneText)))
+        return QStringLiteral("done");
+    return QStringLiteral("not done");
+}
 
 int workstation(int ws, const QString& socketDir, const QString& outFile, const QString& stopFile)
 {
@@ -188,6 +230,8 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
         QSqlQuery q(db);
         q.exec(QStringLiteral("SELECT kv_period()"));
         SysInfo.StockPeriod = q.next() ? q.value(0).toString() : QDate::currentDate().toString(QStringLiteral("yyyyMM"));
+        q.exec(QStringLiteral("SELECT kv_finance_period()"));
+        SysInfo.FinancePeriod = q.next() ? q.value(0).toString() : SysInfo.StockPeriod;
     }
 
     // the window's datasets and engine, as a loose-storage inbound window binds them
@@ -389,6 +433,21 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
         a.then = unknown() ? QStringLiteral("unknown") : outcome();
     };
     const auto doneOr = [](bool done) { return done ? QStringLiteral("done") : QStringLiteral("not done"); };
+    // A server action told "not known", settled as the next action settles it first.
+    const auto settleServerAct = [&](Act& a) {
+        QString settled;
+        settle(
+            a, [] { return HasUnsettledServerAction(); },
+            [&] {
+                SettleServerActions(engine.connection());
+                for (const QString& b : boxes)
+                    if (b.contains(QStringLiteral("当时已经完成")))
+                        settled = QStringLiteral("done");
+                    else if (b.contains(QStringLiteral("当时没有执行")))
+                        settled = QStringLiteral("not done");
+            },
+            [&] { return settled; });
+    };
     // A client saved (new, or its name changed), as the window's 保存: the row written at once.
     const auto saveClient = [&](Act& a) {
         const bool ok = clientOps.DataSetPost(&clients) && !clients.isEditing();
@@ -509,25 +568,205 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
         if (r.outcome == ServerActionResult::Refused)
             TAccessDialog::WarningBox(r.refusal().isEmpty() ? QStringLiteral("中止订单没有完成，请稍后再试。") : r.refusal());
         a.told = r.done() ? QStringLiteral("done") : r.outcome == ServerActionResult::Unknown ? QStringLiteral("unknown") : QStringLiteral("not done");
-        QString settled;
-        settle(
-            a, [] { return HasUnsettledServerAction(); },
-            [&] {
-                SettleServerActions(engine.connection());
-                for (const QString& b : boxes)
-                    if (b.contains(QStringLiteral("当时已经完成")))
-                        settled = QStringLiteral("done");
-                    else if (b.contains(QStringLiteral("当时没有执行")))
-                        settled = QStringLiteral("not done");
-            },
-            [&] { return settled; });
+        settleServerAct(a);
         writeAct(a);
         if (a.outcome() == QLatin1String("done") || r.outcome == ServerActionResult::Refused)
             ++order;
     };
 
+    // What the server holds now, read apart from the workstation's session ("?" when it cannot
+    // be read): the before and after of the actions whose rows no other workstation changes.
+    const auto serverHolds = [&](const QString& query) {
+        for (int i = 0; i < 3; ++i) {
+            QSqlQuery q(crashAdmin(socketDir, kDatabase, QStringLiteral("check"), 600));
+            if (q.exec(query))
+                return q.next() ? q.value(0).toString() : QString();
+        }
+        return QStringLiteral("?");
+    };
+    const QString periodQuery = QStringLiteral("SELECT kv_period()");
+
+    // Workstation 0 is the one that closes the month now and then (the period runs are the
+    // administrator's, one at a time) and undoes it, through the windows of the main menu (the
+    // program's own period is the one they run on); and changes the account set's options
+    // through their window.
+    const auto periodRun = [&](bool undo) {
+        Act a{.kind = undo ? QStringLiteral("month undo") : QStringLiteral("month end"), .key = SysInfo.StockPeriod};
+        startAct(a);
+        const QString before = serverHolds(periodQuery);
+        std::unique_ptr<TFrmPeriodRun> w;
+        if (undo)
+            w = std::make_unique<TFrmYueJieDel>();
+        else
+            w = std::make_unique<TFrmYueJie>();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        w->Button1->click();
+        a.told = toldByBoxes(boxes, undo ? QStringLiteral("取消结转数据完毕") : QStringLiteral("结转数据完毕"));
+        settleServerAct(a);
+        a.seen = before + QLatin1Char('>') + serverHolds(periodQuery);
+        writeAct(a);
+        return a.outcome() == QLatin1String("done");
+    };
+    const QString optionQuery = QStringLiteral("SELECT addressphone FROM accinfo WHERE guid = '0001'");
+    const auto saveOptions = [&](int n) {
+        Act a{.kind = QStringLiteral("options"), .key = QStringLiteral("O%1-%2").arg(ws).arg(n)};
+        startAct(a);
+        const QString before = serverHolds(optionQuery);
+        TFORMCGWSET w;
+        if (!boxes.isEmpty()) {
+            // the window could not read the options: the user closes it
+            a.told = QStringLiteral("not entered");
+            a.boxes << boxes;
+            writeAct(a);
+            return;
+        }
+        w.EditADDRESSPHONE->setText(a.key);
+        w.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+        a.told = toldByBoxes(boxes, QStringLiteral("重新启动软件后帐套参数生效"));
+        settleServerAct(a);
+        a.seen = before + QLatin1Char('>') + serverHolds(optionQuery);
+        writeAct(a);
+    };
+
+    // Vouchers, as the voucher window enters them (its engine and its new-voucher defaults):
+    // a head of the voucher word 记 with the period's next numbers, a debit and a credit line,
+    // the token in the head's memo and the lines' summary; then audited, un-audited and
+    // audited in a batch (the review list's 成批审核) over this workstation's vouchers.
+    Dataset vHead, vLines;
+    vHead.setSql(QStringLiteral("SELECT * FROM cw_pingzhengm WHERE billmaker = '%1' ORDER BY billid").arg(SysInfo.UserName));
+    vHead.setUpdateTable(QStringLiteral("cw_pingzhengm"));
+    vHead.setKeyFields({QStringLiteral("billid")});
+    vLines.setSql(QStringLiteral("SELECT * FROM cw_pingzhengd WHERE billid = :billid ORDER BY itemno"));
+    vLines.setUpdateTable(QStringLiteral("cw_pingzhengd"));
+    vLines.setKeyFields({QStringLiteral("itemno")});
+    vLines.setMaster(&vHead, {QStringLiteral("billid")});
+    TDBOperation vEngine;
+    vEngine.mDataSet = &vHead;
+    vEngine.dDataSet = &vLines;
+    vEngine.mKeyFieldName = QStringLiteral("BILLID");
+    vEngine.MasterTableName = QStringLiteral("CW_PingZhengM");
+    vEngine.DetailTableName = QStringLiteral("CW_PingZhengD");
+    vEngine.StrFlagDH = QStringLiteral("XK");
+    vEngine.BillKind = TDBOperation::bkVoucher;
+    vEngine.INOUTFLAG = -1;
+    vEngine.CURRYYYYMM = SysInfo.FinancePeriod;
+    vHead.onNewRecord = [&](Dataset& h) {
+        const QSqlDatabase c = vEngine.connection();
+        h.setValue(QStringLiteral("BILLID"), GetVoucherBillId(c));
+        h.setValue(QStringLiteral("YYYYMM"), SysInfo.FinancePeriod);
+        h.setValue(QStringLiteral("BILLDATE"), DaysOfPeriod(SysInfo.FinancePeriod).nearest(SysInfo.SysDate));
+        h.setValue(QStringLiteral("BillMaker"), SysInfo.UserName);
+        h.setValue(QStringLiteral("CredTypeID"), 1);
+        FillVoucherNumber(h, c);
+    };
+    vLines.onNewRecord = [&](Dataset& l) {
+        l.setValue(QStringLiteral("ITEMNO"), GetKeyValue(vEngine.DetailTableName, vEngine.connection()));
+        l.setValue(QStringLiteral("BILLID"), vHead.value(QStringLiteral("BILLID")));
+    };
+    runGuarded([&] {
+        vHead.open();
+        vLines.open();
+    });
+    std::map<QString, bool> vouchers;   // the vouchers told saved: audited as last told
+    const auto auditQuery = [](const QStringList& ids) {
+        return QStringLiteral("SELECT count(*) FILTER (WHERE coalesce(flagcheck, 0) = 0) FROM cw_pingzhengm WHERE billid = ANY ('{%1}')")
+            .arg(ids.join(QLatin1Char(',')));
+    };
+    const auto enterVoucher = [&](int n) {
+        Act a{.kind = QStringLiteral("voucher new"), .token = QStringLiteral("V%1-%2").arg(ws).arg(n)};
+        startAct(a);
+        const bool entered = runGuarded([&] {
+            vEngine.NewBill();
+            if (!vHead.isEditing())
+                Abort();
+            vHead.setValue(QStringLiteral("MEMO"), a.token);
+            a.key = vHead.value(QStringLiteral("BILLID")).toString();
+            const int amount = 1 + pick(5000);
+            for (int side = 0; side < 2; ++side) {
+                if (side > 0)
+                    vLines.append();
+                vLines.setValue(QStringLiteral("brief"), a.token);
+                vLines.setValue(QStringLiteral("ItemBM"), side == 0 ? QStringLiteral("1001") : QStringLiteral("100201"));
+                vLines.setValue(QStringLiteral("debit"), side == 0 ? amount : 0);
+                vLines.setValue(QStringLiteral("credit"), side == 0 ? 0 : amount);
+                vLines.post();
+            }
+        });
+        if (!entered) {
+            a.told = QStringLiteral("not entered");
+            a.boxes << boxes;
+            runGuarded([&] { vEngine.CancelBill(); });
+            writeAct(a);
+            return;
+        }
+        const bool ok = runGuarded([&] { vEngine.SaveVoucherBill(); }) && !vEngine.NeedSaveFlag;
+        a.told = ok ? QStringLiteral("done") : HasUnsettledSave(vEngine) ? QStringLiteral("unknown") : QStringLiteral("not done");
+        // the next step is the save again: it asks first, then saves what is still unsaved
+        settle(
+            a, [&] { return HasUnsettledSave(vEngine); }, [&] { vEngine.SaveVoucherBill(); },
+            [&] { return doneOr(!vEngine.NeedSaveFlag); });
+        if (a.outcome() == QLatin1String("done")) {
+            vouchers[a.key] = false;
+        } else {
+            // told that it was not saved: the user drops the voucher
+            phase = QStringLiteral("cancel");
+            boxes.clear();
+            runGuarded([&] { vEngine.CancelBill(); });
+            a.boxes << boxes;
+        }
+        writeAct(a);
+    };
+    // The audit (or un-audit) of a list of vouchers; one voucher as the voucher window does it,
+    // more as the review list's batch audit, which tells how many it audited.
+    const auto auditVouchers = [&](const QStringList& ids, bool audit) {
+        const bool batch = ids.size() > 1;
+        Act a{.kind = batch ? QStringLiteral("voucher batch") : audit ? QStringLiteral("voucher audit") : QStringLiteral("voucher unaudit"),
+              .key = ids.join(QLatin1Char(','))};
+        startAct(a);
+        const QString before = serverHolds(auditQuery(ids));
+        VoucherAuditOutcome o;
+        const bool ran = runGuarded([&] {
+            o = audit ? AuditVouchers(ids, vEngine.connection()) : UnauditVouchers(ids, vEngine.connection());
+            if (o.told)
+                return;
+            if (batch)
+                TAccessDialog::InfoBox(o.summary(audit));
+            else if (const QString why = o.oneRefusal(audit); !why.isEmpty())
+                TAccessDialog::WarningBox(why);
+        });
+        a.told = !ran ? QStringLiteral("not done") : o.told ? toldByBoxes(boxes) : doneOr(batch || o.done == 1);
+        if (ran && !o.told)
+            a.token = QString::number(o.done);   // the count the user read
+        settleServerAct(a);
+        a.seen = before + QLatin1Char('>') + serverHolds(auditQuery(ids));
+        writeAct(a);
+        if (a.outcome() == QLatin1String("done"))
+            for (const QString& id : ids)
+                vouchers[id] = audit;
+    };
+    const auto voucherWork = [&](int n) {
+        enterVoucher(n);
+        QStringList open, audited;
+        for (const auto& [id, a] : vouchers)
+            (a ? audited : open) << id;
+        if (!open.isEmpty() && pick(2) == 0)
+            auditVouchers({open.at(pick(int(open.size())))}, true);
+        else if (!audited.isEmpty() && pick(2) == 0)
+            auditVouchers({audited.at(pick(int(audited.size())))}, false);
+        if (vouchers.size() > 1 && pick(4) == 0) {
+            QStringList all;
+            for (const auto& [id, a] : vouchers)
+                all << id;
+            auditVouchers(all, true);
+        }
+    };
+
     int n = 0;
     bool last = false;
+    const QString quietFile = stopFile + QStringLiteral(".quiet");
+    QElapsedTimer periodTimer;
+    periodTimer.start();
     for (;;) {
         last = QFile::exists(stopFile);
         Record r{.token = QStringLiteral("CL%1-%2").arg(ws).arg(++n), .what = QStringLiteral("new")};
@@ -572,6 +811,10 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
             write(r);
             deleteBill(r);
         } else {
+            // while the month is being closed and reopened the others wait with their postings
+            // (a posting into the new month keeps it from being reopened), a while at most
+            for (int i = 0; i < 40 && stored && QFile::exists(quietFile); ++i)
+                QThread::msleep(250);
             if (stored && post(r) && !last && pick(5) == 0) {
                 write(r);
                 unPostBill(r);
@@ -585,6 +828,21 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
             clientWork(n);
         if (pick(3) == 0)
             stopOrder();
+        if (pick(3) == 0)
+            voucherWork(n);
+        if (ws == 0 && periodTimer.elapsed() > 3000) {
+            // closed, and undone at once while the others hold back their postings: the
+            // undoing is refused once one of them posted a bill into the new month (one
+            // already under way, or one that waited too long), and the next closing closes
+            // that month
+            QFile(quietFile).open(QIODevice::WriteOnly);
+            if (periodRun(false))
+                periodRun(true);
+            QFile::remove(quietFile);
+            if (pick(2) == 0)
+                saveOptions(n);
+            periodTimer.restart();
+        }
     }
     out.close();
     actOut.close();
@@ -598,7 +856,7 @@ struct Figures
     int bills = 0, saved = 0, failed = 0, unknown = 0, unknownStored = 0, unknownNotStored = 0, notEntered = 0;
     int savedNotOnce = 0, failedButStored = 0, doubled = 0, postedNotPosted = 0, told = 0;
     int posted = 0, notPosted = 0, postUnknown = 0, postSilent = 0, notPostedButPosted = 0;
-    int kills = 0, restarts = 0, restartsLate = 0, unable = 0, leftOpen = 0;
+    int kills = 0, restarts = 0, restartsLate = 0, unable = 0, crashed = 0, leftOpen = 0;
     std::map<QString, int> english, failTexts, notEnteredTexts;
     // per kind of the other actions
     struct Acts
@@ -658,6 +916,9 @@ void setUp(const QString& dir, int workstations, int ordersEach)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("setup"));
     sql(dir, QStringLiteral("UPDATE accinfo SET status = 1"));
+    // the month is closed while bills are being entered: the inbound bills not posted yet do
+    // not hold it open, and they are posted into whatever month is open
+    sql(dir, QStringLiteral("UPDATE billkind SET closecheck = false WHERE mastertable = 'storeqgdm'"));
     sql(dir, QStringLiteral("INSERT INTO store (storeid, code, storename) SELECT '0' || s, '0' || s, '库' || s FROM generate_series(1, %1) s")
                  .arg(kStores));
     sql(dir, QStringLiteral("INSERT INTO huojia (huojiaid, code) SELECT 'H' || h, h || '行-1列' FROM generate_series(1, %1) h").arg(kRacks));
@@ -715,7 +976,7 @@ std::vector<Act> readActs(const QStringList& files)
         for (const QString& line : QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList c = line.split(QLatin1Char('\t'));
             acts.push_back(Act{.kind = c.value(0), .key = c.value(1), .token = c.value(2), .told = c.value(3), .then = c.value(4),
-                               .boxes = c.value(5).split(QStringLiteral(" ¦ "), Qt::SkipEmptyParts)});
+                               .seen = c.value(5), .boxes = c.value(6).split(QStringLiteral(" ¦ "), Qt::SkipEmptyParts)});
         }
     }
     return acts;
@@ -727,22 +988,29 @@ void checkActs(const QString& dir, const std::vector<Act>& acts, Figures& f)
 {
     std::map<QString, int> named;            // name → rows, of the workstations' clients
     std::map<QString, int> billPosted;       // billid → flagpost, of the run's bills
+    std::map<QString, int> billsByMemo;      // memo → heads, of the run's bills
     std::set<QString> billLines;             // billids with lines
     std::map<QString, int> orderStop;        // billid → sflag
+    std::map<QString, int> vouchers;         // memo → vouchers, of the run's vouchers
     {
         QSqlQuery q(admin(dir));
         q.exec(QStringLiteral("SELECT name FROM client WHERE memo LIKE 'ws%'"));
         while (q.next())
             ++named[q.value(0).toString()];
-        q.exec(QStringLiteral("SELECT billid, flagpost FROM storeqgdm WHERE memo LIKE 'CL%'"));
-        while (q.next())
+        q.exec(QStringLiteral("SELECT billid, flagpost, memo FROM storeqgdm WHERE memo LIKE 'CL%'"));
+        while (q.next()) {
             billPosted[q.value(0).toString()] = q.value(1).toInt();
+            ++billsByMemo[q.value(2).toString()];
+        }
         q.exec(QStringLiteral("SELECT DISTINCT billid FROM storeqgdd"));
         while (q.next())
             billLines.insert(q.value(0).toString());
         q.exec(QStringLiteral("SELECT billid, coalesce(sflag, 0) FROM storexsddm"));
         while (q.next())
             orderStop[q.value(0).toString()] = q.value(1).toInt();
+        q.exec(QStringLiteral("SELECT memo, count(*) FROM cw_pingzhengm WHERE memo LIKE 'V%' GROUP BY memo"));
+        while (q.next())
+            vouchers[q.value(0).toString()] = q.value(1).toInt();
     }
     // A client is told by its name, the token of its first save: a key drawn while the server
     // was away is a fixed one that other clients may hold too.
@@ -814,9 +1082,32 @@ void checkActs(const QString& dir, const std::vector<Act>& acts, Figures& f)
         } else if (a.kind == QLatin1String("client delete")) {
             holds = named[a.token] == (done ? 0 : 1);
         } else if (a.kind == QLatin1String("bill delete")) {
-            holds = done ? billPosted.count(a.key) == 0 && billLines.count(a.key) == 0 : billPosted.count(a.key) == 1;
+            // by its token: a bill entered while the server was away has a fixed key, which a
+            // deleted bill's key may be; its lines go with it unless another bill holds the key
+            const int heads = billsByMemo.count(a.token) ? billsByMemo.at(a.token) : 0;
+            holds = done ? heads == 0 && (billPosted.count(a.key) == 1 || billLines.count(a.key) == 0) : heads == 1;
         } else if (a.kind == QLatin1String("bill unpost")) {
             holds = billPosted.count(a.key) == 1 && (billPosted.at(a.key) == 0) == done;
+        } else if (a.kind == QLatin1String("month end") || a.kind == QLatin1String("month undo") || a.kind == QLatin1String("options")) {
+            // the period (the address) after it as it was before, or as the run (the save) made it
+            const QString made = a.kind == QLatin1String("options") ? a.key : shiftPeriod(a.before(), a.kind == QLatin1String("month end") ? 1 : -1);
+            if (a.before() != QLatin1String("?") && a.after() != QLatin1String("?"))
+                holds = a.after() == (done ? made : a.before());
+        } else if (a.kind == QLatin1String("voucher new")) {
+            if (vouchers[a.token] > 1) {
+                ++n.doubled;
+                std::fprintf(stderr, "stored more than once: %s\n", qPrintable(a.line()));
+            }
+            holds = vouchers[a.token] == (done ? 1 : 0);
+        } else if (a.kind.startsWith(QLatin1String("voucher"))) {
+            // the vouchers not audited: all of them audited (or not one un-audited) once done,
+            // as many as before when not; a batch told how many it audited, which were those
+            if (a.before() != QLatin1String("?") && a.after() != QLatin1String("?")) {
+                const int all = int(a.key.split(QLatin1Char(',')).size());
+                holds = !done ? a.after() == a.before()
+                        : a.kind == QLatin1String("voucher unaudit") ? a.after().toInt() == all
+                                                                     : a.after().toInt() == 0 && (a.token.isEmpty() || a.token == a.before());
+            }
         } else if (a.kind == QLatin1String("order stop")) {
             if (done && ++ordersDone[a.key] > 1) {
                 ++n.doubled;
@@ -961,7 +1252,12 @@ int controller(int argc, char** argv)
     std::set<QString> seen;
     for (int w = 0; w < workstations; ++w) {
         QFile in(tmp.path() + QStringLiteral("/ws%1.tsv").arg(w));
-        if (!in.open(QIODevice::ReadOnly) || children[w]->exitCode() != 0) {
+        if (children[w]->exitStatus() == QProcess::CrashExit) {
+            // its frames are above, on the standard error
+            std::fprintf(stderr, "workstation %d crashed\n", w);
+            ++f.crashed;
+        }
+        if (!in.open(QIODevice::ReadOnly) || children[w]->exitStatus() != QProcess::NormalExit || children[w]->exitCode() != 0) {
             std::fprintf(stderr, "workstation %d ended with %d\n", w, children[w]->exitCode());
             ++f.unable;
             continue;
@@ -1047,6 +1343,7 @@ int controller(int argc, char** argv)
     std::printf("%-36s %8d\n", "told posted, not posted", f.postedNotPosted);
     std::printf("%-36s %8d\n", "told not posted, yet posted", f.notPostedButPosted);
     std::printf("%-36s %8d   (must be 0)\n", "workstations unable to save at the end", f.unable);
+    std::printf("%-36s %8d   (must be 0)\n", "workstations crashed", f.crashed);
     int english = 0;
     for (const auto& [t, n] : f.english)
         english += n;
@@ -1074,7 +1371,7 @@ int controller(int argc, char** argv)
     std::printf("%-36s %8d   (must be 0)\n", "actions told wrong, or done twice", actsWrong);
     std::printf("%-36s %8d   (must be 0)\n", "actions ended in an open transaction", f.leftOpen);
     std::fflush(stdout);
-    const bool bad = f.failedButStored > 0 || f.doubled > 0 || f.unable > 0 || f.savedNotOnce > 0 || f.postedNotPosted > 0
+    const bool bad = f.crashed > 0 || f.failedButStored > 0 || f.doubled > 0 || f.unable > 0 || f.savedNotOnce > 0 || f.postedNotPosted > 0
                      || f.notPostedButPosted > 0 || actsWrong > 0 || f.leftOpen > 0;
     return bench::smoke() && bad ? 1 : 0;
 }

@@ -18,6 +18,10 @@ const QString kAskingText = QStringLiteral("正在向数据库服务器确认上
 
 void Dataset::writeNow(ChangeWords::Action action, const std::function<void(Writer&)>& write)
 {
+    // Writing before the connection is made ready: a session found broken earlier is regained
+    // here, and the regain re-reads the lists without changes, which must not be this one
+    // while the caller holds the row it writes (a delete's row is not in editing).
+    const QScopedValueRollback busy(m_writing, true);
     const QSqlDatabase db = database();
     if (Tx::active(db)) {
         // part of the caller's transaction: its owner settles a loss
@@ -26,7 +30,6 @@ void Dataset::writeNow(ChangeWords::Action action, const std::function<void(Writ
         return;
     }
     const ChangeWords words{.action = action, .subject = ChangeWords::Record};
-    const QScopedValueRollback busy(m_writing, true);
     for (bool again = false;; again = true) {
         const QString mark = newSaveMark();
         bool commitSent = false;

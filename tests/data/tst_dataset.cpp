@@ -583,6 +583,40 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tclient WHERE clientid = 'C3'")).toInt(), 0);
     }
 
+    // A delete from a list written at once, while its session was found broken by an earlier
+    // statement: the connection is regained first (which re-reads the lists without changes,
+    // others than this one), and the row the user chose is the one deleted, on the server and
+    // in the list.
+    void aDeleteAfterABreakDeletesTheChosenRow()
+    {
+        db->exec(QStringLiteral("INSERT INTO tclient VALUES ('C3', '南湾'), ('C4', '西岭')"));
+        QSqlDatabase shared = QSqlDatabase::database();
+        Dataset c;
+        c.setSql(QStringLiteral("SELECT * FROM tclient ORDER BY clientid"));
+        c.setUpdateTable(QStringLiteral("tclient"));
+        c.setKeyFields({QStringLiteral("clientid")});
+        c.setImmediateUpdates(true);
+        c.open();
+        QVERIFY(c.locate(QStringLiteral("clientid"), QStringLiteral("C3")));
+        QSqlQuery pid(shared);
+        QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+        db->exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid.value(0)});
+        // meanwhile another workstation entered a client that sorts before it
+        db->exec(QStringLiteral("INSERT INTO tclient VALUES ('C20', '东坪')"));
+        QVERIFY(!QSqlQuery(shared).exec(QStringLiteral("SELECT 1")));
+        MessageRecorder boxes;
+        c.remove();
+        QCOMPARE(boxes.texts(), QStringList{});
+        QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(clientid, ',' ORDER BY clientid) FROM tclient")).toString(),
+                 QStringLiteral("C1,C2,C20,C4"));
+        // the list keeps what it showed, without the row
+        QStringList listed;
+        for (int r = 0; r < c.recordCount(); ++r)
+            listed << c.valueAt(r, QStringLiteral("clientid")).toString();
+        QCOMPARE(listed.join(QLatin1Char(',')), QStringLiteral("C1,C2,C4"));
+        db->exec(QStringLiteral("DELETE FROM tclient WHERE clientid NOT IN ('C1', 'C2')"));
+    }
+
     // A calculated field filled from a lookup's row with setFrom holds exactly what setValue of
     // the source's text, decimal or integer gives (type, null-ness and value), for texts, empty
     // and null texts, numbers, nulls and rows the lookup lacks.
