@@ -22,6 +22,8 @@ QStringList sessionSettings(int commandTimeout)
             QStringLiteral("-c search_path=dbo,public"),
             QStringLiteral("-c exit_on_error=off"),
             QStringLiteral("-c local_preload_libraries="),
+            // a commit reported is on disk (asynchronous commits lose the last saves in a crash)
+            QStringLiteral("-c synchronous_commit=on"),
             // no password in the log: neither a failing call's values nor a printed plan
             QStringLiteral("-c log_parameter_max_length_on_error=0"),
             QStringLiteral("-c debug_print_plan=off")};

@@ -88,6 +88,7 @@ private slots:
                                       << "default_transaction_isolation" << "read committed" << false;
         QTest::newRow("deferrable") << "default_transaction_deferrable = on" << "default_transaction_deferrable" << "off"
                                     << false;
+        QTest::newRow("commits not waited for") << "synchronous_commit = off" << "synchronous_commit" << "on" << false;
     }
     void theLoginsOwnSettingsLockNobodyOut()
     {
