@@ -28,11 +28,13 @@
 // Workstation 0 also closes the month now and then and undoes the closing at once (the
 // month-end windows of the main menu) while the others hold back their postings for a few
 // seconds (one posted into the new month has the undoing refused, and the month after is
-// closed next), and saves the account set's options through their window. Every workstation enters vouchers through the voucher window's engine, audits
-// and un-audits one, and now and then audits all of its own in a batch, which says how many it
-// audited. These rows only their own workstation changes: it reads what the server holds of
-// them just before the action and once it was settled, and the figures check that against
-// what the user was told (and a batch's count against the vouchers it found not audited).
+// closed next), and saves the account set's options through their window. Every workstation
+// enters vouchers through the voucher window's engine, audits and un-audits one, and now and
+// then audits all of its own in a batch, which says how many it audited. These rows only their
+// own workstation changes: it reads what the server holds of them just before the action and
+// once it was settled, and the figures check that against what the user was told (and a
+// batch's count against the vouchers it found not audited). A workstation that crashes is
+// counted (must be 0); its frames are on the standard error.
 //
 // The crashes end every session of a cluster, so the benchmark takes a copy of the cluster it is
 // given (KV_BENCH_PGDIR) and crashes only that copy; the given cluster is never touched but read.
@@ -178,6 +180,25 @@ QString toldByBoxes(const QStringList& said, const QString& doneText = {})
     return QStringLiteral("not done");
 }
 
+// The tables and flags a bill window gives its engine.
+struct BillTables
+{
+    QString master{}, detail{}, flag{};
+    int inOut = 0;
+};
+
+// The engine bound to a window's head and lines, as the window binds it.
+void bindEngine(TDBOperation& engine, Dataset& head, Dataset& lines, const BillTables& t)
+{
+    engine.mDataSet = &head;
+    engine.dDataSet = &lines;
+    engine.mKeyFieldName = QStringLiteral("BILLID");
+    engine.MasterTableName = t.master;
+    engine.DetailTableName = t.detail;
+    engine.StrFlagDH = t.flag;
+    engine.INOUTFLAG = t.inOut;
+}
+
 int workstation(int ws, const QString& socketDir, const QString& outFile, const QString& stopFile)
 {
     QFile out(outFile);
@@ -238,13 +259,7 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
     Dataset head, lines;
     kvtest::bindLooseBill(head, lines, QStringLiteral("makeman = '%1'").arg(SysInfo.UserName));
     TDBOperation engine;
-    engine.mDataSet = &head;
-    engine.dDataSet = &lines;
-    engine.mKeyFieldName = QStringLiteral("BILLID");
-    engine.MasterTableName = QStringLiteral("STOREQGDM");
-    engine.DetailTableName = QStringLiteral("STOREQGDD");
-    engine.StrFlagDH = QStringLiteral("QG");
-    engine.INOUTFLAG = 1;
+    bindEngine(engine, head, lines, {.master = QStringLiteral("STOREQGDM"), .detail = QStringLiteral("STOREQGDD"), .flag = QStringLiteral("QG"), .inOut = 1});
     // the window's new-record defaults (TFormBillROOT::NewBillDefaults, NewLineDefaults)
     head.onNewRecord = [&](Dataset& h) {
         const QSqlDatabase c = engine.connection();
@@ -278,8 +293,11 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
         boxes.clear();
         const bool ok = runGuarded([&] { engine.SaveBill(); }) && !engine.NeedSaveFlag;
         r.boxes << boxes;
+        // the key it is stored under: one drawn while the server was away is drawn afresh
+        const auto storedKey = [&] { r.billId = head.value(QStringLiteral("BILLID")).toString(); };
         if (ok) {
             r.told = QStringLiteral("saved");
+            storedKey();
             return true;
         }
         r.told = HasUnsettledSave(engine) ? QStringLiteral("unknown") : QStringLiteral("failed");
@@ -310,8 +328,10 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
             boxes.clear();
             const bool settled = runGuarded([&] { engine.SaveBill(); }) && !engine.NeedSaveFlag;
             r.boxes << boxes;
-            if (settled)
+            if (settled) {
                 r.then = QStringLiteral("saved");
+                storedKey();
+            }
         }
         if (r.told == QLatin1String("unknown") && r.then.isEmpty())
             r.then = HasUnsettledSave(engine) ? QStringLiteral("unknown") : QStringLiteral("failed");
@@ -634,22 +654,11 @@ int workstation(int ws, const QString& socketDir, const QString& outFile, const 
     // the token in the head's memo and the lines' summary; then audited, un-audited and
     // audited in a batch (the review list's 成批审核) over this workstation's vouchers.
     Dataset vHead, vLines;
-    vHead.setSql(QStringLiteral("SELECT * FROM cw_pingzhengm WHERE billmaker = '%1' ORDER BY billid").arg(SysInfo.UserName));
-    vHead.setUpdateTable(QStringLiteral("cw_pingzhengm"));
-    vHead.setKeyFields({QStringLiteral("billid")});
-    vLines.setSql(QStringLiteral("SELECT * FROM cw_pingzhengd WHERE billid = :billid ORDER BY itemno"));
-    vLines.setUpdateTable(QStringLiteral("cw_pingzhengd"));
-    vLines.setKeyFields({QStringLiteral("itemno")});
-    vLines.setMaster(&vHead, {QStringLiteral("billid")});
+    kvtest::bindBill(vHead, vLines, QStringLiteral("cw_pingzhengm"), QStringLiteral("cw_pingzhengd"),
+                     QStringLiteral("billmaker = '%1'").arg(SysInfo.UserName));
     TDBOperation vEngine;
-    vEngine.mDataSet = &vHead;
-    vEngine.dDataSet = &vLines;
-    vEngine.mKeyFieldName = QStringLiteral("BILLID");
-    vEngine.MasterTableName = QStringLiteral("CW_PingZhengM");
-    vEngine.DetailTableName = QStringLiteral("CW_PingZhengD");
-    vEngine.StrFlagDH = QStringLiteral("XK");
+    bindEngine(vEngine, vHead, vLines, {.master = QStringLiteral("CW_PingZhengM"), .detail = QStringLiteral("CW_PingZhengD"), .flag = QStringLiteral("XK"), .inOut = -1});
     vEngine.BillKind = TDBOperation::bkVoucher;
-    vEngine.INOUTFLAG = -1;
     vEngine.CURRYYYYMM = SysInfo.FinancePeriod;
     vHead.onNewRecord = [&](Dataset& h) {
         const QSqlDatabase c = vEngine.connection();

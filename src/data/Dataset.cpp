@@ -1780,18 +1780,23 @@ void Dataset::dropPage(const QString& key)
 void Dataset::masterChanged()
 {
     const QString key = masterKey();
-    if (key == m_pageKey && m_page)
+    // A master row not stored yet has no lines on the server, even under a key a stored row
+    // holds (the fixed key of a key draw that failed): its page is its own, never that row's.
+    const Row* newHead = hasMasterKey() && m_master->activeRow()->status == Inserted ? m_master->activeRow() : nullptr;
+    const auto ownPage = [newHead](const Page& p) { return !newHead || p.newHead == newHead; };
+    if (key == m_pageKey && m_page && ownPage(*m_page))
         return;
     checkBrowseMode();
     if (m_page && m_page->pending())
         m_parked[m_pageKey] = std::move(m_page);
     std::unique_ptr<Page> page;
     auto it = m_parked.find(key);
-    if (it != m_parked.end()) {
+    if (it != m_parked.end() && ownPage(*it->second)) {
         page = std::move(it->second);
         m_parked.erase(it);
-    } else if (!hasMasterKey()) {
+    } else if (!hasMasterKey() || newHead) {
         page = std::make_unique<Page>();
+        page->newHead = newHead;
     } else {
         for (int i = 0; i < m_masterFields.size(); ++i)
             setParam(m_masterParams.value(i), m_master->fieldByName(m_masterFields[i]).value());

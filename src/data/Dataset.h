@@ -251,6 +251,9 @@ private:
     {
         std::vector<std::unique_ptr<Row>> rows;
         std::vector<std::unique_ptr<Row>> deleted;
+        // A detail's page made for a master row never stored (compared, never read): the key
+        // such a row holds may be a stored one's, whose lines are not its own.
+        const Row* newHead = nullptr;
         bool pending() const;
     };
 

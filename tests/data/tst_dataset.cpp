@@ -58,6 +58,26 @@ class TestDataset : public QObject
         return r;
     }
 
+    // The clients as a list written at once.
+    static void openClients(Dataset& c)
+    {
+        c.setSql(QStringLiteral("SELECT * FROM tclient ORDER BY clientid"));
+        c.setUpdateTable(QStringLiteral("tclient"));
+        c.setKeyFields({QStringLiteral("clientid")});
+        c.setImmediateUpdates(true);
+        c.open();
+    }
+
+    // A line entered under the bill.
+    static void addLine(Dataset& d, const QString& bill, const QString& item, const QString& goods)
+    {
+        d.append();
+        d.setValue(QStringLiteral("billid"), bill);
+        d.setValue(QStringLiteral("itemno"), item);
+        d.setValue(QStringLiteral("goodsid"), goods);
+        d.post();
+    }
+
     void fillSource()
     {
         db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS fillsrc (id varchar(4), txt varchar(10), num numeric(18,4), "
@@ -491,6 +511,41 @@ private slots:
         QVERIFY(!d->hasPendingUpdates());
     }
 
+    // A new head under the key a stored bill holds (the fixed key of a key draw that failed,
+    // drawn afresh at its save) has no lines yet: it never shows that bill's lines as its own,
+    // whichever bill was shown before, and that bill keeps its lines.
+    void aNewHeadUnderAStoredKeyHasNoLines_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("that bill shown before") << QStringLiteral("A");
+        QTest::newRow("another bill shown before") << QStringLiteral("B");
+    }
+    void aNewHeadUnderAStoredKeyHasNoLines()
+    {
+        QFETCH(QString, shown);
+        auto m = master();
+        auto d = detail(m.get());
+        m->open();
+        d->open();
+        QVERIFY(m->locate(QStringLiteral("billid"), shown));
+        m->onNewRecord = [](Dataset& h) {
+            h.setValue(QStringLiteral("billid"), QStringLiteral("A"));
+            h.setValue(QStringLiteral("code"), QStringLiteral("NEW"));
+        };
+        m->append();
+        QCOMPARE(d->recordCount(), 0);
+        addLine(*d, QStringLiteral("A"), QStringLiteral("N1"), QStringLiteral("G9"));
+        m->post();
+        QCOMPARE(d->recordCount(), 1);
+        // dropped: bill A shows its own lines again, none of them touched
+        m->cancelUpdates();
+        d->cancelUpdates();
+        QVERIFY(m->locate(QStringLiteral("billid"), QStringLiteral("A")));
+        QCOMPARE(d->recordCount(), 2);
+        QVERIFY(!d->hasPendingUpdates());
+        QCOMPARE(serverLines(QStringLiteral("A")), (QStringList{"A1:G1:1.000", "A2:G2:2.000"}));
+    }
+
     // The connection is gone when a save begins: with the server back, the kept edit is saved
     // on the regained connection; with the server out of reach, the edit stays for later.
     void lostConnectionKeepsTheEdits_data()
@@ -561,11 +616,7 @@ private slots:
     void immediateUpdatesWriteOnPost()
     {
         Dataset c;
-        c.setSql(QStringLiteral("SELECT * FROM tclient ORDER BY clientid"));
-        c.setUpdateTable(QStringLiteral("tclient"));
-        c.setKeyFields({QStringLiteral("clientid")});
-        c.setImmediateUpdates(true);
-        c.open();
+        openClients(c);
         c.append();
         c.setValue(QStringLiteral("clientid"), QStringLiteral("C3"));
         c.setValue(QStringLiteral("name"), QStringLiteral("南湾"));
@@ -592,11 +643,7 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO tclient VALUES ('C3', '南湾'), ('C4', '西岭')"));
         QSqlDatabase shared = QSqlDatabase::database();
         Dataset c;
-        c.setSql(QStringLiteral("SELECT * FROM tclient ORDER BY clientid"));
-        c.setUpdateTable(QStringLiteral("tclient"));
-        c.setKeyFields({QStringLiteral("clientid")});
-        c.setImmediateUpdates(true);
-        c.open();
+        openClients(c);
         QVERIFY(c.locate(QStringLiteral("clientid"), QStringLiteral("C3")));
         QSqlQuery pid(shared);
         QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());

@@ -7,17 +7,23 @@
 
 namespace kvtest {
 
-// Binds head and lines as a loose-storage inbound window does: the heads the query's WHERE
-// picks, each with its lines.
-inline void bindLooseBill(Dataset& head, Dataset& lines, const QString& headWhere)
+// Binds head and lines as a bill window does: the heads of headTable the query's WHERE picks,
+// each with its lines of lineTable.
+inline void bindBill(Dataset& head, Dataset& lines, const QString& headTable, const QString& lineTable, const QString& headWhere)
 {
-    head.setSql(QStringLiteral("SELECT * FROM storeqgdm WHERE %1 ORDER BY billid").arg(headWhere));
-    head.setUpdateTable(QStringLiteral("storeqgdm"));
+    head.setSql(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY billid").arg(headTable, headWhere));
+    head.setUpdateTable(headTable);
     head.setKeyFields({QStringLiteral("billid")});
-    lines.setSql(QStringLiteral("SELECT * FROM storeqgdd WHERE billid = :billid ORDER BY itemno"));
-    lines.setUpdateTable(QStringLiteral("storeqgdd"));
+    lines.setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(lineTable));
+    lines.setUpdateTable(lineTable);
     lines.setKeyFields({QStringLiteral("itemno")});
     lines.setMaster(&head, {QStringLiteral("billid")});
+}
+
+// Binds head and lines as a loose-storage inbound window does.
+inline void bindLooseBill(Dataset& head, Dataset& lines, const QString& headWhere)
+{
+    bindBill(head, lines, QStringLiteral("storeqgdm"), QStringLiteral("storeqgdd"), headWhere);
 }
 
 // Opens head and lines on bill billId (none yet: both empty).
