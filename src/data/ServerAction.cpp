@@ -13,6 +13,7 @@
 #include <QList>
 #include <algorithm>
 #include <QSqlError>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -21,12 +22,21 @@ struct Unsettled
 {
     QString token{};
     QString what{};
+    // the call itself: the same call clicked again once it was found done is not run again
+    QString proc{};
+    QVariantList args{};
     std::function<void()> whenFoundDone{};
     bool decidesSignIn = false;
 };
 QList<Unsettled>& unsettled()
 {
     static QList<Unsettled> all;
+    return all;
+}
+// The calls the last settling found done (their tokens).
+QStringList& settledDone()
+{
+    static QStringList all;
     return all;
 }
 
@@ -156,6 +166,7 @@ namespace {
 void tellDone(const Unsettled& u)
 {
     TAccessDialog::InfoBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时已经完成，没有重复执行。").arg(u.what));
+    settledDone().append(u.token);
     if (u.whenFoundDone)
         u.whenFoundDone();
 }
@@ -260,10 +271,24 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
 {
     const QSqlDatabase db = sharedOr(given);
     ServerActionResult result;
-    if (!unsettled().isEmpty() && !SettleServerActions(db)) {
-        result.outcome = ServerActionResult::Unknown;
-        result.reachable = !Reconnect::isLost(db);
-        return result;
+    if (!unsettled().isEmpty()) {
+        // the same call (words, procedure and arguments) not known before: the user clicks to
+        // have it done, and it is not done twice once the server says it was
+        QStringList same;
+        for (const Unsettled& u : unsettled())
+            if (!action.proc.isEmpty() && u.proc == action.proc && u.args == action.args && u.what == action.what)
+                same << u.token;
+        settledDone().clear();
+        if (!SettleServerActions(db)) {
+            result.outcome = ServerActionResult::Unknown;
+            result.reachable = !Reconnect::isLost(db);
+            return result;
+        }
+        if (std::any_of(same.cbegin(), same.cend(), [](const QString& t) { return settledDone().contains(t); })) {
+            result.outcome = ServerActionResult::Done;
+            result.answerLost = true;   // told by the settling
+            return result;
+        }
     }
     if (Tx::active(db)) {
         // inside a transaction of the caller's: its owner settles a loss
@@ -275,7 +300,12 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
     QString token;
     const auto keepUnsettled = [&] {
         unsettled().append(
-            {.token = token, .what = action.what, .whenFoundDone = action.whenFoundDone, .decidesSignIn = action.decidesSignIn});
+            {.token = token,
+             .what = action.what,
+             .proc = action.proc,
+             .args = action.args,
+             .whenFoundDone = action.whenFoundDone,
+             .decidesSignIn = action.decidesSignIn});
     };
     Attempt a;
     bool told = false;

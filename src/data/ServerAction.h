@@ -67,7 +67,8 @@ struct ServerActionResult
 };
 
 // Settles an earlier call whose outcome is unknown first; runs the call on db (the shared
-// connection when invalid). Never throws.
+// connection when invalid). The same call (words, procedure, arguments) found done by that
+// settling is not run again: Done with answerLost, the user told. Never throws.
 ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabase& db = {});
 
 // Whether a call's outcome is still not known.

@@ -272,7 +272,8 @@ private slots:
             << "0,0" << QStringList{QStringLiteral("已审核2张凭证，跳过1张（已登帐1张）。")};
         QTest::newRow("done, server out of reach")
             << int(CuttingRelay::AnswerToCommit) << true << QStringList{} << "1,1"
-            << QStringList{QStringLiteral("上次执行凭证审核时与数据库服务器的连接中断，现已向服务器确认：凭证审核当时已经完成，没有重复执行。"), runAgain};
+            // the same audit clicked again is not run a second time once found done
+            << QStringList{QStringLiteral("上次执行凭证审核时与数据库服务器的连接中断，现已向服务器确认：凭证审核当时已经完成，没有重复执行。")};
     }
     void reviewAnswerLost()
     {
