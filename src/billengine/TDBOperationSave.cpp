@@ -379,6 +379,11 @@ void TDBOperation::post(bool undo, bool single)
             why.remove(QRegularExpression(QStringLiteral("^(ERROR|错误):\\s*")));
             if (OverflowText::isOverflow(r.sqlState))
                 why = OverflowText::forPost({mDataSet.data(), dDataSet.data(), SDataSet.data()}, r.error);
+            else if (SqlError::reasonFor(why).isEmpty())
+                // the server's own English (a wait that timed out, say) is not for the user
+                why = r.sqlState == QLatin1String("55P03") || r.sqlState == QLatin1String("57014")
+                          ? QStringLiteral("等待其他用户正在进行的操作超时，请稍后再试。")
+                          : QStringLiteral("服务器没有说明原因，请刷新单据后再试。");
             TAccessDialog::ErrorBox((undo ? BillTexts::unPostFailed() : BillTexts::postFailed()) + why);
         }
         return;

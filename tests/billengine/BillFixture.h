@@ -73,6 +73,7 @@ inline void createSchema(TestDatabase& db)
             "  INSERT INTO kvtest.tally_calls VALUES (p_billid, p_tablename, p_undo); "
             "  IF upper(p_tablename) <> 'TSTBILLM' THEN RAISE EXCEPTION 'unknown bill table %', p_tablename; END IF; "
             "  SELECT * INTO a FROM kvtest.tally_answer WHERE billid = p_billid; "
+            "  IF a.fail AND a.text IS NOT NULL THEN RAISE EXCEPTION USING MESSAGE = a.text, ERRCODE = '55P03'; END IF; "
             "  IF a.fail THEN RAISE EXCEPTION '服务器记帐出错'; END IF; "
             "  IF a.code IS NOT NULL THEN r_text := a.text; r_code := a.code; RETURN; END IF; "
             "  SELECT flagpost INTO fp FROM dbo.tstbillm WHERE billid = p_billid FOR UPDATE; "

@@ -98,6 +98,10 @@ private slots:
         // an unexpected server error is no success: the server's own text is shown
         QTest::newRow("post fails on the server") << false << none << QString() << true
                                                   << QStringList{QStringLiteral("记帐没有完成，服务器返回：\n服务器记帐出错")};
+        // the server's own English is not shown
+        QTest::newRow("post waits too long on the server")
+            << false << none << QStringLiteral("canceling statement due to lock timeout") << true
+            << QStringList{QStringLiteral("记帐没有完成，服务器返回：\n等待其他用户正在进行的操作超时，请稍后再试。")};
         QTest::newRow("un-post refused with the server's text")
             << true << QVariant(0) << QStringLiteral("不是本期单据") << false << QStringList{QStringLiteral("不是本期单据")};
         QTest::newRow("un-post not possible") << true << QVariant(1) << QString() << false
