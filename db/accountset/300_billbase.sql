@@ -301,7 +301,8 @@ END $$;
 -- notes it anew and queues a check of its own, and no note outlives its transaction. With the
 -- check set IMMEDIATE it fires inside the line guard (a trigger), before the line is written:
 -- no head then is a refusal, there being no line yet to count.
-CREATE OR REPLACE FUNCTION kv_headless_check() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
+CREATE OR REPLACE FUNCTION kv_headless_check() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = dbo, pg_catalog, pg_temp AS $$
 DECLARE
     h   jsonb;
     n   integer;
@@ -309,9 +310,12 @@ DECLARE
 BEGIN
     DELETE FROM dbo.kv_headless k
      WHERE k.pid = new.pid AND k.xid = new.xid AND k.lines = new.lines AND k.billid = new.billid AND k.rights = new.rights;
-    EXECUTE format('SELECT to_jsonb(m) FROM dbo.%I m WHERE m.billid = $1 FOR SHARE', new.master) INTO h USING new.billid;
+    EXECUTE pg_catalog.format('SELECT pg_catalog.to_jsonb(m) FROM dbo.%I m WHERE m.billid = $1 FOR SHARE', new.master)
+      INTO h USING new.billid;
     IF h IS NULL THEN
-        EXECUTE format('SELECT count(*) FROM dbo.%I WHERE billid = $1', new.lines) INTO n USING new.billid;
+        EXECUTE pg_catalog.format('SELECT pg_catalog.count(*) FROM dbo.%I WHERE billid = $1', new.lines) INTO n USING new.billid;
+        -- (a check fired inside the line's own guard, before the line is written, counts no
+        -- line; a session that raises the depth by triggers of its own only gets refused)
         IF n > 0 OR pg_catalog.pg_trigger_depth() > 1 THEN
             RAISE EXCEPTION '单据%的明细没有所属的单据，不能保存', new.billid USING ERRCODE = '23503';
         END IF;
