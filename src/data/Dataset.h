@@ -127,6 +127,14 @@ public:
     // Posts a changed row or cancels an unchanged one; the step before any move.
     void checkBrowseMode();
     bool isModified() const { return m_modified; }
+    // What the user typed into the focused editor bound to the dataset and has not handed over
+    // yet (a button that takes no focus was pressed) goes into the current row, starting an
+    // edit where the dataset may: post() does this first, so every save takes it. False when
+    // the field refused it (the editor's box tells why). The editors tell how
+    // (setTypedSource).
+    bool takeTyped();
+    using TypedSource = bool (*)(Dataset&);
+    static void setTypedSource(TypedSource source);
     bool autoEdit() const { return m_autoEdit; }
     // Editors and grids follow a change at once (editabilityChanged).
     void setAutoEdit(bool on);

@@ -148,6 +148,12 @@ bool TAccessDB::SafeRefreshRow(Dataset* ds)
 
 bool TAccessDB::SafePost(Dataset* ds)
 {
+    // what the focused editor holds belongs to the row, also where no edit has started yet
+    bool taken = true;
+    if (!guarded([&] { taken = ds->takeTyped(); }) || !taken) {
+        FLastErrorCode = -1;
+        return false;
+    }
     if (!ds->isEditing() && !ds->hasUnsettledWrite())
         return true;
     return guarded([&] {
