@@ -193,6 +193,15 @@ public:
     // Pending changes of the rows shown are deletes, and nothing else (an apply that deletes).
     bool pendingDeletesOnly() const;
 
+    // The pending changes as a save sends them, kept while nobody can tell whether the server
+    // stored them (the save's answer lost with the connection).
+    class SentChanges;
+    std::shared_ptr<const SentChanges> sentChanges() const;
+    // The server stored them: each row that save sent becomes saved as it was sent, a row
+    // changed since keeps the later changes as changes of the stored row, and a delete it sent
+    // is done. What it did not send stays pending.
+    void markStored(const SentChanges& sent);
+
     // ---- rows written at once (immediate updates)
     // Each post or delete is written in a transaction of its own under a mark of its own (inside
     // a transaction of the caller's, as part of it). When its answer is lost with the
