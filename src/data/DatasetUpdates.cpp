@@ -134,6 +134,16 @@ void Dataset::markStored(const SentChanges& sent)
                 return false;
         return true;
     };
+    // the key of a new row: a row made in place of one dropped since may have its address
+    const auto sameKey = [this](const DatasetCells& a, const DatasetCells& b) {
+        for (const QString& k : m_keyFields) {
+            const Field* f = findField(k);
+            if (f && f->m_kind == Field::Data && f->m_index >= 0 && f->m_index < a.size() && f->m_index < b.size()
+                && !sameValue(a[f->m_index], b[f->m_index]))
+                return false;
+        }
+        return true;
+    };
     std::vector<Page*> pages;
     if (m_page)
         pages.push_back(m_page.get());
@@ -149,10 +159,12 @@ void Dataset::markStored(const SentChanges& sent)
                 p->deleted.erase(it);
                 break;
             }
-            // still the row sent, pending as it was: an insert not stored yet, or an edit of the
-            // same stored values (a row read again and edited anew is another change)
+            // still the row sent, pending as it was: an insert not stored yet (under the key it
+            // was sent with), or an edit of the same stored values (a row read again and edited
+            // anew is another change)
             const auto matches = [&](const auto& r) {
-                return r.get() == s.row && r->status == s.status && (s.status == Inserted || same(r->orig, s.orig));
+                return r.get() == s.row && r->status == s.status
+                       && (s.status == Inserted ? sameKey(r->v, s.v) : same(r->orig, s.orig));
             };
             if (const auto it = std::find_if(p->rows.begin(), p->rows.end(), matches); it != p->rows.end()) {
                 Row& r = **it;
