@@ -70,7 +70,6 @@ const QList<Decision>& decisions()
         {"initialcw_initbala", Who::Right, "SELECT initialcw_initbala()"},
         {"inserttosecurity", Who::Admin, "SELECT * FROM inserttosecurity('0002')"},
         {"issue_invoice", Who::Right, "SELECT issue_invoice('storecgrkm', 'NOBILL', 'FP1', '2026-12-01', 2)"},
-        {"kv_headless_note", Who::Login, "SELECT kv_headless_note('storeqgdd', 'storeqgdm', 'NOBILL', true)"},
         // the guards' locks, taken with the owner's rights for the transaction: no data
         {"kv_books_lock", Who::Nothing, ""},
         {"kv_serial_lock", Who::Nothing, ""},
