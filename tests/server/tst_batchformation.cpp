@@ -65,12 +65,15 @@ QString form(const TestDatabase& db, const QString& how)
         return QStringLiteral("采购入库单P1");
     }
     if (how == QLatin1String("opening stock")) {
+        // posted before the stock account set is started
+        db.exec(QStringLiteral("UPDATE accinfo SET status = 0"));
         head(db, QStringLiteral("storecshm"), QStringLiteral("K1"), {{QStringLiteral("billdate"), kFormed}});
         line(db, QStringLiteral("storecshd"), QStringLiteral("K1"), QStringLiteral("K1-L1"),
              {{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G3")},
               {QStringLiteral("unitqty"), 10}, {QStringLiteral("quantity"), 0.1}, {QStringLiteral("unitprice"), 1000},
               {QStringLiteral("pricetype"), 1}});
         QCOMPARE(post(QStringLiteral("storecshm"), QStringLiteral("K1")).code, 2);
+        db.exec(QStringLiteral("UPDATE accinfo SET status = 1"));
         return QStringLiteral("库存初始化K1");
     }
     if (how == QLatin1String("processing output")) {
