@@ -35,20 +35,22 @@ void transfer(const TestDatabase& db, const QString& owner, const QString& goods
     QCOMPARE(post(QStringLiteral("storeckdbm"), QStringLiteral("T1")).code, 2);
 }
 
-// How the batch on 01H2 comes about, on kFormed; answers the bill that formed it, as the
+// How the batch on 01H2 comes about, on kFormed; *formedBy: the bill that formed it, as the
 // refusal names it.
-QString form(const TestDatabase& db, const QString& how)
+void form(const TestDatabase& db, const QString& how, QString* formedBy)
 {
     if (how == QLatin1String("client goods moved")) {
         coldIn(db, QStringLiteral("I1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}}, QStringLiteral("2024-03-01"));
         QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("I1")).code, 2);
         transfer(db, QStringLiteral("C1"), QStringLiteral("G1"), kFormed);
-        return QStringLiteral("转仓单T1");
+        *formedBy = QStringLiteral("转仓单T1");
+        return;
     }
     if (how == QLatin1String("company goods moved")) {
         purchase(db, QStringLiteral("P1"), QStringLiteral("01H1"), QStringLiteral("2024-03-01"));
         transfer(db, QStringLiteral("9999"), QStringLiteral("G3"), kFormed);
-        return QStringLiteral("转仓单T1");
+        *formedBy = QStringLiteral("转仓单T1");
+        return;
     }
     if (how == QLatin1String("inbound stored earlier")) {
         // the goods' storage date lies before the bill's
@@ -58,11 +60,13 @@ QString form(const TestDatabase& db, const QString& how)
              {{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
               {QStringLiteral("unitqty"), 10}, {QStringLiteral("goodsdate"), QStringLiteral("2024-03-01")}});
         QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("I1")).code, 2);
-        return QStringLiteral("入库单(零仓)I1");
+        *formedBy = QStringLiteral("入库单(零仓)I1");
+        return;
     }
     if (how == QLatin1String("purchase")) {
         purchase(db, QStringLiteral("P1"), QStringLiteral("01H2"), kFormed);
-        return QStringLiteral("采购入库单P1");
+        *formedBy = QStringLiteral("采购入库单P1");
+        return;
     }
     if (how == QLatin1String("opening stock")) {
         // posted before the stock account set is started
@@ -74,7 +78,8 @@ QString form(const TestDatabase& db, const QString& how)
               {QStringLiteral("pricetype"), 1}});
         QCOMPARE(post(QStringLiteral("storecshm"), QStringLiteral("K1")).code, 2);
         db.exec(QStringLiteral("UPDATE accinfo SET status = 1"));
-        return QStringLiteral("库存初始化K1");
+        *formedBy = QStringLiteral("库存初始化K1");
+        return;
     }
     if (how == QLatin1String("processing output")) {
         head(db, QStringLiteral("storejgdm"), QStringLiteral("J1"), {{QStringLiteral("clientid"), QStringLiteral("C1")},
@@ -83,7 +88,8 @@ QString form(const TestDatabase& db, const QString& how)
              {{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
               {QStringLiteral("unitqty"), 10}});
         QCOMPARE(post(QStringLiteral("storejgdm"), QStringLiteral("J1")).code, 2);
-        return QStringLiteral("加工单J1");
+        *formedBy = QStringLiteral("加工单J1");
+        return;
     }
     if (how == QLatin1String("cutting output")) {
         purchase(db, QStringLiteral("P1"), QStringLiteral("01H1"), QStringLiteral("2024-03-01"));
@@ -95,7 +101,8 @@ QString form(const TestDatabase& db, const QString& how)
               {QStringLiteral("unitqty"), 10}, {QStringLiteral("quantity"), 0.1}, {QStringLiteral("unitprice"), 1000},
               {QStringLiteral("pricetype"), 1}});
         QCOMPARE(post(QStringLiteral("storeqgadm"), QStringLiteral("Q1")).code, 2);
-        return QStringLiteral("A型切割单Q1");
+        *formedBy = QStringLiteral("A型切割单Q1");
+        return;
     }
     qFatal("unknown way of forming a batch");
 }
@@ -197,7 +204,8 @@ private slots:
         QFETCH(QString, kindName);
         TestDatabase db;
         seedColdStore(db);
-        const QString formedBy = form(db, former);
+        QString formedBy;
+        form(db, former, &formedBy);
         const QString table = take(db, taker, goods, kBefore);
         const QString stock = db.scalar(QStringLiteral("SELECT string_agg(id || ':' || eqty::float8, ',' ORDER BY id) FROM detailbillflow "
                                                        "WHERE inoutflag = 1")).toString();
@@ -225,7 +233,8 @@ private slots:
     {
         TestDatabase db;
         seedColdStore(db);
-        form(db, QStringLiteral("client goods moved"));   // stored 03-01, on 01H2 from 03-08
+        QString formedBy;
+        form(db, QStringLiteral("client goods moved"), &formedBy);   // stored 03-01, on 01H2 from 03-08
         coldIn(db, QStringLiteral("I2"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 5}}, QStringLiteral("2024-03-03"));
         QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("I2")).code, 2);
         coldOut(db, QStringLiteral("O1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 4, QString()}}, kBefore);

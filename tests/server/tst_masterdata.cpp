@@ -103,7 +103,7 @@ private slots:
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<QString>("readBack");
         QTest::addColumn<QString>("expected");        // the read-back, or the refusal
-        const QString slots = QStringLiteral("SELECT count(*) FROM storehuojia");
+        const QString slotCount = QStringLiteral("SELECT count(*) FROM storehuojia");
         const QString noRight = QStringLiteral("您无此操作权限，请对本用户进行授权");
         const QString pairStore = QStringLiteral("SELECT * FROM pro_store_ins_storehuojia('01')");
         const QString pairShelf = QStringLiteral("SELECT * FROM pro_huojia_ins_storehuojia('00000008')");
@@ -111,19 +111,19 @@ private slots:
         const auto row = [](const char* name, QStringList withdrawn, QStringList sql, const QString& readBack, const QString& expected) {
             QTest::newRow(name) << withdrawn << sql << readBack << expected;
         };
-        row("the store's pairing, no rights", {QStringLiteral("*")}, {pairStore}, slots, noRight);
-        row("the shelf's pairing, no rights", {QStringLiteral("*")}, {pairShelf}, slots, noRight);
-        row("the slot written directly, no rights", {QStringLiteral("*")}, {direct}, slots, noRight);
+        row("the store's pairing, no rights", {QStringLiteral("*")}, {pairStore}, slotCount, noRight);
+        row("the shelf's pairing, no rights", {QStringLiteral("*")}, {pairShelf}, slotCount, noRight);
+        row("the slot written directly, no rights", {QStringLiteral("*")}, {direct}, slotCount, noRight);
         row("the store's pairing with the shelf's rights only",
-            {QStringLiteral("FormSTORE.ToolButtonNEW"), QStringLiteral("FormSTORE.ToolButtonEDIT")}, {pairStore}, slots, noRight);
-        row("the slot written directly without adding stores", {QStringLiteral("FormSTORE.ToolButtonNEW")}, {direct}, slots, noRight);
+            {QStringLiteral("FormSTORE.ToolButtonNEW"), QStringLiteral("FormSTORE.ToolButtonEDIT")}, {pairStore}, slotCount, noRight);
+        row("the slot written directly without adding stores", {QStringLiteral("FormSTORE.ToolButtonNEW")}, {direct}, slotCount, noRight);
         row("a store saved, then paired as the window does", {},
-            {QStringLiteral("UPDATE store SET remark = '改' WHERE storeid = '01'"), pairStore}, slots, QStringLiteral("16"));
+            {QStringLiteral("UPDATE store SET remark = '改' WHERE storeid = '01'"), pairStore}, slotCount, QStringLiteral("16"));
         row("a new store by one who may only add stores", {QStringLiteral("FormSTORE.ToolButtonEDIT")},
             {QStringLiteral("INSERT INTO store (storeid, code, storename) VALUES ('03', '03', '三号库')"),
              QStringLiteral("SELECT * FROM pro_store_ins_storehuojia('03')")},
             QStringLiteral("SELECT count(*) FROM storehuojia WHERE storeid = '03'"), QStringLiteral("8"));
-        row("a shelf saved by one who may only add shelves", {QStringLiteral("FormHUOJIA.ToolButtonEDIT")}, {pairShelf}, slots,
+        row("a shelf saved by one who may only add shelves", {QStringLiteral("FormHUOJIA.ToolButtonEDIT")}, {pairShelf}, slotCount,
             QStringLiteral("16"));
         row("tree maintenance without the edit right", {QStringLiteral("FormAREA.ToolButtonEDIT")},
             {QStringLiteral("SELECT * FROM bs_update_areatree('0002')")}, QStringLiteral("SELECT count(*) FROM areatree"), noRight);
