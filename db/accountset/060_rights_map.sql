@@ -114,9 +114,14 @@ SELECT f.function_id, r.action, r.target, r.cols, r.admin
     ('FormZCHYBILL', 'ToolButtonEDIT', 'materials', 'storezchym', NULL, false),
     ('FormCKDBBILL', 'ToolButtonDataTo', 'materials', 'storeckdbm', NULL, false),
     ('FormCKDBBILL', 'ToolButtonEDIT', 'materials', 'storeckdbm', NULL, false),
-    -- the shelf slots: 删除一行 and 排序刷新 (the sort keys of every slot)
+    -- the shelf slots: 删除一行 and 排序刷新 (the sort keys of every slot); a slot is made by
+    -- saving its store or its shelf, so a workstation's own new slot needs those rights
     ('FormSTOREHUOJIA', 'ButtonDELETE', 'delete', 'storehuojia', NULL, false),
     ('FormSTOREHUOJIA', 'Button3', 'edit', 'storehuojia', NULL, false),
+    ('FormSTORE', 'ToolButtonNEW', 'new', 'storehuojia', NULL, false),
+    ('FormSTORE', 'ToolButtonEDIT', 'new', 'storehuojia', NULL, false),
+    ('FormHUOJIA', 'ToolButtonNEW', 'new', 'storehuojia', NULL, false),
+    ('FormHUOJIA', 'ToolButtonEDIT', 'new', 'storehuojia', NULL, false),
     -- an employee's photo: 导入 and 删除
     ('FormEMPLOY', 'Button1', 'edit', 'employ', '{employimage}', false),
     ('FormEMPLOY', 'Button2', 'edit', 'employ', '{employimage}', false),

@@ -33,10 +33,10 @@ struct Decision
 const QList<Decision>& decisions()
 {
     static const QList<Decision> all{
-        {"bs_update_areatree", Who::Derived, "SELECT * FROM bs_update_areatree('01')"},
-        {"bs_update_goodstypetree", Who::Derived, "SELECT * FROM bs_update_goodstypetree('01')"},
-        {"bs_update_intypetree", Who::Derived, "SELECT * FROM bs_update_intypetree('01')"},
-        {"bs_update_outtypetree", Who::Derived, "SELECT * FROM bs_update_outtypetree('01')"},
+        {"bs_update_areatree", Who::Right, "SELECT * FROM bs_update_areatree('01')"},
+        {"bs_update_goodstypetree", Who::Right, "SELECT * FROM bs_update_goodstypetree('01')"},
+        {"bs_update_intypetree", Who::Right, "SELECT * FROM bs_update_intypetree('01')"},
+        {"bs_update_outtypetree", Who::Right, "SELECT * FROM bs_update_outtypetree('01')"},
         {"cgrkgoodsprice_update", Who::Derived, "SELECT cgrkgoodsprice_update()"},
         {"change_user_password", Who::Login, "SELECT * FROM change_user_password('0002', 'demo', 'demo')"},
         {"creat_qgd", Who::Right, "SELECT * FROM creat_qgd('00000001')"},
@@ -76,8 +76,8 @@ const QList<Decision>& decisions()
         {"kv_voucher_number_lock", Who::Nothing, ""},
         {"lengcangjiesuanroot", Who::Login, "SELECT lengcangjiesuanroot()"},
         {"login_user", Who::Login, ""},
-        {"pro_huojia_ins_storehuojia", Who::Derived, "SELECT * FROM pro_huojia_ins_storehuojia('NOSHELF')"},
-        {"pro_store_ins_storehuojia", Who::Derived, "SELECT * FROM pro_store_ins_storehuojia('NOSTORE')"},
+        {"pro_huojia_ins_storehuojia", Who::Right, "SELECT * FROM pro_huojia_ins_storehuojia('NOSHELF')"},
+        {"pro_store_ins_storehuojia", Who::Right, "SELECT * FROM pro_store_ins_storehuojia('NOSTORE')"},
         {"save_mark", Who::Login, "SELECT save_mark(gen_random_uuid())"},
         {"save_outcome", Who::Login, "SELECT save_outcome(gen_random_uuid(), 1)"},
         {"set_user_password", Who::Admin, "SELECT * FROM set_user_password('0002', 'demo')"},
