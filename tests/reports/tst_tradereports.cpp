@@ -673,7 +673,7 @@ private slots:
         auto w = query(QStringLiteral("FormCLIENTXSDDMXB"));
         const int r = ColdStorageDriver::rowOf(w->result(), QStringLiteral("BILLCODE"), QStringLiteral("XD3"));
         QVERIFY(r >= 0);
-        const auto shown = [&](const char* field) { return cell(w->DetailGrid, r, QString::fromLatin1(field)); };
+        const auto shown = [&](const char* field) { return TemplateFixture::cell(w->DetailGrid, r, QString::fromLatin1(field)); };
         QCOMPARE(shown("ZhongZhiTaxAMT"), QString());
         QCOMPARE(shown("TAXAMT"), QStringLiteral("40.00"));
         QCOMPARE(shown("WEITAXAMT"), QStringLiteral("30.00"));
@@ -742,7 +742,7 @@ private slots:
         for (int r = 0; r < w->result()->recordCount(); ++r) {
             QStringList cells;
             for (const char* f : {"BILLCODE", "SPECNAMED", "MINQTY", "MINPRICE", "MOUTQTY", "MOUTPRICE", "MEQTY", "MEPRICE"})
-                cells << cell(w->DetailGrid, r, QString::fromLatin1(f));
+                cells << TemplateFixture::cell(w->DetailGrid, r, QString::fromLatin1(f));
             shown << cells.join(QLatin1Char('|'));
         }
         plain(shown);
