@@ -144,7 +144,7 @@ SELECT f.function_id, r.action, r.target, r.cols, r.admin
     ('FrmMain', 'N182', 'close', 'books', NULL, false),
     ('FrmMain', 'N214', 'reopen', 'books', NULL, false),
     -- the books' openings (账务初始数据: the subjects' openings and their department and project
-    -- detail), starting the books (启用财务帐套) and undoing it (反启用财务帐套, the administrator's)
+    -- detail), starting the books (启用财务帐套) and undoing it (反启用财务帐套)
     ('FrmMain', 'N76', 'new', 'cw_initbala', NULL, false),
     ('FrmMain', 'N76', 'edit', 'cw_initbala', NULL, false),
     ('FrmMain', 'N76', 'delete', 'cw_initbala', NULL, false),
@@ -155,7 +155,7 @@ SELECT f.function_id, r.action, r.target, r.cols, r.admin
     ('FrmMain', 'N76', 'edit', 'xmqc', NULL, false),
     ('FrmMain', 'N76', 'delete', 'xmqc', NULL, false),
     ('FrmMain', 'N79', 'start', 'books', NULL, false),
-    ('FrmMain', 'N82', 'unstart', 'books', NULL, true),
+    ('FrmMain', 'N82', 'unstart', 'books', NULL, false),
     -- the cash flow: 现金流量初始数据 and 现金流量金额分配
     ('FrmMain', 'N201', 'opening', 'cashflow', NULL, false),
     ('FrmMain', 'N202', 'allocate', 'cashflow', NULL, false),

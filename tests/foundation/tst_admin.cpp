@@ -427,29 +427,24 @@ private slots:
         }
     }
 
-    // Undoing the start of the books: an operator is refused in the program's words (before
-    // anything is asked, and also when only the server knows better), the administrator is
-    // asked first and No leaves the books started.
+    // Undoing the start of the books is for whoever holds its right, without a question, as
+    // starting them is; a right withdrawn while the program runs is refused by the server in
+    // the program's words, and the books stay started.
     void undoFinanceStart_data()
     {
         QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("serverUser");
-        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("withdrawn");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<int>("status");
-        const QString ask = QStringLiteral("反启用后财务帐套回到未启用状态，需要重新启用才能录入凭证。确定要反启用财务帐套吗？");
-        const QString refused = QStringLiteral("只有系统管理员才能反启用财务帐套！");
-        QTest::newRow("operator") << "0002" << "0002" << QMessageBox::Yes << QStringList{refused} << 1;
-        QTest::newRow("administrator, no") << "0001" << "0001" << QMessageBox::No << QStringList{ask} << 1;
-        QTest::newRow("administrator, yes") << "0001" << "0001" << QMessageBox::Yes
-                                            << QStringList{ask, QStringLiteral("反启用帐套成功")} << 0;
-        QTest::newRow("server refuses") << "0001" << "0002" << QMessageBox::Yes << QStringList{ask, refused} << 1;
+        QTest::newRow("operator") << "0002" << false << QStringList{QStringLiteral("反启用帐套成功")} << 0;
+        QTest::newRow("administrator") << "0001" << false << QStringList{QStringLiteral("反启用帐套成功")} << 0;
+        QTest::newRow("right withdrawn meanwhile") << "0002" << true
+                                                   << QStringList{QStringLiteral("您无此操作权限，请对本用户进行授权")} << 1;
     }
     void undoFinanceStart()
     {
         QFETCH(QString, user);
-        QFETCH(QString, serverUser);
-        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, withdrawn);
         QFETCH(QStringList, texts);
         QFETCH(int, status);
         db->exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '仓管员') ON CONFLICT DO NOTHING"));
@@ -461,10 +456,13 @@ private slots:
         login.StockPeriod = period(*db);
         login.FinancePeriod = QStringLiteral("202403");
         TFrmMain* w = showMainWindow(main, *dm, *db, login);
-        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), serverUser);
+        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), user);
+        if (withdrawn)
+            db->exec(QStringLiteral("INSERT INTO security (userid, function_id, canaccess) SELECT ?, function_id, 0 "
+                                    "FROM functionm WHERE control_owner = 'FrmMain' AND control_name = 'N82'"),
+                     {user});
         MessageRecorder boxes;
-        boxes.answer(answer);
-        QVERIFY(w->MenuItem(QStringLiteral("N82"))->isEnabled());
+        QVERIFY(w->MenuItem(QStringLiteral("N82"))->isVisible() && w->MenuItem(QStringLiteral("N82"))->isEnabled());
         runGuarded([&] { w->MenuItem(QStringLiteral("N82"))->trigger(); });
         QCOMPARE(boxes.texts(), texts);
         QCOMPARE(count(QStringLiteral("SELECT cw_status FROM accinfo")), status);
@@ -482,7 +480,6 @@ private slots:
         QTest::newRow("decimals out of range") << "0001" << "SELECT * FROM danjuxiaoshu_set('11', '2')" << true;
         QTest::newRow("stock start, operator") << "0002" << "SELECT * FROM sm_data_start('202401')" << true;
         QTest::newRow("rebuild, administrator") << "0001" << "SELECT * FROM sys_data_rebuild()" << true;
-        QTest::newRow("finance undo, operator") << "0002" << "SELECT * FROM cw_data_start_del()" << true;
         QTest::newRow("upgrade record, administrator") << "0001" << "INSERT INTO kv_upgradelog (digest) VALUES ('x')" << true;
     }
     void serverRefusesWorkstations()

@@ -258,6 +258,19 @@ private slots:
         QCOMPARE(openChildren(w).size(), message.isEmpty() ? 2 : 1);
     }
 
+    // 多栏账 has no handler: its click opens nothing and says nothing.
+    void multiColumnLedgerDoesNothing()
+    {
+        TFrmMain* w = openMain(QStringLiteral("0001"));
+        QAction* item = w->MenuItem(QStringLiteral("N186"));
+        QVERIFY(item && item->isVisible() && item->isEnabled());
+        QCOMPARE(item->text(), QStringLiteral("多栏账"));
+        MessageRecorder boxes;
+        QVERIFY(runGuarded([&] { item->trigger(); }));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QCOMPARE(openChildren(w).size(), 1);
+    }
+
     void runDialogsAreSingleInstances()
     {
         int created = 0;

@@ -43,7 +43,7 @@ const QList<Decision>& decisions()
         {"cw_cashflow_opening_save", Who::Right, "SELECT cw_cashflow_opening_save()"},
         {"cw_cashflow_prepare", Who::Right, "SELECT cw_cashflow_prepare('PZ000001')"},
         {"cw_data_start", Who::Right, "SELECT * FROM cw_data_start('209912')"},
-        {"cw_data_start_del", Who::Admin, "SELECT * FROM cw_data_start_del()"},
+        {"cw_data_start_del", Who::Right, "SELECT * FROM cw_data_start_del()"},
         {"cw_datatonext", Who::Right, "SELECT * FROM cw_datatonext()"},
         {"cw_datatonextdel", Who::Right, "SELECT * FROM cw_datatonextdel(1)"},
         {"cw_dengzhang", Who::Right, "SELECT * FROM cw_dengzhang()"},
