@@ -5,6 +5,7 @@
 #include "billengine/TFormBillROOT.h"
 #include "data/Dataset.h"
 #include "data/Field.h"
+#include "data/ServerAction.h"
 #include "data/SilentAbort.h"
 #include "foundation/DatabaseArchive.h"
 #include "foundation/OwnerSignIn.h"
@@ -14,6 +15,7 @@
 #include "foundation/WindowFactory.h"
 #include "platform/AppInfo.h"
 #include "server/ServerFixture.h"
+#include "support/CuttingRelay.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/WhenModal.h"
@@ -28,6 +30,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -203,6 +206,44 @@ private slots:
         QVERIFY(bill->qryDetail->isOpen());
         QCOMPARE(bill->qryDetail->fieldByName(QStringLiteral("QUANTITY")).decimals(), 2);
         QCOMPARE(bill->qryDetail->fieldByName(QStringLiteral("UNITQTY")).decimals(), 1);
+    }
+
+    // 确定 of the options whose outcome could not be told (the server held its COMMIT, then
+    // committed it), clicked again: the user reads that it was done, and the options are not
+    // written a second time (the settings row keeps the version the first save wrote).
+    void optionsFoundDoneAreNotWrittenAgain()
+    {
+        CuttingRelay relay;
+        TFrmMain* w = openMain();
+        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        shared.close();
+        shared.setHostName(relay.hostName());
+        QVERIFY(shared.open());
+        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+        runGuarded([&] { w->RunCommand(QStringLiteral("N94")); });
+        QPointer<TFORMCGWSET> opt = runDialog<TFORMCGWSET>(QStringLiteral("FORMCGWSET"));
+        QVERIFY(opt);
+        opt->EditADDRESSPHONE->setText(QStringLiteral("冷库路2号"));
+        MessageRecorder boxes;
+        relay.cutAtNextCommit(CuttingRelay::CommitUnnoticed);
+        opt->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+        QVERIFY(relay.hasCut());
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("暂时无法确定保存帐套参数是否已经完成")), qPrintable(boxes.texts().first()));
+        QVERIFY(opt && opt->isVisible());
+
+        relay.releaseUnnoticed(CuttingRelay::Committed);
+        const auto version = [this] { return db->scalar(QStringLiteral("SELECT xmin::text FROM accinfo WHERE guid = '0001'")).toString(); };
+        const QString written = version();
+        boxes.clear();
+        opt->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+        QCOMPARE(boxes.texts(),
+                 (QStringList{QStringLiteral("上次执行保存帐套参数时与数据库服务器的连接中断，现已向服务器确认：保存帐套参数当时已经完成，没有重复执行。"),
+                              QStringLiteral("重新启动软件后帐套参数生效")}));
+        QVERIFY(!HasUnsettledServerAction());
+        QCOMPARE(version(), written);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT addressphone FROM accinfo")).toString(), QStringLiteral("冷库路2号"));
+        KV_TRY_VERIFY(!runDialog<TFORMCGWSET>(QStringLiteral("FORMCGWSET")));
     }
 
     // With 帐套选项设置 (a stay-on-top window) open, the questions that the menu's backup and
