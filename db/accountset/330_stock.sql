@@ -396,10 +396,16 @@ $$;
 -- batch keeps the storage date of the goods, which may be long before.)
 CREATE OR REPLACE FUNCTION kv_batch_not_formed(m jsonb, k billkind, b detailbillflow, p_outdate date) RETURNS text
 LANGUAGE sql STABLE AS $$
-    SELECT format('%s%s的出库日期%s早于货品%s在%s的这批库存由%s%s入库的日期%s，不能出库',
-                  k.name, coalesce(m->>'code', ''), to_char(p_outdate, 'YYYY-MM-DD'), kv_goods_label(b.goodsid),
-                  kv_batch_place(b), coalesce((SELECT x.name FROM dbo.billkind x WHERE x.mastertable = b.billtable), b.billtable),
-                  coalesce(b.billcode, ''), to_char(b.billdate, 'YYYY-MM-DD'))
+    -- before even the goods' storage date, that is the reason given
+    SELECT CASE WHEN p_outdate < b.goodsdate
+                THEN format('货品%s在%s的存放日期是%s，出库日期%s早于存放日期，不能出库',
+                            kv_goods_label(b.goodsid), kv_batch_place(b),
+                            to_char(b.goodsdate, 'YYYY-MM-DD'), to_char(p_outdate, 'YYYY-MM-DD'))
+                ELSE format('%s%s的出库日期%s早于货品%s在%s的这批库存由%s%s入库的日期%s，不能出库',
+                            k.name, coalesce(m->>'code', ''), to_char(p_outdate, 'YYYY-MM-DD'), kv_goods_label(b.goodsid),
+                            kv_batch_place(b), coalesce((SELECT x.name FROM dbo.billkind x WHERE x.mastertable = b.billtable), b.billtable),
+                            coalesce(b.billcode, ''), to_char(b.billdate, 'YYYY-MM-DD'))
+           END
 $$;
 
 -- Taking pieces and weight out of one batch (locked by the caller), worked out without writing
@@ -414,14 +420,9 @@ DECLARE
     cost numeric;
     pal  numeric;
 BEGIN
-    -- goods cannot leave before the day they were stored
-    IF p_outdate < b.goodsdate THEN
-        PERFORM kv_refuse(format('货品%s在%s的存放日期是%s，出库日期%s早于存放日期，不能出库',
-                                 kv_goods_label(b.goodsid), kv_batch_place(b),
-                                 to_char(b.goodsdate, 'YYYY-MM-DD'), to_char(p_outdate, 'YYYY-MM-DD')));
-    END IF;
-    -- nor before the batch was formed at its place
-    IF p_outdate < b.billdate THEN
+    -- goods cannot leave before the day they were stored, nor before the batch was formed at
+    -- its place
+    IF p_outdate < b.goodsdate OR p_outdate < b.billdate THEN
         PERFORM kv_refuse(kv_batch_not_formed(m, k, b, p_outdate));
     END IF;
     IF p_pieces >= b.eqty AND b.eqty > 0 THEN
