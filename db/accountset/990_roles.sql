@@ -47,12 +47,11 @@ $$;
 CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['userpasswords', 'kv_session', 'kv_callstate', 'kv_balance_pend']
 $$;
--- kv_ helpers that nevertheless run as the owner: they read what workstations may not.
+-- kv_ helpers that nevertheless run as the owner: they read what workstations may not. (No lock
+-- helper: the server's locks are taken inside its functions and by the owner's triggers of the
+-- writes that need them, never by a call of a workstation's own.)
 CREATE OR REPLACE FUNCTION pg_temp.kv_owner_helpers() RETURNS text[] LANGUAGE sql AS $$
-    SELECT ARRAY['kv_session_user',
-                 -- the books' and the voucher numbers' locks, which the guards take for a
-                 -- workstation's write: only the owner takes an advisory lock (db/sessions.sql)
-                 'kv_books_lock', 'kv_voucher_number_lock', 'kv_serial_lock']
+    SELECT ARRAY['kv_session_user']
 $$;
 
 DO $$
@@ -151,6 +150,29 @@ BEGIN
               WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind = 'S' AND c.relname LIKE 'kv\_login\_%' LOOP
         EXECUTE format('REVOKE ALL ON SEQUENCE dbo.%I FROM PUBLIC, kv_workstation', t);
     END LOOP;
+END $$;
+-- The tables every write, sign-in or posting reads: the operators and their rights (every rights
+-- check, the login, every window's rights), the rights catalogue, and the settings (every
+-- posting, period run and login). PostgreSQL lets a role LOCK a table in any mode once it holds
+-- UPDATE, DELETE or TRUNCATE on the whole table; a session nobody signed in on could then keep
+-- every write, posting or sign-in waiting. So a workstation holds on them only what its windows
+-- write, column by column (the administrator's session still decides: 020_users.sql,
+-- 980_guards.sql), and INSERT where a window adds rows (operators, catalogue rows, the options:
+-- that mode, ROW EXCLUSIVE, only keeps out SHARE and stronger table locks, which nothing but
+-- the owner's changes of the schema takes on them). Deleting an operator or a catalogue row is a
+-- server function (delete_operator, delete_catalogue_row).
+DO $$
+BEGIN
+    REVOKE UPDATE, DELETE, TRUNCATE ON dbo.users, dbo.security, dbo.functionm, dbo.accinfo, dbo.accoptions FROM kv_workstation;
+    REVOKE INSERT ON dbo.security, dbo.accinfo FROM kv_workstation;
+    GRANT UPDATE (user_name, deptid, cbpriceqx, remark) ON dbo.users TO kv_workstation;
+    GRANT UPDATE (canaccess) ON dbo.security TO kv_workstation;
+    GRANT UPDATE (parent_function_id, program_name, function_desc, control_owner, control_name, control_desc, control_type,
+                  flag_shortcut, shortcut_form_name, shortcut_caption, shortcut_hint, shortcut_image, needbusinesscontrol,
+                  businesscontroltype) ON dbo.functionm TO kv_workstation;
+    EXECUTE format('GRANT UPDATE (%s) ON dbo.accinfo TO kv_workstation',
+                   (SELECT string_agg(quote_ident(c), ', ') FROM unnest(dbo.kv_settings_window_columns()) c));
+    GRANT UPDATE (optionvalue) ON dbo.accoptions TO kv_workstation;
 END $$;
 -- The cash-flow dialogs' scratch rows: a workstation changes the amounts of its own session's
 -- rows (the policy of 660_cashflow.sql), the server's functions make and clear them.

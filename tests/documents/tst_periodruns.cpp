@@ -175,7 +175,7 @@ private slots:
         const QString fees = QStringLiteral("SELECT coalesce(sum(inamount), 0)::text FROM clientbillflow WHERE billtype = 301");
         QCOMPARE(db->scalar(charges).toInt(), 0);
 
-        db->exec(QStringLiteral("SELECT pg_advisory_lock(hashtext('kv.feerun'))"));
+        db->exec(QStringLiteral("SELECT pg_advisory_lock(kv_lock_class('feerun'), 0)"));
         MessageRecorder boxes;
         QPointer<TFrmLengCangJiFei> w = open<TFrmLengCangJiFei>(QStringLiteral("N22"));
         QString shown;
@@ -191,7 +191,7 @@ private slots:
                 return;
             poll.stop();
             shown = box->text();
-            db->exec(QStringLiteral("SELECT pg_advisory_unlock(hashtext('kv.feerun'))"));
+            db->exec(QStringLiteral("SELECT pg_advisory_unlock(kv_lock_class('feerun'), 0)"));
         });
         poll.start();
         QTest::mouseClick(w->Button1, Qt::LeftButton);
