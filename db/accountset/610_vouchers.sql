@@ -200,16 +200,13 @@ CREATE TRIGGER kv_check_voucher BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhen
 -- statement is checked: the guards read the head's audit and booking marks and the period under
 -- it, and booking, closing, reopening and the starts take it alone. The owner's (only the owner
 -- takes an advisory lock), as a trigger of the write itself, so that a workstation gets it only
--- with a write: never alone, never exclusive. Only for a session that may write vouchers at
--- all (nobody signed in, or no right to add, edit or delete them: the write is refused, by the
--- login guard and the head's rights trigger before this one or the lines' after the statement,
--- and holds nothing of the books meanwhile). The server's own writes inside its period
--- functions hold the lock already. (Named to fire after the login guard and the rights trigger.)
+-- with a write: never alone, never exclusive, never without a sign-in (the login guard fires
+-- first, by name, as the heads' rights trigger does; a write refused later, by the lines'
+-- rights after the statement, ends its transaction's locks with the error). The server's own
+-- writes inside its period functions hold the lock already.
 CREATE OR REPLACE FUNCTION kv_voucher_books_lock() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
 BEGIN
-    IF NOT dbo.kv_in_posting()
-       AND (dbo.kv_right_refusal('edit', 'cw_pingzhengm') IS NULL OR dbo.kv_right_refusal('new', 'cw_pingzhengm') IS NULL
-            OR dbo.kv_right_refusal('delete', 'cw_pingzhengm') IS NULL) THEN
+    IF NOT dbo.kv_in_posting() THEN
         PERFORM dbo.kv_lock('books', 0, true);
     END IF;
     RETURN NULL;

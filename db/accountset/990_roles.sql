@@ -47,11 +47,12 @@ $$;
 CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['userpasswords', 'kv_session', 'kv_callstate', 'kv_balance_pend']
 $$;
--- kv_ helpers that nevertheless run as the owner: they read what workstations may not. (No lock
+-- kv_ functions that nevertheless run as the owner: the session's operator, which reads what
+-- workstations may not, and the fee-run window's run (its right checked inside). No lock
 -- helper: the server's locks are taken inside its functions and by the owner's triggers of the
--- writes that need them, never by a call of a workstation's own.)
+-- writes that need them, never by a call of a workstation's own.
 CREATE OR REPLACE FUNCTION pg_temp.kv_owner_helpers() RETURNS text[] LANGUAGE sql AS $$
-    SELECT ARRAY['kv_session_user']
+    SELECT ARRAY['kv_session_user', 'kv_fee_run_report']
 $$;
 
 DO $$

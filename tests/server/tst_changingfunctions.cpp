@@ -72,6 +72,7 @@ const QList<Decision>& decisions()
         {"initialcw_initbala", Who::Right, "SELECT initialcw_initbala()"},
         {"inserttosecurity", Who::Admin, "SELECT * FROM inserttosecurity('0002')"},
         {"issue_invoice", Who::Right, "SELECT issue_invoice('storecgrkm', 'NOBILL', 'FP1', '2026-12-01', 2)"},
+        {"kv_fee_run_report", Who::Right, "SELECT * FROM kv_fee_run_report()"},
         {"kv_headless_note", Who::Login, "SELECT kv_headless_note('storeqgdd', 'storeqgdm', 'NOBILL', true)"},
         {"lengcangjiesuanroot", Who::Login, "SELECT lengcangjiesuanroot()"},
         {"login_user", Who::Login, ""},

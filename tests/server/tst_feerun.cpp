@@ -610,11 +610,11 @@ private slots:
         QSqlDatabase clerk = db.open(QStringLiteral("clerk"));
         db.signIn(QStringLiteral("clerk"), QStringLiteral("0002"));
         for (int i = 0; i < 20; ++i)
-            QCOMPARE(outcome(clerk, QStringLiteral("SELECT lengcangjiesuanroot()")), QString());
+            QCOMPARE(outcome(clerk, QStringLiteral("SELECT count(*) FROM lengcangjiesuanroot()")), QStringLiteral("1"));
         QCOMPARE(charged(db), 100.0);
         QCOMPARE(runLog(db), QStringLiteral("执行成功 计费1笔，金额100.00"));
         store(db, QStringLiteral("B2"), 5, daily);
-        QCOMPARE(outcome(clerk, QStringLiteral("SELECT lengcangjiesuanroot()")), QString());
+        QCOMPARE(outcome(clerk, QStringLiteral("SELECT count(*) FROM lengcangjiesuanroot()")), QStringLiteral("1"));
         QCOMPARE(charged(db), 100.0);
         QCOMPARE(outcome(QSqlDatabase::database(), QStringLiteral("SELECT * FROM kv_fee_run_report()")),
                  QStringLiteral("执行成功|计费1笔，金额50.00"));
@@ -647,7 +647,7 @@ private slots:
     {
         TestDatabase db;
         // the settlement has nothing to do, and writes nothing; the window's run says why
-        QCOMPARE(outcome(QSqlDatabase::database(), QStringLiteral("SELECT lengcangjiesuanroot()")), QString());
+        QCOMPARE(outcome(QSqlDatabase::database(), QStringLiteral("SELECT count(*) FROM lengcangjiesuanroot()")), QStringLiteral("1"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt(), 0);
         run();
         QCOMPARE(db.scalar(QStringLiteral("SELECT zhuangtai FROM lengcangjifeilog")).toString(), QStringLiteral("帐套未启用"));

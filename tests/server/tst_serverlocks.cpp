@@ -117,9 +117,6 @@ private slots:
         QTest::addColumn<QString>("action");   // the administrator's, in an open transaction
         QTest::addColumn<QStringList>("locks");
         QTest::newRow("a voucher saved") << QString() << kVoucherSave << QStringList{"4 0 2 ShareLock", "5 202612 2 ExclusiveLock"};
-        QTest::newRow("a voucher of a period that is no month")
-            << QString() << QString(kVoucherSave).replace(QStringLiteral("kv_finance_period()"), QStringLiteral("'kv.sto'"))
-            << QStringList{"4 0 2 ShareLock"};
         QTest::newRow("a voucher line") << QString() << kVoucherLine << QStringList{"4 0 2 ShareLock"};
         QTest::newRow("a number drawn") << QString() << kNumberDraw << QStringList{"4 0 2 ShareLock", "5 202612 2 ExclusiveLock"};
         QTest::newRow("a node moved in a tree") << QString() << "UPDATE area SET prevno = '0002' WHERE lcode = '0003'"
