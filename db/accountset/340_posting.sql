@@ -85,8 +85,8 @@ LANGUAGE plpgsql AS $$
 BEGIN
     SELECT * INTO k FROM dbo.billkind WHERE mastertable = lower(trim(coalesce(p_tablename, '')));
     IF k.mastertable IS NOT NULL THEN
-        PERFORM kv_require_right(p_action, k.mastertable, 'KV001');
         PERFORM kv_need_read_committed();
+        PERFORM kv_require_right(p_action, k.mastertable, 'KV001');
         PERFORM kv_lock('stockperiod', 0, true);
         EXECUTE format('SELECT to_jsonb(m) FROM dbo.%I m WHERE billid = $1 FOR UPDATE', k.mastertable) INTO m USING p_billid;
     END IF;

@@ -120,14 +120,18 @@ BEGIN
     RETURN n;
 END $$;
 
--- Next sequence number and voucher number of the finance period for a voucher word.
+-- Next sequence number and voucher number of the finance period for a voucher word, for an
+-- operator who may add or edit vouchers (the voucher window draws them for a new voucher, a
+-- word chosen and every save). Checked before the numbers' lock, which keeps every other save
+-- and draw of the period's numbers waiting: nobody else takes it, not even for a moment.
 CREATE OR REPLACE FUNCTION get_cred_code_no(p_credtypeid integer)
 RETURNS TABLE (credno bigint, credcode bigint) LANGUAGE plpgsql AS $$
 DECLARE
     p char(6);
 BEGIN
-    -- no lock for a session nobody signed in on
-    PERFORM kv_require_login();
+    IF kv_right_refusal('edit', 'cw_pingzhengm') IS NOT NULL THEN
+        PERFORM kv_require_right('new', 'cw_pingzhengm');
+    END IF;
     -- a session holds one number per word of the period: as many as there are words
     IF NOT EXISTS (SELECT 1 FROM dbo.credtype WHERE credtypeid = coalesce(p_credtypeid, 1)) THEN
         RAISE EXCEPTION '%', format('凭证字%s不存在', p_credtypeid) USING ERRCODE = 'P0001';

@@ -42,17 +42,21 @@ CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS
                  'kv_keyseq', 'billno_counter', 'billkind', 'cw_credreserve', 'cw_balance', 'cw_cashitem',
                  'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth', 'kv_stmt_cells', 'kv_orderstop', 'kv_rightmap', 'kv_savemark', 'kv_newhead', 'kv_headless',
                  -- reference rows the windows only read, kept by their functions
-                 'areatree', 'billseeabout', 'sys_dicttable', 'kv_statement_kind']
+                 'areatree', 'billseeabout', 'sys_dicttable', 'kv_statement_kind',
+                 -- the voucher words (every voucher save, number draw and booking reads them)
+                 -- and the bill kinds' names, made with the set
+                 'credtype', 'billname']
 $$;
 CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['userpasswords', 'kv_session', 'kv_callstate', 'kv_balance_pend']
 $$;
 -- kv_ functions that nevertheless run as the owner: the session's operator, which reads what
--- workstations may not, and the fee-run window's run (its right checked inside). No lock
--- helper: the server's locks are taken inside its functions and by the owner's triggers of the
--- writes that need them, never by a call of a workstation's own.
+-- workstations may not; the rights check, which holds the operator's row FOR KEY SHARE (a
+-- workstation may not lock that row itself, below); and the fee-run window's run (its right
+-- checked inside). No lock helper: the server's locks are taken inside its functions and by
+-- the owner's triggers of the writes that need them, never by a call of a workstation's own.
 CREATE OR REPLACE FUNCTION pg_temp.kv_owner_helpers() RETURNS text[] LANGUAGE sql AS $$
-    SELECT ARRAY['kv_session_user', 'kv_fee_run_report']
+    SELECT ARRAY['kv_session_user', 'kv_right_refusal', 'kv_fee_run_report']
 $$;
 
 DO $$
@@ -174,6 +178,42 @@ BEGIN
     EXECUTE format('GRANT UPDATE (%s) ON dbo.accinfo TO kv_workstation',
                    (SELECT string_agg(quote_ident(c), ', ') FROM unnest(dbo.kv_settings_window_columns()) c));
     GRANT UPDATE (optionvalue) ON dbo.accoptions TO kv_workstation;
+END $$;
+-- A column's UPDATE still lets a role lock the table's rows (SELECT … FOR UPDATE, FOR SHARE):
+-- a session nobody signed in on could hold every operator's row, and every rights check (which
+-- holds the operator's row FOR KEY SHARE) would wait, or the settings row, which every opening
+-- and start locks. Only the administrator's session changes these tables (kv_rights_guard,
+-- kv_settings_admin_guard), so only it sees their rows as rows to change or lock; every
+-- session reads them and may insert what its guards let through. The server's functions and
+-- the owner's guards that lock them (the rights check, the openings' guards) run as the owner,
+-- which the policies do not bind. The policies' calls are named with their schema and run
+-- with a fixed search path, so no function of a session stands in for them.
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['users', 'security', 'functionm', 'accinfo', 'accoptions'] LOOP
+        EXECUTE format('ALTER TABLE dbo.%I ENABLE ROW LEVEL SECURITY', t);
+        EXECUTE format('DROP POLICY IF EXISTS kv_read ON dbo.%I', t);
+        EXECUTE format('DROP POLICY IF EXISTS kv_add ON dbo.%I', t);
+        EXECUTE format('DROP POLICY IF EXISTS kv_change ON dbo.%I', t);
+        EXECUTE format('CREATE POLICY kv_read ON dbo.%I FOR SELECT USING (true)', t);
+        EXECUTE format('CREATE POLICY kv_add ON dbo.%I FOR INSERT WITH CHECK (true)', t);
+        EXECUTE format('CREATE POLICY kv_change ON dbo.%I FOR UPDATE '
+                       'USING (coalesce(dbo.kv_session_user() = ''0001'', false) OR dbo.kv_owner_session())', t);
+    END LOOP;
+END $$;
+-- Views are read: PostgreSQL locks the tables under a view with the view's owner's rights, so
+-- a role that may update or delete from a view could lock every table it reads, the protected
+-- ones too. No window writes a view; the counters' view keyvalue is protected above.
+DO $$
+DECLARE
+    v regclass;
+BEGIN
+    FOR v IN SELECT c.oid FROM pg_catalog.pg_class c
+              WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('v', 'm') LOOP
+        EXECUTE format('REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON %s FROM kv_workstation', v);
+    END LOOP;
 END $$;
 -- The cash-flow dialogs' scratch rows: a workstation changes the amounts of its own session's
 -- rows (the policy of 660_cashflow.sql), the server's functions make and clear them.

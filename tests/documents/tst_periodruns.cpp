@@ -270,7 +270,7 @@ private slots:
                                                                 "只能重算当前会计期间202404的成本";
         QTest::newRow("recalculation fails") << "N98" << "DROP FUNCTION store_calculate_aprice"
                                              << "不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！";
-        QTest::newRow("fee run fails") << "N22" << "DROP FUNCTION lengcangjiesuanroot"
+        QTest::newRow("fee run fails") << "N22" << "DROP FUNCTION kv_fee_run_named"
                                        << "不可知原因导致计算失败，请查明后再来进行计算数据！";
     }
 

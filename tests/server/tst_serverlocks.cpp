@@ -69,6 +69,7 @@ private slots:
         QTest::newRow("un-posting, nobody signed in") << "" << "SELECT * FROM STORE_Tally_DEL('00000001', 'storeqgdm')" << recalc;
         QTest::newRow("posting without the right") << "0002-" << "SELECT * FROM STORE_Tally('00000001', 'storeqgdm')" << recalc;
         QTest::newRow("a number draw, nobody signed in") << "" << kNumberDraw << draw;
+        QTest::newRow("a number draw without the right") << "0002-" << kNumberDraw << draw;
         QTest::newRow("closing the books, nobody signed in") << "" << "SELECT * FROM cw_datatonext()" << save;
         QTest::newRow("un-booking, nobody signed in") << "" << "SELECT * FROM cw_dengzhang_del()" << save;
         QTest::newRow("booking without the right") << "0002-" << kBooking << save;
@@ -79,11 +80,30 @@ private slots:
         QTest::newRow("a sign-in's settlement") << "0002-" << kSettlement << QStringList{kSettlement};
         // the tables every write, posting or sign-in reads
         QTest::newRow("the operators locked") << "" << "LOCK TABLE users IN ACCESS EXCLUSIVE MODE" << save;
-        QTest::newRow("the rights locked") << "" << "LOCK TABLE security IN EXCLUSIVE MODE" << save;
+        QTest::newRow("the rights locked") << "" << "LOCK TABLE security IN ACCESS EXCLUSIVE MODE" << save;
         QTest::newRow("the settings locked") << "" << "LOCK TABLE accinfo IN ACCESS EXCLUSIVE MODE" << book;
-        QTest::newRow("the options locked") << "" << "LOCK TABLE accoptions IN SHARE MODE" << draw;
+        QTest::newRow("the options locked") << "" << "LOCK TABLE accoptions IN ACCESS EXCLUSIVE MODE" << draw;
+        QTest::newRow("the options kept from writers") << "" << "LOCK TABLE accoptions IN SHARE MODE"
+                                                       << QStringList{QStringLiteral("UPDATE accoptions SET optionvalue = '1' WHERE optionname = 'BILLNOFLAG'")};
         QTest::newRow("the rights catalogue locked") << "" << "LOCK TABLE functionm IN ACCESS EXCLUSIVE MODE"
                                                      << QStringList{QStringLiteral("SELECT count(*) FROM functionm")};
+        QTest::newRow("the voucher words locked") << "" << "LOCK TABLE credtype IN ACCESS EXCLUSIVE MODE" << save;
+        // their rows, which a column's update right would let a role lock
+        QTest::newRow("the operators' rows") << "" << "SELECT 1 FROM users FOR UPDATE" << save;
+        QTest::newRow("the operators' rows, by a clerk") << "0002-" << "SELECT 1 FROM users FOR UPDATE" << save;
+        QTest::newRow("the settings row") << "" << "SELECT 1 FROM accinfo FOR UPDATE"
+                                          << QStringList{QStringLiteral("UPDATE accinfo SET danweiname = danweiname WHERE guid = '0001'")};
+        QTest::newRow("the settings row, shared") << "0002-" << "SELECT 1 FROM accinfo FOR SHARE"
+                                                  << QStringList{QStringLiteral("UPDATE accinfo SET danweiname = danweiname WHERE guid = '0001'")};
+        QTest::newRow("the rights' rows") << "" << "SELECT 1 FROM security FOR NO KEY UPDATE"
+                                          << QStringList{QStringLiteral("UPDATE security SET canaccess = 1 WHERE userid = '0002'")};
+        QTest::newRow("the options' rows") << "" << "SELECT 1 FROM accoptions FOR UPDATE"
+                                           << QStringList{QStringLiteral("UPDATE accoptions SET optionvalue = '1' WHERE optionname = 'BILLNOFLAG'")};
+        // the tables under a view, locked with the view owner's rights
+        QTest::newRow("the money flows through a view") << "" << "LOCK TABLE kv_partyflow IN ACCESS EXCLUSIVE MODE"
+                                                        << QStringList{QStringLiteral("SELECT count(*) FROM clientbillflow")};
+        QTest::newRow("a bill table through a view") << "" << "LOCK TABLE viewbill IN EXCLUSIVE MODE"
+                                                     << QStringList{QStringLiteral("UPDATE storecshm SET code = code")};
         // the one mode an insert takes keeps out none of the server's work on them
         QTest::newRow("the operators, as an insert holds them") << "" << "LOCK TABLE users IN ROW EXCLUSIVE MODE"
                                                                 << QStringList{QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002'"),
@@ -149,22 +169,117 @@ private slots:
     // empty it: the tables every write, posting or sign-in reads give a workstation no more
     // than reading does, and ROW EXCLUSIVE where a window adds rows (it keeps out only SHARE
     // and stronger, which nothing but the owner's schema changes take on them).
+    // Their rows neither: outside the administrator's session a row lock on them locks nothing.
+    // Every view (the tables under it would be locked with its owner's rights) is read only.
     void theTablesEveryoneReadsAreNotLockable()
     {
         const QSqlDatabase h = holder(QString());
         const QStringList modes{QStringLiteral("ACCESS SHARE"), QStringLiteral("ROW SHARE"), QStringLiteral("ROW EXCLUSIVE"),
                                 QStringLiteral("SHARE UPDATE EXCLUSIVE"), QStringLiteral("SHARE"), QStringLiteral("SHARE ROW EXCLUSIVE"),
                                 QStringLiteral("EXCLUSIVE"), QStringLiteral("ACCESS EXCLUSIVE")};
+        const QStringList inserted{QStringLiteral("users"), QStringLiteral("functionm"), QStringLiteral("accoptions")};
+        QStringList tables{QStringLiteral("users"), QStringLiteral("security"), QStringLiteral("functionm"), QStringLiteral("accinfo"),
+                           QStringLiteral("accoptions"), QStringLiteral("credtype"), QStringLiteral("billname"),
+                           QStringLiteral("stockperiod"), QStringLiteral("billkind"), QStringLiteral("kv_rightmap")};
+        tables << rowsOf(db->owner(), QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = 'dbo'::regnamespace "
+                                                     "AND relkind IN ('v', 'm') ORDER BY 1"));
         QStringList wrong;
-        for (const QString& table : {QStringLiteral("users"), QStringLiteral("security"), QStringLiteral("functionm"),
-                                     QStringLiteral("accinfo"), QStringLiteral("accoptions")}) {
-            const bool inserts = table == QStringLiteral("users") || table == QStringLiteral("functionm") || table == QStringLiteral("accoptions");
+        for (const QString& table : std::as_const(tables)) {
             for (const QString& mode : modes) {
                 const QString error = run(h, {QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE %1 IN %2 MODE").arg(table, mode)});
                 QSqlQuery(h).exec(QStringLiteral("ROLLBACK"));
-                const bool allowed = mode == QStringLiteral("ACCESS SHARE") || (inserts && mode == QStringLiteral("ROW EXCLUSIVE"));
+                const bool allowed = mode == QStringLiteral("ACCESS SHARE") || (inserted.contains(table) && mode == QStringLiteral("ROW EXCLUSIVE"));
                 if (allowed != error.isEmpty())
                     wrong << QStringLiteral("%1 %2: %3").arg(table, mode, error.isEmpty() ? QStringLiteral("locked") : error);
+            }
+        }
+        const QSqlDatabase clerk = db->open(QStringLiteral("clerk"));
+        db->signIn(QStringLiteral("clerk"), QStringLiteral("0002"));
+        for (const QSqlDatabase& c : {h, clerk})
+            for (const QString& table : {QStringLiteral("users"), QStringLiteral("security"), QStringLiteral("functionm"),
+                                         QStringLiteral("accinfo"), QStringLiteral("accoptions")})
+                for (const QString& strength : {QStringLiteral("UPDATE"), QStringLiteral("NO KEY UPDATE"), QStringLiteral("SHARE"),
+                                                QStringLiteral("KEY SHARE")}) {
+                    QSqlQuery q(c);
+                    q.exec(QStringLiteral("BEGIN"));
+                    const bool read = q.exec(QStringLiteral("SELECT 1 FROM %1 FOR %2").arg(table, strength));
+                    const int locked = read ? q.size() : 0;
+                    QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
+                    if (locked != 0)
+                        wrong << QStringLiteral("%1 rows of %2 FOR %3 in %4").arg(locked).arg(table, strength, c.connectionName());
+                }
+        // the administrator's session, which changes them, still locks them as it changes them
+        QCOMPARE(rowsOf(QSqlDatabase::database(), QStringLiteral("SELECT userid FROM users FOR UPDATE")).size(),
+                 db->scalar(QStringLiteral("SELECT count(*) FROM users")).toInt());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
+    // The walk of every function that runs with the owner's rights and that a workstation may
+    // call: called as a session nobody signed in on and as a clerk with every right withdrawn,
+    // with NULLs and with odd values (a lock's old name as text, the stock tables' names, a day a
+    // week ahead), none leaves one of the server's locks or a table lock beyond a writer's in the
+    // caller's open transaction. (The day is charged first: the settlement of a sign-in then
+    // has nothing to do.)
+    void noOwnerFunctionLocksForACallerWithoutItsRight()
+    {
+        db->exec(QStringLiteral("SELECT kv_fee_run(current_date - 1)"));
+        // name|argument types, one per function
+        const QStringList functions = rowsOf(db->owner(), QStringLiteral(
+            "SELECT p.proname || '|' || coalesce((SELECT string_agg(format_type(t, NULL), ',' ORDER BY n) "
+            "                                      FROM unnest(p.proargtypes::oid[]) WITH ORDINALITY a(t, n)), '') "
+            "  FROM pg_proc p WHERE p.pronamespace = 'dbo'::regnamespace AND p.prosecdef AND p.prokind = 'f' "
+            "   AND p.prorettype <> 'trigger'::regtype AND has_function_privilege('kv_workstation', p.oid, 'EXECUTE') ORDER BY 1"));
+        QVERIFY(functions.size() > 50);
+        const auto odd = [](const QString& type) {
+            if (type == QLatin1String("text") || type.startsWith(QLatin1String("character")))
+                return QStringLiteral("'kv.stockperiod'");
+            if (type == QLatin1String("integer") || type == QLatin1String("bigint") || type == QLatin1String("smallint")
+                || type == QLatin1String("numeric"))
+                return QStringLiteral("202612");
+            if (type == QLatin1String("date"))
+                return QStringLiteral("current_date + 7");
+            if (type == QLatin1String("boolean"))
+                return QStringLiteral("true");
+            if (type.endsWith(QLatin1String("[]")))
+                return QStringLiteral("ARRAY['storeqgdm', 'detailbillflow']");
+            return QStringLiteral("NULL::") + type;
+        };
+        QStringList calls{QStringLiteral("SELECT * FROM store_tally('00000001', 'storeqgdm')"),
+                          QStringLiteral("SELECT * FROM store_tally_del('00000001', 'storeqgdm')"),
+                          QStringLiteral("SELECT * FROM creat_qgd('00000001')"), QStringLiteral("SELECT * FROM cw_jiezhuansy(1, 1)")};
+        for (const QString& f : functions) {
+            const QString name = f.section(QLatin1Char('|'), 0, 0);
+            const QStringList types = f.section(QLatin1Char('|'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            QStringList nulls, odds;
+            for (const QString& t : types) {
+                nulls << QStringLiteral("NULL::") + t;
+                odds << odd(t);
+            }
+            calls << QStringLiteral("SELECT * FROM %1(%2)").arg(name, nulls.join(QStringLiteral(", ")))
+                  << QStringLiteral("SELECT * FROM %1(%2)").arg(name, odds.join(QStringLiteral(", ")));
+        }
+        db->exec(QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002'"));
+        QStringList wrong;
+        for (const QString& who : {QString(), QStringLiteral("0002-")}) {
+            const QString name = who.isEmpty() ? QStringLiteral("walk-nobody") : QStringLiteral("walk-clerk");
+            const QSqlDatabase h = db->open(name);
+            db->signIn(name, who.left(4));
+            const int pid = pidOf(h);
+            QSqlQuery(h).exec(QStringLiteral("SET statement_timeout = '20s'"));
+            for (const QString& call : std::as_const(calls)) {
+                QSqlQuery q(h);
+                q.exec(QStringLiteral("BEGIN"));
+                q.exec(call);   // refused or not, its transaction stays open
+                const QStringList held = advisoryLocks(pid)
+                                         + rowsOf(db->owner(), QStringLiteral("SELECT l.relation::regclass || ' ' || l.mode FROM pg_locks l "
+                                                                              "JOIN pg_class c ON c.oid = l.relation AND c.relkind IN ('r', 'p') "
+                                                                              "WHERE l.locktype = 'relation' AND l.pid = ? AND l.granted "
+                                                                              "AND l.mode NOT IN ('AccessShareLock', 'RowShareLock', 'RowExclusiveLock')"),
+                                                  {pid});
+                QSqlQuery(h).exec(QStringLiteral("ROLLBACK"));
+                if (!held.isEmpty())
+                    wrong << QStringLiteral("%1 (%2): %3").arg(call, who.isEmpty() ? QStringLiteral("nobody") : who,
+                                                               held.join(QStringLiteral(", ")));
             }
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
