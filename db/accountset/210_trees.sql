@@ -120,6 +120,8 @@ CREATE TRIGGER outtype_guard BEFORE INSERT OR UPDATE OF prevno, lcode ON outtype
     FOR EACH ROW EXECUTE FUNCTION kv_tree_guard();
 
 -- Tree maintenance, run by the client once per node in list order: writes the node's path code.
+-- It edits the tree's rows (a node that is its own parent becomes a top node, the path code), so
+-- it needs the right to edit the tree, as the window's own writes of the run do.
 CREATE OR REPLACE FUNCTION kv_tree_update(p_table text, p_lcode text)
 RETURNS TABLE (goodsnojs varchar) LANGUAGE plpgsql AS $$
 DECLARE
@@ -127,7 +129,7 @@ DECLARE
     v text;
     found_ boolean;
 BEGIN
-    PERFORM dbo.kv_require_login();
+    PERFORM dbo.kv_require_right('edit', t);
     -- (another workstation may have deleted the node the window still lists)
     EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I WHERE lcode = $1)', t) INTO found_ USING p_lcode;
     IF NOT found_ THEN

@@ -1,7 +1,8 @@
 -- Vouchers: voucher words (credtype), voucher heads (cw_pingzhengm) and lines (cw_pingzhengd),
 -- made by the bill generator like every bill kind (bill type 888), with the voucher's own rules:
 --   * a voucher balances: its debits equal its credits to the cent, checked when the
---     transaction commits (heads and lines may be written in any order before);
+--     transaction commits (its lines may be written in any order before; its head comes
+--     first, as with every bill);
 --   * a line carries an amount on one side only, and only on a detail subject;
 --   * an audited voucher (flagcheck 1) keeps its head and lines; only un-audit changes it;
 --     a voucher posted to the ledger (flagpost 1) is not even un-audited; the audit state and

@@ -8,7 +8,9 @@
 -- the kv_ helpers run with their caller's rights, so calling one directly gains nothing. Every
 -- function with the owner's rights and every trigger function has the search path
 -- pg_catalog, dbo, pg_temp: nothing a session makes (a temporary table comes last) stands in
--- for the account set's tables, and the kv_ helpers they call inherit it. A new
+-- for the account set's tables, and the kv_ helpers they call inherit it. They also have the
+-- time zone of the session that builds the set (the cluster's configured zone): today, yesterday
+-- and the local time of now() are the server's inside them, whatever zone a session set. A new
 -- table is therefore writable for workstations unless it is added to the protected list; a
 -- new procedure the client calls runs as the owner without further ado.
 DO $$
@@ -34,13 +36,12 @@ END $$;
 -- counters, bill kinds, the voucher numbers held by drawing sessions, the statement cells
 -- being filled, the area pairs, the find dialog's pages, the import's field list, the
 -- statement kinds, the map of rights to server actions, the saves' marks, the bill heads a
--- transaction inserted and those its lines were written without, and passwords and
--- sessions (not even readable).
+-- transaction inserted, and passwords and sessions (not even readable).
 CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
                  'yunshudwbillflow', 'kv_postdelta', 'stockperiod', 'lengcangjifeilog', 'keyvalue',
                  'kv_keyseq', 'billno_counter', 'billkind', 'cw_credreserve', 'cw_balance', 'cw_cashitem',
-                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth', 'kv_stmt_cells', 'kv_orderstop', 'kv_rightmap', 'kv_savemark', 'kv_newhead', 'kv_headless',
+                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth', 'kv_stmt_cells', 'kv_orderstop', 'kv_rightmap', 'kv_savemark', 'kv_newhead',
                  -- reference rows the windows only read, kept by their functions
                  'areatree', 'billseeabout', 'sys_dicttable', 'kv_statement_kind',
                  -- the voucher words (every voucher save, number draw and booking reads them)
@@ -62,6 +63,9 @@ $$;
 DO $$
 DECLARE
     r record;
+    -- the set's clock: the zone this set-up session has (db/create-accountset leaves it the
+    -- cluster's configured one)
+    zone text := pg_catalog.current_setting('TimeZone');
 BEGIN
     EXECUTE format('ALTER DATABASE %I OWNER TO kv_owner', current_database());
     ALTER SCHEMA dbo OWNER TO kv_owner;
@@ -95,11 +99,12 @@ BEGIN
                        CASE r.prokind WHEN 'p' THEN 'PROCEDURE' WHEN 'a' THEN 'AGGREGATE' ELSE 'FUNCTION' END, r.fn);
         IF r.prokind IN ('f', 'p') AND NOT r.trig AND r.provolatile <> 'i'
            AND (r.proname NOT LIKE 'kv\_%' OR r.proname = ANY (pg_temp.kv_owner_helpers())) THEN
-            EXECUTE format('ALTER %s %s SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp',
-                           CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.fn);
+            EXECUTE format('ALTER %s %s SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp SET timezone = %L',
+                           CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.fn, zone);
         ELSIF r.trig OR r.prosecdef THEN
-            -- guards and the owner's triggers look up nothing a session could put in their way
-            EXECUTE format('ALTER FUNCTION %s SET search_path = pg_catalog, dbo, pg_temp', r.fn);
+            -- guards and the owner's triggers look up nothing a session could put in their way,
+            -- and read the server's clock in the set's zone
+            EXECUTE format('ALTER FUNCTION %s SET search_path = pg_catalog, dbo, pg_temp SET timezone = %L', r.fn, zone);
         END IF;
     END LOOP;
 END $$;

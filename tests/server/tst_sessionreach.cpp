@@ -206,7 +206,7 @@ private slots:
 
     // Nothing a clerk without rights makes outlives his transaction: no large object (one
     // outlives the session too), from the account set or another database of the cluster, and
-    // no note of lines written without their head once the notes are checked.
+    // no line without its head (refused as it is written, with nothing left to check later).
     void nothingOutlivesTheTransaction_data()
     {
         QTest::addColumn<QString>("database");   // empty: the account set, on the clerk's connection
@@ -217,12 +217,11 @@ private slots:
         QTest::newRow("a large object, the old call") << QString() << QStringList{QStringLiteral("SELECT lo_creat(-1)")} << QStringLiteral("42501");
         QTest::newRow("a large object in the cluster's postgres")
             << QStringLiteral("postgres") << QStringList{QStringLiteral("SELECT lo_create(0)")} << QStringLiteral("42501");
-        QTest::newRow("notes of lines without their head")
+        QTest::newRow("lines without their head")
             << QString()
             << QStringList{QStringLiteral("BEGIN"),
-                           QStringLiteral("SELECT count(kv_headless_note('storeqgdd', 'storeqgdm', 'FLOOD' || i, true)) FROM generate_series(1, 300) i"),
-                           QStringLiteral("COMMIT")}
-            << QString();
+                           QStringLiteral("INSERT INTO storeqgdd (billid, itemno) SELECT 'FLOOD' || i, 'FLOOD' || i FROM generate_series(1, 300) i")}
+            << QStringLiteral("23503");
     }
     void nothingOutlivesTheTransaction()
     {
@@ -234,7 +233,8 @@ private slots:
         if (database.isEmpty()) {
             const int before = db->scalar(objects).toInt();
             got = outcome(QSqlDatabase::database(QStringLiteral("clerk")), statements);
-            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM kv_headless")).toInt(), 0);
+            QSqlQuery(QSqlDatabase::database(QStringLiteral("clerk"))).exec(QStringLiteral("ROLLBACK"));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdd WHERE billid LIKE 'FLOOD%'")).toInt(), 0);
             QCOMPARE(db->scalar(objects).toInt(), before);
         } else {
             {
