@@ -84,8 +84,10 @@ END $$;
 -- A node may not hang under one of its own descendants. A node that names itself as parent is
 -- kept: the tree maintenance makes it a top node. Two nodes hung under each other at once (or
 -- made, each naming the other) would both pass a walk that sees only what committed: a node
--- hung under another waits for the tree's other changes of shape and walks after them.
-CREATE OR REPLACE FUNCTION kv_tree_guard() RETURNS trigger LANGUAGE plpgsql AS $$
+-- hung under another waits for the tree's other changes of shape and walks after them. The
+-- owner's, for that serial lock (only the owner takes an advisory lock): it reads nothing but
+-- the tree its write changes, and fires after the write's login and rights.
+CREATE OR REPLACE FUNCTION kv_tree_guard() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
 DECLARE
     p       text := new.prevno;
     visited text[] := ARRAY[]::text[];

@@ -213,8 +213,12 @@ private slots:
         const Result refused = post(table, QStringLiteral("O1"));
         QCOMPARE(refused.code, 0);
         const QString label = db.scalar(QStringLiteral("SELECT kv_goods_label(?)"), {goods}).toString();
-        QCOMPARE(refused.text, QStringLiteral("%1O1的出库日期%2早于货品%3在冷冻库 1行-2列的这批库存由%4入库的日期%5，不能出库")
-                                   .arg(kindName, kBefore, label, formedBy, kFormed));
+        // goods stored on the day their batch was formed: the day is before their storage date
+        const bool storedEarlier = former.endsWith(QLatin1String("moved")) || former == QLatin1String("inbound stored earlier");
+        QCOMPARE(refused.text, storedEarlier ? QStringLiteral("%1O1的出库日期%2早于货品%3在冷冻库 1行-2列的这批库存由%4入库的日期%5，不能出库")
+                                                   .arg(kindName, kBefore, label, formedBy, kFormed)
+                                             : QStringLiteral("货品%1在冷冻库 1行-2列的存放日期是%2，出库日期%3早于存放日期，不能出库")
+                                                   .arg(label, kFormed, kBefore));
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE billid = 'O1'")).toInt(), 0);
         QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(id || ':' || eqty::float8, ',' ORDER BY id) FROM detailbillflow "
                                           "WHERE inoutflag = 1")).toString(),

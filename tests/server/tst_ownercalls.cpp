@@ -24,7 +24,6 @@ const QHash<QString, QStringList>& loginWrites()
         {QStringLiteral("getkeyvalue"), {QStringLiteral("kv_keyseq")}},
         {QStringLiteral("getkeyvalue00"), {QStringLiteral("kv_keyseq")}},
         {QStringLiteral("getkeycodekeyvalue"), {QStringLiteral("kv_keyseq")}},
-        {QStringLiteral("get_cred_code_no"), {QStringLiteral("billno_counter")}},
         {QStringLiteral("get_cwpz_billid"), {QStringLiteral("kv_keyseq")}},
         // a mark, and how far the operator's old marks have been dropped
         {QStringLiteral("save_mark"), {QStringLiteral("kv_savemark"), QStringLiteral("kv_savemark_dropped")}},
@@ -32,8 +31,6 @@ const QHash<QString, QStringList>& loginWrites()
         // rows derived from rows the caller may write anyway
         {QStringLiteral("cgrkgoodsprice_update"), {QStringLiteral("cgrkgoodsprice")}},
         {QStringLiteral("update_iteminfo_fullname_all"), {QStringLiteral("iteminfo")}},
-        // the voucher number held for the session until its voucher is saved
-        {QStringLiteral("get_cred_code_no"), {QStringLiteral("cw_credreserve")}},
         // the server's daily charges through yesterday, whoever starts them: one run a day
         // (server/tst_feerun)
         {QStringLiteral("lengcangjiesuanroot"), {QStringLiteral("*")}},
@@ -42,11 +39,12 @@ const QHash<QString, QStringList>& loginWrites()
 }
 
 // What a login alone may lock through a function, for its own action until the transaction
-// ends: the period lock shared and the fee run's for the daily charges, as a posting holds it;
-// the period's voucher-number lock while a number is reserved.
+// ends: the period lock shared and the fee run's for the daily charges, as a posting holds it.
+// (A voucher number, which holds the period's voucher-number lock, is drawn only under the
+// right to add or edit vouchers.)
 const QStringList& ownLocks()
 {
-    static const QStringList all{QStringLiteral("lengcangjiesuanroot"), QStringLiteral("get_cred_code_no")};
+    static const QStringList all{QStringLiteral("lengcangjiesuanroot")};
     return all;
 }
 

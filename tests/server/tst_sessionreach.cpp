@@ -66,12 +66,12 @@ private slots:
         // (the test cluster's master list is made after the account sets, as a copy of template1)
         QTest::newRow("end it from the master list") << QStringLiteral("zentakdb") << QStringLiteral("SELECT pg_terminate_backend(%1)");
         QTest::newRow("cancel it from the cluster's postgres") << QStringLiteral("postgres") << QStringLiteral("SELECT pg_cancel_backend(%1)");
-        QTest::newRow("session lock on the stock period") << QString() << QStringLiteral("SELECT pg_advisory_lock(hashtext('kv.stockperiod'))");
+        QTest::newRow("session lock on the stock period") << QString() << QStringLiteral("SELECT pg_advisory_lock(kv_lock_class('stockperiod'), 0)");
         QTest::newRow("shared session lock on the stock period")
-            << QString() << QStringLiteral("SELECT pg_advisory_lock_shared(hashtext('kv.stockperiod'))");
-        QTest::newRow("try for the fee run's lock") << QString() << QStringLiteral("SELECT pg_try_advisory_lock(hashtext('kv.feerun'))");
-        QTest::newRow("transaction lock on the books") << QString() << QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('cw_period'))");
-        QTest::newRow("the two-key form") << QString() << QStringLiteral("SELECT pg_advisory_lock(1, 2)");
+            << QString() << QStringLiteral("SELECT pg_advisory_lock_shared(kv_lock_class('stockperiod'), 0)");
+        QTest::newRow("try for the fee run's lock") << QString() << QStringLiteral("SELECT pg_try_advisory_lock(kv_lock_class('feerun'), 0)");
+        QTest::newRow("transaction lock on the books") << QString() << QStringLiteral("SELECT pg_advisory_xact_lock(kv_lock_class('books'), 0)");
+        QTest::newRow("the one-key form") << QString() << QStringLiteral("SELECT pg_advisory_lock(hashtext('kv.stockperiod'))");
     }
     void noSignalAndNoAdvisoryLock()
     {
