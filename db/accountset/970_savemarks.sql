@@ -25,9 +25,8 @@ CREATE TABLE kv_savemark_dropped (
     userid varchar(10) PRIMARY KEY,
     place  bigint NOT NULL DEFAULT 0
 );
--- Written and read by the server's functions alone: a workstation that lowered it would have a
--- stored save whose mark was dropped told as not stored. No policy lets another role see a row.
-ALTER TABLE kv_savemark_dropped ENABLE ROW LEVEL SECURITY;
+-- Written by the server's functions alone (protected, 990_roles.sql): a workstation that lowered
+-- it would have a stored save whose mark was dropped told as not stored.
 
 -- How many marks each operator keeps: a client asks about its mark as soon as the server
 -- answers again (seconds, or minutes after a crash), and even sixteen workstations saving as

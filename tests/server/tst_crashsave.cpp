@@ -460,6 +460,14 @@ private slots:
         QVERIFY(!place.isEmpty());
         QVERIFY(!there(token));
         QCOMPARE(ask(token, place), answer);
+        // the record of what was dropped is the server's: a workstation neither lowers nor
+        // locks it
+        for (const char* sql : {"UPDATE kv_savemark_dropped SET place = 0", "DELETE FROM kv_savemark_dropped",
+                                "INSERT INTO kv_savemark_dropped (userid) VALUES ('0009')",
+                                "LOCK TABLE kv_savemark_dropped IN ROW EXCLUSIVE MODE"}) {
+            QSqlQuery q(QSqlDatabase::database(QStringLiteral("ws")));
+            QVERIFY2(!q.exec(QString::fromLatin1(sql)), sql);
+        }
         QCOMPARE(ask(token, place), answer);
     }
 
