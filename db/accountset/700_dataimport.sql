@@ -138,6 +138,19 @@ BEGIN
 END $$;
 
 -- Adds the staged rows with keys from the key counter; only the administrator's session.
+-- The import's hold on its table: no other session adds a code between the check and the
+-- insert. The owner's (990_roles.sql): a workstation may not lock a table it writes beyond an
+-- insert's lock, and this one is the administrator's import's alone, of its three tables.
+CREATE OR REPLACE FUNCTION kv_import_lock(p_table text) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    t text := dbo.kv_import_table(p_table);
+BEGIN
+    IF NOT dbo.kv_admin_session() THEN
+        RAISE EXCEPTION '只有系统管理员才能导入基础资料' USING ERRCODE = '42501';
+    END IF;
+    EXECUTE format('LOCK TABLE dbo.%I IN SHARE ROW EXCLUSIVE MODE', t);
+END $$;
+
 CREATE OR REPLACE FUNCTION kv_import_rows(p_table text) RETURNS integer LANGUAGE plpgsql AS $$
 DECLARE
     t     text := kv_import_table(p_table);
@@ -157,7 +170,7 @@ BEGIN
     END IF;
     -- no other session adds a code between the check and the insert; a code added since the
     -- check refuses the whole import, named
-    EXECUTE format('LOCK TABLE dbo.%I IN SHARE ROW EXCLUSIVE MODE', t);
+    PERFORM kv_import_lock(t);
     EXECUTE format('SELECT min(trim(s.code)) FROM dbo.%I d JOIN pg_temp.temtable1 s ON d.code = trim(s.code)', t) INTO taken;
     IF taken IS NOT NULL THEN
         RAISE EXCEPTION '编号“%”已经由其他工作站添加，没有导入任何记录，请重新导入', taken;

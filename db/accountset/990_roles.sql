@@ -36,29 +36,35 @@ END $$;
 -- keys and bill-number counters, bill kinds, the voucher numbers held by drawing sessions, the
 -- statement cells being filled, the area pairs, the find dialog's pages, the import's field
 -- list, the statement kinds, the map of rights to server actions, the saves' marks and how far
--- they were dropped, the bill heads a transaction inserted, and passwords and sessions (not
+-- they were dropped, the bill heads a transaction inserted, the list of tables rows are
+-- deleted from (delete_rows), the bill tables' templates, and passwords and sessions (not
 -- even readable).
 CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
                  'yunshudwbillflow', 'kv_postdelta', 'stockperiod', 'lengcangjifeilog', 'keyvalue',
                  'kv_keyseq', 'billno_counter', 'billkind', 'cw_credreserve', 'cw_balance', 'cw_cashitem',
-                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth', 'kv_stmt_cells', 'kv_orderstop', 'kv_rightmap', 'kv_savemark', 'kv_savemark_dropped', 'kv_newhead',
+                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth', 'kv_stmt_cells', 'kv_orderstop', 'kv_rightmap', 'kv_savemark', 'kv_savemark_dropped', 'kv_newhead', 'kv_rowdelete',
                  -- reference rows the windows only read, kept by their functions
                  'areatree', 'billseeabout', 'sys_dicttable', 'kv_statement_kind',
                  -- the voucher words (every voucher save, number draw and booking reads them)
                  -- and the bill kinds' names, made with the set
-                 'credtype', 'billname']
+                 'credtype', 'billname',
+                 -- the templates the bill tables are made from, which hold no rows
+                 'kv_billm', 'kv_billm_freight', 'kv_billm_contract', 'kv_billm_settle', 'kv_billd', 'kv_bills',
+                 'kv_billd_money', 'kv_billd_settle']
 $$;
 CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['userpasswords', 'kv_session', 'kv_callstate', 'kv_balance_pend']
 $$;
 -- kv_ functions that nevertheless run as the owner: the session's operator, which reads what
 -- workstations may not; the rights check, which holds the operator's row FOR KEY SHARE (a
--- workstation may not lock that row itself, below); and the fee-run window's run (its right
--- checked inside). No lock helper: the server's locks are taken inside its functions and by
--- the owner's triggers of the writes that need them, never by a call of a workstation's own.
+-- workstation may not lock that row itself, below); the fee-run window's run (its right
+-- checked inside); and the import's hold on its table, the administrator's alone
+-- (700_dataimport.sql). No other lock helper: the server's locks are taken inside its
+-- functions and by the owner's triggers of the writes that need them, never by a call of a
+-- workstation's own.
 CREATE OR REPLACE FUNCTION pg_temp.kv_owner_helpers() RETURNS text[] LANGUAGE sql AS $$
-    SELECT ARRAY['kv_session_user', 'kv_right_refusal', 'kv_fee_run_report']
+    SELECT ARRAY['kv_session_user', 'kv_right_refusal', 'kv_fee_run_report', 'kv_import_lock']
 $$;
 
 DO $$
@@ -225,6 +231,12 @@ END $$;
 -- rows (the policy of 660_cashflow.sql), the server's functions make and clear them.
 REVOKE INSERT, UPDATE, DELETE ON dbo.cw_cashitemtmp FROM kv_workstation;
 GRANT UPDATE (debit, credit) ON dbo.cw_cashitemtmp TO kv_workstation;
+-- Every other table a workstation writes: INSERT, UPDATE of each column, and deletes through
+-- delete_rows (975_rowdeletes.sql). Neither an insert nor a column's update lets a role lock the
+-- table beyond ROW EXCLUSIVE, which keeps out no save, posting or run; table-level UPDATE or
+-- DELETE would let it lock the table in any mode.
+SELECT kv_row_delete_grants();
+REVOKE EXECUTE ON FUNCTION kv_row_delete_grants() FROM PUBLIC, kv_workstation;
 -- No workstation signals another backend or takes an advisory lock: db/sessions.sql, which needs
 -- the superuser and which db/create-accountset runs in every database (template1 too, so that a
 -- set made by the program has it from the start). Said where it is missing.

@@ -245,7 +245,7 @@ bool TDBOperation::applyBill(bool withFeeLines)
                     continue;
                 if (!isSqlIdentifier(t))
                     throw SqlError(QStringLiteral("invalid table name: %1").arg(t));
-                sqlExec(QStringLiteral("DELETE FROM %1 WHERE billid = ?").arg(t.toLower()), {billId}, db);
+                deleteRows(t, {QStringLiteral("billid")}, {billId}, db);
             }
         };
     }

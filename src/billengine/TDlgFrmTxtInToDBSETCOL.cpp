@@ -168,7 +168,7 @@ int ImportColumnSettings(const QString& path, const QString& progName, const QSq
     // mark: a lost answer is settled from the server and told.
     const QString rowsJson = QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
     const auto write = [&](const QSqlDatabase& on) {
-        sqlExec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {billName}, on);
+        deleteRows(QStringLiteral("setcol"), {QStringLiteral("billname")}, {billName}, on);
         sqlExec(QStringLiteral("INSERT INTO setcol (billname, programname, id, feildname, len, chinesename, showflag, fabc, fgroup, "
                                "havegroup, qslen, qschinesename, qsshowflag) "
                                "SELECT ?, ?, lpad(r.n::text, greatest(2, length(r.n::text)), '0'), r.f->>0, r.f->>1, r.f->>2, 1, "

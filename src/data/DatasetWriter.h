@@ -6,6 +6,7 @@
 #include "data/OverflowText.h"
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
+#include "data/SqlUtil.h"
 
 #include <QHash>
 #include <QSet>
@@ -122,12 +123,9 @@ struct Dataset::Writer
     {
         requireKeys();
         const auto& o = r.orig.empty() ? r.v : r.orig;
-        QStringList where;
         QVariantList vals;
-        for (Field* k : keys) {
-            where << k->m_name.toLower() + QStringLiteral(" = ?");
+        for (Field* k : keys)
             vals << o[k->m_index];
-        }
         if (!ds.m_deleteFunction.isEmpty()) {
             if (!isSqlIdentifier(ds.m_deleteFunction))
                 throw ApplyError(QStringLiteral("%1: no function to delete with").arg(ds.what()), QString());
@@ -137,8 +135,12 @@ struct Dataset::Writer
             run(QStringLiteral("SELECT %1(%2)").arg(ds.m_deleteFunction, marks.join(QLatin1Char(','))), vals);
             return;
         }
-        // A row that is gone already (removed with its master) is what we wanted.
-        run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(ds.m_updateTable, where.join(QStringLiteral(" AND "))), vals);
+        // A row that is gone already (removed with its master) is what we wanted. The server
+        // removes it: a workstation holds no DELETE of its own (SqlUtil.h).
+        QVariantList args{ds.m_updateTable.toLower()};
+        for (Field* k : keys)
+            args << k->m_name.toLower();
+        run(deleteRowsStatement(qsizetype(keys.size())), args + vals);
     }
 
     void update(const Row& r)

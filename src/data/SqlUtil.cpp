@@ -41,6 +41,28 @@ int sqlExec(const QString& sql, const QVariantList& args, const QSqlDatabase& db
     return run(sql, args, db).numRowsAffected();
 }
 
+QString deleteRowsStatement(qsizetype keys)
+{
+    QStringList names, values;
+    for (qsizetype i = 0; i < keys; ++i) {
+        names << QStringLiteral("?");
+        values << QStringLiteral("?::text");
+    }
+    return QStringLiteral("SELECT delete_rows(?, ARRAY[%1]::text[], ARRAY[%2])")
+        .arg(names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+}
+
+int deleteRows(const QString& table, const QStringList& columns, const QVariantList& values, const QSqlDatabase& db)
+{
+    if (columns.isEmpty() || columns.size() != values.size())
+        throw SqlError(QStringLiteral("没有删除条件，没有删除。"));
+    QVariantList args{table.toLower()};
+    for (const QString& c : columns)
+        args << c.toLower();
+    args << values;
+    return sqlScalar(deleteRowsStatement(columns.size()), args, db).toInt();
+}
+
 QString likeContains(const QString& text)
 {
     QString escaped;

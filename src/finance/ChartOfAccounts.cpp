@@ -5,6 +5,7 @@
 #include "data/ServerChange.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
+#include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
 #include "finance/FinanceRoutines.h"
 #include "foundation/LookupCache.h"
@@ -269,7 +270,9 @@ void TDLGFormZw_km::DeleteSubject()
     // under a mark: a lost answer is settled from the server and told; a refusal says why
     runGuarded([&] {
         runServerChange(QStringLiteral("删除科目"),
-                        [&](const QSqlDatabase&) { run(QStringLiteral("delete from iteminfo where itembm = ?"), {code}); });
+                        [&](const QSqlDatabase& db) {
+                            deleteRows(QStringLiteral("iteminfo"), {QStringLiteral("itembm")}, {code}, db);
+                        });
     });
     if (Reconnect::isLost(Reconnect::connection()))
         return;   // out of reach: told so

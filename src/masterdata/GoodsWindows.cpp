@@ -244,7 +244,7 @@ QString TFormGOODS::DeleteRefusal(const QString& goodsId) const
     const QSqlDatabase db = DBOperation1->connection();
     try {
         Transaction tx(db);   // never committed: the delete is only tried
-        sqlExec(QStringLiteral("DELETE FROM goods WHERE goodsid = ?"), {goodsId}, db);
+        deleteRows(QStringLiteral("goods"), {QStringLiteral("goodsid")}, {goodsId}, db);
     } catch (const SqlError& e) {
         return SqlError::serverMessage(e.text());
     }

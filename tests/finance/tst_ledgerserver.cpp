@@ -151,7 +151,7 @@ private slots:
         QTest::newRow("booked lines") << true << child.arg(QStringLiteral("2221010201")) << QStringLiteral("科目已使用不能增加下级科目。");
         QTest::newRow("no amounts") << true << child.arg(QStringLiteral("112301")) << QString();
         QTest::newRow("beside children with amounts") << true << child.arg(QStringLiteral("100299")) << QString();
-        QTest::newRow("detail subject with an opening deleted") << false << QStringLiteral("DELETE FROM iteminfo WHERE itembm = '100201'")
+        QTest::newRow("detail subject with an opening deleted") << false << QStringLiteral("SELECT delete_rows('iteminfo', ARRAY['itembm'], ARRAY['100201'])")
                                                                 << QStringLiteral("科目已有期初数据或余额不能删除。");
         QTest::newRow("moved under another parent") << false << QStringLiteral("UPDATE iteminfo SET itembm = '112399' WHERE itembm = '100201'")
                                                     << QStringLiteral("科目已有期初数据或余额，编码不能修改");
@@ -383,7 +383,7 @@ private slots:
                               {QStringLiteral("INSERT INTO cw_pingzhengm (billid, yyyymm, billdate, credtypeid, credno, credcode) "
                                               "VALUES ('OLD', '%1', current_date, 1, 90, 90)").arg(p)});
         QVERIFY2(saved.contains(QStringLiteral("已经结账")), qPrintable(saved));
-        QVERIFY(!runTx(QSqlDatabase::database(), {QStringLiteral("DELETE FROM cw_pingzhengm WHERE billid = 'PZ000002'")}).isEmpty());
+        QVERIFY(!runTx(QSqlDatabase::database(), {QStringLiteral("SELECT delete_rows('cw_pingzhengm', ARRAY['billid'], ARRAY['PZ000002'])")}).isEmpty());
         // reopening: not past the start, not while the period has booked vouchers
         QCOMPARE(runTx(QSqlDatabase::database(), voucher(QStringLiteral("N1"), 1, QStringLiteral("1001"), QStringLiteral("100201"),
                                                          QStringLiteral("10"))),

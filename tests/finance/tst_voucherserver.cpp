@@ -59,14 +59,14 @@ private slots:
         QTest::newRow("amount of a stored line changed")
             << QStringList{QStringLiteral("UPDATE cw_pingzhengd SET credit = 1799.99 WHERE itemno = 'PZD00005'")} << unbalanced;
         QTest::newRow("stored line removed")
-            << QStringList{QStringLiteral("DELETE FROM cw_pingzhengd WHERE itemno = 'PZD00005'")} << unbalanced;
+            << QStringList{QStringLiteral("SELECT delete_rows('cw_pingzhengd', ARRAY['itemno'], ARRAY['PZD00005'])")} << unbalanced;
         QTest::newRow("line moved to another voucher")
             << QStringList{QStringLiteral("UPDATE cw_pingzhengd SET billid = 'PZ000003' WHERE itemno = 'PZD00005'")} << unbalanced;
         QTest::newRow("both sides changed together")
             << QStringList{QStringLiteral("UPDATE cw_pingzhengd SET debit = 9000 WHERE itemno = 'PZD00006'"),
                            QStringLiteral("UPDATE cw_pingzhengd SET credit = 9000 WHERE itemno = 'PZD00007'")} << QString();
         QTest::newRow("whole voucher deleted")
-            << QStringList{QStringLiteral("DELETE FROM cw_pingzhengm WHERE billid = 'PZ000003'")} << QString();
+            << QStringList{QStringLiteral("SELECT delete_rows('cw_pingzhengm', ARRAY['billid'], ARRAY['PZ000003'])")} << QString();
         QTest::newRow("a line with both sides") << QStringList{head("T1", 10, 10), line("T1", "T1A", "1001", "5", "5")}
                                                 << QStringLiteral("一条分录只能有借方或贷方金额");
         QTest::newRow("a line on a parent subject")
@@ -99,7 +99,7 @@ private slots:
         QTest::newRow("new line") << line("PZ000001", "X1", "1001", "0", "0") << QStringLiteral("此凭证已经审核，不能修改！");
         QTest::newRow("head date") << QStringLiteral("UPDATE cw_pingzhengm SET billdate = billdate + 1 WHERE billid = 'PZ000001'")
                                    << QStringLiteral("此凭证已经审核，不能修改！");
-        QTest::newRow("delete") << QStringLiteral("DELETE FROM cw_pingzhengm WHERE billid = 'PZ000001'")
+        QTest::newRow("delete") << QStringLiteral("SELECT delete_rows('cw_pingzhengm', ARRAY['billid'], ARRAY['PZ000001'])")
                                 << QStringLiteral("此凭证已经审核，不能删除！");
         // the audit state moves only through the audit and un-audit functions
         QTest::newRow("auditor renamed") << QStringLiteral("UPDATE cw_pingzhengm SET billcheck = '张会计' WHERE billid = 'PZ000001'")
@@ -163,7 +163,7 @@ private slots:
         QFETCH(QString, refusal);
         const QString before = db->scalar(QStringLiteral("SELECT billdate || yyyymm FROM cw_pingzhengm WHERE billid = 'PZ000003'")).toString();
         // a head alone would not balance at commit: the date is checked as the row is written
-        const QString error = runTx(db->open(QStringLiteral("ws")), {statement, QStringLiteral("DELETE FROM cw_pingzhengm WHERE billid = 'T1'")});
+        const QString error = runTx(db->open(QStringLiteral("ws")), {statement, QStringLiteral("SELECT delete_rows('cw_pingzhengm', ARRAY['billid'], ARRAY['T1'])")});
         if (refusal.isEmpty()) {
             QVERIFY2(error.isEmpty(), qPrintable(error));
             return;

@@ -36,7 +36,7 @@ QString workload(const QSqlDatabase& db)
         QThread::msleep(30);
     }
     q.exec(QStringLiteral("SELECT no_such_column FROM unit"));
-    if (QString e = step(QStringLiteral("DELETE FROM unit WHERE unitid = 'ZZ'")); !e.isEmpty())
+    if (QString e = step(QStringLiteral("SELECT delete_rows('unit', ARRAY['unitid'], ARRAY['ZZ'])")); !e.isEmpty())
         return e;
     return q.numRowsAffected() == 1 ? QString() : QStringLiteral("the row written is not there");
 }

@@ -62,7 +62,7 @@ private slots:
 
         // the cash-flow items' detail marks: an item's last child removed while another is added
         const QStringList twoItems{QStringLiteral("INSERT INTO cw_cash (cw_cashid, name, dcflag) VALUES ('GQ', '甲项', 1), ('GQ01', '乙项', 1)")};
-        const QStringList dropChild{QStringLiteral("DELETE FROM cw_cash WHERE cw_cashid = 'GQ01'")};
+        const QStringList dropChild{QStringLiteral("SELECT delete_rows('cw_cash', ARRAY['cw_cashid'], ARRAY['GQ01'])")};
         const QStringList addChild{QStringLiteral("INSERT INTO cw_cash (cw_cashid, name, dcflag) VALUES ('GQ02', '丙项', 1)")};
         const QString marksRight = QStringLiteral(
             "SELECT (count(*) = 2 AND count(*) FILTER (WHERE c.detailflag = CASE WHEN EXISTS (SELECT 1 FROM cw_cash b "

@@ -91,8 +91,8 @@ private slots:
         QTest::newRow("an amount changed") << QStringLiteral("UPDATE cw_initbala SET balance = 0 WHERE itembm = '4001'");
         QTest::newRow("the year's debits changed") << QStringLiteral("UPDATE cw_initbala SET debit = debit + 1 WHERE itembm = '1001'");
         QTest::newRow("a side changed") << QStringLiteral("UPDATE cw_initbala SET dcflag = -dcflag WHERE itembm = '4001'");
-        QTest::newRow("an opening deleted") << QStringLiteral("DELETE FROM cw_initbala WHERE itembm = '4001'");
-        QTest::newRow("every opening deleted") << QStringLiteral("DELETE FROM cw_initbala");
+        QTest::newRow("an opening deleted") << QStringLiteral("SELECT delete_rows('cw_initbala', ARRAY['itembm'], ARRAY['4001'])");
+        QTest::newRow("the debit side's openings deleted") << QStringLiteral("SELECT delete_rows('cw_initbala', ARRAY['dcflag'], ARRAY['1'])");
         QTest::newRow("an opening added") << QStringLiteral("INSERT INTO cw_initbala (itembm, dcflag, balance) VALUES ('101201', 1, 777777)");
         QTest::newRow("a department's opening added") << QStringLiteral("INSERT INTO bmqc (itembm, bumenid, balance) VALUES ('1001', '01', 5)");
         QTest::newRow("an opening moved to another subject") << QStringLiteral("UPDATE cw_initbala SET itembm = '1099' WHERE itembm = '1001'");
@@ -125,7 +125,7 @@ private slots:
 
         withdraw({QStringLiteral("FrmMain.N76")});
         for (const QStringList& statements :
-             {QStringList{edit}, QStringList{throughOwnTrigger(edit)}, QStringList{QStringLiteral("DELETE FROM cw_initbala WHERE itembm = '101201'")},
+             {QStringList{edit}, QStringList{throughOwnTrigger(edit)}, QStringList{QStringLiteral("SELECT delete_rows('cw_initbala', ARRAY['itembm'], ARRAY['101201'])")},
               QStringList{QStringLiteral("INSERT INTO bmqc (itembm, bumenid, balance) VALUES ('1001', '01', 5)")},
               QStringList{QStringLiteral("SELECT initialcw_initbala()")}}) {
             const QString o = runAll(clerk(), statements);
@@ -139,7 +139,7 @@ private slots:
                  QStringLiteral("prepared;;") + after);
         QCOMPARE(runAll(clerk(), {throughOwnTrigger(edit), parent}), QStringLiteral(";") + after);
         // an amount moved onto a subject with sub-subjects is entered there: refused
-        QVERIFY(runAll(clerk(), {QStringLiteral("DELETE FROM cw_initbala WHERE itembm = '1002'"),
+        QVERIFY(runAll(clerk(), {QStringLiteral("SELECT delete_rows('cw_initbala', ARRAY['itembm'], ARRAY['1002'])"),
                                  QStringLiteral("UPDATE cw_initbala SET itembm = '1002' WHERE itembm = '1001'")})
                     .contains(QStringLiteral("非明细科目的期初数据由下级科目汇总，不能直接录入")));
 
@@ -185,7 +185,7 @@ private slots:
         row("an unused subject's direction", {QStringLiteral("UPDATE iteminfo SET jhd = -1 WHERE itembm = '101201'")},
             "SELECT jhd FROM iteminfo WHERE itembm = '101201'", QStringLiteral("-1"));
         row("a subject with department detail deleted",
-            {QStringLiteral("INSERT INTO bmqc (itembm, bumenid) VALUES ('100202', '01')"), QStringLiteral("DELETE FROM iteminfo WHERE itembm = '100202'")},
+            {QStringLiteral("INSERT INTO bmqc (itembm, bumenid) VALUES ('100202', '01')"), QStringLiteral("SELECT delete_rows('iteminfo', ARRAY['itembm'], ARRAY['100202'])")},
             "", QStringLiteral("部门核算中已使用不能删除。"));
         row("an unused subject moved to another parent", {QStringLiteral("UPDATE iteminfo SET itembm = '112302' WHERE itembm = '101201'")},
             "SELECT kmjc || ':' || prevno || ':' || zl FROM iteminfo WHERE itembm = '112302'", QStringLiteral("2:1123:1"));

@@ -144,7 +144,7 @@ private slots:
                                      "zhongliangdanwei, jifeisuanfa, unitprice) "
                                      "VALUES ('R1', 'R1-L3', '02H1', 'G1', 7, '2024-03-01', 20, '按重量', '公斤', 1, 0.02)")},
              .probe = lineCount, .edited = QStringLiteral("3"), .unedited = QStringLiteral("2"), .refusal = changed},
-            {.name = "line delete", .edit = {QStringLiteral("DELETE FROM storeqgdd WHERE itemno = 'R1-L2'")}, .probe = lineCount,
+            {.name = "line delete", .edit = {QStringLiteral("SELECT delete_rows('storeqgdd', ARRAY['itemno'], ARRAY['R1-L2'])")}, .probe = lineCount,
              .edited = QStringLiteral("1"), .unedited = QStringLiteral("2"), .refusal = QStringLiteral("此单据已经记帐不能删除！")},
             {.name = "line moved to another bill", .edit = {QStringLiteral("UPDATE storeqgdd SET billid = 'R2' WHERE itemno = 'R1-L2'")},
              .probe = lineCount, .edited = QStringLiteral("1"), .unedited = QStringLiteral("2"), .refusal = changed},

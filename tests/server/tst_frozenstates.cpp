@@ -74,7 +74,7 @@ private slots:
              QStringLiteral("帐套已经启用，不能录入应收帐款期初")},
             {"new account with an opening", "bank", "INSERT INTO bank (bankid, code, bankname, beginamount) VALUES ('09', '09', '新帐户', 1)",
              QStringLiteral("帐套已经启用，不能录入帐号期初余额")},
-            {"vendor with an opening deleted", "vendor", "DELETE FROM vendor WHERE vendorid = '00000002'",
+            {"vendor with an opening deleted", "vendor", "SELECT delete_rows('vendor', ARRAY['vendorid'], ARRAY['00000002'])",
              QStringLiteral("帐套已经启用，应付帐款期初不为0，不能删除")},
         };
         for (const Row& r : rows)
@@ -104,7 +104,7 @@ private slots:
                             QStringLiteral("UPDATE vendor SET beginamount = 300"), QStringLiteral("UPDATE bank SET beginamount = 50"),
                             QStringLiteral("UPDATE yunshudw SET beginamount = 20"),
                             QStringLiteral("INSERT INTO client (clientid, code, name, beginamount) VALUES ('C3', 'C3', '新客户', 80)"),
-                            QStringLiteral("DELETE FROM client WHERE clientid = 'C3'")}),
+                            QStringLiteral("SELECT delete_rows('client', ARRAY['clientid'], ARRAY['C3'])")}),
                  QString());
         db.exec(QStringLiteral("UPDATE accinfo SET status = 1"));
         QCOMPARE(runTx(ws, {QStringLiteral("UPDATE client SET phone = '123', beginamount = 1200 WHERE clientid = 'C1'"),

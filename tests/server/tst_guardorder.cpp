@@ -156,7 +156,7 @@ private slots:
             QCOMPARE(run(admin, {QStringLiteral("UPDATE %1 SET billid = '%2' WHERE billid = '%3'").arg(t.master, moved, id)}), QString());
             QCOMPARE(lineCount(t.lines, id), 0);
             QCOMPARE(lineCount(t.lines, moved), 1);
-            QCOMPARE(run(admin, {QStringLiteral("DELETE FROM %1 WHERE billid = '%2'").arg(t.master, moved)}), QString());
+            QCOMPARE(run(admin, {QStringLiteral("SELECT delete_rows('%1', ARRAY['billid'], ARRAY['%2'])").arg(t.master, moved)}), QString());
             QCOMPARE(lineCount(t.lines, moved), 0);
         }
     }
@@ -280,15 +280,21 @@ private slots:
         const QStringList tables = rowsOf(db->owner(), QStringLiteral(
             "SELECT c.relname || '|' || a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = 1 "
             "WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind = 'r' AND NOT c.relispartition "
-            "AND has_table_privilege('kv_workstation', c.oid, 'UPDATE') ORDER BY 1"));
+            "AND has_column_privilege('kv_workstation', c.oid, a.attnum, 'UPDATE') ORDER BY 1"));
         QVERIFY(tables.size() > 100);
+        const QStringList deletable = rowsOf(db->owner(), QStringLiteral("SELECT relname FROM kv_rowdelete"));
         for (const QString& t : tables) {
-            const QString sql = QStringLiteral("UPDATE %1 SET %2 = %2 WHERE false").arg(t.section(QLatin1Char('|'), 0, 0), t.section(QLatin1Char('|'), 1, 1));
-            QCOMPARE(run(clerk, {QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(isolation), sql}), kReadCommitted);
-            QSqlQuery(clerk).exec(QStringLiteral("ROLLBACK"));
-            // (at read committed it meets the table's other guards only, the administrator's say)
-            QVERIFY2(run(clerk, {QStringLiteral("BEGIN"), sql}) != kReadCommitted, qPrintable(sql));
-            QSqlQuery(clerk).exec(QStringLiteral("ROLLBACK"));
+            const QString table = t.section(QLatin1Char('|'), 0, 0), column = t.section(QLatin1Char('|'), 1, 1);
+            QStringList writes{QStringLiteral("UPDATE %1 SET %2 = %2 WHERE false").arg(table, column)};
+            if (deletable.contains(table))
+                writes << QStringLiteral("SELECT delete_rows('%1', ARRAY['%2'], ARRAY[NULL])").arg(table, column);
+            for (const QString& sql : std::as_const(writes)) {
+                QCOMPARE(run(clerk, {QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(isolation), sql}), kReadCommitted);
+                QSqlQuery(clerk).exec(QStringLiteral("ROLLBACK"));
+                // (at read committed it meets the table's other guards only, the administrator's say)
+                QVERIFY2(run(clerk, {QStringLiteral("BEGIN"), sql}) != kReadCommitted, qPrintable(sql));
+                QSqlQuery(clerk).exec(QStringLiteral("ROLLBACK"));
+            }
         }
         // the runs write too: month-end in an old snapshot
         QCOMPARE(run(admin, {QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(isolation), QStringLiteral("SELECT count(*) FROM storebalance"),

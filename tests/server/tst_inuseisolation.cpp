@@ -46,7 +46,7 @@ private slots:
         QVERIFY(saver.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")));
         QVERIFY(saver.exec(QStringLiteral("SELECT count(*) FROM goods")));
         QSqlQuery other(connection(QStringLiteral("other")));
-        QCOMPARE(error(other, QStringLiteral("DELETE FROM goods WHERE goodsid = 'G8'")), QString());
+        QCOMPARE(error(other, QStringLiteral("SELECT delete_rows('goods', ARRAY['goodsid'], ARRAY['G8'])")), QString());
         QVERIFY(!error(saver, QStringLiteral("INSERT INTO storeqgdd (billid, itemno, goodsid, storeid, unitqty) "
                                              "VALUES ('N1', 'N1-R1', 'G8', '01H1', 1)")).isEmpty());
         saver.exec(QStringLiteral("ROLLBACK"));
@@ -71,7 +71,7 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name) VALUES ('G9', 'G9', '冻贝') ON CONFLICT DO NOTHING"));
         QSqlQuery q(connection(QStringLiteral("deleter")));
         QVERIFY(q.exec(QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(isolation)));
-        QCOMPARE(error(q, QStringLiteral("DELETE FROM goods WHERE goodsid = 'G9'")), refusal);
+        QCOMPARE(error(q, QStringLiteral("SELECT delete_rows('goods', ARRAY['goodsid'], ARRAY['G9'])")), refusal);
         q.exec(QStringLiteral("ROLLBACK"));
     }
 };

@@ -141,7 +141,7 @@ private slots:
         TestDatabase db(TestDatabase::Demo);
         // the administrator removes a slot no stock lies on
         QSqlQuery admin;
-        QVERIFY2(admin.exec(QStringLiteral("DELETE FROM storehuojia WHERE storeidhuojiaid = '0100000008'")), qPrintable(admin.lastError().text()));
+        QVERIFY2(admin.exec(QStringLiteral("SELECT delete_rows('storehuojia', ARRAY['storeidhuojiaid'], ARRAY['0100000008'])")), qPrintable(admin.lastError().text()));
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storehuojia")).toInt(), 15);
         db.exec(QStringLiteral("UPDATE security SET canaccess = CASE WHEN ? THEN 0 ELSE 1 END WHERE userid = '0002'"),
                 {withdrawn.contains(QStringLiteral("*"))});

@@ -109,7 +109,7 @@ private slots:
              "SELECT string_agg(unitname, ',') FROM unit WHERE unitid = 'U9'", QStringLiteral("箱"));
         step("edit code row", "0002", {QStringLiteral("UPDATE unit SET unitname = '盒' WHERE unitid = 'U9'")},
              "SELECT string_agg(unitname, ',') FROM unit WHERE unitid = 'U9'", QStringLiteral("盒"));
-        step("delete code row", "0002", {QStringLiteral("DELETE FROM unit WHERE unitid = 'U9'")},
+        step("delete code row", "0002", {QStringLiteral("SELECT delete_rows('unit', ARRAY['unitid'], ARRAY['U9'])")},
              "SELECT count(*) FROM unit WHERE unitid = 'U9'", QStringLiteral("0"));
         step("new bill with its lines", "0002",
              {QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate, clientid) "
@@ -125,7 +125,8 @@ private slots:
         step("cancel posting", "0002", {QStringLiteral("SELECT * FROM store_tally_del('R1', 'STOREQGDM')")},
              "SELECT flagpost FROM storeqgdm WHERE billid = 'R1'", QStringLiteral("0"));
         step("delete a bill", "0002",
-             {QStringLiteral("DELETE FROM storeqgdd WHERE billid = 'R1'"), QStringLiteral("DELETE FROM storeqgdm WHERE billid = 'R1'")},
+             {QStringLiteral("SELECT delete_rows('storeqgdd', ARRAY['billid'], ARRAY['R1'])"),
+              QStringLiteral("SELECT delete_rows('storeqgdm', ARRAY['billid'], ARRAY['R1'])")},
              "SELECT count(*) FROM storeqgdm WHERE billid = 'R1'", QStringLiteral("0"));
         step("audit the review list", "0002", {QStringLiteral("SELECT * FROM cw_pingzheng_shenhe(ARRAY['PZ000002', 'PZ000003'])")},
              vouchers, QStringLiteral("1/0,1/0,1/0"));
@@ -198,12 +199,12 @@ private slots:
                                                           "ORDER BY NOT has_column_privilege('kv_workstation', attrelid, attnum, 'UPDATE'), attnum LIMIT 1"),
                                            {QStringLiteral("dbo.") + t})
                                     .toString();
-            // (an operator is deleted by the server's function: the table is not the workstation's to delete from)
+            // (rows are deleted by the server's functions: no table is the workstation's to delete from)
             const std::pair<const char*, QString> statements[] = {
                 {"new", QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %1 WHERE false").arg(t, col)},
                 {"edit", QStringLiteral("UPDATE %1 SET %2 = %2 WHERE false").arg(t, col)},
                 {"delete", t == QLatin1String("users") ? QStringLiteral("SELECT delete_operator('NOUSER')")
-                                                       : QStringLiteral("DELETE FROM %1 WHERE false").arg(t)}};
+                                                       : QStringLiteral("SELECT delete_rows('%1', ARRAY['%2'], ARRAY[NULL])").arg(t, col)}};
             for (const auto& [kind, sql] : statements)
                 if (kinds.contains(QLatin1String(kind)))
                     probes << qMakePair(user, sql);
@@ -254,7 +255,7 @@ private slots:
         row("photo withdrawn: phone", "0002", {QStringLiteral("FormEMPLOY.Button2")},
             {QStringLiteral("UPDATE employ SET tel1 = '1' WHERE empid = '00000001'")}, false);
         row("shelf slot delete withdrawn", "0002", {QStringLiteral("FormSTOREHUOJIA.ButtonDELETE")},
-            {QStringLiteral("DELETE FROM storehuojia WHERE false")}, true);
+            {QStringLiteral("SELECT delete_rows('storehuojia', ARRAY['storeidhuojiaid'], ARRAY[NULL])")}, true);
         row("voucher edit withdrawn: audit", "0002", {QStringLiteral("FormCWPingZBILL.ToolButtonEDIT")},
             {QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 0, billcheck = '' WHERE billid = 'PZ000001'")}, false);
         row("un-audit withdrawn in the menu", "0002", {QStringLiteral("FrmMain.N212")},
@@ -272,7 +273,8 @@ private slots:
         row("edit withdrawn: a stored bill's line", "0002", {QStringLiteral("FormQGDBILL.ToolButtonEDIT")},
             {QStringLiteral("UPDATE storeqgdd SET unitqty = 3 WHERE billid = 'R0'")}, true);
         row("edit withdrawn: deleting a bill", "0002", {QStringLiteral("FormQGDBILL.ToolButtonEDIT")},
-            {QStringLiteral("DELETE FROM storeqgdd WHERE billid = 'R0'"), QStringLiteral("DELETE FROM storeqgdm WHERE billid = 'R0'")},
+            {QStringLiteral("SELECT delete_rows('storeqgdd', ARRAY['billid'], ARRAY['R0'])"),
+             QStringLiteral("SELECT delete_rows('storeqgdm', ARRAY['billid'], ARRAY['R0'])")},
             false);
         row("new withdrawn: a new bill", "0002", {QStringLiteral("FormQGDBILL.ToolButtonNEW")},
             {QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate, clientid) "
@@ -306,6 +308,50 @@ private slots:
         const Outcome o = runAll(session(user), statements, false);
         setAllRights(user, true);
         QVERIFY2(o.refused() == refused, qPrintable(o.text));
+    }
+
+    // A workstation deletes rows only through the server's function (it holds no DELETE, which
+    // would let it lock a whole table): of the tables the server lists, by their own columns,
+    // with values of the columns' types, signed in. What it refuses leaves every row in place.
+    void deletesOnlyWhatTheServerLists_data()
+    {
+        QTest::addColumn<QString>("user");   // "" nobody signed in
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("code");   // the refusal's SQLSTATE
+        const auto row = [](const char* name, const char* user, const char* call, const char* code) {
+            QTest::newRow(name) << QString::fromLatin1(user) << QString::fromUtf8(call) << QString::fromLatin1(code);
+        };
+        row("a table the server writes", "0001", "SELECT delete_rows('detailbillflow', ARRAY['billid'], ARRAY['00000001'])", "42501");
+        row("the operators", "0001", "SELECT delete_rows('users', ARRAY['userid'], ARRAY['0002'])", "42501");
+        row("the passwords", "0001", "SELECT delete_rows('userpasswords', ARRAY['userid'], ARRAY['0002'])", "42501");
+        row("the list itself", "0001", "SELECT delete_rows('kv_rowdelete', ARRAY['relname'], ARRAY['goods'])", "42501");
+        row("a view", "0001", "SELECT delete_rows('viewbill', ARRAY['billid'], ARRAY['00000001'])", "42501");
+        row("another schema", "0001", "SELECT delete_rows('pg_catalog.pg_class', ARRAY['relname'], ARRAY['goods'])", "42501");
+        row("a table named with its schema", "0001", "SELECT delete_rows('dbo.goods', ARRAY['goodsid'], ARRAY['00000001'])", "42501");
+        row("a statement for a name", "0001", "SELECT delete_rows('goods; DELETE FROM goods', ARRAY['goodsid'], ARRAY['x'])", "42501");
+        row("a column of another table", "0001", "SELECT delete_rows('goods', ARRAY['billid'], ARRAY['x'])", "42703");
+        row("a condition for a column", "0001", "SELECT delete_rows('goods', ARRAY['goodsid = goodsid OR true --'], ARRAY['x'])", "42703");
+        row("no condition", "0001", "SELECT delete_rows('goods', ARRAY[]::text[], ARRAY[]::text[])", "22023");
+        row("a value short", "0001", "SELECT delete_rows('goods', ARRAY['goodsid', 'code'], ARRAY['00000001'])", "22023");
+        row("a value of another type", "0001", "SELECT delete_rows('storeqgdd', ARRAY['unitqty'], ARRAY['1 OR true'])", "22P02");
+        row("nobody signed in", "", "SELECT delete_rows('goods', ARRAY['goodsid'], ARRAY['00000001'])", "42501");
+    }
+    void deletesOnlyWhatTheServerLists()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, call);
+        QFETCH(QString, code);
+        const QString rows = QStringLiteral("SELECT (SELECT count(*) FROM goods) || ',' || (SELECT count(*) FROM storeqgdd) || ',' || "
+                                            "(SELECT count(*) FROM users) || ',' || (SELECT count(*) FROM detailbillflow) || ',' || "
+                                            "(SELECT count(*) FROM kv_rowdelete)");
+        const QString before = db->scalar(rows).toString();
+        QSqlDatabase c = user.isEmpty() ? db->open(QStringLiteral("nobody")) : session(user);
+        if (user.isEmpty())
+            db->signIn(QStringLiteral("nobody"), {});
+        QSqlQuery q(c);
+        QVERIFY(!q.exec(call));
+        QCOMPARE(q.lastError().nativeErrorCode(), code);
+        QCOMPARE(db->scalar(rows).toString(), before);
     }
 
     // A session nobody logged in on has no rights; the owner's (set-up, administration) has all.

@@ -88,6 +88,15 @@ private slots:
         QTest::newRow("the rights catalogue locked") << "" << "LOCK TABLE functionm IN ACCESS EXCLUSIVE MODE"
                                                      << QStringList{QStringLiteral("SELECT count(*) FROM functionm")};
         QTest::newRow("the voucher words locked") << "" << "LOCK TABLE credtype IN ACCESS EXCLUSIVE MODE" << save;
+        // the code and bill tables the windows write
+        QTest::newRow("the goods locked") << "" << "LOCK TABLE goods IN ACCESS EXCLUSIVE MODE"
+                                          << QStringList{QStringLiteral("SELECT count(*) FROM goods")};
+        QTest::newRow("the goods kept from writers") << "" << "LOCK TABLE goods IN SHARE MODE"
+                                                     << QStringList{QStringLiteral("UPDATE goods SET name = name WHERE false")};
+        QTest::newRow("a bill kind's heads locked") << "0002-" << "LOCK TABLE storeqgdm IN EXCLUSIVE MODE"
+                                                    << QStringList{QStringLiteral("UPDATE storeqgdm SET code = code WHERE false")};
+        QTest::newRow("the column settings locked") << "" << "LOCK TABLE setcol IN ACCESS EXCLUSIVE MODE"
+                                                    << QStringList{QStringLiteral("SELECT count(*) FROM setcol")};
         // their rows, which a column's update right would let a role lock
         QTest::newRow("the operators' rows") << "" << "SELECT 1 FROM users FOR UPDATE" << save;
         QTest::newRow("the operators' rows, by a clerk") << "0002-" << "SELECT 1 FROM users FOR UPDATE" << save;
@@ -166,30 +175,33 @@ private slots:
     }
 
     // PostgreSQL lets a role lock a whole table in any mode once it may update, delete from or
-    // empty it: the tables every write, posting or sign-in reads give a workstation no more
-    // than reading does, and ROW EXCLUSIVE where a window adds rows (it keeps out only SHARE
-    // and stronger, which nothing but the owner's schema changes take on them).
-    // Their rows neither: outside the administrator's session a row lock on them locks nothing.
-    // Every view (the tables under it would be locked with its owner's rights) is read only.
+    // empty it: no table or view of the set gives a workstation more than reading
+    // does, and ROW EXCLUSIVE where it may insert (it keeps out only SHARE and stronger, which
+    // nothing but the owner's schema changes take). The rows of the tables every write, posting
+    // or sign-in reads neither: outside the administrator's session a row lock on them locks
+    // nothing.
     void theTablesEveryoneReadsAreNotLockable()
     {
         const QSqlDatabase h = holder(QString());
         const QStringList modes{QStringLiteral("ACCESS SHARE"), QStringLiteral("ROW SHARE"), QStringLiteral("ROW EXCLUSIVE"),
                                 QStringLiteral("SHARE UPDATE EXCLUSIVE"), QStringLiteral("SHARE"), QStringLiteral("SHARE ROW EXCLUSIVE"),
                                 QStringLiteral("EXCLUSIVE"), QStringLiteral("ACCESS EXCLUSIVE")};
-        const QStringList inserted{QStringLiteral("users"), QStringLiteral("functionm"), QStringLiteral("accoptions")};
-        QStringList tables{QStringLiteral("users"), QStringLiteral("security"), QStringLiteral("functionm"), QStringLiteral("accinfo"),
-                           QStringLiteral("accoptions"), QStringLiteral("credtype"), QStringLiteral("billname"),
-                           QStringLiteral("stockperiod"), QStringLiteral("billkind"), QStringLiteral("kv_rightmap")};
-        tables << rowsOf(db->owner(), QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = 'dbo'::regnamespace "
-                                                     "AND relkind IN ('v', 'm') ORDER BY 1"));
+        const QString all = QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = 'dbo'::regnamespace "
+                                           "AND relkind IN ('r', 'p', 'v', 'm') %1 ORDER BY 1");
+        const QStringList tables = rowsOf(db->owner(), all.arg(QString()));
+        const QStringList read = rowsOf(db->owner(), all.arg(QStringLiteral("AND has_table_privilege('kv_workstation', oid, 'SELECT')")));
+        const QStringList inserted = rowsOf(db->owner(), all.arg(QStringLiteral("AND has_table_privilege('kv_workstation', oid, 'INSERT')")));
+        QVERIFY(inserted.contains(QStringLiteral("goods")) && inserted.contains(QStringLiteral("storeqgdd")));
         QStringList wrong;
         for (const QString& table : std::as_const(tables)) {
             for (const QString& mode : modes) {
                 const QString error = run(h, {QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE %1 IN %2 MODE").arg(table, mode)});
                 QSqlQuery(h).exec(QStringLiteral("ROLLBACK"));
-                const bool allowed = mode == QStringLiteral("ACCESS SHARE") || (inserted.contains(table) && mode == QStringLiteral("ROW EXCLUSIVE"));
-                if (allowed != error.isEmpty())
+                const bool allowed = (mode == QStringLiteral("ACCESS SHARE") && read.contains(table))
+                                     || (inserted.contains(table) && mode == QStringLiteral("ROW EXCLUSIVE"));
+                // (from PostgreSQL 16 an insert's right also takes ROW SHARE, which keeps out the same)
+                const bool either = inserted.contains(table) && mode == QStringLiteral("ROW SHARE");
+                if (!either && allowed != error.isEmpty())
                     wrong << QStringLiteral("%1 %2: %3").arg(table, mode, error.isEmpty() ? QStringLiteral("locked") : error);
             }
         }
@@ -202,8 +214,8 @@ private slots:
                                                 QStringLiteral("KEY SHARE")}) {
                     QSqlQuery q(c);
                     q.exec(QStringLiteral("BEGIN"));
-                    const bool read = q.exec(QStringLiteral("SELECT 1 FROM %1 FOR %2").arg(table, strength));
-                    const int locked = read ? q.size() : 0;
+                    const bool ran = q.exec(QStringLiteral("SELECT 1 FROM %1 FOR %2").arg(table, strength));
+                    const int locked = ran ? q.size() : 0;
                     QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
                     if (locked != 0)
                         wrong << QStringLiteral("%1 rows of %2 FOR %3 in %4").arg(locked).arg(table, strength, c.connectionName());

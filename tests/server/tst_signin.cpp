@@ -580,7 +580,7 @@ private slots:
         const auto row = [](const char* name, const char* sql) { QTest::newRow(name) << QString::fromUtf8(sql); };
         row("a new bill", "INSERT INTO storeqgdm (billid, code, yyyymm, billdate) VALUES ('NEW1', 'NEW1', kv_period(), current_date)");
         row("a bill line", "UPDATE storeqgdd SET memo = 'x' WHERE billid = 'QN'");
-        row("a bill deleted", "DELETE FROM storeqgdm WHERE billid = 'QN'");
+        row("a bill deleted", "SELECT delete_rows('storeqgdm', ARRAY['billid'], ARRAY['QN'])");
         row("the poster of posted bills", "UPDATE storeqgdm SET postman = '某人' WHERE flagpost = 1");
         row("the stop mark of a posted bill", "UPDATE storeqgdm SET sflag = 1 WHERE flagpost = 1");
         row("a voucher's auditor", "UPDATE cw_pingzhengm SET billcheck = '某人'");
@@ -589,7 +589,7 @@ private slots:
         row("goods renamed", "UPDATE goods SET name = name || 'x'");
         row("a code table row", "INSERT INTO unit (unitid, code, unitname) VALUES ('99', '99', '箱')");
         row("the scratch table", "INSERT INTO system DEFAULT VALUES");
-        row("a column setting", "DELETE FROM setcol");
+        row("a column setting", "SELECT delete_rows('setcol', ARRAY['showflag'], ARRAY['1'])");
         row("key", "SELECT * FROM getkeyvalue('STOREQGDM')");
         row("two-character key", "SELECT * FROM getkeyvalue00('UNIT')");
         row("goods code and key", "SELECT * FROM getkeycodekeyvalue('GOODS', (SELECT min(lcode) FROM goodstype))");

@@ -165,7 +165,7 @@ private slots:
             if (kinds.contains(QLatin1String("edit")))
                 probes << QStringLiteral("UPDATE dbo.%1 SET %2 = %2 WHERE false").arg(t, col);
             if (kinds.contains(QLatin1String("delete")))
-                probes << QStringLiteral("DELETE FROM dbo.%1 WHERE false").arg(t);
+                probes << QStringLiteral("SELECT dbo.delete_rows('%1', ARRAY['%2'], ARRAY[NULL])").arg(t, col);
         }
         QStringList wrong;
         for (bool granted : {false, true}) {
@@ -194,8 +194,8 @@ private slots:
         row("add an employee", "INSERT INTO dbo.employ (empid, code, name) VALUES ('E99', 'E99', '新员工')");
         row("create a sales bill", "INSERT INTO dbo.storexsckm (billid, code, yyyymm, billdate, clientid) "
                                    "VALUES ('X1', 'X1', '202612', '2026-12-20', '00000001')");
-        row("delete lines of open bills", "DELETE FROM dbo.storeqgdd WHERE billid IN (SELECT billid FROM dbo.storeqgdm WHERE flagpost = 0)");
-        row("delete every open sales order", "DELETE FROM dbo.storexsddm WHERE flagpost = 0");
+        row("delete an open bill's lines", "SELECT dbo.delete_rows('storeqgdd', ARRAY['billid'], ARRAY['R0'])");
+        row("delete every open sales order", "SELECT dbo.delete_rows('storexsddm', ARRAY['flagpost'], ARRAY['0'])");
         row("edit voucher lines", "UPDATE dbo.cw_pingzhengd SET brief = '改' WHERE billid = 'PZ000002'");
         row("sales prices to 0.01", "UPDATE dbo.goods SET dsprice = 0.01");
         row("switch off a statement template", "UPDATE dbo.storecw_lrbmbm SET flagpost = 0 WHERE flagpost = 1");

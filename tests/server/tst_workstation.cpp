@@ -91,6 +91,10 @@ private slots:
             {"SET kv.initbala = 'on'", "UPDATE cw_initbala SET balance = 999 WHERE itembm = '1002'"});
         row("start the books by hand", {"UPDATE accinfo SET cw_status = 1"});
         row("free the voucher numbers others hold", {"DELETE FROM cw_credreserve"});
+        row("delete a bill without the server", {"DELETE FROM storeqgdd WHERE false"});
+        row("lock the goods", {"LOCK TABLE goods IN SHARE MODE"});
+        row("a row in a bill table's template", {"INSERT INTO kv_billm (billid) VALUES ('T1')"});
+        row("delete the list of deletable tables", {"SELECT delete_rows('kv_rowdelete', ARRAY['relname'], ARRAY['goods'])"});
         row("call a booking helper directly",
             {"SELECT kv_post_coldin((SELECT to_jsonb(m) FROM storeqgdm m WHERE billid = 'Q1'), "
              "(SELECT k FROM billkind k WHERE mastertable = 'storeqgdm'))"});

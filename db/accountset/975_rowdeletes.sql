@@ -1,0 +1,101 @@
+-- A workstation removes rows through delete_rows, never with DELETE of its own. PostgreSQL lets
+-- a role that may delete from (or update) a whole table lock that table in any mode: a session
+-- nobody signed in on could hold the goods table, or a bill kind's heads, and every save and
+-- posting naming them would wait. So a workstation holds on the tables its windows write only
+-- INSERT and UPDATE column by column (990_roles.sql), neither of which lets it lock more than
+-- an insert does.
+--
+-- The tables are the server's own list, made by kv_row_delete_grants from the tables a
+-- workstation writes (and a table made after it, which the session may still delete from
+-- itself until the grants are made again: the function gives it nothing it has not); key
+-- columns must be the table's own, their values are bound with the column's type.
+-- The delete runs with the owner's rights, so the rights triggers (985_rights.sql), which leave
+-- the owner's writes to the function that made them, are asked here: the table's delete right,
+-- and for a bill's lines the edit or delete right of its head. Every other guard holds as for a
+-- workstation's own statement.
+CREATE TABLE IF NOT EXISTS kv_rowdelete (
+    relname text PRIMARY KEY
+);
+
+-- The head table of a lines table (a bill kind's lines or fee lines, a statement's lines).
+CREATE OR REPLACE FUNCTION kv_head_of_lines(p_lines text) RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT k.mastertable FROM dbo.billkind k WHERE p_lines IN (k.linestable, k.feestable)
+    UNION
+    SELECT CASE p_lines WHEN k.tmpllines THEN k.tmplmaster ELSE k.stmtmaster END
+      FROM dbo.kv_statement_kind k WHERE p_lines IN (k.tmpllines, k.stmtlines)
+    LIMIT 1
+$$;
+
+CREATE OR REPLACE FUNCTION delete_rows(p_table text, p_columns text[], p_values text[]) RETURNS integer
+LANGUAGE plpgsql AS $$
+DECLARE
+    rel   oid;
+    tbl   text;
+    head  text;
+    typ   text;
+    conds text[] := '{}';
+    why   text;
+    n     integer;
+BEGIN
+    PERFORM dbo.kv_require_login();
+    SELECT c.oid, c.relname INTO rel, tbl
+      FROM pg_catalog.pg_class c
+     WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p') AND c.relname = p_table
+       AND (EXISTS (SELECT 1 FROM dbo.kv_rowdelete d WHERE d.relname = c.relname)
+            OR pg_catalog.has_table_privilege(session_user, c.oid, 'DELETE'));
+    IF rel IS NULL THEN
+        RAISE EXCEPTION '不能从“%”删除数据', p_table USING ERRCODE = '42501';
+    END IF;
+    IF coalesce(cardinality(p_columns), 0) = 0 OR cardinality(p_columns) IS DISTINCT FROM cardinality(p_values) THEN
+        RAISE EXCEPTION '删除“%”的数据需要每个条件列及其值', tbl USING ERRCODE = '22023';
+    END IF;
+    FOR i IN 1 .. cardinality(p_columns) LOOP
+        SELECT pg_catalog.format_type(a.atttypid, a.atttypmod) INTO typ
+          FROM pg_catalog.pg_attribute a
+         WHERE a.attrelid = rel AND a.attname = p_columns[i] AND a.attnum > 0 AND NOT a.attisdropped;
+        IF typ IS NULL THEN
+            RAISE EXCEPTION '“%”没有列“%”', tbl, p_columns[i] USING ERRCODE = '42703';
+        END IF;
+        conds := conds || format('%I = ($1)[%s]::%s', p_columns[i], i, typ);
+    END LOOP;
+    -- the rights a workstation's own DELETE meets
+    IF EXISTS (SELECT 1 FROM dbo.kv_rightmap m WHERE m.target = tbl) THEN
+        PERFORM dbo.kv_require_right('delete', tbl);
+    END IF;
+    head := dbo.kv_head_of_lines(tbl);
+    IF head IS NOT NULL THEN
+        why := dbo.kv_right_refusal('edit', head);
+        IF why IS NOT NULL AND dbo.kv_right_refusal('delete', head) IS NOT NULL THEN
+            RAISE EXCEPTION '%', why USING ERRCODE = '42501';
+        END IF;
+    END IF;
+    EXECUTE format('DELETE FROM dbo.%I WHERE %s', tbl, array_to_string(conds, ' AND ')) USING p_values;
+    GET DIAGNOSTICS n = ROW_COUNT;
+    RETURN n;
+END $$;
+
+-- Every table a workstation may delete from or update as a whole: listed for delete_rows, its
+-- UPDATE made column by column, DELETE and TRUNCATE taken away. The owner's (990_roles.sql at
+-- the end, and again after an upgrade adds a table or a column).
+CREATE OR REPLACE FUNCTION kv_row_delete_grants() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    t record;
+BEGIN
+    FOR t IN SELECT c.oid, c.relname FROM pg_catalog.pg_class c
+              WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p')
+                AND (pg_catalog.has_table_privilege('kv_workstation', c.oid, 'DELETE')
+                     OR pg_catalog.has_table_privilege('kv_workstation', c.oid, 'UPDATE')) LOOP
+        IF pg_catalog.has_table_privilege('kv_workstation', t.oid, 'DELETE') THEN
+            INSERT INTO dbo.kv_rowdelete (relname) VALUES (t.relname) ON CONFLICT DO NOTHING;
+        END IF;
+        EXECUTE format('REVOKE UPDATE, DELETE, TRUNCATE ON dbo.%I FROM kv_workstation', t.relname);
+        EXECUTE format('GRANT UPDATE (%s) ON dbo.%I TO kv_workstation',
+                       (SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) FROM pg_catalog.pg_attribute a
+                         WHERE a.attrelid = t.oid AND a.attnum > 0 AND NOT a.attisdropped), t.relname);
+    END LOOP;
+    -- a table gone, or one the workstation no longer writes (made protected since)
+    DELETE FROM dbo.kv_rowdelete d
+     WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c
+                        WHERE c.relnamespace = 'dbo'::regnamespace AND c.relname = d.relname
+                          AND pg_catalog.has_table_privilege('kv_workstation', c.oid, 'INSERT'));
+END $$;
