@@ -179,6 +179,8 @@ QString TFormDoubleTableSFK::UseSourceAmounts(int side, const QString& doneColum
                        "FROM %1 d "
                        "LEFT JOIN %3 o ON d.rebilltype = %6 AND o.%2 = d.rebillid "
                        "LEFT JOIN %4 b ON d.rebilltype IS DISTINCT FROM %6 AND b.billid = d.rebillid AND b.flagpost = 1 "
+                       // the view holds two tables whose keys are drawn apart: the direct shipments' type names theirs
+                       "AND (b.billtype = 106) = (coalesce(d.rebilltype, 0) = 106) "
                        "WHERE d.billid = :billid ORDER BY d.itemno")
             .arg(lines, clients ? QStringLiteral("clientid") : QStringLiteral("vendorid"),
                  clients ? QStringLiteral("client") : QStringLiteral("vendor"),
@@ -186,6 +188,7 @@ QString TFormDoubleTableSFK::UseSourceAmounts(int side, const QString& doneColum
     DBOperation1->LinesSql = sql;
     return sql;
 }
+
 void TFormDoubleTableSFK::ReopenBills() { DBOperation1->ReopenBill(); }
 void TFormDoubleTableSFK::ToggleBillList() { PanelBILLM->setVisible(!PanelBILLM->isVisible()); }
 

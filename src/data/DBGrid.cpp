@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
@@ -489,7 +490,7 @@ QString DBGrid::fieldOf(int column) const
 void DBGrid::setLookupColumn(const QString& field, Dataset* lookup, const QString& keyField,
                              const QStringList& shownFields, const QString& editorName)
 {
-    m_delegate->lookups.insert(field.toLower(), {.list = {.rows = lookup, .keyed = nullptr, .keyField = keyField, .shownFields = shownFields, .tagField = {}},
+    m_delegate->lookups.insert(field.toLower(), {.list = {.rows = lookup, .keyed = nullptr, .keyField = keyField, .shownFields = shownFields, .tagField = {}, .values = {}},
                                                  .editorName = editorName});
     if (m_model && !shownFields.isEmpty())
         m_model->setDisplayLookup(field, lookup, keyField, shownFields.first());
@@ -515,18 +516,35 @@ void DBGrid::setTypingOpens(const QString& field, std::function<void()> action)
     m_typingOpens.insert(field.toLower(), std::move(action));
 }
 
-void DBGrid::keyPressEvent(QKeyEvent* e)
+bool DBGrid::openOnTyping()
 {
     const QModelIndex current = currentIndex();
     const auto it = m_typingOpens.constFind(fieldOf(current.column()).toLower());
+    if (it == m_typingOpens.constEnd() || !current.isValid() || state() == QAbstractItemView::EditingState)
+        return false;
+    (*it)();
+    return true;
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* e)
+{
     const bool typing = !e->text().trimmed().isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
                         && e->text().at(0).isPrint();
-    if (it != m_typingOpens.constEnd() && current.isValid() && typing && state() != QAbstractItemView::EditingState) {
+    if (typing && openOnTyping()) {
         e->accept();
-        (*it)();
         return;
     }
     QTableView::keyPressEvent(e);
+}
+
+void DBGrid::inputMethodEvent(QInputMethodEvent* e)
+{
+    // Chinese from an input method is typing too
+    if (!e->commitString().trimmed().isEmpty() && openOnTyping()) {
+        e->accept();
+        return;
+    }
+    QTableView::inputMethodEvent(e);
 }
 
 void DBGrid::setRowGroups(const QStringList& keyFields, const QStringList& sharedFields)

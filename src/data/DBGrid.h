@@ -98,6 +98,7 @@ signals:
 protected:
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 protected slots:
@@ -117,6 +118,9 @@ private:
     // refusal's box has been shown.
     void typedRefused(const QModelIndex& index, const QString& typed, bool listRows = false);
     void reopenEditor(const QPersistentModelIndex& index, const QString& typed, bool listRows);
+    // Runs the current cell's field's action for typing (setTypingOpens), if it has one and no
+    // editor is open; answers whether it ran.
+    bool openOnTyping();
 
     DatasetModel* m_model = nullptr;
     DBGridDelegate* m_delegate;

@@ -75,7 +75,7 @@ FieldLink* FieldLink::bindLookup(QComboBox* combo, Dataset* ds, const QString& f
                                  const QString& keyField, const QString& displayField)
 {
     return bindLookup(combo, ds, field,
-                      {.rows = lookup, .keyed = nullptr, .keyField = keyField, .shownFields = {displayField}, .tagField = {}});
+                      {.rows = lookup, .keyed = nullptr, .keyField = keyField, .shownFields = {displayField}, .tagField = {}, .values = {}});
 }
 
 FieldLink* FieldLink::bindLookup(QComboBox* combo, Dataset* ds, const QString& field, const LookupList& list)

@@ -42,7 +42,7 @@ void listWhatIsTyped(QComboBox* combo, const LookupList& list, bool emptyEntry)
 LookupList LookupList::of(KeyedLookup* keyed, const QStringList& shownFields, const QString& tagField)
 {
     return {.rows = keyed ? keyed->rows() : nullptr, .keyed = keyed, .keyField = keyed ? keyed->keyField() : QString(),
-            .shownFields = shownFields, .tagField = tagField};
+            .shownFields = shownFields, .tagField = tagField, .values = {}};
 }
 
 LookupList LookupList::ofValues(const QStringList& values)
@@ -61,8 +61,6 @@ QList<KeyedLookup::Entry> LookupList::entries(const QString& text, int limit) co
                 out << KeyedLookup::Entry{.key = v, .texts = {v}, .tag = {}};
         return out;
     }
-    if (!rows)
-        return out;
     const Dataset& ds = *rows;
     std::vector<int> shown;
     for (const QString& f : shownFields)

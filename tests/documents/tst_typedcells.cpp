@@ -69,7 +69,8 @@ class TestTypedCells : public QObject, DemoAccountSet
     }
 
     // Opens the cell's editor, types the text over what it shows and leaves it with Tab, as a
-    // user does; answers whether the editor was a text editor to type into.
+    // user does (into its line editor, or into the editor itself where it has none); answers
+    // whether an editor opened.
     static bool typeAndTab(DBGrid* grid, const QModelIndex& ix, const QString& text)
     {
         // the window a user types in is the active one (offscreen, nothing activates it)
@@ -77,13 +78,16 @@ class TestTypedCells : public QObject, DemoAccountSet
         grid->setFocus();
         grid->setCurrentIndex(ix);
         grid->edit(ix);
-        QLineEdit* line = lineOf(grid->indexWidget(ix));
-        if (!line)
+        QWidget* editor = grid->indexWidget(ix);
+        if (!editor)
             return false;
-        line->setFocus();
-        line->selectAll();
-        typeText(line, text);
-        QTest::keyClick(line, Qt::Key_Tab);
+        QLineEdit* line = lineOf(editor);
+        QWidget* typedInto = line ? static_cast<QWidget*>(line) : editor;
+        typedInto->setFocus();
+        if (line)
+            line->selectAll();
+        typeText(typedInto, text);
+        QTest::keyClick(typedInto, Qt::Key_Tab);
         return true;
     }
 
@@ -188,9 +192,9 @@ private slots:
         click(w, QStringLiteral("ToolButtonCANCEL"));
     }
 
-    // The slot is chosen in its dialog: a key typed into its cell or into its editor above the
-    // lines opens the dialog, whose row the line then takes; without a client the user reads
-    // why it does not open.
+    // The slot is chosen in its dialog: a key (or Chinese from an input method) typed into its
+    // cell, or a key typed into its editor above the lines, opens the dialog, whose row the line
+    // then takes; without a client the user reads why it does not open.
     void typingIntoTheSlotOpensItsDialog()
     {
         MessageRecorder boxes;
@@ -218,15 +222,22 @@ private slots:
         QCOMPARE(caption, QStringLiteral("选择仓库与货架号"));
         QCOMPARE(cell(grid, line, QStringLiteral("STORENAME")), QStringLiteral("一号冷冻库(-18℃)   1行-2列-1层"));
 
+        // Chinese from an input method, as a key
         whenModal([](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot4); });
+        grid->setFocus();
+        grid->setCurrentIndex(cellOf(grid, line, "STORENAME"));
+        typeText(grid, QStringLiteral("一"));
+        KV_TRY_COMPARE(w->qryDetail->valueAt(line, QStringLiteral("STOREID")).toString(), kSlot4);
+
+        whenModal([](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot3); });
         w->wwDBComboDlgHuoJia->setFocus();
         QTest::keyClick(w->wwDBComboDlgHuoJia, Qt::Key_2);
-        KV_TRY_COMPARE(w->qryDetail->valueAt(line, QStringLiteral("STOREID")).toString(), kSlot4);
+        KV_TRY_COMPARE(w->qryDetail->valueAt(line, QStringLiteral("STOREID")).toString(), kSlot3);
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("先选择客户")});
         click(w, QStringLiteral("ToolButtonPOST"));
         QCOMPARE(sql(*db, QStringLiteral("SELECT storeid FROM storeqgdd WHERE itemno = ?"),
                      {w->qryDetail->valueAt(line, QStringLiteral("ITEMNO"))}),
-                 kSlot4);
+                 kSlot3);
     }
 
     // 存放日期 typed as users type dates: the day typed (and the time, when one is typed), or a
@@ -268,7 +279,7 @@ private slots:
         const QString unitBefore = w->qryDetail->valueAt(line, QStringLiteral("ZhongLiangDanWei")).toString();
         const QModelIndex ix = cellOf(grid, line, name.constData());
         MessageRecorder boxes;
-        QVERIFY2(typeAndTab(grid, ix, typed), "the cell is typed into");
+        QVERIFY2(typeAndTab(grid, ix, typed), "the cell opens an editor");
         if (box.isEmpty()) {
             KV_TRY_COMPARE(cell(grid, line, field), shown);
             QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
@@ -294,6 +305,7 @@ private slots:
         QCOMPARE(cell(grid, line, field), before);
         // the cell opens again with what was typed, for the user to mend
         KV_TRY_VERIFY(grid->indexWidget(ix));
+        QVERIFY(lineOf(grid->indexWidget(ix)));
         QCOMPARE(lineOf(grid->indexWidget(ix))->text(), typed);
         dropEditor(grid, ix);
         QCOMPARE(cell(grid, line, field), before);
