@@ -218,14 +218,15 @@ void workstation(const Shape& shape, int ws, int bills, Tally& t)
     QSqlDatabase::removeDatabase(name);
 }
 
-// The fee run, again and again until the workstations are done.
+// The fee run (the window's: a sign-in's settlement runs once a day), again and again until the
+// workstations are done.
 void feeRuns(std::atomic<bool>& stop, std::atomic<int>& runs, Tally& t)
 {
     {
         QSqlDatabase db = bench::connect(QStringLiteral("feerun"), kDatabase);
         QSqlQuery q(db);
         while (!stop) {
-            withRepeats(t, [&](QSqlError& e) { return run(q, QStringLiteral("SELECT lengcangjiesuanroot()"), {}, e); });
+            withRepeats(t, [&](QSqlError& e) { return run(q, QStringLiteral("SELECT * FROM kv_fee_run_report()"), {}, e); });
             ++runs;   // back-dated bills keep giving it batches to charge
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

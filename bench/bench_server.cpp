@@ -185,7 +185,8 @@ int main(int argc, char* argv[])
     bench::report("fee run over 100,000 batches in store, first run", feeFirst);
     std::printf("    charged: %lld batches\n",
                 bench::scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE runid IS NOT NULL")).toLongLong());
-    const double feeAgain = bench::bestOf(1, [&] { run("LengCangJieSuanRoot", {}); });
+    // (a sign-in's settlement finds the day charged and does nothing: the window's run runs again)
+    const double feeAgain = bench::bestOf(1, [&] { run("kv_fee_run_report", {}); });
     bench::report("fee run again the same day", feeAgain, feeFirst);
 
     const QString period = QDate::currentDate().toString(QStringLiteral("yyyyMM"));

@@ -51,15 +51,61 @@ BEGIN
     RETURN t;
 END $$;
 
+-- The server's own advisory locks, every kind of them in one place. A kind is a class, the first
+-- key of PostgreSQL's two-key form, fixed here; the second key is the object within it: 0 where
+-- the kind has one lock, else a number the server decided and checked (a period as YYYYMM, the
+-- position in kv_serial_lock's list). No text is hashed into a key, so nothing a caller passes
+-- reaches another kind's keys, and the one-key form (a bigint) is a key space of its own.
+-- Taken with the caller's rights: only the owner may take an advisory lock (db/sessions.sql),
+-- so a workstation takes one only inside a server function, after its checks, or through one
+-- of the owner's lock triggers of the write that needs it (db/README.md, "Locks").
+CREATE OR REPLACE FUNCTION kv_lock_class(p_kind text) RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    RETURN CASE p_kind
+               WHEN 'stockperiod' THEN 1      -- posting and the fee run shared, the stock period runs alone
+               WHEN 'feerun' THEN 2           -- the fee run
+               WHEN 'partymonth' THEN 3       -- the compaction of the monthly money totals
+               WHEN 'books' THEN 4            -- voucher writes shared, the books' period functions alone
+               WHEN 'vouchernumbers' THEN 5   -- one period's voucher numbers (object: the period)
+               WHEN 'serial' THEN 6           -- kv_serial_lock (object: the position of its name)
+           END;
+END $$;
+
+-- Takes the lock of a kind for the transaction (p_shared: the shared mode); without p_wait it
+-- only tries, and answers whether it got it.
+CREATE OR REPLACE FUNCTION kv_lock(p_kind text, p_object integer DEFAULT 0, p_shared boolean DEFAULT false,
+                                   p_wait boolean DEFAULT true) RETURNS boolean LANGUAGE plpgsql AS $$
+DECLARE
+    c integer := dbo.kv_lock_class(p_kind);
+BEGIN
+    IF c IS NULL OR p_object IS NULL THEN
+        RAISE EXCEPTION 'no server lock "%" %', left(p_kind, 60), p_object;
+    END IF;
+    IF p_wait THEN
+        IF p_shared THEN
+            PERFORM pg_catalog.pg_advisory_xact_lock_shared(c, p_object);
+        ELSE
+            PERFORM pg_catalog.pg_advisory_xact_lock(c, p_object);
+        END IF;
+        RETURN true;
+    ELSIF p_shared THEN
+        RETURN pg_catalog.pg_try_advisory_xact_lock_shared(c, p_object);
+    END IF;
+    RETURN pg_catalog.pg_try_advisory_xact_lock(c, p_object);
+END $$;
+
 -- Serialises, until the transaction ends, the writers of something that has no row to lock:
 -- the shape of a tree (a node hung under another or given another code, a cash-flow item added
 -- or removed) and the cash-flow opening data, saved as a whole. A writer that comes later waits
--- and then reads what the earlier one committed. The owner's, like the books' lock, and only
--- for these names.
+-- and then reads what the earlier one committed. Only for these names, each its own object;
+-- taken by the owner's tree guard and cash-flow functions, after the write's rights.
 CREATE OR REPLACE FUNCTION kv_serial_lock(p_what text) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    n integer := pg_catalog.array_position(ARRAY['goodstype', 'area', 'intype', 'outtype', 'cw_cash', 'cashflow opening'],
+                                           p_what);
 BEGIN
-    IF p_what IS NULL OR p_what NOT IN ('goodstype', 'area', 'intype', 'outtype', 'cw_cash', 'cashflow opening') THEN
+    IF n IS NULL THEN
         RAISE EXCEPTION 'no serial lock "%"', left(p_what, 60);
     END IF;
-    PERFORM pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('kv_serial:' || p_what));
+    PERFORM dbo.kv_lock('serial', n);
 END $$;

@@ -503,3 +503,20 @@ CREATE TRIGGER kv_rights_lock BEFORE INSERT OR UPDATE OR DELETE ON security
     FOR EACH ROW EXECUTE FUNCTION kv_rights_lock();
 CREATE TRIGGER kv_rights_lock_all BEFORE TRUNCATE ON security
     FOR EACH STATEMENT EXECUTE FUNCTION kv_rights_lock();
+
+-- Deleting an operator (用户资料's 删除, with his rights and password) or a row of the rights
+-- catalogue (功能编码维护): a workstation may not delete from these tables itself, since a role
+-- that may delete from a table may lock all of it (990_roles.sql). The administrator's, as any
+-- change of them (kv_rights_guard), with the window's delete right for an operator. A row
+-- already gone is what was asked.
+CREATE OR REPLACE FUNCTION delete_operator(p_userid text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM kv_require_right('delete', 'users');
+    DELETE FROM dbo.users WHERE userid = p_userid;
+END $$;
+
+CREATE OR REPLACE FUNCTION delete_catalogue_row(p_function_id text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM kv_require_login();
+    DELETE FROM dbo.functionm WHERE function_id = p_function_id;
+END $$;

@@ -114,9 +114,14 @@ SELECT f.function_id, r.action, r.target, r.cols, r.admin
     ('FormZCHYBILL', 'ToolButtonEDIT', 'materials', 'storezchym', NULL, false),
     ('FormCKDBBILL', 'ToolButtonDataTo', 'materials', 'storeckdbm', NULL, false),
     ('FormCKDBBILL', 'ToolButtonEDIT', 'materials', 'storeckdbm', NULL, false),
-    -- the shelf slots: 删除一行 and 排序刷新 (the sort keys of every slot)
+    -- the shelf slots: 删除一行 and 排序刷新 (the sort keys of every slot); a slot is made by
+    -- saving its store or its shelf, so a workstation's own new slot needs those rights
     ('FormSTOREHUOJIA', 'ButtonDELETE', 'delete', 'storehuojia', NULL, false),
     ('FormSTOREHUOJIA', 'Button3', 'edit', 'storehuojia', NULL, false),
+    ('FormSTORE', 'ToolButtonNEW', 'new', 'storehuojia', NULL, false),
+    ('FormSTORE', 'ToolButtonEDIT', 'new', 'storehuojia', NULL, false),
+    ('FormHUOJIA', 'ToolButtonNEW', 'new', 'storehuojia', NULL, false),
+    ('FormHUOJIA', 'ToolButtonEDIT', 'new', 'storehuojia', NULL, false),
     -- an employee's photo: 导入 and 删除
     ('FormEMPLOY', 'Button1', 'edit', 'employ', '{employimage}', false),
     ('FormEMPLOY', 'Button2', 'edit', 'employ', '{employimage}', false),
@@ -139,7 +144,7 @@ SELECT f.function_id, r.action, r.target, r.cols, r.admin
     ('FrmMain', 'N182', 'close', 'books', NULL, false),
     ('FrmMain', 'N214', 'reopen', 'books', NULL, false),
     -- the books' openings (账务初始数据: the subjects' openings and their department and project
-    -- detail), starting the books (启用财务帐套) and undoing it (反启用财务帐套, the administrator's)
+    -- detail), starting the books (启用财务帐套) and undoing it (反启用财务帐套)
     ('FrmMain', 'N76', 'new', 'cw_initbala', NULL, false),
     ('FrmMain', 'N76', 'edit', 'cw_initbala', NULL, false),
     ('FrmMain', 'N76', 'delete', 'cw_initbala', NULL, false),
@@ -150,7 +155,7 @@ SELECT f.function_id, r.action, r.target, r.cols, r.admin
     ('FrmMain', 'N76', 'edit', 'xmqc', NULL, false),
     ('FrmMain', 'N76', 'delete', 'xmqc', NULL, false),
     ('FrmMain', 'N79', 'start', 'books', NULL, false),
-    ('FrmMain', 'N82', 'unstart', 'books', NULL, true),
+    ('FrmMain', 'N82', 'unstart', 'books', NULL, false),
     -- the cash flow: 现金流量初始数据 and 现金流量金额分配
     ('FrmMain', 'N201', 'opening', 'cashflow', NULL, false),
     ('FrmMain', 'N202', 'allocate', 'cashflow', NULL, false),

@@ -84,8 +84,10 @@ END $$;
 -- A node may not hang under one of its own descendants. A node that names itself as parent is
 -- kept: the tree maintenance makes it a top node. Two nodes hung under each other at once (or
 -- made, each naming the other) would both pass a walk that sees only what committed: a node
--- hung under another waits for the tree's other changes of shape and walks after them.
-CREATE OR REPLACE FUNCTION kv_tree_guard() RETURNS trigger LANGUAGE plpgsql AS $$
+-- hung under another waits for the tree's other changes of shape and walks after them. The
+-- owner's, for that serial lock (only the owner takes an advisory lock): it reads nothing but
+-- the tree its write changes, and fires after the write's login and rights.
+CREATE OR REPLACE FUNCTION kv_tree_guard() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
 DECLARE
     p       text := new.prevno;
     visited text[] := ARRAY[]::text[];
@@ -118,6 +120,8 @@ CREATE TRIGGER outtype_guard BEFORE INSERT OR UPDATE OF prevno, lcode ON outtype
     FOR EACH ROW EXECUTE FUNCTION kv_tree_guard();
 
 -- Tree maintenance, run by the client once per node in list order: writes the node's path code.
+-- It edits the tree's rows (a node that is its own parent becomes a top node, the path code), so
+-- it needs the right to edit the tree, as the window's own writes of the run do.
 CREATE OR REPLACE FUNCTION kv_tree_update(p_table text, p_lcode text)
 RETURNS TABLE (goodsnojs varchar) LANGUAGE plpgsql AS $$
 DECLARE
@@ -125,7 +129,7 @@ DECLARE
     v text;
     found_ boolean;
 BEGIN
-    PERFORM dbo.kv_require_login();
+    PERFORM dbo.kv_require_right('edit', t);
     -- (another workstation may have deleted the node the window still lists)
     EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I WHERE lcode = $1)', t) INTO found_ USING p_lcode;
     IF NOT found_ THEN

@@ -52,7 +52,8 @@ SELECT sh.storeidhuojiaid, sh.storeid, sh.huojiaid, s.storename, s.code AS store
   JOIN dbo.huojia h ON h.huojiaid = sh.huojiaid;
 
 -- Pairs stores with shelves where a pair is missing: one store with every shelf, or one
--- shelf with every store.
+-- shelf with every store. With the caller's rights: a workstation that calls it itself meets
+-- the right to add slots (the map's new of storehuojia).
 CREATE OR REPLACE FUNCTION kv_pair_slots(p_storeid text, p_huojiaid text)
 RETURNS TABLE (issuccess integer) LANGUAGE plpgsql AS $$
 BEGIN
@@ -65,10 +66,28 @@ BEGIN
     RETURN NEXT;
 END $$;
 
+-- Pairing is part of saving the store or the shelf, so it needs the right to save one (new or
+-- edit, whichever the save was): a slot the administrator removed comes back only with a save
+-- of its store or shelf by someone who may make one, never by a login alone.
+CREATE OR REPLACE FUNCTION kv_require_save_right(p_table text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF dbo.kv_right_refusal('new', p_table) IS NOT NULL THEN
+        PERFORM dbo.kv_require_right('edit', p_table);
+    END IF;
+END $$;
+
 -- After a store is saved.
 CREATE OR REPLACE FUNCTION pro_store_ins_storehuojia(p_storeid text)
-RETURNS TABLE (issuccess integer) LANGUAGE sql AS $$ SELECT * FROM kv_pair_slots(coalesce(p_storeid, ''), NULL) $$;
+RETURNS TABLE (issuccess integer) LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM kv_require_save_right('store');
+    RETURN QUERY SELECT * FROM kv_pair_slots(coalesce(p_storeid, ''), NULL);
+END $$;
 
 -- After a shelf is saved.
 CREATE OR REPLACE FUNCTION pro_huojia_ins_storehuojia(p_huojiaid text)
-RETURNS TABLE (issuccess integer) LANGUAGE sql AS $$ SELECT * FROM kv_pair_slots(NULL, coalesce(p_huojiaid, '')) $$;
+RETURNS TABLE (issuccess integer) LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM kv_require_save_right('huojia');
+    RETURN QUERY SELECT * FROM kv_pair_slots(NULL, coalesce(p_huojiaid, ''));
+END $$;

@@ -10,7 +10,9 @@ CREATE OR REPLACE FUNCTION kv_opening_label(p_table text) RETURNS text LANGUAGE 
                         WHEN 'bank' THEN '帐号期初余额' ELSE '期初应付运费' END
 $$;
 
-CREATE OR REPLACE FUNCTION kv_opening_guard() RETURNS trigger LANGUAGE plpgsql AS $$
+-- The owner's, for the settings row's lock (a workstation may not lock that row: 990_roles.sql);
+-- it reads only the row written and the start, and changes nothing.
+CREATE OR REPLACE FUNCTION kv_opening_guard() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
 DECLARE
     started boolean;
     label   text := kv_opening_label(TG_TABLE_NAME);

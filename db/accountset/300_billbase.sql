@@ -254,100 +254,17 @@ BEGIN
     RETURN new;
 END $$;
 
--- Lines written while their head is not there (not yet written, or written by a transaction
--- not yet committed): the line guards have no head to lock and no state to read, so the head
--- is checked when the writer commits, as it stands then (kv_headless_check): locked FOR SHARE,
--- not posted (a voucher: not audited), and changeable under the writer's rights (a head this
--- transaction inserted is a new bill's, any other needs the edit right). One row per lines
--- table, head and transaction of the backend (rows of earlier transactions count for nothing),
--- written only by kv_headless_note; its insert queues the check. A session cannot take the
--- row away but by rolling back the line with it.
-CREATE UNLOGGED TABLE kv_headless (
-    pid    integer NOT NULL,
-    xid    xid8 NOT NULL,
-    lines  text NOT NULL,
-    master text NOT NULL,
-    billid text NOT NULL,
-    rights boolean NOT NULL,   -- the workstation's own write: its rights are checked too
-    PRIMARY KEY (pid, xid, lines, billid, rights)
-);
-
--- Called by the line guards (with the caller's rights, hence SECURITY DEFINER: the table is the
--- owner's), p_rights whether the write is the workstation's own. It only adds a check to the
--- caller's own transaction, so a direct call gains nothing.
-CREATE OR REPLACE FUNCTION kv_headless_note(p_lines text, p_master text, p_billid text, p_rights boolean) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER AS $$
-DECLARE
-    x xid8 := pg_catalog.pg_current_xact_id();
-BEGIN
-    IF dbo.kv_owner_session() THEN
-        RETURN;   -- the set-up scripts and administrative commands
-    END IF;
-    PERFORM dbo.kv_require_login();
-    -- the names reach dynamic statements at commit: only tables of the set
-    IF pg_catalog.to_regclass(pg_catalog.format('dbo.%I', p_lines)) IS NULL
-       OR pg_catalog.to_regclass(pg_catalog.format('dbo.%I', p_master)) IS NULL THEN
-        RAISE EXCEPTION '“%”或“%”不是本帐套的数据表', p_lines, p_master USING ERRCODE = '42P01';
-    END IF;
-    DELETE FROM dbo.kv_headless WHERE pid = pg_catalog.pg_backend_pid() AND xid < x;
-    INSERT INTO dbo.kv_headless (pid, xid, lines, master, billid, rights)
-    VALUES (pg_catalog.pg_backend_pid(), x, p_lines, p_master, p_billid, coalesce(p_rights, true))
-    ON CONFLICT DO NOTHING;
-END $$;
-
--- At commit (or at SET CONSTRAINTS … IMMEDIATE): the head of lines written without one. A
--- check that passed takes its note away (hence the owner's rights; the rights it asks are the
--- session's operator's all the same), so that a line written headless after an early check
--- notes it anew and queues a check of its own, and no note outlives its transaction. With the
--- check set IMMEDIATE it fires inside the line guard (a trigger), before the line is written:
--- no head then is a refusal, there being no line yet to count.
-CREATE OR REPLACE FUNCTION kv_headless_check() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
-    SET search_path = dbo, pg_catalog, pg_temp AS $$
-DECLARE
-    h   jsonb;
-    n   integer;
-    why text;
-BEGIN
-    DELETE FROM dbo.kv_headless k
-     WHERE k.pid = new.pid AND k.xid = new.xid AND k.lines = new.lines AND k.billid = new.billid AND k.rights = new.rights;
-    EXECUTE pg_catalog.format('SELECT pg_catalog.to_jsonb(m) FROM dbo.%I m WHERE m.billid = $1 FOR SHARE', new.master)
-      INTO h USING new.billid;
-    IF h IS NULL THEN
-        EXECUTE pg_catalog.format('SELECT pg_catalog.count(*) FROM dbo.%I WHERE billid = $1', new.lines) INTO n USING new.billid;
-        -- (a check fired inside the line's own guard, before the line is written, counts no
-        -- line; a session that raises the depth by triggers of its own only gets refused)
-        IF n > 0 OR pg_catalog.pg_trigger_depth() > 1 THEN
-            RAISE EXCEPTION '单据%的明细没有所属的单据，不能保存', new.billid USING ERRCODE = '23503';
-        END IF;
-        RETURN NULL;
-    END IF;
-    IF h ->> 'flagcheck' = '1' THEN
-        RAISE EXCEPTION '此凭证已经审核，不能修改！' USING ERRCODE = 'P0001';
-    ELSIF h ->> 'flagpost' = '1' THEN
-        RAISE EXCEPTION '此单据已经记帐不能修改！' USING ERRCODE = 'P0001';
-    END IF;
-    IF new.rights THEN
-        why := dbo.kv_right_refusal('edit', new.master);
-        IF why IS NOT NULL AND dbo.kv_right_refusal('new', new.master) IS NULL
-           AND EXISTS (SELECT 1 FROM dbo.kv_newhead k WHERE k.pid = new.pid AND k.xid = new.xid
-                          AND k.tbl = new.master AND k.billid = new.billid) THEN
-            why := NULL;
-        END IF;
-        IF why IS NOT NULL THEN
-            RAISE EXCEPTION '%', why USING ERRCODE = '42501';
-        END IF;
-    END IF;
-    RETURN NULL;
-END $$;
-CREATE CONSTRAINT TRIGGER kv_headless_check AFTER INSERT ON kv_headless
-    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION kv_headless_check();
-
--- Guard of the lines and fee lines: none is added, changed or removed on a posted bill. The
--- head row is read FOR SHARE, and held until the transaction ends: a posting locks the head FOR
--- UPDATE before it reads the lines, so it waits for an edit begun before it and then books the
--- lines as that edit left them, and an edit begun during a posting waits for it and then finds
--- the bill posted. (KEY SHARE would not do: a server function that writes the head with a
--- plain UPDATE takes only NO KEY UPDATE, which passes it.) A line added to a head that is there
+-- Guard of the lines and fee lines: none is written without its head, and none is added,
+-- changed or removed on a posted bill. The head row is read FOR SHARE, and held until the
+-- transaction ends: a posting locks the head FOR UPDATE before it reads the lines, so it waits
+-- for an edit begun before it and then books the lines as that edit left them, and an edit
+-- begun during a posting waits for it and then finds the bill posted. (KEY SHARE would not do:
+-- a server function that writes the head with a plain UPDATE takes only NO KEY UPDATE, which
+-- passes it.) Every writer saves a bill's head before its lines, so a line inserted, or moved
+-- onto a bill id, whose head this statement does not see (none, or one another transaction has
+-- not committed) is refused at once: there is nothing to lock, and nothing to decide later.
+-- The head table is fixed when the guard is made; nothing a caller passes names it. A line
+-- whose head is gone (the head's delete or key change carried on to its lines) leaves it. A line added to a head that is there
 -- and not posted passes whoever adds it, so the head is read first and the server's own
 -- functions (kv_in_posting) are asked about only where it would refuse; a change or removal
 -- asks them first, as they change lines of bills they do not lock. One trigger function per
@@ -359,20 +276,21 @@ BEGIN
         CREATE OR REPLACE FUNCTION %1$I() RETURNS trigger LANGUAGE plpgsql AS $g$
         DECLARE
             posted integer;
-            found_ boolean;
             id     text;
         BEGIN
             IF TG_OP = 'INSERT' THEN
                 SELECT m.flagpost INTO posted FROM dbo.%2$I m WHERE m.billid = new.billid FOR SHARE;
-                found_ := FOUND;
-                IF found_ AND posted IS DISTINCT FROM 1 OR kv_in_posting() THEN
+                IF NOT FOUND THEN
+                    RAISE EXCEPTION '单据%%的明细没有所属的单据，不能保存', new.billid USING ERRCODE = '23503';
+                ELSIF posted IS DISTINCT FROM 1 OR kv_in_posting() THEN
                     RETURN new;
-                ELSIF found_ THEN
-                    RAISE EXCEPTION '此单据已经记帐不能修改！' USING ERRCODE = 'P0001';
                 END IF;
-                -- no head to lock yet: decided on the head as it stands at commit
-                PERFORM dbo.kv_headless_note(TG_TABLE_NAME, %2$L, new.billid, dbo.kv_right_own_write());
-                RETURN new;
+                RAISE EXCEPTION '此单据已经记帐不能修改！' USING ERRCODE = 'P0001';
+            END IF;
+            -- (the server's own functions move no line; one that did would be refused too)
+            IF TG_OP = 'UPDATE' AND new.billid IS DISTINCT FROM old.billid
+               AND NOT EXISTS (SELECT 1 FROM dbo.%2$I m WHERE m.billid = new.billid) THEN
+                RAISE EXCEPTION '单据%%的明细没有所属的单据，不能保存', new.billid USING ERRCODE = '23503';
             END IF;
             IF kv_in_posting() THEN
                 RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
@@ -384,8 +302,10 @@ BEGIN
                                                               ELSE ARRAY[old.billid, new.billid] END) x ORDER BY x LOOP
                 SELECT m.flagpost INTO posted FROM dbo.%2$I m WHERE m.billid = id FOR SHARE;
                 IF NOT FOUND THEN
-                    -- no head to lock yet: decided on the head as it stands at commit
-                    PERFORM dbo.kv_headless_note(TG_TABLE_NAME, %2$L, id, dbo.kv_right_own_write());
+                    -- the head the line leaves may be gone; the one it joins must be there
+                    IF TG_OP = 'UPDATE' AND id = new.billid THEN
+                        RAISE EXCEPTION '单据%%的明细没有所属的单据，不能保存', id USING ERRCODE = '23503';
+                    END IF;
                 ELSIF posted = 1 THEN
                     RAISE EXCEPTION '%%', CASE TG_OP WHEN 'DELETE' THEN '此单据已经记帐不能删除！'
                                                     ELSE '此单据已经记帐不能修改！' END USING ERRCODE = 'P0001';
@@ -398,8 +318,8 @@ BEGIN
 END $body$;
 
 -- Creates one bill kind: its tables from the templates, the joins (lines and fee lines go with
--- their master; the join is checked at commit, so a bill's rows may be written in any order in
--- one transaction), the guards, the default BILLTYPE and the entry in billkind.
+-- their master, checked at once: a bill's head is written before its lines), the guards, the
+-- default BILLTYPE and the entry in billkind.
 CREATE OR REPLACE FUNCTION kv_create_bill(p_master text, p_lines text, p_fees text, p_linetemplate text,
                                           p_extra text[], p_billtype integer, p_prefix text,
                                           p_inout integer, p_name text, p_handler text,
@@ -429,7 +349,7 @@ BEGIN
         EXECUTE format('CREATE TABLE %I (LIKE %I INCLUDING ALL)', t,
                        CASE WHEN t = p_fees THEN 'kv_bills' ELSE p_linetemplate END);
         EXECUTE format('ALTER TABLE %I ADD FOREIGN KEY (billid) REFERENCES %I (billid)
-                        ON DELETE CASCADE ON UPDATE CASCADE DEFERRABLE INITIALLY DEFERRED', t, p_master);
+                        ON DELETE CASCADE ON UPDATE CASCADE', t, p_master);
         EXECUTE format('CREATE INDEX %I ON %I (billid)', t || '_bill', t);
         PERFORM kv_guard_lines(t, p_master);
     END LOOP;

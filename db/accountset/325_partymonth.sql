@@ -111,7 +111,7 @@ CREATE OR REPLACE FUNCTION kv_partymonth_compact() RETURNS bigint LANGUAGE plpgs
 DECLARE
     n bigint;
 BEGIN
-    PERFORM pg_advisory_xact_lock(hashtext('kv.partymonth'));
+    PERFORM kv_lock('partymonth');
     WITH d AS (
              DELETE FROM dbo.kv_partymonth t
               WHERE (t.side, t.partyid, t.flag, t.month) IN (

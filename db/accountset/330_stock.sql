@@ -380,6 +380,34 @@ BEGIN
     RETURN coalesce(n, 0);
 END $$;
 
+-- Where a batch lies, in words: the store's name and the shelf's code, or the store's name.
+CREATE OR REPLACE FUNCTION kv_batch_place(b detailbillflow) RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT coalesce((SELECT trim(s.storename) || ' ' || trim(h.code) FROM dbo.storehuojia sh
+                       JOIN dbo.store s ON s.storeid = sh.storeid JOIN dbo.huojia h ON h.huojiaid = sh.huojiaid
+                      WHERE sh.storeidhuojiaid = b.storeidhuojiaid),
+                    (SELECT trim(s.storename) FROM dbo.store s WHERE s.storeid = b.storeid),
+                    b.storeidhuojiaid)
+$$;
+
+-- A batch is formed on the day of the bill that brought it to its place (BILLDATE of its
+-- inbound row: an inbound or opening bill, a purchase, processing or cutting output, a
+-- stocktaking surplus, the day of a transfer). No bill takes from it on an earlier day: the
+-- stock was not there yet, and the fee run would charge the batch from that day. (A transfer's
+-- batch keeps the storage date of the goods, which may be long before.)
+CREATE OR REPLACE FUNCTION kv_batch_not_formed(m jsonb, k billkind, b detailbillflow, p_outdate date) RETURNS text
+LANGUAGE sql STABLE AS $$
+    -- before even the goods' storage date, that is the reason given
+    SELECT CASE WHEN p_outdate < b.goodsdate
+                THEN format('货品%s在%s的存放日期是%s，出库日期%s早于存放日期，不能出库',
+                            kv_goods_label(b.goodsid), kv_batch_place(b),
+                            to_char(b.goodsdate, 'YYYY-MM-DD'), to_char(p_outdate, 'YYYY-MM-DD'))
+                ELSE format('%s%s的出库日期%s早于货品%s在%s的这批库存由%s%s入库的日期%s，不能出库',
+                            k.name, coalesce(m->>'code', ''), to_char(p_outdate, 'YYYY-MM-DD'), kv_goods_label(b.goodsid),
+                            kv_batch_place(b), coalesce((SELECT x.name FROM dbo.billkind x WHERE x.mastertable = b.billtable), b.billtable),
+                            coalesce(b.billcode, ''), to_char(b.billdate, 'YYYY-MM-DD'))
+           END
+$$;
+
 -- Taking pieces and weight out of one batch (locked by the caller), worked out without writing
 -- it: answers the outbound flow row. The batch as it is left is kv_batch_left, the balances as
 -- they are left kv_bals_took; kv_take_write writes both rows and adds the issues to the pending
@@ -392,16 +420,10 @@ DECLARE
     cost numeric;
     pal  numeric;
 BEGIN
-    -- goods cannot leave before the day they were stored
-    IF p_outdate < b.goodsdate THEN
-        PERFORM kv_refuse(format('货品%s在%s的存放日期是%s，出库日期%s早于存放日期，不能出库',
-                                 kv_goods_label(b.goodsid),
-                                 coalesce((SELECT trim(s.storename) || ' ' || trim(h.code) FROM dbo.storehuojia sh
-                                             JOIN dbo.store s ON s.storeid = sh.storeid JOIN dbo.huojia h ON h.huojiaid = sh.huojiaid
-                                            WHERE sh.storeidhuojiaid = b.storeidhuojiaid),
-                                          (SELECT trim(s.storename) FROM dbo.store s WHERE s.storeid = b.storeid),
-                                          b.storeidhuojiaid),
-                                 to_char(b.goodsdate, 'YYYY-MM-DD'), to_char(p_outdate, 'YYYY-MM-DD')));
+    -- goods cannot leave before the day they were stored, nor before the batch was formed at
+    -- its place
+    IF p_outdate < b.goodsdate OR p_outdate < b.billdate THEN
+        PERFORM kv_refuse(kv_batch_not_formed(m, k, b, p_outdate));
     END IF;
     IF p_pieces >= b.eqty AND b.eqty > 0 THEN
         p_weight := b.equantity;    -- the last pieces take the last weight
@@ -499,8 +521,9 @@ END $$;
 
 -- Takes pieces (or, with no pieces, weight) of a goods item from batches held in memory
 -- (p_batches, oldest storage date first; only those in p_ids when given), oldest first: the
--- batches are left as the takes leave them and the outbound rows added to p_outs. Answers the
--- cost and the weight taken; refuses a shortfall.
+-- batches are left as the takes leave them and the outbound rows added to p_outs. A batch formed
+-- after the outbound's day is passed over. Answers the cost and the weight taken; refuses a
+-- shortfall (naming a batch passed over, when there is one).
 CREATE OR REPLACE FUNCTION kv_take_oldest(m jsonb, k billkind, l kv_billd, INOUT p_batches detailbillflow[],
                                           INOUT p_outs detailbillflow[], p_ids bigint[], p_pieces numeric,
                                           p_weight numeric, p_outdate date, INOUT p_bals jsonb,
@@ -509,6 +532,7 @@ LANGUAGE plpgsql AS $$
 DECLARE
     b     detailbillflow;
     f     detailbillflow;
+    later detailbillflow;
     take  numeric;
     wonly boolean := p_pieces <= 0;
 BEGIN
@@ -518,6 +542,12 @@ BEGIN
         EXIT WHEN p_pieces <= 0 AND p_weight <= 0;
         b := p_batches[i];
         CONTINUE WHEN b.eqty <= 0 OR NOT (p_ids IS NULL OR b.id = ANY (p_ids));
+        IF b.billdate > p_outdate THEN
+            IF later.id IS NULL THEN
+                later := b;
+            END IF;
+            CONTINUE;
+        END IF;
         IF p_pieces > 0 THEN
             take := least(p_pieces, b.eqty);
             f := kv_take_row(m, k, l, b, take,
@@ -536,6 +566,9 @@ BEGIN
         weight := weight + f.outquantity;
     END LOOP;
     IF p_pieces > 0 OR (wonly AND p_weight > 0.0005) THEN
+        IF later.id IS NOT NULL THEN
+            PERFORM kv_refuse(kv_batch_not_formed(m, k, later, p_outdate));
+        END IF;
         PERFORM kv_refuse('货品' || kv_goods_label(l.goodsid) || '库存不足，不能出库');
     END IF;
 END $$;
@@ -642,14 +675,14 @@ BEGIN
         END IF;
     END LOOP;
 
-    -- the oldest batches that cover each place's need
+    -- the oldest batches that cover each place's need, of those formed by the outbound's day
     FOR need IN needs LOOP
         CONTINUE WHEN need.pieces = 0 AND need.weight = 0;
         grp := ARRAY(SELECT x.id FROM (
                    SELECT d.id, sum(CASE WHEN need.pieces > 0 THEN d.eqty ELSE d.equantity END)
                                     OVER (ORDER BY d.goodsdate, d.id ROWS UNBOUNDED PRECEDING)
                                 - CASE WHEN need.pieces > 0 THEN d.eqty ELSE d.equantity END AS before
-                     FROM kv_batches_at(need.goodsid, p_owner, need.storeid) d) x
+                     FROM kv_batches_at(need.goodsid, p_owner, need.storeid) d WHERE d.billdate <= p_outdate) x
                  WHERE x.before < CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END);
         ids := ids || grp;
         taken := taken || jsonb_build_object(need.goodsid || chr(1) || need.storeid, to_jsonb(grp));
@@ -703,12 +736,18 @@ BEGIN
                 locked := locked || grp;
             END IF;
             have := coalesce((SELECT sum(CASE WHEN need.pieces > 0 THEN d.eqty ELSE d.equantity END) FROM dbo.detailbillflow d
-                               WHERE d.id = ANY (grp) AND d.eqty > 0), 0)
+                               WHERE d.id = ANY (grp) AND d.eqty > 0 AND d.billdate <= p_outdate), 0)
                     - coalesce((SELECT sum(CASE WHEN need.pieces > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
                                   FROM unnest(ls) x WHERE x.batchrefid = ANY (grp::text[])), 0);
             EXIT WHEN have >= amount;
         END LOOP;
         IF amount > have THEN
+            -- stock the place has only since after the outbound's day
+            SELECT d.* INTO b FROM dbo.detailbillflow d WHERE d.id = ANY (grp) AND d.eqty > 0 AND d.billdate > p_outdate
+             ORDER BY d.goodsdate, d.id LIMIT 1;
+            IF FOUND THEN
+                PERFORM kv_refuse(kv_batch_not_formed(m, k, b, p_outdate));
+            END IF;
             PERFORM kv_refuse(format('货品%s库存不足：出库%s%s，库存只有%s%s，缺少%s%s',
                                      kv_goods_label(need.goodsid),
                                      trim_scale(amount), CASE WHEN need.pieces > 0 THEN '件' ELSE '' END,

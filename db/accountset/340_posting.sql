@@ -72,18 +72,22 @@ END $$;
 
 -- The kind of a bill table and the bill's master row, locked; the kind is NULL for a table
 -- that is no bill master table, the row NULL for a bill that does not exist.
+-- The session's right to the action (post, unpost) comes first, refused with KV001 before
+-- anything is locked: a session without it, or nobody signed in, holds no lock of posting.
 -- Lock order of everything that books (see db/README.md): the period lock (shared here, the
 -- period runs take it alone), the bill's master row, the batches by id, the balance rows by key.
 -- The master row is locked before anything of the bill is read: an edit of its head or lines
 -- (whose guard holds the head FOR SHARE) either commits first and is booked, or waits and then
 -- finds the bill posted. The row returned is the one the lock got, never an older version.
-CREATE OR REPLACE FUNCTION kv_lock_bill(p_billid text, p_tablename text, OUT k billkind, OUT m jsonb)
+DROP FUNCTION IF EXISTS kv_lock_bill(text, text);
+CREATE OR REPLACE FUNCTION kv_lock_bill(p_billid text, p_tablename text, p_action text, OUT k billkind, OUT m jsonb)
 LANGUAGE plpgsql AS $$
 BEGIN
     SELECT * INTO k FROM dbo.billkind WHERE mastertable = lower(trim(coalesce(p_tablename, '')));
     IF k.mastertable IS NOT NULL THEN
         PERFORM kv_need_read_committed();
-        PERFORM pg_advisory_xact_lock_shared(hashtext('kv.stockperiod'));
+        PERFORM kv_require_right(p_action, k.mastertable, 'KV001');
+        PERFORM kv_lock('stockperiod', 0, true);
         EXECUTE format('SELECT to_jsonb(m) FROM dbo.%I m WHERE billid = $1 FOR UPDATE', k.mastertable) INTO m USING p_billid;
     END IF;
 END $$;
@@ -108,10 +112,7 @@ DECLARE
     status integer;
     detail text;
 BEGIN
-    SELECT * INTO lb FROM kv_lock_bill(p_billid, p_tablename);
-    k := lb.k;
-    m := lb.m;
-    IF k.mastertable IS NULL THEN
+    IF NOT EXISTS (SELECT 1 FROM dbo.billkind WHERE mastertable = lower(trim(coalesce(p_tablename, '')))) THEN
         returnstring00 := '不能记帐：' || coalesce(p_tablename, '') || '不是单据表';
         flagreturn00 := 0;
         RETURN NEXT;
@@ -119,7 +120,9 @@ BEGIN
     END IF;
     PERFORM kv_posting_begin();
     BEGIN
-        PERFORM kv_require_right('post', k.mastertable, 'KV001');
+        SELECT * INTO lb FROM kv_lock_bill(p_billid, p_tablename, 'post');
+        k := lb.k;
+        m := lb.m;
         IF m IS NULL THEN
             PERFORM kv_refuse('单据不存在，不能记帐');
         END IF;
@@ -178,10 +181,7 @@ DECLARE
     d kv_postdelta;
     detail text;
 BEGIN
-    SELECT * INTO lb FROM kv_lock_bill(p_billid, p_tablename);
-    k := lb.k;
-    m := lb.m;
-    IF k.mastertable IS NULL THEN
+    IF NOT EXISTS (SELECT 1 FROM dbo.billkind WHERE mastertable = lower(trim(coalesce(p_tablename, '')))) THEN
         returnstring00 := '不能取消记帐：' || coalesce(p_tablename, '') || '不是单据表';
         flagreturn := 0;
         RETURN NEXT;
@@ -189,7 +189,9 @@ BEGIN
     END IF;
     PERFORM kv_posting_begin();
     BEGIN
-        PERFORM kv_require_right('unpost', k.mastertable, 'KV001');
+        SELECT * INTO lb FROM kv_lock_bill(p_billid, p_tablename, 'unpost');
+        k := lb.k;
+        m := lb.m;
         IF m IS NULL THEN
             PERFORM kv_refuse('单据不存在，不能取消记帐');
         END IF;

@@ -13,13 +13,18 @@ DECLARE
     v_contract varchar;
     v_pieces   numeric;
     v_added    integer := 0;
+    v_found    boolean := false;
     r          record;
 BEGIN
-    SELECT m.flagpost, coalesce(nullif(m.hetongbillid, ''), c.hetongbillid) INTO v_posted, v_contract
-      FROM dbo.storeckdbm m LEFT JOIN dbo.client c ON c.clientid = m.clientid
-     WHERE m.billid = p_billid FOR UPDATE OF m;
-    IF FOUND THEN
+    -- the right before the bill's row lock: a session without it holds nothing
+    IF EXISTS (SELECT 1 FROM dbo.storeckdbm WHERE billid = p_billid) THEN
         PERFORM kv_require_right('materials', 'storeckdbm');
+        SELECT m.flagpost, coalesce(nullif(m.hetongbillid, ''), c.hetongbillid) INTO v_posted, v_contract
+          FROM dbo.storeckdbm m LEFT JOIN dbo.client c ON c.clientid = m.clientid
+         WHERE m.billid = p_billid FOR UPDATE OF m;
+        v_found := FOUND;
+    END IF;
+    IF v_found THEN
         IF v_posted = 1 THEN
             RAISE EXCEPTION '此单据已经记账，不能生成';
         END IF;
@@ -40,11 +45,14 @@ BEGIN
         RETURN;
     END IF;
 
-    SELECT m.flagpost INTO v_posted FROM dbo.storezchym m WHERE m.billid = p_billid FOR UPDATE;
-    IF NOT FOUND THEN
+    IF EXISTS (SELECT 1 FROM dbo.storezchym WHERE billid = p_billid) THEN
+        PERFORM kv_require_right('materials', 'storezchym');
+        SELECT m.flagpost INTO v_posted FROM dbo.storezchym m WHERE m.billid = p_billid FOR UPDATE;
+        v_found := FOUND;
+    END IF;
+    IF NOT v_found THEN
         RAISE EXCEPTION '单据不存在：%', p_billid;
     END IF;
-    PERFORM kv_require_right('materials', 'storezchym');
     IF v_posted = 1 THEN
         RAISE EXCEPTION '此单据已经记账，不能生成';
     END IF;

@@ -3,7 +3,7 @@
 -- them at once run one after the other.
 
 CREATE OR REPLACE FUNCTION kv_period_lock() RETURNS void LANGUAGE sql AS $$
-    SELECT pg_advisory_xact_lock(hashtext('kv.stockperiod'))
+    SELECT FROM dbo.kv_lock('stockperiod')
 $$;
 
 -- Run at every start of the program; nothing to bring up to date in this version. (Replaces the

@@ -274,8 +274,8 @@ DECLARE
     skippedbill text;
     lastrun date;
 BEGIN
-    PERFORM pg_advisory_xact_lock(hashtext('kv.feerun'));
-    PERFORM pg_advisory_xact_lock_shared(hashtext('kv.stockperiod'));
+    PERFORM kv_lock('feerun');
+    PERFORM kv_lock('stockperiod', 0, true);
     run := nextval('dbo.kv_feerun_seq');
     IF coalesce((SELECT status FROM dbo.accinfo WHERE guid = '0001'), 0) <> 1 THEN
         INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '帐套未启用', '没有计费');
@@ -436,18 +436,14 @@ CREATE OR REPLACE FUNCTION kv_feerun_culprit() RETURNS text LANGUAGE sql STABLE 
      LIMIT 1
 $$;
 
--- (Replaces the start-up placeholder.) The daily settlement through yesterday: the server's
--- own work, which every sign-in starts whoever the operator (the right 执行冷藏计费 gates the
--- window's run, below). Any number of runs charge each day once, and runs started at once
--- wait for each other. A run that meets a value it cannot work with ends with a message naming
--- the bill, never with the server's own words alone.
-CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS $$
+-- The run through a day for the server's functions below: a run that meets a value it cannot
+-- work with ends with a message naming the bill, never with the server's own words alone.
+CREATE OR REPLACE FUNCTION kv_fee_run_named(through date) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     msg    text;
     detail text;
 BEGIN
-    PERFORM kv_require_login();
-    PERFORM kv_fee_run(current_date - 1);
+    PERFORM kv_fee_run(through);
 EXCEPTION WHEN data_exception THEN
     GET STACKED DIAGNOSTICS msg = MESSAGE_TEXT, detail = PG_EXCEPTION_DETAIL;
     RAISE EXCEPTION '%', format('冷藏计费没有完成：单据%s的数值超出了计费能处理的范围，请检查并改正该单据后再计费',
@@ -455,13 +451,46 @@ EXCEPTION WHEN data_exception THEN
           USING ERRCODE = 'KV001', DETAIL = concat_ws(' ', msg, detail);
 END $$;
 
--- The manual run of the fee-run window (执行冷藏计费, its right): the same run, answering what
--- it charged (the log row it wrote: this session's run number), so that the window can say it.
+-- Whether a run through the day has anything left to charge: the account set is started and
+-- the days up to it are not charged yet.
+CREATE OR REPLACE FUNCTION kv_fee_run_due(through date) RETURNS boolean LANGUAGE sql STABLE AS $$
+    SELECT coalesce((SELECT status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1
+           AND coalesce((SELECT t.through FROM dbo.kv_feerun_through t), '-infinity') < through
+$$;
+
+-- (Replaces the start-up placeholder.) The daily settlement through yesterday: the server's
+-- own work, which every sign-in starts whoever the operator (the right 执行冷藏计费 gates the
+-- window's run, below). It charges each day once and keeps no sign-in waiting: with the days
+-- through yesterday charged (or the account set not started) it takes no lock and writes
+-- nothing, and while another run holds the fee run's lock (another sign-in's, the window's,
+-- a month-end's period lock) it leaves the days to that one (or to the next sign-in) at once.
+-- So what a login alone makes it write is one run a day, with its log row.
+CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    through date := current_date - 1;
+BEGIN
+    PERFORM kv_require_login();
+    IF NOT kv_fee_run_due(through) THEN
+        RETURN;
+    END IF;
+    IF NOT kv_lock('feerun', 0, false, false) OR NOT kv_lock('stockperiod', 0, true, false) THEN
+        RETURN;
+    END IF;
+    -- (a run that committed while this one looked has charged the days)
+    IF kv_fee_run_due(through) THEN
+        PERFORM kv_fee_run_named(through);
+    END IF;
+END $$;
+
+-- The manual run of the fee-run window (执行冷藏计费, its right): the run through yesterday,
+-- whatever ran before (bills entered since with earlier dates get their days), waiting for a
+-- run under way; it answers what it charged (the log row it wrote: this session's run number),
+-- so that the window can say it.
 CREATE OR REPLACE FUNCTION kv_fee_run_report() RETURNS TABLE (zhuangtai varchar, remark varchar)
 LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM kv_require_right('feerun', 'stock');
-    PERFORM lengcangjiesuanroot();
+    PERFORM kv_fee_run_named(current_date - 1);
     RETURN QUERY SELECT l.zhuangtai, l.remark FROM dbo.lengcangjifeilog l
                   WHERE l.id = currval('dbo.kv_feerun_seq')::text;
 END $$;

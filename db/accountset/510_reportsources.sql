@@ -301,8 +301,29 @@ LANGUAGE sql STABLE AS $$
      ORDER BY g.code
 $$;
 
+-- The specification a goods line states itself (规格D, `specnamed`), keyed as the stock flow
+-- names its line: the bill's master table and the line's key. One generated union over the
+-- goods-line tables of every bill kind.
+DO $$
+DECLARE
+    parts text[];
+    k record;
+BEGIN
+    FOR k IN SELECT b.mastertable, b.linestable FROM dbo.billkind b
+              WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a
+                             WHERE a.attrelid = to_regclass('dbo.' || b.linestable) AND a.attname = 'specnamed'
+                               AND NOT a.attisdropped)
+              ORDER BY b.mastertable LOOP
+        parts := parts || format('SELECT %L::varchar AS billtable, l.itemno, l.specnamed FROM dbo.%I l',
+                                 k.mastertable, k.linestable);
+    END LOOP;
+    EXECUTE 'CREATE VIEW kv_linespecs AS ' || array_to_string(parts, ' UNION ALL ');
+END $$;
+
 -- Stock detail: one row per stock movement in the date range with the balance after it,
--- starting from the balance before the first day. Prices are per ton and per piece.
+-- starting from the balance before the first day, and the line's own specification (规格D).
+-- Prices are per ton and per piece; a piece count that rounds to 0 gets no per-piece price,
+-- rounding halves to even (0.5 pieces: none, 1.5: one), that is more than half a piece.
 CREATE OR REPLACE FUNCTION storeinoutmxbrep(p_storeid text, p_begin_date text, p_end_date text, p_lcode text,
                                             p_goodscode text, p_goodsname text, p_inf_costingtypeid integer,
                                             p_modelname text)
@@ -332,15 +353,16 @@ LANGUAGE sql STABLE AS $$
          WHERE f.billdate >= p_begin_date::date
         WINDOW w AS (PARTITION BY f.goodsid ORDER BY f.billdate, f.id))
     SELECT m.id, m.goodsid, m.billid, m.billtype, m.billcode, m.billdate, n.name, g.code, g.name, g.specname, g.unit,
-           g.modelname, g.makearea, NULL::varchar,
+           g.modelname, g.makearea, s.specnamed,
            m.inqty, kv_tons(m.inquantity), CASE WHEN m.inquantity <> 0 THEN round(m.inamount / kv_tons(m.inquantity), 6) END,
-           m.inamount, CASE WHEN round(m.inqty) <> 0 THEN round(m.inamount / m.inqty, 6) END,
+           m.inamount, CASE WHEN abs(m.inqty) > 0.5 THEN round(m.inamount / m.inqty, 6) END,
            m.outqty, kv_tons(m.outquantity), CASE WHEN m.outquantity <> 0 THEN round(m.outamount / kv_tons(m.outquantity), 6) END,
-           m.outamount, CASE WHEN round(m.outqty) <> 0 THEN round(m.outamount / m.outqty, 6) END,
+           m.outamount, CASE WHEN abs(m.outqty) > 0.5 THEN round(m.outamount / m.outqty, 6) END,
            m.bal_p, kv_tons(m.bal_w), CASE WHEN m.bal_w <> 0 THEN round(m.bal_a / kv_tons(m.bal_w), 6) END, m.bal_a,
-           CASE WHEN round(m.bal_p) <> 0 THEN round(m.bal_a / m.bal_p, 6) END
+           CASE WHEN abs(m.bal_p) > 0.5 THEN round(m.bal_a / m.bal_p, 6) END
       FROM m JOIN dbo.goods g ON g.goodsid = m.goodsid
       LEFT JOIN dbo.billname n ON n.billtypeid = m.billtype
+      LEFT JOIN dbo.kv_linespecs s ON s.billtable = m.billtable AND s.itemno = m.itemno
      ORDER BY g.code, m.billdate, m.id
 $$;
 

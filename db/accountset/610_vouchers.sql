@@ -1,7 +1,8 @@
 -- Vouchers: voucher words (credtype), voucher heads (cw_pingzhengm) and lines (cw_pingzhengd),
 -- made by the bill generator like every bill kind (bill type 888), with the voucher's own rules:
 --   * a voucher balances: its debits equal its credits to the cent, checked when the
---     transaction commits (heads and lines may be written in any order before);
+--     transaction commits (its lines may be written in any order before; its head comes
+--     first, as with every bill);
 --   * a line carries an amount on one side only, and only on a detail subject;
 --   * an audited voucher (flagcheck 1) keeps its head and lines; only un-audit changes it;
 --     a voucher posted to the ledger (flagpost 1) is not even un-audited; the audit state and
@@ -76,10 +77,17 @@ CREATE OR REPLACE FUNCTION kv_finance_period() RETURNS char(6) LANGUAGE sql STAB
     SELECT coalesce((SELECT optionvalue FROM dbo.accoptions WHERE optionname = 'CW_YYYYMM'), to_char(current_date, 'YYYYMM'))::char(6)
 $$;
 
--- Serialises the savers and drawers of one period's numbers until their transactions end.
-CREATE OR REPLACE FUNCTION kv_voucher_number_lock(p_yyyymm text) RETURNS void LANGUAGE sql AS $$
-    SELECT pg_advisory_xact_lock(hashtext('cw_pingzhengm:' || p_yyyymm))
-$$;
+-- Serialises the savers and drawers of one period's numbers until their transactions end. The
+-- period is the lock's object as a number, so it must be a month (YYYYMM). The owner's: the
+-- number draw and the carry-forward take it, and a workstation's voucher write through the
+-- lock trigger below.
+CREATE OR REPLACE FUNCTION kv_voucher_number_lock(p_yyyymm text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF coalesce(p_yyyymm, '') !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
+        RAISE EXCEPTION '%', format('凭证的会计期间“%s”不是有效的年月', left(p_yyyymm, 20)) USING ERRCODE = 'P0001';
+    END IF;
+    PERFORM dbo.kv_lock('vouchernumbers', p_yyyymm::integer);
+END $$;
 
 -- The number the session holds for the counter, or the next one after every saved and held.
 CREATE OR REPLACE FUNCTION kv_voucher_next(p_yyyymm char(6), p_credtypeid integer) RETURNS bigint LANGUAGE plpgsql AS $$
@@ -113,17 +121,28 @@ BEGIN
     RETURN n;
 END $$;
 
--- Next sequence number and voucher number of the finance period for a voucher word.
+-- Next sequence number and voucher number of the finance period for a voucher word, for an
+-- operator who may add or edit vouchers (the voucher window draws them for a new voucher, a
+-- word chosen and every save). Checked before the numbers' lock, which keeps every other save
+-- and draw of the period's numbers waiting: nobody else takes it, not even for a moment.
 CREATE OR REPLACE FUNCTION get_cred_code_no(p_credtypeid integer)
 RETURNS TABLE (credno bigint, credcode bigint) LANGUAGE plpgsql AS $$
 DECLARE
-    p char(6) := kv_finance_period();
+    p char(6);
 BEGIN
+    IF kv_right_refusal('edit', 'cw_pingzhengm') IS NOT NULL THEN
+        PERFORM kv_require_right('new', 'cw_pingzhengm');
+    END IF;
     -- a session holds one number per word of the period: as many as there are words
     IF NOT EXISTS (SELECT 1 FROM dbo.credtype WHERE credtypeid = coalesce(p_credtypeid, 1)) THEN
         RAISE EXCEPTION '%', format('凭证字%s不存在', p_credtypeid) USING ERRCODE = 'P0001';
     END IF;
     PERFORM kv_draw_durable();
+    -- the books' lock shared before the numbers', in the order a voucher save and the
+    -- carry-forward take them (a draw and a save in one transaction then never deadlock with
+    -- the carry-forward), and the period read under it
+    PERFORM kv_books_lock(true);
+    p := kv_finance_period();
     PERFORM kv_voucher_number_lock(p);
     credno := kv_voucher_next(p, 0);
     credcode := kv_voucher_next(p, coalesce(p_credtypeid, 1));
@@ -145,7 +164,7 @@ CREATE OR REPLACE FUNCTION get_cwpz_billid() RETURNS TABLE (r_keyvalue varchar) 
     SELECT kv_pad(kv_next('CW_PINGZHENGM'), 8)::varchar
 $$;
 
--- Head guard: numbers unique (with the clear message), audit rules.
+-- Head guard: numbers positive, audit rules (the numbers' uniqueness: kv_voucher_numbers below).
 CREATE OR REPLACE FUNCTION kv_voucher_guard_head() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF kv_in_posting() THEN
@@ -176,25 +195,61 @@ BEGIN
             RAISE EXCEPTION '凭证的审核与审核人只能由审核与反审核改变' USING ERRCODE = 'P0001';
         END IF;
     END IF;
-    IF TG_OP = 'INSERT' OR new.credno <> old.credno OR new.credcode <> old.credcode
-       OR new.credtypeid <> old.credtypeid OR new.yyyymm <> old.yyyymm THEN
-        PERFORM kv_voucher_number_lock(new.yyyymm);
-        IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = new.yyyymm AND credno = new.credno AND billid <> new.billid) THEN
-            RAISE EXCEPTION '凭证序号已经存在' USING ERRCODE = 'P0001';
-        END IF;
-        IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = new.yyyymm AND credtypeid = new.credtypeid
-                      AND credcode = new.credcode AND billid <> new.billid) THEN
-            RAISE EXCEPTION '凭证号已经存在' USING ERRCODE = 'P0001';
-        END IF;
-    END IF;
     RETURN new;
 END $$;
 -- (named to run before the bill guard, so that un-audit gets its own message)
 CREATE TRIGGER kv_check_voucher BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengm
     FOR EACH ROW EXECUTE FUNCTION kv_voucher_guard_head();
 
+-- The books' lock, shared, for a write of vouchers (heads or lines), before any row of the
+-- statement is checked: the guards read the head's audit and booking marks and the period under
+-- it, and booking, closing, reopening and the starts take it alone. The owner's (only the owner
+-- takes an advisory lock), as a trigger of the write itself, so that a workstation gets it only
+-- with a write: never alone, never exclusive, never without a sign-in (the login guard fires
+-- first, by name, as the heads' rights trigger does; a write refused later, by the lines'
+-- rights after the statement, ends its transaction's locks with the error). The server's own
+-- writes inside its period functions hold the lock already.
+CREATE OR REPLACE FUNCTION kv_voucher_books_lock() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
+BEGIN
+    IF NOT dbo.kv_in_posting() THEN
+        PERFORM dbo.kv_lock('books', 0, true);
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER kv_voucher_books_lock BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengm
+    FOR EACH STATEMENT EXECUTE FUNCTION kv_voucher_books_lock();
+CREATE TRIGGER kv_voucher_books_lock BEFORE INSERT OR UPDATE OR DELETE ON cw_pingzhengd
+    FOR EACH STATEMENT EXECUTE FUNCTION kv_voucher_books_lock();
+
+-- A voucher's numbers are unique in its period, with the windows' messages: checked under the
+-- period's voucher-number lock when a voucher is added or its numbers, word or period change,
+-- so that two saves of one number at once see each other (after the books' lock, in the order
+-- the carry-forward takes them). The owner's, for the lock, after the statement's rights. A
+-- period that is no month has no numbers to keep (the value rules refuse the row); the server's
+-- own writes draw their numbers under the lock.
+CREATE OR REPLACE FUNCTION kv_voucher_numbers() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
+BEGIN
+    IF dbo.kv_in_posting() OR coalesce(new.yyyymm, '') !~ '^[0-9]{4}(0[1-9]|1[0-2])$'
+       OR (TG_OP = 'UPDATE' AND (new.credno, new.credcode, new.credtypeid, new.yyyymm)
+                                IS NOT DISTINCT FROM (old.credno, old.credcode, old.credtypeid, old.yyyymm)) THEN
+        RETURN new;
+    END IF;
+    PERFORM dbo.kv_voucher_number_lock(new.yyyymm);
+    IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = new.yyyymm AND credno = new.credno AND billid <> new.billid) THEN
+        RAISE EXCEPTION '凭证序号已经存在' USING ERRCODE = 'P0001';
+    END IF;
+    IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = new.yyyymm AND credtypeid = new.credtypeid
+                  AND credcode = new.credcode AND billid <> new.billid) THEN
+        RAISE EXCEPTION '凭证号已经存在' USING ERRCODE = 'P0001';
+    END IF;
+    RETURN new;
+END $$;
+CREATE TRIGGER kv_voucher_numbers BEFORE INSERT OR UPDATE OF credno, credcode, credtypeid, yyyymm ON cw_pingzhengm
+    FOR EACH ROW EXECUTE FUNCTION kv_voucher_numbers();
+
 -- Line guard: no line of an audited voucher changes; lines use detail subjects that exist and
--- carry at most 1,000,000,000,000 (kv_limit_total) on their side. The head is held FOR SHARE, after the books' lock (shared), in the order the audit and booking take them.
+-- carry at most 1,000,000,000,000 (kv_limit_total) on their side. The head is held FOR SHARE, after the books' lock (shared,
+-- kv_voucher_books_lock), in the order the audit and booking take them.
 CREATE OR REPLACE FUNCTION kv_voucher_guard_lines() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     id      text;
@@ -204,7 +259,6 @@ BEGIN
     IF kv_in_posting() THEN
         RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
     END IF;
-    PERFORM kv_books_lock(true);
     FOR id IN SELECT DISTINCT x FROM unnest(CASE TG_OP WHEN 'INSERT' THEN ARRAY[new.billid]
                                                       WHEN 'DELETE' THEN ARRAY[old.billid]
                                                       ELSE ARRAY[old.billid, new.billid] END) x ORDER BY x LOOP

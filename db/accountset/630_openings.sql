@@ -71,7 +71,9 @@ END $$;
 -- locks it FOR UPDATE before it reads the openings) waits for it and then starts from what it
 -- committed, and a change begun during the start waits and then finds the books started; it
 -- holds its subject FOR KEY SHARE as well, so the subject's meaning cannot change under it.
-CREATE OR REPLACE FUNCTION kv_initbala_started_guard() RETURNS trigger LANGUAGE plpgsql AS $$
+-- The owner's, for the settings row's lock (a workstation may not lock that row: 990_roles.sql);
+-- it reads only the row written, the start and the subject, and changes nothing.
+CREATE OR REPLACE FUNCTION kv_initbala_started_guard() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
 DECLARE
     o jsonb := CASE WHEN TG_OP = 'INSERT' THEN '{}' ELSE to_jsonb(old) END;
     n jsonb := CASE WHEN TG_OP = 'DELETE' THEN '{}' ELSE to_jsonb(new) END;

@@ -1,5 +1,5 @@
--- Undoing the start of the books: the administrator's, with the right of 反启用财务帐套 (a
--- withdrawn right is the answer). Refused once a voucher is booked to the ledger or a period
+-- Undoing the start of the books: whoever holds the right of 反启用财务帐套, as starting them
+-- (a withdrawn right is the answer). Refused once a voucher is booked to the ledger or a period
 -- has been closed since the start; otherwise the books are "not started" again (the ledger
 -- empties with it) and the openings can be changed once more.
 CREATE OR REPLACE FUNCTION cw_data_start_del()
@@ -7,12 +7,10 @@ RETURNS TABLE (returnstring varchar, issuccess integer) LANGUAGE plpgsql AS $$
 DECLARE
     why text;
 BEGIN
-    IF NOT kv_admin_session() THEN
-        RAISE EXCEPTION '只有系统管理员才能反启用财务帐套' USING ERRCODE = '42501';
-    END IF;
     issuccess := 0;
     why := dbo.kv_right_refusal('unstart', 'books');
     IF why IS NOT NULL THEN
+        PERFORM dbo.kv_require_login();
         returnstring := why;
         RETURN NEXT;
         RETURN;

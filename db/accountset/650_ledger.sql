@@ -38,15 +38,12 @@ CREATE OR REPLACE FUNCTION kv_prior_period(p text) RETURNS char(6) LANGUAGE sql 
 $$;
 
 -- Serialises the period functions against each other (exclusive) and against voucher saves
--- (shared), so a voucher never lands in a period while it is being closed.
-CREATE OR REPLACE FUNCTION kv_books_lock(p_shared boolean DEFAULT false) RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-    IF p_shared THEN
-        PERFORM pg_advisory_xact_lock_shared(hashtext('cw_period'));
-    ELSE
-        PERFORM pg_advisory_xact_lock(hashtext('cw_period'));
-    END IF;
-END $$;
+-- (shared), so a voucher never lands in a period while it is being closed. The owner's: its
+-- functions take it after their checks, a workstation's voucher writes by the lock trigger of
+-- 610_vouchers.sql (shared only).
+CREATE OR REPLACE FUNCTION kv_books_lock(p_shared boolean DEFAULT false) RETURNS void LANGUAGE sql AS $$
+    SELECT FROM dbo.kv_lock('books', 0, p_shared)
+$$;
 
 CREATE OR REPLACE FUNCTION kv_books_started() RETURNS boolean LANGUAGE sql STABLE AS $$
     SELECT coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1
@@ -145,13 +142,19 @@ BEGIN
     PERFORM kv_posting_end();
 END $$;
 
--- The current finance period after the checks every period function makes. Booking locks
--- the vouchers' heads before it reads their lines (an edit of them holds the head), so it needs
--- the fresh snapshot of each statement.
-CREATE OR REPLACE FUNCTION kv_open_period(p_yyyymm text, p_refusal text) RETURNS char(6) LANGUAGE plpgsql AS $$
+-- The current finance period after the checks every period function makes: the rights of its
+-- actions (p_actions) first, then the books' lock alone, so that nobody without them holds it
+-- even for a moment. Booking locks the vouchers' heads before it reads their lines (an edit of
+-- them holds the head), so it needs the fresh snapshot of each statement.
+DROP FUNCTION IF EXISTS kv_open_period(text, text);
+CREATE OR REPLACE FUNCTION kv_open_period(p_yyyymm text, p_refusal text, p_actions text[]) RETURNS char(6) LANGUAGE plpgsql AS $$
 DECLARE
     p char(6);
+    a text;
 BEGIN
+    FOREACH a IN ARRAY p_actions LOOP
+        PERFORM kv_require_right(a, 'books');
+    END LOOP;
     PERFORM kv_need_read_committed();
     PERFORM kv_books_lock();
     IF NOT kv_books_started() THEN
@@ -174,11 +177,10 @@ CREATE OR REPLACE FUNCTION cw_dengzhang(p_username text DEFAULT NULL, p_yyyymm t
 RETURNS TABLE (booked integer, unaudited integer) LANGUAGE plpgsql AS $$
 DECLARE
     who text := kv_operator_name(p_username);
-    p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！');
+    p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！', ARRAY['book']);
     ids text[];
     why text;
 BEGIN
-    PERFORM kv_require_right('book', 'books');
     SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
       FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 1
              ORDER BY billid FOR UPDATE) v;
@@ -206,10 +208,9 @@ END $$;
 CREATE OR REPLACE FUNCTION cw_dengzhang_del(p_yyyymm text DEFAULT NULL)
 RETURNS TABLE (unbooked integer) LANGUAGE plpgsql AS $$
 DECLARE
-    p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！');
+    p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！', ARRAY['unbook']);
     ids text[];
 BEGIN
-    PERFORM kv_require_right('unbook', 'books');
     SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
       FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 1 ORDER BY billid FOR UPDATE) v;
     PERFORM kv_ledger_book(p, ids, -1, '反登帐');
@@ -247,7 +248,8 @@ CREATE OR REPLACE FUNCTION cw_jiezhuansy(p_jiezhuanflag integer, p_dengzhangflag
 RETURNS TABLE (returnstring varchar, flagreturn integer) LANGUAGE plpgsql AS $$
 DECLARE
     who    text := kv_operator_name(p_username);
-    p      char(6) := kv_open_period(NULL, '财务帐套未启用，不能进行结转损益');
+    p      char(6) := kv_open_period(NULL, '财务帐套未启用，不能进行结转损益',
+                                     CASE WHEN p_dengzhangflag = 1 THEN ARRAY['carryforward', 'book'] ELSE ARRAY['carryforward'] END);
     profit text := (SELECT benianlrkemu FROM dbo.accinfo WHERE guid = '0001');
     id     text;
     word   integer;
@@ -258,10 +260,6 @@ DECLARE
     n      integer := 0;
     msg    text;
 BEGIN
-    PERFORM kv_require_right('carryforward', 'books');
-    IF p_dengzhangflag = 1 THEN
-        PERFORM kv_require_right('book', 'books');
-    END IF;
     flagreturn := 0;
     IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
         returnstring := '本会计期间有未登帐的凭证，不能进行结转损益！';
@@ -357,11 +355,10 @@ END $$;
 CREATE OR REPLACE FUNCTION cw_datatonext()
 RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
-    p char(6) := kv_open_period(NULL, '财务帐套未启用，不能结账！');
+    p char(6) := kv_open_period(NULL, '财务帐套未启用，不能结账！', ARRAY['close']);
     n char(6) := kv_next_period(p);
     newyear boolean := substr(n, 1, 4) <> substr(p, 1, 4);
 BEGIN
-    PERFORM kv_require_right('close', 'books');
     issuccess := 0;
     IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
         returnstring := '本会计期间有未登帐的凭证，不能进行期末结账！';
@@ -387,11 +384,10 @@ END $$;
 CREATE OR REPLACE FUNCTION cw_datatonextdel(p_flagdel integer)
 RETURNS TABLE (returnstring varchar, issuccess integer) LANGUAGE plpgsql AS $$
 DECLARE
-    p    char(6) := kv_open_period(NULL, '财务帐套未启用，不能反结账！');
+    p    char(6) := kv_open_period(NULL, '财务帐套未启用，不能反结账！', ARRAY['reopen']);
     prev char(6) := kv_prior_period(p);
     ids  text[];
 BEGIN
-    PERFORM kv_require_right('reopen', 'books');
     issuccess := 0;
     IF p <= kv_books_start() THEN
         returnstring := '当前期间是财务帐套的启用期间，不能反结账！';
@@ -437,7 +433,7 @@ CREATE TRIGGER kv_ledger_start AFTER UPDATE OF cw_status ON accinfo
     FOR EACH ROW WHEN (old.cw_status IS DISTINCT FROM new.cw_status) EXECUTE FUNCTION kv_ledger_start();
 
 -- A voucher of a closed period is neither written nor deleted; saves wait for a running period
--- function (shared period lock).
+-- function (the books' lock, shared, taken by kv_voucher_books_lock before the statement's rows).
 CREATE OR REPLACE FUNCTION kv_voucher_guard_period() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     p char(6);
@@ -445,7 +441,6 @@ BEGIN
     IF kv_in_posting() THEN
         RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
     END IF;
-    PERFORM kv_books_lock(true);
     IF kv_books_started() THEN
         p := kv_finance_period();
         IF (TG_OP <> 'INSERT' AND old.yyyymm < p) OR (TG_OP <> 'DELETE' AND new.yyyymm < p) THEN

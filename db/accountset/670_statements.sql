@@ -85,7 +85,7 @@ BEGIN
         EXECUTE format('ALTER TABLE %I ADD COLUMN %I varchar(500)', p_lines, c);
     END LOOP;
     EXECUTE format('ALTER TABLE %I ADD FOREIGN KEY (billid) REFERENCES %I (billid)
-                    ON DELETE CASCADE ON UPDATE CASCADE DEFERRABLE INITIALLY DEFERRED', p_lines, p_master);
+                    ON DELETE CASCADE ON UPDATE CASCADE', p_lines, p_master);
     EXECUTE format('CREATE INDEX %I ON %I (billid)', p_lines || '_bill', p_lines);
     EXECUTE format('CREATE TRIGGER kv_guard BEFORE INSERT OR UPDATE OR DELETE ON %I
                     FOR EACH ROW EXECUTE FUNCTION kv_statement_guard_head()', p_master);

@@ -64,6 +64,20 @@ CREATE TRIGGER kv_period_option_guard BEFORE INSERT OR UPDATE OR DELETE ON accop
     FOR EACH ROW EXECUTE FUNCTION kv_period_option_guard();
 CREATE TRIGGER kv_period_option_guard BEFORE INSERT OR UPDATE OR DELETE ON accinfo
     FOR EACH ROW EXECUTE FUNCTION kv_period_option_guard();
+-- Only the administrator's session writes them, and only it may lock their rows (the policies
+-- of 990_roles.sql): another session's update would find no row to change, so it is refused
+-- here, once for the statement, as the operators' and rights' changes are (kv_rights_guard).
+CREATE OR REPLACE FUNCTION kv_settings_admin_guard() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT dbo.kv_runs_as_owner() AND NOT dbo.kv_admin_session() THEN
+        RAISE EXCEPTION '只有系统管理员才能修改帐套选项' USING ERRCODE = '42501';
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER kv_settings_admin_guard BEFORE UPDATE ON accoptions
+    FOR EACH STATEMENT EXECUTE FUNCTION kv_settings_admin_guard();
+CREATE TRIGGER kv_settings_admin_guard BEFORE UPDATE ON accinfo
+    FOR EACH STATEMENT EXECUTE FUNCTION kv_settings_admin_guard();
 -- nor are they emptied at one go
 CREATE OR REPLACE FUNCTION kv_settings_truncate_guard() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN

@@ -64,9 +64,10 @@ BEGIN
 END $$;
 
 -- The lines (and fee lines) of a bill go with its head (the argument): changing them is an
--- edit of the bill, or a new bill's when every head they belong to that exists was inserted
--- by this transaction (kv_newhead); removing them, an edit or the delete of the bill they go
--- before.
+-- edit of the bill, or a new bill's when every head they belong to (before and after the
+-- change) was inserted by this transaction (kv_newhead); removing them, an edit or the delete
+-- of the bill they go with. Every line has its head when it is written (the line guard,
+-- 300_billbase.sql), so a bill id this transaction inserted no head for is another's bill.
 CREATE OR REPLACE FUNCTION kv_right_lines() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     head  text := TG_ARGV[0];
@@ -85,14 +86,13 @@ BEGIN
             RETURN NULL;
         END IF;
     ELSIF dbo.kv_right_refusal('new', head) IS NULL THEN
-        -- a head not yet written counts as new: the join is checked at commit
-        EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I m WHERE m.billid IN (SELECT billid FROM kv_rows%s)
-                                          AND NOT EXISTS (SELECT 1 FROM dbo.kv_newhead n
-                                                           WHERE n.pid = pg_catalog.pg_backend_pid() AND n.tbl = %L
-                                                             AND n.billid = m.billid
+        EXECUTE format('SELECT EXISTS (SELECT 1 FROM (SELECT billid FROM kv_rows%s) r
+                                        WHERE NOT EXISTS (SELECT 1 FROM dbo.kv_newhead n
+                                                           WHERE n.pid = pg_catalog.pg_backend_pid() AND n.tbl = $1
+                                                             AND n.billid = r.billid
                                                              AND n.xid = pg_catalog.pg_current_xact_id()))',
-                       head, CASE TG_OP WHEN 'UPDATE' THEN ' UNION SELECT billid FROM kv_old' ELSE '' END, head)
-           INTO other;
+                       CASE TG_OP WHEN 'UPDATE' THEN ' UNION SELECT billid FROM kv_old' ELSE '' END)
+           INTO other USING head;
         IF NOT other THEN
             RETURN NULL;
         END IF;

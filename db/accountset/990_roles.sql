@@ -8,7 +8,9 @@
 -- the kv_ helpers run with their caller's rights, so calling one directly gains nothing. Every
 -- function with the owner's rights and every trigger function has the search path
 -- pg_catalog, dbo, pg_temp: nothing a session makes (a temporary table comes last) stands in
--- for the account set's tables, and the kv_ helpers they call inherit it. A new
+-- for the account set's tables, and the kv_ helpers they call inherit it. They also have the
+-- time zone of the session that builds the set (the cluster's configured zone): today, yesterday
+-- and the local time of now() are the server's inside them, whatever zone a session set. A new
 -- table is therefore writable for workstations unless it is added to the protected list; a
 -- new procedure the client calls runs as the owner without further ado.
 DO $$
@@ -34,30 +36,36 @@ END $$;
 -- counters, bill kinds, the voucher numbers held by drawing sessions, the statement cells
 -- being filled, the area pairs, the find dialog's pages, the import's field list, the
 -- statement kinds, the map of rights to server actions, the saves' marks, the bill heads a
--- transaction inserted and those its lines were written without, and passwords and
--- sessions (not even readable).
+-- transaction inserted, and passwords and sessions (not even readable).
 CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
                  'yunshudwbillflow', 'kv_postdelta', 'stockperiod', 'lengcangjifeilog', 'keyvalue',
                  'kv_keyseq', 'billno_counter', 'billkind', 'cw_credreserve', 'cw_balance', 'cw_cashitem',
-                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth', 'kv_stmt_cells', 'kv_orderstop', 'kv_rightmap', 'kv_savemark', 'kv_newhead', 'kv_headless',
+                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth', 'kv_stmt_cells', 'kv_orderstop', 'kv_rightmap', 'kv_savemark', 'kv_newhead',
                  -- reference rows the windows only read, kept by their functions
-                 'areatree', 'billseeabout', 'sys_dicttable', 'kv_statement_kind']
+                 'areatree', 'billseeabout', 'sys_dicttable', 'kv_statement_kind',
+                 -- the voucher words (every voucher save, number draw and booking reads them)
+                 -- and the bill kinds' names, made with the set
+                 'credtype', 'billname']
 $$;
 CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['userpasswords', 'kv_session', 'kv_callstate', 'kv_balance_pend']
 $$;
--- kv_ helpers that nevertheless run as the owner: they read what workstations may not.
+-- kv_ functions that nevertheless run as the owner: the session's operator, which reads what
+-- workstations may not; the rights check, which holds the operator's row FOR KEY SHARE (a
+-- workstation may not lock that row itself, below); and the fee-run window's run (its right
+-- checked inside). No lock helper: the server's locks are taken inside its functions and by
+-- the owner's triggers of the writes that need them, never by a call of a workstation's own.
 CREATE OR REPLACE FUNCTION pg_temp.kv_owner_helpers() RETURNS text[] LANGUAGE sql AS $$
-    SELECT ARRAY['kv_session_user',
-                 -- the books' and the voucher numbers' locks, which the guards take for a
-                 -- workstation's write: only the owner takes an advisory lock (db/sessions.sql)
-                 'kv_books_lock', 'kv_voucher_number_lock', 'kv_serial_lock']
+    SELECT ARRAY['kv_session_user', 'kv_right_refusal', 'kv_fee_run_report']
 $$;
 
 DO $$
 DECLARE
     r record;
+    -- the set's clock: the zone this set-up session has (db/create-accountset leaves it the
+    -- cluster's configured one)
+    zone text := pg_catalog.current_setting('TimeZone');
 BEGIN
     EXECUTE format('ALTER DATABASE %I OWNER TO kv_owner', current_database());
     ALTER SCHEMA dbo OWNER TO kv_owner;
@@ -91,11 +99,12 @@ BEGIN
                        CASE r.prokind WHEN 'p' THEN 'PROCEDURE' WHEN 'a' THEN 'AGGREGATE' ELSE 'FUNCTION' END, r.fn);
         IF r.prokind IN ('f', 'p') AND NOT r.trig AND r.provolatile <> 'i'
            AND (r.proname NOT LIKE 'kv\_%' OR r.proname = ANY (pg_temp.kv_owner_helpers())) THEN
-            EXECUTE format('ALTER %s %s SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp',
-                           CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.fn);
+            EXECUTE format('ALTER %s %s SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp SET timezone = %L',
+                           CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.fn, zone);
         ELSIF r.trig OR r.prosecdef THEN
-            -- guards and the owner's triggers look up nothing a session could put in their way
-            EXECUTE format('ALTER FUNCTION %s SET search_path = pg_catalog, dbo, pg_temp', r.fn);
+            -- guards and the owner's triggers look up nothing a session could put in their way,
+            -- and read the server's clock in the set's zone
+            EXECUTE format('ALTER FUNCTION %s SET search_path = pg_catalog, dbo, pg_temp SET timezone = %L', r.fn, zone);
         END IF;
     END LOOP;
 END $$;
@@ -150,6 +159,65 @@ BEGIN
     FOR t IN SELECT c.relname FROM pg_class c
               WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind = 'S' AND c.relname LIKE 'kv\_login\_%' LOOP
         EXECUTE format('REVOKE ALL ON SEQUENCE dbo.%I FROM PUBLIC, kv_workstation', t);
+    END LOOP;
+END $$;
+-- The tables every write, sign-in or posting reads: the operators and their rights (every rights
+-- check, the login, every window's rights), the rights catalogue, and the settings (every
+-- posting, period run and login). PostgreSQL lets a role LOCK a table in any mode once it holds
+-- UPDATE, DELETE or TRUNCATE on the whole table; a session nobody signed in on could then keep
+-- every write, posting or sign-in waiting. So a workstation holds on them only what its windows
+-- write, column by column (the administrator's session still decides: 020_users.sql,
+-- 980_guards.sql), and INSERT where a window adds rows (operators, catalogue rows, the options:
+-- that mode, ROW EXCLUSIVE, only keeps out SHARE and stronger table locks, which nothing but
+-- the owner's changes of the schema takes on them). Deleting an operator or a catalogue row is a
+-- server function (delete_operator, delete_catalogue_row).
+DO $$
+BEGIN
+    REVOKE UPDATE, DELETE, TRUNCATE ON dbo.users, dbo.security, dbo.functionm, dbo.accinfo, dbo.accoptions FROM kv_workstation;
+    REVOKE INSERT ON dbo.security, dbo.accinfo FROM kv_workstation;
+    GRANT UPDATE (user_name, deptid, cbpriceqx, remark) ON dbo.users TO kv_workstation;
+    GRANT UPDATE (canaccess) ON dbo.security TO kv_workstation;
+    GRANT UPDATE (parent_function_id, program_name, function_desc, control_owner, control_name, control_desc, control_type,
+                  flag_shortcut, shortcut_form_name, shortcut_caption, shortcut_hint, shortcut_image, needbusinesscontrol,
+                  businesscontroltype) ON dbo.functionm TO kv_workstation;
+    EXECUTE format('GRANT UPDATE (%s) ON dbo.accinfo TO kv_workstation',
+                   (SELECT string_agg(quote_ident(c), ', ') FROM unnest(dbo.kv_settings_window_columns()) c));
+    GRANT UPDATE (optionvalue) ON dbo.accoptions TO kv_workstation;
+END $$;
+-- A column's UPDATE still lets a role lock the table's rows (SELECT … FOR UPDATE, FOR SHARE):
+-- a session nobody signed in on could hold every operator's row, and every rights check (which
+-- holds the operator's row FOR KEY SHARE) would wait, or the settings row, which every opening
+-- and start locks. Only the administrator's session changes these tables (kv_rights_guard,
+-- kv_settings_admin_guard), so only it sees their rows as rows to change or lock; every
+-- session reads them and may insert what its guards let through. The server's functions and
+-- the owner's guards that lock them (the rights check, the openings' guards) run as the owner,
+-- which the policies do not bind. The policies' calls are named with their schema and run
+-- with a fixed search path, so no function of a session stands in for them.
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['users', 'security', 'functionm', 'accinfo', 'accoptions'] LOOP
+        EXECUTE format('ALTER TABLE dbo.%I ENABLE ROW LEVEL SECURITY', t);
+        EXECUTE format('DROP POLICY IF EXISTS kv_read ON dbo.%I', t);
+        EXECUTE format('DROP POLICY IF EXISTS kv_add ON dbo.%I', t);
+        EXECUTE format('DROP POLICY IF EXISTS kv_change ON dbo.%I', t);
+        EXECUTE format('CREATE POLICY kv_read ON dbo.%I FOR SELECT USING (true)', t);
+        EXECUTE format('CREATE POLICY kv_add ON dbo.%I FOR INSERT WITH CHECK (true)', t);
+        EXECUTE format('CREATE POLICY kv_change ON dbo.%I FOR UPDATE '
+                       'USING (coalesce(dbo.kv_session_user() = ''0001'', false) OR dbo.kv_owner_session())', t);
+    END LOOP;
+END $$;
+-- Views are read: PostgreSQL locks the tables under a view with the view's owner's rights, so
+-- a role that may update or delete from a view could lock every table it reads, the protected
+-- ones too. No window writes a view; the counters' view keyvalue is protected above.
+DO $$
+DECLARE
+    v regclass;
+BEGIN
+    FOR v IN SELECT c.oid FROM pg_catalog.pg_class c
+              WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('v', 'm') LOOP
+        EXECUTE format('REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON %s FROM kv_workstation', v);
     END LOOP;
 END $$;
 -- The cash-flow dialogs' scratch rows: a workstation changes the amounts of its own session's

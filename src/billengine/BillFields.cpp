@@ -18,5 +18,7 @@ void defineBillFields(Dataset& ds, std::initializer_list<BillField> fields)
             f.setVisible(false);
         if (d.flags & BillField::ReadOnly)
             f.setReadOnly(true);
+        if (d.flags & BillField::ZeroShownEmpty)
+            f.setZeroShownEmpty(true);
     }
 }

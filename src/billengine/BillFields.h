@@ -9,7 +9,8 @@
 // properties; a calculated field is added.
 struct BillField
 {
-    enum Flag { Data = 0, Calc = 1, Hidden = 2, ReadOnly = 4 };
+    // ZeroShownEmpty: the ledgers' number format, a zero shows as an empty cell
+    enum Flag { Data = 0, Calc = 1, Hidden = 2, ReadOnly = 4, ZeroShownEmpty = 8 };
 
     const char* name;
     const char* label = nullptr;

@@ -166,6 +166,7 @@ int ImportColumnSettings(const QString& path, const QString& progName, const QSq
 
     // The old rows go only together with the new ones stored, all in one statement each, under a
     // mark: a lost answer is settled from the server and told.
+    const QString rowsJson = QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
     const auto write = [&](const QSqlDatabase& on) {
         sqlExec(QStringLiteral("DELETE FROM setcol WHERE billname = ?"), {billName}, on);
         sqlExec(QStringLiteral("INSERT INTO setcol (billname, programname, id, feildname, len, chinesename, showflag, fabc, fgroup, "
@@ -173,9 +174,12 @@ int ImportColumnSettings(const QString& path, const QString& progName, const QSq
                                "SELECT ?, ?, lpad(r.n::text, greatest(2, length(r.n::text)), '0'), r.f->>0, r.f->>1, r.f->>2, 1, "
                                "r.f->>3, r.f->>4, ?, r.f->>1, r.f->>2, 1 "
                                "FROM jsonb_array_elements(?::jsonb) WITH ORDINALITY r (f, n)"),
-                {billName, progName, grouped ? 1 : 0, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))}, on);
+                {billName, progName, grouped ? 1 : 0, rowsJson}, on);
     };
-    const ServerActionResult r = runServerAction({.what = QStringLiteral("导入列设置"), .body = statementsBody(write)}, db);
+    // what it writes names the import: the same import clicked again once found done is not
+    // written twice
+    const ServerActionResult r = runServerAction(
+        {.what = QStringLiteral("导入列设置"), .args = {billName, progName, grouped, rowsJson}, .body = statementsBody(write)}, db);
     if (r.outcome == ServerActionResult::Refused)
         refuseImport(QStringLiteral("数据库服务器拒绝了导入的内容（错误代码%1），").arg(r.answer.sqlState));
     if (!r.done())

@@ -60,6 +60,7 @@ TFORMSETFunctionM::TFORMSETFunctionM(const QString& progName, const QSqlDatabase
     m_ds->setParam(QStringLiteral("progname"), ProgName);
     m_ds->setUpdateTable(QStringLiteral("functionm"));
     m_ds->setKeyFields({QStringLiteral("function_id")});
+    m_ds->setDeleteFunction(QStringLiteral("delete_catalogue_row"));
     m_ds->setImmediateUpdates(true);   // rows are stored when posted
     m_ds->onNewRecord = [this](Dataset& ds) {
         const ProcResult r = callProc(QStringLiteral("GETKEYVALUE"), {QStringLiteral("FunctionM")}, ds.database());

@@ -1,5 +1,6 @@
 #include "data/BackgroundProc.h"
 
+#include "data/ConnectFailure.h"
 #include "data/Reconnect.h"
 #include "data/Tdlgbox.h"
 
@@ -23,7 +24,7 @@ bool runOnOwnConnection(const QString& connection, const std::function<void(cons
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(QLatin1String(QSqlDatabase::defaultConnection), connection);
         if (!db.open()) {
-            failure->error = db.lastError().text();
+            failure->error = ConnectFailure::text(db.lastError(), db.databaseName());
             failure->sqlState = db.lastError().nativeErrorCode();
         } else if (!Reconnect::signInLike(QLatin1String(QSqlDatabase::defaultConnection), db)) {
             // the session must know who runs it, as the shared one does: unsigned, it is not used

@@ -50,6 +50,9 @@ public:
     const QString& updateTable() const { return m_updateTable; }
     void setKeyFields(const QStringList& fields) { m_keyFields = fields; }
     const QStringList& keyFields() const { return m_keyFields; }
+    // A row is deleted by this server function of the key fields' values (in their order), not
+    // by a DELETE: for a table the workstation may not delete from (one it could then lock).
+    void setDeleteFunction(const QString& function) { m_deleteFunction = function.toLower(); }
     // Posting writes the row to the server at once (in its own statement) instead of
     // caching it.
     void setImmediateUpdates(bool on) { m_immediate = on; }
@@ -329,6 +332,7 @@ private:
     QVariantMap m_params;
     QString m_updateTable;
     QStringList m_keyFields;
+    QString m_deleteFunction;
     bool m_immediate = false;
     QString m_unsettledMark;   // of a row written at once whose outcome is not known yet
     ChangeWords::Action m_unsettledAction = ChangeWords::Save;

@@ -146,10 +146,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: {
         if (v.isNull())
             return QString();
-        if (f->type() == Field::Money || f->type() == Field::Float) {
-            const Decimal d = Decimal::fromVariant(v);
-            return f->decimals() >= 0 ? d.toGroupedString(f->decimals()) : d.toString();
-        }
+        if (f->type() == Field::Money || f->type() == Field::Float)
+            return f->shownNumber(Decimal::fromVariant(v), true);
         if (f->type() == Field::String && f->decimals() >= 0)
             return Field::numberText(v.toString(), f->decimals());
         if (f->type() == Field::Date)

@@ -29,10 +29,11 @@ QVariantMap datasetRow(const Dataset& ds, int row)
     for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
         const Field& f = *fields[i];
         QVariant v = ds.valueAt(row, i);
-        // a number prints as its field shows it on the screen: its places, with separators
-        if (f.decimals() >= 0 && !v.isNull()
+        // a number prints as its field shows it on the screen: its places, with separators, and
+        // nothing for a zero where the field shows zeros empty
+        if ((f.decimals() >= 0 || f.zeroShownEmpty()) && !v.isNull()
             && (f.type() == Field::Money || f.type() == Field::Float || v.metaType() == QMetaType::fromType<Decimal>()))
-            v = Decimal::fromVariant(v).toGroupedString(f.decimals());
+            v = f.shownNumber(Decimal::fromVariant(v), true);
         else if (f.decimals() >= 0 && f.type() == Field::String && !v.isNull())
             v = Field::numberText(v.toString(), f.decimals());
         values.insert(f.name(), v);

@@ -128,6 +128,15 @@ struct Dataset::Writer
             where << k->m_name.toLower() + QStringLiteral(" = ?");
             vals << o[k->m_index];
         }
+        if (!ds.m_deleteFunction.isEmpty()) {
+            if (!isSqlIdentifier(ds.m_deleteFunction))
+                throw ApplyError(QStringLiteral("%1: no function to delete with").arg(ds.what()), QString());
+            QStringList marks;
+            for (qsizetype i = 0; i < vals.size(); ++i)
+                marks << QStringLiteral("?");
+            run(QStringLiteral("SELECT %1(%2)").arg(ds.m_deleteFunction, marks.join(QLatin1Char(','))), vals);
+            return;
+        }
         // A row that is gone already (removed with its master) is what we wanted.
         run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(ds.m_updateTable, where.join(QStringLiteral(" AND "))), vals);
     }

@@ -82,17 +82,32 @@ void Field::setDecimals(int d)
         emit m_dataset->valuesChanged();
 }
 
+void Field::setZeroShownEmpty(bool empty)
+{
+    if (empty == m_zeroShownEmpty)
+        return;
+    m_zeroShownEmpty = empty;
+    if (m_dataset && m_dataset->isOpen() && m_dataset->notify())
+        emit m_dataset->valuesChanged();
+}
+
+QString Field::shownNumber(const Decimal& d, bool grouped) const
+{
+    // (a zero as shown: what rounds to 0.00 at the field's places is empty too)
+    if (m_zeroShownEmpty && (m_decimals < 0 ? d : d.rounded(m_decimals)).isZero())
+        return {};
+    if (m_decimals < 0)
+        return d.toString();
+    return grouped ? d.toGroupedString(m_decimals) : d.toString(m_decimals);
+}
+
 QString Field::displayText(bool grouped) const
 {
     const QVariant v = value();
     if (v.isNull())
         return {};
-    if (m_type == Money || m_type == Float || v.metaType() == QMetaType::fromType<Decimal>()) {
-        const Decimal d = Decimal::fromVariant(v);
-        if (m_decimals < 0)
-            return d.toString();
-        return grouped ? d.toGroupedString(m_decimals) : d.toString(m_decimals);
-    }
+    if (m_type == Money || m_type == Float || v.metaType() == QMetaType::fromType<Decimal>())
+        return shownNumber(Decimal::fromVariant(v), grouped);
     if (m_type == String && m_decimals >= 0 && grouped)
         return numberText(asString(), m_decimals);
     return asString();

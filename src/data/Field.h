@@ -87,6 +87,13 @@ public:
     // editors on the dataset, also when the window sets it after the first row is shown.
     int decimals() const { return m_decimals; }
     void setDecimals(int d);
+    // The ledgers' money format ("##,###.00;-##,###.00;#;#"): a zero shows as an empty cell in
+    // the grids, the editors and the prints; other numbers as their places say.
+    bool zeroShownEmpty() const { return m_zeroShownEmpty; }
+    void setZeroShownEmpty(bool empty);
+    // How a number of this field reads: its places (grouped with thousands separators or
+    // plain), or empty for a zero where zeros show empty.
+    QString shownNumber(const Decimal& d, bool grouped) const;
     // Text shown in editors. Grouped: with thousands separators where the field has its places,
     // as grids and boxes that only show it write it.
     QString displayText(bool grouped = false) const;
@@ -123,6 +130,7 @@ private:
     bool m_visible = true;
     bool m_readOnly = false;
     int m_decimals = -1;
+    bool m_zeroShownEmpty = false;
     ColumnLimit m_limit;
     LookupDef m_lookupDef;
     std::function<void(Dataset&)> m_ownCalc;   // a calculated field computed on its own

@@ -10,8 +10,9 @@
 #include "data/Tdlgbox.h"
 #include "data/Transaction.h"
 
+#include <QHash>
 #include <QList>
-#include <algorithm>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <algorithm>
 #include <memory>
@@ -222,9 +223,22 @@ bool settleSignInChangesSeenDone(const QSqlDatabase& db)
 }
 } // namespace
 
-bool SettleServerActions(const QSqlDatabase& given)
+bool SettleServerActions(const QSqlDatabase& given, QStringList* foundDone)
 {
     const QSqlDatabase db = sharedOr(given);
+    // what each call is, and the calls found done from here on (also by a regained sign-in)
+    QHash<QString, QString> words;
+    for (const Unsettled& u : unsettled())
+        words.insert(u.token, u.what);
+    const qsizetype doneBefore = settledDone().size();
+    const auto tellFound = qScopeGuard([&] {
+        if (!foundDone)
+            return;
+        foundDone->clear();
+        for (qsizetype i = doneBefore; i < settledDone().size(); ++i)
+            if (words.contains(settledDone().at(i)))
+                *foundDone << words.value(settledDone().at(i));
+    });
     while (!unsettled().isEmpty()) {
         if (Tx::active(db))
             return false;
@@ -276,7 +290,8 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
         // have it done, and it is not done twice once the server says it was
         QStringList same;
         for (const Unsettled& u : unsettled())
-            if (!action.proc.isEmpty() && u.proc == action.proc && u.args == action.args && u.what == action.what)
+            if ((!action.proc.isEmpty() || !action.args.isEmpty()) && u.proc == action.proc && u.args == action.args
+                && u.what == action.what)
                 same << u.token;
         settledDone().clear();
         if (!SettleServerActions(db)) {

@@ -21,7 +21,9 @@ struct ServerAction
     // Arguments that carry a secret travel apart from the statement (callProcPrivately).
     bool privately = false;
     // Where the action is more than one call (statements and a call that commit together):
-    // runs inside the transaction in place of proc; its result stands for the call's.
+    // runs inside the transaction in place of proc; its result stands for the call's. Its args,
+    // when given, are not sent: they name what it writes, so that the same action clicked
+    // again once found done is recognised (as a call is by its procedure and arguments).
     std::function<ProcResult(const QSqlDatabase&)> body{};
     // Shown while the call runs; empty: none.
     QString waitText{};
@@ -67,15 +69,17 @@ struct ServerActionResult
 };
 
 // Settles an earlier call whose outcome is unknown first; runs the call on db (the shared
-// connection when invalid). The same call (words, procedure, arguments) found done by that
-// settling is not run again: Done with answerLost, the user told. Never throws.
+// connection when invalid). The same call (words, procedure, arguments; a body with no
+// arguments is never the same) found done by that settling is not run again: Done with
+// answerLost, the user told. Never throws.
 ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabase& db = {});
 
 // Whether a call's outcome is still not known.
 bool HasUnsettledServerAction();
 // Asks the server on db about every such call and tells the user; true when none is left
-// unknown.
-bool SettleServerActions(const QSqlDatabase& db = {});
+// unknown. foundDone, when given, receives the words (ServerAction::what) of the calls it
+// found done: a click that asked for one of them again ends with that answer.
+bool SettleServerActions(const QSqlDatabase& db = {}, QStringList* foundDone = nullptr);
 // Signs db in (signIn: the login with the password the program holds; true when the server
 // took it) while a call that decides how sessions sign in (a password change) is not known:
 // how it ended is told, and the password that holds is the one named. Before the sign-in only

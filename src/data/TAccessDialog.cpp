@@ -1,5 +1,6 @@
 #include "data/TAccessDialog.h"
 
+#include "data/Tdlgbox.h"
 #include "data/WindowPlacement.h"
 #include "platform/AppInfo.h"
 
@@ -87,21 +88,37 @@ QString captionOr(const QString& caption)
     return caption.isEmpty() ? AppInfo::title() : caption;
 }
 
-// The window a box belongs to, so that it opens centred over it: the active window, else (no
-// window manager, or none active yet) the window holding the focus, else the program's visible
-// main window. A hidden window would place the box where it would have been.
+// A window a box may belong to: shown, and not the wait window, which goes away under it.
+bool mayOwnBoxes(const QWidget* w)
+{
+    return w && w->isVisible() && !qobject_cast<const Tdlgbox*>(w) && !(w->windowType() == Qt::Popup)
+           && !(w->windowType() == Qt::ToolTip);
+}
+
+// The window a box belongs to: the box opens centred over it and in front of it. A modal
+// dialog that is open comes first (the box is asked from it, or it would cover the box), then
+// the active window, else (no window manager, or none active yet, as right after the wait
+// window went) the window holding the focus, a run window that stays on top, and last the
+// program's main window. A hidden window would place the box where it would have been.
 QWidget* boxOwner()
 {
-    QWidget* w = QApplication::activeWindow();
-    if (!w && QApplication::focusWidget())
-        w = QApplication::focusWidget()->window();
-    if (!w || !w->isVisible()) {
-        w = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top->inherits("QMainWindow"))
-                w = top;
+    if (QWidget* modal = QApplication::activeModalWidget(); mayOwnBoxes(modal))
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); mayOwnBoxes(active))
+        return active;
+    if (QWidget* focus = QApplication::focusWidget(); focus && mayOwnBoxes(focus->window()))
+        return focus->window();
+    QWidget* onTop = nullptr;
+    QWidget* main = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!mayOwnBoxes(top))
+            continue;
+        if (top->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            onTop = top;
+        else if (top->inherits("QMainWindow"))
+            main = top;
     }
-    return w;
+    return onTop ? onTop : main;
 }
 } // namespace
 

@@ -94,14 +94,41 @@ TFrmPeriodRun::TFrmPeriodRun(const QString& name, const QString& caption, const 
     top->addStretch();
     top->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, guarded([this] {
-        // a run whose answer was lost is settled before anything else is asked of the server
-        if (HasUnsettledServerAction() && !SettleServerActions())
-            return;
-        Run();
-    }));
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { ButtonRunClick(); }));
     connect(Button2, &QPushButton::clicked, this, &QWidget::close);
     resize(520, 360);
+}
+
+void TFrmPeriodRun::ButtonRunClick()
+{
+    // A run whose answer was lost is settled before anything else is asked of the server.
+    // Found done, the click that asked for it again ends with that answer: it is not run once
+    // more, nor for the period the settling moved on to.
+    if (HasUnsettledServerAction()) {
+        QStringList foundDone;
+        const bool settled = SettleServerActions({}, &foundDone);
+        if (foundDone.contains(m_what)) {
+            close();
+            return;
+        }
+        if (!settled)
+            return;
+    }
+    if (m_onShownPeriod && SysInfo.StockPeriod != m_shownPeriod) {
+        // the period moved on under the window (a run found done meanwhile): the user sees
+        // the new one before anything runs for it
+        ShowPeriod();
+        TAccessDialog::WarningBox(QStringLiteral("当前进销存期间已经是%1，%2没有执行。请核对后再执行。")
+                                      .arg(periodCaption(SysInfo.StockPeriod), m_what));
+        return;
+    }
+    Run();
+}
+
+void TFrmPeriodRun::ShowPeriod()
+{
+    m_shownPeriod = SysInfo.StockPeriod;
+    Label5->setText(periodCaption(m_shownPeriod));
 }
 
 void TFrmPeriodRun::showEvent(QShowEvent* e)
@@ -110,7 +137,7 @@ void TFrmPeriodRun::showEvent(QShowEvent* e)
     // a run whose answer was lost earlier is settled first: the period shown is the server's
     if (HasUnsettledServerAction() && !m_backFromAside)
         runGuarded([] { SettleServerActions(); });
-    Label5->setText(periodCaption(SysInfo.StockPeriod));
+    TFrmPeriodRun::ShowPeriod();
     // over the middle of the main window, not at the screen's corner over its menu
     if (!e->spontaneous() && FrmMain) {
         const QRect main = FrmMain->frameGeometry();
@@ -172,6 +199,8 @@ TFrmYueJie::TFrmYueJie(QWidget* parent)
                     {QStringLiteral("一、操作须知："), QStringLiteral("月末结帐是确认本会计期间内所数据准确无误、保证所"),
                      QStringLiteral("有单据都记帐。否则不能做月末结帐。")}, parent)
 {
+    m_what = QStringLiteral("月末结帐");
+    m_onShownPeriod = true;
     m_body->addWidget(noteLabel(QStringLiteral("二、当前会计期间："), this));
     m_body->addWidget(Label5);
     m_body->addWidget(noteLabel(QStringLiteral("三、当前会计期间未记帐单据如下："), this));
@@ -203,6 +232,12 @@ void TFrmYueJie::showEvent(QShowEvent* e)
     runGuarded([this] { LoadList(); });
 }
 
+void TFrmYueJie::ShowPeriod()
+{
+    TFrmPeriodRun::ShowPeriod();
+    runGuarded([this] { LoadList(); });   // the bills of the period now shown
+}
+
 void TFrmYueJie::LoadList()
 {
     DetailGrid->setEnabled(false);
@@ -230,9 +265,9 @@ void TFrmYueJie::Run()
         TAccessDialog::InfoBox(QStringLiteral("本会计期间还有未记帐的单据，现在不能结帐"));
         Abort();
     }
-    const ServerActionResult r = RunOnServer({.what = QStringLiteral("月末结帐"),
+    const ServerActionResult r = RunOnServer({.what = m_what,
                                               .proc = QStringLiteral("SM_DataToNext"),
-                                              .args = {SysInfo.StockPeriod, 0},
+                                              .args = {ShownPeriod(), 0},
                                               .waitText = QStringLiteral("正在进行数据结转工作，请稍候......"),
                                               .whenFoundDone = followServerPeriod},
                                              QStringLiteral("不可知原因导致结转失败，请查明后再来进行结转数据！"));
@@ -251,14 +286,16 @@ TFrmYueJieDel::TFrmYueJieDel(QWidget* parent)
                     {QStringLiteral("一、操作须知："), QStringLiteral("取消月末结帐是确认上一个会计期间内数据有误，才做取消结帐"),
                      QStringLiteral("二、当前会计期间：")}, parent)
 {
+    m_what = QStringLiteral("取消月末结帐");
+    m_onShownPeriod = true;
     m_body->addWidget(Label5);
 }
 
 void TFrmYueJieDel::Run()
 {
-    const ServerActionResult r = RunOnServer({.what = QStringLiteral("取消月末结帐"),
+    const ServerActionResult r = RunOnServer({.what = m_what,
                                               .proc = QStringLiteral("SM_DataToNextDel"),
-                                              .args = {SysInfo.StockPeriod, QString(), QStringLiteral("0")},
+                                              .args = {ShownPeriod(), QString(), QStringLiteral("0")},
                                               .waitText = QStringLiteral("正在进行取消结帐数据，请稍候......"),
                                               .whenFoundDone = followServerPeriod},
                                              QStringLiteral("不可知原因导致取消结转失败，请查明后再来进行取消结转数据！"));
@@ -281,6 +318,8 @@ TFrmSTORE_Calculate_Aprice::TFrmSTORE_Calculate_Aprice(QWidget* parent)
                      QStringLiteral("3、重算本期成本可能要花上几分钟到几十分钟的时间，"),
                      QStringLiteral("具体的时间要视本期业务量的大小。你确认需要重新计算吗？"), QStringLiteral("二、当前会计期间：")}, parent)
 {
+    m_what = QStringLiteral("重算本期成本");   // as TDmData::RecalcCurrentCost names it
+    m_onShownPeriod = true;
     m_body->addWidget(Label5);
 }
 
@@ -313,13 +352,15 @@ TFrmLengCangJiFei::TFrmLengCangJiFei(QWidget* parent)
                      QStringLiteral("4、建议每月做月末结账，可以提高运行效率；"), QStringLiteral("5、执行冷藏计费时间长短与数据量有关；"),
                      QStringLiteral("6、此功能主要解决入库日期与现实日期相差大于1天的时候用；")}, parent)
 {
+    // the same words as the sign-in's settlement: either found done ends a click for the run
+    m_what = QStringLiteral("冷藏计费");
     m_body->addWidget(Label5);
 }
 
 void TFrmLengCangJiFei::Run()
 {
     // the fee run (LengCangJieSuanRoot), answering the line it logged
-    const ServerActionResult r = RunOnServer({.what = QStringLiteral("冷藏计费"),
+    const ServerActionResult r = RunOnServer({.what = m_what,
                                               .proc = QStringLiteral("kv_fee_run_report"),
                                               .waitText = QStringLiteral("正在进行数据计算工作，请稍候......"),
                                               .inBackground = true,

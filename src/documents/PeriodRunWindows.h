@@ -41,9 +41,25 @@ protected:
     // closes) or an unknown outcome ends the run.
     ServerActionResult RunOnServer(ServerAction action, const QString& failureText);
 
+    // The stock period shown in Label5, the one the run works on.
+    const QString& ShownPeriod() const { return m_shownPeriod; }
+    // Shows the program's stock period again (after it moved on under the window).
+    virtual void ShowPeriod();
+
     QVBoxLayout* m_body;
     // Shown again after a message aside: what it told is not asked again at once.
     bool m_backFromAside = false;
+    // The run in the user's words, as its server call names it ("月末结帐"): a click that
+    // finds that call done by the settling before it ends there.
+    QString m_what;
+    // The run works on the stock period the window shows: one that moved on under the window
+    // is shown, not run.
+    bool m_onShownPeriod = false;
+
+private:
+    void ButtonRunClick();
+
+    QString m_shownPeriod;
 };
 
 // "月 末 结 帐"
@@ -60,6 +76,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void Run() override;
+    void ShowPeriod() override;
 
 private:
     void LoadList();

@@ -7,12 +7,11 @@
 #include "foundation/PriceRoutines.h"
 
 namespace {
-// A difference of the count; zero shows as an empty cell.
+// A difference of the count (its field shows a zero as an empty cell).
 QVariant difference(Dataset& lines, const char* counted, const char* book)
 {
-    const Decimal d = lines.fieldByName(QString::fromLatin1(counted)).asDecimal()
-                      - lines.fieldByName(QString::fromLatin1(book)).asDecimal();
-    return d.isZero() ? QVariant() : d.toVariant();
+    return (lines.fieldByName(QString::fromLatin1(counted)).asDecimal()
+            - lines.fieldByName(QString::fromLatin1(book)).asDecimal()).toVariant();
 }
 } // namespace
 
@@ -27,8 +26,8 @@ void TFormCKPDBILL::DefineWindowFields()
         {.name = "UNITPRICE", .label = "帐面数量", .type = Field::Unknown, .flags = R, .decimals = 3},
         {.name = "QUANTITY", .label = "实盘(吨)", .type = Field::Unknown, .flags = BillField::Data, .decimals = 3},
         {.name = "PRICE", .label = "帐面(吨)", .type = Field::Unknown, .flags = R, .decimals = 3},
-        {.name = "MYKQTY", .label = "盈亏数量", .type = Field::Float, .flags = C, .decimals = 3},
-        {.name = "YKQTY", .label = "盈亏(吨)", .type = Field::Float, .flags = C, .decimals = 3},
+        {.name = "MYKQTY", .label = "盈亏数量", .type = Field::Float, .flags = C | BillField::ZeroShownEmpty, .decimals = 3},
+        {.name = "YKQTY", .label = "盈亏(吨)", .type = Field::Float, .flags = C | BillField::ZeroShownEmpty, .decimals = 3},
     });
     wwDBGrid1->setColumns({{.field = QStringLiteral("STOREID"), .title = QStringLiteral("仓库名称")}, {.field = QStringLiteral("GOODSID"), .title = QStringLiteral("钢材编号")},
                            {.field = QStringLiteral("GOODSNAME"), .title = QStringLiteral("钢材名称")}, {.field = QStringLiteral("SPECNAME"), .title = QStringLiteral("规格")},

@@ -456,7 +456,7 @@ void TFormZFDBILL::DefineWindowFields()
     TFormTradeBill::DefineWindowFields();
     defineBillFields(*qryDetail, {
         {.name = "CGUNITPRICE", .label = "采购单价"},
-        {.name = "CGAMT", .label = "采购金额", .type = Field::Float, .flags = C, .decimals = 2},
+        {.name = "CGAMT", .label = "采购金额", .type = Field::Float, .flags = C | BillField::ZeroShownEmpty, .decimals = 2},
     });
 }
 

@@ -354,16 +354,21 @@ TFormLedgerReport::TFormLedgerReport(const Descriptor& row, const WindowArgs& ar
 
     ADOStoredProc1 = new Dataset(this);
     ADOStoredProc1->setObjectName(QStringLiteral("ADOStoredProc1"));
+    // the ledgers' money format: two places, an empty cell for zero
+    const auto ledgerMoney = [](Field& field) {
+        field.setDecimals(2);
+        field.setZeroShownEmpty(true);
+    };
     for (const FieldSpec& f : row.fields) {
         Field& field = ADOStoredProc1->defineField(QString::fromLatin1(f.name), f.type);
         if (f.type == F::Money)
-            field.setDecimals(2);
+            ledgerMoney(field);
     }
     if (row.fillSubjects) {
         ADOStoredProc1->addCalcField(QStringLiteral("ItemMC"), F::String);
         ADOStoredProc1->addCalcField(QStringLiteral("JHD"), F::Integer);
     }
-    auto money = [&](const char* name) { ADOStoredProc1->addCalcField(QString::fromLatin1(name), F::Money).setDecimals(2); };
+    auto money = [&](const char* name) { ledgerMoney(ADOStoredProc1->addCalcField(QString::fromLatin1(name), F::Money)); };
     if (row.direction == Direction::Closing) {
         ADOStoredProc1->addCalcField(QStringLiteral("FangXiang"), F::String);
         money("NewEAMOUNT");
@@ -388,8 +393,8 @@ void TFormLedgerReport::calcDirections(Dataset& d) const
 {
     auto setBalance = [&d](const char* direction, const char* amount, const Decimal& value, int side) {
         d.setValue(QString::fromLatin1(direction), DirectionText(side, value));
-        // the balance without sign, an empty cell for zero
-        d.setValue(QString::fromLatin1(amount), value.isZero() ? QVariant() : QVariant::fromValue(value.abs()));
+        // the balance without sign (its field shows a zero as an empty cell)
+        d.setValue(QString::fromLatin1(amount), QVariant::fromValue(value.abs()));
     };
     if (m_row.direction == Direction::Closing) {
         const int side = d.fieldByName(QString::fromLatin1(m_row.sideField)).asInteger();

@@ -175,21 +175,14 @@ void TFrmMain::RebuildSystemData()
 
 void TFrmMain::UndoFinanceStart()
 {
-    const QString adminOnly = QStringLiteral("只有系统管理员才能反启用财务帐套！");
-    if (!IsAdministrator()) {
-        TAccessDialog::WarningBox(adminOnly);
-        return;
-    }
-    if (!TAccessDialog::AskYesNo(QStringLiteral("反启用后财务帐套回到未启用状态，需要重新启用才能录入凭证。"
-                                                 "确定要反启用财务帐套吗？")))
-        return;
+    // the operator's right is the server's to check, as for starting the books
     const ServerActionResult a = runServerAction({.what = QStringLiteral("反启用财务帐套"), .proc = QStringLiteral("CW_Data_START_DEL")});
     if (!a.answered() && a.outcome != ServerActionResult::Refused)
         return;   // a lost answer: told
     const ProcResult& r = a.answer;
     if (!r.ok) {
         // the server's refusal in the program's words, never its own text
-        TAccessDialog::WarningBox(r.sqlState == QLatin1String("42501") ? adminOnly
+        TAccessDialog::WarningBox(r.sqlState == QLatin1String("42501") ? QStringLiteral("尚未登录，不能修改数据，请先登录")
                                                                         : QStringLiteral("反启用财务帐套失败！"));
         return;
     }

@@ -1,5 +1,7 @@
 #include "foundation/ConnectionLink.h"
 
+#include "data/ConnectFailure.h"
+
 #include <QSqlError>
 #include <QStringList>
 
@@ -57,10 +59,8 @@ bool ConnectionLink::open(const QString& connectionName, int connectTimeout, int
     db.setConnectOptions(options.join(QLatin1Char(';')));
     if (db.open())
         return true;
-    if (error) {
-        const QSqlError e = db.lastError();
-        *error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    }
+    if (error)
+        *error = ConnectFailure::text(db.lastError(), database);
     return false;
 }
 

@@ -16,7 +16,7 @@ struct ConnectionLink
 
     // Closes the named connection (creating it when missing), points it here and opens it.
     // Time-outs in seconds; a command time-out of 0 means none. On failure answers false and
-    // sets *error to the server's or the driver's text.
+    // sets *error to why, in the user's words (ConnectFailure).
     bool open(const QString& connectionName, int connectTimeout, int commandTimeout, QString* error = nullptr) const;
 };
 

@@ -45,8 +45,7 @@ enum class Kind {
     ModalDialog,    // a dialog created by name, shown modally and freed
     Warning,        // only a warning box
     Special,        // handled in runAction by the item name
-    NotBuilt,       // work of the main window not part of this version
-    Nothing,
+    Nothing,        // an item without a handler: a click does nothing
 };
 } // namespace
 
@@ -157,7 +156,7 @@ const MenuCommand kCommands[] = {
      .target = "DLGFormCW_QiMoJieZhang"},
     {.item = "N184", .parent = "N112", .caption = "日记账", .checks = R, .kind = W, .target = "FormCW_RJZINOUTMXB"},
     {.item = "N185", .parent = "N112", .caption = "明细分类账", .checks = R, .kind = W, .target = "FormCW_INOUTMXB"},
-    {.item = "N186", .parent = "N112", .caption = "多栏账", .kind = Kind::NotBuilt},
+    {.item = "N186", .parent = "N112", .caption = "多栏账", .kind = Kind::Nothing},
     {.item = "N187", .parent = "N112", .caption = "总分类账", .checks = R, .kind = W, .target = "FormCW_ZongFenLeiZhang"},
     {.item = "N188", .parent = "N112", .caption = "科目汇总表", .checks = R, .kind = W, .target = "FormCW_KeMuHZB"},
     {.item = "N190", .parent = "N112", .caption = "科目余额汇总表", .checks = R, .kind = W, .target = "FormCW_KeMuYuEHZB"},
@@ -428,8 +427,6 @@ void TFrmMain::runAction(const MenuCommand& c)
     case Kind::Warning:
         TAccessDialog::WarningBox(QString::fromUtf8(c.target));
         return;
-    case Kind::NotBuilt:
-        notAvailable();
     case Kind::Nothing:
     case Kind::Submenu:
     case Kind::Separator:

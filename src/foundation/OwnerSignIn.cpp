@@ -52,7 +52,7 @@ std::unique_ptr<OwnerSignIn> OwnerSignIn::ask(const QSqlDatabase& from)
     s->m_connection = QStringLiteral("kv_owner_signin");
     QString error;
     if (!s->m_link.open(s->m_connection, 15, 0, &error)) {
-        TAccessDialog::ErrorBox(QStringLiteral("无法以帐套所有者身份连接数据库，请检查密码：\n") + error);
+        TAccessDialog::ErrorBox(QStringLiteral("无法以帐套所有者身份连接数据库：\n") + error);
         return nullptr;
     }
     return s;

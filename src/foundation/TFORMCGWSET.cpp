@@ -236,8 +236,21 @@ void TFORMCGWSET::fillBillKinds()
 void TFORMCGWSET::ButtonOKClick()
 {
     // the settings, the options and the bill decimals commit together, marked so that a lost
-    // answer is settled
-    const auto write = [this](const QSqlDatabase& db) {
+    // answer is settled; the values written name the save, so that the same save clicked
+    // again once found done is not written twice
+    const QVariantList settings{EditDANWEINAME->text(), EditADDRESSPHONE->text(), EditBANK->text(), EditXS_TAXRATE->value(),
+                                EditCG_TAXRATE->value(), ComboKuCunBJType->currentText(), ComboPRINTCOUNT->currentData(),
+                                RadioWholeMonth->isChecked() ? 1 : 0, SpinYYYYMMFSDATE->value(), CheckNEGCLOSEOFF->isChecked(),
+                                CheckJISUANAPRICE->isChecked(), EditBenNianLRKeMu->text().trimmed()};
+    const QList<std::pair<const char*, bool>> options{{"BILLNOFLAG", RadioYearMonth->isChecked()},
+                                                      {"XSPriceXZ", CheckXSPriceXZ->isChecked()},
+                                                      {"ZhongLiangXZ", CheckZhongLiangXZ->isChecked()},
+                                                      {"FuKuCunOUTQty", CheckFuKuCunOUTQty->isChecked()}};
+    const QVariantList decimals{QString::number(SpinUNITQTY_XS->value()), QString::number(SpinQUANTITY_XS->value())};
+    QVariantList written = settings + decimals;
+    for (const auto& [name, on] : options)
+        written << on;
+    const auto write = [&](const QSqlDatabase& db) {
         ProcResult failed;
         try {
             QSqlQuery q(db);
@@ -245,17 +258,9 @@ void TFORMCGWSET::ButtonOKClick()
                 "UPDATE accinfo SET danweiname = ?, addressphone = ?, bank = ?, xs_taxrate = ?, cg_taxrate = ?, kucunbjtype = ?, "
                 "printcount = ?, yyyymmfs = ?, yyyymmfsdate = ?, negcloseoff = ?, jisuanaprice = ?, benianlrkemu = ? "
                 "WHERE guid = '0001'"));
-            for (const QVariant& value :
-                 QVariantList{EditDANWEINAME->text(), EditADDRESSPHONE->text(), EditBANK->text(), EditXS_TAXRATE->value(),
-                              EditCG_TAXRATE->value(), ComboKuCunBJType->currentText(), ComboPRINTCOUNT->currentData(),
-                              RadioWholeMonth->isChecked() ? 1 : 0, SpinYYYYMMFSDATE->value(), CheckNEGCLOSEOFF->isChecked(),
-                              CheckJISUANAPRICE->isChecked(), EditBenNianLRKeMu->text().trimmed()})
+            for (const QVariant& value : settings)
                 q.addBindValue(value);
             execOrThrow(q);
-            const QList<std::pair<const char*, bool>> options{{"BILLNOFLAG", RadioYearMonth->isChecked()},
-                                                              {"XSPriceXZ", CheckXSPriceXZ->isChecked()},
-                                                              {"ZhongLiangXZ", CheckZhongLiangXZ->isChecked()},
-                                                              {"FuKuCunOUTQty", CheckFuKuCunOUTQty->isChecked()}};
             for (const auto& [name, on] : options) {
                 QSqlQuery o(db);
                 o.prepare(QStringLiteral("INSERT INTO accoptions (optionname, optionvalue) VALUES (?, ?) "
@@ -264,15 +269,15 @@ void TFORMCGWSET::ButtonOKClick()
                 o.addBindValue(on ? QStringLiteral("1") : QStringLiteral("0"));
                 execOrThrow(o);
             }
-            return callProc(QStringLiteral("DANJuXiaoShu_SET"),
-                            {QString::number(SpinUNITQTY_XS->value()), QString::number(SpinQUANTITY_XS->value())}, db);
+            return callProc(QStringLiteral("DANJuXiaoShu_SET"), decimals, db);
         } catch (const SqlError& e) {
             failed.error = e.text();
             failed.sqlState = e.sqlState();
         }
         return failed;
     };
-    const ServerActionResult r = runServerAction({.what = QStringLiteral("保存帐套参数"), .body = write}, Reconnect::connection());
+    const ServerActionResult r =
+        runServerAction({.what = QStringLiteral("保存帐套参数"), .args = written, .body = write}, Reconnect::connection());
     if (r.outcome == ServerActionResult::Refused)
         throw SqlError(r.refusal().isEmpty() ? QStringLiteral("帐套参数没有保存，请检查后再试。") : r.refusal());
     if (!r.done())

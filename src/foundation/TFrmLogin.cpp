@@ -1,5 +1,7 @@
 #include "foundation/TFrmLogin.h"
 
+#include "data/SilentAbort.h"
+
 #include "data/Reconnect.h"
 #include "data/ServerProc.h"
 #include "data/WindowPlacement.h"
@@ -167,7 +169,9 @@ TFrmLogin::TFrmLogin(TZentakADOSecurity* security, QWidget* parent, const QStrin
         buttons->addWidget(m_btnSelectZT);
         buttons->addWidget(exit);
         l->addLayout(buttons);
-        connect(m_btnSelectZT, &QPushButton::clicked, this, &TFrmLogin::chooseAccountSet);
+        // a failure (the account set's database refusing the connection) is told; the list
+        // page stays
+        connect(m_btnSelectZT, &QPushButton::clicked, this, guarded([this] { chooseAccountSet(); }));
         connect(exit, &QPushButton::clicked, this, &QDialog::reject);
         connect(create, &QPushButton::clicked, this, [this] { m_wizard->start(); });
     }

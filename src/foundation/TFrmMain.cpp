@@ -306,7 +306,10 @@ void TFrmMain::FormShow()
 
 void TFrmMain::startOfDay()
 {
-    runGuarded([this] {
+    // The day's server work; whatever it answers (a data error, a refusal, a lost answer) has
+    // been told, and the sign-in finishes: the status bar, the map and the administrator's
+    // warning follow all the same.
+    runGuarded([] {
         rebuildOnServer(QStringLiteral("启动数据准备"), QStringLiteral("UPDATE_DATA"));
         // The cold-storage fee settlement through yesterday, the server's own daily work: run
         // at every sign-in whatever the operator's rights (执行冷藏计费 gates only the manual
@@ -320,14 +323,14 @@ void TFrmMain::startOfDay()
                                                         .inBackground = true});
         if (run.outcome == ServerActionResult::Refused)
             run.answerOrEnd(what);
-        m_panels[UserPanel]->setText(SysInfo.UserName);
-        ShowFinancePeriod(SysInfo.FinancePeriod);
-        ShowStockPeriod(SysInfo.StockPeriod);
-        m_panels[BusinessDatePanel]->setText(businessDateText(SysInfo.SysDate));
-        ShowNavigationMap();
-        if (IsAdministrator())
-            warnOfLoginSettings();
     });
+    m_panels[UserPanel]->setText(SysInfo.UserName);
+    ShowFinancePeriod(SysInfo.FinancePeriod);
+    ShowStockPeriod(SysInfo.StockPeriod);
+    m_panels[BusinessDatePanel]->setText(businessDateText(SysInfo.SysDate));
+    runGuarded([this] { ShowNavigationMap(); });
+    if (IsAdministrator())
+        runGuarded([this] { warnOfLoginSettings(); });
     emit FormShowDone();
 }
 

@@ -54,10 +54,9 @@ int TDLGFormSTORELEDGER_BJ::exec()
 {
     if (!runGuarded([this] { showAlarm(Both); }))
         return Rejected;
-    if (list()->isEmpty()) {
-        TAccessDialog::InfoBox(QStringLiteral("没有需要报警的货品。"));
+    // nothing to report: the alarm ends before it is seen
+    if (list()->isEmpty())
         return Accepted;
-    }
     return TPickDialog::exec();
 }
 

@@ -59,6 +59,7 @@ TFormUSERS::TFormUSERS(const WindowArgs& args, QWidget* parent) : TFormSingleTab
     AQryGoodsType->setSql(QStringLiteral("select * from USERS order by USERID"));
     AQryGoodsType->setUpdateTable(QStringLiteral("users"));
     AQryGoodsType->setKeyFields({QStringLiteral("userid")});
+    AQryGoodsType->setDeleteFunction(QStringLiteral("delete_operator"));
     AQryGoodsType->beforeInsert = [this](Dataset&) {
         m_nextCode = GetNextCode4(QStringLiteral("USERS"), QStringLiteral("USERID"));
     };

@@ -131,17 +131,17 @@ const std::vector<Column> kGoodsSumColumns = {
 };
 const std::vector<Column> kOrderColumns = {
     {.field = "UNITQTY", .title = "数量", .width = 8, .group = "订货"},
-    {.field = "QUANTITY", .title = "重量", .width = 10, .group = "订货"},
-    {.field = "TAXAMT", .title = "金额", .width = 12, .group = "订货"},
+    {.field = "QUANTITY", .title = "重量", .width = 10, .group = "订货", .decimals = 3, .zeroShownEmpty = true},
+    {.field = "TAXAMT", .title = "金额", .width = 12, .group = "订货", .decimals = 2, .zeroShownEmpty = true},
     {.field = "WCunitqty", .title = "数量", .width = 8, .group = "已执行"},
-    {.field = "WCquantity", .title = "重量", .width = 10, .group = "已执行"},
-    {.field = "WCTAXAMT", .title = "金额", .width = 12, .group = "已执行"},
+    {.field = "WCquantity", .title = "重量", .width = 10, .group = "已执行", .decimals = 3, .zeroShownEmpty = true},
+    {.field = "WCTAXAMT", .title = "金额", .width = 12, .group = "已执行", .decimals = 2, .zeroShownEmpty = true},
     {.field = "zzunitqty", .title = "数量", .width = 8, .group = "终止"},
     {.field = "zzquantity", .title = "重量", .width = 10, .group = "终止"},
-    {.field = "ZhongZhiTaxAMT", .title = "金额", .width = 12, .group = "终止"},
+    {.field = "ZhongZhiTaxAMT", .title = "金额", .width = 12, .group = "终止", .decimals = 2, .zeroShownEmpty = true},
     {.field = "WEIunitqty", .title = "数量", .width = 8, .group = "未执行"},
-    {.field = "WEIquantity", .title = "重量", .width = 10, .group = "未执行"},
-    {.field = "WEITAXAMT", .title = "金额", .width = 12, .group = "未执行"},
+    {.field = "WEIquantity", .title = "重量", .width = 10, .group = "未执行", .decimals = 3, .zeroShownEmpty = true},
+    {.field = "WEITAXAMT", .title = "金额", .width = 12, .group = "未执行", .decimals = 2, .zeroShownEmpty = true},
 };
 
 // The invoice lists of both sides: one row per bill with its invoice state and amounts.
@@ -265,9 +265,9 @@ const std::vector<Column> kPayableLedgerColumns = {
     {.field = "BILLTYPENAME", .title = "业务类型", .width = 16},
     {.field = "BILLCODE", .title = "单据号", .width = 30},
     {.field = "BILLDATE", .title = "开单日期", .width = 10},
-    {.field = "INAMOUNT", .title = "本期发生", .width = 10, .group = nullptr, .decimals = 2},
-    {.field = "OUTAMOUNT", .title = "本期付款", .width = 10, .group = nullptr, .decimals = 2},
-    {.field = "EAMOUNT", .title = "期末应付", .width = 10, .group = nullptr, .decimals = 2},
+    {.field = "INAMOUNT", .title = "本期发生", .width = 10, .decimals = 2, .zeroShownEmpty = true},
+    {.field = "OUTAMOUNT", .title = "本期付款", .width = 10, .decimals = 2, .zeroShownEmpty = true},
+    {.field = "EAMOUNT", .title = "期末应付", .width = 10, .decimals = 2, .zeroShownEmpty = true},
 };
 
 const std::vector<ReportDescriptor> kCatalogue = {
@@ -739,9 +739,9 @@ const std::vector<ReportDescriptor> kCatalogue = {
          {.field = "BILLTYPENAME", .title = "业务类型", .width = 16},
          {.field = "BILLCODE", .title = "单据号", .width = 20},
          {.field = "BILLDATE", .title = "开单日期", .width = 10},
-         {.field = "INAMOUNT", .title = "本期发生", .width = 10, .group = nullptr, .decimals = 2},
-         {.field = "OUTAMOUNT", .title = "本期收款", .width = 10, .group = nullptr, .decimals = 2},
-         {.field = "EAMOUNT", .title = "期末应收", .width = 10, .group = nullptr, .decimals = 2},
+         {.field = "INAMOUNT", .title = "本期发生", .width = 10, .decimals = 2, .zeroShownEmpty = true},
+         {.field = "OUTAMOUNT", .title = "本期收款", .width = 10, .decimals = 2, .zeroShownEmpty = true},
+         {.field = "EAMOUNT", .title = "期末应收", .width = 10, .decimals = 2, .zeroShownEmpty = true},
          {.field = "GoodsCode", .title = "货品编码", .width = 16},
          {.field = "GOODSNAME", .title = "货品名称", .width = 26},
          {.field = "SPECNAME", .title = "规格", .width = 16},

@@ -84,6 +84,8 @@ struct Column
     const char* group = nullptr;
     // places of a number column no footer sums (a summed one takes its total's); -1: as stored
     int decimals = -1;
+    // the ledgers' money format: a zero shows as an empty cell
+    bool zeroShownEmpty = false;
 };
 
 struct SumSpec

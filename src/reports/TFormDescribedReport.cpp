@@ -558,9 +558,13 @@ void TFormDescribedReport::Query()
     } else {
         OpenSql(sql, params);
     }
-    for (const Column& c : m_d.columns)
-        if (Field* f = c.decimals >= 0 ? m_data->findField(u(c.field)) : nullptr)
+    for (const Column& c : m_d.columns) {
+        Field* f = m_data->findField(u(c.field));
+        if (f && c.decimals >= 0)
             f->setDecimals(c.decimals);
+        if (f && c.zeroShownEmpty)
+            f->setZeroShownEmpty(true);
+    }
     QList<FooterSum> sums;
     for (const SumSpec& s : m_d.sums)
         sums << FooterSum{u(s.field), s.sum, s.decimals, u(s.variable)};

@@ -150,8 +150,11 @@ TFormSTORELEDGER::TFormSTORELEDGER(const StockLedgerDef& def, const WindowArgs& 
     if (m_money) {
         calcFields(ds, {{"ChangDuMi", Field::Float}, {"MiZhong", Field::Float}, {"ZongLen", Field::Float},
                         {"MEPRICE", Field::Float}});
+        // cost price and amount in the ledgers' format: a zero shows as an empty cell
         ds.fieldByName(QStringLiteral("EPRICE")).setDecimals(3);
         ds.fieldByName(QStringLiteral("EAMOUNT")).setDecimals(2);
+        for (const char* f : {"EPRICE", "EAMOUNT"})
+            ds.fieldByName(QString::fromLatin1(f)).setZeroShownEmpty(true);
     } else {
         calcFields(ds, {{"ChangDu", Field::Float}});
     }

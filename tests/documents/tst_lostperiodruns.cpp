@@ -54,11 +54,16 @@ class TestLostPeriodRuns : public QObject
         db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
     }
 
+    // The run window the item opens (another one may be open already).
     TFrmPeriodRun* open(const QString& item)
     {
+        QList<QWidget*> before;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                before << top;
         runGuarded([&] { main->RunCommand(item); });   // a refusal ends it after its box
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* w = qobject_cast<TFrmPeriodRun*>(top); w && w->isVisible())
+            if (auto* w = qobject_cast<TFrmPeriodRun*>(top); w && w->isVisible() && !before.contains(w))
                 return w;
         return nullptr;
     }
@@ -221,6 +226,90 @@ private slots:
         QCOMPARE(SysInfo.StockPeriod, period);
         QCOMPARE(stockPanel(), QStringLiteral("进销存期间：%1年%2月").arg(period.left(4), period.mid(4)));
         QCOMPARE(again->Label5->text(), QStringLiteral("%1年%2月").arg(period.left(4), period.mid(4)));
+    }
+
+    // A run whose outcome could not be told (the server held its COMMIT) and that the server
+    // then committed; the user clicks again. The settling finds it done and says so, and the
+    // click ends there: the run is not done a second time, nor for the period the settling
+    // moved on to. Read back: the open period, the closed months and the fee runs logged. A
+    // click in another run window opened before learns that the period moved under it.
+    void aRunFoundDoneEndsTheClickAgain_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("again");     // the window clicked once the server is back
+        QTest::addColumn<QStringList>("toldAfter");   // after the settling's answer
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("closed");    // the closed months
+        QTest::addColumn<int>("feeRuns");       // fee runs logged by the clicks
+        const QString moved = QStringLiteral("当前进销存期间已经是2024年04月，%1没有执行。请核对后再执行。");
+        QTest::newRow("month-end") << "N88" << "N88" << QStringList{} << "202404" << "202403" << 0;
+        QTest::newRow("undoing") << "N89" << "N89" << QStringList{} << "202404" << "202403" << 0;
+        QTest::newRow("recalculation") << "N98" << "N98" << QStringList{} << "202403" << "" << 0;
+        QTest::newRow("fee run") << "N22" << "N22" << QStringList{} << "202403" << "" << 1;
+        QTest::newRow("month-end, then the undoing opened before")
+            << "N88" << "N89" << QStringList{moved.arg(QStringLiteral("取消月末结帐"))} << "202404" << "202403" << 0;
+    }
+    void aRunFoundDoneEndsTheClickAgain()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, again);
+        QFETCH(QStringList, toldAfter);
+        QFETCH(QString, period);
+        QFETCH(QString, closed);
+        QFETCH(int, feeRuns);
+        openMain();
+        coldIn(*db, QStringLiteral("B1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 7}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        if (item == QLatin1String("N89")) {
+            // two months closed before; the undoing reopens the last of them
+            db->exec(QStringLiteral("SELECT * FROM sm_datatonext('202403', 0)"));
+            db->exec(QStringLiteral("SELECT * FROM sm_datatonext('202404', 0)"));
+            SysInfo.StockPeriod = QStringLiteral("202405");
+        }
+        const auto closedMonths = [this] {
+            return db->scalar(QStringLiteral("SELECT coalesce(string_agg(yyyymm, ',' ORDER BY yyyymm), '') FROM stockperiod WHERE closed"))
+                .toString();
+        };
+        const auto feeRunsLogged = [this] { return db->scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt(); };
+        const int runsBefore = feeRunsLogged();
+        QPointer<TFrmPeriodRun> other = again != item ? open(again) : nullptr;
+        QPointer<TFrmPeriodRun> w = open(item);
+        QVERIFY(w);
+        MessageRecorder boxes;
+        relay->cutAtNextCommit(CuttingRelay::CommitUnnoticed);
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QVERIFY(relay->hasCut());
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("暂时无法确定")), qPrintable(boxes.texts().first()));
+        QVERIFY(HasUnsettledServerAction());
+        QVERIFY(w && w->isVisible());
+
+        relay->releaseUnnoticed(CuttingRelay::Committed);
+        const QString what = item == QLatin1String("N88")   ? QStringLiteral("月末结帐")
+                             : item == QLatin1String("N89") ? QStringLiteral("取消月末结帐")
+                             : item == QLatin1String("N98") ? QStringLiteral("重算本期成本")
+                                                            : QStringLiteral("冷藏计费");
+        boxes.clear();
+        QPointer<TFrmPeriodRun> clicked = again == item ? w : other;
+        QVERIFY(clicked && clicked->isVisible());
+        QTest::mouseClick(clicked->Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("上次执行%1时与数据库服务器的连接中断，现已向服务器确认：%1当时已经完成，没有重复执行。").arg(what)}
+                     + toldAfter);
+        QVERIFY(!HasUnsettledServerAction());
+        QCOMPARE(kvtest::period(*db), period);
+        QCOMPARE(SysInfo.StockPeriod, period);
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：%1年%2月").arg(period.left(4), period.mid(4)));
+        QCOMPARE(closedMonths(), closed);
+        QCOMPARE(feeRunsLogged() - runsBefore, feeRuns);
+        if (again == item) {
+            // the click asked for what was done: it ended with that answer
+            KV_TRY_VERIFY(w.isNull() || !w->isVisible());
+        } else {
+            // the other window stays, showing the period as it is now
+            QVERIFY(clicked && clicked->isVisible());
+            QCOMPARE(clicked->Label5->text(), QStringLiteral("%1年%2月").arg(period.left(4), period.mid(4)));
+        }
     }
 
     // Month-end whose COMMIT never reaches the server, which does not notice the cut and holds

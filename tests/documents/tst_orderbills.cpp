@@ -249,6 +249,9 @@ private slots:
         QVERIFY(typeCell(ship->wwDBGrid1, pulled, QStringLiteral("CGUNITPRICE"), 20000));
         QCOMPARE(ship->qryDetail->fieldByName(QStringLiteral("CGAMT")).asDecimal().toString(2), QStringLiteral("1600.00"));
         typeLine(ship.get(), kHairtail, QString(), 6, 0.12, 26000);
+        // 采购金额 in the ledgers' format: a line without a purchase price shows an empty cell
+        QCOMPARE(TemplateFixture::cell(ship->wwDBGrid1, ship->qryDetail->recNo(), QStringLiteral("CGAMT")), QString());
+        QCOMPARE(TemplateFixture::cell(ship->wwDBGrid1, pulled, QStringLiteral("CGAMT")), QStringLiteral("1,600.00"));
         typeLine(ship.get(), kShrimp, QString(), 10, 0.1, 50000);
         // forklift at 33.33 a ton over 0.3 t: 10.00 of freight
         pickWith(ship.get(), "wwDBComboDlgChaCheName", QStringLiteral("YunShuDWID"), QStringLiteral("01"));

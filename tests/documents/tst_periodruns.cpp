@@ -175,7 +175,7 @@ private slots:
         const QString fees = QStringLiteral("SELECT coalesce(sum(inamount), 0)::text FROM clientbillflow WHERE billtype = 301");
         QCOMPARE(db->scalar(charges).toInt(), 0);
 
-        db->exec(QStringLiteral("SELECT pg_advisory_lock(hashtext('kv.feerun'))"));
+        db->exec(QStringLiteral("SELECT pg_advisory_lock(kv_lock_class('feerun'), 0)"));
         MessageRecorder boxes;
         QPointer<TFrmLengCangJiFei> w = open<TFrmLengCangJiFei>(QStringLiteral("N22"));
         QString shown;
@@ -191,7 +191,7 @@ private slots:
                 return;
             poll.stop();
             shown = box->text();
-            db->exec(QStringLiteral("SELECT pg_advisory_unlock(hashtext('kv.feerun'))"));
+            db->exec(QStringLiteral("SELECT pg_advisory_unlock(kv_lock_class('feerun'), 0)"));
         });
         poll.start();
         QTest::mouseClick(w->Button1, Qt::LeftButton);
@@ -270,7 +270,7 @@ private slots:
                                                                 "只能重算当前会计期间202404的成本";
         QTest::newRow("recalculation fails") << "N98" << "DROP FUNCTION store_calculate_aprice"
                                              << "不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！";
-        QTest::newRow("fee run fails") << "N22" << "DROP FUNCTION lengcangjiesuanroot"
+        QTest::newRow("fee run fails") << "N22" << "DROP FUNCTION kv_fee_run_named"
                                        << "不可知原因导致计算失败，请查明后再来进行计算数据！";
     }
 

@@ -2,7 +2,8 @@
 // cash-flow item pick list, the statement template's bottom panel, Ctrl+J on the voucher
 // window, batch review telling what it skipped, a sub-subject refused under a subject with an
 // opening, a voucher dated outside its period, the subject summary's own columns, the trial
-// balance printed readable, and the period dialogs naming a figure the ledger cannot hold.
+// balance printed readable, the period dialogs naming a figure the ledger cannot hold, and the
+// ledgers' money cells empty for zero on the screen and on paper.
 #include "BooksDriver.h"
 #include "ServerTx.h"
 #include "billengine/TDBOperation.h"
@@ -24,11 +25,13 @@
 #include "support/CuttingRelay.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -41,6 +44,25 @@ using namespace TemplateFixture;
 class TestBooksWindows : public QObject
 {
     Q_OBJECT
+
+    // The money cells of the grid's columns as the ledgers show money: an empty cell for zero,
+    // else thousands separators and two places. Wrong cells go into `wrong`; answers how many
+    // zeros there were.
+    static int moneyCells(DBGrid* grid, const QStringList& columns, QStringList* wrong)
+    {
+        Dataset& rows = *grid->dataset();
+        int zeros = 0;
+        for (const QString& column : columns) {
+            for (int r = 0; r < rows.recordCount(); ++r) {
+                const Decimal value = Decimal::fromVariant(rows.valueAt(r, column)).rounded(2);
+                const QString shown = cell(grid, r, column);
+                zeros += value.isZero() ? 1 : 0;
+                if (shown != (value.isZero() ? QString() : value.toGroupedString(2)))
+                    *wrong << QStringLiteral("%1 row %2: \"%3\"").arg(column).arg(r).arg(shown);
+            }
+        }
+        return zeros;
+    }
 
 private slots:
     // 请选择现金流量项目: the whole list, filtered by code or name; a double-click writes the
@@ -586,6 +608,58 @@ private slots:
         QVERIFY(!all.contains(QStringLiteral("\n计")));
         if (!qEnvironmentVariableIsEmpty("KELVORA_SCREENSHOT_DIR"))
             QFile::copy(pdf, QDir(qEnvironmentVariable("KELVORA_SCREENSHOT_DIR")).filePath(QStringLiteral("trial.pdf")));
+    }
+
+    // The journal, the ledgers, the balance summary and the trial balance show every money
+    // cell in one format: a zero is an empty cell (also beside a balance shown without sign),
+    // the rest with thousands separators and two places; their prints likewise carry no 0.00.
+    void ledgersShowZeroAsEmpty_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("money");
+        const QStringList moves{"Debit", "Credit", "NewEAMOUNT"};
+        QTest::newRow("日记账") << "FormCW_RJZINOUTMXB" << moves;
+        QTest::newRow("明细分类账") << "FormCW_INOUTMXB" << moves;
+        QTest::newRow("总分类账") << "FormCW_ZongFenLeiZhang" << moves;
+        QTest::newRow("科目余额汇总表") << "FormCW_KeMuYuEHZB"
+                                 << QStringList{"NewBAMOUNT", "Debit", "Credit", "NewEAMOUNT", "LeiJiDebit", "LeiJiCredit"};
+        QTest::newRow("试算平衡表") << "FormCW_ShiSuanPHB"
+                               << QStringList{"bdebit", "bcredit", "Debit", "Credit", "edebit", "ecredit", "ydebit", "ycredit"};
+    }
+    void ledgersShowZeroAsEmpty()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, money);
+        Books books(TestDatabase::Demo);
+        MessageRecorder boxes;
+        books.db->exec(QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '审核员'"));
+        QVERIFY(callProc(QStringLiteral("cw_dengzhang"), {QStringLiteral("王会计")}).ok);
+        auto w = open<Ledger::TFormLedgerReport>(window);
+        if (window == QLatin1String("FormCW_INOUTMXB")) {
+            whenModal([](QWidget* d) {
+                d->findChild<QLineEdit*>(QStringLiteral("cxButtonEdit1"))->setText(QStringLiteral("1002"));
+                d->findChild<QLineEdit*>(QStringLiteral("cxButtonEdit2"))->setText(QStringLiteral("100201"));
+                click(d, QStringLiteral("Button3"));
+            });
+            click(w.get(), QStringLiteral("ToolButton22"));
+        } else {
+            if (w->ComboBoxAccount)
+                w->ComboBoxAccount->setCurrentIndex(w->ComboBoxAccount->findText(QStringLiteral("100201"), Qt::MatchStartsWith));
+            click(w.get(), QStringLiteral("ToolButton5"));
+        }
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QVERIFY(w->DetailGrid->dataset()->recordCount() > 0);
+        QStringList wrong;
+        const int zeros = moneyCells(w->DetailGrid, money, &wrong);
+        QVERIFY2(zeros > 0, "the books have zero cells to show");
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        const QString pdf = QDir(books.dataDir.path()).filePath(window + QStringLiteral(".pdf"));
+        previewToPdf(pdf);
+        click(w.get(), QStringLiteral("ToolButton8"));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\d,\\d{3}\\.\\d\\d"))), qPrintable(text));
+        const QRegularExpression zero(QStringLiteral("(?<![\\d.,])-?0\\.00(?!\\d)"));
+        QVERIFY2(!text.contains(zero), qPrintable(text));
     }
 };
 

@@ -54,7 +54,8 @@ private slots:
         QTest::newRow("new voucher balanced")
             << QStringList{head("T1", 10, 10), line("T1", "T1A", "1001", "100.01", "0"), line("T1", "T1B", "100201", "0", "100.01")} << QString();
         QTest::newRow("lines first, head after")
-            << QStringList{line("T1", "T1A", "1001", "5", "0"), line("T1", "T1B", "100201", "0", "5"), head("T1", 10, 10)} << QString();
+            << QStringList{line("T1", "T1A", "1001", "5", "0"), line("T1", "T1B", "100201", "0", "5"), head("T1", 10, 10)}
+            << QStringLiteral("单据T1的明细没有所属的单据，不能保存");
         QTest::newRow("amount of a stored line changed")
             << QStringList{QStringLiteral("UPDATE cw_pingzhengd SET credit = 1799.99 WHERE itemno = 'PZD00005'")} << unbalanced;
         QTest::newRow("stored line removed")

@@ -5,6 +5,7 @@
 #include "billengine/TFormBillROOT.h"
 #include "data/Dataset.h"
 #include "data/Field.h"
+#include "data/ServerAction.h"
 #include "data/SilentAbort.h"
 #include "foundation/DatabaseArchive.h"
 #include "foundation/OwnerSignIn.h"
@@ -14,6 +15,7 @@
 #include "foundation/WindowFactory.h"
 #include "platform/AppInfo.h"
 #include "server/ServerFixture.h"
+#include "support/CuttingRelay.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/WhenModal.h"
@@ -28,6 +30,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -203,6 +206,44 @@ private slots:
         QVERIFY(bill->qryDetail->isOpen());
         QCOMPARE(bill->qryDetail->fieldByName(QStringLiteral("QUANTITY")).decimals(), 2);
         QCOMPARE(bill->qryDetail->fieldByName(QStringLiteral("UNITQTY")).decimals(), 1);
+    }
+
+    // 确定 of the options whose outcome could not be told (the server held its COMMIT, then
+    // committed it), clicked again: the user reads that it was done, and the options are not
+    // written a second time (the settings row keeps the version the first save wrote).
+    void optionsFoundDoneAreNotWrittenAgain()
+    {
+        CuttingRelay relay;
+        TFrmMain* w = openMain();
+        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        shared.close();
+        shared.setHostName(relay.hostName());
+        QVERIFY(shared.open());
+        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+        runGuarded([&] { w->RunCommand(QStringLiteral("N94")); });
+        QPointer<TFORMCGWSET> opt = runDialog<TFORMCGWSET>(QStringLiteral("FORMCGWSET"));
+        QVERIFY(opt);
+        opt->EditADDRESSPHONE->setText(QStringLiteral("冷库路2号"));
+        MessageRecorder boxes;
+        relay.cutAtNextCommit(CuttingRelay::CommitUnnoticed);
+        opt->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+        QVERIFY(relay.hasCut());
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("暂时无法确定保存帐套参数是否已经完成")), qPrintable(boxes.texts().first()));
+        QVERIFY(opt && opt->isVisible());
+
+        relay.releaseUnnoticed(CuttingRelay::Committed);
+        const auto version = [this] { return db->scalar(QStringLiteral("SELECT xmin::text FROM accinfo WHERE guid = '0001'")).toString(); };
+        const QString written = version();
+        boxes.clear();
+        opt->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+        QCOMPARE(boxes.texts(),
+                 (QStringList{QStringLiteral("上次执行保存帐套参数时与数据库服务器的连接中断，现已向服务器确认：保存帐套参数当时已经完成，没有重复执行。"),
+                              QStringLiteral("重新启动软件后帐套参数生效")}));
+        QVERIFY(!HasUnsettledServerAction());
+        QCOMPARE(version(), written);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT addressphone FROM accinfo")).toString(), QStringLiteral("冷库路2号"));
+        KV_TRY_VERIFY(!runDialog<TFORMCGWSET>(QStringLiteral("FORMCGWSET")));
     }
 
     // With 帐套选项设置 (a stay-on-top window) open, the questions that the menu's backup and
@@ -427,29 +468,24 @@ private slots:
         }
     }
 
-    // Undoing the start of the books: an operator is refused in the program's words (before
-    // anything is asked, and also when only the server knows better), the administrator is
-    // asked first and No leaves the books started.
+    // Undoing the start of the books is for whoever holds its right, without a question, as
+    // starting them is; a right withdrawn while the program runs is refused by the server in
+    // the program's words, and the books stay started.
     void undoFinanceStart_data()
     {
         QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("serverUser");
-        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("withdrawn");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<int>("status");
-        const QString ask = QStringLiteral("反启用后财务帐套回到未启用状态，需要重新启用才能录入凭证。确定要反启用财务帐套吗？");
-        const QString refused = QStringLiteral("只有系统管理员才能反启用财务帐套！");
-        QTest::newRow("operator") << "0002" << "0002" << QMessageBox::Yes << QStringList{refused} << 1;
-        QTest::newRow("administrator, no") << "0001" << "0001" << QMessageBox::No << QStringList{ask} << 1;
-        QTest::newRow("administrator, yes") << "0001" << "0001" << QMessageBox::Yes
-                                            << QStringList{ask, QStringLiteral("反启用帐套成功")} << 0;
-        QTest::newRow("server refuses") << "0001" << "0002" << QMessageBox::Yes << QStringList{ask, refused} << 1;
+        QTest::newRow("operator") << "0002" << false << QStringList{QStringLiteral("反启用帐套成功")} << 0;
+        QTest::newRow("administrator") << "0001" << false << QStringList{QStringLiteral("反启用帐套成功")} << 0;
+        QTest::newRow("right withdrawn meanwhile") << "0002" << true
+                                                   << QStringList{QStringLiteral("您无此操作权限，请对本用户进行授权")} << 1;
     }
     void undoFinanceStart()
     {
         QFETCH(QString, user);
-        QFETCH(QString, serverUser);
-        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, withdrawn);
         QFETCH(QStringList, texts);
         QFETCH(int, status);
         db->exec(QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '仓管员') ON CONFLICT DO NOTHING"));
@@ -461,10 +497,13 @@ private slots:
         login.StockPeriod = period(*db);
         login.FinancePeriod = QStringLiteral("202403");
         TFrmMain* w = showMainWindow(main, *dm, *db, login);
-        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), serverUser);
+        db->signIn(QLatin1String(QSqlDatabase::defaultConnection), user);
+        if (withdrawn)
+            db->exec(QStringLiteral("INSERT INTO security (userid, function_id, canaccess) SELECT ?, function_id, 0 "
+                                    "FROM functionm WHERE control_owner = 'FrmMain' AND control_name = 'N82'"),
+                     {user});
         MessageRecorder boxes;
-        boxes.answer(answer);
-        QVERIFY(w->MenuItem(QStringLiteral("N82"))->isEnabled());
+        QVERIFY(w->MenuItem(QStringLiteral("N82"))->isVisible() && w->MenuItem(QStringLiteral("N82"))->isEnabled());
         runGuarded([&] { w->MenuItem(QStringLiteral("N82"))->trigger(); });
         QCOMPARE(boxes.texts(), texts);
         QCOMPARE(count(QStringLiteral("SELECT cw_status FROM accinfo")), status);
@@ -482,7 +521,6 @@ private slots:
         QTest::newRow("decimals out of range") << "0001" << "SELECT * FROM danjuxiaoshu_set('11', '2')" << true;
         QTest::newRow("stock start, operator") << "0002" << "SELECT * FROM sm_data_start('202401')" << true;
         QTest::newRow("rebuild, administrator") << "0001" << "SELECT * FROM sys_data_rebuild()" << true;
-        QTest::newRow("finance undo, operator") << "0002" << "SELECT * FROM cw_data_start_del()" << true;
         QTest::newRow("upgrade record, administrator") << "0001" << "INSERT INTO kv_upgradelog (digest) VALUES ('x')" << true;
     }
     void serverRefusesWorkstations()

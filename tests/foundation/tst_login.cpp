@@ -4,6 +4,8 @@
 #include "LoginFixture.h"
 
 #include "data/ServerProc.h"
+#include "data/SilentAbort.h"
+#include "foundation/ConnectionLink.h"
 #include "foundation/TFrmLogin.h"
 #include "foundation/TFrmServerName.h"
 #include "foundation/TZentakADOSecurity.h"
@@ -423,6 +425,80 @@ private slots:
         click(w.get(), "BtnUserHelp");
         QCOMPARE(boxes.texts(), QStringList(2, QStringLiteral("帮助文件没有安装。")));
         QCOMPARE(w->currentPage(), int(TFrmLogin::UserPage));
+    }
+
+    // The account set refusing a new connection is told in Chinese by each window that opens
+    // one of its own: the login's 选择帐套 (the list page stays) and 修改密码. The driver's and
+    // the server's English ("connection to server … failed: FATAL: too many connections …")
+    // never reach a box.
+    void refusedConnectionsAreToldInChinese_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("too many connections")
+            << "CONNECTION LIMIT 0"
+            << "数据库服务器的连接数已经达到上限，暂时不能再建立新的连接。请稍后再试；如果经常这样，请服务器管理员检查允许的连接数。";
+        QTest::newRow("not accepting connections")
+            << "ALLOW_CONNECTIONS false" << "帐套数据库“%1”现在不允许连接，请与服务器管理员联系。";
+    }
+    void refusedConnectionsAreToldInChinese()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, told);
+        const QString db = fx->db.name();
+        told = told.arg(db);
+        TestDatabase::execAsServerAdmin(QStringLiteral("ALTER DATABASE %1 WITH %2").arg(db, refusal));
+        const auto reset = qScopeGuard([db] {
+            TestDatabase::execAsServerAdmin(QStringLiteral("ALTER DATABASE %1 WITH CONNECTION LIMIT -1 ALLOW_CONNECTIONS true").arg(db));
+        });
+        MessageRecorder boxes;
+        {
+            TZentakADOSecurity sec;
+            TFrmLogin w(&sec);
+            w.prepare();
+            click(&w, "BtnServerOK");
+            QCOMPARE(w.currentPage(), int(TFrmLogin::ListPage));
+            click(&w, "BtnSelectZT");
+            QCOMPARE(boxes.texts(), QStringList{told});
+            QCOMPARE(w.currentPage(), int(TFrmLogin::ListPage));
+        }
+
+        boxes.clear();
+        TZentakADOSecurity signedIn;
+        signedIn.UserID = QStringLiteral("0002");
+        signedIn.PassWordOption.DecryptPassWord = QStringLiteral("demo");
+        signedIn.LinkStr = ConnectionLink{TestDatabase::socketDir(), TestDatabase::workstationUser(), QString(), db};
+        signedIn.DatabaseConnection = QString::fromLatin1(QSqlDatabase::defaultConnection);
+        runGuarded([&] { signedIn.ChangePassword(); });   // as the menu runs it
+        QCOMPARE(boxes.texts(), QStringList{told});
+        QVERIFY(fx->db.passwordMatches(QStringLiteral("0002"), QStringLiteral("demo")));
+    }
+
+    // Every refusal of a connection as the program's connections hear it, in the user's words.
+    void connectionRefusalsInTheUsersWords_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("told");
+        const QString socket = TestDatabase::socketDir(), ws = TestDatabase::workstationUser();
+        QTest::newRow("no such account set") << socket << ws << "kv_no_such_set" << "数据库服务器上没有帐套数据库“kv_no_such_set”。";
+        QTest::newRow("unknown login") << socket << "kv_no_such_login" << "zentakdb"
+                                       << "数据库服务器拒绝了登录：用户名或密码不正确，或这台计算机没有获准连接。";
+        QTest::newRow("no server there") << "/nonexistent/socket/dir" << ws << "zentakdb"
+                                         << "无法连接数据库服务器：服务器没有启动，或网络不通。请检查网络和服务器设置。";
+    }
+    void connectionRefusalsInTheUsersWords()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QString, database);
+        QFETCH(QString, told);
+        QString error;
+        const ConnectionLink link{server, user, QString(), database};
+        QVERIFY(!link.open(QStringLiteral("probe"), 5, 0, &error));
+        dropConnection(QStringLiteral("probe"));
+        QCOMPARE(error, told);
     }
 
     void cancelledLoginOpensNothing()

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -258,6 +259,19 @@ private slots:
         QCOMPARE(openChildren(w).size(), message.isEmpty() ? 2 : 1);
     }
 
+    // 多栏账 has no handler: its click opens nothing and says nothing.
+    void multiColumnLedgerDoesNothing()
+    {
+        TFrmMain* w = openMain(QStringLiteral("0001"));
+        QAction* item = w->MenuItem(QStringLiteral("N186"));
+        QVERIFY(item && item->isVisible() && item->isEnabled());
+        QCOMPARE(item->text(), QStringLiteral("多栏账"));
+        MessageRecorder boxes;
+        QVERIFY(runGuarded([&] { item->trigger(); }));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QCOMPARE(openChildren(w).size(), 1);
+    }
+
     void runDialogsAreSingleInstances()
     {
         int created = 0;
@@ -364,19 +378,55 @@ private slots:
         QCOMPARE(w->Panel(9)->text(), QStringLiteral("进销存期间：2013年08月"));
         QCOMPARE(w->Panel(7)->text(), QStringLiteral("会计期间：2013年06月"));
 
-        // A failing start-of-day call is shown; the status bar stays empty and no map opens.
-        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS "
-                                "$$ BEGIN RAISE EXCEPTION '计费失败'; END $$"));
-        MessageRecorder boxes;
-        w = openMain(QStringLiteral("0002"));
-        QCOMPARE(boxes.count(), 1);
-        QVERIFY(boxes.last().contains(QStringLiteral("计费失败")));
-        QCOMPARE(w->Panel(3)->text(), QString());
-        QVERIFY(!map());
-        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS "
-                                "$$ BEGIN END $$"));
         db->exec(QStringLiteral("DROP TABLE started CASCADE"));
         db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION update_data() RETURNS void LANGUAGE plpgsql AS $$ BEGIN END $$"));
+    }
+
+    // A start-of-day call that fails (the settlement refused or meeting a data error, the
+    // preparation failing) is told, and the sign-in finishes all the same: the status bar is
+    // filled, the map opens, and the administrator still learns of the login's settings.
+    void aFailingStartOfDayStillFinishesTheSignIn_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("raise");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("settlement refused, administrator")
+            << "lengcangjiesuanroot" << "RAISE EXCEPTION '冷藏计费没有完成：单据RK001的数值超出了计费能处理的范围' USING ERRCODE = 'KV001'"
+            << "0001" << "冷藏计费没有完成：单据RK001的数值超出了计费能处理的范围";
+        QTest::newRow("settlement fails in the server's English")
+            << "lengcangjiesuanroot" << "RAISE EXCEPTION 'fee settlement failed'" << "0002" << "冷藏计费没有完成，请稍后再试。";
+        QTest::newRow("preparation fails, administrator")
+            << "update_data" << "RAISE EXCEPTION '启动数据准备失败'" << "0001" << "启动数据准备失败";
+    }
+    void aFailingStartOfDayStillFinishesTheSignIn()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, raise);
+        QFETCH(QString, user);
+        QFETCH(QString, told);
+        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS void LANGUAGE plpgsql AS $$ BEGIN %2; END $$").arg(function, raise));
+        TestDatabase::execAsServerAdmin(QStringLiteral("ALTER ROLE kv_workstation IN DATABASE %1 SET work_mem = '64kB'").arg(db->name()));
+        const auto restore = qScopeGuard([this, function] {
+            db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS void LANGUAGE plpgsql AS $$ BEGIN END $$").arg(function));
+            TestDatabase::execAsServerAdmin(QStringLiteral("ALTER ROLE kv_workstation IN DATABASE %1 RESET ALL").arg(db->name()));
+        });
+        MessageRecorder boxes;
+        TFrmMain* w = openMain(user);
+        QVERIFY2(boxes.count() >= 1 && boxes.texts().first().contains(told), qPrintable(boxes.texts().join(u'|')));
+        for (const QString& text : boxes.texts())
+            QVERIFY2(!text.contains(QStringLiteral("ERROR")) && !text.contains(QStringLiteral("failed")), qPrintable(text));
+        const bool admin = user == QLatin1String("0001");
+        QCOMPARE(boxes.count(), admin ? 2 : 1);
+        if (admin)
+            QVERIFY2(boxes.last().contains(QStringLiteral("工作站登录“kv_workstation”带有不是本系统设置的会话设置：work_mem=64kB")),
+                     qPrintable(boxes.last()));
+        QCOMPARE(w->Panel(3)->text(), admin ? QStringLiteral("系统管理员") : QStringLiteral("仓管员"));
+        QCOMPARE(w->Panel(7)->text(), QStringLiteral("会计期间：2013年06月"));
+        QCOMPARE(w->Panel(9)->text(), QStringLiteral("进销存期间：2013年07月"));
+        QCOMPARE(w->Panel(11)->text(), QStringLiteral("业务日期：2013年07月05日"));
+        QVERIFY(map());
+        QVERIFY(!w->MenuItem(QStringLiteral("N110"))->isEnabled());
     }
 
     void navigationMap()

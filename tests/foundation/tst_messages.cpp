@@ -1,5 +1,6 @@
 // Standard messages, the error log file and the path helpers.
 #include "data/TAccessDialog.h"
+#include "data/Tdlgbox.h"
 #include "data/WindowPlacement.h"
 #include "foundation/MessageRoutines.h"
 #include "foundation/TDMSystem.h"
@@ -10,8 +11,10 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QDialog>
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QFile>
 #include <QStringConverter>
@@ -22,6 +25,7 @@
 #include <QTreeView>
 #include <QStyledItemDelegate>
 #include <QRegularExpression>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -89,6 +93,66 @@ private slots:
         QCOMPARE(owner, &main);
         QVERIFY2((centre - main.frameGeometry().center()).manhattanLength() < 60,
                  qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+    }
+
+    // A box comes in front of the window the user works in, also when no window is active as
+    // right after the wait window went: a modal dialog that is open, a run window that stays on
+    // top (and the box then stays on top too). It never belongs to the wait window, which goes
+    // away under it, not even to one that takes the input while it shows.
+    void boxInFrontOfTheWindowInUse_data()
+    {
+        QTest::addColumn<QString>("inUse");
+        QTest::newRow("modal dialog") << "modal dialog";
+        QTest::newRow("run window staying on top") << "run window";
+        QTest::newRow("modal wait window") << "modal wait window";
+    }
+    void boxInFrontOfTheWindowInUse()
+    {
+        QFETCH(QString, inUse);
+        keepModalsInFront();
+        QMainWindow main;
+        main.setGeometry(300, 200, 800, 600);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main, kvtest::kNoTimeLimitMs));
+        QWidget run(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+        QDialog dialog(&main);
+        QPointer<QWidget> owner;   // a wait window that owned it is gone by now
+        QPointer<QWindow> transientParent;
+        bool onTop = false;
+        const auto raiseBox = [&] {
+            whenModal<QMessageBox>([&](QMessageBox& box) {
+                owner = box.parentWidget();
+                transientParent = box.windowHandle()->transientParent();
+                onTop = box.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+                box.accept();
+            });
+            TAccessDialog::ErrorBox(QStringLiteral("无法连接数据库服务器"));
+        };
+        QWidget* expected = &main;
+        if (inUse == QLatin1String("modal dialog")) {
+            expected = &dialog;
+            whenModal<QDialog>([&](QDialog& d) {
+                { WaitScope wait(QStringLiteral("正在进行数据结转工作，请稍候......")); }
+                raiseBox();
+                d.accept();
+            });
+            dialog.exec();
+        } else if (inUse == QLatin1String("run window")) {
+            expected = &run;
+            run.setGeometry(500, 300, 400, 300);
+            run.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&run, kvtest::kNoTimeLimitMs));
+            run.activateWindow();
+            { WaitScope wait(QStringLiteral("正在进行数据结转工作，请稍候......")); }
+            raiseBox();
+        } else {
+            WaitScope wait(QStringLiteral("正在进行数据计算工作，请稍候......"), true);
+            QVERIFY(QApplication::activeModalWidget() == WaitScope::current());
+            raiseBox();
+        }
+        QCOMPARE(owner.data(), expected);
+        QCOMPARE(transientParent.data(), expected->windowHandle());
+        QCOMPARE(onTop, inUse != QLatin1String("modal dialog"));
     }
 
     // Boxes and dialogs over a borderless window (the login window) open centred on it, as

@@ -279,12 +279,12 @@ private slots:
     void stockAlarm()
     {
         MessageRecorder boxes;
-        // nothing to report: the alarm says so and ends before it is seen
+        // nothing to report: the alarm ends before it is seen, without a word
         {
             TDLGFormSTORELEDGER_BJ d({.services = dm->services()});
             QCOMPARE(d.exec(), int(QDialog::Accepted));
             QVERIFY(!d.isVisible());
-            QCOMPARE(boxes.last(), QStringLiteral("没有需要报警的货品。"));
+            QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
         }
         boxes.clear();
         db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, danzhong, downqty, topqty) VALUES "

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -310,6 +311,46 @@ private slots:
         auto w = query(window, QDate(2024, 3, 1), QDate(2024, 3, 31), {{QStringLiteral("Edit2"), QStringLiteral("  ")}});
         QCOMPARE(boxes.texts(), QStringList{message});
         QVERIFY(!w->result()->isOpen());
+    }
+
+    // The party ledgers show money as the books' ledgers do: the opening row's empty movements
+    // and every other zero as an empty cell, amounts with thousands separators and two places,
+    // on the screen and in the print.
+    void ledgerZerosAreEmpty_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("party");
+        QTest::addColumn<QString>("opening");
+        QTest::newRow("receivables") << "FormCLIENTINOUTMXBREP" << "C2" << "1,200.00";
+        QTest::newRow("payables") << "FormVENDORINOUTMXBREP" << "V1" << "300.00";
+        QTest::newRow("carrier payables") << "FormYunShuDWINOUTMXBREP" << "Y1" << "100.00";
+    }
+    void ledgerZerosAreEmpty()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, party);
+        QFETCH(QString, opening);
+        auto w = query(window, QDate(2024, 2, 1), QDate(2024, 3, 31), {{QStringLiteral("Edit2"), party}});
+        Dataset& rows = *w->result();
+        QVERIFY(rows.recordCount() > 1);
+        const auto shown = [&w](int row, const char* field) { return TemplateFixture::cell(w->DetailGrid, row, s(field)); };
+        QCOMPARE(shown(0, "INAMOUNT"), QString());
+        QCOMPARE(shown(0, "OUTAMOUNT"), QString());
+        QCOMPARE(shown(0, "EAMOUNT"), opening);
+        QStringList wrong;
+        for (const char* field : {"INAMOUNT", "OUTAMOUNT", "EAMOUNT"})
+            for (int r = 0; r < rows.recordCount(); ++r) {
+                const Decimal v = Decimal::fromVariant(rows.valueAt(r, s(field)));
+                if (shown(r, field) != (v.isZero() ? QString() : v.toGroupedString(2)))
+                    wrong << QStringLiteral("%1 %2: %3").arg(s(field)).arg(r).arg(shown(r, field));
+            }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        const QString pdf = dataDir.filePath(window + QStringLiteral("-zeros.pdf"));
+        QString error;
+        QVERIFY2(w->PrintToPdf(pdf, &error), qPrintable(error));
+        const QString text = TemplateFixture::pdfText(pdf);
+        QVERIFY2(text.contains(opening), qPrintable(text));
+        QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("(?<![\\d.,])-?0\\.00(?!\\d)"))), qPrintable(text));
     }
 
     // The tree reports: each category carries its own lines and those of the categories under

@@ -317,6 +317,13 @@ private slots:
         QCOMPARE(shown("LLZhongLiang"), QStringLiteral("1.000"));
         QCOMPARE(shown("DSPRICE"), QStringLiteral("22,000.00"));
         QCOMPARE(shown("DSPRICETax"), QStringLiteral("24,860.50"));
+        // the cost price and the amount in the ledgers' format: G3, valued at nothing, shows
+        // empty cells, not 0.000 and 0.00
+        QVERIFY(w->ADOStoredProc1->locate(QStringLiteral("GOODSID"), QStringLiteral("G3")));
+        const int g3 = w->ADOStoredProc1->recNo();
+        const DatasetModel* m = w->DetailGrid->datasetModel();
+        for (const char* field : {"EPRICE", "EAMOUNT"})
+            QCOMPARE(m->data(m->index(g3, m->columnOf(QString::fromLatin1(field)))).toString(), QString());
         const QString pdf = dataDir.filePath(QStringLiteral("places.pdf"));
         TemplateFixture::previewToPdf(pdf);
         click(w.get(), "ToolButton8");

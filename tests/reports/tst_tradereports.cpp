@@ -666,6 +666,19 @@ private slots:
         }
     }
 
+    // The order reports show their weights and amounts as the ledgers do: a zero is an empty
+    // cell (XD3 stopped nothing).
+    void orderZerosAreEmpty()
+    {
+        auto w = query(QStringLiteral("FormCLIENTXSDDMXB"));
+        const int r = ColdStorageDriver::rowOf(w->result(), QStringLiteral("BILLCODE"), QStringLiteral("XD3"));
+        QVERIFY(r >= 0);
+        const auto shown = [&](const char* field) { return TemplateFixture::cell(w->DetailGrid, r, QString::fromLatin1(field)); };
+        QCOMPARE(shown("ZhongZhiTaxAMT"), QString());
+        QCOMPARE(shown("TAXAMT"), QStringLiteral("40.00"));
+        QCOMPARE(shown("WEITAXAMT"), QStringLiteral("30.00"));
+    }
+
     // The menu items of these reports open their windows.
     void menuOpensReports()
     {
@@ -684,6 +697,57 @@ private slots:
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
         main.reset();
         TemplateFixture::settle();
+    }
+
+    // 库存明细表 on an account set of its own (runs last: it replaces the fixture's): each
+    // movement shows the specification its own bill line states (规格D), and a per-piece price
+    // only where the pieces round, halves to even, to a whole number other than 0: 0.5 pieces
+    // get none, 1.5 and 2.5 get one.
+    void stockDetailOfTheLines()
+    {
+        close();
+        seed();
+        head(*db, QStringLiteral("storecgrkm"), QStringLiteral("P1"),
+             {{QStringLiteral("vendorid"), QStringLiteral("V1")}, {QStringLiteral("clientid"), QStringLiteral("9999")},
+              {QStringLiteral("billdate"), QStringLiteral("2024-03-01")}});
+        const QList<std::pair<double, QString>> bought{{0.5, QStringLiteral("10kg/箱")}, {1.5, QStringLiteral("20kg/箱")}, {2.5, QString()}};
+        int n = 0;
+        for (const auto& [pieces, spec] : bought)
+            line(*db, QStringLiteral("storecgrkd"), QStringLiteral("P1"), QStringLiteral("P1-L%1").arg(++n),
+                 {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
+                  {QStringLiteral("unitqty"), pieces}, {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 100},
+                  {QStringLiteral("pricetype"), 0}, {QStringLiteral("specnamed"), spec.isEmpty() ? QVariant() : QVariant(spec)}});
+        QCOMPARE(post(QStringLiteral("storecgrkm"), QStringLiteral("P1")).code, 2);
+        head(*db, QStringLiteral("storexsckm"), QStringLiteral("S1"),
+             {{QStringLiteral("clientid"), QStringLiteral("9999")}, {QStringLiteral("newclientid"), QStringLiteral("C2")},
+              {QStringLiteral("billdate"), QStringLiteral("2024-03-05")}});
+        line(*db, QStringLiteral("storexsckd"), QStringLiteral("S1"), QStringLiteral("S1-L1"),
+             {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
+              {QStringLiteral("unitqty"), 0.5}, {QStringLiteral("danzhong"), 20}, {QStringLiteral("unitprice"), 130},
+              {QStringLiteral("pricetype"), 0}, {QStringLiteral("specnamed"), QStringLiteral("半箱")},
+              {QStringLiteral("batchrefid"), batchOf(*db, QStringLiteral("P1-L3"))}});
+        QCOMPARE(post(QStringLiteral("storexsckm"), QStringLiteral("S1")).code, 2);
+        open();
+
+        MessageRecorder boxes;
+        auto own = openWindow<TFormDescribedReport>(QStringLiteral("FormSTOREMXB"));
+        TFormDescribedReport* w = own.get();
+        w->show();
+        w->DateTimePicker21->setDate(QDate(2024, 3, 1));
+        w->DateTimePicker22->setDate(QDate(2024, 3, 31));
+        click(w, "ToolButton5");
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        // 规格D | pieces in, their price | pieces out, their price | pieces left, their price
+        QStringList shown;
+        for (int r = 0; r < w->result()->recordCount(); ++r) {
+            QStringList cells;
+            for (const char* f : {"BILLCODE", "SPECNAMED", "MINQTY", "MINPRICE", "MOUTQTY", "MOUTPRICE", "MEQTY", "MEPRICE"})
+                cells << TemplateFixture::cell(w->DetailGrid, r, QString::fromLatin1(f));
+            shown << cells.join(QLatin1Char('|'));
+        }
+        plain(shown);
+        QCOMPARE(shown, (QStringList{"P1|10kg/箱|0.5||0||0.5|", "P1|20kg/箱|1.5|100|0||2|100", "P1||2.5|100|0||4.5|100",
+                                     "S1|半箱|0||0.5||4|100"}));
     }
 };
 

@@ -1,6 +1,6 @@
 // The cold-storage fee run: what each charging method costs, and that no day is charged twice
 // however often it runs.
-#include "ServerFixture.h"
+#include "RaceFixture.h"
 #include "data/SqlError.h"
 #include "support/WaitFor.h"
 
@@ -16,10 +16,16 @@ QString daysAgo(int n)
     return QDate::currentDate().addDays(-n).toString(Qt::ISODate);
 }
 
+// The fee-run window's run (the administrator's): through yesterday, whatever ran before.
 void run()
 {
-    const ProcResult r = callProc(QStringLiteral("LengCangJieSuanRoot"));
+    const ProcResult r = callProc(QStringLiteral("kv_fee_run_report"));
     QVERIFY2(r.ok, qPrintable(r.error));
+}
+
+QString runLog(const TestDatabase& db)
+{
+    return db.scalar(QStringLiteral("SELECT string_agg(zhuangtai || ' ' || remark, '|' ORDER BY id::bigint) FROM lengcangjifeilog")).toString();
 }
 
 double charged(const TestDatabase& db, const QString& client = QStringLiteral("C1"))
@@ -374,8 +380,8 @@ private slots:
             t.join();
         QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(), qPrintable(errors[0] + errors[1]));
         QCOMPARE(charged(db), 2000.0);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(zhuangtai || ' ' || remark, '|' ORDER BY id::bigint) FROM lengcangjifeilog")).toString(),
-                 QStringLiteral("执行成功 计费20笔，金额2,000.00|执行成功 计费0笔，金额0.00"));
+        // the later sign-in left the days to the run under way, or found them charged
+        QCOMPARE(runLog(db), QStringLiteral("执行成功 计费20笔，金额2,000.00"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE runid IS NOT NULL")).toInt(), 20);
     }
 
@@ -418,7 +424,7 @@ private slots:
             return step == QLatin1String("unpost") ? unpost(QStringLiteral("storeqgdm"), QStringLiteral("B1"), c).code
                                                    : post(QStringLiteral("storeqtckm"), QStringLiteral("O1"), c).code;
         };
-        const auto feeRun = [](const QSqlDatabase& c) { return callProc(QStringLiteral("LengCangJieSuanRoot"), {}, c).ok ? 2 : -1; };
+        const auto feeRun = [](const QSqlDatabase& c) { return callProc(QStringLiteral("kv_fee_run_report"), {}, c).ok ? 2 : -1; };
         QSqlDatabase first = db.open(QStringLiteral("holder"));
         QSqlQuery(first).exec(QStringLiteral("BEGIN"));
         QCOMPARE(runFirst ? feeRun(first) : posting(first), 2);
@@ -588,9 +594,61 @@ private slots:
         }
     }
 
+    // The settlement of a sign-in, called any number of times by a clerk without 执行冷藏计费,
+    // charges the days through yesterday once and writes one run with its log row; later calls
+    // that day take no lock and write nothing. Goods stored since with an earlier date wait
+    // for the next day's settlement or the window's run, which runs whatever ran before and
+    // says what it charged.
+    void theSettlementRunsOnceADay()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        clerkWithoutFeeRun(db);
+        const QVariantMap daily{{QStringLiteral("jifeisuanfa"), 1}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
+                                {QStringLiteral("unitprice"), 1}};
+        store(db, QStringLiteral("B1"), 10, daily);
+        QSqlDatabase clerk = db.open(QStringLiteral("clerk"));
+        db.signIn(QStringLiteral("clerk"), QStringLiteral("0002"));
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(outcome(clerk, QStringLiteral("SELECT count(*) FROM lengcangjiesuanroot()")), QStringLiteral("1"));
+        QCOMPARE(charged(db), 100.0);
+        QCOMPARE(runLog(db), QStringLiteral("执行成功 计费1笔，金额100.00"));
+        store(db, QStringLiteral("B2"), 5, daily);
+        QCOMPARE(outcome(clerk, QStringLiteral("SELECT count(*) FROM lengcangjiesuanroot()")), QStringLiteral("1"));
+        QCOMPARE(charged(db), 100.0);
+        QCOMPARE(outcome(QSqlDatabase::database(), QStringLiteral("SELECT * FROM kv_fee_run_report()")),
+                 QStringLiteral("执行成功|计费1笔，金额50.00"));
+        QCOMPARE(charged(db), 150.0);
+        QCOMPARE(runLog(db), QStringLiteral("执行成功 计费1笔，金额100.00|执行成功 计费1笔，金额50.00"));
+    }
+
+    // A settlement held open in a transaction (a clerk's, at a psql prompt) keeps no other
+    // sign-in waiting: that one leaves the days to the run under way, which charges them once.
+    void aSettlementHeldOpenKeepsNoSignInWaiting()
+    {
+        TestDatabase db;
+        seedColdStore(db);
+        clerkWithoutFeeRun(db);
+        store(db, QStringLiteral("B1"), 10, {{QStringLiteral("jifeisuanfa"), 1}, {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")},
+                                            {QStringLiteral("unitprice"), 1}});
+        QSqlDatabase clerk = db.open(QStringLiteral("clerk"));
+        db.signIn(QStringLiteral("clerk"), QStringLiteral("0002"));
+        QCOMPARE(kvtest::run(clerk, {QStringLiteral("BEGIN"), QStringLiteral("SELECT lengcangjiesuanroot()")}), QString());
+        Other signIn(db, QStringLiteral("0001"), {QStringLiteral("SELECT lengcangjiesuanroot()")});
+        const bool waited = signIn.waited();
+        QSqlQuery(clerk).exec(QStringLiteral("COMMIT"));
+        QCOMPARE(signIn.finish(), QString());
+        QVERIFY(!waited);
+        QCOMPARE(charged(db), 100.0);
+        QCOMPARE(runLog(db), QStringLiteral("执行成功 计费1笔，金额100.00"));
+    }
+
     void anAccountSetNotStartedIsNotCharged()
     {
         TestDatabase db;
+        // the settlement has nothing to do, and writes nothing; the window's run says why
+        QCOMPARE(outcome(QSqlDatabase::database(), QStringLiteral("SELECT count(*) FROM lengcangjiesuanroot()")), QStringLiteral("1"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt(), 0);
         run();
         QCOMPARE(db.scalar(QStringLiteral("SELECT zhuangtai FROM lengcangjifeilog")).toString(), QStringLiteral("帐套未启用"));
     }

@@ -1,7 +1,7 @@
 // What a guard reads must still hold when the writer commits, whatever order two transactions
 // commit in and whatever isolation level a session picks. On a fresh copy of the demo account
 // set a clerk (operator 0002, on a workstation connection of his own) races the administrator
-// (0001) or the owner: lines written before their head, writes in an old snapshot, and writes
+// (0001) or the owner: lines written without their head, writes in an old snapshot, and writes
 // kept open while the state they relied on changes.
 #include "RaceFixture.h"
 
@@ -14,6 +14,28 @@ const QString kNoRight = QStringLiteral("您无此操作权限，请对本用户
 const QString kPosted = QStringLiteral("此单据已经记帐不能修改！");
 const QString kAudited = QStringLiteral("此凭证已经审核，不能修改！");
 const QString kReadCommitted = QStringLiteral("只能在读已提交（read committed）的事务中修改数据");
+
+// The refusal of a line whose head is not there.
+QString noHead(const QString& billid)
+{
+    return QStringLiteral("23503 单据%1的明细没有所属的单据，不能保存").arg(billid);
+}
+
+// The SQLSTATE and first line of the server's error, empty when the statements went through.
+QString refusal(const QSqlDatabase& conn, const QStringList& statements)
+{
+    QSqlQuery q(conn);
+    for (const QString& s : statements)
+        if (!q.exec(s))
+            return q.lastError().nativeErrorCode() + QLatin1Char(' ')
+                   + q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0).remove(QStringLiteral("ERROR:  "));
+    return {};
+}
+
+void rollback(const QSqlDatabase& conn)
+{
+    QSqlQuery(conn).exec(QStringLiteral("ROLLBACK"));
+}
 
 struct LinesTable
 {
@@ -84,130 +106,139 @@ private slots:
         db.reset();
     }
 
-    // Lines of every kind written before their head, by a clerk with 新增 and without 修改: the
-    // head another operator makes meanwhile decides at the clerk's commit. Posted (a voucher:
-    // audited) it takes no further line; open and not the clerk's own new bill, it needs 修改;
-    // the clerk's own head written after its lines is a new bill as before.
-    void linesJoinTheirHeadAsItStandsAtCommit()
+    // Lines of every kind (bills, fee lines, vouchers, statements and their templates), by a
+    // clerk with 新增 and without 修改: a line goes in only under a head its own statement sees,
+    // and is refused at once otherwise, whatever another session is doing with that head; there
+    // is nothing left to decide at commit. A head that is there is another's bill unless the
+    // clerk's transaction made it, and takes nothing once posted (a voucher: audited). A head's
+    // key change and its delete carry on to its lines.
+    void linesNeedTheirHeadWhenWritten()
     {
         clerkRight(QStringLiteral("edit"), 0);
         for (const LinesTable& t : linesTables()) {
+            const QByteArray where = t.lines.toUtf8();
             const bool voucher = t.master == QStringLiteral("cw_pingzhengm");
-            // posted (audited) meanwhile
+            // no head at all
             QString id = fresh(QStringLiteral("GA"));
-            QCOMPARE(run(clerk, {QStringLiteral("BEGIN"), lineSql(t.lines, id, id + QStringLiteral("-9"))}), QString());
-            db->exec(headSql(t.master, id));
-            db->execAsPosting(voucher ? QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1 WHERE billid = '%1'").arg(id)
-                                      : QStringLiteral("UPDATE %1 SET flagpost = 1 WHERE billid = '%2'").arg(t.master, id));
-            QVERIFY2(run(clerk, {QStringLiteral("COMMIT")}).contains(voucher ? kAudited : kPosted), qPrintable(t.lines));
-            QCOMPARE(lineCount(t.lines, id), 0);
-            // open, but another's
+            QCOMPARE(refusal(clerk, {QStringLiteral("BEGIN"), lineSql(t.lines, id, id + QStringLiteral("-9"))}), noHead(id));
+            rollback(clerk);
+            // a head another session has written and not committed: refused at once, not
+            // waited for; committed, it is another's bill
             id = fresh(QStringLiteral("GB"));
-            QCOMPARE(run(clerk, {QStringLiteral("BEGIN"), lineSql(t.lines, id, id + QStringLiteral("-9"))}), QString());
-            QCOMPARE(run(admin, {headSql(t.master, id)}), QString());
-            QVERIFY2(run(clerk, {QStringLiteral("COMMIT")}).contains(kNoRight), qPrintable(t.lines));
-            QCOMPARE(lineCount(t.lines, id), 0);
-            // checked early (noted by a direct call, no head and no line yet: passes), then
-            // the line: it has a check of its own at commit
-            id = fresh(QStringLiteral("GE"));
-            QCOMPARE(run(clerk, {QStringLiteral("BEGIN"),
-                                 QStringLiteral("SELECT kv_headless_note('%1', '%2', '%3', true)").arg(t.lines, t.master, id),
-                                 QStringLiteral("SET CONSTRAINTS kv_headless_check IMMEDIATE"),
-                                 QStringLiteral("SET CONSTRAINTS kv_headless_check DEFERRED"), lineSql(t.lines, id, id + QStringLiteral("-9"))}),
-                     QString());
-            db->exec(headSql(t.master, id));
+            QCOMPARE(run(admin, {QStringLiteral("BEGIN"), headSql(t.master, id)}), QString());
+            QCOMPARE(refusal(clerk, {QStringLiteral("BEGIN"), QStringLiteral("SET LOCAL lock_timeout = '30s'"),
+                                     lineSql(t.lines, id, id + QStringLiteral("-9"))}),
+                     noHead(id));
+            rollback(clerk);
+            QCOMPARE(run(admin, {QStringLiteral("COMMIT")}), QString());
+            QVERIFY2(run(clerk, {QStringLiteral("BEGIN"), lineSql(t.lines, id, id + QStringLiteral("-9"))}).contains(kNoRight), where);
+            rollback(clerk);
+            // posted (audited)
             db->execAsPosting(voucher ? QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1 WHERE billid = '%1'").arg(id)
                                       : QStringLiteral("UPDATE %1 SET flagpost = 1 WHERE billid = '%2'").arg(t.master, id));
-            QVERIFY2(run(clerk, {QStringLiteral("COMMIT")}).contains(voucher ? kAudited : kPosted), qPrintable(t.lines));
+            QVERIFY2(run(clerk, {QStringLiteral("BEGIN"), lineSql(t.lines, id, id + QStringLiteral("-9"))}).contains(voucher ? kAudited : kPosted),
+                     where);
+            rollback(clerk);
             QCOMPARE(lineCount(t.lines, id), 0);
-            // the clerk's own new bill, lines first
+            // the clerk's own new bill, head first; a line of it moved onto no head is refused
             id = fresh(QStringLiteral("GC"));
-            QCOMPARE(run(clerk, {QStringLiteral("BEGIN"), lineSql(t.lines, id, id + QStringLiteral("-1")), headSql(t.master, id),
+            const QString none = fresh(QStringLiteral("GD"));
+            QCOMPARE(refusal(clerk, {QStringLiteral("BEGIN"), headSql(t.master, id), lineSql(t.lines, id, id + QStringLiteral("-1")),
+                                     QStringLiteral("UPDATE %1 SET billid = '%2' WHERE itemno = '%3-1'").arg(t.lines, none, id)}),
+                     noHead(none));
+            rollback(clerk);
+            QCOMPARE(run(clerk, {QStringLiteral("BEGIN"), headSql(t.master, id), lineSql(t.lines, id, id + QStringLiteral("-1")),
                                  QStringLiteral("COMMIT")}),
                      QString());
             QCOMPARE(lineCount(t.lines, id), 1);
+            // the head's key changed, then the head deleted
+            const QString moved = fresh(QStringLiteral("GE"));
+            QCOMPARE(run(admin, {QStringLiteral("UPDATE %1 SET billid = '%2' WHERE billid = '%3'").arg(t.master, moved, id)}), QString());
+            QCOMPARE(lineCount(t.lines, id), 0);
+            QCOMPARE(lineCount(t.lines, moved), 1);
+            QCOMPARE(run(admin, {QStringLiteral("DELETE FROM %1 WHERE billid = '%2'").arg(t.master, moved)}), QString());
+            QCOMPARE(lineCount(t.lines, moved), 0);
         }
     }
 
-    // The probe as the windows would meet it: a clerk's line of 999 pieces for the next bill,
-    // the bill made with a line of 10 and posted by another operator; the posted bill keeps
-    // the 10 it booked.
+    // The filed probe: a clerk with 新增 and without 修改 forges the head check's note for the
+    // next bill and writes a line of 999 pieces for it, keeping his transaction open; another
+    // operator then saves the bill with a line of 10 and posts it. There is no note to forge,
+    // no deferral that lets the line wait for its head, and the posted bill books its own 10.
+    void aPostedBillKeepsTheLinesItBooked_data()
+    {
+        QTest::addColumn<QStringList>("before");   // the clerk's, before the line
+        QTest::addColumn<QString>("refused");     // the SQLSTATE of the first of them, empty: goes through
+        QTest::newRow("a forged note") << QStringList{QStringLiteral("SELECT kv_headless_note('storeqgdd', 'storeqgdd', 'GP1', true)")}
+                                       << QStringLiteral("42883");
+        QTest::newRow("every constraint deferred") << QStringList{QStringLiteral("SET CONSTRAINTS ALL DEFERRED")} << QString();
+        QTest::newRow("the line under his own new bill, moved")
+            << QStringList{QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate) VALUES ('GP2', 'GP2', '202612', '2026-12-01')"),
+                           QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
+                                          "VALUES ('GP2', 'GP1-9', '0100000001', '00000001', 999)")}
+            << QString();
+    }
     void aPostedBillKeepsTheLinesItBooked()
     {
-        QCOMPARE(run(clerk, {QStringLiteral("BEGIN"),
-                             QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
-                                            "VALUES ('GP1', 'GP1-9', '0100000001', '00000001', 999)")}),
-                 QString());
+        QFETCH(QStringList, before);
+        QFETCH(QString, refused);
+        clerkRight(QStringLiteral("edit"), 0);
+        QCOMPARE(refusal(clerk, QStringList{QStringLiteral("BEGIN")} + before).section(QLatin1Char(' '), 0, 0), refused);
+        rollback(clerk);
+        const QString line = before.last().contains(QStringLiteral("'GP2'"))
+                                 ? QStringLiteral("UPDATE storeqgdd SET billid = 'GP1' WHERE itemno = 'GP1-9'")
+                                 : QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
+                                                  "VALUES ('GP1', 'GP1-9', '0100000001', '00000001', 999)");
+        QCOMPARE(refusal(clerk, QStringList{QStringLiteral("BEGIN")} + (refused.isEmpty() ? before : QStringList()) + QStringList{line}),
+                 noHead(QStringLiteral("GP1")));
         QCOMPARE(run(admin, {QStringLiteral("INSERT INTO storeqgdm (billid, code, clientid, yyyymm, billdate) "
                                             "VALUES ('GP1', 'GP1', '00000001', '202612', '2026-12-01')"),
                              QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
                                             "VALUES ('GP1', 'GP1-1', '0100000001', '00000001', 10)")}),
                  QString());
         QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("GP1"), admin).code, 2);
-        QVERIFY(run(clerk, {QStringLiteral("COMMIT")}).contains(kPosted));
+        rollback(clerk);
         QCOMPARE(num(*db, QStringLiteral("SELECT sum(unitqty) FROM storeqgdd WHERE billid = 'GP1'")), 10.0);
         QCOMPARE(num(*db, QStringLiteral("SELECT sum(inqty) FROM detailbillflow WHERE billid = 'GP1'")), 10.0);
     }
 
-    // A check made to run early decides nothing for the lines written after it: the line moved
-    // away through the clerk's own new bill, checked with no line under the absent head, and
-    // moved back; or the check kept IMMEDIATE, where it runs inside the line's own guard before
-    // the line is there (no head then is a refusal at once).
-    void anEarlyCheckLeavesNoLineUnchecked_data()
+    // The note naming a table of the server's (the stock flow of a posted bill) with its check
+    // set to run at once made the owner lock that table's rows for the clerk's transaction. The
+    // clerk names no table to the server: the administrator's un-posting does not wait for him.
+    void aClerkLocksNoRowsOfTheServer()
     {
-        QTest::addColumn<QStringList>("early");
-        QTest::addColumn<QString>("atOnce");   // the refusal of the line itself, empty: at commit
-        const QString line = QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
-                                            "VALUES ('GK1', 'GK1-9', '0100000001', '00000001', 999)");
-        QTest::newRow("moved back after the check")
-            << QStringList{line,
-                           QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate) VALUES ('GK2', 'GK2', '202612', '2026-12-01')"),
-                           QStringLiteral("UPDATE storeqgdd SET billid = 'GK2' WHERE itemno = 'GK1-9'"),
-                           QStringLiteral("SET CONSTRAINTS kv_headless_check IMMEDIATE"), QStringLiteral("SET CONSTRAINTS kv_headless_check DEFERRED"),
-                           QStringLiteral("UPDATE storeqgdd SET billid = 'GK1' WHERE itemno = 'GK1-9'")}
-            << QString();
-        QTest::newRow("the check kept immediate")
-            << QStringList{QStringLiteral("SET CONSTRAINTS kv_headless_check IMMEDIATE"), line}
-            << QStringLiteral("单据GK1的明细没有所属的单据，不能保存");
-    }
-    void anEarlyCheckLeavesNoLineUnchecked()
-    {
-        QFETCH(QStringList, early);
-        QFETCH(QString, atOnce);
-        clerkRight(QStringLiteral("edit"), 0);
-        const QString written = run(clerk, QStringList{QStringLiteral("BEGIN")} + early);
-        if (!atOnce.isEmpty()) {
-            QCOMPARE(written, atOnce);
-        } else {
-            QCOMPARE(written, QString());
-            QCOMPARE(run(admin, {QStringLiteral("INSERT INTO storeqgdm (billid, code, clientid, yyyymm, billdate) "
-                                                "VALUES ('GK1', 'GK1', '00000001', '202612', '2026-12-01')"),
-                                 QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
-                                                "VALUES ('GK1', 'GK1-1', '0100000001', '00000001', 10)")}),
-                     QString());
-            QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("GK1"), admin).code, 2);
-            QVERIFY(run(clerk, {QStringLiteral("COMMIT")}).contains(kPosted));
-        }
-        QSqlQuery(clerk).exec(QStringLiteral("ROLLBACK"));
-        QCOMPARE(num(*db, QStringLiteral("SELECT coalesce(sum(unitqty), 0) FROM storeqgdd WHERE billid = 'GK1'")), atOnce.isEmpty() ? 10.0 : 0.0);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM kv_headless")).toInt(), 0);
+        QCOMPARE(run(admin, {QStringLiteral("INSERT INTO storeqgdm (billid, code, clientid, yyyymm, billdate) "
+                                            "VALUES ('GL1', 'GL1', '00000001', '202612', '2026-12-01')"),
+                             QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
+                                            "VALUES ('GL1', 'GL1-1', '0100000001', '00000001', 10)")}),
+                 QString());
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("GL1"), admin).code, 2);
+        run(clerk, {QStringLiteral("BEGIN"), QStringLiteral("SELECT kv_headless_note('detailbillflow', 'detailbillflow', 'GL1', true)"),
+                    QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE")});
+        Other later(*db, QStringLiteral("0001"),
+                    {QStringLiteral("BEGIN"), QStringLiteral("SELECT * FROM store_tally_del('GL1', 'storeqgdm')"), QStringLiteral("COMMIT")});
+        const bool waited = later.waited();
+        rollback(clerk);
+        QCOMPARE(later.finish(), QString());
+        QVERIFY(!waited);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT flagpost FROM storeqgdm WHERE billid = 'GL1'")).toInt(), 0);
     }
 
-    // Two balanced lines for the next voucher, which its auditor audits before the clerk
-    // commits: refused, and booking books what was audited.
+    // Two balanced lines of 50,000.00 for the next voucher, which its auditor then saves with
+    // lines of 10 and audits: refused as they are written, and the audited voucher holds 10.
     void anAuditedVoucherTakesNoLateLines()
     {
-        QCOMPARE(run(clerk, {QStringLiteral("BEGIN"),
-                             QStringLiteral("INSERT INTO cw_pingzhengd (billid, itemno, itembm, debit, credit) VALUES "
-                                            "('GV1', 'GV1-8', '660201', 50000, 0), ('GV1', 'GV1-9', '1001', 0, 50000)")}),
-                 QString());
+        QCOMPARE(refusal(clerk, {QStringLiteral("BEGIN"),
+                                 QStringLiteral("INSERT INTO cw_pingzhengd (billid, itemno, itembm, debit, credit) VALUES "
+                                                "('GV1', 'GV1-8', '660201', 50000, 0), ('GV1', 'GV1-9', '1001', 0, 50000)")}),
+                 noHead(QStringLiteral("GV1")));
         QCOMPARE(run(admin, {QStringLiteral("INSERT INTO cw_pingzhengm (billid, code, yyyymm, billdate, credno, credcode) "
                                             "VALUES ('GV1', 'GV1', '202612', '2026-12-02', 701, 701)"),
                              QStringLiteral("INSERT INTO cw_pingzhengd (billid, itemno, itembm, debit, credit) VALUES "
                                             "('GV1', 'GV1-1', '660201', 10, 0), ('GV1', 'GV1-2', '1001', 0, 10)"),
                              QStringLiteral("SELECT * FROM cw_pingzheng_shenhe(ARRAY['GV1'])")}),
                  QString());
-        QVERIFY(run(clerk, {QStringLiteral("COMMIT")}).contains(kAudited));
+        rollback(clerk);
         QCOMPARE(num(*db, QStringLiteral("SELECT sum(debit) FROM cw_pingzhengd WHERE billid = 'GV1'")), 10.0);
     }
 

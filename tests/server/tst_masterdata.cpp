@@ -3,7 +3,30 @@
 #include "data/ServerProc.h"
 #include "support/TestDatabase.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
+
+namespace {
+// A clerk's statements in one transaction, rolled back; then the read-back on the same
+// connection (inside the transaction when the statements went through). Answers the first
+// failure's text, or the read-back.
+QString clerkRuns(const QSqlDatabase& conn, const QStringList& statements, const QString& readBack)
+{
+    QSqlQuery q(conn);
+    q.exec(QStringLiteral("BEGIN"));
+    QString failure;
+    for (const QString& s : statements)
+        if (!q.exec(s)) {
+            failure = q.lastError().databaseText();
+            break;
+        }
+    if (failure.isEmpty() && q.exec(readBack) && q.next())
+        failure = q.value(0).toString();
+    q.exec(QStringLiteral("ROLLBACK"));
+    return failure;
+}
+} // namespace
 
 class TestMasterData : public QObject
 {
@@ -67,6 +90,72 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT prevno FROM %1 WHERE lcode = '0008'").arg(table)).toString(), QStringLiteral("0000"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT goodsnojs FROM %1 WHERE lcode = '0007'").arg(table)).toString(),
                  QStringLiteral("000100050007"));
+    }
+
+    // A slot the administrator removed in 仓库与货架号对应关系 comes back only with a save of its
+    // store or its shelf by an operator who may make one (the windows pair after every save),
+    // never by a login alone: not through the pairing procedures, not written directly. Tree
+    // maintenance edits the tree and needs its right likewise. The administrator works on one
+    // workstation, the clerk 0002 on another.
+    void whatALoginAloneCannotBringBack_data()
+    {
+        QTest::addColumn<QStringList>("withdrawn");   // window.component; "*" every right
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("readBack");
+        QTest::addColumn<QString>("expected");        // the read-back, or the refusal
+        const QString slotCount = QStringLiteral("SELECT count(*) FROM storehuojia");
+        const QString noRight = QStringLiteral("您无此操作权限，请对本用户进行授权");
+        const QString pairStore = QStringLiteral("SELECT * FROM pro_store_ins_storehuojia('01')");
+        const QString pairShelf = QStringLiteral("SELECT * FROM pro_huojia_ins_storehuojia('00000008')");
+        const QString direct = QStringLiteral("INSERT INTO storehuojia (storeid, huojiaid) VALUES ('01', '00000008')");
+        const auto row = [](const char* name, QStringList withdrawn, QStringList sql, const QString& readBack, const QString& expected) {
+            QTest::newRow(name) << withdrawn << sql << readBack << expected;
+        };
+        row("the store's pairing, no rights", {QStringLiteral("*")}, {pairStore}, slotCount, noRight);
+        row("the shelf's pairing, no rights", {QStringLiteral("*")}, {pairShelf}, slotCount, noRight);
+        row("the slot written directly, no rights", {QStringLiteral("*")}, {direct}, slotCount, noRight);
+        row("the store's pairing with the shelf's rights only",
+            {QStringLiteral("FormSTORE.ToolButtonNEW"), QStringLiteral("FormSTORE.ToolButtonEDIT")}, {pairStore}, slotCount, noRight);
+        row("the slot written directly without adding stores", {QStringLiteral("FormSTORE.ToolButtonNEW")}, {direct}, slotCount, noRight);
+        row("a store saved, then paired as the window does", {},
+            {QStringLiteral("UPDATE store SET remark = '改' WHERE storeid = '01'"), pairStore}, slotCount, QStringLiteral("16"));
+        row("a new store by one who may only add stores", {QStringLiteral("FormSTORE.ToolButtonEDIT")},
+            {QStringLiteral("INSERT INTO store (storeid, code, storename) VALUES ('03', '03', '三号库')"),
+             QStringLiteral("SELECT * FROM pro_store_ins_storehuojia('03')")},
+            QStringLiteral("SELECT count(*) FROM storehuojia WHERE storeid = '03'"), QStringLiteral("8"));
+        row("a shelf saved by one who may only add shelves", {QStringLiteral("FormHUOJIA.ToolButtonEDIT")}, {pairShelf}, slotCount,
+            QStringLiteral("16"));
+        row("tree maintenance without the edit right", {QStringLiteral("FormAREA.ToolButtonEDIT")},
+            {QStringLiteral("SELECT * FROM bs_update_areatree('0002')")}, QStringLiteral("SELECT count(*) FROM areatree"), noRight);
+        row("tree maintenance with it", {QStringLiteral("FormAREA.ToolButtonNEW")},
+            {QStringLiteral("SELECT * FROM bs_update_areatree('0002')")},
+            QStringLiteral("SELECT string_agg(indirect_no, ',' ORDER BY indirect_no) FROM areatree WHERE self_no = '0002'"),
+            QStringLiteral("0001,0002"));
+    }
+    void whatALoginAloneCannotBringBack()
+    {
+        QFETCH(QStringList, withdrawn);
+        QFETCH(QStringList, statements);
+        QFETCH(QString, readBack);
+        QFETCH(QString, expected);
+        TestDatabase db(TestDatabase::Demo);
+        // the administrator removes a slot no stock lies on
+        QSqlQuery admin;
+        QVERIFY2(admin.exec(QStringLiteral("DELETE FROM storehuojia WHERE storeidhuojiaid = '0100000008'")), qPrintable(admin.lastError().text()));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storehuojia")).toInt(), 15);
+        db.exec(QStringLiteral("UPDATE security SET canaccess = CASE WHEN ? THEN 0 ELSE 1 END WHERE userid = '0002'"),
+                {withdrawn.contains(QStringLiteral("*"))});
+        for (const QString& r : withdrawn)
+            db.exec(QStringLiteral("UPDATE security s SET canaccess = 0 FROM functionm f WHERE f.function_id = s.function_id "
+                                   "AND s.userid = '0002' AND f.control_owner = ? AND f.control_name = ?"),
+                    {r.section(QLatin1Char('.'), 0, 0), r.section(QLatin1Char('.'), 1)});
+        QSqlDatabase clerk = db.open(QStringLiteral("clerk"));
+        db.signIn(QStringLiteral("clerk"), QStringLiteral("0002"));
+        const QString before = db.scalar(readBack).toString();
+        const QString got = clerkRuns(clerk, statements, readBack);
+        QVERIFY2(got.contains(expected), qPrintable(got));
+        if (expected.startsWith(QStringLiteral("您无")))
+            QCOMPARE(db.scalar(readBack).toString(), before);
     }
 
     void aNodeCannotHangUnderItsOwnDescendant()

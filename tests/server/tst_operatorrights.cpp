@@ -191,18 +191,22 @@ private slots:
             const QString t = w.section(QLatin1Char('|'), 0, 0);
             const QStringList kinds = w.section(QLatin1Char('|'), 1).split(QLatin1Char(','));
             const QString user = t == QLatin1String("users") ? QStringLiteral("0001") : QStringLiteral("0002");
+            // (a column the workstation may update: the operators' table grants its columns one by one)
             const QString col = db->scalar(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = ?::regclass "
                                                           "AND attnum > 0 AND NOT attisdropped AND attidentity = '' "
-                                                          "AND attgenerated = '' ORDER BY attnum LIMIT 1"),
+                                                          "AND attgenerated = '' "
+                                                          "ORDER BY NOT has_column_privilege('kv_workstation', attrelid, attnum, 'UPDATE'), attnum LIMIT 1"),
                                            {QStringLiteral("dbo.") + t})
                                     .toString();
+            // (an operator is deleted by the server's function: the table is not the workstation's to delete from)
             const std::pair<const char*, QString> statements[] = {
-                {"new", QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %1 WHERE false")},
-                {"edit", QStringLiteral("UPDATE %1 SET %2 = %2 WHERE false")},
-                {"delete", QStringLiteral("DELETE FROM %1 WHERE false")}};
+                {"new", QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %1 WHERE false").arg(t, col)},
+                {"edit", QStringLiteral("UPDATE %1 SET %2 = %2 WHERE false").arg(t, col)},
+                {"delete", t == QLatin1String("users") ? QStringLiteral("SELECT delete_operator('NOUSER')")
+                                                       : QStringLiteral("DELETE FROM %1 WHERE false").arg(t)}};
             for (const auto& [kind, sql] : statements)
                 if (kinds.contains(QLatin1String(kind)))
-                    probes << qMakePair(user, sql.arg(t, col));
+                    probes << qMakePair(user, sql);
         }
         const QStringList billKinds = rowsOf(db->owner(), QStringLiteral("SELECT upper(mastertable) FROM billkind ORDER BY 1"));
         for (const QString& k : billKinds)

@@ -177,12 +177,13 @@ private slots:
         db.exec(QStringLiteral("DELETE FROM storeqgdm WHERE billid = 'B2'"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storeqgdd WHERE billid = 'B2'")).toInt(), 0);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM storeqgds WHERE billid = 'B2'")).toInt(), 0);
-        // lines may be written before their head in one transaction, never without one
+        // a line goes in under its head only: never before its head, even in the head's own
+        // transaction, and never without one
         QSqlDatabase c = db.owner();
         QVERIFY(c.transaction());
-        line(db, QStringLiteral("storeqgdd"), QStringLiteral("B3"), QStringLiteral("B3-L1"), {{QStringLiteral("goodsid"), QStringLiteral("G1")}});
-        head(db, QStringLiteral("storeqgdm"), QStringLiteral("B3"));
-        QVERIFY(c.commit());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, line(db, QStringLiteral("storeqgdd"), QStringLiteral("B3"), QStringLiteral("B3-L1"),
+                                                          {{QStringLiteral("goodsid"), QStringLiteral("G1")}}));
+        QVERIFY(c.rollback());
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, line(db, QStringLiteral("storeqgdd"), QStringLiteral("B9"), QStringLiteral("B9-L1"),
                                                           {{QStringLiteral("goodsid"), QStringLiteral("G1")}}));
     }

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -69,6 +70,11 @@ class TestServed : public QObject
                 const QString& database = QStringLiteral("kv_store")) const
     {
         return ConnectionLink{server(), user, password, database}.open(connection, 5, 0, error);
+    }
+    // what the server itself said on a refused connection (the user reads it in Chinese)
+    static QString serverSaid(const QString& connection)
+    {
+        return QSqlDatabase::database(connection, false).lastError().text();
     }
 
 private slots:
@@ -180,7 +186,8 @@ private slots:
         QFETCH(QString, password);
         QString error;
         QVERIFY(!openAs(QStringLiteral("refused"), user, password, &error));
-        QVERIFY2(error.contains(QStringLiteral("password")), qPrintable(error));
+        QCOMPARE(error, QStringLiteral("数据库服务器拒绝了登录：用户名或密码不正确，或这台计算机没有获准连接。"));
+        QVERIFY2(serverSaid(QStringLiteral("refused")).contains(QStringLiteral("password")), qPrintable(serverSaid(QStringLiteral("refused"))));
         QVERIFY2(openAs(QStringLiteral("owner"), QStringLiteral("kv_owner"), ownerPw, &error), qPrintable(error));
     }
 
@@ -206,7 +213,7 @@ private slots:
         const bool plain = openAs(QStringLiteral("plain"), QStringLiteral("kv_workstation"), wsPw, &error);
         qunsetenv("PGSSLMODE");
         QVERIFY(!plain);
-        QVERIFY2(error.contains(QStringLiteral("no encryption")), qPrintable(error));
+        QVERIFY2(serverSaid(QStringLiteral("plain")).contains(QStringLiteral("no encryption")), qPrintable(serverSaid(QStringLiteral("plain"))));
     }
 
     void thePasswordsAreInNoFileButTheIni()

@@ -66,12 +66,12 @@ private slots:
         // (the test cluster's master list is made after the account sets, as a copy of template1)
         QTest::newRow("end it from the master list") << QStringLiteral("zentakdb") << QStringLiteral("SELECT pg_terminate_backend(%1)");
         QTest::newRow("cancel it from the cluster's postgres") << QStringLiteral("postgres") << QStringLiteral("SELECT pg_cancel_backend(%1)");
-        QTest::newRow("session lock on the stock period") << QString() << QStringLiteral("SELECT pg_advisory_lock(hashtext('kv.stockperiod'))");
+        QTest::newRow("session lock on the stock period") << QString() << QStringLiteral("SELECT pg_advisory_lock(kv_lock_class('stockperiod'), 0)");
         QTest::newRow("shared session lock on the stock period")
-            << QString() << QStringLiteral("SELECT pg_advisory_lock_shared(hashtext('kv.stockperiod'))");
-        QTest::newRow("try for the fee run's lock") << QString() << QStringLiteral("SELECT pg_try_advisory_lock(hashtext('kv.feerun'))");
-        QTest::newRow("transaction lock on the books") << QString() << QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('cw_period'))");
-        QTest::newRow("the two-key form") << QString() << QStringLiteral("SELECT pg_advisory_lock(1, 2)");
+            << QString() << QStringLiteral("SELECT pg_advisory_lock_shared(kv_lock_class('stockperiod'), 0)");
+        QTest::newRow("try for the fee run's lock") << QString() << QStringLiteral("SELECT pg_try_advisory_lock(kv_lock_class('feerun'), 0)");
+        QTest::newRow("transaction lock on the books") << QString() << QStringLiteral("SELECT pg_advisory_xact_lock(kv_lock_class('books'), 0)");
+        QTest::newRow("the one-key form") << QString() << QStringLiteral("SELECT pg_advisory_lock(hashtext('kv.stockperiod'))");
     }
     void noSignalAndNoAdvisoryLock()
     {
@@ -206,7 +206,7 @@ private slots:
 
     // Nothing a clerk without rights makes outlives his transaction: no large object (one
     // outlives the session too), from the account set or another database of the cluster, and
-    // no note of lines written without their head once the notes are checked.
+    // no line without its head (refused as it is written, with nothing left to check later).
     void nothingOutlivesTheTransaction_data()
     {
         QTest::addColumn<QString>("database");   // empty: the account set, on the clerk's connection
@@ -217,12 +217,11 @@ private slots:
         QTest::newRow("a large object, the old call") << QString() << QStringList{QStringLiteral("SELECT lo_creat(-1)")} << QStringLiteral("42501");
         QTest::newRow("a large object in the cluster's postgres")
             << QStringLiteral("postgres") << QStringList{QStringLiteral("SELECT lo_create(0)")} << QStringLiteral("42501");
-        QTest::newRow("notes of lines without their head")
+        QTest::newRow("lines without their head")
             << QString()
             << QStringList{QStringLiteral("BEGIN"),
-                           QStringLiteral("SELECT count(kv_headless_note('storeqgdd', 'storeqgdm', 'FLOOD' || i, true)) FROM generate_series(1, 300) i"),
-                           QStringLiteral("COMMIT")}
-            << QString();
+                           QStringLiteral("INSERT INTO storeqgdd (billid, itemno) SELECT 'FLOOD' || i, 'FLOOD' || i FROM generate_series(1, 300) i")}
+            << QStringLiteral("23503");
     }
     void nothingOutlivesTheTransaction()
     {
@@ -234,7 +233,8 @@ private slots:
         if (database.isEmpty()) {
             const int before = db->scalar(objects).toInt();
             got = outcome(QSqlDatabase::database(QStringLiteral("clerk")), statements);
-            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM kv_headless")).toInt(), 0);
+            QSqlQuery(QSqlDatabase::database(QStringLiteral("clerk"))).exec(QStringLiteral("ROLLBACK"));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdd WHERE billid LIKE 'FLOOD%'")).toInt(), 0);
             QCOMPARE(db->scalar(objects).toInt(), before);
         } else {
             {

@@ -338,9 +338,11 @@ private slots:
         QFETCH(QStringList, hold);
         QFETCH(bool, paused);
         resetOperator(paused ? 600 : 30);
-        // (only the owner takes an advisory lock)
-        QSqlDatabase holder = hold.join(QLatin1Char(' ')).contains(QLatin1String("advisory")) ? db->owner()
-                                                                                          : session(QStringLiteral("holder"), {});
+        // (only the owner takes an advisory lock or locks the tables the login reads)
+        const QString held = hold.join(QLatin1Char(' '));
+        QSqlDatabase holder = held.contains(QLatin1String("advisory")) || held.contains(QLatin1String("LOCK TABLE"))
+                                  ? db->owner()
+                                  : session(QStringLiteral("holder"), {});
         QSqlDatabase c = guesser();
         for (int i = 0; i < (paused ? 5 : 0); ++i)
             QVERIFY(!login(c, QStringLiteral("0003"), QStringLiteral("wrong")));
