@@ -116,6 +116,9 @@ public:
                     i = LookupList::add(combo, e, 1);
             }
             combo->setCurrentIndex(std::max(0, i));
+            // a key that opens the cell types over what it shows, as in a text cell
+            if (combo->isEditable())
+                combo->lineEdit()->selectAll();
             return;
         }
         if (auto* date = dynamic_cast<DateCellEditor*>(editor)) {

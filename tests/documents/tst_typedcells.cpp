@@ -32,13 +32,16 @@ QLineEdit* lineOf(QWidget* editor)
     return qobject_cast<QLineEdit*>(editor);
 }
 
-// Types the text as a user does: keys, and Chinese as an input method commits it.
+// Types the text as a user does: keys, and Chinese as an input method composes and commits it.
 void typeText(QWidget* w, const QString& text)
 {
     for (const QChar c : text) {
         if (c.unicode() < 0x80) {
             QTest::keyClick(w, c.toLatin1());
         } else {
+            // composed first, then committed
+            QInputMethodEvent compose(QString(c), {});
+            QApplication::sendEvent(w, &compose);
             QInputMethodEvent commit;
             commit.setCommitString(QString(c));
             QApplication::sendEvent(w, &commit);
@@ -68,26 +71,20 @@ class TestTypedCells : public QObject, DemoAccountSet
         withShelfDialog(w, [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot3); });
     }
 
-    // Opens the cell's editor, types the text over what it shows and leaves it with Tab, as a
-    // user does (into its line editor, or into the editor itself where it has none); answers
-    // whether an editor opened.
+    // Types the text onto the cell as a user does, its first key opening the cell's editor over
+    // what the cell shows, and leaves it with Tab; answers whether an editor opened.
     static bool typeAndTab(DBGrid* grid, const QModelIndex& ix, const QString& text)
     {
         // the window a user types in is the active one (offscreen, nothing activates it)
         QApplication::setActiveWindow(grid->window());
         grid->setFocus();
         grid->setCurrentIndex(ix);
-        grid->edit(ix);
-        QWidget* editor = grid->indexWidget(ix);
-        if (!editor)
+        typeText(grid, text.left(1));
+        if (!grid->indexWidget(ix))
             return false;
-        QLineEdit* line = lineOf(editor);
-        QWidget* typedInto = line ? static_cast<QWidget*>(line) : editor;
-        typedInto->setFocus();
-        if (line)
-            line->selectAll();
-        typeText(typedInto, text);
-        QTest::keyClick(typedInto, Qt::Key_Tab);
+        // the other keys go where the focus is then: the editor
+        typeText(QApplication::focusWidget(), text.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         return true;
     }
 
