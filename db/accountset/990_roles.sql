@@ -32,16 +32,17 @@ BEGIN
 END $$;
 
 -- Tables whose rows only server functions write: stock and money flows, balances, closed
--- periods, the fee-run log, the monthly money totals, the posting order, who stopped an order, keys and bill-number
--- counters, bill kinds, the voucher numbers held by drawing sessions, the statement cells
--- being filled, the area pairs, the find dialog's pages, the import's field list, the
--- statement kinds, the map of rights to server actions, the saves' marks, the bill heads a
--- transaction inserted, and passwords and sessions (not even readable).
+-- periods, the fee-run log, the monthly money totals, the posting order, who stopped an order,
+-- keys and bill-number counters, bill kinds, the voucher numbers held by drawing sessions, the
+-- statement cells being filled, the area pairs, the find dialog's pages, the import's field
+-- list, the statement kinds, the map of rights to server actions, the saves' marks and how far
+-- they were dropped, the bill heads a transaction inserted, and passwords and sessions (not
+-- even readable).
 CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
                  'yunshudwbillflow', 'kv_postdelta', 'stockperiod', 'lengcangjifeilog', 'keyvalue',
                  'kv_keyseq', 'billno_counter', 'billkind', 'cw_credreserve', 'cw_balance', 'cw_cashitem',
-                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth', 'kv_stmt_cells', 'kv_orderstop', 'kv_rightmap', 'kv_savemark', 'kv_newhead',
+                 'kv_upgradelog', 'kv_feerun_through', 'kv_partymonth', 'kv_stmt_cells', 'kv_orderstop', 'kv_rightmap', 'kv_savemark', 'kv_savemark_dropped', 'kv_newhead',
                  -- reference rows the windows only read, kept by their functions
                  'areatree', 'billseeabout', 'sys_dicttable', 'kv_statement_kind',
                  -- the voucher words (every voucher save, number draw and booking reads them)

@@ -4,7 +4,8 @@
 // anything else: stored, the window shows the saved bill and is no longer editing; not stored,
 // the edits stay for the next save (asked by a save, beforeSave: that save goes on and stores
 // them, told as any save, not as one not done). Still unknown: the user has been told, and the action
-// ends (SilentAbort).
+// ends (SilentAbort). No longer known to the server: the window shows the bill as the server
+// holds it, no longer editing, and the action ends so that the user checks it first.
 class TDBOperation;
 
 bool HasUnsettledSave(TDBOperation& engine);

@@ -74,8 +74,11 @@ void SettleLostSave(TDBOperation& engine, bool beforeSave)
     // what is not known
     const QSqlDatabase db = QSqlDatabase::database(
         engine.AConnection.isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection) : engine.AConnection, false);
-    switch (SettleUnsettledSave(engine.accessDB(), sets, db, beforeSave)) {
+    const SaveOutcome outcome = SettleUnsettledSave(engine.accessDB(), sets, db, beforeSave);
+    switch (outcome) {
     case SaveOutcome::Stored:
+    case SaveOutcome::Forgotten:
+        // the bill as the server holds it, no longer being edited
         engine.NewMasterFlag = false;
         engine.CurrentDeleteBillNo.clear();
         engine.NeedSaveFlag = false;
@@ -83,6 +86,9 @@ void SettleLostSave(TDBOperation& engine, bool beforeSave)
             if (ds)
                 engine.DataSetRefresh(ds);
         engine.SetControlsState();
+        // not known whether stored: the user checks the bill before anything else is done
+        if (outcome == SaveOutcome::Forgotten)
+            Abort();
         break;
     case SaveOutcome::NotStored:
         break;

@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "data/DatasetError.h"
 #include "data/DateText.h"
+#include "data/FieldLink.h"
 #include "data/KeyedLookup.h"
 #include "data/LookupList.h"
 #include "data/TAccessDialog.h"
@@ -10,6 +11,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -89,6 +91,10 @@ public:
         if (it == lookups.constEnd() || !it->list.isValid()) {
             if (isDate(index))
                 return lastEditor = new DateCellEditor(parent);
+            // an empty amount is typed as text like any other (a spin box would show it as 0
+            // and hold no more than 99.99)
+            if (emptyAmount(index))
+                return lastEditor = new QLineEdit(parent);
             return lastEditor = QStyledItemDelegate::createEditor(parent, option, index);
         }
         auto* combo = new QComboBox(parent);
@@ -128,7 +134,11 @@ public:
             date->selectAll();
             return;
         }
-        QStyledItemDelegate::setEditorData(editor, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && emptyAmount(index))
+            line->clear();
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+        editor->setProperty(kShown, shownBy(editor));
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
@@ -163,6 +173,9 @@ public:
             m_grid->typedRefused(index, combo->currentText(), several);
             return;
         }
+        // an editor left as it was opened writes nothing: an empty cell stays empty
+        if (const QVariant shown = editor->property(kShown); shown.isValid() && shown == shownBy(editor))
+            return;
         QStyledItemDelegate::setModelData(editor, model, index);
     }
 
@@ -171,6 +184,18 @@ private:
     {
         const Field* f = m_grid->datasetModel() ? m_grid->datasetModel()->fieldAt(index.column()) : nullptr;
         return f && (f->type() == Field::Date || f->type() == Field::DateTime);
+    }
+    // What an editor showed when it was opened on its cell.
+    static constexpr const char* kShown = "kv_shown";
+    static QVariant shownBy(const QWidget* editor)
+    {
+        const QMetaProperty p = editor->metaObject()->userProperty();
+        return p.isValid() ? p.read(editor) : QVariant();
+    }
+    bool emptyAmount(const QModelIndex& index) const
+    {
+        const Field* f = m_grid->datasetModel() ? m_grid->datasetModel()->fieldAt(index.column()) : nullptr;
+        return f && (f->type() == Field::Money || f->type() == Field::Float) && index.data(Qt::EditRole).isNull();
     }
 
     DBGrid* m_grid;
@@ -347,6 +372,7 @@ void DBGrid::updateFooter()
 
 void DBGrid::setDataset(Dataset* ds)
 {
+    FieldLink::watchFocusedEditors();   // a post takes what an open cell holds
     QAbstractItemModel* old = model();
     m_model = new DatasetModel(ds, this);
     for (auto it = m_delegate->lookups.cbegin(); it != m_delegate->lookups.cend(); ++it)
@@ -403,6 +429,15 @@ bool DBGrid::commitEdit()
     const bool refused = m_refusal.has_value();
     closeEditor(editor, QAbstractItemDelegate::NoHint);
     return !refused;
+}
+
+void DBGrid::closeEditors()
+{
+    m_editors.removeAll(nullptr);
+    const QList<QPointer<QWidget>> open = m_editors;
+    for (const QPointer<QWidget>& editor : open)
+        if (editor && editor != m_committing)
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)

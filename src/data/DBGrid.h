@@ -50,6 +50,9 @@ public:
     bool commitEdit();
     // A refusal's box is still to be shown, and its cell to open again with what was typed.
     bool refusalWaiting() const { return m_reopenWaiting; }
+    // Closes every open cell editor without writing what it holds: for a window that stops
+    // editing once what was typed has been written (or is to be dropped).
+    void closeEditors();
     // The field of a column, empty for none.
     QString fieldOf(int column) const;
     // Runs of neighbouring shown columns (in visual order) under one group caption; empty when

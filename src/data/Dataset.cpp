@@ -9,6 +9,7 @@
 #include "data/Transaction.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -1602,9 +1603,35 @@ void Dataset::edit()
         afterEdit(*this);
 }
 
+namespace {
+Dataset::TypedSource& typedSource()
+{
+    static Dataset::TypedSource source = nullptr;
+    return source;
+}
+} // namespace
+
+void Dataset::setTypedSource(TypedSource source)
+{
+    typedSource() = source;
+}
+
+bool Dataset::takeTyped()
+{
+    // the editor's own commit may post (a handler of the field): it hands over once
+    static bool taking = false;
+    if (!typedSource() || taking || m_state == Inactive)
+        return true;
+    const QScopedValueRollback busy(taking, true);
+    return typedSource()(*this);
+}
+
 void Dataset::post()
 {
     settleWrite(true);
+    // a refused value stays in its editor, and the row with what it had
+    if (!takeTyped())
+        Abort();
     if (!isEditing())
         return;
     if (beforePost)

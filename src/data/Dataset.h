@@ -130,6 +130,14 @@ public:
     // Posts a changed row or cancels an unchanged one; the step before any move.
     void checkBrowseMode();
     bool isModified() const { return m_modified; }
+    // What the user typed into the focused editor bound to the dataset and has not handed over
+    // yet (a button that takes no focus was pressed) goes into the current row, starting an
+    // edit where the dataset may: post() does this first, so every save takes it. False when
+    // the field refused it (the editor's box tells why). The editors tell how
+    // (setTypedSource).
+    bool takeTyped();
+    using TypedSource = bool (*)(Dataset&);
+    static void setTypedSource(TypedSource source);
     bool autoEdit() const { return m_autoEdit; }
     // Editors and grids follow a change at once (editabilityChanged).
     void setAutoEdit(bool on);
@@ -187,6 +195,15 @@ public:
 
     // Pending changes of the rows shown are deletes, and nothing else (an apply that deletes).
     bool pendingDeletesOnly() const;
+
+    // The pending changes as a save sends them, kept while nobody can tell whether the server
+    // stored them (the save's answer lost with the connection).
+    class SentChanges;
+    std::shared_ptr<const SentChanges> sentChanges() const;
+    // The server stored them: each row that save sent becomes saved as it was sent, a row
+    // changed since keeps the later changes as changes of the stored row, and a delete it sent
+    // is done. What it did not send stays pending.
+    void markStored(const SentChanges& sent);
 
     // ---- rows written at once (immediate updates)
     // Each post or delete is written in a transaction of its own under a mark of its own (inside

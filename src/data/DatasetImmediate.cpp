@@ -31,12 +31,12 @@ void Dataset::writeNow(ChangeWords::Action action, const std::function<void(Writ
     }
     const ChangeWords words{.action = action, .subject = ChangeWords::Record};
     for (bool again = false;; again = true) {
-        const QString mark = newSaveMark();
+        QString mark = newSaveMark();
         bool commitSent = false;
         std::exception_ptr failure;
         try {
             Transaction tx(db);
-            const ProcResult marked = callProc(QStringLiteral("save_mark"), {mark}, db);
+            const ProcResult marked = writeSaveMark(db, mark);
             if (!marked.ok)
                 throw ApplyError(marked.error, marked.sqlState);
             Writer w(*this);
@@ -69,6 +69,7 @@ void Dataset::writeNow(ChangeWords::Action action, const std::function<void(Writ
             TAccessDialog::InfoBox(LostAnswer::doneNow(words));
             return;
         case SaveOutcome::Unknown:
+        case SaveOutcome::Forgotten:   // dropped at once: the next step tells and reads the row again
             m_unsettledMark = mark;
             m_unsettledAction = action;
             TAccessDialog::ErrorBox(LostAnswer::unknownStillOpen(words));
@@ -99,6 +100,15 @@ void Dataset::settleWrite(bool beforePost)
         Abort();
     }
     m_unsettledMark.clear();
+    if (outcome == SaveOutcome::Forgotten) {
+        // written once more, it might be stored twice: the row as the server holds it, and the
+        // step that asked does not run
+        if (isEditing())
+            cancel();
+        refresh();
+        TAccessDialog::WarningBox(LostAnswer::forgotten(words));
+        Abort();
+    }
     if (outcome == SaveOutcome::NotStored) {
         // the row is as it was before that step: an edit still in editing, a deleted row shown
         if (!beforePost || words.action == ChangeWords::Delete)

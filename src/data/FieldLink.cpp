@@ -15,17 +15,70 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QThread>
+
+namespace {
+// The link of each bound editor, to find the one with the focus at once (a post runs this on
+// every row of a fill).
+QHash<const QWidget*, FieldLink*>& linkOfEditor()
+{
+    static QHash<const QWidget*, FieldLink*> all;
+    return all;
+}
+
+// How far above the focused widget its editor may be: a combo's or a spin box's own line edit,
+// a grid's cell editor inside its viewport.
+constexpr int kEditorDepth = 3;
+} // namespace
+
+void FieldLink::watchFocusedEditors()
+{
+    Dataset::setTypedSource(&FieldLink::commitFocused);
+}
+
+bool FieldLink::commitFocused(Dataset& ds)
+{
+    // editors live in the user's thread; a dataset of a background call has none
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return true;
+    const QWidget* focus = QApplication::focusWidget();
+    const QWidget* w = focus;
+    for (int depth = 0; w && depth <= kEditorDepth; ++depth, w = w->parentWidget()) {
+        if (auto* grid = qobject_cast<DBGrid*>(const_cast<QWidget*>(w))) {
+            // the open cell of the row being posted, not of another one
+            if (grid->dataset() != &ds || grid->currentIndex().row() != ds.recNo())
+                return true;
+            return grid->commitEdit();
+        }
+        if (FieldLink* link = linkOfEditor().value(w); link && link->m_ds == &ds) {
+            if (link->m_refusalWaiting)
+                return false;
+            link->commit();
+            return !link->refused();
+        }
+    }
+    return true;
+}
+
+FieldLink::~FieldLink()
+{
+    const auto it = linkOfEditor().find(m_editorKey);
+    if (it != linkOfEditor().end() && it.value() == this)
+        linkOfEditor().erase(it);
+}
 
 #include <utility>
 
 FieldLink::FieldLink(QWidget* editor, Dataset* ds, const QString& field)
-    : QObject(editor), m_editor(editor), m_ds(ds), m_field(field)
+    : QObject(editor), m_editor(editor), m_ds(ds), m_field(field), m_editorKey(editor)
 {
+    watchFocusedEditors();
     // an editor shows one field: a window that binds a template's editor to a field of its own
     // takes it from the template's field, which would otherwise overwrite what it shows
     for (FieldLink* earlier : editor->findChildren<FieldLink*>(Qt::FindDirectChildrenOnly))
         if (earlier != this)
             delete earlier;
+    linkOfEditor().insert(editor, this);
     if (auto* e = qobject_cast<QLineEdit*>(editor))
         m_readOnlyEditor = e->isReadOnly();
     else if (auto* e = qobject_cast<QPlainTextEdit*>(editor))

@@ -19,6 +19,7 @@ public:
     // The link is a child of the editor and lives as long as it; it replaces the editor's
     // earlier link.
     static FieldLink* bind(QWidget* editor, Dataset* ds, const QString& field);
+    ~FieldLink() override;
     // A combo box that lists the lookup dataset's rows (display field shown, key field stored).
     static FieldLink* bindLookup(QComboBox* combo, Dataset* ds, const QString& field, Dataset* lookup,
                                  const QString& keyField, const QString& displayField);
@@ -45,6 +46,10 @@ public:
     // focus). False when one refused what it holds, its box shown or still waiting (the press on
     // the save's button took the focus from that editor): the save must not go on.
     static bool commitEditors(QWidget* scope, bool allLinks);
+    // Makes every post of a dataset hand over first what the focused editor bound to it holds
+    // (a bound editor, or a grid's open cell): a save from a button that takes no focus, or
+    // from a key, takes what is being typed. Set up by the first editor or grid bound.
+    static void watchFocusedEditors();
 
     Dataset* dataset() const { return m_ds; }
     const QString& fieldName() const { return m_field; }
@@ -54,6 +59,8 @@ public:
 
 private:
     FieldLink(QWidget* editor, Dataset* ds, const QString& field);
+    // What the focused editor bound to ds holds goes into its field; false when refused.
+    static bool commitFocused(Dataset& ds);
     QVariant editorValue() const;
     // What the editor holds, the text of an editable combo included: compared with what it
     // showed last to tell whether the user changed it.
@@ -70,6 +77,7 @@ private:
     void commitLeft();
 
     QPointer<QWidget> m_editor;
+    const QWidget* m_editorKey;   // the editor's address, also once it is being destroyed
     QPointer<Dataset> m_ds;
     QString m_field;
     LookupList m_list;   // of a lookup combo

@@ -105,4 +105,24 @@ QString notDoneAgain(ChangeWords w)
            + (w.action == ChangeWords::Delete ? QStringLiteral("请稍后再删除。") : QStringLiteral("窗口中的修改仍然保留，请稍后再保存。"));
 }
 
+QString doneEarlierMoreToSave(ChangeWords w)
+{
+    return QStringLiteral("上次%1时与数据库服务器的连接中断，现已确认%2当时已经保存在服务器上，没有重复保存；之后的修改现在接着保存。")
+        .arg(step(w), what(w));
+}
+
+QString forgotten(ChangeWords w)
+{
+    QString again;
+    switch (w.action) {
+    case ChangeWords::Save: again = QStringLiteral("重新录入"); break;
+    case ChangeWords::Change: again = QStringLiteral("重新修改"); break;
+    case ChangeWords::Delete: again = QStringLiteral("再删除一次"); break;
+    }
+    return QStringLiteral("上次%1时与数据库服务器的连接中断，服务器已不再保留那次%1的记录，无法确认%2是否已经%3。"
+                          "为避免重复%3，%4窗口中显示的是服务器上现有的%5，请核对：没有%3的请%6。")
+        .arg(step(w), what(w), done(w),
+             w.action == ChangeWords::Delete ? QString() : QStringLiteral("窗口中的修改没有再次保存，"), subject(w), again);
+}
+
 } // namespace LostAnswer

@@ -28,4 +28,9 @@ QString doneEarlier(ChangeWords w);
 QString notDoneEarlier(ChangeWords w);
 // Not done, also when sent once more on the regained connection.
 QString notDoneAgain(ChangeWords w);
+// Settled before another save: done, and the edits made since are saved now.
+QString doneEarlierMoreToSave(ChangeWords w);
+// The server no longer keeps what would tell: the edits were not sent again, and the window
+// shows the rows as the server holds them.
+QString forgotten(ChangeWords w);
 } // namespace LostAnswer

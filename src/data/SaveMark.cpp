@@ -1,6 +1,5 @@
 #include "data/SaveMark.h"
 
-#include "data/ServerProc.h"
 #include "data/Tdlgbox.h"
 
 #include <QRandomGenerator>
@@ -13,12 +12,30 @@ QString newSaveMark()
     return QUuid::fromRfc4122(bits).toString(QUuid::WithoutBraces);
 }
 
-SaveOutcome askOutcome(const QSqlDatabase& db, const QString& token, const QString& waitText)
+ProcResult writeSaveMark(const QSqlDatabase& db, QString& mark)
 {
-    if (token.isEmpty())
+    const QString token = saveMarkToken(mark);
+    const ProcResult r = callProc(QStringLiteral("save_mark"), {token}, db);
+    bool number = false;
+    const qint64 place = r.ok ? r.text(QStringLiteral("save_mark")).toLongLong(&number) : 0;
+    mark = number ? token + QLatin1Char('@') + QString::number(place) : token;
+    return r;
+}
+
+QString saveMarkToken(const QString& mark)
+{
+    return mark.section(QLatin1Char('@'), 0, 0);
+}
+
+SaveOutcome askOutcome(const QSqlDatabase& db, const QString& mark, const QString& waitText)
+{
+    if (mark.isEmpty())
         return SaveOutcome::NotStored;
+    bool known = false;
+    const qint64 place = mark.section(QLatin1Char('@'), 1, 1).toLongLong(&known);
     const auto ask = [&](int waitMs) {
-        const ProcResult r = callProc(QStringLiteral("save_outcome"), {token, waitMs}, db);
+        const ProcResult r = callProc(QStringLiteral("save_outcome"),
+                                      {saveMarkToken(mark), waitMs, known ? QVariant(place) : QVariant()}, db);
         return r.ok ? r.text(QStringLiteral("save_outcome")) : QString();
     };
     QString answer = ask(200);
@@ -30,5 +47,7 @@ SaveOutcome askOutcome(const QSqlDatabase& db, const QString& token, const QStri
         return SaveOutcome::Stored;
     if (answer == QLatin1String("absent"))
         return SaveOutcome::NotStored;
+    if (answer == QLatin1String("gone"))
+        return SaveOutcome::Forgotten;
     return SaveOutcome::Unknown;
 }

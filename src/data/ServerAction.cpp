@@ -91,7 +91,7 @@ ProcResult call(const ServerAction& action, const QSqlDatabase& db)
 }
 
 // Begin, the mark, the call, commit.
-Attempt attempt(const ServerAction& action, const QString& token, const QSqlDatabase& db)
+Attempt attempt(const ServerAction& action, QString& token, const QSqlDatabase& db)
 {
     Attempt a;
     if (!Tx::begin(db)) {
@@ -99,7 +99,7 @@ Attempt attempt(const ServerAction& action, const QString& token, const QSqlData
         a.lost = Reconnect::isLost(db);
         return a;
     }
-    if (const ProcResult mark = callProc(QStringLiteral("save_mark"), {token}, db); !mark.ok) {
+    if (const ProcResult mark = writeSaveMark(db, token); !mark.ok) {
         a.answer = mark;
         a.lost = lostAfterFailure(db);
         return a;
@@ -120,12 +120,15 @@ Attempt attempt(const ServerAction& action, const QString& token, const QSqlData
     return a;
 }
 
-Attempt attemptInBackground(const ServerAction& action, const QString& token)
+Attempt attemptInBackground(const ServerAction& action, QString& token)
 {
     auto a = std::make_shared<Attempt>();
+    auto mark = std::make_shared<QString>(token);
     ProcResult failure;
-    if (!runInBackground([=](const QSqlDatabase& db) { *a = attempt(action, token, db); }, action.waitText,
-                         action.timeoutSeconds, &failure)) {
+    const bool ran = runInBackground([=](const QSqlDatabase& db) { *a = attempt(action, *mark, db); }, action.waitText,
+                                     action.timeoutSeconds, &failure);
+    token = *mark;
+    if (!ran) {
         // no connection of its own: nothing was sent
         a->answer = failure;
         a->lost = true;
@@ -182,6 +185,12 @@ SaveOutcome settleAt(const QSqlDatabase& db, qsizetype index)
     case SaveOutcome::Unknown:
         TAccessDialog::ErrorBox(QStringLiteral("还不能确定上次执行的%1是否已经完成（服务器仍在处理），本次操作没有执行。请稍后再试。").arg(u.what));
         break;
+    case SaveOutcome::Forgotten:
+        unsettled().removeAt(index);
+        TAccessDialog::WarningBox(QStringLiteral("上次执行%1时与数据库服务器的连接中断，服务器已不再保留那次执行的记录，无法确认%1当时是否已经完成。"
+                                                 "为避免重复执行，本次操作没有执行；请先核对%1的结果，需要时再执行一次。")
+                                      .arg(u.what));
+        break;
     case SaveOutcome::Stored:
         unsettled().removeAt(index);
         tellDone(u);
@@ -206,7 +215,8 @@ bool settleSignInChangesSeenDone(const QSqlDatabase& db)
         bool done = false;
         if (u.decidesSignIn) {
             try {
-                done = sqlScalar(QStringLiteral("SELECT stored FROM dbo.kv_savemark WHERE token = ?::uuid"), {u.token}, db).toBool();
+                done = sqlScalar(QStringLiteral("SELECT stored FROM dbo.kv_savemark WHERE token = ?::uuid"), {saveMarkToken(u.token)}, db)
+                           .toBool();
             } catch (const SqlError&) {
                 done = false;   // asked again once signed in
             }
@@ -239,6 +249,8 @@ bool SettleServerActions(const QSqlDatabase& given, QStringList* foundDone)
             if (words.contains(settledDone().at(i)))
                 *foundDone << words.value(settledDone().at(i));
     });
+    // one that can no longer be told ends the action that asked: the user checks first
+    bool forgotten = false;
     while (!unsettled().isEmpty()) {
         if (Tx::active(db))
             return false;
@@ -248,10 +260,12 @@ bool SettleServerActions(const QSqlDatabase& given, QStringList* foundDone)
                 return false;
             continue;   // its sign-in may have settled some
         }
-        if (settleAt(db, 0) == SaveOutcome::Unknown)
+        const SaveOutcome outcome = settleAt(db, 0);
+        if (outcome == SaveOutcome::Unknown)
             return false;
+        forgotten = forgotten || outcome == SaveOutcome::Forgotten;
     }
-    return true;
+    return !forgotten;
 }
 
 bool SignInSettlingChanges(const QSqlDatabase& db, const std::function<bool()>& signIn)
@@ -390,6 +404,7 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
                TAccessDialog::Warning);
         break;
     case SaveOutcome::Unknown:
+    case SaveOutcome::Forgotten:   // dropped at once: the next action tells
         keepUnsettled();
         result.outcome = ServerActionResult::Unknown;
         tellBy(action, QStringLiteral("执行%1时与数据库服务器的连接中断，服务器仍在处理，暂时无法确定%1是否已经完成。请不要重复执行；"

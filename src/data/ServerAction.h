@@ -77,8 +77,10 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
 // Whether a call's outcome is still not known.
 bool HasUnsettledServerAction();
 // Asks the server on db about every such call and tells the user; true when none is left
-// unknown. foundDone, when given, receives the words (ServerAction::what) of the calls it
-// found done: a click that asked for one of them again ends with that answer.
+// unknown, and none was found that the server can no longer tell (the action that asked does
+// not run until the user has checked). foundDone, when given, receives the words
+// (ServerAction::what) of the calls it found done: a click that asked for one of them again
+// ends with that answer.
 bool SettleServerActions(const QSqlDatabase& db = {}, QStringList* foundDone = nullptr);
 // Signs db in (signIn: the login with the password the program holds; true when the server
 // took it) while a call that decides how sessions sign in (a password change) is not known:

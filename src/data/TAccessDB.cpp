@@ -26,11 +26,13 @@ const char* kSavepoint = "kv_apply";
 const QString kCommitFailure = QStringLiteral("ECommit");
 
 // The mark of each TAccessDB's save whose outcome is not known yet, with the datasets it
-// saved and the words of what it did: once they are gone (their window closed), so is the question.
+// saved, what it sent of each and the words of what it did: once the datasets are gone (their
+// window closed), so is the question.
 struct Unsettled
 {
     QString token;
     QList<QPointer<Dataset>> sets;
+    QList<std::shared_ptr<const Dataset::SentChanges>> sent;
     ChangeWords words;
 };
 QHash<const TAccessDB*, Unsettled>& unsettledSaves()
@@ -58,16 +60,55 @@ ChangeWords unsettledWords(const TAccessDB* access)
     return unsettledSaves().value(access).words;
 }
 
+// The save that sent the pending changes of sets as they are now.
+Unsettled sentNow(const QString& token, const std::vector<Dataset*>& sets, ChangeWords words)
+{
+    Unsettled u{.token = token, .sets = {}, .sent = {}, .words = words};
+    for (Dataset* ds : sets) {
+        u.sets << QPointer<Dataset>(ds);
+        u.sent << ds->sentChanges();
+    }
+    return u;
+}
+
+// Keeps the mark of the save that just sent the pending changes of sets; a mark kept already
+// stays with the datasets and changes of its own save.
 void setUnsettled(const TAccessDB* access, const QString& token, const std::vector<Dataset*>& sets, ChangeWords words = {})
 {
     if (token.isEmpty()) {
         unsettledSaves().remove(access);
         return;
     }
-    Unsettled u{.token = token, .sets = {}, .words = words};
+    if (unsettledSaves().value(access).token == token)
+        return;
+    unsettledSaves().insert(access, sentNow(token, sets, words));
+}
+
+// The datasets of that save still there, each with what it sent.
+std::vector<std::pair<Dataset*, const Dataset::SentChanges*>> sentBy(const Unsettled& u)
+{
+    std::vector<std::pair<Dataset*, const Dataset::SentChanges*>> out;
+    for (qsizetype i = 0; i < u.sets.size(); ++i)
+        if (u.sets[i] && i < u.sent.size() && u.sent[i])
+            out.emplace_back(u.sets[i].data(), u.sent[i].get());
+    return out;
+}
+
+bool changesLeft(const std::vector<Dataset*>& sets)
+{
+    return std::any_of(sets.begin(), sets.end(), [](const Dataset* ds) { return ds->hasPendingUpdates() || ds->isModified(); });
+}
+
+// The kept edits go, and the rows are read again as the server holds them.
+void dropEdits(TAccessDB& access, const std::vector<Dataset*>& sets)
+{
     for (Dataset* ds : sets)
-        u.sets << QPointer<Dataset>(ds);
-    unsettledSaves().insert(access, u);
+        if (ds->isOpen())
+            runGuarded([&] {
+                ds->cancelUpdates();
+                ds->refresh();   // a new row the server holds shows up too
+            });
+    access.ClearLastError();
 }
 } // namespace
 
@@ -148,6 +189,12 @@ bool TAccessDB::SafeRefreshRow(Dataset* ds)
 
 bool TAccessDB::SafePost(Dataset* ds)
 {
+    // what the focused editor holds belongs to the row, also where no edit has started yet
+    bool taken = true;
+    if (!guarded([&] { taken = ds->takeTyped(); }) || !taken) {
+        FLastErrorCode = -1;
+        return false;
+    }
     if (!ds->isEditing() && !ds->hasUnsettledWrite())
         return true;
     return guarded([&] {
@@ -367,65 +414,51 @@ TAccessDB::Outcome TAccessDB::outcomeOf(const QSqlDatabase& db, const QString& t
     switch (askOutcome(db, token)) {
     case SaveOutcome::Stored: return Outcome::Committed;
     case SaveOutcome::NotStored: return Outcome::NotCommitted;
+    case SaveOutcome::Forgotten: return Outcome::Forgotten;
     case SaveOutcome::Unknown: break;
     }
     return Outcome::Unknown;
 }
 
-void TAccessDB::settleAsStored(const std::vector<Dataset*>& sets)
-{
-    for (Dataset* ds : sets)
-        ds->commitUpdates();
-    for (Dataset* ds : sets)
-        SafeRefreshRow(ds);
-}
-
-// Whether the current row of the head is a new row that the server already holds under its key.
-static bool newHeadStored(Dataset* head, const QSqlDatabase& db)
-{
-    if (!head || head->recNo() < 0 || head->rowStatus(head->recNo()) != Dataset::Inserted || head->keyFields().isEmpty()
-        || !isSqlIdentifier(head->updateTable()))
-        return false;
-    QStringList where;
-    QVariantList keys;
-    for (const QString& k : head->keyFields()) {
-        if (!isSqlIdentifier(k))
-            return false;
-        where << k.toLower() + QStringLiteral(" = ?");
-        keys << head->value(k);
-    }
-    try {
-        return sqlScalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(head->updateTable(), where.join(QStringLiteral(" AND "))),
-                         keys, db)
-                   .toInt()
-               > 0;
-    } catch (const SqlError&) {
-        return false;
-    }
-}
-
 TAccessDB::Outcome TAccessDB::settleLost(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const QString& token,
                                          bool earlier)
 {
-    // the words of the save asked about: an earlier one kept its own
-    const ChangeWords words = earlier ? unsettledWords(this) : FWords;
-    Outcome outcome = outcomeOf(db, token);
-    setUnsettled(this, outcome == Outcome::Unknown ? token : QString(), sets, words);
-    if (outcome == Outcome::Committed && earlier && !newHeadStored(sets.empty() ? nullptr : sets.front(), db)) {
-        // the edits on screen now are not that save's (another bill, or edits of a stored
-        // one): they are saved as usual
-        TAccessDialog::InfoBox(QStringLiteral("上次%1时与数据库服务器的连接中断，现已确认那次%1已经完成。")
-                                   .arg(words.action == ChangeWords::Delete ? QStringLiteral("删除") : QStringLiteral("保存")));
-        outcome = Outcome::NotCommitted;
-    } else if (outcome == Outcome::Committed) {
-        settleAsStored(sets);
-        ClearLastError();
-        TAccessDialog::InfoBox(earlier ? LostAnswer::doneEarlier(words) + QStringLiteral("之后的修改没有保存，请核对后重新输入。")
-                                       : LostAnswer::doneNow(words));
-    } else if (outcome == Outcome::Unknown) {
+    // the save asked about: an earlier one kept its datasets, what it sent and its words; the
+    // one just lost sent what sets hold now
+    const Unsettled lost = earlier ? unsettledSaves().value(this) : sentNow(token, sets, FWords);
+    const ChangeWords words = lost.words;
+    const Outcome outcome = outcomeOf(db, token);
+    if (outcome == Outcome::Unknown) {
+        setUnsettled(this, token, sets, words);
         TAccessDialog::ErrorBox(LostAnswer::unknownStillOpen(words));
+        return outcome;
     }
-    return outcome;
+    setUnsettled(this, {}, {});
+    std::vector<Dataset*> lostSets;
+    for (const auto& [ds, sent] : sentBy(lost))
+        lostSets.push_back(ds);
+    if (outcome == Outcome::Forgotten) {
+        // sent once more, they might be stored twice: the window shows what the server holds
+        dropEdits(*this, lostSets);
+        TAccessDialog::WarningBox(LostAnswer::forgotten(words));
+        return outcome;
+    }
+    if (outcome == Outcome::NotCommitted)
+        return outcome;
+    // what that save sent is stored, whatever was changed since; the rest is saved as usual
+    for (const auto& [ds, sent] : sentBy(lost))
+        ds->markStored(*sent);
+    if (changesLeft(sets)) {
+        TAccessDialog::InfoBox(LostAnswer::doneEarlierMoreToSave(words));
+        return Outcome::NotCommitted;
+    }
+    // the stored rows as the server holds them
+    for (Dataset* ds : lostSets)
+        if (!ds->isEditing())
+            SafeRefreshRow(ds);
+    ClearLastError();
+    TAccessDialog::InfoBox(earlier ? LostAnswer::doneEarlier(words) : LostAnswer::doneNow(words));
+    return Outcome::Committed;
 }
 
 bool HasUnsettledSave(const TAccessDB& access)
@@ -449,7 +482,11 @@ SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& 
         return outcome;
     }
     setUnsettled(&access, {}, {});
-    if (outcome == SaveOutcome::Stored) {
+    if (outcome == SaveOutcome::Forgotten) {
+        // sent once more, they might be stored twice: the window shows what the server holds
+        dropEdits(access, sets);
+        TAccessDialog::WarningBox(LostAnswer::forgotten(words));
+    } else if (outcome == SaveOutcome::Stored) {
         // what the window holds is that save's edits: they are what the server stored
         for (Dataset* ds : sets)
             access.SafePost(ds);
@@ -488,20 +525,31 @@ bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSql
     // one transaction at a time on a connection: refused without a box
     if (Tx::active(db))
         return false;
+    // what is being typed goes with the save; a refusal is told before anything is sent
+    for (Dataset* ds : sets) {
+        bool taken = true;
+        if (!guarded([&] { taken = ds->takeTyped(); }) || !taken)
+            return false;
+    }
     if (FRetryCount <= 0)
         FRetryCount = 3;
     FRetriesLeft = FRetryCount;
     for (Dataset* ds : sets)
         ds->disableControls();
-    FWords = {.action = !sets.empty() && sets.front()->pendingDeletesOnly() ? ChangeWords::Delete : ChangeWords::Save,
-              .subject = FSubject};
+    const auto words = [&] {
+        return ChangeWords{.action = !sets.empty() && sets.front()->pendingDeletesOnly() ? ChangeWords::Delete : ChangeWords::Save,
+                           .subject = FSubject};
+    };
+    FWords = words();
     bool ok = false;
     bool savedAgain = false;
     // An earlier save whose outcome is still open (the server was out of reach after its
     // connection broke) is settled first: the same edits sent again could be stored twice.
     Outcome earlier = Outcome::NotCommitted;
-    if (const QString pending = unsettledToken(this); !pending.isEmpty() && !Reconnect::isLost(db))
+    if (const QString pending = unsettledToken(this); !pending.isEmpty() && !Reconnect::isLost(db)) {
         earlier = settleLost(sets, db, pending, true);
+        FWords = words();   // what is left to save
+    }
     FInApply = earlier == Outcome::NotCommitted;
     ok = earlier == Outcome::Committed;
     for (int attempt = 0; FInApply; ++attempt) {
@@ -567,7 +615,7 @@ bool TAccessDB::applyOnce(const std::vector<Dataset*>& sets, const QSqlDatabase&
         }
         // known before it is sent: whatever breaks from here on, the server can be asked
         FToken = newSaveMark();
-        const ProcResult mark = callProc(QStringLiteral("save_mark"), {FToken}, db);
+        const ProcResult mark = writeSaveMark(db, FToken);
         if (!mark.ok) {
             holdFailure(mark.error, QStringLiteral("EDatabaseError"), mark.sqlState);
             return false;

@@ -11,9 +11,10 @@
 // A save whose connection is lost (also after the server committed, when only its answer was
 // lost, or when the server crashed) is settled on the regained connection: every save writes a
 // mark of its own (a random token) in its transaction, and the server tells whether that mark
-// is stored. Stored: the edits become the saved state, the stored rows are read again and the
-// user is told. Not stored: the kept edits are saved once more. When the server stays out of
-// reach, the next save asks first.
+// is stored. Stored: what the save sent becomes the saved state (edits made since are saved
+// after it), the stored rows are read again and the user is told. Not stored: the kept edits
+// are saved once more. When the server stays out of reach, the next save asks first. A mark
+// the server no longer keeps cannot tell: the edits are dropped rather than stored twice.
 #include "data/Dataset.h"
 #include "data/LostAnswer.h"
 
@@ -100,14 +101,14 @@ private:
     // After the connection was regained: the outcome of the lost attempt's transaction, read
     // from its mark (a transaction id would not do: one that never reached the server's log
     // is handed out again after a crash).
-    enum class Outcome { Committed, NotCommitted, Unknown };
+    // Forgotten: the server no longer keeps the mark.
+    enum class Outcome { Committed, NotCommitted, Unknown, Forgotten };
     static Outcome outcomeOf(const QSqlDatabase& db, const QString& token);
-    // A committed save whose answer was lost: the edits become the saved state and the rows
-    // are read again as stored.
-    void settleAsStored(const std::vector<Dataset*>& sets);
     // Learns on db how the lost save with this mark ended (earlier: a save before this one) and
-    // tells the user where it ended stored or cannot be known yet; stored, the edits become the
-    // saved state.
+    // tells the user where it ended stored, or cannot be known yet or any more. Stored, what
+    // that save sent becomes the saved state: Committed when nothing is left to save in sets,
+    // NotCommitted (after telling so) when edits made since are to be saved now. Forgotten, the
+    // edits of that save are dropped and its rows read again as the server holds them.
     Outcome settleLost(const std::vector<Dataset*>& sets, const QSqlDatabase& db, const QString& token, bool earlier);
 
     struct Failure

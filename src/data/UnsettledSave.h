@@ -10,14 +10,18 @@
 
 class TAccessDB;
 
-enum class SaveOutcome { Stored, NotStored, Unknown };
+// Forgotten: the server no longer keeps the save's mark (dropped after a week, or after the
+// operator's many later saves); it may be stored, and nobody can tell any more.
+enum class SaveOutcome { Stored, NotStored, Unknown, Forgotten };
 
 bool HasUnsettledSave(const TAccessDB& access);
 // Asks the server on db (regained first when lost) how that save ended and tells the user.
 // Stored: the datasets' pending edits are posted, become the saved state and their rows are
 // read again. Not stored: the edits stay, for the next save (asked by that save itself,
 // beforeSave: not told apart, the save that follows stores them and is told as usual).
-// Unknown: the user is told so again and the save stays unsettled.
+// Unknown: the user is told so again and the save stays unsettled. Forgotten: the edits are
+// dropped and the rows read again as the server holds them (sent once more, they might be
+// stored twice), and the user is told to check them.
 SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& sets, const QSqlDatabase& db,
                                 bool beforeSave = false);
 // The same with the datasets that save wrote, on their connection; a delete found done reads

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -270,6 +271,9 @@ void TFormGoodsPrice::reopen(const QString& sql, const QVariantMap& params)
 
 void TFormGoodsPrice::setEditing(bool on)
 {
+    // stopping: an editor left open would take typing into a list no longer edited
+    if (!on)
+        DetailGrid->closeEditors();
     DetailGrid->setEditTriggers(on ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
     ToolButtonEDIT->setEnabled(!on);
     ToolButtonPOST->setEnabled(on);
@@ -350,6 +354,10 @@ void TFormGoodsPrice::SavePrices()
 {
     if (!FieldLink::commitEditors(this, true))
         return;
+    // what was typed is in the rows: the grid edits no more while they are moved and written
+    // (a cell the save lands on would open for typing); a failed save goes on editing
+    setEditing(false);
+    auto failed = qScopeGuard([this] { setEditing(true); });
     if (AQrySum->isEditing())
         AQrySum->post();
     if (!AQrySum->isEmpty()) {
@@ -360,7 +368,7 @@ void TFormGoodsPrice::SavePrices()
     }
     if (!Global().FAccessDB.ApplySingleDataSet(AQrySum, TDmData::cntRemote()))
         return;
-    setEditing(false);
+    failed.dismiss();
 }
 
 void TFormGoodsPrice::UpdatePriceTable()
@@ -382,10 +390,15 @@ void TFormGoodsPrice::UpdatePriceTable()
         if (p.batchCaption && RadioColumns.value(column++)->isChecked())
             field = QString::fromLatin1(p.field);
     const int mode = RadioUp->isChecked() ? 1 : RadioDown->isChecked() ? 2 : 3;
-    if (!DetailGrid->commitEdit())
+    if (!FieldLink::commitEditors(this, true))
         return;
     if (AQrySum->isEditing())
         AQrySum->post();
+    // the rows the change walks through open no cell editor; the grid edits again afterwards
+    // as before
+    const bool editing = ToolButtonPOST->isEnabled();
+    setEditing(false);
+    const auto again = qScopeGuard([this, editing] { setEditing(editing); });
     m_inBatch = true;
     struct Reset
     {

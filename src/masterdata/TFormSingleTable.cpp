@@ -192,8 +192,9 @@ void TFormSingleTable::run(void (TFormSingleTable::*handler)())
 void TFormSingleTable::settleLostSaves(bool beforeSave)
 {
     for (TAccessDB* access : {&DBOperation1->accessDB(), &Global().FAccessDB})
-        if (HasUnsettledSave(*access) && SettleUnsettledSave(*access, beforeSave) == SaveOutcome::Unknown)
-            Abort();
+        if (HasUnsettledSave(*access))
+            if (const SaveOutcome o = SettleUnsettledSave(*access, beforeSave); o == SaveOutcome::Unknown || o == SaveOutcome::Forgotten)
+                Abort();
 }
 
 void TFormSingleTable::setSingleDataset(Dataset* ds, const QString& nameField, const QString& codeField)

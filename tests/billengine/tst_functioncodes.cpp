@@ -4,11 +4,16 @@
 #include "billengine/BillEngineWindows.h"
 #include "billengine/TFORMSETFunctionM.h"
 #include "data/Dataset.h"
+#include "foundation/LookupCache.h"
+#include "foundation/TDmData.h"
 #include "foundation/WindowFactory.h"
+#include "masterdata/MasterDataWindows.h"
+#include "masterdata/TFormSingleTable.h"
 #include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -118,6 +123,71 @@ private slots:
                  qPrintable(boxes.texts().join(u'|')));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM functionm WHERE function_desc = '断线时加的'")).toInt(), 1);
         QCOMPARE(db->scalar(QStringLiteral("SELECT function_id FROM functionm WHERE function_desc = '断线时加的'")).toString(), id);
+    }
+
+    // Text typed into a field and not left yet (the buttons take no focus, so the field still
+    // has it) is stored by the save the user clicks: √ of the navigator, with the row put into
+    // editing first or not (typing starts it), and 保存 of a code table's tool bar.
+    void typedTextIsStoredByTheSaveClicked_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("editFirst");
+        QTest::newRow("navigator √") << "navigator" << false;
+        QTest::newRow("navigator ^ then √") << "navigator" << true;
+        QTest::newRow("tool bar 保存") << "tool bar" << true;
+    }
+    void typedTextIsStoredByTheSaveClicked()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, editFirst);
+        const QString typed = QStringLiteral("未离开就保存%1%2")
+                                  .arg(window == QLatin1String("navigator") ? QStringLiteral("甲") : QStringLiteral("乙"))
+                                  .arg(editFirst ? 1 : 0);
+        std::unique_ptr<TDmData> dm;
+        std::unique_ptr<QWidget> w;
+        QLineEdit* field = nullptr;
+        const char* save = nullptr;
+        std::function<QString()> stored;
+        if (window == QLatin1String("navigator")) {
+            auto codes = open();
+            QVERIFY(codes);
+            const QString id = codes->AQryFunctionM()->value(QStringLiteral("function_id")).toString();
+            if (editFirst)
+                click(codes.get(), "NavEdit");
+            field = codes->findChild<QLineEdit*>(QStringLiteral("DBEditFunctionDesc"));
+            save = "NavPost";
+            stored = [this, id] {
+                return db->scalar(QStringLiteral("SELECT function_desc FROM functionm WHERE function_id = ?"), {id}).toString();
+            };
+            w = std::move(codes);
+        } else {
+            dm = std::make_unique<TDmData>();
+            RegisterMasterDataWindows();
+            db->exec(QStringLiteral("INSERT INTO emptype (emptypeid, code, name) VALUES ('TY1', 'TY1', '装卸') ON CONFLICT DO NOTHING"));
+            auto* table = qobject_cast<TFormSingleTable*>(WindowFactory::create(QStringLiteral("FormEMPTYPE")));
+            QVERIFY(table);
+            w.reset(table);
+            table->show();
+            QVERIFY(table->dsSingle()->locate(QStringLiteral("EMPTYPEID"), QStringLiteral("TY1")));
+            click(table, "ToolButtonEDIT");
+            field = table->findChild<QLineEdit*>(QStringLiteral("wwDBEdit8"));
+            save = "ToolButtonPOST";
+            stored = [this] { return db->scalar(QStringLiteral("SELECT name FROM emptype WHERE emptypeid = 'TY1'")).toString(); };
+        }
+        QVERIFY(field);
+        // the window a user types in is the active one (offscreen, nothing activates it)
+        QApplication::setActiveWindow(w.get());
+        field->setFocus();
+        field->selectAll();
+        field->insert(typed);
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        MessageRecorder boxes;
+        QTest::mouseClick(w->findChild<QToolButton*>(QString::fromLatin1(save)), Qt::LeftButton);
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(stored(), typed);
+        QCOMPARE(field->text(), typed);
+        w.reset();
     }
 
     // An operator who is not the administrator sees the catalogue but stores nothing.

@@ -19,7 +19,10 @@
 #include "support/WhenModal.h"
 #include "WindowDriver.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -393,6 +396,68 @@ private slots:
                      .toString(),
                  QStringLiteral("66,80,66"));
         db->exec(QStringLiteral("UPDATE goods SET dsprice = NULL, dminsprice = NULL, rate = NULL, mqtysprice = NULL"));
+    }
+
+    // 保存 of the prices leaves no cell editor open (the save moves to the last row, which the
+    // grid would open for typing while 保存 is greyed, and the next 修改/保存 would store what
+    // was typed there), and a price cell opened and left untouched stays empty.
+    void savingPricesLeavesNoEditorOpen()
+    {
+        db->exec(QStringLiteral("UPDATE goods SET dsprice = 100, dspricetax = NULL"));
+        MessageRecorder boxes;
+        TDBOperation engine;
+        std::unique_ptr<TFormGoodsPrice> w(qobject_cast<TFormGoodsPrice*>(engine.OpenFormByName(QStringLiteral("FormGoodsPrice"))));
+        QVERIFY(w);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        click(w.get(), "ToolButtonQuery");
+        QCOMPARE(w->AQrySum->recordCount(), 3);
+        click(w.get(), "ToolButtonEDIT");
+        DBGrid* grid = w->DetailGrid;
+        const auto at = [grid](int row, const char* field) {
+            return grid->model()->index(row, grid->datasetModel()->columnOf(QString::fromLatin1(field)));
+        };
+        // the open cell editors of the grid
+        const auto openEditors = [grid] {
+            int open = 0;
+            for (QWidget* e : grid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (e->isVisible() && (qobject_cast<QLineEdit*>(e) || qobject_cast<QAbstractSpinBox*>(e)))
+                    ++open;
+            return open;
+        };
+        // the empty price with tax of the first row opened, and left as it is
+        grid->setFocus();
+        grid->setCurrentIndex(at(0, "DSPRICETax"));
+        QCOMPARE(openEditors(), 1);
+        // the price of the first row typed, and saved without leaving its cell
+        grid->setCurrentIndex(at(0, "DSPRICE"));
+        auto* price = qobject_cast<QLineEdit*>(grid->indexWidget(at(0, "DSPRICE")));
+        QVERIFY(price);
+        price->setText(QStringLiteral("150"));
+        click(w.get(), "ToolButtonPOST");
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QVERIFY(!w->ToolButtonPOST->isEnabled());
+        QCOMPARE(openEditors(), 0);
+        QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+        const QString first = w->AQrySum->valueAt(0, QStringLiteral("CODE")).toString();
+        QStringList rows;
+        for (const char* code : {"A01", "A02", "A03"})
+            rows << QStringLiteral("%1:%2:-").arg(QString::fromLatin1(code), first == QLatin1String(code) ? "150" : "100");
+        const QString saved = rows.join(u',');
+        const auto onServer = [this] {
+            return db->scalar(QStringLiteral("SELECT string_agg(code || ':' || dsprice::numeric(18,0) || ':' || "
+                                             "coalesce(dspricetax::text, '-'), ',' ORDER BY code) FROM goods"))
+                .toString();
+        };
+        QCOMPARE(onServer(), saved);
+
+        // editing again and saving without a change changes nothing
+        click(w.get(), "ToolButtonEDIT");
+        click(w.get(), "ToolButtonPOST");
+        QCOMPARE(openEditors(), 0);
+        QCOMPARE(onServer(), saved);
+        db->exec(QStringLiteral("UPDATE goods SET dsprice = NULL, mqtysprice = NULL"));
     }
 
     // Batch prices: the purchase batches with stock left are listed, the price per piece

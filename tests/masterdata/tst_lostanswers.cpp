@@ -7,11 +7,15 @@
 #include "data/Dataset.h"
 #include "foundation/LookupCache.h"
 #include "foundation/TDmData.h"
+#include "data/DBGrid.h"
+#include "masterdata/GoodsDialogs.h"
+#include "masterdata/GoodsPriceWindows.h"
 #include "masterdata/GoodsWindows.h"
 #include "masterdata/MasterDataWindows.h"
 #include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
+#include "support/WhenModal.h"
 #include "WindowDriver.h"
 
 #include <QtTest>
@@ -361,6 +365,154 @@ private slots:
                  QStringLiteral("ZZ2"));
         QVERIFY(!ds->locate(keyField, QStringLiteral("ZZ1")));
         QVERIFY(ds->locate(keyField, QStringLiteral("ZZ2")));
+    }
+
+    // An edit saved while its answer is lost and the server out of reach; the server back, the
+    // next 保存 learns that it was stored and says so, and nothing else: the edit is the row's
+    // saved state, not an edit still to make (which the changed row would refuse as another
+    // user's change, at every further 保存). A further edit then saves as any. The server holds
+    // each edit once.
+    void aSettledEditIsNotTakenForAConflict_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("货品资料") << "goods";
+        QTest::newRow("钢材产品定价") << "goods price";
+        QTest::newRow("code table") << "code table";
+    }
+    void aSettledEditIsNotTakenForAConflict()
+    {
+        QFETCH(QString, window);
+        db->exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name) VALUES ('LT', 'LT', '冻肉') ON CONFLICT DO NOTHING"));
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, goodstypedjid, dsprice) VALUES ('LE1', 'LE1', '羊肉', 'LT', 10) "
+                                "ON CONFLICT (goodsid) DO UPDATE SET name = '羊肉', dsprice = 10"));
+        db->exec(QStringLiteral("DELETE FROM emptype WHERE code = 'LE1'"));
+        db->exec(QStringLiteral("INSERT INTO emptype (emptypeid, code, name) VALUES ('LE1', 'LE1', '装卸')"));
+        Dataset* goods = dm->Lookups->AQryGOODS;
+        goods->close();
+        goods->clearParams();
+        goods->setSql(QStringLiteral("SELECT * FROM dbo.GOODS ORDER BY code"));
+        goods->open();
+
+        // the window's edit of row LE1 and its 保存, and what the server holds of it
+        std::function<void(const QString&)> edit;
+        std::function<void()> save;
+        std::function<QString()> stored;
+        // a whole further edit, saved
+        std::function<void(const QString&)> editAndSave;
+        std::unique_ptr<QWidget> held;
+        if (window == QLatin1String("goods")) {
+            auto w = openWindow<TFormGOODS>(QStringLiteral("FormGOODS"));
+            w->show();
+            QVERIFY(goods->locate(QStringLiteral("GOODSID"), QStringLiteral("LE1")));
+            TFormGOODS* gw = w.get();
+            held.reset(w.release());
+            stored = [this] { return nameOf(QStringLiteral("goods"), QStringLiteral("goodsid"), QStringLiteral("LE1")); };
+            editAndSave = [gw](const QString& name) {
+                whenModal<TDLGFormGOODSEDIT>([name](TDLGFormGOODSEDIT& d) {
+                    d.EditNAME->setText(name);
+                    emit d.EditNAME->editingFinished();
+                    QTest::mouseClick(d.ToolButtonPOST, Qt::LeftButton);
+                    if (d.isVisible())
+                        QTest::mouseClick(d.ToolButtonCANCEL, Qt::LeftButton);
+                });
+                click(gw, "ToolButtonEDIT");
+            };
+        } else if (window == QLatin1String("goods price")) {
+            TDBOperation engine;
+            auto* w = qobject_cast<TFormGoodsPrice*>(engine.OpenFormByName(QStringLiteral("FormGoodsPrice")));
+            QVERIFY(w);
+            w->setAttribute(Qt::WA_DeleteOnClose, false);
+            held.reset(w);
+            w->show();
+            w->CheckBox2->setChecked(true);
+            w->EditCODE->setText(QStringLiteral("LE1"));
+            click(w, "ToolButtonQuery");
+            QCOMPARE(w->AQrySum->recordCount(), 1);
+            click(w, "ToolButtonEDIT");
+            edit = [w](const QString& price) {
+                const QModelIndex ix = w->DetailGrid->model()->index(0, w->DetailGrid->datasetModel()->columnOf(QStringLiteral("DSPRICE")));
+                QVERIFY(w->DetailGrid->model()->setData(ix, price));
+            };
+            save = [w] { click(w, "ToolButtonPOST"); };
+            stored = [this] { return db->scalar(QStringLiteral("SELECT dsprice::numeric(18,0)::text FROM goods WHERE goodsid = 'LE1'")).toString(); };
+            editAndSave = [w, edit, save](const QString& price) {
+                click(w, "ToolButtonEDIT");
+                edit(price);
+                save();
+            };
+        } else {
+            auto w = openWindow(QStringLiteral("FormEMPTYPE"));
+            w->show();
+            QVERIFY(w->dsSingle()->locate(QStringLiteral("EMPTYPEID"), QStringLiteral("LE1")));
+            TFormSingleTable* sw = w.get();
+            held.reset(w.release());
+            edit = [sw](const QString& name) {
+                if (!sw->dsSingle()->isEditing())
+                    click(sw, "ToolButtonEDIT");
+                type(sw, "wwDBEdit8", name);
+            };
+            save = [sw] { click(sw, "ToolButtonPOST"); };
+            stored = [this] { return nameOf(QStringLiteral("emptype"), QStringLiteral("emptypeid"), QStringLiteral("LE1")); };
+            editAndSave = [edit, save](const QString& name) {
+                edit(name);
+                save();
+            };
+        }
+        const bool price = window == QLatin1String("goods price");
+        const QString first = price ? QStringLiteral("25") : QStringLiteral("羊肉一");
+        const QString second = price ? QStringLiteral("30") : QStringLiteral("羊肉二");
+
+        MessageRecorder boxes;
+        const auto lostThenSettled = [&](const std::function<void(const QString&)>& typeIt, const std::function<void()>& saveIt) {
+            typeIt(first);
+            relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+            relay->setOutOfReach(true);
+            boxes.clear();
+            saveIt();
+            QVERIFY(relay->hasCut());
+            QVERIFY2(boxes.count() == 1 && boxes.last().contains(QStringLiteral("无法确定")), qPrintable(boxes.texts().join(u'|')));
+            QCOMPARE(stored(), first);
+
+            relay->setOutOfReach(false);
+            boxes.clear();
+            saveIt();
+            // a row written at once says what it did (a change), a save of the list's edits that it saved
+            const QString told = window == QLatin1String("code table") ? QStringLiteral("现已确认对资料的修改当时已经保存在服务器上")
+                                                                        : QStringLiteral("现已确认资料当时已经保存在服务器上");
+            QVERIFY2(boxes.count() == 1 && boxes.last().contains(told), qPrintable(boxes.texts().join(u'|')));
+            QCOMPARE(stored(), first);
+        };
+        if (window == QLatin1String("goods")) {
+            bool ran = false;
+            whenModal<TDLGFormGOODSEDIT>([&](TDLGFormGOODSEDIT& d) {
+                ran = true;
+                lostThenSettled(
+                    [&d](const QString& name) {
+                        d.EditNAME->setText(name);
+                        emit d.EditNAME->editingFinished();
+                    },
+                    [&d] { QTest::mouseClick(d.ToolButtonPOST, Qt::LeftButton); });
+                // saved: the dialog closed
+                const bool open = d.isVisible();
+                if (open)
+                    QTest::mouseClick(d.ToolButtonCANCEL, Qt::LeftButton);
+                QVERIFY(!open);
+            });
+            click(static_cast<TFormGOODS*>(held.get()), "ToolButtonEDIT");
+            QVERIFY(ran);
+            QVERIFY(!goods->hasPendingUpdates());
+        } else {
+            lostThenSettled(edit, save);
+        }
+        if (QTest::currentTestFailed())
+            return;
+
+        boxes.clear();
+        editAndSave(second);
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(stored(), second);
+        const QString table = window == QLatin1String("code table") ? QStringLiteral("emptype") : QStringLiteral("goods");
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE code = 'LE1'").arg(table)).toInt(), 1);
     }
 
     // A window closed while the outcome of its write is not known asks, as for unsaved edits;

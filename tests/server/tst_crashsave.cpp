@@ -374,6 +374,103 @@ private slots:
         saver.close();
     }
 
+    // A mark the server dropped (a week old, or pushed out by its operator's later marks) is
+    // asked about with the place save_mark answered for it: the save may have been stored, and
+    // the answer is "gone", again when asked again, never "absent". A save that never
+    // committed is "absent" where no mark of its operator was dropped at or after its place,
+    // whatever was dropped of another operator's.
+    void droppedMarksAreNeverTakenForAbsent_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("stored, a week old") << "aged" << "gone";
+        QTest::newRow("stored, pushed out by later saves") << "pushed" << "gone";
+        QTest::newRow("never committed") << "rolled back" << "absent";
+        QTest::newRow("never committed, another operator's dropped since") << "other dropped" << "absent";
+    }
+    void droppedMarksAreNeverTakenForAbsent()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QSqlDatabase admin = adminOf(dir);
+        rowsOf(admin, QStringLiteral("INSERT INTO users (userid, user_name) VALUES ('0002', '仓管员') ON CONFLICT DO NOTHING RETURNING 1"));
+        // a session of its own, signed in as the operator, started after any change of the cap
+        const auto session = [](const QString& name, const QString& user) {
+            QSqlDatabase c = QSqlDatabase::cloneDatabase(QStringLiteral("ws"), name);
+            c.open();
+            callProcPrivately(QStringLiteral("login_user"), {user, QString()}, c);
+            return c;
+        };
+        // a save's mark, committed or rolled back: its place
+        const auto save = [](const QSqlDatabase& c, const QString& token, bool commit) {
+            QSqlQuery q(c);
+            q.exec(QStringLiteral("BEGIN"));
+            q.prepare(QStringLiteral("SELECT save_mark(?::uuid)"));
+            q.addBindValue(token);
+            const QString place = q.exec() && q.next() ? q.value(0).toString() : QString();
+            q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+            return place;
+        };
+        const auto age = [&](const QString& token) {
+            rowsOf(admin, QStringLiteral("UPDATE kv_savemark SET made = made - interval '8 days' WHERE token = ?::uuid RETURNING 1"), {token});
+        };
+        const auto ask = [](const QString& token, const QString& place) {
+            return rowsOf(QSqlDatabase::database(QStringLiteral("ws")), QStringLiteral("SELECT save_outcome(?::uuid, 200, ?::bigint)"),
+                          {token, place})
+                .value(0);
+        };
+        const auto there = [&](const QString& token) {
+            return rowsOf(admin, QStringLiteral("SELECT count(*) FROM kv_savemark WHERE token = ?::uuid"), {token}).value(0) == QLatin1String("1");
+        };
+        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QString place;
+        {
+            QSqlDatabase saver = session(QStringLiteral("saver"), QStringLiteral("0001"));
+            if (how == QLatin1String("aged")) {
+                place = save(saver, token, true);
+                age(token);
+                save(saver, QUuid::createUuid().toString(QUuid::WithoutBraces), true);   // drops a few old marks
+            } else if (how == QLatin1String("pushed")) {
+                QVERIFY(QSqlQuery(admin).exec(QStringLiteral("CREATE OR REPLACE FUNCTION dbo.kv_savemark_cap() RETURNS integer "
+                                                             "LANGUAGE sql IMMUTABLE AS 'SELECT 10'")));
+                QSqlDatabase flood = session(QStringLiteral("flood"), QStringLiteral("0001"));
+                place = save(flood, token, true);
+                QSqlQuery q(flood);
+                QVERIFY2(q.exec(QStringLiteral("DO $$ BEGIN FOR i IN 1..2000 LOOP PERFORM save_mark(gen_random_uuid()); END LOOP; END $$")),
+                         qPrintable(q.lastError().text()));
+                flood.close();
+                QVERIFY(QSqlQuery(admin).exec(QStringLiteral("CREATE OR REPLACE FUNCTION dbo.kv_savemark_cap() RETURNS integer "
+                                                             "LANGUAGE sql IMMUTABLE AS 'SELECT 100000'")));
+            } else {
+                place = save(saver, token, false);
+                if (how == QLatin1String("other dropped")) {
+                    QSqlDatabase other = session(QStringLiteral("other"), QStringLiteral("0002"));
+                    const QString theirs = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                    save(other, theirs, true);
+                    age(theirs);
+                    save(other, QUuid::createUuid().toString(QUuid::WithoutBraces), true);
+                    QVERIFY(!there(theirs));
+                    other.close();
+                }
+            }
+            saver.close();
+        }
+        for (const char* c : {"saver", "flood", "other"})
+            QSqlDatabase::removeDatabase(QString::fromLatin1(c));
+        QVERIFY(!place.isEmpty());
+        QVERIFY(!there(token));
+        QCOMPARE(ask(token, place), answer);
+        // the record of what was dropped is the server's: a workstation neither lowers nor
+        // locks it
+        for (const char* sql : {"UPDATE kv_savemark_dropped SET place = 0", "DELETE FROM kv_savemark_dropped",
+                                "INSERT INTO kv_savemark_dropped (userid) VALUES ('0009')",
+                                "LOCK TABLE kv_savemark_dropped IN ROW EXCLUSIVE MODE"}) {
+            QSqlQuery q(QSqlDatabase::database(QStringLiteral("ws")));
+            QVERIFY2(!q.exec(QString::fromLatin1(sql)), sql);
+        }
+        QCOMPARE(ask(token, place), answer);
+    }
+
     // The server commits and answers, the answer is lost on the way, and the server crashes
     // and restarts at that moment (or the COMMIT never reaches it): the client, on the
     // restarted server, says the bill is stored only when it is.

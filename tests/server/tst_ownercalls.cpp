@@ -25,8 +25,9 @@ const QHash<QString, QStringList>& loginWrites()
         {QStringLiteral("getkeyvalue00"), {QStringLiteral("kv_keyseq")}},
         {QStringLiteral("getkeycodekeyvalue"), {QStringLiteral("kv_keyseq")}},
         {QStringLiteral("get_cwpz_billid"), {QStringLiteral("kv_keyseq")}},
-        {QStringLiteral("save_mark"), {QStringLiteral("kv_savemark")}},
-        {QStringLiteral("save_outcome"), {QStringLiteral("kv_savemark")}},
+        // a mark, and how far the operator's old marks have been dropped
+        {QStringLiteral("save_mark"), {QStringLiteral("kv_savemark"), QStringLiteral("kv_savemark_dropped")}},
+        {QStringLiteral("save_outcome"), {QStringLiteral("kv_savemark"), QStringLiteral("kv_savemark_dropped")}},
         // rows derived from rows the caller may write anyway
         {QStringLiteral("cgrkgoodsprice_update"), {QStringLiteral("cgrkgoodsprice")}},
         {QStringLiteral("update_iteminfo_fullname_all"), {QStringLiteral("iteminfo")}},
@@ -47,11 +48,11 @@ const QStringList& ownLocks()
     return all;
 }
 
-// Functions whose every call answers a new value.
+// Functions whose every call answers a new value (save_mark: the new mark's place).
 const QStringList& freshDraws()
 {
     static const QStringList all{QStringLiteral("getkeyvalue"), QStringLiteral("getkeyvalue00"), QStringLiteral("getkeycodekeyvalue"),
-                                 QStringLiteral("get_cwpz_billid"), QStringLiteral("get_cred_code_no")};
+                                 QStringLiteral("get_cwpz_billid"), QStringLiteral("get_cred_code_no"), QStringLiteral("save_mark")};
     return all;
 }
 

@@ -1,0 +1,133 @@
+// A loose-storage inbound bill of the demo account set whose save's answer is lost while the
+// server is out of reach (the shared connection runs through a relay that cuts it after the
+// server committed), and which the window settles only after the server dropped the save's
+// mark: a week later, or after the operator's other saves pushed it out. Nobody can tell then
+// whether the bill was stored; the window says so, shows the bills as the server holds them and
+// stores nothing a second time.
+#include "billengine/TDBOperation.h"
+#include "documents/ColdStorageDriver.h"
+#include "documents/TFormQGDBILL.h"
+#include "masterdata/WindowDriver.h"
+#include "support/CuttingRelay.h"
+#include "support/MessageRecorder.h"
+
+#include <QtTest>
+
+using namespace TemplateFixture;
+using namespace ColdStorageDriver;
+
+namespace {
+const QString kClient = QStringLiteral("00000001");   // 上海海鲜批发有限公司, with a contract
+const QString kGoods = QStringLiteral("01.010001");
+const QString kSlot = QStringLiteral("0100000003");
+} // namespace
+
+class TestLostBills : public QObject, DemoAccountSet
+{
+    Q_OBJECT
+    std::unique_ptr<CuttingRelay> relay;
+
+    int heads() const { return db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdm")).toInt(); }
+
+private slots:
+    void initTestCase()
+    {
+        openDemo();
+        relay = std::make_unique<CuttingRelay>();
+    }
+    void init() { QVERIFY(db->reopenShared(relay->hostName())); }
+    void cleanup()
+    {
+        relay->setOutOfReach(false);
+        relay->releaseUnnoticed();
+        QVERIFY(db->reopenShared(TestDatabase::socketDir()));
+    }
+    void cleanupTestCase()
+    {
+        relay.reset();
+        closeDemo();
+    }
+
+    void aSaveWhoseMarkWasDroppedIsNotStoredTwice_data()
+    {
+        QTest::addColumn<QString>("dropped");
+        QTest::newRow("a week later") << "aged";
+        QTest::newRow("pushed out by the operator's later saves") << "pushed";
+    }
+    void aSaveWhoseMarkWasDroppedIsNotStoredTwice()
+    {
+        QFETCH(QString, dropped);
+        MessageRecorder boxes;
+        const int before = heads();
+        auto w = openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"));
+        w->show();
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        pickClient(w.get(), kClient);
+        pickGoods(w.get(), kGoods);
+        withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot); });
+        QVERIFY(typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 5));
+        const QString billId = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+
+        relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay->setOutOfReach(true);
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY(relay->hasCut());
+        QVERIFY2(boxes.count() == 1 && boxes.last().contains(QStringLiteral("无法确定单据是否已经保存")), qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(heads(), before + 1);
+
+        // meanwhile the server drops the save's mark
+        const auto operatorsMarks = [this] {
+            return db->scalar(QStringLiteral("SELECT count(*) FROM kv_savemark WHERE userid = '0001'")).toInt();
+        };
+        if (dropped == QLatin1String("aged")) {
+            db->exec(QStringLiteral("UPDATE kv_savemark SET made = made - interval '8 days'"));
+            // later saves drop a few old marks each
+            for (int i = 0; i < 1000 && operatorsMarks() > 0; ++i)
+                db->exec(QStringLiteral("SELECT save_mark(gen_random_uuid())"));
+        } else {
+            // the bill's mark is the operator's newest so far
+            const QString newest = db->scalar(QStringLiteral("SELECT max(made)::text FROM kv_savemark WHERE userid = '0001'")).toString();
+            db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION kv_savemark_cap() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 10'"));
+            {
+                QSqlDatabase other = db->open(QStringLiteral("other"));
+                TestDatabase::signInOn(other, QStringLiteral("0001"));
+                QSqlQuery flood(other);
+                QVERIFY2(flood.exec(QStringLiteral("DO $$ BEGIN FOR i IN 1..2000 LOOP PERFORM save_mark(gen_random_uuid()); END LOOP; END $$")),
+                         qPrintable(flood.lastError().text()));
+            }
+            db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION kv_savemark_cap() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 100000'"));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM kv_savemark WHERE userid = '0001' AND made <= ?::timestamptz"),
+                                {newest})
+                         .toInt(),
+                     0);
+        }
+
+        // the server back: the next 保存 asks first; a number or key found taken would be
+        // drawn afresh, and "继续存盘" answered
+        relay->setOutOfReach(false);
+        boxes.clear();
+        boxes.answer(QMessageBox::Retry);
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        const QString told = boxes.texts().join(u'|');
+        QVERIFY2(told.contains(QStringLiteral("服务器已不再保留那次保存的记录，无法确认单据是否已经保存")), qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("此单据号已被其他用户站用")), qPrintable(told));
+        QCOMPARE(heads(), before + 1);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdd WHERE billid = ?"), {billId}).toInt(), 1);
+        // the window shows the bill the server holds, and edits nothing
+        QVERIFY(!w->qryMaster->isEditing());
+        QVERIFY(!w->DBOperation1->NeedSaveFlag);
+        QVERIFY(!w->qryMaster->hasPendingUpdates());
+        QVERIFY(w->qryMaster->locate(QStringLiteral("BILLID"), billId));
+
+        // nothing left to settle: the next bill saves as usual
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+        QCOMPARE(heads(), before + 1);
+    }
+};
+
+QTEST_MAIN(TestLostBills)
+#include "tst_lostbills.moc"
