@@ -80,6 +80,9 @@ public:
     QString qryMasterSQLFIND;
     QVariantMap qryMasterFINDParams;
     QString qryDetailSQLFIND;
+    // The lines' own statement (by :billid) where a window reads them otherwise than as stored:
+    // a find reads the found bills' lines with it too.
+    QString LinesSql;
 
     QSqlDatabase connection() const;
     TAccessDB& accessDB() { return m_db; }
@@ -230,6 +233,8 @@ private:
     void deleteBill(bool three);
     void navigate(void (TDBOperation::*step)(Dataset*), bool single);
     void post(bool undo, bool single);
+    // The bill as the server holds it after a post or un-post: its head, and its lines and fee
+    // lines (what the posting wrote, or what they show of other rows it changed).
     void rereadPostedHead(const QString& billId);
     // After a post or un-post whose answer was lost with the connection: the bill's state
     // read on the regained connection says what happened, and the user is told.

@@ -461,4 +461,8 @@ void TDBOperation::rereadPostedHead(const QString& billId)
         m_db.SafeRefreshRow(mDataSet);
     else if (DataSetRefresh(mDataSet))
         mDataSet->locate(QStringLiteral("BILLID"), billId);
+    // its lines as the posting left them (a settlement's lines show their sources settled)
+    for (Dataset* lines : {dDataSet.data(), SDataSet.data()})
+        if (lines && lines->isOpen() && lines->master() == mDataSet.data())
+            m_db.SafeRefresh(lines);
 }

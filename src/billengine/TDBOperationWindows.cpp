@@ -36,6 +36,6 @@ bool TDBOperation::runFind(bool receiptsPaymentsInvoices)
         return false;
     qryMasterSQLFIND = found.master.sql;
     qryMasterFINDParams = found.master.params;
-    qryDetailSQLFIND = found.detailSql;
+    qryDetailSQLFIND = LinesSql.isEmpty() || found.detailSql.isEmpty() ? found.detailSql : LinesSql;
     return true;
 }

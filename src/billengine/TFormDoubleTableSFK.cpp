@@ -3,6 +3,7 @@
 #include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
 #include "data/DBComboDlg.h"
+#include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "foundation/BillTypes.h"
 #include "foundation/MoneyRoutines.h"
@@ -157,6 +158,37 @@ void TFormDoubleTableSFK::DeleteLine()
 
 void TFormDoubleTableSFK::UseTemplate() { DBOperation1->AppendDetailLine(); }
 void TFormDoubleTableSFK::SearchBills() { FindBills(true, true); }
+
+QString TFormDoubleTableSFK::UseSourceAmounts(int side, const QString& doneColumn)
+{
+    const QString lines = DBOperation1->DetailTableName.toLower();
+    if (!isSqlIdentifier(lines) || !isSqlIdentifier(doneColumn))
+        return {};
+    const bool clients = side == 1;
+    // the opening balance is settled, never invoiced
+    const QString opening = doneColumn.compare(QLatin1String("discamt"), Qt::CaseInsensitive) == 0
+                                ? QString::number(clients ? -3 : -2)
+                                : QStringLiteral("NULL");
+    const QString sql =
+        QStringLiteral("SELECT d.itemno, d.billid, d.rebillid, d.rebilltype, d.rebillcode, d.rebilldate, "
+                       "CASE WHEN o.%2 IS NOT NULL THEN o.beginamount WHEN b.billid IS NOT NULL THEN b.sumamt "
+                       "ELSE d.rebillsumamt END AS rebillsumamt, "
+                       "CASE WHEN o.%2 IS NOT NULL THEN coalesce(o.suramt, 0) WHEN b.billid IS NOT NULL THEN coalesce(b.%5, 0) "
+                       "ELSE d.rebilldiscamt END AS rebilldiscamt, "
+                       "d.amt, d.memo "
+                       "FROM %1 d "
+                       "LEFT JOIN %3 o ON d.rebilltype = %6 AND o.%2 = d.rebillid "
+                       "LEFT JOIN %4 b ON d.rebilltype IS DISTINCT FROM %6 AND b.billid = d.rebillid AND b.flagpost = 1 "
+                       // the view holds two tables whose keys are drawn apart: the direct shipments' type names theirs
+                       "AND (b.billtype = 106) = (coalesce(d.rebilltype, 0) = 106) "
+                       "WHERE d.billid = :billid ORDER BY d.itemno")
+            .arg(lines, clients ? QStringLiteral("clientid") : QStringLiteral("vendorid"),
+                 clients ? QStringLiteral("client") : QStringLiteral("vendor"),
+                 clients ? QStringLiteral("viewxsckm_zfdm") : QStringLiteral("viewcgrkm_zfdm"), doneColumn.toLower(), opening);
+    DBOperation1->LinesSql = sql;
+    return sql;
+}
+
 void TFormDoubleTableSFK::ReopenBills() { DBOperation1->ReopenBill(); }
 void TFormDoubleTableSFK::ToggleBillList() { PanelBILLM->setVisible(!PanelBILLM->isVisible()); }
 

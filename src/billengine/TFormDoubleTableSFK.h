@@ -73,4 +73,10 @@ protected:
     // The lines grid's columns with the window's titles of the settled, open and this-time
     // amounts.
     void SetLineColumns(const char* settled, const char* open, const char* thisTime);
+    // The lines' statement that reads each line's source (a bill of the counter-party's side,
+    // 1 clients, 0 vendors, or its opening balance) with its total and the part settled
+    // (doneColumn "discamt") or invoiced ("fapiaoamt") as the server holds them now: after a
+    // posting the lines show their sources settled. A source the server no longer lists as a
+    // posted bill shows what the line stored. The engine's finds read lines with it too.
+    QString UseSourceAmounts(int side, const QString& doneColumn);
 };

@@ -26,6 +26,13 @@ void DBComboDlg::keyPressEvent(QKeyEvent* e)
         QLineEdit::keyPressEvent(e);
         return;
     }
+    // what the user means to type is chosen in the dialog
+    const bool typing = !e->text().trimmed().isEmpty() && e->text().at(0).isPrint()
+                        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (m_typingOpens && typing && m_button->isEnabled()) {
+        emit customDlg();
+        return;
+    }
     e->ignore();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A text box with a dialog button: it shows a field (usually a name) and leaves the choosing to
 // a dialog that its window opens on the button (customDlg), on a click (clicked) or on a
-// double-click (doubleClicked). The text cannot be typed over.
+// double-click (doubleClicked). The text cannot be typed over; where typing opens the dialog,
+// a typed key opens it as the button does.
 #include <QLineEdit>
 
 class QToolButton;
@@ -12,6 +13,7 @@ class DBComboDlg : public QLineEdit
 public:
     explicit DBComboDlg(QWidget* parent = nullptr);
     QToolButton* button() const { return m_button; }
+    void setTypingOpens(bool on) { m_typingOpens = on; }
 
 signals:
     void customDlg();
@@ -27,4 +29,5 @@ protected:
 
 private:
     QToolButton* m_button;
+    bool m_typingOpens = false;
 };

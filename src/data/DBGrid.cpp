@@ -2,22 +2,75 @@
 
 #include "data/Dataset.h"
 #include "data/DatasetError.h"
+#include "data/DateText.h"
 #include "data/FieldLink.h"
 #include "data/KeyedLookup.h"
 #include "data/LookupList.h"
 #include "data/TAccessDialog.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 
 #include <vector>
 
-// Edits the lookup columns through a list box; other cells as usual.
+namespace {
+// A date cell's editor: the date as text, typed as users type dates (DateText), and a button
+// that drops a calendar down to pick the day (a time of day typed stays).
+class DateCellEditor : public QLineEdit
+{
+public:
+    explicit DateCellEditor(QWidget* parent) : QLineEdit(parent), m_button(new QToolButton(this))
+    {
+        setObjectName(QStringLiteral("DateCellEditor"));
+        m_button->setText(QStringLiteral("▾"));
+        m_button->setCursor(Qt::ArrowCursor);
+        m_button->setFocusPolicy(Qt::NoFocus);
+        setTextMargins(0, 0, sizeHint().height(), 0);
+        connect(m_button, &QToolButton::clicked, this, &DateCellEditor::dropCalendar);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLineEdit::resizeEvent(e);
+        const int h = height() - 2;
+        m_button->setGeometry(width() - h - 1, 1, h, h);
+    }
+
+private:
+    void dropCalendar()
+    {
+        // a child of the editor: the grid keeps the editor open while the calendar has the focus
+        auto* calendar = new QCalendarWidget(this);
+        calendar->setWindowFlags(Qt::Popup);
+        calendar->setAttribute(Qt::WA_DeleteOnClose);
+        const QDateTime shown = DateText::parse(text());
+        if (shown.isValid())
+            calendar->setSelectedDate(shown.date());
+        connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](QDate day) {
+            const QDateTime was = DateText::parse(text());
+            setText(DateText::format(QDateTime(day, was.isValid() ? was.time() : QTime(0, 0))));
+            calendar->close();
+            setFocus();
+        });
+        calendar->move(mapToGlobal(QPoint(0, height())));
+        calendar->show();
+    }
+
+    QToolButton* m_button;
+};
+} // namespace
+
+// Edits the lookup columns through a list box, dates as text; other cells as usual.
 class DBGridDelegate : public QStyledItemDelegate
 {
 public:
@@ -35,7 +88,9 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const auto it = lookups.constFind(m_grid->fieldOf(index.column()).toLower());
-        if (it == lookups.constEnd() || !it->list.rows) {
+        if (it == lookups.constEnd() || !it->list.isValid()) {
+            if (isDate(index))
+                return lastEditor = new DateCellEditor(parent);
             // an empty amount is typed as text like any other (a spin box would show it as 0
             // and hold no more than 99.99)
             if (emptyAmount(index))
@@ -56,7 +111,7 @@ public:
             int i = combo->findData(value);
             // a long list shows the row of the cell's value whether or not it is among the first
             const auto it = lookups.constFind(m_grid->fieldOf(index.column()).toLower());
-            if (i < 0 && combo->isEditable() && !value.isNull() && it != lookups.constEnd() && it->list.rows) {
+            if (i < 0 && combo->isEditable() && !value.isNull() && it != lookups.constEnd() && it->list.isValid()) {
                 KeyedLookup::Entry e;
                 try {
                     e = it->list.entryOf(value);
@@ -67,6 +122,16 @@ public:
                     i = LookupList::add(combo, e, 1);
             }
             combo->setCurrentIndex(std::max(0, i));
+            // a key that opens the cell types over what it shows, as in a text cell
+            if (combo->isEditable())
+                combo->lineEdit()->selectAll();
+            return;
+        }
+        if (auto* date = dynamic_cast<DateCellEditor*>(editor)) {
+            const QVariant value = index.data(Qt::EditRole);
+            date->setText(value.metaType().id() == QMetaType::QDate ? DateText::format(value.toDate().startOfDay())
+                                                                     : DateText::format(value.toDateTime()));
+            date->selectAll();
             return;
         }
         if (auto* line = qobject_cast<QLineEdit*>(editor); line && emptyAmount(index))
@@ -78,18 +143,34 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            // typed text that is no entry of the list takes the first row listed for it; text that
-            // no row holds leaves the cell as it was, and the user is told
-            const int i = LookupList::typedIndex(combo, 1);
+            // typed text that is no entry of the list takes the row it names; text that no row
+            // holds, or several hold and none names, leaves the cell as it was, and the user is
+            // told (and, for several, given them to choose from)
+            const int i = LookupList::chosenIndex(combo);
             if (i >= 0) {
                 model->setData(index, combo->itemData(i));
-            } else if (const QString typed = combo->currentText().trimmed(); !typed.isEmpty()) {
-                const QString column = model->headerData(index.column(), Qt::Horizontal).toString();
-                TAccessDialog::WarningBox(QStringLiteral("没有与“%1”相符的%2，请重新输入。")
-                                              .arg(typed, column.isEmpty() ? QStringLiteral("项目")
-                                                                           : QStringLiteral("“%1”").arg(column)));
-                m_grid->typedRefused(index, combo->currentText());
+                return;
             }
+            const QString typed = combo->currentText().trimmed();
+            const auto it = lookups.constFind(m_grid->fieldOf(index.column()).toLower());
+            LookupList::Typed t;
+            if (it != lookups.constEnd()) {
+                try {
+                    t = it->list.resolve(typed);
+                } catch (const DatasetError& e) {
+                    TAccessDialog::ErrorBox(e.text());
+                    m_grid->typedRefused(index, combo->currentText());
+                    return;
+                }
+            }
+            if (t.outcome == LookupList::Typed::One) {
+                model->setData(index, t.entry.key);
+                return;
+            }
+            const QString column = model->headerData(index.column(), Qt::Horizontal).toString();
+            const bool several = t.outcome == LookupList::Typed::Several;
+            TAccessDialog::WarningBox(several ? LookupList::severalText(typed, column) : LookupList::noneText(typed, column));
+            m_grid->typedRefused(index, combo->currentText(), several);
             return;
         }
         // an editor left as it was opened writes nothing: an empty cell stays empty
@@ -99,6 +180,11 @@ public:
     }
 
 private:
+    bool isDate(const QModelIndex& index) const
+    {
+        const Field* f = m_grid->datasetModel() ? m_grid->datasetModel()->fieldAt(index.column()) : nullptr;
+        return f && (f->type() == Field::Date || f->type() == Field::DateTime);
+    }
     // What an editor showed when it was opened on its cell.
     static constexpr const char* kShown = "kv_shown";
     static QVariant shownBy(const QWidget* editor)
@@ -296,7 +382,8 @@ void DBGrid::setDataset(Dataset* ds)
             m_model->setDisplayLookup(it.key(), l.rows, l.keyField, l.shownFields.first());
     m_model->linkView(this);
     connect(m_model, &DatasetModel::fieldEdited, this, &DBGrid::fieldChanged);
-    connect(m_model, &DatasetModel::valueRefused, this, &DBGrid::typedRefused);
+    connect(m_model, &DatasetModel::valueRefused, this,
+            [this](const QModelIndex& index, const QString& typed) { typedRefused(index, typed); });
     // a new column list may add or drop the group tier: lay the header out at once
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         updateGeometries();
@@ -389,7 +476,7 @@ void DBGrid::commitData(QWidget* editor)
         m_reopenWaiting = true;
         TAccessDialog::afterDeferred(this, [this, r] {
             m_reopenWaiting = false;
-            reopenEditor(r.index, r.typed);
+            reopenEditor(r.index, r.typed, r.listRows);
         });
     }
 }
@@ -405,13 +492,13 @@ void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
     QTableView::closeEditor(editor, hint);
 }
 
-void DBGrid::typedRefused(const QModelIndex& index, const QString& typed)
+void DBGrid::typedRefused(const QModelIndex& index, const QString& typed, bool listRows)
 {
     if (m_committing)
-        m_refusal = Refusal{.index = QPersistentModelIndex(index), .typed = typed};
+        m_refusal = Refusal{.index = QPersistentModelIndex(index), .typed = typed, .listRows = listRows};
 }
 
-void DBGrid::reopenEditor(const QPersistentModelIndex& index, const QString& typed)
+void DBGrid::reopenEditor(const QPersistentModelIndex& index, const QString& typed, bool listRows)
 {
     if (!index.isValid() || !model() || editTriggers() == QAbstractItemView::NoEditTriggers
         || !(model()->flags(index) & Qt::ItemIsEditable) || !isVisible())
@@ -424,8 +511,11 @@ void DBGrid::reopenEditor(const QPersistentModelIndex& index, const QString& typ
         line->setText(typed);
         line->selectAll();
     } else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->isEditable()) {
-        combo->setEditText(typed);
+        // the list holds what the text may mean; for several rows it is shown to choose from
+        LookupList::listFor(combo, typed);
         combo->lineEdit()->selectAll();
+        if (listRows)
+            combo->showPopup();
     }
 }
 
@@ -438,7 +528,7 @@ QString DBGrid::fieldOf(int column) const
 void DBGrid::setLookupColumn(const QString& field, Dataset* lookup, const QString& keyField,
                              const QStringList& shownFields, const QString& editorName)
 {
-    m_delegate->lookups.insert(field.toLower(), {.list = {.rows = lookup, .keyed = nullptr, .keyField = keyField, .shownFields = shownFields, .tagField = {}},
+    m_delegate->lookups.insert(field.toLower(), {.list = {.rows = lookup, .keyed = nullptr, .keyField = keyField, .shownFields = shownFields, .tagField = {}, .values = {}},
                                                  .editorName = editorName});
     if (m_model && !shownFields.isEmpty())
         m_model->setDisplayLookup(field, lookup, keyField, shownFields.first());
@@ -452,6 +542,47 @@ void DBGrid::setLookupColumn(const QString& field, KeyedLookup* lookup, const QS
     m_delegate->lookups.insert(field.toLower(), {.list = LookupList::of(lookup, shownFields), .editorName = editorName});
     if (m_model && !shownFields.isEmpty())
         m_model->setDisplayLookup(field, lookup, shownFields.first());
+}
+
+void DBGrid::setChoiceColumn(const QString& field, const QStringList& values, const QString& editorName)
+{
+    m_delegate->lookups.insert(field.toLower(), {.list = LookupList::ofValues(values), .editorName = editorName});
+}
+
+void DBGrid::setTypingOpens(const QString& field, std::function<void()> action)
+{
+    m_typingOpens.insert(field.toLower(), std::move(action));
+}
+
+bool DBGrid::openOnTyping()
+{
+    const QModelIndex current = currentIndex();
+    const auto it = m_typingOpens.constFind(fieldOf(current.column()).toLower());
+    if (it == m_typingOpens.constEnd() || !current.isValid() || state() == QAbstractItemView::EditingState)
+        return false;
+    (*it)();
+    return true;
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* e)
+{
+    const bool typing = !e->text().trimmed().isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                        && e->text().at(0).isPrint();
+    if (typing && openOnTyping()) {
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void DBGrid::inputMethodEvent(QInputMethodEvent* e)
+{
+    // Chinese from an input method is typing too
+    if (!e->commitString().trimmed().isEmpty() && openOnTyping()) {
+        e->accept();
+        return;
+    }
+    QTableView::inputMethodEvent(e);
 }
 
 void DBGrid::setRowGroups(const QStringList& keyFields, const QStringList& sharedFields)

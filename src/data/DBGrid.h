@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <functional>
 #include <optional>
 
 class DBGridDelegate;
@@ -64,15 +65,21 @@ public:
 
     // The field's cells are edited through a list of the lookup's rows: each entry shows the
     // listed fields of a row, the key field's value is written. The list box carries the
-    // editor name. A long lookup's list box takes typed text and lists the rows whose listed
-    // fields hold it (the first rows while nothing is typed); typed text that is no entry
-    // takes the first row listed for it.
+    // editor name. The list box takes typed text and lists the rows whose listed fields hold
+    // it (the first rows of a long list while nothing is typed); typed text that is no entry
+    // takes the row it names (LookupList::resolve), and text no row holds, or several hold,
+    // is refused with a box (several: listed to choose from).
     void setLookupColumn(const QString& field, Dataset* lookup, const QString& keyField,
                          const QStringList& shownFields, const QString& editorName = {});
     // The same on a list read by key: the cells' rows are read as they are shown, and the list
     // box asks the server for the rows that hold the typed text.
     void setLookupColumn(const QString& field, KeyedLookup* lookup, const QStringList& shownFields,
                          const QString& editorName = {});
+    // The same on a few fixed texts: the cell takes one of them and nothing else.
+    void setChoiceColumn(const QString& field, const QStringList& values, const QString& editorName = {});
+    // A key typed into a cell of the field that is not typed into (a name chosen in a dialog)
+    // runs the action (that dialog) instead of being lost; keys that move stay keys that move.
+    void setTypingOpens(const QString& field, std::function<void()> action);
 
     // The bar that shows the footers; hidden until setFooterVisible(true).
     QWidget* footerBar() const;
@@ -93,6 +100,8 @@ signals:
 
 protected:
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 protected slots:
@@ -110,8 +119,11 @@ private:
     bool isOpenEditor(const QWidget* editor) const;
     // The value typed into the cell was refused: the editor opens again with it once the
     // refusal's box has been shown.
-    void typedRefused(const QModelIndex& index, const QString& typed);
-    void reopenEditor(const QPersistentModelIndex& index, const QString& typed);
+    void typedRefused(const QModelIndex& index, const QString& typed, bool listRows = false);
+    void reopenEditor(const QPersistentModelIndex& index, const QString& typed, bool listRows);
+    // Runs the current cell's field's action for typing (setTypingOpens), if it has one and no
+    // editor is open; answers whether it ran.
+    bool openOnTyping();
 
     DatasetModel* m_model = nullptr;
     DBGridDelegate* m_delegate;
@@ -120,12 +132,14 @@ private:
     bool m_footerVisible = false;
     QMap<QString, QString> m_footers;
     QStringList m_groupKeys, m_groupShared;
+    QMap<QString, std::function<void()>> m_typingOpens;   // by lower-case field name
     QList<QPointer<QWidget>> m_editors;   // editors opened on the grid and not yet deleted
     QPointer<QWidget> m_committing;       // the editor whose value is being written
     struct Refusal
     {
         QPersistentModelIndex index;
         QString typed;
+        bool listRows = false;   // several rows hold the text: listed for the user to choose
     };
     std::optional<Refusal> m_refusal;     // of the write running now
     bool m_reopenWaiting = false;         // a refused cell waits for its box to open again

@@ -1,6 +1,7 @@
 #include "data/Dataset.h"
 
 #include "data/DatasetError.h"
+#include "data/DateText.h"
 #include "data/DatasetWriter.h"
 #include "data/PgRowReader.h"
 #include "data/Reconnect.h"
@@ -469,19 +470,24 @@ QVariant Dataset::convert(const Field& f, const QVariant& v) const
             return v.value<Decimal>().toString();
         return v.toString();
     case Field::Date:
-        if (v.metaType().id() == QMetaType::QDateTime)
-            return v.toDateTime().date();
+    case Field::DateTime: {
+        QDateTime dt;
         if (v.metaType().id() == QMetaType::QString) {
-            const QDate d = QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
-            if (!d.isValid())
+            // typed text: a day it names exactly, or none
+            if (v.toString().trimmed().isEmpty())
+                return {};
+            dt = DateText::parse(v.toString());
+            if (!dt.isValid())
                 throw BadValueError(v.toString(), BadValueError::Date, f.displayLabel());
-            return d;
+        } else if (v.metaType().id() == QMetaType::QDate) {
+            dt = v.toDate().startOfDay();
+        } else {
+            dt = v.toDateTime();
         }
-        return v.toDate();
-    case Field::DateTime:
-        if (v.metaType().id() == QMetaType::QDate)
-            return v.toDate().startOfDay();
-        return v.toDateTime();
+        if (f.m_type == Field::Date)
+            return dt.date();
+        return dt;
+    }
     case Field::Boolean:
         if (v.metaType().id() == QMetaType::QString)
             return v.toString().trimmed() == QLatin1String("1") || v.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;

@@ -67,6 +67,8 @@ FieldLink::~FieldLink()
         linkOfEditor().erase(it);
 }
 
+#include <utility>
+
 FieldLink::FieldLink(QWidget* editor, Dataset* ds, const QString& field)
     : QObject(editor), m_editor(editor), m_ds(ds), m_field(field), m_editorKey(editor)
 {
@@ -126,7 +128,7 @@ FieldLink* FieldLink::bindLookup(QComboBox* combo, Dataset* ds, const QString& f
                                  const QString& keyField, const QString& displayField)
 {
     return bindLookup(combo, ds, field,
-                      {.rows = lookup, .keyed = nullptr, .keyField = keyField, .shownFields = {displayField}, .tagField = {}});
+                      {.rows = lookup, .keyed = nullptr, .keyField = keyField, .shownFields = {displayField}, .tagField = {}, .values = {}});
 }
 
 FieldLink* FieldLink::bindLookup(QComboBox* combo, Dataset* ds, const QString& field, const LookupList& list)
@@ -174,6 +176,7 @@ void FieldLink::commitLeft()
     {
         TAccessDialog::Deferral boxesWait;
         m_badValue = false;
+        m_listTyped = false;
         ok = commit();
     }
     if (ok || !m_refused)
@@ -186,10 +189,18 @@ void FieldLink::commitLeft()
         if (!m_badValue || !e || !e->isVisible() || !e->isEnabled())
             return;
         e->setFocus();
-        if (auto* line = qobject_cast<QLineEdit*>(e))
+        if (auto* line = qobject_cast<QLineEdit*>(e)) {
             line->selectAll();
-        else if (auto* combo = qobject_cast<QComboBox*>(e); combo && combo->lineEdit())
+        } else if (auto* combo = qobject_cast<QComboBox*>(e); combo && combo->lineEdit()) {
+            // the rows the text may mean, listed for the user to choose
+            if (std::exchange(m_listTyped, false)) {
+                m_updating = true;
+                LookupList::listFor(combo, combo->currentText());
+                m_updating = false;
+                combo->showPopup();
+            }
             combo->lineEdit()->selectAll();
+        }
     });
 }
 
@@ -358,17 +369,35 @@ bool FieldLink::commit()
     if (qobject_cast<QLabel*>(m_editor.data()) || !writable() || editorState() == m_shown)
         return true;
     if (auto* e = qobject_cast<QComboBox*>(m_editor.data()); e && m_list.isValid() && e->isEditable()) {
-        // typed text stands for the first row listed for it; text no row holds is refused, and
-        // stays for the user to mend
-        const int i = LookupList::typedIndex(e, 0);
-        if (i < 0 && !e->currentText().trimmed().isEmpty()) {
-            const QString shown = caption();
-            TAccessDialog::WarningBox(QStringLiteral("没有与“%1”相符的%2，请重新输入。")
-                                          .arg(e->currentText().trimmed(),
-                                               shown.isEmpty() ? QStringLiteral("项目") : QStringLiteral("“%1”").arg(shown)));
-            m_badValue = true;
-            m_refused = true;
-            return false;
+        // Typed text stands for the row it names (an exact code first); text no row holds, or
+        // that several hold and none names, is refused and stays for the user to mend or to
+        // choose among the rows it may mean. Nothing typed leaves the field as it is.
+        const QString typed = e->currentText().trimmed();
+        if (typed.isEmpty()) {
+            refresh();
+            return true;
+        }
+        int i = LookupList::chosenIndex(e);
+        if (i < 0) {
+            LookupList::Typed t;
+            try {
+                t = m_list.resolve(typed);
+            } catch (const DatasetError& err) {
+                TAccessDialog::ErrorBox(err.text());
+                m_refused = true;
+                return false;
+            }
+            if (t.outcome != LookupList::Typed::One) {
+                const bool several = t.outcome == LookupList::Typed::Several;
+                TAccessDialog::WarningBox(several ? LookupList::severalText(typed, caption()) : LookupList::noneText(typed, caption()));
+                m_badValue = true;
+                m_refused = true;
+                m_listTyped = several;
+                return false;
+            }
+            m_updating = true;
+            i = LookupList::indexOf(e, t.entry);
+            m_updating = false;
         }
         if (i != e->currentIndex() || e->currentText() != e->itemText(i)) {
             m_updating = true;

@@ -25,7 +25,8 @@ public:
                                  const QString& keyField, const QString& displayField);
     // The same on a lookup list: a long one (a list read by key) lists the rows that hold what
     // the user types, and the combo shows the row of the field's value, read by key. Typed text
-    // that is no entry takes the first row listed for it; text no row holds is refused.
+    // that is no entry takes the row it names (LookupList::resolve); text no row holds, or
+    // several hold, is refused.
     static FieldLink* bindLookup(QComboBox* combo, Dataset* ds, const QString& field, const LookupList& list);
 
     // Shows the current value again.
@@ -85,5 +86,6 @@ private:
     bool m_badValue = false;   // the last commit met text that is no value of the field
     bool m_refused = false;    // the last commit refused the editor's value, with a box
     bool m_refusalWaiting = false;   // a refusal's box waits for the editor's event to end
+    bool m_listTyped = false;        // the refused text is held by several rows: list them after the box
     bool m_readOnlyEditor = false;   // made read-only by the window: never opened for typing
 };

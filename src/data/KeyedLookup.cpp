@@ -142,24 +142,47 @@ bool KeyedLookup::locate(const QStringList& fields, const QVariantList& values)
     return m_rows->isOpen() && m_rows->locate(fields, values);
 }
 
+namespace {
+// Text without letters of two cases (digits, Chinese) is compared as it is, which the server
+// does several times faster than without case.
+bool cased(const QString& text)
+{
+    return text.toLower() != text.toUpper();
+}
+} // namespace
+
 QList<KeyedLookup::Entry> KeyedLookup::search(const QString& text, const QStringList& shownFields, int limit,
                                                const QString& tagField) const
+{
+    QStringList holds;
+    for (const QString& f : std::as_const(m_source.searchFields))
+        holds << (cased(text) ? QStringLiteral("lower(%1) LIKE lower(:pattern)").arg(f) : f + QStringLiteral(" LIKE :pattern"));
+    if (text.isEmpty() || holds.isEmpty())
+        return read({}, {}, shownFields, limit, tagField);
+    return read(QLatin1Char('(') + holds.join(QStringLiteral(" OR ")) + QLatin1Char(')'), containsPattern(text), shownFields,
+                limit, tagField);
+}
+
+QList<KeyedLookup::Entry> KeyedLookup::searchEqual(const QString& field, const QString& text, const QStringList& shownFields,
+                                                    int limit, const QString& tagField) const
+{
+    if (!m_source.searchFields.contains(field, Qt::CaseInsensitive))
+        throw DatasetError(QStringLiteral("keyed lookup: '%1' is no search field").arg(field));
+    return read(cased(text) ? QStringLiteral("lower(%1) = lower(:pattern)").arg(field) : field + QStringLiteral(" = :pattern"),
+                text, shownFields, limit, tagField);
+}
+
+QList<KeyedLookup::Entry> KeyedLookup::read(const QString& where, const QString& pattern, const QStringList& shownFields,
+                                             int limit, const QString& tagField) const
 {
     QList<Entry> out;
     if (!m_rows)
         return out;
-    // text without letters of two cases (digits, Chinese) is compared as it is, which the
-    // server does several times faster than without case
-    const bool cased = text.toLower() != text.toUpper();
-    QStringList holds;
-    for (const QString& f : std::as_const(m_source.searchFields))
-        holds << (cased ? QStringLiteral("lower(%1) LIKE lower(:pattern)").arg(f) : f + QStringLiteral(" LIKE :pattern"));
     Dataset found(nullptr, m_rows->database().connectionName());
     found.setObjectName(m_rows->objectName());
-    found.setSql(select(text.isEmpty() || holds.isEmpty() ? QString() : QLatin1Char('(') + holds.join(QStringLiteral(" OR ")) + QLatin1Char(')'))
-                 + QStringLiteral(" LIMIT :limit"));
-    if (!text.isEmpty())
-        found.setParam(QStringLiteral("pattern"), containsPattern(text));
+    found.setSql(select(where) + QStringLiteral(" LIMIT :limit"));
+    if (!where.isEmpty())
+        found.setParam(QStringLiteral("pattern"), pattern);
     found.setParam(QStringLiteral("limit"), limit);
     found.open();
     const int key = found.fieldIndex(m_source.keyField);

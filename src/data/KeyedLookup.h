@@ -62,6 +62,10 @@ public:
         QVariant tag;   // a value that tells rows of one key apart (a party's flag)
     };
     QList<Entry> search(const QString& text, const QStringList& shownFields, int limit, const QString& tagField = {}) const;
+    // The same for the rows whose field (one of the search fields) is the text itself, in any case.
+    QList<Entry> searchEqual(const QString& field, const QString& text, const QStringList& shownFields, int limit,
+                             const QString& tagField = {}) const;
+    const QStringList& searchFields() const { return m_source.searchFields; }
 
     // Drops every row and every answer: the list is read anew as it is used.
     void forget();
@@ -72,6 +76,8 @@ signals:
 
 private:
     QString select(const QString& where) const;
+    QList<Entry> read(const QString& where, const QString& pattern, const QStringList& shownFields, int limit,
+                      const QString& tagField) const;
 
     QPointer<Dataset> m_rows;
     Source m_source;

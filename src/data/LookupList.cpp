@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <limits>
+
 namespace {
 void show(QComboBox* combo, const QList<KeyedLookup::Entry>& rows, bool emptyEntry)
 {
@@ -40,7 +42,12 @@ void listWhatIsTyped(QComboBox* combo, const LookupList& list, bool emptyEntry)
 LookupList LookupList::of(KeyedLookup* keyed, const QStringList& shownFields, const QString& tagField)
 {
     return {.rows = keyed ? keyed->rows() : nullptr, .keyed = keyed, .keyField = keyed ? keyed->keyField() : QString(),
-            .shownFields = shownFields, .tagField = tagField};
+            .shownFields = shownFields, .tagField = tagField, .values = {}};
+}
+
+LookupList LookupList::ofValues(const QStringList& values)
+{
+    return {.rows = nullptr, .keyed = nullptr, .keyField = {}, .shownFields = {}, .tagField = {}, .values = values};
 }
 
 QList<KeyedLookup::Entry> LookupList::entries(const QString& text, int limit) const
@@ -48,8 +55,12 @@ QList<KeyedLookup::Entry> LookupList::entries(const QString& text, int limit) co
     if (keyed)
         return keyed->search(text, shownFields, limit, tagField);
     QList<KeyedLookup::Entry> out;
-    if (!rows)
+    if (!rows) {
+        for (const QString& v : values)
+            if (out.size() < limit && (text.isEmpty() || v.contains(text, Qt::CaseInsensitive)))
+                out << KeyedLookup::Entry{.key = v, .texts = {v}, .tag = {}};
         return out;
+    }
     const Dataset& ds = *rows;
     std::vector<int> shown;
     for (const QString& f : shownFields)
@@ -73,8 +84,13 @@ QList<KeyedLookup::Entry> LookupList::entries(const QString& text, int limit) co
 KeyedLookup::Entry LookupList::entryOf(const QVariant& key, const QVariant& tag) const
 {
     KeyedLookup::Entry e;
-    if (key.isNull() || key.toString().isEmpty() || !rows)
+    if (key.isNull() || key.toString().isEmpty())
         return e;
+    if (!rows) {
+        if (values.contains(key.toString()))
+            e = {.key = key.toString(), .texts = {key.toString()}, .tag = {}};
+        return e;
+    }
     if (keyed)
         keyed->fetch(keyField, {key});
     if (!rows->isOpen())
@@ -136,10 +152,90 @@ int LookupList::add(QComboBox* combo, const KeyedLookup::Entry& entry, int at)
     return at;
 }
 
-int LookupList::typedIndex(const QComboBox* combo, int first)
+int LookupList::indexOf(QComboBox* combo, const KeyedLookup::Entry& entry)
+{
+    for (int r = 0; r < combo->count(); ++r)
+        if (combo->itemData(r) == entry.key && (entry.tag.isNull() || combo->itemData(r, TagRole) == entry.tag))
+            return r;
+    return add(combo, entry);
+}
+
+LookupList::Typed LookupList::resolve(const QString& typed) const
+{
+    const QString text = typed.trimmed();
+    Typed out;
+    if (text.isEmpty() || !isValid())
+        return out;
+    const auto one = [&out](const KeyedLookup::Entry& e) {
+        out = {.outcome = Typed::One, .entry = e};
+        return out;
+    };
+    const auto several = [&out] {
+        out.outcome = Typed::Several;
+        return out;
+    };
+    if (keyed) {
+        // each field in turn by the server, code first; two rows are enough to know
+        for (const QString& f : keyed->searchFields()) {
+            const QList<KeyedLookup::Entry> named = keyed->searchEqual(f, text, shownFields, 2, tagField);
+            if (named.size() == 1)
+                return one(named.first());
+            if (named.size() > 1)
+                return several();
+        }
+        const QList<KeyedLookup::Entry> holding = keyed->search(text, shownFields, 2, tagField);
+        if (holding.size() == 1)
+            return one(holding.first());
+        return holding.isEmpty() ? out : several();
+    }
+    // a list held whole: one pass over its rows (or its texts)
+    const QList<KeyedLookup::Entry> holding = entries(text, std::numeric_limits<int>::max());
+    const qsizetype fields = rows ? shownFields.size() : 1;
+    for (qsizetype f = 0; f < fields; ++f) {
+        const KeyedLookup::Entry* named = nullptr;
+        int count = 0;
+        for (const KeyedLookup::Entry& e : holding)
+            if (e.texts.value(f).trimmed().compare(text, Qt::CaseInsensitive) == 0 && count++ == 0)
+                named = &e;
+        if (count == 1)
+            return one(*named);
+        if (count > 1)
+            return several();
+    }
+    if (holding.size() == 1)
+        return one(holding.first());
+    return holding.isEmpty() ? out : several();
+}
+
+int LookupList::chosenIndex(const QComboBox* combo)
 {
     const int i = combo->currentIndex();
-    if (!combo->isEditable() || combo->currentText().isEmpty() || combo->itemText(i) == combo->currentText())
+    if (!combo->isEditable() || combo->currentText().trimmed().isEmpty() || (i >= 0 && combo->itemText(i) == combo->currentText()))
         return i;
-    return combo->count() > first ? first : -1;
+    // the whole text of a listed entry, as the list shows it
+    for (int r = 0; r < combo->count(); ++r)
+        if (!combo->itemText(r).isEmpty() && combo->itemText(r) == combo->currentText())
+            return r;
+    return -1;
+}
+
+void LookupList::listFor(QComboBox* combo, const QString& text)
+{
+    if (!combo->isEditable())
+        return;
+    combo->setEditText(text);
+    // as if typed: the combo lists what holds it
+    emit combo->lineEdit()->textEdited(text);
+}
+
+QString LookupList::noneText(const QString& typed, const QString& caption)
+{
+    return QStringLiteral("没有与“%1”相符的%2，请重新输入。")
+        .arg(typed, caption.isEmpty() ? QStringLiteral("项目") : QStringLiteral("“%1”").arg(caption));
+}
+
+QString LookupList::severalText(const QString& typed, const QString& caption)
+{
+    return QStringLiteral("有多个%2与“%1”相符，请从列表中选定一个，或输入完整的编码。")
+        .arg(typed, caption.isEmpty() ? QStringLiteral("项目") : QStringLiteral("“%1”").arg(caption));
 }

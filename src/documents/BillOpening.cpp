@@ -9,7 +9,8 @@ namespace {
 constexpr int kBillListPage = 200;
 } // namespace
 
-void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* head, Dataset* lines, Dataset* fees)
+void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* head, Dataset* lines, Dataset* fees,
+                      const QString& linesSql)
 {
     const QString master = QString::fromLatin1(kind.master).toLower();
     if (!openBillId.isEmpty()) {
@@ -29,7 +30,8 @@ void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* 
         if (!ds)
             continue;
         const QString t = QString::fromLatin1(table).toLower();
-        ds->setSql(QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(t));
+        ds->setSql(ds == lines && !linesSql.isEmpty() ? linesSql
+                                                      : QStringLiteral("SELECT * FROM %1 WHERE billid = :billid ORDER BY itemno").arg(t));
         ds->setUpdateTable(t);
     }
     head->open();

@@ -11,5 +11,6 @@ class TDBOperation;
 void SetEngineFromKind(TDBOperation& engine, const BillKind& kind);
 
 // Sets the queries and update tables of the head (and the lines and fee lines, when given) and
-// opens them.
-void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* head, Dataset* lines, Dataset* fees = nullptr);
+// opens them; the lines by the window's own statement when it gives one (by :billid).
+void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* head, Dataset* lines, Dataset* fees = nullptr,
+                      const QString& linesSql = {});

@@ -22,7 +22,7 @@ PartyLookup::PartyLookup(DBComboDlg* picker, Dataset* head, const Spec& spec, st
     m_flagged = spec.keyed || (spec.list && spec.list->fieldIndex(m_flag) >= 0);
     m_list = spec.keyed ? LookupList::of(spec.keyed, {QStringLiteral("NAME")}, m_flagged ? m_flag : QString())
                         : LookupList{.rows = spec.list, .keyed = nullptr, .keyField = QString::fromLatin1(spec.listKey),
-                                     .shownFields = {QStringLiteral("NAME")}, .tagField = m_flagged ? m_flag : QString()};
+                                     .shownFields = {QStringLiteral("NAME")}, .tagField = m_flagged ? m_flag : QString(), .values = {}};
     QGridLayout* grid = nullptr;
     for (QGridLayout* g : picker->parentWidget()->findChildren<QGridLayout*>())
         if (g->indexOf(picker) >= 0)

@@ -51,11 +51,11 @@ void TFormCKDBBILL::SetUpWindow()
     }
 
     PlaceShelfEditor();
-    AddLineEditor(QStringLiteral("wwDBComboDlgINHuoJia"), QStringLiteral("调入仓库名称与货架号："),
-                  QStringLiteral("INSTORENAME"),
-                  static_cast<void (TFormColdStorageBill::*)()>(&TFormCKDBBILL::PickTargetSlot),
-                  wwDBComboDlgHuoJia)
-        ->setMinimumWidth(220);
+    const auto pickTarget = static_cast<void (TFormColdStorageBill::*)()>(&TFormCKDBBILL::PickTargetSlot);
+    DBComboDlg* target = AddLineEditor(QStringLiteral("wwDBComboDlgINHuoJia"), QStringLiteral("调入仓库名称与货架号："),
+                                       QStringLiteral("INSTORENAME"), pickTarget, wwDBComboDlgHuoJia);
+    target->setMinimumWidth(220);
+    PickOnTyping(target, QStringLiteral("INSTORENAME"), pickTarget);
 
     SetGoodsColumns({
         {.field = "STORENAME", .title = "调出仓库名称与货架号", .width = 24},

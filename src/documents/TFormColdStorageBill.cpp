@@ -84,6 +84,15 @@ void TFormColdStorageBill::FormCreate()
         ds->disableControls();
     TFormThreeTableMB::FormCreate();
     SetUpWindow();
+    // the tariff's units and basis take only the values a tariff has
+    wwDBGrid1->setChoiceColumn(QStringLiteral("ZhongLiangDanWei"), {QStringLiteral("公斤"), QStringLiteral("吨")},
+                               QStringLiteral("wwDBComboBoxZhongLiangDanWei"));
+    wwDBGrid1->setChoiceColumn(QStringLiteral("TiJiDanWei"), {QStringLiteral("立方米"), QStringLiteral("平方米")},
+                               QStringLiteral("wwDBComboBoxTiJiDanWei"));
+    wwDBGrid1->setChoiceColumn(QStringLiteral("JiJiaShuLiang"),
+                               {QStringLiteral("按重量"), QStringLiteral("按体积(面积)"), QStringLiteral("按件数"),
+                                QStringLiteral("按板数")},
+                               QStringLiteral("wwDBComboBoxJiJiaShuLiang"));
     if (auto* client = findChild<DBComboDlg*>(QStringLiteral("wwDBComboDlg1"))) {
         connect(client, &DBComboDlg::customDlg, this, guarded([this] { PickParty(); }));
         if (ClientPickOnClick())
@@ -199,6 +208,17 @@ void TFormColdStorageBill::PlaceShelfEditor()
     wwDBComboDlgHuoJia->setMinimumWidth(220);
     AddLineEditor(wwDBComboDlgHuoJia->objectName(), QStringLiteral("仓库名称与货架号："), QStringLiteral("STORENAME"),
                   &TFormColdStorageBill::PickSlot, nullptr, wwDBComboDlgHuoJia);
+    PickOnTyping(wwDBComboDlgHuoJia, QStringLiteral("STORENAME"), &TFormColdStorageBill::PickSlot);
+}
+
+void TFormColdStorageBill::PickOnTyping(DBComboDlg* editor, const QString& field, void (TFormColdStorageBill::*pick)())
+{
+    // a slot is chosen in its dialog, never typed: typing into its editor or its cell opens it
+    editor->setTypingOpens(true);
+    wwDBGrid1->setTypingOpens(field, guarded([this, pick] {
+        if (MasterEditing())
+            (this->*pick)();
+    }));
 }
 
 void TFormColdStorageBill::PlacePricingEditor()

@@ -98,6 +98,9 @@ protected:
     // The shelf editor (wwDBComboDlgHuoJia) above the goods lines, showing the current line's
     // slot; the slot column's double-click opens it too.
     void PlaceShelfEditor();
+    // A key typed into the line editor, or into the field's cell while the head is edited,
+    // opens the pick as the button does.
+    void PickOnTyping(DBComboDlg* editor, const QString& field, void (TFormColdStorageBill::*pick)());
     // The pricing editor (wwDBComboDlgGOODSUNIT) beside the shelf editor; the pricing column's
     // double-click toggles too.
     void PlacePricingEditor();

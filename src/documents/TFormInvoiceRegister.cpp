@@ -85,7 +85,7 @@ void TFormInvoiceRegister::FormCreate()
                             {.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")},
                             {.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人")}, {.field = QStringLiteral("POSTMAN"), .title = QStringLiteral("记帐人")}});
 
-    OpenBillDatasets(m_kind, m_openBillId, qryMaster, qryDetail);
+    OpenBillDatasets(m_kind, m_openBillId, qryMaster, qryDetail, nullptr, UseSourceAmounts(m_side.side, QStringLiteral("fapiaoamt")));
     qryDetail->enableControls();
     qryMaster->enableControls();
     qryMaster->last();

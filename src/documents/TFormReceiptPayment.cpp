@@ -111,7 +111,7 @@ void TFormReceiptPayment::FormCreate()
                             {.field = QStringLiteral("FLAGPOSTNAME"), .title = QStringLiteral("单据状态")},
                             {.field = QStringLiteral("MAKEMAN"), .title = QStringLiteral("制单人")}, {.field = QStringLiteral("POSTMAN"), .title = QStringLiteral("记帐人")}});
 
-    OpenBillDatasets(m_kind, m_openBillId, qryMaster, qryDetail);
+    OpenBillDatasets(m_kind, m_openBillId, qryMaster, qryDetail, nullptr, UseSourceAmounts(m_side.side, QStringLiteral("discamt")));
     qryDetail->enableControls();
     qryMaster->enableControls();
     qryMaster->last();

@@ -351,9 +351,11 @@ void TFormSTORELEDGERHUOJIA::SetFilterVariables()
         AcReport1.setVariable(QStringLiteral("货品编码"), Edit1->text());
     if (CheckBox4->isChecked())
         AcReport1.setVariable(QStringLiteral("货品名称"), Edit2->text());
-    // the footer totals of the last query
+    // the footer totals of the last query: the total weight under the column that shows it
+    // (总重, or the pieces times the weight of one where the settings show that instead)
     AcReport1.setVariable(QStringLiteral("件数合计"), DetailGrid->footer(QStringLiteral("EQTY")));
-    AcReport1.setVariable(QStringLiteral("总重合计"), DetailGrid->footer(QStringLiteral("DunWei")));
+    const QString weight = DetailGrid->footer(QStringLiteral("EZongZhong"));
+    AcReport1.setVariable(QStringLiteral("总重合计"), weight.isEmpty() ? DetailGrid->footer(QStringLiteral("DunWei")) : weight);
 }
 
 void TFormSTORELEDGERHUOJIA::Query()
@@ -368,5 +370,6 @@ void TFormSTORELEDGERHUOJIA::Query()
                                       ProcFilter(CheckBox1, Edit1), ProcFilter(CheckBox4, Edit2),
                                       ProcFilter(CheckBoxClient, EditClientID), ShelfCode()});
     WriteFooter({{.field = QStringLiteral("EQTY"), .sum = Sum::Rounded4, .decimals = places.pieces},
+                 {.field = QStringLiteral("EZongZhong"), .sum = Sum::Rounded4, .decimals = places.weight},
                  {.field = QStringLiteral("DunWei"), .sum = Sum::Rounded4, .decimals = places.weight}});
 }

@@ -518,7 +518,7 @@ private slots:
 
     // With more goods than the goods editor of a line lists at once, it lists the goods that
     // hold the typed text, whether or not they are among the first; the cell shows the goods
-    // found, and text no goods holds leaves the line as it was.
+    // found, and text no goods holds, or several hold, leaves the line as it was.
     void longGoodsListFiltersByTypedText()
     {
         MessageRecorder boxes;
@@ -564,11 +564,19 @@ private slots:
         QVERIFY(boxes.texts().isEmpty());
         QCoreApplication::sendPostedEvents();
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("没有与“没有这种货”相符的“货品编码”，请重新输入。")});
-        // a code typed in part, in either case
+        // a code typed in part, in either case, that several goods hold: none of them is taken,
+        // the user is told and given them to choose from; the whole code takes its goods item
         QCOMPARE(editGoods(QStringLiteral("l24"))->count(), 1 + 10);   // L240 … L249
-        w->wwDBGrid1->commitEdit();
-        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSID")), QStringLiteral("L240"));
-        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSNAME")), QStringLiteral("冻品240"));
+        QVERIFY(!w->wwDBGrid1->commitEdit());
+        QCOMPARE(w->qryDetail->value(QStringLiteral("GOODSID")).toString(), QStringLiteral("G9"));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("有多个“货品编码”与“l24”相符，请从列表中选定一个，或输入完整的编码。"));
+        goods = editGoods(QStringLiteral("l245"));
+        goods->hidePopup();
+        QCOMPARE(goods->count(), 1 + 1);
+        QVERIFY(w->wwDBGrid1->commitEdit());
+        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSID")), QStringLiteral("L245"));
+        QCOMPARE(cell(w->wwDBGrid1, 0, QStringLiteral("GOODSNAME")), QStringLiteral("冻品245"));
         click(w, QStringLiteral("ToolButtonCANCEL"));
         delete w;
         db->exec(QStringLiteral("DELETE FROM goods WHERE goodsid = 'G9' OR goodsid LIKE 'L%'"));

@@ -344,6 +344,9 @@ private:
 
         click(w.get(), QStringLiteral("ToolButton1"));
         QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
+        // the lines show what is received and open now
+        QCOMPARE(rows(w->qryDetail, {"REBILLSUMAMT", "REBILLDISCAMT", "REBILL_WS_AMT"}),
+                 (QStringList{"200|200|0", "650|500|150", "350|0|350"}));
         // exactly what was allocated: the opening balance, the old sale; the recent one untouched
         QCOMPARE(sql(*db, QStringLiteral("SELECT suramt FROM client WHERE clientid = ?"), {kCustomer}), QStringLiteral("200.00"));
         QCOMPARE(sql(*db, QStringLiteral("SELECT string_agg(billid || ':' || discamt, ',' ORDER BY billid) FROM storexsckm "
@@ -416,6 +419,8 @@ private:
         click(reg.get(), QStringLiteral("ToolButton1"));
         QCOMPARE(boxes.last(), QStringLiteral("本次记帐成功"));
         QCOMPARE(sql(*db, QStringLiteral("SELECT fapiaoamt FROM storexsckm WHERE billid = ?"), {old}), QStringLiteral("650.00"));
+        // the lines show what is invoiced now
+        QCOMPARE(rows(reg->qryDetail, {"REBILLSUMAMT", "REBILLDISCAMT", "REBILL_WS_AMT"}), (QStringList{"650|650|0", "350|0|350"}));
         QCOMPARE(rows(reg->qryMaster, {"INVOICECODE", "INVOICENAME", "AMT", "FLAGPOSTNAME"}).last(),
                  QStringLiteral("No.0001|增值税发票|650|已记帐"));
         click(reg.get(), QStringLiteral("ButtonSelectMB"));
@@ -472,6 +477,18 @@ private:
                  QStringLiteral("3600.00"));
         QCOMPARE(sql(*db, QStringLiteral("SELECT bankid || ' ' || outamount FROM bankbillflow WHERE billid = ? AND billtable = 'storecgfkm'"), {payment}),
                  QStringLiteral("01 3500.00"));
+        // the lines show their sources as the server holds them now: 已付 and 未付 after this
+        // payment, in this window and in one opened on the bill afterwards
+        const QStringList paid{"3000|3000|0", "800|600|200"};
+        QCOMPARE(rows(w->qryDetail, {"REBILLSUMAMT", "REBILLDISCAMT", "REBILL_WS_AMT"}), paid);
+        QCOMPARE(cell(w->wwDBGrid1, 1, QStringLiteral("REBILLDISCAMT")) + QLatin1Char('/') + cell(w->wwDBGrid1, 1, QStringLiteral("REBILL_WS_AMT")),
+                 QStringLiteral("600.00/200.00"));
+        {
+            TDBOperation engine;
+            std::unique_ptr<QWidget> one(engine.OpenFormByName(QStringLiteral("FormCGFKBILL"), payment, 1));
+            one->setAttribute(Qt::WA_DeleteOnClose, false);
+            QCOMPARE(rows(qobject_cast<TFormCGFKBILL*>(one.get())->qryDetail, {"REBILLSUMAMT", "REBILLDISCAMT", "REBILL_WS_AMT"}), paid);
+        }
         // 自动付款 on the posted payment changes nothing; its amounts show as money, in the
         // editors as in the print
         click(w.get(), QStringLiteral("ButtonSelectMB"));
@@ -484,6 +501,7 @@ private:
             QVERIFY2(text.contains(QString::fromUtf8(e)), qPrintable(QString::fromUtf8(e) + QStringLiteral(" in\n") + text));
         click(w.get(), QStringLiteral("ToolButton2"));
         QCOMPARE(boxes.last(), QStringLiteral("本次取消记帐成功"));
+        QCOMPARE(rows(w->qryDetail, {"REBILLSUMAMT", "REBILLDISCAMT", "REBILL_WS_AMT"}), (QStringList{"3000|0|3000", "800|0|800"}));
         // shown, not edited, the open payment keeps its lines too; no box
         const int shown = boxes.texts().size();
         click(w.get(), QStringLiteral("ButtonSelectMB"));

@@ -415,10 +415,11 @@ private slots:
         QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), QStringLiteral("L249"));
         QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTFLAG")).toInt(), 1);
         QCOMPARE(comboDlg(w.get(), "wwDBComboDlg1")->text(), QStringLiteral("冷库客户249"));
-        // text no client holds changes nothing
+        // text no client holds changes nothing, and the user is told
         clients->lineEdit()->setText(QStringLiteral("没有这个客户"));
         emit clients->lineEdit()->editingFinished();
         QCOMPARE(w->qryMaster->value(QStringLiteral("CLIENTID")).toString(), QStringLiteral("L249"));
+        KV_TRY_COMPARE(boxes.texts(), QStringList{QStringLiteral("没有与“没有这个客户”相符的“客户”，请重新输入。")});
 
         // a key written by the picker: the combo reads that client by key
         clients->lineEdit()->clear();

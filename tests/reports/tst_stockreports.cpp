@@ -361,14 +361,15 @@ private slots:
     }
 
     // By shelf slot, weights and pieces show the places the account set gives them, in the
-    // grid, in the footer and in print.
+    // grid, in the footer and in print; the 合计 row carries the pieces and the total weight,
+    // under the columns that show them.
     void figuresBySlotWithTheirPlaces_data()
     {
         QTest::addColumn<int>("pieces");
         QTest::addColumn<int>("weight");
-        QTest::addColumn<QStringList>("shown");   // 单重, 件数, 总重, the pieces' total
-        QTest::newRow("two and three") << 2 << 3 << QStringList{"20.000", "40.00", "800.000", "45.00"};
-        QTest::newRow("one and two") << 1 << 2 << QStringList{"20.00", "40.0", "800.00", "45.0"};
+        QTest::addColumn<QStringList>("shown");   // 单重, 件数, 总重, the totals of 件数 and 总重
+        QTest::newRow("two and three") << 2 << 3 << QStringList{"20.000", "40.00", "800.000", "45.00", "850.000"};
+        QTest::newRow("one and two") << 1 << 2 << QStringList{"20.00", "40.0", "800.00", "45.0", "850.00"};
     }
     void figuresBySlotWithTheirPlaces()
     {
@@ -385,7 +386,7 @@ private slots:
         QStringList got;
         for (const char* field : {"Danzhong", "EQTY", "EZongZhong"})
             got << m->data(m->index(r, m->columnOf(QString::fromLatin1(field)))).toString();
-        got << w->DetailGrid->footer(QStringLiteral("EQTY"));
+        got << w->DetailGrid->footer(QStringLiteral("EQTY")) << w->DetailGrid->footer(QStringLiteral("EZongZhong"));
         QCOMPARE(got, shown);
         const QString pdf = dataDir.filePath(QStringLiteral("slots%1.pdf").arg(pieces));
         TemplateFixture::previewToPdf(pdf);
@@ -393,6 +394,10 @@ private slots:
         const QString text = TemplateFixture::pdfText(pdf);
         for (const QString& figure : shown)
             QVERIFY2(text.contains(figure), qPrintable(figure + QLatin1Char('\n') + text));
+        // the 合计 row: the pieces' total, then the weight's
+        const QStringList total = text.split(QLatin1Char('\n')).filter(QStringLiteral("合计"));
+        QCOMPARE(total.size(), 1);
+        QCOMPARE(total.first().simplified().split(QLatin1Char(' ')).mid(1), shown.mid(3));
     }
 
     // The ":::" picker writes the picked type's code into the hidden edit and its name beside
