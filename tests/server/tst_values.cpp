@@ -715,7 +715,7 @@ private slots:
         const QString where = QStringLiteral("%1 = '%2'").arg(key, used);
         const QString before = rowOf(*db, table, where);
         QVERIFY(!before.isEmpty());
-        QCOMPARE(refusalOf(ws, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where)), refusal);
+        QCOMPARE(refusalOf(ws, QStringLiteral("SELECT delete_rows('%1', ARRAY['%2'], ARRAY['%3'])").arg(table, key, used)), refusal);
         QCOMPARE(rowOf(*db, table, where), before);
         // nor does it get another key (a unit is named by its name, which may change)
         const QString rekeyed = refusalOf(ws, QStringLiteral("UPDATE %1 SET %2 = %2 || 'X' WHERE %3").arg(table, key, where));
@@ -725,7 +725,7 @@ private slots:
             QVERIFY2(rekeyed.contains(QStringLiteral("修改")), qPrintable(rekeyed));
         QCOMPARE(rowOf(*db, table, where), before);
         if (!unused.isEmpty())
-            QCOMPARE(refusalOf(ws, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key), {unused}), QString());
+            QCOMPARE(refusalOf(ws, QStringLiteral("SELECT delete_rows('%1', ARRAY['%2'], ARRAY[?::text])").arg(table, key), {unused}), QString());
     }
 
     // A slot is removed with its store or shelf, and its key follows theirs: both are refused
@@ -743,10 +743,10 @@ private slots:
                                                   << QStringLiteral("货架号【冷冻库 1行-1列】已经被转仓单T1使用，不能修改其编号");
         QTest::newRow("renaming the store's key") << QStringLiteral("UPDATE store SET storeid = '0X' WHERE storeid = '02'")
                                                   << QStringLiteral("货架号【冷藏库 1行-1列】已经被转仓单T1使用，不能修改其编号");
-        QTest::newRow("deleting the shelf") << QStringLiteral("DELETE FROM huojia WHERE huojiaid = 'H2'")
+        QTest::newRow("deleting the shelf") << QStringLiteral("SELECT delete_rows('huojia', ARRAY['huojiaid'], ARRAY['H2'])")
                                             << QStringLiteral("货架号【冷冻库 1行-2列】已经被入库单(零仓)B2使用，不能删除");
         // (the store is gone when its slot's guard runs: the slot is named by the store's key)
-        QTest::newRow("deleting the store") << QStringLiteral("DELETE FROM store WHERE storeid = '02'")
+        QTest::newRow("deleting the store") << QStringLiteral("SELECT delete_rows('store', ARRAY['storeid'], ARRAY['02'])")
                                             << QStringLiteral("货架号【02 1行-1列】已经被转仓单T1使用，不能删除");
     }
     void aSlotInUseIsKeptWhateverRemovesIt()
@@ -774,7 +774,7 @@ private slots:
         coldIn(db, QStringLiteral("N1"), {});
         const QString save = QStringLiteral("INSERT INTO storeqgdd (billid, itemno, goodsid, storeid, unitqty) "
                                             "VALUES ('N1', 'N1-L1', 'G3', '01H1', 1)");
-        const QString remove = QStringLiteral("DELETE FROM goods WHERE goodsid = 'G3'");
+        const QString remove = QStringLiteral("SELECT delete_rows('goods', ARRAY['goodsid'], ARRAY['G3'])");
         QSqlDatabase first = db.open(QStringLiteral("first"));
         QSqlQuery(first).exec(QStringLiteral("BEGIN"));
         QVERIFY(QSqlQuery(first).exec(saveFirst ? save : remove));
