@@ -3,9 +3,12 @@
 #include "data/Dataset.h"
 #include "data/DatasetError.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -16,6 +19,10 @@ void show(QComboBox* combo, const QList<KeyedLookup::Entry>& rows, bool emptyEnt
         combo->addItem(QString(), QVariant());
     for (const KeyedLookup::Entry& e : rows)
         LookupList::add(combo, e);
+    // the list as wide as its longest row: rows alike are told apart, not cut short alike
+    QAbstractItemView* view = combo->view();
+    view->setMinimumWidth(std::max(0, view->sizeHintForColumn(0)) + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                          + 2 * view->frameWidth() + 4);
 }
 
 // Makes the combo editable: as the user types, it lists the rows that hold the text.
