@@ -417,7 +417,9 @@ private slots:
                               "       array_position(p.proargnames, 'p_table'), array_position(p.proargnames, 'p_tablename') "
                               "  FROM pg_catalog.pg_proc p WHERE p.prosecdef AND p.prorettype <> 'trigger'::regtype "
                               "   AND pg_catalog.has_function_privilege('kv_workstation', p.oid, 'EXECUTE') "
-                              "   AND p.proargnames && ARRAY['p_table', 'p_tablename'] AND p.proname NOT LIKE 'getkey%' ORDER BY 1"));
+                              "   AND p.proargnames && ARRAY['p_table', 'p_tablename'] AND p.proname NOT LIKE 'getkey%' "
+                              // (the lines tables are among the rows a window deletes: server/tst_operatorrights)
+                              "   AND p.proname <> 'delete_rows' ORDER BY 1"));
         QList<std::pair<Function, int>> takers;
         while (q.next())
             takers << std::pair{Function{.name = q.value(0).toString(), .types = q.value(1).toString().split(QLatin1Char(',')), .changing = true,
