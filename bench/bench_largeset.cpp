@@ -431,7 +431,7 @@ QStringList statementsDuring(const std::function<void()>& f)
     log.seek(from);
     // "<time> [pid] LOG:  statement: …" or "… LOG:  execute name: …" then "… DETAIL:  parameters:
     // $1 = '…', …"; the lines of a long statement follow with a tab
-    static const QRegularExpression head(QStringLiteral("^\\S+ \\S+ \\S+ \\[(\\d+)\\] (LOG|DETAIL):  (.*)$"));
+    static const QRegularExpression head(QStringLiteral("^\\S+ \\S+ \\S+ \\[(\\d+)\\] ([A-Z]+):  (.*)$"));
     static const QRegularExpression param(QStringLiteral("\\$(\\d+) = (NULL|'(?:[^']|'')*')"));
     QStringList out;
     QString* last = nullptr;
@@ -443,7 +443,9 @@ QStringList statementsDuring(const std::function<void()>& f)
                 *(params ? &out.last() : last) += QLatin1Char('\n') + line.mid(1);
             continue;
         }
-        if (m.captured(1) != backend) {
+        // another session's lines, or a message of this one (an error, a warning, their context
+        // lines): none of it belongs to a statement
+        if (m.captured(1) != backend || (m.captured(2) != QLatin1String("LOG") && m.captured(2) != QLatin1String("DETAIL"))) {
             last = nullptr;
             continue;
         }
