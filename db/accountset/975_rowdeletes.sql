@@ -50,7 +50,9 @@ BEGIN
         RAISE EXCEPTION '删除“%”的数据需要每个条件列及其值', tbl USING ERRCODE = '22023';
     END IF;
     FOR i IN 1 .. cardinality(p_columns) LOOP
-        SELECT pg_catalog.format_type(a.atttypid, a.atttypmod) INTO typ
+        -- the type without its length: a cast to varchar(8) would cut a longer value down to
+        -- another row's key
+        SELECT pg_catalog.format_type(a.atttypid, NULL) INTO typ
           FROM pg_catalog.pg_attribute a
          WHERE a.attrelid = rel AND a.attname = p_columns[i] AND a.attnum > 0 AND NOT a.attisdropped;
         IF typ IS NULL THEN

@@ -354,6 +354,21 @@ private slots:
         QCOMPARE(db->scalar(rows).toString(), before);
     }
 
+    // A value is compared as given: one longer than its column names no row (cast to the
+    // column's length, it would be cut down to another row's key).
+    void aKeyLongerThanItsColumnNamesNoRow()
+    {
+        const QString key = QStringLiteral("U") + QString(19, QLatin1Char('9'));
+        db->exec(QStringLiteral("INSERT INTO unit (unitid, code, unitname) VALUES (?, ?, '长')"), {key, key});
+        QSqlQuery q(session(QStringLiteral("0001")));
+        for (const auto& [value, removed] : {std::pair{key + QLatin1Char('X'), 0}, std::pair{key, 1}}) {
+            QVERIFY2(q.exec(QStringLiteral("SELECT delete_rows('unit', ARRAY['unitid'], ARRAY['%1'])").arg(value)), qPrintable(q.lastError().text()));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), removed);
+        }
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM unit WHERE unitid = ?"), {key}).toInt(), 0);
+    }
+
     // A session nobody logged in on has no rights; the owner's (set-up, administration) has all.
     void withoutALoginNothingAndTheOwnerEverything()
     {
