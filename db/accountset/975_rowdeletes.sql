@@ -50,10 +50,12 @@ BEGIN
         RAISE EXCEPTION '删除“%”的数据需要每个条件列及其值', tbl USING ERRCODE = '22023';
     END IF;
     FOR i IN 1 .. cardinality(p_columns) LOOP
-        -- the type without its length: a cast to varchar(8) would cut a longer value down to
-        -- another row's key
-        SELECT pg_catalog.format_type(a.atttypid, NULL) INTO typ
+        -- the type by its own name, without a length: a cast to varchar(8) (or to "character",
+        -- which is char(1)) would cut a longer value down to another row's key
+        SELECT format('%I.%I', tn.nspname, t.typname) INTO typ
           FROM pg_catalog.pg_attribute a
+          JOIN pg_catalog.pg_type t ON t.oid = a.atttypid
+          JOIN pg_catalog.pg_namespace tn ON tn.oid = t.typnamespace
          WHERE a.attrelid = rel AND a.attname = p_columns[i] AND a.attnum > 0 AND NOT a.attisdropped;
         IF typ IS NULL THEN
             RAISE EXCEPTION '“%”没有列“%”', tbl, p_columns[i] USING ERRCODE = '42703';
