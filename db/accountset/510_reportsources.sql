@@ -301,7 +301,7 @@ LANGUAGE sql STABLE AS $$
      ORDER BY g.code
 $$;
 
--- The specification a goods line states itself (规格D, `specnamed`), keyed as the stock flow
+-- The size a goods line states itself (规格D, `specnamed`), keyed as the stock flow
 -- names its line: the bill's master table and the line's key. One generated union over the
 -- goods-line tables of every bill kind.
 DO $$
@@ -321,7 +321,7 @@ BEGIN
 END $$;
 
 -- Stock detail: one row per stock movement in the date range with the balance after it,
--- starting from the balance before the first day, and the line's own specification (规格D).
+-- starting from the balance before the first day, and the size the line states itself (规格D).
 -- Prices are per ton and per piece; a piece count that rounds to 0 gets no per-piece price,
 -- rounding halves to even (0.5 pieces: none, 1.5: one), that is more than half a piece.
 CREATE OR REPLACE FUNCTION storeinoutmxbrep(p_storeid text, p_begin_date text, p_end_date text, p_lcode text,

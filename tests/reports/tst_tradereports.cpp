@@ -700,7 +700,7 @@ private slots:
     }
 
     // 库存明细表 on an account set of its own (runs last: it replaces the fixture's): each
-    // movement shows the specification its own bill line states (规格D), and a per-piece price
+    // movement shows the size its own bill line states (规格D), and a per-piece price
     // only where the pieces round, halves to even, to a whole number other than 0: 0.5 pieces
     // get none, 1.5 and 2.5 get one.
     void stockDetailOfTheLines()
