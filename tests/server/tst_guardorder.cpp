@@ -368,6 +368,11 @@ private slots:
             << QStringLiteral("SELECT count(*) FROM accinfo WHERE status = 1");
         QTest::newRow("a write, then the rights withdrawn") << QString() << newClient << withdraw << true << QString() << withdrawn;
         QTest::newRow("the rights withdrawn, then a write") << QString() << newClient << withdraw << false << kNoRight << withdrawn;
+        // a delete through the server's function asks the same right, held the same way
+        const QString spareClient = QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('GD1', 'GD1', '丙')");
+        const QStringList deleteClient{QStringLiteral("SELECT delete_rows('client', ARRAY['clientid'], ARRAY['GD1'])")};
+        QTest::newRow("a delete, then the rights withdrawn") << spareClient << deleteClient << withdraw << true << QString() << withdrawn;
+        QTest::newRow("the rights withdrawn, then a delete") << spareClient << deleteClient << withdraw << false << kNoRight << withdrawn;
     }
     void theStateAGuardReadHoldsUntilCommit()
     {
