@@ -195,10 +195,11 @@ private slots:
         QSqlDatabase odd = clerk;
         auto reset = qScopeGuard([&] {
             if (forTheLogin)
-                run(q, QStringLiteral("ALTER ROLE kv_workstation IN DATABASE \"%1\" RESET ALL").arg(db->name()));
+                run(q, QStringLiteral("ALTER ROLE kv_workstation IN DATABASE \"%1\" RESET %2").arg(db->name(), setting));
         });
         if (forTheLogin) {
-            // what any holder of the shared login may do
+            // what any holder of the shared login may do (PL/pgSQL's settings once it is loaded)
+            QCOMPARE(run(q, QStringLiteral("DO $$ BEGIN END $$")), QString());
             QCOMPARE(run(q, QStringLiteral("ALTER ROLE kv_workstation IN DATABASE \"%1\" SET %2 = '%3'").arg(db->name(), setting, value)),
                      QString());
             odd = db->open(tag + QStringLiteral(", next"));
