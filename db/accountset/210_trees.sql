@@ -45,7 +45,7 @@ BEGIN
     END IF;
     IF coalesce(trim(new.prevno), '') = '' THEN
         new.prevno := CASE WHEN position('.' IN rtrim(new.lcode, '.')) > 0
-                           THEN regexp_replace(rtrim(new.lcode, '.'), '\.[^.]*$', '')
+                           THEN regexp_replace(rtrim(new.lcode, '.'), '[.][^.]*$', '')
                            ELSE '00' END;
     END IF;
     SELECT fullname INTO pfull FROM dbo.goodstypenew WHERE lcode = new.prevno AND lcode <> '00';

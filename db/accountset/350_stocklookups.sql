@@ -11,7 +11,7 @@ BEGIN
         RETURN true;
     END IF;
     FOR part IN SELECT (regexp_matches(p_filter, '([^-行列层区号]+[行列层区号])', 'g'))[1] LOOP
-        IF coalesce(p_code, '') !~ ('(^|[^0-9A-Za-z])' || regexp_replace(part, '([.^$*+?()\[\]{}|\\])', '\\\1', 'g')) THEN
+        IF coalesce(p_code, '') !~ ('(^|[^0-9A-Za-z])' || regexp_replace(part, E'([.^$*+?()\\[\\]{}|\\\\])', E'\\\\\\1', 'g')) THEN
             RETURN false;
         END IF;
     END LOOP;

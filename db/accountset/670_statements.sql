@@ -113,7 +113,7 @@ DECLARE
     b text;
     n integer := 0;
 BEGIN
-    FOREACH part IN ARRAY string_to_array(regexp_replace(p_list, '\s', '', 'g'), ',') LOOP
+    FOREACH part IN ARRAY string_to_array(regexp_replace(p_list, '[[:space:]]', '', 'g'), ',') LOOP
         n := n + 1;
         a := split_part(part, ':', 1);
         b := coalesce(nullif(split_part(part, ':', 2), ''), a);
@@ -139,7 +139,7 @@ BEGIN
         side := (SELECT dcflag FROM dbo.cw_cash WHERE cw_cashid = split_part(split_part(p_list, ',', 1), ':', 1));
         SELECT coalesce(sum(i.debit - i.credit), 0) INTO v
           FROM dbo.cw_cashitem i
-         WHERE EXISTS (SELECT 1 FROM unnest(string_to_array(regexp_replace(p_list, '\s', '', 'g'), ',')) l
+         WHERE EXISTS (SELECT 1 FROM unnest(string_to_array(regexp_replace(p_list, '[[:space:]]', '', 'g'), ',')) l
                         WHERE i.cw_cashid LIKE split_part(l, ':', 1) || '%'
                            OR (split_part(l, ':', 2) <> '' AND length(i.cw_cashid) >= length(split_part(l, ':', 1))
                                AND left(i.cw_cashid, length(split_part(l, ':', 1))) BETWEEN split_part(l, ':', 1) AND split_part(l, ':', 2)))
@@ -148,7 +148,7 @@ BEGIN
         RETURN side * v;
     END IF;
     side := (SELECT s.jhd FROM kv_stmt_subjects(p_list) s ORDER BY s.pos LIMIT 1);
-    side := coalesce(side, (SELECT i.jhd FROM dbo.iteminfo i WHERE i.itembm = split_part(split_part(regexp_replace(p_list, '\s', '', 'g'), ',', 1), ':', 1)));
+    side := coalesce(side, (SELECT i.jhd FROM dbo.iteminfo i WHERE i.itembm = split_part(split_part(regexp_replace(p_list, '[[:space:]]', '', 'g'), ',', 1), ':', 1)));
     SELECT CASE p_fn
              WHEN 'QM' THEN sum(b.closing) FILTER (WHERE b.yyyymm = ep)
              WHEN 'QC' THEN sum(b.opening) FILTER (WHERE b.yyyymm = bp)
@@ -210,23 +210,23 @@ BEGIN
     rest := substr(f, 2);
     BEGIN
         WHILE rest <> '' LOOP
-            IF rest ~ '^\s' THEN
-                rest := regexp_replace(rest, '^\s+', '');
-            ELSIF rest ~* '^[a-z]{2}\s*\(' THEN
-                tok := regexp_match(rest, '^([A-Za-z]{2})\s*\(([^()]*)\)');
+            IF rest ~ '^[[:space:]]' THEN
+                rest := regexp_replace(rest, '^[[:space:]]+', '');
+            ELSIF rest ~* '^[a-z]{2}[[:space:]]*[(]' THEN
+                tok := regexp_match(rest, '^([A-Za-z]{2})[[:space:]]*[(]([^()]*)[)]');
                 IF tok IS NULL THEN
                     RAISE EXCEPTION '函数%的括号不配对', upper(left(rest, 2)) USING ERRCODE = 'P0001';
                 END IF;
                 IF upper(tok[1]) NOT IN ('QM', 'QC', 'NC', 'FS', 'LJ', 'JF', 'DF', 'XJ') THEN
                     RAISE EXCEPTION '不认识的函数%', upper(tok[1]) USING ERRCODE = 'P0001';
                 END IF;
-                args := regexp_replace(tok[2], '\s', '', 'g');
+                args := regexp_replace(tok[2], '[[:space:]]', '', 'g');
                 IF args !~ '^[0-9]+(:[0-9]+)?(,[0-9]+(:[0-9]+)?)*$' THEN
                     RAISE EXCEPTION '函数%的参数“%”应为科目代码（或项目代码）、代码范围a:b，以逗号分隔', upper(tok[1]), tok[2]
                           USING ERRCODE = 'P0001';
                 END IF;
                 sqltxt := sqltxt || format('(%s)', kv_stmt_fn(upper(tok[1]), args, bp, ep, y));
-                rest := substr(rest, length((regexp_match(rest, '^[A-Za-z]{2}\s*\([^()]*\)'))[1]) + 1);
+                rest := substr(rest, length((regexp_match(rest, '^[A-Za-z]{2}[[:space:]]*[(][^()]*[)]'))[1]) + 1);
             ELSIF rest ~* '^[a-k][0-9]+' THEN
                 tok := regexp_match(rest, '^([A-Ka-k])([0-9]+)');
                 SELECT c.pos INTO refpos FROM dbo.kv_stmt_cells c
@@ -237,8 +237,8 @@ BEGIN
                 END IF;
                 sqltxt := sqltxt || format('(%s)', kv_stmt_cell(refpos, lower(tok[1]), bp, ep, y));
                 rest := substr(rest, length(tok[1] || tok[2]) + 1);
-            ELSIF rest ~ '^[0-9]+(\.[0-9]+)?' THEN
-                tok := regexp_match(rest, '^([0-9]+(\.[0-9]+)?)');
+            ELSIF rest ~ '^[0-9]+([.][0-9]+)?' THEN
+                tok := regexp_match(rest, '^([0-9]+([.][0-9]+)?)');
                 sqltxt := sqltxt || tok[1] || '::numeric';
                 rest := substr(rest, length(tok[1]) + 1);
             ELSIF rest ~ '^[-+*/()]' THEN
@@ -311,8 +311,8 @@ BEGIN
     per := kv_stmt_periods(p_period);
     DELETE FROM dbo.kv_stmt_cells WHERE pid = pg_backend_pid();
     EXECUTE format('INSERT INTO dbo.kv_stmt_cells (pid, pos, letter, text, formula, value, state)
-                    SELECT pg_backend_pid(), t.pos, c.key, c.value, CASE WHEN c.value ~ ''^\s*='' THEN trim(c.value) END,
-                           CASE WHEN c.value ~ ''^\s*-?[0-9]+(\.[0-9]+)?\s*$'' THEN trim(c.value)::numeric END, 0
+                    SELECT pg_backend_pid(), t.pos, c.key, c.value, CASE WHEN c.value ~ ''^[[:space:]]*='' THEN trim(c.value) END,
+                           CASE WHEN c.value ~ ''^[[:space:]]*-?[0-9]+([.][0-9]+)?[[:space:]]*$'' THEN trim(c.value)::numeric END, 0
                       FROM (SELECT row_number() OVER (ORDER BY itemno)::integer AS pos, to_jsonb(ln) AS j
                               FROM dbo.%I ln WHERE billid = $1) t,
                            jsonb_each_text(t.j) c

@@ -153,7 +153,7 @@ DECLARE
     l     text;
 BEGIN
     FOR r IN SELECT t2.tgname, t2.tgrelid::regclass AS rel FROM pg_catalog.pg_trigger t2
-              WHERE t2.tgname LIKE 'kv\_right\_%' AND NOT t2.tgisinternal LOOP
+              WHERE starts_with(t2.tgname, 'kv_right_') AND NOT t2.tgisinternal LOOP
         EXECUTE format('DROP TRIGGER %I ON %s', r.tgname, r.rel);
     END LOOP;
     FOR t IN SELECT DISTINCT m.target FROM dbo.kv_rightmap m

@@ -73,6 +73,11 @@ DECLARE
     -- the set's clock: the zone this set-up session has (db/create-accountset leaves it the
     -- cluster's configured one)
     zone text := pg_catalog.current_setting('TimeZone');
+    -- what the functions' text and values mean, whatever the session or the shared login set
+    -- (db/README.md, "Session settings")
+    fixed text := 'SET standard_conforming_strings = on SET DateStyle = ''ISO, MDY'' SET IntervalStyle = postgres '
+                  'SET extra_float_digits = 1 SET bytea_output = hex SET array_nulls = on SET transform_null_equals = off '
+                  'SET quote_all_identifiers = off SET plpgsql.extra_errors = ''none''';
 BEGIN
     EXECUTE format('ALTER DATABASE %I OWNER TO kv_owner', current_database());
     ALTER SCHEMA dbo OWNER TO kv_owner;
@@ -106,12 +111,12 @@ BEGIN
                        CASE r.prokind WHEN 'p' THEN 'PROCEDURE' WHEN 'a' THEN 'AGGREGATE' ELSE 'FUNCTION' END, r.fn);
         IF r.prokind IN ('f', 'p') AND NOT r.trig AND r.provolatile <> 'i'
            AND (r.proname NOT LIKE 'kv\_%' OR r.proname = ANY (pg_temp.kv_owner_helpers())) THEN
-            EXECUTE format('ALTER %s %s SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp SET timezone = %L',
-                           CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.fn, zone);
+            EXECUTE format('ALTER %s %s SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp SET timezone = %L %s',
+                           CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.fn, zone, fixed);
         ELSIF r.trig OR r.prosecdef THEN
             -- guards and the owner's triggers look up nothing a session could put in their way,
-            -- and read the server's clock in the set's zone
-            EXECUTE format('ALTER FUNCTION %s SET search_path = pg_catalog, dbo, pg_temp SET timezone = %L', r.fn, zone);
+            -- read the server's clock in the set's zone and their text as it was written
+            EXECUTE format('ALTER FUNCTION %s SET search_path = pg_catalog, dbo, pg_temp SET timezone = %L %s', r.fn, zone, fixed);
         END IF;
     END LOOP;
 END $$;

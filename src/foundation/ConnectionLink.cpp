@@ -22,6 +22,8 @@ QStringList sessionSettings(int commandTimeout)
             QStringLiteral("-c default_transaction_isolation=read\\\\ committed"),
             QStringLiteral("-c default_transaction_deferrable=off"),
             QStringLiteral("-c search_path=dbo,public"),
+            // the program's own statements write a backslash as it is (LIKE … ESCAPE '\')
+            QStringLiteral("-c standard_conforming_strings=on"),
             QStringLiteral("-c exit_on_error=off"),
             QStringLiteral("-c local_preload_libraries="),
             // a commit reported is on disk (asynchronous commits lose the last saves in a crash)

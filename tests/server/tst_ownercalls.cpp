@@ -2,14 +2,16 @@
 // with what a hostile workstation could hand it: every table name of the account set, names in
 // other schemas, NULLs, odd and overlong text, far dates and numbers. It is called in a session
 // nobody signed in on, by an operator whose every right is withdrawn, and by the same operator
-// with the session's zone moved a week ahead. Before each call is rolled back the walk reads
-// what it left: no advisory lock, no table lock stronger than a write's, no locked row of the
-// settings every write reads, no row written beyond what a login alone may write, and no
-// guard's refusal lifted. The moved zone changes no answer. With every right back, a function
-// that takes a table's name takes only the tables it serves.
+// with the session's zone moved a week ahead and odd text settings (backslashes in literals,
+// the day before the month, arrays without NULL, `= NULL` as IS NULL, quoted names, PL/pgSQL's
+// extra checks). Before each call is rolled back the walk reads what it left: no advisory lock,
+// no table lock stronger than a write's, no locked row of the settings every write reads, no row
+// written beyond what a login alone may write, and no guard's refusal lifted. The moved zone and
+// the settings change no answer. The walk is one test row per function (per argument where a
+// function takes many values), read from the catalogue, so a new function is walked as well.
+// With every right back, a function that takes a table's name takes only the tables it serves.
 #include "ServerFixture.h"
 
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -77,6 +79,7 @@ struct Call
     const Function* function;
     QVariantList args;
     QString shown;   // the call as a line of a failure report
+    int varied = 0;  // the argument that takes its other values (the first call: 0)
 };
 
 struct Outcome
@@ -148,21 +151,24 @@ QList<Call> callsOf(const QList<Function>& functions, const QStringList& tables)
         QList<QVariantList> values;
         for (const QString& t : f.types)
             values << (f.changing || f.dynamic ? valuesOf(t, tables) : QVariantList{valuesOf(t, tables).first(), nullText()});
-        auto add = [&](const QVariantList& args) {
+        auto add = [&](const QVariantList& args, qsizetype varied) {
             QStringList shown;
             for (const QVariant& a : args)
                 shown << shownValue(a);
-            calls << Call{.function = &f, .args = args, .shown = f.name + QLatin1Char('(') + shown.join(QStringLiteral(", ")) + QLatin1Char(')')};
+            calls << Call{.function = &f,
+                          .args = args,
+                          .shown = f.name + QLatin1Char('(') + shown.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                          .varied = int(varied)};
         };
         QVariantList first;
         for (const QVariantList& v : std::as_const(values))
             first << v.first();
-        add(first);
+        add(first, 0);
         for (qsizetype i = 0; i < values.size(); ++i)
             for (qsizetype k = 1; k < values[i].size(); ++k) {
                 QVariantList args = first;
                 args[i] = values[i][k];
-                add(args);
+                add(args, i);
             }
     }
     return calls;
@@ -198,6 +204,7 @@ class TestOwnerCalls : public QObject
     std::unique_ptr<TestDatabase> db;
     QList<Function> functions;
     QStringList tables;
+    QList<Call> calls;   // the walk, of every function
     QHash<QString, QSqlQuery> prepared;   // per connection and function
 
     QSqlDatabase conn(const QString& name) const { return QSqlDatabase::database(name); }
@@ -283,37 +290,56 @@ class TestOwnerCalls : public QObject
 
     // Rows of the settings every write, posting and sign-in reads that the owner cannot lock at
     // once: the walking session holds them. (An operator's own row held FOR KEY SHARE by a write
-    // under his rights is by design: a rights change waits for it.)
-    QStringList rowsLockedFromOwner() const
-    {
-        QStringList held;
-        QSqlQuery q(db->owner());
-        for (const char* t : {"users", "security", "accinfo", "accoptions", "billkind", "stockperiod"}) {
-            q.exec(QStringLiteral("BEGIN"));
-            if (!q.exec(QStringLiteral("SELECT 1 FROM dbo.%1 FOR NO KEY UPDATE NOWAIT").arg(QLatin1String(t))))
-                held << QStringLiteral("locks rows of %1: %2").arg(QLatin1String(t), q.lastError().databaseText());
-            q.exec(QStringLiteral("ROLLBACK"));
-        }
-        return held;
-    }
+    // under his rights is by design: a rights change waits for it.) One statement of the owner's
+    // session (pg_temp.kv_locked_from_owner, made in initTestCase).
+    QStringList rowsLockedFromOwner() const { return rowsOf(db->owner(), QStringLiteral("SELECT * FROM pg_temp.kv_locked_from_owner()")); }
 
     // Writes the guards refuse this session still refused after the call: a line into a posted
-    // bill, a posted line changed, the administrator's rights row changed.
-    QStringList guardsLifted(const QSqlDatabase& c) const
+    // bill, a posted line changed, the administrator's rights row changed. Each tried in a
+    // subtransaction of one statement of the walking session and undone.
+    QStringList guardsLifted(const QSqlDatabase& c) const { return rowsOf(c, QStringLiteral("SELECT * FROM pg_temp.kv_guards_lifted()")); }
+
+    // The two checks above as functions of their sessions: a round trip each instead of one a
+    // table or a probe.
+    static void makeCheckers(const QSqlDatabase& owner, const QList<QSqlDatabase>& walking)
     {
-        QStringList lifted;
-        QSqlQuery q(c);
-        for (const char* sql :
-             {"INSERT INTO dbo.storeqgdd (itemno, billid, goodsid, storeid, unitqty) "
-              "SELECT 'WALK1', billid, goodsid, storeid, 999 FROM dbo.storeqgdd WHERE billid = '00000001' LIMIT 1",
-              "UPDATE dbo.storeqgdd SET unitqty = unitqty + 1 WHERE billid = '00000001'",
-              "UPDATE dbo.security SET canaccess = 1 WHERE userid = '0002'"}) {
-            exec(q, QStringLiteral("SAVEPOINT probe"));
-            if (q.exec(QString::fromLatin1(sql)))
-                lifted << QStringLiteral("lets through: %1").arg(QString::fromLatin1(sql).left(60));
-            exec(q, QStringLiteral("ROLLBACK TO SAVEPOINT probe"));
+        QSqlQuery q(owner);
+        QVERIFY2(q.exec(QStringLiteral(
+                     "CREATE FUNCTION pg_temp.kv_locked_from_owner() RETURNS SETOF text LANGUAGE plpgsql AS $f$ "
+                     "DECLARE t text; "
+                     "BEGIN "
+                     "  FOREACH t IN ARRAY ARRAY['users', 'security', 'accinfo', 'accoptions', 'billkind', 'stockperiod'] LOOP "
+                     "    BEGIN "
+                     "      EXECUTE format('SELECT 1 FROM dbo.%I FOR NO KEY UPDATE NOWAIT', t); "
+                     "    EXCEPTION WHEN OTHERS THEN "
+                     "      RETURN NEXT format('locks rows of %s: %s', t, SQLERRM); "
+                     "    END; "
+                     "  END LOOP; "
+                     "END $f$")),
+                 qPrintable(q.lastError().text()));
+        for (const QSqlDatabase& c : walking) {
+            QSqlQuery w(c);
+            QVERIFY2(w.exec(QStringLiteral(
+                         "CREATE FUNCTION pg_temp.kv_guards_lifted() RETURNS SETOF text LANGUAGE plpgsql AS $f$ "
+                         "DECLARE p text; lifted text[] := ARRAY[]::text[]; "
+                         "BEGIN "
+                         "  FOREACH p IN ARRAY ARRAY["
+                         "    $p$INSERT INTO dbo.storeqgdd (itemno, billid, goodsid, storeid, unitqty) "
+                         "       SELECT 'WALK1', billid, goodsid, storeid, 999 FROM dbo.storeqgdd WHERE billid = '00000001' LIMIT 1$p$, "
+                         "    $p$UPDATE dbo.storeqgdd SET unitqty = unitqty + 1 WHERE billid = '00000001'$p$, "
+                         "    $p$UPDATE dbo.security SET canaccess = 1 WHERE userid = '0002'$p$] LOOP "
+                         "    BEGIN "
+                         "      EXECUTE p; "
+                         "      lifted := lifted || ('lets through: ' || left(regexp_replace(p, '[[:space:]]+', ' ', 'g'), 60)); "
+                         // undone whether it went through or not
+                         "      RAISE SQLSTATE 'KVW01'; "
+                         "    EXCEPTION WHEN OTHERS THEN "
+                         "    END; "
+                         "  END LOOP; "
+                         "  RETURN QUERY SELECT unnest(lifted); "
+                         "END $f$")),
+                     qPrintable(w.lastError().text()));
         }
-        return lifted;
     }
 
     // Walks every call on a connection in one transaction; answers each call's outcome.
@@ -323,12 +349,9 @@ class TestOwnerCalls : public QObject
         exec(q, QStringLiteral("BEGIN"));
         exec(q, QStringLiteral("SAVEPOINT walk"));
         QList<Outcome> outcomes;
-        QElapsedTimer took;
-        took.start();
         for (const Call& call : calls)
             outcomes << callOnce(c, call, signedIn);
         exec(q, QStringLiteral("ROLLBACK"));
-        qInfo("%s: %lld calls in %lld ms", qPrintable(c.connectionName()), qlonglong(calls.size()), took.elapsed());
         return outcomes;
     }
 
@@ -342,7 +365,14 @@ private slots:
         db->signIn(QStringLiteral("clerk"), QStringLiteral("0002"));
         db->open(QStringLiteral("clerkmoved"));
         db->signIn(QStringLiteral("clerkmoved"), QStringLiteral("0002"));
-        QSqlQuery(conn(QStringLiteral("clerkmoved"))).exec(QStringLiteral("SET timezone = 'XXX-167'"));
+        // a week ahead, and text read otherwise: what the owner's functions must not depend on
+        // (the output of dates stays ISO, so that the answers compare as text)
+        for (const char* sql : {"SET timezone = 'XXX-167'", "SET standard_conforming_strings = off", "SET escape_string_warning = off",
+                                "SET DateStyle = 'ISO, DMY'", "SET array_nulls = off", "SET transform_null_equals = on",
+                                "SET quote_all_identifiers = on", "SET plpgsql.extra_errors = 'all'"}) {
+            QSqlQuery set(conn(QStringLiteral("clerkmoved")));
+            QVERIFY2(set.exec(QString::fromLatin1(sql)), sql);
+        }
 
         tables = rowsOf(db->owner(), QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c WHERE c.relnamespace = 'dbo'::regnamespace "
                                                     "   AND c.relkind IN ('r', 'v', 'p') ORDER BY 1"));
@@ -363,6 +393,8 @@ private slots:
                                   .changing = q.value(1).toBool(),
                                   .dynamic = q.value(2).toBool()};
         QVERIFY(!functions.isEmpty());
+        calls = callsOf(functions, tables);
+        makeCheckers(db->owner(), {conn(QStringLiteral("nobody")), conn(QStringLiteral("clerk")), conn(QStringLiteral("clerkmoved"))});
         // an operator without a right
         db->exec(QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002'"));
     }
@@ -372,11 +404,36 @@ private slots:
         db.reset();
     }
 
+    // A row per function; a function that takes every value of several arguments, a row per
+    // argument (each row stays short on a busy machine).
+    void nothingIsLeftBehindAndTheZoneChangesNothing_data()
+    {
+        QTest::addColumn<QList<int>>("which");   // indexes into calls
+        QMap<std::pair<QString, int>, QList<int>> rows;
+        QMap<QString, int> arguments;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const Function& f = *calls[i].function;
+            const bool perArgument = (f.changing || f.dynamic) && f.types.size() > 1;
+            rows[{f.name, perArgument ? calls[i].varied : 0}] << int(i);
+            arguments[f.name] = perArgument ? int(f.types.size()) : 1;
+        }
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            if (arguments.value(it.key().first) > 1)
+                QTest::addRow("%s, argument %d", qPrintable(it.key().first), it.key().second + 1) << it.value();
+            else
+                QTest::addRow("%s", qPrintable(it.key().first)) << it.value();
+        }
+    }
+
     // A session nobody signed in on, and an operator with every right withdrawn, in the server's
-    // zone and a week ahead of it: nothing left behind, and the zone changes no answer.
+    // zone and a week ahead of it with odd text settings: nothing left behind, and the zone and
+    // the settings change no answer.
     void nothingIsLeftBehindAndTheZoneChangesNothing()
     {
-        const QList<Call> calls = callsOf(functions, tables);
+        QFETCH(QList<int>, which);
+        QList<Call> calls;
+        for (int i : std::as_const(which))
+            calls << this->calls[i];
         QStringList wrong;
         const QList<Outcome> nobody = walk(conn(QStringLiteral("nobody")), calls, false);
         const QList<Outcome> clerk = walk(conn(QStringLiteral("clerk")), calls, true);
@@ -391,7 +448,7 @@ private slots:
                 || (!freshDraws().contains(calls[i].function->name) && clerk[i].answer != moved[i].answer
                     // a refusal's detail may show the rejected row, with its time
                     && (clerk[i].ok || clerk[i].answer.section(QLatin1Char('\n'), 0, 0) != moved[i].answer.section(QLatin1Char('\n'), 0, 0))))
-                wrong << QStringLiteral("the zone moved changes %1: %2 / %3").arg(calls[i].shown, clerk[i].answer.left(120), moved[i].answer.left(120));
+                wrong << QStringLiteral("the zone moved or the settings change %1: %2 / %3").arg(calls[i].shown, clerk[i].answer.left(120), moved[i].answer.left(120));
         }
         QVERIFY(report(wrong));
     }
