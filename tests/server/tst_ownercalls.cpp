@@ -366,9 +366,11 @@ private slots:
         db->open(QStringLiteral("clerkmoved"));
         db->signIn(QStringLiteral("clerkmoved"), QStringLiteral("0002"));
         // a week ahead, and text read otherwise: what the owner's functions must not depend on
-        // (the output of dates stays ISO, so that the answers compare as text)
-        for (const char* sql : {"SET timezone = 'XXX-167'", "SET standard_conforming_strings = off", "SET escape_string_warning = off",
-                                "SET DateStyle = 'ISO, DMY'", "SET array_nulls = off", "SET transform_null_equals = on",
+        // (the output of dates stays ISO, so that the answers compare as text). The literal
+        // setting stays on here: the driver writes the walk's bound values into literals itself;
+        // tst_sessionsettings turns it off around calls without bound values. Arrays as text are
+        // read by the caller's session before the call, so array_nulls is left as it is too.
+        for (const char* sql : {"SET timezone = 'XXX-167'", "SET DateStyle = 'ISO, DMY'", "SET transform_null_equals = on",
                                 "SET quote_all_identifiers = on", "SET plpgsql.extra_errors = 'all'"}) {
             QSqlQuery set(conn(QStringLiteral("clerkmoved")));
             QVERIFY2(set.exec(QString::fromLatin1(sql)), sql);

@@ -27,8 +27,8 @@ const QList<Step>& steps()
 {
     static const QList<Step> all{
         {"SELECT count(*) FROM cw_zcfzbmb_craet_cw_zcfzb((SELECT min(billid) FROM storecw_zcfzbmbm), '202612')",
-         "SELECT count(*) || ':' || md5(string_agg((to_jsonb(d) - 'billid' - 'itemno')::text, ',' ORDER BY d.xuhao, d.itemno)) "
-         "  FROM dbo.storecw_zcfzbd d WHERE d.billid = (SELECT max(billid) FROM dbo.storecw_zcfzbm)"},
+         "SELECT count(*) || ':' || md5(string_agg((to_jsonb(line_row) - 'billid' - 'itemno')::text, ',' ORDER BY line_row.xuhao, line_row.itemno)) "
+         "  FROM dbo.storecw_zcfzbd line_row WHERE line_row.billid = (SELECT max(billid) FROM dbo.storecw_zcfzbm)"},
         {"SELECT * FROM cw_zcfzbmb_craet_cw_zcfzb((SELECT min(billid) FROM storecw_zcfzbmbm), '202612', '2200-01-01')", ""},
         {"SELECT * FROM store_tally('QP', 'storeqgdm')",
          "SELECT md5(concat_ws('|', (SELECT string_agg(to_jsonb(b)::text, ',' ORDER BY yyyymm, storeid, goodsid, clientid) FROM dbo.storebalance b), "
@@ -104,8 +104,8 @@ QStringList outcomes(const QSqlDatabase& c)
             run(q, QStringLiteral("SET LOCAL standard_conforming_strings = on; SET LOCAL DateStyle = 'ISO, MDY'; "
                                   "SET LOCAL IntervalStyle = postgres; SET LOCAL extra_float_digits = 1; SET LOCAL bytea_output = hex; "
                                   "SET LOCAL quote_all_identifiers = off"));
-            outcome = rowsOf(c, QStringLiteral("SELECT count(*) || ':' || coalesce(md5(string_agg(to_jsonb(a)::text, ',' ORDER BY to_jsonb(a)::text)), '') "
-                                               "  FROM kv_answer a"))
+            outcome = rowsOf(c, QStringLiteral("SELECT count(*) || ':' || coalesce(md5(string_agg(to_jsonb(answer_row)::text, ',' ORDER BY to_jsonb(answer_row)::text)), '') "
+                                               "  FROM kv_answer answer_row"))
                           .join(QLatin1Char('\n'));
             if (*s.wrote)
                 outcome += QLatin1Char(' ') + rowsOf(c, QLatin1String(s.wrote)).join(QLatin1Char('\n'));
@@ -132,8 +132,8 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO storeqgdm SELECT (jsonb_populate_record(NULL::storeqgdm, to_jsonb(m) || "
                                 "jsonb_build_object('billid', 'QP', 'code', 'QP', 'flagpost', 0, 'postman', null))).* "
                                 "FROM storeqgdm m WHERE billid = '00000001'"));
-        db->exec(QStringLiteral("INSERT INTO storeqgdd SELECT (jsonb_populate_record(NULL::storeqgdd, to_jsonb(d) || "
-                                "jsonb_build_object('billid', 'QP', 'itemno', 'QP' || d.itemno))).* FROM storeqgdd d WHERE billid = '00000001'"));
+        db->exec(QStringLiteral("INSERT INTO storeqgdd SELECT (jsonb_populate_record(NULL::storeqgdd, to_jsonb(src_line) || "
+                                "jsonb_build_object('billid', 'QP', 'itemno', 'QP' || src_line.itemno))).* FROM storeqgdd src_line WHERE billid = '00000001'"));
         usual = outcomes(db->open(QStringLiteral("usual")));
         // the calls do their work under the usual settings: 31 lines of the balance sheet, a
         // refusal that names the date, a posting
