@@ -124,16 +124,22 @@ BEGIN
         xid = excluded.xid;
 END $$;
 
--- Writes the pending balance changes in key order, in one statement that also empties the
--- list (the rows are locked as they come, sorted); rows left with nothing in them go. Both
--- statements reach the rows by their key, never by scanning the period.
-CREATE OR REPLACE FUNCTION kv_balance_flush() RETURNS void LANGUAGE plpgsql AS $$
+-- Writes balance changes (key → [the six amounts of kv_balance_add]) to the open period in key
+-- order, in one statement (the rows are locked as they come, sorted); rows left with nothing in
+-- them go. Both statements reach the rows by their key, never by scanning the period.
+CREATE OR REPLACE FUNCTION kv_balance_write(p_adds jsonb) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     per   char(6) := kv_period();
     gone  text[];
 BEGIN
-    WITH d AS (DELETE FROM dbo.kv_balance_pend p WHERE p.pid = pg_catalog.pg_backend_pid() RETURNING p.*),
-    e AS (SELECT * FROM d WHERE d.xid = pg_catalog.pg_current_xact_id() ORDER BY d.key COLLATE "C"),
+    IF coalesce(p_adds, '{}') = '{}' THEN
+        RETURN;
+    END IF;
+    WITH e AS (SELECT k[1] AS storeid, k[2] AS goodsid, k[3] AS clientid,
+                      (x.v->>0)::numeric AS minqty, (x.v->>1)::numeric AS inqty, (x.v->>2)::numeric AS inamount,
+                      (x.v->>3)::numeric AS moutqty, (x.v->>4)::numeric AS outqty, (x.v->>5)::numeric AS outamount
+                 FROM jsonb_each(p_adds) x (key, v), string_to_array(x.key, chr(31)) k
+                ORDER BY x.key COLLATE "C"),
     w AS (
         INSERT INTO dbo.storebalance AS b (yyyymm, storeid, goodsid, clientid, minqty, inqty, inamount,
                                        moutqty, outqty, outamount, meqty, eqty, eamount)
@@ -159,6 +165,21 @@ BEGIN
            AND z.mbqty = 0 AND z.bqty = 0 AND z.bamount = 0 AND z.minqty = 0 AND z.inqty = 0 AND z.inamount = 0
            AND z.moutqty = 0 AND z.outqty = 0 AND z.outamount = 0;
     END IF;
+END $$;
+
+-- Writes the pending balance changes of this transaction (kv_balance_write) and empties the
+-- list. A posting whose balance changes all come from one step at its end (an inbound or an
+-- outbound of the cold store: kv_stock_in_bill, kv_stock_out with p_final) writes them there
+-- directly instead, sorted the same way, and finds nothing here.
+CREATE OR REPLACE FUNCTION kv_balance_flush() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    adds jsonb;
+BEGIN
+    WITH d AS (DELETE FROM dbo.kv_balance_pend p WHERE p.pid = pg_catalog.pg_backend_pid() RETURNING p.*)
+    SELECT jsonb_object_agg(d.key, jsonb_build_array(d.minqty, d.inqty, d.inamount, d.moutqty, d.outqty, d.outamount))
+      INTO adds
+      FROM d WHERE d.xid = pg_catalog.pg_current_xact_id();
+    PERFORM kv_balance_write(adds);
 END $$;
 
 -- The open period's balances of the store, goods and owner of some batches, read once for the
@@ -318,8 +339,12 @@ END $$;
 -- the bill's free days (p_freedays, else the line's) and no-fee mark, in item order; one
 -- statement checks the lines, one writes the batches, one adds them to the pending balance.
 -- The first line in item order that names no place, no goods or a negative quantity refuses
--- the bill, as the line-by-line booking would. Answers the number of batches.
-CREATE OR REPLACE FUNCTION kv_stock_in_bill(m jsonb, k billkind, p_client text, p_nofee integer, p_freedays integer)
+-- the bill, as the line-by-line booking would. Answers the number of batches. p_final: the
+-- posting changes no other balance after this, so the receipts are written to the balance at
+-- once (kv_balance_write) rather than through the pending list.
+DROP FUNCTION IF EXISTS kv_stock_in_bill(jsonb, billkind, text, integer, integer);
+CREATE OR REPLACE FUNCTION kv_stock_in_bill(m jsonb, k billkind, p_client text, p_nofee integer, p_freedays integer,
+                                            p_final boolean DEFAULT false)
 RETURNS integer LANGUAGE plpgsql AS $$
 DECLARE
     ls    kv_billd[] := ARRAY(SELECT l FROM unnest(kv_bill_lines(k.linestable, m->>'billid')) l
@@ -376,7 +401,11 @@ BEGIN
       INTO n, adds
       FROM (SELECT storeid, goodsid, clientid, sum(inqty) AS pieces, sum(inquantity) AS weight, count(*) AS n
               FROM w GROUP BY 1, 2, 3) g;
-    PERFORM kv_balance_merge(adds);
+    IF p_final THEN
+        PERFORM kv_balance_write(adds);
+    ELSE
+        PERFORM kv_balance_merge(adds);
+    END IF;
     RETURN coalesce(n, 0);
 END $$;
 
@@ -389,11 +418,18 @@ CREATE OR REPLACE FUNCTION kv_batch_place(b detailbillflow) RETURNS text LANGUAG
                     b.storeidhuojiaid)
 $$;
 
--- A batch is formed on the day of the bill that brought it to its place (BILLDATE of its
--- inbound row: an inbound or opening bill, a purchase, processing or cutting output, a
--- stocktaking surplus, the day of a transfer). No bill takes from it on an earlier day: the
--- stock was not there yet, and the fee run would charge the batch from that day. (A transfer's
--- batch keeps the storage date of the goods, which may be long before.)
+-- The day a batch was formed at its place. Goods a transfer moved came there on the transfer's
+-- day (BILLDATE of its inbound row), though their batch keeps the older storage date; every
+-- other batch (an inbound or opening bill, a purchase, processing or cutting output, a
+-- stocktaking surplus) is formed on its goods' storage date, which may lie before its bill's
+-- when the paperwork was entered late, and is charged from that day by the fee run. No bill
+-- takes from a batch on an earlier day.
+CREATE OR REPLACE FUNCTION kv_batch_formed(b detailbillflow) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN b.srcflowid IS NULL THEN coalesce(b.goodsdate, b.billdate)
+                ELSE greatest(b.goodsdate, b.billdate) END
+$$;
+
+-- Why a bill may not take from a batch on its day (kv_batch_formed).
 CREATE OR REPLACE FUNCTION kv_batch_not_formed(m jsonb, k billkind, b detailbillflow, p_outdate date) RETURNS text
 LANGUAGE sql STABLE AS $$
     -- before even the goods' storage date, that is the reason given
@@ -422,7 +458,7 @@ DECLARE
 BEGIN
     -- goods cannot leave before the day they were stored, nor before the batch was formed at
     -- its place
-    IF p_outdate < b.goodsdate OR p_outdate < b.billdate THEN
+    IF p_outdate < b.goodsdate OR p_outdate < kv_batch_formed(b) THEN
         PERFORM kv_refuse(kv_batch_not_formed(m, k, b, p_outdate));
     END IF;
     IF p_pieces >= b.eqty AND b.eqty > 0 THEN
@@ -501,15 +537,24 @@ BEGIN
 END $$;
 
 -- Writes what a posting took: its outbound rows, and the batches they left as they are now
--- (those that changed), one statement each; the issues go to the pending balance in one step.
-CREATE OR REPLACE FUNCTION kv_take_write(p_outs detailbillflow[], p_batches detailbillflow[]) RETURNS void
-LANGUAGE plpgsql AS $$
+-- (those that changed), one statement each; the issues go to the pending balance in one step,
+-- or (p_final: the posting changes no other balance after this, and holds every batch it
+-- takes from) straight to the balance, after the batches as the lock order has it.
+DROP FUNCTION IF EXISTS kv_take_write(detailbillflow[], detailbillflow[]);
+CREATE OR REPLACE FUNCTION kv_take_write(p_outs detailbillflow[], p_batches detailbillflow[], p_final boolean DEFAULT false)
+RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    adds jsonb := (SELECT jsonb_object_agg(kv_balance_key(o.storeid, o.goodsid, o.clientid),
+                                           jsonb_build_array(0, 0, 0, o.pieces, o.weight, o.amount))
+                     FROM (SELECT x.storeid, x.goodsid, x.clientid, sum(x.outqty) AS pieces,
+                                  sum(x.outquantity) AS weight, sum(x.outamount) AS amount
+                             FROM unnest(p_outs) x GROUP BY 1, 2, 3) o);
 BEGIN
-    PERFORM kv_balance_merge((SELECT jsonb_object_agg(kv_balance_key(o.storeid, o.goodsid, o.clientid),
-                                                      jsonb_build_array(0, 0, 0, o.pieces, o.weight, o.amount))
-                                FROM (SELECT x.storeid, x.goodsid, x.clientid, sum(x.outqty) AS pieces,
-                                             sum(x.outquantity) AS weight, sum(x.outamount) AS amount
-                                        FROM unnest(p_outs) x GROUP BY 1, 2, 3) o));
+    IF p_final THEN
+        PERFORM kv_balance_write(adds);
+    ELSE
+        PERFORM kv_balance_merge(adds);
+    END IF;
     INSERT INTO dbo.detailbillflow SELECT * FROM unnest(p_outs);
     UPDATE dbo.detailbillflow t
        SET eqty = x.eqty, equantity = x.equantity, ebanshu = x.ebanshu, goodsenddate = x.goodsenddate, feeraw = x.feeraw
@@ -542,7 +587,7 @@ BEGIN
         EXIT WHEN p_pieces <= 0 AND p_weight <= 0;
         b := p_batches[i];
         CONTINUE WHEN b.eqty <= 0 OR NOT (p_ids IS NULL OR b.id = ANY (p_ids));
-        IF b.billdate > p_outdate THEN
+        IF kv_batch_formed(b) > p_outdate THEN
             IF later.id IS NULL THEN
                 later := b;
             END IF;
@@ -623,7 +668,10 @@ END $$;
 -- goods and what is missing. Only the batches the bill needs are locked (all of them in one
 -- order), so posting costs the same however many batches lie at the place.
 -- p_owner: the stock owner; p_lines: the lines table. Each line's cost is written back to it.
-CREATE OR REPLACE FUNCTION kv_stock_out(m jsonb, k billkind, p_lines text, p_owner text, p_outdate date)
+-- p_final: nothing after this changes a balance or locks a batch (kv_take_write).
+DROP FUNCTION IF EXISTS kv_stock_out(jsonb, billkind, text, text, date);
+CREATE OR REPLACE FUNCTION kv_stock_out(m jsonb, k billkind, p_lines text, p_owner text, p_outdate date,
+                                        p_final boolean DEFAULT false)
 RETURNS numeric LANGUAGE plpgsql AS $$
 DECLARE
     l       kv_billd;
@@ -682,7 +730,7 @@ BEGIN
                    SELECT d.id, sum(CASE WHEN need.pieces > 0 THEN d.eqty ELSE d.equantity END)
                                     OVER (ORDER BY d.goodsdate, d.id ROWS UNBOUNDED PRECEDING)
                                 - CASE WHEN need.pieces > 0 THEN d.eqty ELSE d.equantity END AS before
-                     FROM kv_batches_at(need.goodsid, p_owner, need.storeid) d WHERE d.billdate <= p_outdate) x
+                     FROM kv_batches_at(need.goodsid, p_owner, need.storeid) d WHERE kv_batch_formed(d) <= p_outdate) x
                  WHERE x.before < CASE WHEN need.pieces > 0 THEN need.pieces ELSE need.weight END);
         ids := ids || grp;
         taken := taken || jsonb_build_object(need.goodsid || chr(1) || need.storeid, to_jsonb(grp));
@@ -736,14 +784,14 @@ BEGIN
                 locked := locked || grp;
             END IF;
             have := coalesce((SELECT sum(CASE WHEN need.pieces > 0 THEN d.eqty ELSE d.equantity END) FROM dbo.detailbillflow d
-                               WHERE d.id = ANY (grp) AND d.eqty > 0 AND d.billdate <= p_outdate), 0)
+                               WHERE d.id = ANY (grp) AND d.eqty > 0 AND kv_batch_formed(d) <= p_outdate), 0)
                     - coalesce((SELECT sum(CASE WHEN need.pieces > 0 THEN coalesce(x.unitqty, 0) ELSE 0 END)
                                   FROM unnest(ls) x WHERE x.batchrefid = ANY (grp::text[])), 0);
             EXIT WHEN have >= amount;
         END LOOP;
         IF amount > have THEN
             -- stock the place has only since after the outbound's day
-            SELECT d.* INTO b FROM dbo.detailbillflow d WHERE d.id = ANY (grp) AND d.eqty > 0 AND d.billdate > p_outdate
+            SELECT d.* INTO b FROM dbo.detailbillflow d WHERE d.id = ANY (grp) AND d.eqty > 0 AND kv_batch_formed(d) > p_outdate
              ORDER BY d.goodsdate, d.id LIMIT 1;
             IF FOUND THEN
                 PERFORM kv_refuse(kv_batch_not_formed(m, k, b, p_outdate));
@@ -792,7 +840,7 @@ BEGIN
         prices := prices || kv_line_costprice(l.quantity, cost, takew);
         total := total + cost;
     END LOOP;
-    PERFORM kv_take_write(outs, bs);
+    PERFORM kv_take_write(outs, bs, p_final);
     EXECUTE format('UPDATE dbo.%I l SET cbamt = x.cost, aprice = x.price
                       FROM unnest($1::text[], $2::numeric[], $3::numeric[]) x (itemno, cost, price)
                      WHERE l.itemno = x.itemno', p_lines)

@@ -20,7 +20,7 @@ DECLARE
                            THEN 1 ELSE 0 END;
     free   integer := nullif(trunc(coalesce((m->>'invoiceamt')::numeric, 0)), 0);
 BEGIN
-    IF kv_stock_in_bill(m, k, v_client, nofee, free) = 0 THEN
+    IF kv_stock_in_bill(m, k, v_client, nofee, free, p_final => true) = 0 THEN
         PERFORM kv_refuse('单据没有入库的货品，不能记帐');
     END IF;
     PERFORM kv_client_flow(m, k, v_client, 1, kv_fee_total(k, m->>'billid'), 0, '杂费');
@@ -35,7 +35,7 @@ DECLARE
 BEGIN
     PERFORM kv_client_flow(m, k, v_client, 1, kv_fee_total(k, m->>'billid'), 0, '杂费');
     PERFORM kv_stock_out(m, k, k.linestable, v_client,
-                         coalesce((m->>'invoicedate')::date, (m->>'billdate')::date, current_date));
+                         coalesce((m->>'invoicedate')::date, (m->>'billdate')::date, current_date), p_final => true);
 END $$;
 
 -- Store transfer: each line's goods leave their batch and form a new batch of the same client

@@ -103,6 +103,9 @@ CREATE TRIGGER kv_settings_truncate_guard BEFORE TRUNCATE ON accinfo
 -- transaction with one snapshot for all its statements would decide on a world that changed
 -- meanwhile (rights withdrawn, a period closed, bills posted). The client's connections are
 -- read committed; the owner's sessions (set-up scripts, administrative commands) are exempt.
+-- They are exempt in the trigger's condition, so that their statements (and those of the
+-- server's functions in them) call nothing: the condition is bound to the functions when the
+-- trigger is made, and session_user is no session's to change.
 CREATE OR REPLACE FUNCTION kv_login_guard() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM dbo.kv_require_login();
@@ -120,6 +123,6 @@ BEGIN
                 AND c.relname NOT IN ('kv_session', 'kv_callstate', 'kv_balance_pend') AND NOT c.relispartition
     LOOP
         EXECUTE format('CREATE TRIGGER kv_login_guard BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON %s
-                        FOR EACH STATEMENT EXECUTE FUNCTION dbo.kv_login_guard()', t);
+                        FOR EACH STATEMENT WHEN (NOT dbo.kv_owner_session()) EXECUTE FUNCTION dbo.kv_login_guard()', t);
     END LOOP;
 END $$;

@@ -1,8 +1,10 @@
-// No bill takes stock from a batch on a day before the batch was formed at its place: the day of
-// the bill that brought it there (an inbound or opening bill, a purchase, processing or cutting
-// output, a transfer, which keeps the goods' older storage date). Every kind of bill that takes
-// from a batch is refused in words naming itself, the goods and both days; on or after that day
-// it posts, and stock the place had before that day still serves it.
+// No bill takes stock from a batch on a day before the batch was formed at its place: the day a
+// transfer moved the goods there (the batch keeps their older storage date), for every other
+// batch (an inbound or opening bill, a purchase, processing or cutting output, a stocktaking
+// surplus) the goods' storage date, which lies before the bill's when the paperwork came late.
+// Every kind of bill that takes from a batch is refused in words naming itself, the goods and
+// both days; on or after that day it posts, and stock the place had before that day still
+// serves it.
 #include "ServerFixture.h"
 
 #include <QtTest>
@@ -13,14 +15,24 @@ namespace {
 const QString kFormed = QStringLiteral("2024-03-08");
 const QString kBefore = QStringLiteral("2024-03-05");
 
+// A line's goods stored on the given day; none given, the line names no storage date (posting
+// takes the bill's).
+QVariantMap storedOn(QVariantMap l, const QString& stored)
+{
+    if (!stored.isEmpty())
+        l.insert(QStringLiteral("goodsdate"), stored);
+    return l;
+}
+
 // A company purchase of 10 pieces (0.1 t) of G3 on the slot, dated as given.
-void purchase(const TestDatabase& db, const QString& billid, const QString& slot, const QString& date)
+void purchase(const TestDatabase& db, const QString& billid, const QString& slot, const QString& date, const QString& stored = {})
 {
     head(db, QStringLiteral("storecgrkm"), billid, {{QStringLiteral("vendorid"), QStringLiteral("V1")}, {QStringLiteral("clientid"), QStringLiteral("9999")},
                                                     {QStringLiteral("billdate"), date}});
     line(db, QStringLiteral("storecgrkd"), billid, billid + QStringLiteral("-L1"),
-         {{QStringLiteral("storeid"), slot}, {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), 10},
-          {QStringLiteral("quantity"), 0.1}, {QStringLiteral("unitprice"), 1000}, {QStringLiteral("pricetype"), 1}});
+         storedOn({{QStringLiteral("storeid"), slot}, {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("unitqty"), 10},
+                   {QStringLiteral("quantity"), 0.1}, {QStringLiteral("unitprice"), 1000}, {QStringLiteral("pricetype"), 1}},
+                  stored));
     QCOMPARE(post(QStringLiteral("storecgrkm"), billid).code, 2);
 }
 
@@ -35,9 +47,10 @@ void transfer(const TestDatabase& db, const QString& owner, const QString& goods
     QCOMPARE(post(QStringLiteral("storeckdbm"), QStringLiteral("T1")).code, 2);
 }
 
-// How the batch on 01H2 comes about, on kFormed; *formedBy: the bill that formed it, as the
-// refusal names it.
-void form(const TestDatabase& db, const QString& how, QString* formedBy)
+// How the batch on 01H2 comes about, by a bill dated kFormed (a transfer's goods stored on
+// 03-01, the others' on `stored`, or on the bill's day when empty); *formedBy: the bill that
+// formed it, as the refusal names it.
+void form(const TestDatabase& db, const QString& how, QString* formedBy, const QString& stored = {})
 {
     if (how == QLatin1String("client goods moved")) {
         coldIn(db, QStringLiteral("I1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}}, QStringLiteral("2024-03-01"));
@@ -52,19 +65,21 @@ void form(const TestDatabase& db, const QString& how, QString* formedBy)
         *formedBy = QStringLiteral("转仓单T1");
         return;
     }
-    if (how == QLatin1String("inbound stored earlier")) {
-        // the goods' storage date lies before the bill's
+    if (how == QLatin1String("inbound")) {
         head(db, QStringLiteral("storeqgdm"), QStringLiteral("I1"), {{QStringLiteral("clientid"), QStringLiteral("C1")},
                                                                      {QStringLiteral("billdate"), kFormed}});
         line(db, QStringLiteral("storeqgdd"), QStringLiteral("I1"), QStringLiteral("I1-L1"),
-             {{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
-              {QStringLiteral("unitqty"), 10}, {QStringLiteral("goodsdate"), QStringLiteral("2024-03-01")}});
+             storedOn({{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
+                       {QStringLiteral("unitqty"), 10}, {QStringLiteral("danzhong"), 20}, {QStringLiteral("jijiashuliang"), QStringLiteral("按重量")},
+                       {QStringLiteral("zhongliangdanwei"), QStringLiteral("公斤")}, {QStringLiteral("jifeisuanfa"), 1},
+                       {QStringLiteral("unitprice"), 0.02}},
+                      stored));
         QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("I1")).code, 2);
         *formedBy = QStringLiteral("入库单(零仓)I1");
         return;
     }
     if (how == QLatin1String("purchase")) {
-        purchase(db, QStringLiteral("P1"), QStringLiteral("01H2"), kFormed);
+        purchase(db, QStringLiteral("P1"), QStringLiteral("01H2"), kFormed, stored);
         *formedBy = QStringLiteral("采购入库单P1");
         return;
     }
@@ -73,9 +88,10 @@ void form(const TestDatabase& db, const QString& how, QString* formedBy)
         db.exec(QStringLiteral("UPDATE accinfo SET status = 0"));
         head(db, QStringLiteral("storecshm"), QStringLiteral("K1"), {{QStringLiteral("billdate"), kFormed}});
         line(db, QStringLiteral("storecshd"), QStringLiteral("K1"), QStringLiteral("K1-L1"),
-             {{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G3")},
-              {QStringLiteral("unitqty"), 10}, {QStringLiteral("quantity"), 0.1}, {QStringLiteral("unitprice"), 1000},
-              {QStringLiteral("pricetype"), 1}});
+             storedOn({{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G3")},
+                       {QStringLiteral("unitqty"), 10}, {QStringLiteral("quantity"), 0.1}, {QStringLiteral("unitprice"), 1000},
+                       {QStringLiteral("pricetype"), 1}},
+                      stored));
         QCOMPARE(post(QStringLiteral("storecshm"), QStringLiteral("K1")).code, 2);
         db.exec(QStringLiteral("UPDATE accinfo SET status = 1"));
         *formedBy = QStringLiteral("库存初始化K1");
@@ -85,8 +101,9 @@ void form(const TestDatabase& db, const QString& how, QString* formedBy)
         head(db, QStringLiteral("storejgdm"), QStringLiteral("J1"), {{QStringLiteral("clientid"), QStringLiteral("C1")},
                                                                      {QStringLiteral("clientflag"), 1}, {QStringLiteral("billdate"), kFormed}});
         line(db, QStringLiteral("storejgdd"), QStringLiteral("J1"), QStringLiteral("J1-L1"),
-             {{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
-              {QStringLiteral("unitqty"), 10}});
+             storedOn({{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
+                       {QStringLiteral("unitqty"), 10}},
+                      stored));
         QCOMPARE(post(QStringLiteral("storejgdm"), QStringLiteral("J1")).code, 2);
         *formedBy = QStringLiteral("加工单J1");
         return;
@@ -97,11 +114,23 @@ void form(const TestDatabase& db, const QString& how, QString* formedBy)
              {{QStringLiteral("billdate"), kFormed}, {QStringLiteral("storeid"), QStringLiteral("01H1")},
               {QStringLiteral("goodsid"), QStringLiteral("G3")}, {QStringLiteral("sumqty"), 10}, {QStringLiteral("invoiceamt"), 0.1}});
         line(db, QStringLiteral("storeqgadd"), QStringLiteral("Q1"), QStringLiteral("Q1-L1"),
-             {{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G3")},
-              {QStringLiteral("unitqty"), 10}, {QStringLiteral("quantity"), 0.1}, {QStringLiteral("unitprice"), 1000},
-              {QStringLiteral("pricetype"), 1}});
+             storedOn({{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G3")},
+                       {QStringLiteral("unitqty"), 10}, {QStringLiteral("quantity"), 0.1}, {QStringLiteral("unitprice"), 1000},
+                       {QStringLiteral("pricetype"), 1}},
+                      stored));
         QCOMPARE(post(QStringLiteral("storeqgadm"), QStringLiteral("Q1")).code, 2);
         *formedBy = QStringLiteral("A型切割单Q1");
+        return;
+    }
+    if (how == QLatin1String("stocktaking surplus")) {
+        // 10 counted where the books hold none
+        head(db, QStringLiteral("storeckpdm"), QStringLiteral("S1"), {{QStringLiteral("billdate"), kFormed}});
+        line(db, QStringLiteral("storeckpdd"), QStringLiteral("S1"), QStringLiteral("S1-L1"),
+             storedOn({{QStringLiteral("storeid"), QStringLiteral("01H2")}, {QStringLiteral("goodsid"), QStringLiteral("G3")},
+                       {QStringLiteral("unitqty"), 10}, {QStringLiteral("quantity"), 0.1}},
+                      stored));
+        QCOMPARE(post(QStringLiteral("storeckpdm"), QStringLiteral("S1")).code, 2);
+        *formedBy = QStringLiteral("仓库盘点单S1");
         return;
     }
     qFatal("unknown way of forming a batch");
@@ -190,7 +219,7 @@ private slots:
         row("company goods moved", "purchase return", "G3", "采购退货");
         row("company goods moved", "stocktaking shortage", "G3", "仓库盘点单");
         row("company goods moved", "cutting source", "G3", "A型切割单");
-        row("inbound stored earlier", "loose-storage outbound", "G1", "出库单(零仓)");
+        row("inbound", "loose-storage outbound", "G1", "出库单(零仓)");
         row("processing output", "loose-storage outbound", "G1", "出库单(零仓)");
         row("purchase", "sale", "G3", "销售出库单");
         row("opening stock", "sale", "G3", "销售出库单");
@@ -214,7 +243,7 @@ private slots:
         QCOMPARE(refused.code, 0);
         const QString label = db.scalar(QStringLiteral("SELECT kv_goods_label(?)"), {goods}).toString();
         // goods stored on the day their batch was formed: the day is before their storage date
-        const bool storedEarlier = former.endsWith(QLatin1String("moved")) || former == QLatin1String("inbound stored earlier");
+        const bool storedEarlier = former.endsWith(QLatin1String("moved"));
         QCOMPARE(refused.text, storedEarlier ? QStringLiteral("%1O1的出库日期%2早于货品%3在冷冻库 1行-2列的这批库存由%4入库的日期%5，不能出库")
                                                    .arg(kindName, kBefore, label, formedBy, kFormed)
                                              : QStringLiteral("货品%1在冷冻库 1行-2列的存放日期是%2，出库日期%3早于存放日期，不能出库")
@@ -229,6 +258,70 @@ private slots:
         const Result posted = post(table, QStringLiteral("O1"));
         QVERIFY2(posted.code == 2, qPrintable(posted.text));
         QCOMPARE(db.scalar(QStringLiteral("SELECT sum(outqty)::float8 FROM detailbillflow WHERE billid = 'O1' AND inoutflag = -1")).toDouble(), 4.0);
+    }
+
+    // Paperwork entered late: goods stored on 03-01 by a bill dated 03-08. A batch no transfer
+    // made is formed on its goods' storage date, as the fee run charges it: a bill dated in
+    // between takes from it, one dated before the storage date is refused for that date. The
+    // batch a transfer made on 03-08 stays closed before then, though its goods too were
+    // stored on 03-01.
+    void aBatchNoTransferMadeIsFormedOnItsStorageDate_data()
+    {
+        QTest::addColumn<QString>("former");
+        QTest::addColumn<QString>("taker");
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<QString>("kindName");
+        const auto row = [](const char* former, const char* taker, const char* goods, const char* kindName) {
+            QTest::addRow("%s, %s", former, taker) << QString::fromLatin1(former) << QString::fromLatin1(taker)
+                                                   << QString::fromLatin1(goods) << QString::fromUtf8(kindName);
+        };
+        row("inbound", "loose-storage outbound", "G1", "出库单(零仓)");
+        row("inbound", "loose-storage outbound, its batch named", "G1", "出库单(零仓)");
+        row("inbound", "transfer", "G1", "转仓单");
+        row("purchase", "sale", "G3", "销售出库单");
+        row("opening stock", "sale", "G3", "销售出库单");
+        row("stocktaking surplus", "sale", "G3", "销售出库单");
+        row("processing output", "loose-storage outbound", "G1", "出库单(零仓)");
+        row("cutting output", "sale", "G3", "销售出库单");
+        row("cutting output", "stocktaking shortage", "G3", "仓库盘点单");
+        row("client goods moved", "loose-storage outbound", "G1", "出库单(零仓)");
+        row("company goods moved", "sale", "G3", "销售出库单");
+    }
+    void aBatchNoTransferMadeIsFormedOnItsStorageDate()
+    {
+        QFETCH(QString, former);
+        QFETCH(QString, taker);
+        QFETCH(QString, goods);
+        QFETCH(QString, kindName);
+        const QString stored = QStringLiteral("2024-03-01");
+        TestDatabase db;
+        seedColdStore(db);
+        QString formedBy;
+        form(db, former, &formedBy, stored);
+        const QString label = db.scalar(QStringLiteral("SELECT kv_goods_label(?)"), {goods}).toString();
+        const QString table = take(db, taker, goods, QStringLiteral("2024-02-29"));
+        const QString batchGoodsdate = db.scalar(QStringLiteral("SELECT string_agg(goodsdate::date::text, ',') FROM detailbillflow "
+                                                                "WHERE storeidhuojiaid = '01H2' AND inoutflag = 1")).toString();
+        QCOMPARE(batchGoodsdate, stored);
+
+        // before the goods were stored: refused for the storage date, whatever made the batch
+        const Result early = post(table, QStringLiteral("O1"));
+        QCOMPARE(early.code, 0);
+        QCOMPARE(early.text, QStringLiteral("货品%1在冷冻库 1行-2列的存放日期是%2，出库日期2024-02-29早于存放日期，不能出库").arg(label, stored));
+
+        // between the storage date and the bill that formed the batch
+        db.exec(QStringLiteral("UPDATE %1 SET billdate = ?, invoicedate = ? WHERE billid = 'O1'").arg(table), {kBefore, kBefore});
+        const Result between = post(table, QStringLiteral("O1"));
+        if (former.endsWith(QLatin1String("moved"))) {
+            QCOMPARE(between.code, 0);
+            QCOMPARE(between.text, QStringLiteral("%1O1的出库日期%2早于货品%3在冷冻库 1行-2列的这批库存由%4入库的日期%5，不能出库")
+                                       .arg(kindName, kBefore, label, formedBy, kFormed));
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE billid = 'O1'")).toInt(), 0);
+            return;
+        }
+        QVERIFY2(between.code == 2, qPrintable(between.text));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT sum(outqty)::float8 FROM detailbillflow WHERE billid = 'O1' AND inoutflag = -1")).toDouble(), 4.0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT eqty::float8 FROM detailbillflow WHERE storeidhuojiaid = '01H2' AND inoutflag = 1")).toDouble(), 6.0);
     }
 
     // A bill without a named batch takes the oldest stock the place had on its day and passes
