@@ -237,6 +237,28 @@ GRANT UPDATE (debit, credit) ON dbo.cw_cashitemtmp TO kv_workstation;
 -- DELETE would let it lock the table in any mode.
 SELECT kv_row_delete_grants();
 REVOKE EXECUTE ON FUNCTION kv_row_delete_grants() FROM PUBLIC, kv_workstation;
+-- A column's UPDATE also lets a role lock the table's rows (SELECT … FOR UPDATE, FOR SHARE, FOR
+-- KEY SHARE), and PostgreSQL checks those locks against the UPDATE policies: a session nobody
+-- signed in on holds no row of any table, so the server's runs (the settlement, the fee run,
+-- booking) never wait for one. The sign-in is asked once per statement (the subquery), not per
+-- row. Tables with policies of their own (the settings above, the cash-flow scratch rows of
+-- each session) keep them; the owner's functions and guards, and the foreign keys' checks, are
+-- not bound by policies.
+DO $$
+DECLARE
+    t regclass;
+BEGIN
+    FOR t IN SELECT c.oid FROM pg_catalog.pg_class c
+              WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p') AND NOT c.relrowsecurity
+                AND pg_catalog.has_any_column_privilege('kv_workstation', c.oid, 'UPDATE') LOOP
+        EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', t);
+        EXECUTE format('CREATE POLICY kv_read ON %s FOR SELECT USING (true)', t);
+        EXECUTE format('CREATE POLICY kv_add ON %s FOR INSERT WITH CHECK (true)', t);
+        EXECUTE format('CREATE POLICY kv_change ON %s FOR UPDATE USING ((SELECT dbo.kv_session_user() IS NOT NULL))', t);
+    END LOOP;
+END $$;
+-- the fee run through a day of the caller's choosing, as kv_fee_run(date) below
+REVOKE EXECUTE ON FUNCTION kv_fee_run(date, boolean) FROM PUBLIC, kv_workstation;
 -- No workstation signals another backend or takes an advisory lock: db/sessions.sql, which needs
 -- the superuser and which db/create-accountset runs in every database (template1 too, so that a
 -- set made by the program has it from the start). Said where it is missing.
