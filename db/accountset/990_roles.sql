@@ -241,9 +241,10 @@ REVOKE EXECUTE ON FUNCTION kv_row_delete_grants() FROM PUBLIC, kv_workstation;
 -- KEY SHARE), and PostgreSQL checks those locks against the UPDATE policies: a session nobody
 -- signed in on holds no row of any table, so the server's runs (the settlement, the fee run,
 -- booking) never wait for one. The sign-in is asked once per statement (the subquery), not per
--- row. Tables with policies of their own (the settings above, the cash-flow scratch rows of
--- each session) keep them; the owner's functions and guards, and the foreign keys' checks, are
--- not bound by policies.
+-- row; the row an update leaves needs no second look (the login guard refuses an unsigned
+-- write before it starts). Tables with policies of their own (the settings above, the
+-- cash-flow scratch rows of each session) keep them; the owner's functions and guards, and the
+-- foreign keys' checks, are not bound by policies.
 DO $$
 DECLARE
     t regclass;
@@ -254,7 +255,8 @@ BEGIN
         EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', t);
         EXECUTE format('CREATE POLICY kv_read ON %s FOR SELECT USING (true)', t);
         EXECUTE format('CREATE POLICY kv_add ON %s FOR INSERT WITH CHECK (true)', t);
-        EXECUTE format('CREATE POLICY kv_change ON %s FOR UPDATE USING ((SELECT dbo.kv_session_user() IS NOT NULL))', t);
+        EXECUTE format('CREATE POLICY kv_change ON %s FOR UPDATE USING ((SELECT dbo.kv_session_user() IS NOT NULL)) '
+                       'WITH CHECK (true)', t);
     END LOOP;
 END $$;
 -- the fee run through a day of the caller's choosing, as kv_fee_run(date) below

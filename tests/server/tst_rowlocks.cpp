@@ -149,8 +149,8 @@ private slots:
     // A signed-in clerk (every right withdrawn: a row lock needs only the sign-in) holds rows in
     // his open transaction. The run gives up within its short wait (the statement time-out would
     // end a run that waited for him) and names the row and the clerk; what queued behind the
-    // run's lock (a voucher save behind booking, the recalculation behind the fee run, a posting
-    // behind a period run) goes on once it gave up, within its own time-out.
+    // run's lock (a voucher save behind booking, the recalculation behind the fee run, the fee
+    // run behind a period run) goes on once it gave up, within its own time-out.
     void theRunsGiveUpOnAHeldRow_data()
     {
         QTest::addColumn<QString>("before");    // as the owner (with posting's rights), first
@@ -162,7 +162,6 @@ private slots:
         const QString clerk = QStringLiteral("正被操作员演示操作员（0002，会话");
         const QString save = QStringLiteral("INSERT INTO cw_pingzhengm (billid, code, yyyymm, credtypeid, credno, credcode, billdate) "
                                             "VALUES ('LK1', 'LK1', kv_finance_period(), 1, 901, 901, '2026-12-01')");
-        const QString posting = QStringLiteral("SELECT * FROM STORE_Tally_DEL('00000001', 'storeqgdm')");
         QTest::newRow("the fee-run window's run, a contract")
             << QString() << "SELECT 1 FROM storebchym WHERE flagpost = 1 FOR KEY SHARE" << "SELECT * FROM kv_fee_run_report()"
             << "冷藏计费没有完成：包仓合约BY-2026-12-0001" + clerk << "SELECT * FROM store_calculate_aprice(kv_period())";
@@ -181,10 +180,11 @@ private slots:
         QTest::newRow("the cost recalculation, a sale's line")
             << "UPDATE storexsckd SET cbamt = 0" << "SELECT 1 FROM storexsckd WHERE billid = '00000001' FOR KEY SHARE"
             << "SELECT * FROM store_calculate_aprice(kv_period())" << "重算本期成本没有完成：销售出库单XK-2026-12-0001" + clerk
-            << posting;
+            << "SELECT * FROM kv_fee_run_report()";
         QTest::newRow("month-end, a sale's line")
             << "UPDATE storexsckd SET cbamt = 0" << "SELECT 1 FROM storexsckd FOR SHARE"
-            << "SELECT * FROM sm_datatonext(kv_period())" << "月末结帐没有完成：销售出库单XK-2026-12-0001" + clerk << posting;
+            << "SELECT * FROM sm_datatonext(kv_period())" << "月末结帐没有完成：销售出库单XK-2026-12-0001" + clerk
+            << "SELECT * FROM kv_fee_run_report()";
     }
     void theRunsGiveUpOnAHeldRow()
     {
