@@ -235,30 +235,17 @@ GRANT UPDATE (debit, credit) ON dbo.cw_cashitemtmp TO kv_workstation;
 -- delete_rows (975_rowdeletes.sql). Neither an insert nor a column's update lets a role lock the
 -- table beyond ROW EXCLUSIVE, which keeps out no save, posting or run; table-level UPDATE or
 -- DELETE would let it lock the table in any mode.
+-- A column's UPDATE still lets a role lock the table's rows (SELECT … FOR UPDATE, FOR SHARE, FOR
+-- KEY SHARE), and PostgreSQL checks those locks against the UPDATE policies: so each of these
+-- tables gets row security with it, whose update policy asks for a sign-in, and a session
+-- nobody signed in on holds no row the server's runs (the settlement, the fee run, booking)
+-- could wait for. The sign-in is asked once per statement (the subquery), not per row; the
+-- row an update leaves needs no second look (the login guard refuses an unsigned write before
+-- it starts). Tables with policies of their own (the settings above, the cash-flow scratch
+-- rows of each session) keep them; the owner's functions and guards, and the foreign keys'
+-- checks, are not bound by policies.
 SELECT kv_row_delete_grants();
 REVOKE EXECUTE ON FUNCTION kv_row_delete_grants() FROM PUBLIC, kv_workstation;
--- A column's UPDATE also lets a role lock the table's rows (SELECT … FOR UPDATE, FOR SHARE, FOR
--- KEY SHARE), and PostgreSQL checks those locks against the UPDATE policies: a session nobody
--- signed in on holds no row of any table, so the server's runs (the settlement, the fee run,
--- booking) never wait for one. The sign-in is asked once per statement (the subquery), not per
--- row; the row an update leaves needs no second look (the login guard refuses an unsigned
--- write before it starts). Tables with policies of their own (the settings above, the
--- cash-flow scratch rows of each session) keep them; the owner's functions and guards, and the
--- foreign keys' checks, are not bound by policies.
-DO $$
-DECLARE
-    t regclass;
-BEGIN
-    FOR t IN SELECT c.oid FROM pg_catalog.pg_class c
-              WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p') AND NOT c.relrowsecurity
-                AND pg_catalog.has_any_column_privilege('kv_workstation', c.oid, 'UPDATE') LOOP
-        EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', t);
-        EXECUTE format('CREATE POLICY kv_read ON %s FOR SELECT USING (true)', t);
-        EXECUTE format('CREATE POLICY kv_add ON %s FOR INSERT WITH CHECK (true)', t);
-        EXECUTE format('CREATE POLICY kv_change ON %s FOR UPDATE USING ((SELECT dbo.kv_session_user() IS NOT NULL)) '
-                       'WITH CHECK (true)', t);
-    END LOOP;
-END $$;
 -- the fee run through a day of the caller's choosing, as kv_fee_run(date) below
 REVOKE EXECUTE ON FUNCTION kv_fee_run(date, boolean) FROM PUBLIC, kv_workstation;
 -- No workstation signals another backend or takes an advisory lock: db/sessions.sql, which needs
