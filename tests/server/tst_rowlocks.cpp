@@ -178,7 +178,7 @@ private slots:
             << QString() << "SELECT 1 FROM cw_pingzhengm WHERE billid = 'PZ000002' FOR SHARE"
             << "SELECT * FROM cw_pingzheng_shenhe(ARRAY['PZ000002'])" << "凭证审核没有完成：凭证记字第2号" + clerk << save;
         QTest::newRow("the cost recalculation, a sale's line")
-            << "UPDATE storexsckd SET cbamt = 0" << "SELECT 1 FROM storexsckd WHERE billid = '00000001' FOR KEY SHARE"
+            << "UPDATE storexsckd SET cbamt = 0" << "SELECT 1 FROM storexsckd WHERE billid = '00000001' FOR SHARE"
             << "SELECT * FROM store_calculate_aprice(kv_period())" << "重算本期成本没有完成：销售出库单XK-2026-12-0001" + clerk
             << "SELECT * FROM kv_fee_run_report()";
         QTest::newRow("month-end, a sale's line")
