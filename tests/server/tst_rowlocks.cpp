@@ -82,6 +82,7 @@ private slots:
             "AND has_any_column_privilege('kv_workstation', c.oid, 'UPDATE') ORDER BY 1"));
         QVERIFY(tables.contains(QStringLiteral("storebchym")) && tables.contains(QStringLiteral("cw_pingzhengm")));
         const QSqlDatabase nobody = db->open(QStringLiteral("nobody"));
+        db->signIn(QStringLiteral("nobody"), QString());
         const QSqlDatabase clerk = db->open(QStringLiteral("clerk"));
         db->signIn(QStringLiteral("clerk"), QStringLiteral("0002"));
         db->exec(QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002'"));
@@ -206,7 +207,8 @@ private slots:
                 if (c.open()) {
                     TestDatabase::signInOn(c, QStringLiteral("0001"));
                     QSqlQuery(c).exec(QStringLiteral("SET statement_timeout = '20s'"));
-                    got = answerOf(c, QStringLiteral("BEGIN; ") + action);
+                    QSqlQuery(c).exec(QStringLiteral("BEGIN"));
+                    got = answerOf(c, action);
                     QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
                 }
                 c.close();
@@ -233,6 +235,7 @@ private slots:
     void theSettlementWaitsForNoRow()
     {
         db = std::make_unique<TestDatabase>(TestDatabase::Schema);
+        seedColdStore(*db);
         head(*db, QStringLiteral("storeqgdm"), QStringLiteral("Q1"),
              {{QStringLiteral("clientid"), QStringLiteral("C1")}, {QStringLiteral("billdate"), daysAgo(3)}});
         line(*db, QStringLiteral("storeqgdd"), QStringLiteral("Q1"), QStringLiteral("Q1-L1"),
