@@ -2,8 +2,10 @@
 -- closing a stock month and reopening it. The runs take one lock, so two workstations running
 -- them at once run one after the other.
 
+-- The stock period runs' lock; with it, they wait for a row only briefly (037_rowwaits.sql).
 CREATE OR REPLACE FUNCTION kv_period_lock() RETURNS void LANGUAGE sql AS $$
-    SELECT FROM dbo.kv_lock('stockperiod')
+    SELECT FROM dbo.kv_lock('stockperiod');
+    SELECT dbo.kv_row_wait();
 $$;
 
 -- Run at every start of the program; nothing to bring up to date in this version. (Replaces the
@@ -36,6 +38,7 @@ RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
     p   text := trim(coalesce(p_start_yyyymm, ''));
     p0  char(6);
+    ctx text;
 BEGIN
     IF NOT kv_admin_session() THEN
         RAISE EXCEPTION '只有系统管理员才能启用帐套' USING ERRCODE = '42501';
@@ -81,6 +84,10 @@ BEGIN
       EXCEPTION WHEN data_exception THEN
         issuccess := 0;
         returnstring := kv_period_failed(NULL, '启用帐套');
+      WHEN lock_not_available THEN
+        GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+        issuccess := 0;
+        returnstring := kv_row_held('启用帐套', ctx);
       END;
     END IF;
     RETURN NEXT;
@@ -261,6 +268,8 @@ $$;
 -- The cost recalculation of the open period: @flagreturn 2 when done.
 CREATE OR REPLACE FUNCTION store_calculate_aprice(p_curr_yyyymm text)
 RETURNS TABLE (flagreturn integer, returnstring varchar) LANGUAGE plpgsql AS $$
+DECLARE
+    ctx text;
 BEGIN
     PERFORM kv_require_right('recalc', 'stock');
     PERFORM kv_period_lock();
@@ -272,9 +281,14 @@ BEGIN
             PERFORM kv_recalc(kv_period());
             flagreturn := 2;
             returnstring := '重算本期成本完毕';
-        EXCEPTION WHEN data_exception THEN
-            flagreturn := 0;
-            returnstring := kv_period_failed(kv_period(), '重算本期成本');
+        EXCEPTION
+            WHEN data_exception THEN
+                flagreturn := 0;
+                returnstring := kv_period_failed(kv_period(), '重算本期成本');
+            WHEN lock_not_available THEN
+                GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+                flagreturn := 0;
+                returnstring := kv_row_held('重算本期成本', ctx);
         END;
     END IF;
     RETURN NEXT;
@@ -288,6 +302,7 @@ DECLARE
     p    char(6);
     nxt  char(6);
     open_ record;
+    ctx  text;
 BEGIN
     PERFORM kv_require_right('close', 'stock');
     PERFORM kv_period_lock();
@@ -319,6 +334,10 @@ BEGIN
       EXCEPTION WHEN data_exception THEN
         issuccess := 0;
         returnstring := kv_period_failed(p, '月末结帐');
+      WHEN lock_not_available THEN
+        GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+        issuccess := 0;
+        returnstring := kv_row_held('月末结帐', ctx);
       END;
     END IF;
     RETURN NEXT;
@@ -332,6 +351,7 @@ RETURNS TABLE (returnstring varchar, issuccess varchar) LANGUAGE plpgsql AS $$
 DECLARE
     p    char(6);
     prev char(6);
+    ctx  text;
 BEGIN
     PERFORM kv_require_right('reopen', 'stock');
     PERFORM kv_period_lock();
@@ -358,5 +378,10 @@ BEGIN
         issuccess := '1';
         returnstring := '取消结帐成功';
     END IF;
+    RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    issuccess := '0';
+    returnstring := kv_row_held('取消结帐', ctx);
     RETURN NEXT;
 END $$;

@@ -257,7 +257,12 @@ $$;
 -- and those posting changed or formed since their last charge. A batch nothing changed (the
 -- quantity in force is still what is in store, feeraw and feenext are kept) continues in
 -- closed form from the day it was charged through; any other is worked out by kv_fee_charge.
-CREATE OR REPLACE FUNCTION kv_fee_run(through date) RETURNS void LANGUAGE plpgsql SET jit = off AS $$
+-- With its locks it waits for a batch or contract another session holds only briefly
+-- (kv_row_wait); the sign-in's settlement (p_settle) waits for none: it charges what it can
+-- lock, names the rest in the log and leaves the day open, so that the next sign-in or run
+-- charges them (a charge is what is due through the day less what was charged, so a day
+-- charged later is charged the same).
+CREATE OR REPLACE FUNCTION kv_fee_run(through date, p_settle boolean) RETURNS void LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
     run     bigint;
     c       storebchym;
@@ -273,6 +278,11 @@ DECLARE
     skipped integer;
     skippedbill text;
     lastrun date;
+    bills   text[];
+    got     bigint[];
+    held    integer := 0;
+    heldbill text;
+    kept    text := pg_catalog.current_setting('lock_timeout');
 BEGIN
     PERFORM kv_lock('feerun');
     PERFORM kv_lock('stockperiod', 0, true);
@@ -280,6 +290,9 @@ BEGIN
     IF coalesce((SELECT status FROM dbo.accinfo WHERE guid = '0001'), 0) <> 1 THEN
         INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '帐套未启用', '没有计费');
         RETURN;
+    END IF;
+    IF NOT p_settle THEN
+        PERFORM kv_row_wait();
     END IF;
     PERFORM kv_posting_begin();
     per := kv_period();
@@ -305,11 +318,25 @@ BEGIN
     -- the batches the run writes, locked in id order as posting locks them; a batch an
     -- un-posting removed meanwhile drops out; one posted or marked meanwhile waits for the next
     -- run, as one posted after this one
-    SELECT array_agg(id) INTO ids FROM (
-        SELECT id FROM dbo.detailbillflow
-         WHERE id = ANY (ids) AND inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through
-           AND (feenext <= through OR feenext IS NULL)
-         ORDER BY id FOR UPDATE) x;
+    IF NOT p_settle THEN
+        SELECT array_agg(id) INTO ids FROM (
+            SELECT id FROM dbo.detailbillflow
+             WHERE id = ANY (ids) AND inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through
+               AND (feenext <= through OR feenext IS NULL)
+             ORDER BY id FOR UPDATE) x;
+    ELSE
+        -- (a batch a posting holds this moment, too, waits for the next sign-in)
+        SELECT coalesce(array_agg(id), '{}') INTO got FROM (
+            SELECT id FROM dbo.detailbillflow
+             WHERE id = ANY (ids) AND inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through
+               AND (feenext <= through OR feenext IS NULL)
+             ORDER BY id FOR UPDATE SKIP LOCKED) x;
+        SELECT count(*), min(coalesce(k.name, d.billtable) || coalesce(d.billcode, '')) INTO held, heldbill
+          FROM dbo.detailbillflow d LEFT JOIN dbo.billkind k ON k.mastertable = d.billtable
+         WHERE d.id = ANY (ids) AND NOT d.id = ANY (got) AND d.inoutflag = 1 AND d.nofee = 0 AND NOT d.feedone
+           AND d.goodsenddate < through AND (d.feenext <= through OR d.feenext IS NULL);
+        ids := got;
+    END IF;
     -- read in a statement of its own, after the locks: a batch that changed meanwhile is worked
     -- out again from what posting last committed, batches and their outbound rows alike
     WITH due AS MATERIALIZED (
@@ -389,8 +416,19 @@ BEGIN
            (SELECT coalesce(k.name, x.billtable) || coalesce(x.billcode, '') FROM amt x
               LEFT JOIN dbo.billkind k ON k.mastertable = x.billtable WHERE NOT x.fits ORDER BY x.id LIMIT 1)
       INTO n, amount, skipped, skippedbill;
-    FOR c IN SELECT * FROM dbo.storebchym
-              WHERE flagpost = 1 AND begindate IS NOT NULL AND begindate <= through ORDER BY billid FOR UPDATE LOOP
+    IF NOT p_settle THEN
+        SELECT array_agg(billid) INTO bills FROM (
+            SELECT billid FROM dbo.storebchym
+             WHERE flagpost = 1 AND begindate IS NOT NULL AND begindate <= through ORDER BY billid FOR UPDATE) x;
+    ELSE
+        SELECT coalesce(array_agg(billid), '{}') INTO bills FROM (
+            SELECT billid FROM dbo.storebchym
+             WHERE flagpost = 1 AND begindate IS NOT NULL AND begindate <= through ORDER BY billid FOR UPDATE SKIP LOCKED) x;
+        SELECT held + count(*), coalesce(heldbill, min('包仓合约' || coalesce(h.code, ''))) INTO held, heldbill
+          FROM dbo.storebchym h
+         WHERE h.flagpost = 1 AND h.begindate IS NOT NULL AND h.begindate <= through AND NOT h.billid = ANY (bills);
+    END IF;
+    FOR c IN SELECT * FROM dbo.storebchym WHERE billid = ANY (bills) ORDER BY billid LOOP
         due := kv_rent_due(c, through);
         IF abs(due) >= 1e15 THEN
             skipped := skipped + 1;
@@ -405,13 +443,19 @@ BEGIN
             amount := amount + due - coalesce(c.jifeiamt, 0);
         END IF;
     END LOOP;
-    INSERT INTO dbo.kv_feerun_through AS t VALUES (true, through)
-        ON CONFLICT (one) DO UPDATE SET through = greatest(t.through, EXCLUDED.through);
+    IF held = 0 THEN
+        INSERT INTO dbo.kv_feerun_through AS t VALUES (true, through)
+            ON CONFLICT (one) DO UPDATE SET through = greatest(t.through, EXCLUDED.through);
+    END IF;
     -- the day's charges and postings appended a row per client and month to the monthly
     -- totals: merged once a day, under the run's lock
     PERFORM kv_partymonth_compact();
     PERFORM kv_posting_end();
-    IF skipped = 0 THEN
+    IF held > 0 THEN
+        INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '部分单据未计费',
+                                             left('未计费：' || heldbill || '等' || held || '笔正被其他会话使用；计费' || n || '笔，金额'
+                                                  || to_char(amount, 'FM999,999,999,999,990.00'), 50));
+    ELSIF skipped = 0 THEN
         INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
                                              left('计费' || n || '笔，金额' || to_char(amount, 'FM999,999,999,999,990.00'), 50));
     ELSE
@@ -419,7 +463,13 @@ BEGIN
                                              left('未计费：' || skippedbill || '等' || skipped || '笔超出上限；计费' || n || '笔，金额'
                                                   || to_char(amount, 'FM999,999,999,999,990.00'), 50));
     END IF;
+    PERFORM pg_catalog.set_config('lock_timeout', kept, true);
 END $$;
+
+-- The run through a day, waiting briefly for the rows it charges.
+CREATE OR REPLACE FUNCTION kv_fee_run(through date) RETURNS void LANGUAGE sql AS $$
+    SELECT kv_fee_run(through, false)
+$$;
 
 -- The batch a run most likely could not work with when it failed on a value (a date its free
 -- days move past the calendar, a figure past its column): the one with the largest figures
@@ -437,18 +487,29 @@ CREATE OR REPLACE FUNCTION kv_feerun_culprit() RETURNS text LANGUAGE sql STABLE 
 $$;
 
 -- The run through a day for the server's functions below: a run that meets a value it cannot
--- work with ends with a message naming the bill, never with the server's own words alone.
-CREATE OR REPLACE FUNCTION kv_fee_run_named(through date) RETURNS void LANGUAGE plpgsql AS $$
+-- work with ends with a message naming the bill, never with the server's own words alone, and
+-- so does one that gave up waiting for a row (the settlement's, which waits for none, leaves
+-- that to its caller).
+DROP FUNCTION IF EXISTS kv_fee_run_named(date);
+CREATE OR REPLACE FUNCTION kv_fee_run_named(through date, p_settle boolean DEFAULT false) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     msg    text;
     detail text;
+    ctx    text;
 BEGIN
-    PERFORM kv_fee_run(through);
-EXCEPTION WHEN data_exception THEN
-    GET STACKED DIAGNOSTICS msg = MESSAGE_TEXT, detail = PG_EXCEPTION_DETAIL;
-    RAISE EXCEPTION '%', format('冷藏计费没有完成：单据%s的数值超出了计费能处理的范围，请检查并改正该单据后再计费',
-                                coalesce(kv_feerun_culprit(), ''))
-          USING ERRCODE = 'KV001', DETAIL = concat_ws(' ', msg, detail);
+    PERFORM kv_fee_run(through, p_settle);
+EXCEPTION
+    WHEN data_exception THEN
+        GET STACKED DIAGNOSTICS msg = MESSAGE_TEXT, detail = PG_EXCEPTION_DETAIL;
+        RAISE EXCEPTION '%', format('冷藏计费没有完成：单据%s的数值超出了计费能处理的范围，请检查并改正该单据后再计费',
+                                    coalesce(kv_feerun_culprit(), ''))
+              USING ERRCODE = 'KV001', DETAIL = concat_ws(' ', msg, detail);
+    WHEN lock_not_available THEN
+        IF p_settle THEN
+            RAISE;
+        END IF;
+        GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+        RAISE EXCEPTION '%', kv_row_held('冷藏计费', ctx) USING ERRCODE = '55P03';
 END $$;
 
 -- Whether a run through the day has anything left to charge: the account set is started and
@@ -464,10 +525,14 @@ $$;
 -- through yesterday charged (or the account set not started) it takes no lock and writes
 -- nothing, and while another run holds the fee run's lock (another sign-in's, the window's,
 -- a month-end's period lock) it leaves the days to that one (or to the next sign-in) at once.
--- So what a login alone makes it write is one run a day, with its log row.
+-- So what a login alone makes it write is one run a day, with its log row (more only while
+-- another session holds a batch or contract: the day stays open for the next sign-in). It
+-- waits for no row either: it charges the batches and contracts it can lock at once, and
+-- gives the whole run up (the next sign-in runs it) should anything else keep it waiting.
 CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     through date := current_date - 1;
+    kept    text := pg_catalog.current_setting('lock_timeout');
 BEGIN
     PERFORM kv_require_login();
     IF NOT kv_fee_run_due(through) THEN
@@ -478,7 +543,13 @@ BEGIN
     END IF;
     -- (a run that committed while this one looked has charged the days)
     IF kv_fee_run_due(through) THEN
-        PERFORM kv_fee_run_named(through);
+        BEGIN
+            PERFORM kv_row_wait(1);
+            PERFORM kv_fee_run_named(through, true);
+        EXCEPTION WHEN lock_not_available THEN
+            NULL;   -- the run is undone; the days stay for the next sign-in
+        END;
+        PERFORM pg_catalog.set_config('lock_timeout', kept, true);
     END IF;
 END $$;
 

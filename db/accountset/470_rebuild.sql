@@ -6,7 +6,8 @@
 CREATE OR REPLACE FUNCTION sys_data_rebuild()
 RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
-    k record;
+    k   record;
+    ctx text;
 BEGIN
     IF NOT kv_owner_session() THEN
         RAISE EXCEPTION '只有帐套所有者才能重建系统数据' USING ERRCODE = '42501';
@@ -42,4 +43,7 @@ BEGIN
     issuccess := 1;
     returnstring := '系统数据重建完毕';
     RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    RAISE EXCEPTION '%', kv_row_held('系统数据重建', ctx) USING ERRCODE = '55P03';
 END $$;

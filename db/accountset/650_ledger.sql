@@ -145,7 +145,8 @@ END $$;
 -- The current finance period after the checks every period function makes: the rights of its
 -- actions (p_actions) first, then the books' lock alone, so that nobody without them holds it
 -- even for a moment. Booking locks the vouchers' heads before it reads their lines (an edit of
--- them holds the head), so it needs the fresh snapshot of each statement.
+-- them holds the head), so it needs the fresh snapshot of each statement. A function that
+-- opens the period answers a row it gave up waiting for (kv_row_held).
 DROP FUNCTION IF EXISTS kv_open_period(text, text);
 CREATE OR REPLACE FUNCTION kv_open_period(p_yyyymm text, p_refusal text, p_actions text[]) RETURNS char(6) LANGUAGE plpgsql AS $$
 DECLARE
@@ -157,6 +158,8 @@ BEGIN
     END LOOP;
     PERFORM kv_need_read_committed();
     PERFORM kv_books_lock();
+    -- with the books alone, a voucher another session holds is waited for only briefly
+    PERFORM kv_row_wait();
     IF NOT kv_books_started() THEN
         RAISE EXCEPTION '%', p_refusal USING ERRCODE = 'P0001';
     END IF;
@@ -180,6 +183,7 @@ DECLARE
     p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！', ARRAY['book']);
     ids text[];
     why text;
+    ctx    text;
 BEGIN
     SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
       FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 1
@@ -202,6 +206,9 @@ BEGIN
     booked := cardinality(ids);
     unaudited := (SELECT count(*) FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 0);
     RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    RAISE EXCEPTION '%', kv_row_held('凭证登帐', ctx) USING ERRCODE = '55P03';
 END $$;
 
 -- 反登帐: takes every booked voucher of the current finance period off the ledger again.
@@ -210,6 +217,7 @@ RETURNS TABLE (unbooked integer) LANGUAGE plpgsql AS $$
 DECLARE
     p   char(6) := kv_open_period(p_yyyymm, '财务帐套未启用，不能登帐！', ARRAY['unbook']);
     ids text[];
+    ctx    text;
 BEGIN
     SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
       FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 1 ORDER BY billid FOR UPDATE) v;
@@ -217,6 +225,9 @@ BEGIN
     PERFORM kv_ledger_mark(ids, 0, NULL);
     unbooked := cardinality(ids);
     RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    RAISE EXCEPTION '%', kv_row_held('反登帐', ctx) USING ERRCODE = '55P03';
 END $$;
 
 -- The subject whose carry-forward line the voucher could not hold: the profit subject when the
@@ -259,6 +270,7 @@ DECLARE
     r      record;
     n      integer := 0;
     msg    text;
+    ctx    text;
 BEGIN
     flagreturn := 0;
     IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
@@ -348,6 +360,11 @@ BEGIN
     flagreturn := 2;
     returnstring := '成功结转完毕';
     RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    returnstring := kv_row_held('结转本期损益', ctx);
+    flagreturn := 0;
+    RETURN NEXT;
 END $$;
 
 -- 期末结账: closes the current finance period once all its vouchers are booked; the next
@@ -358,6 +375,7 @@ DECLARE
     p char(6) := kv_open_period(NULL, '财务帐套未启用，不能结账！', ARRAY['close']);
     n char(6) := kv_next_period(p);
     newyear boolean := substr(n, 1, 4) <> substr(p, 1, 4);
+    ctx    text;
 BEGIN
     issuccess := 0;
     IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
@@ -377,6 +395,11 @@ BEGIN
     issuccess := 1;
     returnstring := '成功结账！';
     RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    returnstring := kv_row_held('期末结账', ctx);
+    issuccess := 0;
+    RETURN NEXT;
 END $$;
 
 -- 反结账: returns to the period before the current one, which must hold no booked voucher;
@@ -387,6 +410,7 @@ DECLARE
     p    char(6) := kv_open_period(NULL, '财务帐套未启用，不能反结账！', ARRAY['reopen']);
     prev char(6) := kv_prior_period(p);
     ids  text[];
+    ctx    text;
 BEGIN
     issuccess := 0;
     IF p <= kv_books_start() THEN
@@ -412,6 +436,11 @@ BEGIN
     END IF;
     issuccess := 1;
     returnstring := '反结账成功！';
+    RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    returnstring := kv_row_held('反结账', ctx);
+    issuccess := 0;
     RETURN NEXT;
 END $$;
 

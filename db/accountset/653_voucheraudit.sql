@@ -12,6 +12,7 @@ DECLARE
     started boolean;
     p       char(6);
     r       record;
+    ctx     text;
 BEGIN
     -- the owner's sessions name nobody
     IF who IS NULL THEN
@@ -22,6 +23,9 @@ BEGIN
     -- lines under way holds its head, so the audit waits for it and audits what it saved
     PERFORM dbo.kv_need_read_committed();
     PERFORM dbo.kv_books_lock(true);
+    -- booking queues behind the shared lock, and every voucher save behind booking: a voucher
+    -- another session holds is waited for only briefly
+    PERFORM dbo.kv_row_wait();
     started := dbo.kv_books_started();
     p := dbo.kv_finance_period();
     done := 0;
@@ -53,6 +57,9 @@ BEGIN
         END IF;
     END LOOP;
     RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    RAISE EXCEPTION '%', dbo.kv_row_held(CASE WHEN p_audit THEN '凭证审核' ELSE '取消审核' END, ctx) USING ERRCODE = '55P03';
 END $$;
 
 -- 凭证审核: the review list (all or one) and the voucher window.

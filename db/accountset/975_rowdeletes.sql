@@ -79,7 +79,8 @@ BEGIN
 END $$;
 
 -- Every table a workstation may delete from or update as a whole: listed for delete_rows, its
--- UPDATE made column by column, DELETE and TRUNCATE taken away. The owner's (990_roles.sql at
+-- UPDATE made column by column, DELETE and TRUNCATE taken away, and its rows kept from the row
+-- locks of a session nobody signed in on. The owner's (990_roles.sql at
 -- the end, and again after an upgrade adds a table or a column).
 CREATE OR REPLACE FUNCTION kv_row_delete_grants() RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
@@ -96,6 +97,14 @@ BEGIN
         EXECUTE format('GRANT UPDATE (%s) ON dbo.%I TO kv_workstation',
                        (SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) FROM pg_catalog.pg_attribute a
                          WHERE a.attrelid = t.oid AND a.attnum > 0 AND NOT a.attisdropped), t.relname);
+        -- a column's update lets a role lock the rows: only a signed-in session may (990_roles.sql)
+        IF NOT (SELECT c.relrowsecurity FROM pg_catalog.pg_class c WHERE c.oid = t.oid) THEN
+            EXECUTE format('ALTER TABLE dbo.%I ENABLE ROW LEVEL SECURITY', t.relname);
+            EXECUTE format('CREATE POLICY kv_read ON dbo.%I FOR SELECT USING (true)', t.relname);
+            EXECUTE format('CREATE POLICY kv_add ON dbo.%I FOR INSERT WITH CHECK (true)', t.relname);
+            EXECUTE format('CREATE POLICY kv_change ON dbo.%I FOR UPDATE USING ((SELECT dbo.kv_session_user() IS NOT NULL)) '
+                           'WITH CHECK (true)', t.relname);
+        END IF;
     END LOOP;
     -- a table gone, or one the workstation no longer writes (made protected since)
     DELETE FROM dbo.kv_rowdelete d

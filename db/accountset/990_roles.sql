@@ -240,8 +240,19 @@ GRANT UPDATE (debit, credit) ON dbo.cw_cashitemtmp TO kv_workstation;
 -- delete_rows (975_rowdeletes.sql). Neither an insert nor a column's update lets a role lock the
 -- table beyond ROW EXCLUSIVE, which keeps out no save, posting or run; table-level UPDATE or
 -- DELETE would let it lock the table in any mode.
+-- A column's UPDATE still lets a role lock the table's rows (SELECT … FOR UPDATE, FOR SHARE, FOR
+-- KEY SHARE), and PostgreSQL checks those locks against the UPDATE policies: so each of these
+-- tables gets row security with it, whose update policy asks for a sign-in, and a session
+-- nobody signed in on holds no row the server's runs (the settlement, the fee run, booking)
+-- could wait for. The sign-in is asked once per statement (the subquery), not per row; the
+-- row an update leaves needs no second look (the login guard refuses an unsigned write before
+-- it starts). Tables with policies of their own (the settings above, the cash-flow scratch
+-- rows of each session) keep them; the owner's functions and guards, and the foreign keys'
+-- checks, are not bound by policies.
 SELECT kv_row_delete_grants();
 REVOKE EXECUTE ON FUNCTION kv_row_delete_grants() FROM PUBLIC, kv_workstation;
+-- the fee run through a day of the caller's choosing, as kv_fee_run(date) below
+REVOKE EXECUTE ON FUNCTION kv_fee_run(date, boolean) FROM PUBLIC, kv_workstation;
 -- No workstation signals another backend or takes an advisory lock: db/sessions.sql, which needs
 -- the superuser and which db/create-accountset runs in every database (template1 too, so that a
 -- set made by the program has it from the start). Said where it is missing.
