@@ -65,10 +65,10 @@ private slots:
     // The catalogue against the map: each table a workstation may insert into, update a column
     // of, or delete from through delete_rows has map rows for that write (a bill's or
     // statement's lines through their head), or is on the server's list of writes that need no
-    // right. No kv_ table, template or list no window writes, takes a write at all. Then, for
-    // every such write of every table, a sample on a stored row where there is one: refused to
-    // the operator without rights with the windows' message, the row as it was; with the rights
-    // back, not refused for want of one.
+    // right. No kv_ table, template or list no window writes, takes a write at all. Then every
+    // such write of every table, of no row and of a stored row where there is one: refused to
+    // the operator without rights (the write of no row with the windows' message), the rows as
+    // they were; with the rights back, not refused for want of one.
     void everyWritePathHasItsRight()
     {
         const QString paths = QStringLiteral(
@@ -120,19 +120,27 @@ private slots:
                     nulls << QStringLiteral("NULL");
                 }
                 const QString rowCount = QStringLiteral("SELECT count(*) FROM %1").arg(t);
-                QString sql;
-                if (action == QLatin1String("new"))
-                    sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %1 WHERE false").arg(t, col);
-                else if (action == QLatin1String("edit"))
-                    // a stored row, written as it is (a write that changes nothing passes every other guard)
-                    sql = QStringLiteral("UPDATE %1 SET %2 = %2 WHERE ctid = (SELECT ctid FROM %1 LIMIT 1)").arg(t, col);
-                else
-                    sql = QStringLiteral("SELECT delete_rows('%1', ARRAY['%2'], coalesce((SELECT ARRAY[%3] FROM %1 LIMIT 1), ARRAY[%4]::text[]))")
-                              .arg(t, keyCols.join(QStringLiteral("','")), texts.join(QLatin1Char(',')), nulls.join(QLatin1Char(',')));
+                // the write of no row (its rights are asked all the same) and of a stored row, as
+                // it is (a write that changes nothing passes the other guards, but an audited
+                // voucher's lines: refused either way)
+                QStringList sql;
+                if (action == QLatin1String("new")) {
+                    sql << QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %1 WHERE false").arg(t, col);
+                } else if (action == QLatin1String("edit")) {
+                    sql << QStringLiteral("UPDATE %1 SET %2 = %2 WHERE false").arg(t, col)
+                        << QStringLiteral("UPDATE %1 SET %2 = %2 WHERE ctid = (SELECT ctid FROM %1 LIMIT 1)").arg(t, col);
+                } else {
+                    sql << QStringLiteral("SELECT delete_rows('%1', ARRAY['%2'], ARRAY[%3]::text[])").arg(t, keyCols.join(QStringLiteral("','")), nulls.join(QLatin1Char(',')))
+                        << QStringLiteral("SELECT delete_rows('%1', ARRAY['%2'], (SELECT ARRAY[%3] FROM %1 LIMIT 1))")
+                               .arg(t, keyCols.join(QStringLiteral("','")), texts.join(QLatin1Char(',')));
+                }
                 const QString before = db->scalar(rowCount).toString();
-                const QString failure = attempt(clerk(), {sql});
-                if (failure.contains(kNoRight) == granted || db->scalar(rowCount).toString() != before)
-                    wrong << QStringLiteral("%1 %2: %3").arg(granted ? QStringLiteral("granted") : QStringLiteral("withdrawn"), sql, failure);
+                for (int i = 0; i < sql.size(); ++i) {
+                    const QString failure = attempt(clerk(), {sql[i]});
+                    const bool ok = granted ? !failure.contains(kNoRight) : i == 0 ? failure.contains(kNoRight) : !failure.isEmpty();
+                    if (!ok || db->scalar(rowCount).toString() != before)
+                        wrong << QStringLiteral("%1 %2: %3").arg(granted ? QStringLiteral("granted") : QStringLiteral("withdrawn"), sql[i], failure);
+                }
             }
         }
         setRights(true);
