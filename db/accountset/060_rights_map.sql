@@ -83,6 +83,8 @@ SELECT f.function_id,
     ('FormEMPTYPE', 'emptype', NULL, NULL),
     ('FormGOODS', 'goods', NULL, NULL),
     ('FormGoodsType', 'goodstype', NULL, NULL),
+    -- the goods master's types (the goods window's type dialog writes them): the type window's rights
+    ('FormGoodsType', 'goodstypenew', NULL, NULL),
     ('FormGoodsTypeDJ', 'goodstypedj', NULL, NULL),
     ('FormGoodsPriceBATCH', 'cgrkgoodsprice', NULL, NULL),
     ('FormHUOJIA', 'huojia', NULL, NULL),
@@ -168,6 +170,23 @@ SELECT f.function_id, r.action, r.target, r.cols, r.admin
   ) r (owner, control, action, target, cols, admin) ON r.owner = f.control_owner AND r.control = f.control_name
  WHERE f.program_name = 'KELVORA';
 ANALYZE kv_rightmap;
+
+-- The tables a workstation writes whose writes need no right of the map, and why. Every other
+-- table a workstation may insert into, update or delete from (delete_rows) has map rows for
+-- each of those writes, directly or through the head of its lines (server/tst_writepaths walks
+-- the catalogue against both); a table no window writes is protected (990_roles.sql).
+CREATE OR REPLACE FUNCTION kv_writes_without_right() RETURNS TABLE (tbl text, why text) LANGUAGE sql IMMUTABLE AS $$
+    VALUES
+        -- the administrator's session alone changes them (kv_rights_guard, kv_settings_admin_guard)
+        ('accinfo', 'settings'), ('accoptions', 'settings'), ('functionm', 'catalogue'), ('security', 'rights'),
+        -- the chart of accounts: its dialog has no catalogue row, its own rules keep it (600_subjects.sql)
+        ('iteminfo', 'chart'),
+        -- each window's column layout
+        ('setcol', 'columns'), ('setcoldbtree', 'columns'),
+        -- scratch rows: the pickers' row (never stored) and the cash-flow dialog's own session's
+        -- amounts, which the allocation applies under its right
+        ('system', 'scratch'), ('cw_cashitemtmp', 'scratch')
+$$;
 
 -- Why the session may not do the action on the target, NULL when it may: nobody logged in, or
 -- one of the action's catalogue rows withdrawn from the operator, or an administrator's action

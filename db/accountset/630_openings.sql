@@ -64,13 +64,16 @@ BEGIN
     END IF;
 END $$;
 
--- The openings change only before the books start: once started, no row with an amount comes
--- or goes and no amount or side changes, whoever writes and by whatever path (a subject's new
--- code still reaches its row). The same holds for the department and project detail. A change
--- holds the settings row FOR SHARE until its transaction ends, so starting the books (which
--- locks it FOR UPDATE before it reads the openings) waits for it and then starts from what it
--- committed, and a change begun during the start waits and then finds the books started; it
--- holds its subject FOR KEY SHARE as well, so the subject's meaning cannot change under it.
+-- The openings change only before the books start: once started, no row comes or goes and
+-- nothing of a row changes, whoever writes and by whatever path (delete_rows too), but for a
+-- subject's zero opening following its subject: its new code, or gone with it (the foreign
+-- key's cascade, which runs once the subject is gone; a subject with amounts keeps its code and
+-- stays, 651_subjectbalances.sql). The same holds for the department and project detail. A
+-- change holds the settings row FOR SHARE until its transaction ends, so starting the books
+-- (which locks it FOR UPDATE before it reads the openings) waits for it and then starts from
+-- what it committed, and a change begun during the start waits and then finds the books
+-- started; a change of amounts holds its subject FOR KEY SHARE as well, so the subject's
+-- meaning cannot change under it.
 -- The owner's, for the settings row's lock (a workstation may not lock that row: 990_roles.sql);
 -- it reads only the row written, the start and the subject, and changes nothing.
 CREATE OR REPLACE FUNCTION kv_initbala_started_guard() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
@@ -80,6 +83,9 @@ DECLARE
     c text;
     changes boolean := false;
 BEGIN
+    IF TG_OP = 'UPDATE' AND o = n THEN
+        RETURN new;
+    END IF;
     FOREACH c IN ARRAY ARRAY['balance', 'debit', 'credit', 'plhavedone', 'dcflag'] LOOP
         IF (o ? c OR n ? c)
            AND coalesce((o ->> c)::numeric, CASE c WHEN 'dcflag' THEN (n ->> c)::numeric ELSE 0 END)
@@ -95,13 +101,19 @@ BEGIN
         changes := coalesce((o ->> 'balance')::numeric, 0) <> 0 OR coalesce((o ->> 'debit')::numeric, 0) <> 0
                    OR coalesce((o ->> 'credit')::numeric, 0) <> 0 OR coalesce((o ->> 'plhavedone')::numeric, 0) <> 0;
     END IF;
-    IF NOT changes THEN
+    -- a zero opening following its subject, which is gone (deleted, or under its new code)
+    IF NOT changes AND TG_OP <> 'INSERT'
+       AND NOT EXISTS (SELECT 1 FROM dbo.iteminfo i WHERE i.itembm = o ->> 'itembm')
+       AND (TG_OP = 'DELETE'
+            OR ((o - 'itembm') = (n - 'itembm') AND EXISTS (SELECT 1 FROM dbo.iteminfo i WHERE i.itembm = n ->> 'itembm'))) THEN
         RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
     END IF;
     IF coalesce((SELECT a.cw_status FROM dbo.accinfo a WHERE a.guid = '0001' FOR SHARE), 0) = 1 THEN
         RAISE EXCEPTION '财务帐套已经启用，期初数据不能修改' USING ERRCODE = 'P0001';
     END IF;
-    PERFORM 1 FROM dbo.iteminfo i WHERE i.itembm IN (o ->> 'itembm', n ->> 'itembm') ORDER BY i.itembm FOR KEY SHARE;
+    IF changes THEN
+        PERFORM 1 FROM dbo.iteminfo i WHERE i.itembm IN (o ->> 'itembm', n ->> 'itembm') ORDER BY i.itembm FOR KEY SHARE;
+    END IF;
     RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;
 END $$;
 CREATE TRIGGER kv_initbala_started_guard BEFORE INSERT OR UPDATE OR DELETE ON cw_initbala

@@ -26,6 +26,19 @@ CREATE OR REPLACE FUNCTION kv_head_of_lines(p_lines text) RETURNS text LANGUAGE 
     LIMIT 1
 $$;
 
+-- What a table's rows are called in a message: a foreign key's refusal, which PostgreSQL words
+-- in English, is told with it.
+CREATE OR REPLACE FUNCTION kv_table_noun(p_table text) RETURNS text LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    RETURN coalesce(CASE p_table WHEN 'iteminfo' THEN '科目' WHEN 'cw_cash' THEN '现金流量项目'
+                                 WHEN 'cw_cashitem' THEN '凭证的现金流量分配' WHEN 'credtype' THEN '凭证字'
+                                 WHEN 'bmqc' THEN '部门核算期初数据' WHEN 'xmqc' THEN '项目核算期初数据'
+                                 WHEN 'cw_initbala' THEN '科目期初数据' END,
+                    (SELECT t.noun FROM dbo.kv_reference_targets t WHERE t.tablename = p_table LIMIT 1),
+                    (SELECT k.name FROM dbo.billkind k WHERE p_table IN (k.mastertable, k.linestable, k.feestable) LIMIT 1),
+                    '其他数据');
+END $$;
+
 CREATE OR REPLACE FUNCTION delete_rows(p_table text, p_columns text[], p_values text[]) RETURNS integer
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -36,6 +49,8 @@ DECLARE
     conds text[] := '{}';
     why   text;
     n     integer;
+    fk    text;
+    other text;
 BEGIN
     PERFORM dbo.kv_require_login();
     SELECT c.oid, c.relname INTO rel, tbl
@@ -73,8 +88,20 @@ BEGIN
             RAISE EXCEPTION '%', why USING ERRCODE = '42501';
         END IF;
     END IF;
-    EXECUTE format('DELETE FROM dbo.%I WHERE %s', tbl, array_to_string(conds, ' AND ')) USING p_values;
-    GET DIAGNOSTICS n = ROW_COUNT;
+    BEGIN
+        EXECUTE format('DELETE FROM dbo.%I WHERE %s', tbl, array_to_string(conds, ' AND ')) USING p_values;
+        GET DIAGNOSTICS n = ROW_COUNT;
+    EXCEPTION WHEN foreign_key_violation THEN
+        -- a foreign key's own refusal names its constraint; the guards' refusals (the same
+        -- SQLSTATE, in words a user reads) go on as they are
+        GET STACKED DIAGNOSTICS fk = CONSTRAINT_NAME, other = TABLE_NAME;
+        IF coalesce(fk, '') = '' THEN
+            RAISE;
+        END IF;
+        RAISE EXCEPTION '%', format('%s“%s”仍被%s使用，不能删除', dbo.kv_table_noun(tbl), array_to_string(p_values, ' ', ''),
+                                    dbo.kv_table_noun(other))
+              USING ERRCODE = '23503', TABLE = tbl;
+    END;
     RETURN n;
 END $$;
 

@@ -26,6 +26,7 @@ SELECT * FROM (VALUES
     ('area',       'area',        'lcode',           '区域',           true,  true),
     ('intype',     'intype',      'lcode',           '收入类别',       true,  true),
     ('outtype',    'outtype',     'lcode',           '支出类别',       true,  true),
+    ('goodstype',  'goodstypenew', 'lcode',          '货品类别',       true,  true),
     ('subject',    'iteminfo',    'itembm',          '科目',           false, true)
 ) v (target, tablename, keycol, noun, guarded, keepskey);
 
@@ -114,6 +115,9 @@ WITH heads AS (
         ('vendor', 'bumenid', 'department', NULL, '部门', true, true, NULL, '供应商资料'),
         ('paytype', 'bankid', 'bank', NULL, '缺省收付帐户', true, true, NULL, '收付款方式'),
         ('employ', 'emptypeid', 'emptype', NULL, '员工类别', true, true, NULL, '员工资料'),
+        -- a goods type keeps its goods and its sub-types (the top type "00" has no parent)
+        ('goods', 'lcode', 'goodstype', NULL, '类别编号', true, true, NULL, '货品资料'),
+        ('goodstypenew', 'prevno', 'goodstype', NULL, '上级类别', true, true, NULL, '货品类别'),
         ('goodsinitvendor', 'goodsid', 'goods', NULL, '货品', true, false, NULL, NULL),
         ('goodsinitvendor', 'vendorid', 'vendor', NULL, '供应商', true, false, NULL, NULL),
         -- stock and money flows and stock balances, written by posting from the bills above

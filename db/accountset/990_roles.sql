@@ -37,8 +37,8 @@ END $$;
 -- statement cells being filled, the area pairs, the find dialog's pages, the import's field
 -- list, the statement kinds, the map of rights to server actions, the saves' marks and how far
 -- they were dropped, the bill heads a transaction inserted, the list of tables rows are
--- deleted from (delete_rows), the bill tables' templates, and passwords and sessions (not
--- even readable).
+-- deleted from (delete_rows), the templates of the bill, voucher, statement and flow tables
+-- (every kv_ table), the lists no window writes, and passwords and sessions (not even readable).
 CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['detailbillflow', 'storebalance', 'clientbillflow', 'vendorbillflow', 'bankbillflow',
                  'yunshudwbillflow', 'kv_postdelta', 'stockperiod', 'lengcangjifeilog', 'keyvalue',
@@ -51,7 +51,14 @@ CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS
                  'credtype', 'billname',
                  -- the templates the bill tables are made from, which hold no rows
                  'kv_billm', 'kv_billm_freight', 'kv_billm_contract', 'kv_billm_settle', 'kv_billd', 'kv_bills',
-                 'kv_billd_money', 'kv_billd_settle']
+                 'kv_billd_money', 'kv_billd_settle',
+                 -- lists no window writes (made with the set, copied by the owner into a new one),
+                 -- and the valuation bills, which no window enters
+                 'caizhi', 'chandi', 'danwei', 'inf_costingtype', 'invoicetype', 'lev', 'moneyhl', 'rukutype',
+                 'sex', 'sfktype', 'goodsinitvendor', 'storegjrkm', 'storegjrkd']
+           -- and every kv_ table: the server's own (templates, call state, lists), never a window's
+           || ARRAY(SELECT c.relname::text FROM pg_catalog.pg_class c
+                     WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p') AND c.relname LIKE 'kv\_%')
 $$;
 CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
     SELECT ARRAY['userpasswords', 'kv_session', 'kv_callstate', 'kv_balance_pend']
@@ -236,6 +243,9 @@ END $$;
 -- rows (the policy of 660_cashflow.sql), the server's functions make and clear them.
 REVOKE INSERT, UPDATE, DELETE ON dbo.cw_cashitemtmp FROM kv_workstation;
 GRANT UPDATE (debit, credit) ON dbo.cw_cashitemtmp TO kv_workstation;
+-- The batch price rows come and go with their batches (cgrkgoodsprice_update); the window sets
+-- their prices only (修改, 批量设置).
+REVOKE INSERT, DELETE ON dbo.cgrkgoodsprice FROM kv_workstation;
 -- Every other table a workstation writes: INSERT, UPDATE of each column, and deletes through
 -- delete_rows (975_rowdeletes.sql). Neither an insert nor a column's update lets a role lock the
 -- table beyond ROW EXCLUSIVE, which keeps out no save, posting or run; table-level UPDATE or

@@ -184,8 +184,10 @@ private slots:
             QStringLiteral("1123:2:-1,112301:2:1"));
         row("an unused subject's direction", {QStringLiteral("UPDATE iteminfo SET jhd = -1 WHERE itembm = '101201'")},
             "SELECT jhd FROM iteminfo WHERE itembm = '101201'", QStringLiteral("-1"));
+        // (the detail entered before the start: the start undone in the same transaction)
         row("a subject with department detail deleted",
-            {QStringLiteral("INSERT INTO bmqc (itembm, bumenid) VALUES ('100202', '01')"), QStringLiteral("SELECT delete_rows('iteminfo', ARRAY['itembm'], ARRAY['100202'])")},
+            {QStringLiteral("SELECT issuccess FROM cw_data_start_del()"), QStringLiteral("INSERT INTO bmqc (itembm, bumenid) VALUES ('100202', '01')"),
+             QStringLiteral("SELECT delete_rows('iteminfo', ARRAY['itembm'], ARRAY['100202'])")},
             "", QStringLiteral("部门核算中已使用不能删除。"));
         row("an unused subject moved to another parent", {QStringLiteral("UPDATE iteminfo SET itembm = '112302' WHERE itembm = '101201'")},
             "SELECT kmjc || ':' || prevno || ':' || zl FROM iteminfo WHERE itembm = '112302'", QStringLiteral("2:1123:1"));
