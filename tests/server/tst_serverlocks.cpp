@@ -136,6 +136,48 @@ private slots:
         QVERIFY2(!waited, qPrintable(QStringLiteral("waited for: ") + hold));
     }
 
+    // Master data deleted (or named by a line) in a transaction left open holds that row only:
+    // no bill table is locked, so the administrator's saves and un-posting go on, and so does
+    // his delete of other master data beside a session holding what an insert holds.
+    void anOpenMasterDeleteHoldsItsRowOnly_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QStringList>("hold");   // each goes through
+        QTest::addColumn<QStringList>("other");
+        const QString newHead = QStringLiteral(
+            "INSERT INTO storeqgdm (billid, code, billtype, billdate, yyyymm, clientid, bumenid) "
+            "VALUES ('LKQ', 'LKQ', 201, current_date, to_char(current_date, 'YYYYMM'), '00000002', '01')");
+        const QString unpost = QStringLiteral("SELECT * FROM STORE_Tally_DEL('00000001', 'storeqgdm')");
+        QTest::newRow("a department added and deleted by a clerk")
+            << "0002" << QStringList{"INSERT INTO bumen (bumenid, code, bumenname) VALUES ('LK', 'LK', '临时部')",
+                                     "DELETE FROM bumen WHERE bumenid = 'LK'"}
+            << QStringList{newHead, unpost};
+        QTest::newRow("a bill table held as an insert holds it, nobody signed in")
+            << "" << QStringList{"LOCK TABLE storexsckm IN ROW EXCLUSIVE MODE"}
+            << QStringList{"INSERT INTO bumen (bumenid, code, bumenname) VALUES ('LK', 'LK', '临时部')",
+                           "SELECT delete_rows('bumen', ARRAY['bumenid'], ARRAY['LK'])", newHead};
+        QTest::newRow("goods named by a clerk's new line")
+            << "0002" << QStringList{QString(newHead).replace(QLatin1String("LKQ"), QLatin1String("LKC")),
+                                     "INSERT INTO storeqgdd (billid, itemno, goodsid, storeid, unitqty) "
+                                     "VALUES ('LKC', 'LKC-1', '00000003', '0100000001', 1)"}
+            << QStringList{"UPDATE goods SET name = name || '' WHERE goodsid = '00000003'", newHead,
+                           "INSERT INTO goods (goodsid, code, name) VALUES ('LKG', 'LKG', '冻蛏')",
+                           "SELECT delete_rows('goods', ARRAY['goodsid'], ARRAY['LKG'])"};
+    }
+    void anOpenMasterDeleteHoldsItsRowOnly()
+    {
+        QFETCH(QString, who);
+        QFETCH(QStringList, hold);
+        QFETCH(QStringList, other);
+        const QSqlDatabase h = holder(who);
+        QCOMPARE(run(h, QStringList{QStringLiteral("BEGIN")} + hold), QString());
+        Other admin(*db, QStringLiteral("0001"), QStringList{QStringLiteral("BEGIN"), QStringLiteral("SET lock_timeout = '3s'")} + other);
+        const bool waited = admin.waited();
+        QSqlQuery(h).exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(admin.finish(), QString());
+        QVERIFY(!waited);
+    }
+
     // The locks a write or call holds for its transaction: the kind its action needs, each in
     // its own class of the two-key form (class 1 the stock period, 2 the fee run, 3 the monthly
     // totals, 4 the books, 5 a period's voucher numbers, 6 the serial locks), whatever the
