@@ -136,10 +136,12 @@ private slots:
         QVERIFY2(!waited, qPrintable(QStringLiteral("waited for: ") + hold));
     }
 
-    // Master data deleted (or named by a line) in a transaction left open holds that row only:
-    // no bill table is locked, so the administrator's saves and un-posting go on, and so does
-    // his delete of other master data beside a session holding what an insert holds.
-    void anOpenMasterDeleteHoldsItsRowOnly_data()
+    // What a clerk's own actions hold in a transaction left open keeps nobody else waiting but
+    // for those rows: master data deleted (or named by a line) holds that row only, no bill
+    // table, so the administrator's saves and un-posting go on, and so does his delete of other
+    // master data beside a session holding what an insert holds; a bill number drawn holds
+    // nothing, for a new day or one drawn before.
+    void aClerksOpenTransactionHoldsOnlyItsOwnRows_data()
     {
         QTest::addColumn<QString>("who");
         QTest::addColumn<QStringList>("hold");   // each goes through
@@ -163,8 +165,15 @@ private slots:
             << QStringList{"UPDATE goods SET name = name || '' WHERE goodsid = '00000003'", newHead,
                            "INSERT INTO goods (goodsid, code, name) VALUES ('LKG', 'LKG', '冻蛏')",
                            "SELECT delete_rows('goods', ARRAY['goodsid'], ARRAY['LKG'])"};
+        for (const char* day : {"2031-01-02", "today"}) {
+            const QString draw = QStringLiteral("SELECT * FROM get_bill_no('storeqgdm', %1, 'QG')")
+                                     .arg(qstrcmp(day, "today") == 0 ? QStringLiteral("current_date::text")
+                                                                     : QStringLiteral("'%1'").arg(QLatin1String(day)));
+            QTest::newRow(qPrintable(QStringLiteral("a bill number drawn, %1").arg(QLatin1String(day))))
+                << "0002" << QStringList{draw} << QStringList{draw, draw, newHead};
+        }
     }
-    void anOpenMasterDeleteHoldsItsRowOnly()
+    void aClerksOpenTransactionHoldsOnlyItsOwnRows()
     {
         QFETCH(QString, who);
         QFETCH(QStringList, hold);
@@ -198,6 +207,9 @@ private slots:
                                         << QStringList{"1 0 2 ShareLock", "2 0 2 ExclusiveLock", "3 0 2 ExclusiveLock"};
         QTest::newRow("the settlement, the days charged") << "SELECT kv_fee_run(current_date - 1)" << kSettlement << QStringList{};
         QTest::newRow("a lock helper, called") << QString() << "SELECT kv_voucher_number_lock('kv.stockperiod')" << QStringList{};
+        // the draw that sets up a day's counter gives its lock back before it answers
+        QTest::newRow("a bill number of a new day") << QString() << "SELECT * FROM get_bill_no('storeqgdm', '2031-01-03', 'QG')"
+                                                    << QStringList{};
     }
     void eachActionTakesItsOwnKind()
     {
