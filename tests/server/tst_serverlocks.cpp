@@ -152,7 +152,7 @@ private slots:
         const QString unpost = QStringLiteral("SELECT * FROM STORE_Tally_DEL('00000001', 'storeqgdm')");
         QTest::newRow("a department added and deleted by a clerk")
             << "0002" << QStringList{"INSERT INTO bumen (bumenid, code, bumenname) VALUES ('LK', 'LK', '临时部')",
-                                     "DELETE FROM bumen WHERE bumenid = 'LK'"}
+                                     "SELECT delete_rows('bumen', ARRAY['bumenid'], ARRAY['LK'])"}
             << QStringList{newHead, unpost};
         QTest::newRow("a bill table held as an insert holds it, nobody signed in")
             << "" << QStringList{"LOCK TABLE storexsckm IN ROW EXCLUSIVE MODE"}
