@@ -1,7 +1,7 @@
 -- Keys and bill numbers. A table's keys come from a sequence of its own, so workstations
 -- drawing at once never wait for each other and never get the same value; a key drawn in a
--- transaction that rolls back is not given again. Bill numbers are counter rows locked by an
--- update. A number wider than its nominal width is kept whole, never cut.
+-- transaction that rolls back is not given again. Bill numbers come from sequences too (see
+-- get_bill_no). A number wider than its nominal width is kept whole, never cut.
 
 -- The sequence behind each key counter, made at the counter's first draw.
 CREATE TABLE kv_keyseq (
@@ -15,6 +15,7 @@ CREATE TABLE kv_keyseq (
 CREATE VIEW keyvalue AS
     SELECT k.tablename, coalesce(pg_sequence_last_value(k.seq), 0)::bigint AS lastvalue FROM dbo.kv_keyseq k;
 
+-- The bill-number counters of older sets, read when a stem's counter is set up.
 CREATE TABLE billno_counter (
     tablename varchar(60) NOT NULL,
     stem      varchar(40) NOT NULL,
@@ -171,10 +172,29 @@ BEGIN
 END $$;
 
 -- Next bill number of a bill table: prefix-YYYY-MM-NNNN when the option BILLNOFLAG is
--- "1", otherwise prefix-YYYY-MM-DD-NNNN. Bill kinds may share a prefix (销售收款 and 收款单 both
--- draw SK), so a stem has one counter (table "*") over every table whose numbers carry it: the
--- table asked for and the bill kinds of the prefix. The serial continues after the largest
--- number already in any of them, and skips a number somebody stored by hand in any of them.
+-- "1", otherwise prefix-YYYY-MM-DD-NNNN. The prefix is the table's own (its bill kind's; the
+-- statements and their templates: PL); the caller's must be it. Bill kinds may share a prefix
+-- (销售收款 and 收款单 both draw SK), so a stem has one counter over every table whose numbers
+-- carry it. The serial continues after the largest number already in any of them, and skips a
+-- number somebody stored by hand in any of them.
+--
+-- A draw holds nothing past its call: the counters are sequences, which nobody waits for and
+-- which a rollback does not take back. A fixed set of them (kv_billno_00 … kv_billno_63) serves
+-- every stem of every prefix: a counter's value is its stem's era times 10^7 plus the serial,
+-- the era being the stem's date (the day 00 for a month) and a number of the prefix, doubled
+-- (so that a serial run past 10^7 lands in no era). A stem's draws find its counter at the
+-- slot of its era, or else look for it and set one up under a lock that lasts only the call,
+-- taking an unused counter or the one of the oldest era, set to the largest serial stored (or
+-- counted in billno_counter before the counters were sequences). A number is told once, crash
+-- or not (kv_draw_durable); only a stem taken off its counter by 64 newer ones starts again
+-- after the largest serial stored.
+DO $$
+BEGIN
+    FOR i IN 0..63 LOOP
+        EXECUTE format('CREATE SEQUENCE IF NOT EXISTS dbo.%I MINVALUE 0 START 0', 'kv_billno_' || lpad(i::text, 2, '0'));
+    END LOOP;
+END $$;
+
 -- The tables that carry bill numbers: the bill kinds and the statements with their templates.
 -- Anything else is refused in words a user reads, before it reaches dynamic SQL.
 CREATE OR REPLACE FUNCTION kv_numbered_table(p_table text) RETURNS text LANGUAGE plpgsql STABLE AS $$
@@ -188,53 +208,116 @@ BEGIN
     RAISE EXCEPTION '%', format('“%s”不是单据表，没有单据号', left(coalesce(p_table, ''), 40)) USING ERRCODE = '42P01';
 END $$;
 
+-- The prefix of a numbered table's bill numbers.
+CREATE OR REPLACE FUNCTION kv_bill_prefix(p_table text) RETURNS text LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    RETURN coalesce((SELECT k.prefix::text FROM dbo.billkind k WHERE k.mastertable = p_table),
+                    -- the statements and their templates, as their windows number them
+                    (SELECT 'PL' FROM dbo.kv_statement_kind s WHERE p_table IN (s.tmplmaster, s.stmtmaster) LIMIT 1));
+END $$;
+
+-- The next serial of a stem (p_era as above) whose numbers the tables p_tables carry.
+CREATE OR REPLACE FUNCTION kv_billno_next(p_era bigint, p_stem text, p_tables text[]) RETURNS bigint
+LANGUAGE plpgsql AS $$
+DECLARE
+    m      constant bigint := 10000000;
+    home   constant integer := (p_era / 2 % 64)::integer;
+    lk     constant integer := dbo.kv_lock_class('billno');
+    s      regclass;
+    v      bigint;
+    low    bigint;
+    mine   regclass;
+    victim regclass;
+    tb     text;
+    f      bigint;
+BEGIN
+    s := ('dbo.kv_billno_' || lpad(home::text, 2, '0'))::regclass;
+    IF pg_catalog.pg_sequence_last_value(s) / m = p_era THEN
+        v := pg_catalog.nextval(s);
+        IF v / m = p_era THEN
+            RETURN v % m;
+        END IF;
+    END IF;
+    PERFORM pg_catalog.pg_advisory_lock(lk, 0);
+    BEGIN
+        FOR i IN 0..63 LOOP
+            s := ('dbo.kv_billno_' || lpad(((home + i) % 64)::text, 2, '0'))::regclass;
+            v := pg_catalog.pg_sequence_last_value(s);
+            IF v / m = p_era THEN
+                mine := s;
+                EXIT;
+            ELSIF v / m = p_era + 1 THEN
+                RAISE EXCEPTION '%', format('单据号%s的流水号已用完', p_stem) USING ERRCODE = '2200H';
+            ELSIF victim IS NULL OR (low IS NOT NULL AND (v IS NULL OR v < low)) THEN
+                victim := s;
+                low := v;
+            END IF;
+        END LOOP;
+        IF mine IS NULL THEN
+            f := coalesce((SELECT max(c.lastno) FROM dbo.billno_counter c WHERE c.stem = p_stem), 0);
+            FOREACH tb IN ARRAY p_tables LOOP
+                EXECUTE format('SELECT greatest($4, max(substr(code, $2)::numeric)) FROM dbo.%I
+                                 WHERE left(code, $3) = $1 AND substr(code, $2) ~ ''^[0-9]{1,18}$''', tb)
+                   INTO f USING p_stem, length(p_stem) + 1, length(p_stem), f;
+            END LOOP;
+            IF f >= m - 1 THEN
+                RAISE EXCEPTION '%', format('单据号%s的流水号已用完', p_stem) USING ERRCODE = '2200H';
+            END IF;
+            PERFORM pg_catalog.setval(victim, p_era * m + f);
+            mine := victim;
+        END IF;
+        v := pg_catalog.nextval(mine);
+        PERFORM pg_catalog.pg_advisory_unlock(lk, 0);
+    EXCEPTION WHEN OTHERS OR query_canceled THEN
+        PERFORM pg_catalog.pg_advisory_unlock(lk, 0);
+        RAISE;
+    END;
+    RETURN v % m;
+END $$;
+
+-- Every counter unused again (the bills are gone: their numbers start over).
+CREATE OR REPLACE FUNCTION kv_billno_forget() RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    FOR i IN 0..63 LOOP
+        PERFORM pg_catalog.setval(('dbo.kv_billno_' || lpad(i::text, 2, '0'))::regclass, 0, false);
+    END LOOP;
+END $$;
+
 CREATE OR REPLACE FUNCTION get_bill_no(p_table text, p_sysdate text, p_inoutflag text)
 RETURNS TABLE (bill_no_selfd varchar) LANGUAGE plpgsql AS $$
 DECLARE
     t      text := kv_numbered_table(p_table);
     d      date := coalesce(kv_arg_date(p_sysdate, '业务日期'), current_date);
+    pfx    text := kv_bill_prefix(t);
     flag   text;
     v_stem text;
+    era    bigint;
     tabs   text[];
     tb     text;
-    n      bigint;
-    m      bigint;
     nr     text;
     taken  boolean;
 BEGIN
     IF length(trim(coalesce(p_inoutflag, ''))) > 10 THEN
         RAISE EXCEPTION '%', format('单据号前缀“%s…”太长（最多10个字符）', left(trim(p_inoutflag), 10)) USING ERRCODE = '22001';
     END IF;
-    -- a new stem is a new counter row: numbers are drawn for new bills, under the right to add them
+    -- numbers are drawn for new bills, under the right to add them
     PERFORM dbo.kv_require_login();
     PERFORM dbo.kv_require_right('new', t);
-    PERFORM dbo.kv_draw_durable();
+    IF trim(coalesce(p_inoutflag, '')) IS DISTINCT FROM pfx THEN
+        RAISE EXCEPTION '%', format('单据号前缀“%s”不是这种单据的前缀“%s”', trim(coalesce(p_inoutflag, '')), pfx)
+              USING ERRCODE = '22023';
+    END IF;
     SELECT optionvalue INTO flag FROM dbo.accoptions WHERE optionname = 'BILLNOFLAG';
-    v_stem := trim(coalesce(p_inoutflag, '')) || '-' ||
-            CASE WHEN flag = '1' THEN to_char(d, 'YYYY-MM') ELSE to_char(d, 'YYYY-MM-DD') END || '-';
+    v_stem := pfx || '-' || CASE WHEN flag = '1' THEN to_char(d, 'YYYY-MM') ELSE to_char(d, 'YYYY-MM-DD') END || '-';
+    era := 2 * ((extract(year FROM d)::bigint * 10000 + extract(month FROM d)::bigint * 100
+                 + CASE WHEN flag = '1' THEN 0 ELSE extract(day FROM d)::bigint END) * 1000
+                + (hashtext(pfx)::bigint % 1000 + 1000) % 1000);
     SELECT coalesce(array_agg(DISTINCT x.tbl), '{}') INTO tabs
-      FROM (SELECT t AS tbl
-            UNION SELECT lower(k.mastertable) FROM dbo.billkind k WHERE k.prefix = trim(coalesce(p_inoutflag, ''))) x
+      FROM (SELECT t AS tbl UNION SELECT lower(k.mastertable) FROM dbo.billkind k WHERE k.prefix = pfx) x
      WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a
                     WHERE a.attrelid = to_regclass('dbo.' || x.tbl) AND a.attname = 'code' AND NOT a.attisdropped);
-
     LOOP
-        UPDATE dbo.billno_counter SET lastno = lastno + 1
-         WHERE tablename = '*' AND billno_counter.stem = v_stem
-        RETURNING lastno INTO n;
-        IF NOT FOUND THEN
-            n := 0;
-            FOREACH tb IN ARRAY tabs LOOP
-                EXECUTE format('SELECT coalesce(max(substr(code, $2)::numeric), 0) FROM dbo.%I
-                                 WHERE left(code, $3) = $1 AND substr(code, $2) ~ ''^[0-9]{1,18}$''', tb)
-                   INTO m USING v_stem, length(v_stem) + 1, length(v_stem);
-                n := greatest(n, m);
-            END LOOP;
-            INSERT INTO dbo.billno_counter (tablename, stem, lastno) VALUES ('*', v_stem, n)
-            ON CONFLICT DO NOTHING;
-            CONTINUE;   -- take the row (ours or a concurrent one) through the update
-        END IF;
-        nr := v_stem || kv_pad(n, 4);
+        nr := v_stem || kv_pad(dbo.kv_billno_next(era, v_stem, tabs), 4);
         taken := false;
         FOREACH tb IN ARRAY tabs LOOP
             EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I WHERE code = $1)', tb) INTO taken USING nr;
@@ -242,6 +325,8 @@ BEGIN
         END LOOP;
         EXIT WHEN NOT taken;
     END LOOP;
+    -- after the draw: the record that covers it may be another session's, inserted just before
+    PERFORM dbo.kv_draw_durable();
     bill_no_selfd := nr;
     RETURN NEXT;
 END $$;

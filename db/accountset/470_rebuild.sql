@@ -31,6 +31,7 @@ BEGIN
     DELETE FROM dbo.storebalance;
     DELETE FROM dbo.stockperiod;
     DELETE FROM dbo.billno_counter;
+    PERFORM kv_billno_forget();
     UPDATE dbo.goods SET aprice = 0 WHERE aprice IS DISTINCT FROM 0;
     UPDATE dbo.vendor SET beginamount = 0, suramt = 0;
     UPDATE dbo.client SET beginamount = 0, suramt = 0, hetongbh = '', hetongbillid = '';

@@ -136,28 +136,30 @@ SELECT tablename::text, colname::text, target::text, flagcol::text, caption::tex
 
 -- The look-up that finds the row an id names (a PL/pgSQL statement for the save check; its
 -- FOUND tells), v being the id's expression. A party is a vendor where its flag f is 0, a
--- vendor party a client; a place a shelf slot or a store. p_lock: the row found is locked
--- against deletion and key changes until the transaction ends, as a foreign key would (the
--- save check does so outside READ COMMITTED only, where the in-use guard's table locks do
--- not suffice; see kv_in_use_guard).
-CREATE OR REPLACE FUNCTION kv_ref_lookup(p_target text, v text, f text, p_lock boolean) RETURNS text
+-- vendor party a client; a place a shelf slot or a store. The row found is locked against
+-- deletion and key changes until the transaction ends, as a foreign key would: the in-use
+-- guard of a delete or key change then waits for the save, and a save after the delete waits
+-- for it and then finds no row (see kv_in_use_guard). A lock this transaction already holds
+-- is found on the row and costs no write.
+DROP FUNCTION IF EXISTS kv_ref_lookup(text, text, text, boolean);
+CREATE OR REPLACE FUNCTION kv_ref_lookup(p_target text, v text, f text) RETURNS text
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
     t record;
 BEGIN
     CASE p_target
         WHEN 'party' THEN
-            RETURN format('IF coalesce(%s, 1) = 0 THEN %s; ELSE %s; END IF', f, dbo.kv_ref_lookup('vendor', v, NULL, p_lock),
-                          dbo.kv_ref_lookup('client', v, NULL, p_lock));
+            RETURN format('IF coalesce(%s, 1) = 0 THEN %s; ELSE %s; END IF', f, dbo.kv_ref_lookup('vendor', v, NULL),
+                          dbo.kv_ref_lookup('client', v, NULL));
         WHEN 'vparty' THEN
-            RETURN format('IF coalesce(%s, 1) = 0 THEN %s; ELSE %s; END IF', f, dbo.kv_ref_lookup('client', v, NULL, p_lock),
-                          dbo.kv_ref_lookup('vendor', v, NULL, p_lock));
+            RETURN format('IF coalesce(%s, 1) = 0 THEN %s; ELSE %s; END IF', f, dbo.kv_ref_lookup('client', v, NULL),
+                          dbo.kv_ref_lookup('vendor', v, NULL));
         WHEN 'place' THEN
-            RETURN format('%s; IF NOT FOUND THEN %s; END IF', dbo.kv_ref_lookup('slot', v, NULL, p_lock),
-                          dbo.kv_ref_lookup('store', v, NULL, p_lock));
+            RETURN format('%s; IF NOT FOUND THEN %s; END IF', dbo.kv_ref_lookup('slot', v, NULL),
+                          dbo.kv_ref_lookup('store', v, NULL));
         -- named by its code, which is no key: the row is held against any change
         WHEN 'emptype' THEN
-            RETURN format('PERFORM 1 FROM dbo.emptype WHERE code = %s LIMIT 1%s', v, CASE WHEN p_lock THEN ' FOR SHARE' ELSE '' END);
+            RETURN format('PERFORM 1 FROM dbo.emptype WHERE code = %s LIMIT 1 FOR SHARE', v);
         WHEN 'unit' THEN
             RETURN format('PERFORM 1 FROM dbo.unit WHERE unitname = %s LIMIT 1', v);
         ELSE
@@ -165,9 +167,7 @@ BEGIN
             IF NOT FOUND THEN
                 RAISE EXCEPTION 'kv_references: unknown target %', p_target;
             END IF;
-            -- rows whose deletion this script does not guard (the subjects) are always locked
-            RETURN format('PERFORM 1 FROM dbo.%I WHERE %I = %s%s', t.tablename, t.keycol, v,
-                          CASE WHEN p_lock OR NOT t.guarded THEN ' FOR KEY SHARE' ELSE '' END);
+            RETURN format('PERFORM 1 FROM dbo.%I WHERE %I = %s FOR KEY SHARE', t.tablename, t.keycol, v);
     END CASE;
 END $$;
 
@@ -248,18 +248,18 @@ END $$;
 
 -- After a master row is deleted or its key changed: refused while anything uses the old key.
 -- TG_ARGV: the target and its key column.
--- The saves that may name the row do not lock it (at READ COMMITTED): the guard locks every
--- table whose saves are checked against the target in SHARE mode, in name order, so that a
--- save under way (it holds its table from its statement's start, before its look-up) commits
--- first and is seen, and a later one waits for this transaction and then finds no row. Its
--- look-ups see what committed before them only at READ COMMITTED. As the owner, so that the
--- locks do not depend on what the session may write.
+-- No table lock: the delete or key change holds the master row itself, which conflicts with the
+-- FOR KEY SHARE a save's check takes on it (kv_ref_lookup). A save that locked the row first
+-- makes this statement wait until it ends; the look-ups below then run each with a fresh
+-- snapshot (kv_used_by is volatile, at READ COMMITTED) and see what it committed. A save that
+-- comes later waits for this transaction and then finds no row. Under another isolation level
+-- the look-ups would see only the transaction's first snapshot, so the guard refuses to run.
+-- As the owner, so that what it reads does not depend on the session's grants.
 CREATE OR REPLACE FUNCTION kv_in_use_guard() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, dbo, pg_temp AS $$
 DECLARE
     key  text := to_jsonb(old) ->> TG_ARGV[1];
     used text;
-    t    text;
 BEGIN
     IF TG_OP = 'UPDATE' AND (to_jsonb(new) ->> TG_ARGV[1]) IS NOT DISTINCT FROM key THEN
         RETURN NULL;
@@ -267,14 +267,6 @@ BEGIN
     IF pg_catalog.current_setting('transaction_isolation') <> 'read committed' THEN
         RAISE EXCEPTION '删除资料或修改其编号只能在读已提交（read committed）的事务中进行' USING ERRCODE = '25000';
     END IF;
-    FOR t IN SELECT DISTINCT x.tablename FROM dbo.kv_references x
-              WHERE x.atsave AND to_regclass('dbo.' || x.tablename) IS NOT NULL
-                AND (x.target = TG_ARGV[0]
-                     OR (x.target = 'place' AND TG_ARGV[0] IN ('slot', 'store'))
-                     OR (x.target IN ('party', 'vparty') AND TG_ARGV[0] IN ('client', 'vendor')))
-              ORDER BY 1 LOOP
-        EXECUTE format('LOCK TABLE dbo.%I IN SHARE MODE', t);
-    END LOOP;
     -- the company's own business owns the stock of every bill without a client
     IF TG_ARGV[0] = 'client' AND key = '9999' THEN
         RAISE EXCEPTION '自营业务（9999）是本公司自己，不能删除或修改' USING ERRCODE = '23503';
@@ -318,19 +310,14 @@ BEGIN
         END IF;
     END IF;$f$, r.colname,
                 CASE WHEN r.flagcol IS NOT NULL THEN format(' OR new.%1$I IS DISTINCT FROM old.%1$I', r.flagcol) ELSE '' END,
-                format('IF rc THEN %s; ELSE %s; END IF',
-                       dbo.kv_ref_lookup(r.target, format('new.%I::text', r.colname),
-                                         CASE WHEN r.flagcol IS NOT NULL THEN format('new.%I::integer', r.flagcol) END, false),
-                       dbo.kv_ref_lookup(r.target, format('new.%I::text', r.colname),
-                                         CASE WHEN r.flagcol IS NOT NULL THEN format('new.%I::integer', r.flagcol) END, true)),
+                dbo.kv_ref_lookup(r.target, format('new.%I::text', r.colname),
+                                  CASE WHEN r.flagcol IS NOT NULL THEN format('new.%I::integer', r.flagcol) END),
                 t.tablename);
             cols := cols || r.colname || coalesce(r.flagcol, r.colname);
         END LOOP;
         -- as the owner, so that the locks do not depend on what the session may write
         EXECUTE format('CREATE OR REPLACE FUNCTION dbo.%I() RETURNS trigger LANGUAGE plpgsql
                         SECURITY DEFINER SET search_path = pg_catalog, dbo, pg_temp AS $g$
-DECLARE
-    rc boolean := pg_catalog.current_setting(''transaction_isolation'') = ''read committed'';
 BEGIN%s
     RETURN new;
 END $g$', 'kv_refs_' || t.tablename, body);
@@ -341,6 +328,14 @@ END $g$', 'kv_refs_' || t.tablename, body);
     END LOOP;
 
     FOR t IN SELECT * FROM dbo.kv_reference_targets x WHERE x.guarded LOOP
+        -- a save's FOR KEY SHARE keeps out a change of the key only if the key is unique
+        IF t.keepskey AND t.target <> 'emptype' AND NOT EXISTS (
+               SELECT 1 FROM pg_catalog.pg_index i JOIN pg_catalog.pg_attribute a
+                   ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0]
+                WHERE i.indrelid = ('dbo.' || t.tablename)::regclass AND i.indisunique AND i.indnatts = 1
+                  AND i.indpred IS NULL AND i.indexprs IS NULL AND a.attname = t.keycol) THEN
+            RAISE EXCEPTION 'kv_references: %.% is no unique key', t.tablename, t.keycol;
+        END IF;
         EXECUTE format('DROP TRIGGER IF EXISTS kv_in_use ON dbo.%I', t.tablename);
         EXECUTE format('CREATE TRIGGER kv_in_use AFTER DELETE%s ON dbo.%I FOR EACH ROW EXECUTE FUNCTION dbo.kv_in_use_guard(%L, %L)',
                        CASE WHEN t.keepskey THEN format(' OR UPDATE OF %I', t.keycol)

@@ -230,7 +230,8 @@ private slots:
         QCOMPARE(pl->qryMaster->recordCount(), listed + 1);
         QCOMPARE(pl->qryMaster->value(QStringLiteral("BILLID")).toString(),
                  sql(db, QStringLiteral("SELECT max(billid) FROM storecw_lrbm")));
-        const QString counters = QStringLiteral("SELECT coalesce(sum(lastno), 0)::text FROM billno_counter WHERE stem LIKE 'PL-%'");
+        const QString counters = QStringLiteral("SELECT coalesce(sum(pg_sequence_last_value(c.oid) % 10000000), 0)::text "
+                                                "FROM pg_class c WHERE c.relkind = 'S' AND c.relname LIKE 'kv\\_billno\\_%'");
         const QString drawn = sql(db, counters);
         click(pl.get(), QStringLiteral("ToolButtonNEW"));
         QVERIFY(pl->qryMaster->isEditing());

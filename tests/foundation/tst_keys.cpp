@@ -141,8 +141,8 @@ private slots:
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("year-month") << QStringLiteral("1") << QStringLiteral("XK-2013-07-0001") << QStringLiteral("XK-2013-07-0002");
-        QTest::newRow("year-month-day") << QStringLiteral("0") << QStringLiteral("XK-2013-07-09-0001") << QStringLiteral("XK-2013-07-09-0002");
+        QTest::newRow("year-month") << QStringLiteral("1") << QStringLiteral("TB-2013-07-0001") << QStringLiteral("TB-2013-07-0002");
+        QTest::newRow("year-month-day") << QStringLiteral("0") << QStringLiteral("TB-2013-07-09-0001") << QStringLiteral("TB-2013-07-09-0002");
     }
     void billNumberForms()
     {
@@ -152,27 +152,27 @@ private slots:
         db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = ? WHERE optionname = 'BILLNOFLAG'"), {flag});
         db->exec(QStringLiteral("DELETE FROM billno_counter"));
         const QDate d(2013, 7, 9);
-        QCOMPARE(GetBillNo(QStringLiteral("testbillm"), d, QStringLiteral("XK")), first);
-        QCOMPARE(GetBillNo(QStringLiteral("TESTBILLM"), d, QStringLiteral("XK")), second);
+        QCOMPARE(GetBillNo(QStringLiteral("testbillm"), d, QStringLiteral("TB")), first);
+        QCOMPARE(GetBillNo(QStringLiteral("TESTBILLM"), d, QStringLiteral("TB")), second);
         db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '1' WHERE optionname = 'BILLNOFLAG'"));
     }
 
     void billNumberContinuesAfterStoredNumbersAndChecksThem()
     {
         db->exec(QStringLiteral("DELETE FROM billno_counter"));
-        db->exec(QStringLiteral("INSERT INTO testbillm VALUES ('a', 'RK-2020-01-0041'), ('b', 'RK-2020-01-0043')"));
-        QCOMPARE(GetBillNo(QStringLiteral("testbillm"), QDate(2020, 1, 5), QStringLiteral("RK")), QStringLiteral("RK-2020-01-0044"));
-        QCOMPARE(CheckBillNo(QStringLiteral("testbillm"), QStringLiteral("RK-2020-01-0043")), 1);
-        QCOMPARE(CheckBillNo(QStringLiteral("testbillm"), QStringLiteral("RK-2020-01-0044")), 0);
+        db->exec(QStringLiteral("INSERT INTO testbillm VALUES ('a', 'TB-2020-01-0041'), ('b', 'TB-2020-01-0043')"));
+        QCOMPARE(GetBillNo(QStringLiteral("testbillm"), QDate(2020, 1, 5), QStringLiteral("TB")), QStringLiteral("TB-2020-01-0044"));
+        QCOMPARE(CheckBillNo(QStringLiteral("testbillm"), QStringLiteral("TB-2020-01-0043")), 1);
+        QCOMPARE(CheckBillNo(QStringLiteral("testbillm"), QStringLiteral("TB-2020-01-0044")), 0);
         // A number stored by hand after the counter moved is skipped.
-        db->exec(QStringLiteral("INSERT INTO testbillm VALUES ('c', 'RK-2020-01-0045')"));
-        QCOMPARE(GetBillNo(QStringLiteral("testbillm"), QDate(2020, 1, 5), QStringLiteral("RK")), QStringLiteral("RK-2020-01-0046"));
+        db->exec(QStringLiteral("INSERT INTO testbillm VALUES ('c', 'TB-2020-01-0045')"));
+        QCOMPARE(GetBillNo(QStringLiteral("testbillm"), QDate(2020, 1, 5), QStringLiteral("TB")), QStringLiteral("TB-2020-01-0046"));
     }
 
     void billNumberFailuresShowOneBox()
     {
         MessageRecorder boxes;
-        QCOMPARE(GetBillNo(QStringLiteral("no_such_table"), QDate(2020, 1, 5), QStringLiteral("RK")), QString());
+        QCOMPARE(GetBillNo(QStringLiteral("no_such_table"), QDate(2020, 1, 5), QStringLiteral("TB")), QString());
         QCOMPARE(CheckBillNo(QStringLiteral("x'; drop table users; --"), QStringLiteral("1")), 0);
         QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("没有正常取得单据号"), QStringLiteral("没有正常取得单据号")}));
         QCOMPARE(boxes.boxes().first().icon, QMessageBox::NoIcon);
@@ -185,11 +185,11 @@ private slots:
         db->exec(QStringLiteral("CREATE TABLE drawn (n text)"));
         db->exec(QStringLiteral(
             "DO $$ BEGIN FOR i IN 1..100000 LOOP "
-            "INSERT INTO drawn SELECT bill_no_selfd FROM get_bill_no('testbillm', '2021-03-04', 'ZZ'); COMMIT; "
+            "INSERT INTO drawn SELECT bill_no_selfd FROM get_bill_no('testbillm', '2021-03-04', 'TB'); COMMIT; "
             "END LOOP; END $$"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(DISTINCT n) FROM drawn")).toInt(), 100000);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM drawn WHERE n = 'ZZ-2021-03-100000'")).toInt(), 1);
-        QCOMPARE(GetBillNo(QStringLiteral("testbillm"), QDate(2021, 3, 4), QStringLiteral("ZZ")), QStringLiteral("ZZ-2021-03-100001"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM drawn WHERE n = 'TB-2021-03-100000'")).toInt(), 1);
+        QCOMPARE(GetBillNo(QStringLiteral("testbillm"), QDate(2021, 3, 4), QStringLiteral("TB")), QStringLiteral("TB-2021-03-100001"));
     }
 
     void concurrentDrawsNeverRepeat()
@@ -206,7 +206,7 @@ private slots:
                         return;
                     TestDatabase::signInOn(c);
                     for (int i = 0; i < draws; ++i) {
-                        got[w] << GetBillNo(QStringLiteral("testbillm"), QDate(2022, 5, 6), QStringLiteral("CC"), c);
+                        got[w] << GetBillNo(QStringLiteral("testbillm"), QDate(2022, 5, 6), QStringLiteral("TB"), c);
                         got[workers + w] << GetKeyValue(QStringLiteral("STORECGRKM"), c);
                     }
                     c.close();

@@ -64,7 +64,7 @@ const QList<Decision>& decisions()
         {"delete_catalogue_row", Who::Admin, "SELECT delete_catalogue_row('NOROW')"},
         {"delete_operator", Who::Admin, "SELECT delete_operator('NOUSER')"},
         {"delete_rows", Who::Right, "SELECT delete_rows('unit', ARRAY['unitid'], ARRAY['NOROW'])"},
-        {"get_bill_no", Who::Right, "SELECT * FROM get_bill_no('storeqgdm', '2026-12-01', 'RK')"},
+        {"get_bill_no", Who::Right, "SELECT * FROM get_bill_no('storeqgdm', '2026-12-01', 'QG')"},
         {"get_cred_code_no", Who::Right, "SELECT * FROM get_cred_code_no(1)"},
         {"get_cwpz_billid", Who::Login, "SELECT * FROM get_cwpz_billid()"},
         {"getkeycodekeyvalue", Who::Login, "SELECT * FROM getkeycodekeyvalue('AREA', '01')"},

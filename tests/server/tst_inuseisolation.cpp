@@ -1,10 +1,9 @@
-// The saves lock no master row at READ COMMITTED; the in-use guard waits for them by locking
-// their tables instead. Outside READ COMMITTED neither side could see what committed meanwhile:
-// a save there locks the row it names, and a delete or key change is refused, so no bill is
-// left naming goods that are gone. (The race at READ COMMITTED: tst_values.)
-#include "ServerFixture.h"
-
-#include <QSqlError>
+// A save locks the master rows it names (FOR KEY SHARE, as a foreign key does); a delete or
+// key change of one holds that row and then looks for its users, with no table lock. Whichever
+// comes first, the other waits for it and then sees what it committed, at any isolation level
+// of the save. Outside READ COMMITTED a delete could not see what committed meanwhile, so it is
+// refused there.
+#include "RaceFixture.h"
 
 using namespace kvtest;
 
@@ -50,6 +49,70 @@ private slots:
         QVERIFY(!error(saver, QStringLiteral("INSERT INTO storeqgdd (billid, itemno, goodsid, storeid, unitqty) "
                                              "VALUES ('N1', 'N1-R1', 'G8', '01H1', 1)")).isEmpty());
         saver.exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(dangling(), 0);
+    }
+
+    // A bill line naming goods and the goods' delete, racing: the one that comes second waits
+    // for the first to commit and then sees it. The saver is the owner (a workstation writes
+    // only at READ COMMITTED); at REPEATABLE READ a save after the delete fails to serialize.
+    void aDeleteAndASaveNamingTheRowWaitForEachOther_data()
+    {
+        QTest::addColumn<bool>("saveFirst");
+        QTest::addColumn<QString>("isolation");   // the saver's
+        QTest::addColumn<QString>("second");      // how the second one ends
+        const QString inUse = QStringLiteral("货品【%1 冻蛏】已经被入库单(零仓)N1使用，不能删除");
+        const QString gone = QStringLiteral("货品编码“%1”不存在，不能保存");
+        QTest::newRow("save first") << true << "READ COMMITTED" << inUse;
+        QTest::newRow("save first, repeatable read") << true << "REPEATABLE READ" << inUse;
+        QTest::newRow("delete first") << false << "READ COMMITTED" << gone;
+        QTest::newRow("delete first, repeatable read") << false << "REPEATABLE READ"
+                                                       << "could not serialize access due to concurrent update";
+    }
+    void aDeleteAndASaveNamingTheRowWaitForEachOther()
+    {
+        QFETCH(bool, saveFirst);
+        QFETCH(QString, isolation);
+        QFETCH(QString, second);
+        static int n = 0;
+        const QString goods = QStringLiteral("GR%1").arg(++n);
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name) VALUES (?, ?, '冻蛏')"), {goods, goods});
+        const QStringList save{QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(isolation), QStringLiteral("SELECT count(*) FROM goods"),
+                               QStringLiteral("INSERT INTO storeqgdd (billid, itemno, goodsid, storeid, unitqty) "
+                                              "VALUES ('N1', 'N1-%1', '%1', '01H1', 1)").arg(goods)};
+        const QStringList del{QStringLiteral("BEGIN"),
+                              QStringLiteral("SELECT delete_rows('goods', ARRAY['goodsid'], ARRAY['%1'])").arg(goods)};
+        // the saver first: a connection of the owner's of its own
+        QSqlDatabase first = saveFirst ? TestDatabase::addConnection(QStringLiteral("saver-%1").arg(n), db->name(),
+                                                                     TestDatabase::ownerUser())
+                                       : connection(QStringLiteral("deleter"));
+        QVERIFY(first.isOpen() || first.open());
+        QCOMPARE(run(first, saveFirst ? save : del), QString());
+        std::atomic<bool> done{false};
+        QString result;
+        std::thread other([&, name = db->name()] {
+            const QString conn = QStringLiteral("second-%1").arg(n);
+            {
+                QSqlDatabase c = TestDatabase::addConnection(conn, name, saveFirst ? TestDatabase::workstationUser()
+                                                                                   : TestDatabase::ownerUser());
+                if (c.open()) {
+                    if (saveFirst)
+                        TestDatabase::signInOn(c);
+                    result = run(c, saveFirst ? del : save);
+                    QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
+                }
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(conn);
+            done = true;
+        });
+        waitForLockWaiter(*db, done);
+        const bool waited = !done;
+        QCOMPARE(run(first, {QStringLiteral("COMMIT")}), QString());
+        other.join();
+        if (saveFirst)
+            first.close();
+        QVERIFY(waited);
+        QCOMPARE(result, second.contains(QLatin1String("%1")) ? second.arg(goods) : second);
         QCOMPARE(dangling(), 0);
     }
 

@@ -136,6 +136,57 @@ private slots:
         QVERIFY2(!waited, qPrintable(QStringLiteral("waited for: ") + hold));
     }
 
+    // What a clerk's own actions hold in a transaction left open keeps nobody else waiting but
+    // for those rows: master data deleted (or named by a line) holds that row only, no bill
+    // table, so the administrator's saves and un-posting go on, and so does his delete of other
+    // master data beside a session holding what an insert holds; a bill number drawn holds
+    // nothing, for a new day or one drawn before.
+    void aClerksOpenTransactionHoldsOnlyItsOwnRows_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QStringList>("hold");   // each goes through
+        QTest::addColumn<QStringList>("other");
+        const QString newHead = QStringLiteral(
+            "INSERT INTO storeqgdm (billid, code, billtype, billdate, yyyymm, clientid, bumenid) "
+            "VALUES ('LKQ', 'LKQ', 201, current_date, to_char(current_date, 'YYYYMM'), '00000002', '01')");
+        const QString unpost = QStringLiteral("SELECT * FROM STORE_Tally_DEL('00000001', 'storeqgdm')");
+        QTest::newRow("a department added and deleted by a clerk")
+            << "0002" << QStringList{"INSERT INTO bumen (bumenid, code, bumenname) VALUES ('LK', 'LK', '临时部')",
+                                     "SELECT delete_rows('bumen', ARRAY['bumenid'], ARRAY['LK'])"}
+            << QStringList{newHead, unpost};
+        QTest::newRow("a bill table held as an insert holds it, nobody signed in")
+            << "" << QStringList{"LOCK TABLE storexsckm IN ROW EXCLUSIVE MODE"}
+            << QStringList{"INSERT INTO bumen (bumenid, code, bumenname) VALUES ('LK', 'LK', '临时部')",
+                           "SELECT delete_rows('bumen', ARRAY['bumenid'], ARRAY['LK'])", newHead};
+        QTest::newRow("goods named by a clerk's new line")
+            << "0002" << QStringList{QString(newHead).replace(QLatin1String("LKQ"), QLatin1String("LKC")),
+                                     "INSERT INTO storeqgdd (billid, itemno, goodsid, storeid, unitqty) "
+                                     "VALUES ('LKC', 'LKC-1', '00000003', '0100000001', 1)"}
+            << QStringList{"UPDATE goods SET name = name || '' WHERE goodsid = '00000003'", newHead,
+                           "INSERT INTO goods (goodsid, code, name) VALUES ('LKG', 'LKG', '冻蛏')",
+                           "SELECT delete_rows('goods', ARRAY['goodsid'], ARRAY['LKG'])"};
+        for (const char* day : {"2031-01-02", "today"}) {
+            const QString draw = QStringLiteral("SELECT * FROM get_bill_no('storeqgdm', %1, 'QG')")
+                                     .arg(qstrcmp(day, "today") == 0 ? QStringLiteral("current_date::text")
+                                                                     : QStringLiteral("'%1'").arg(QLatin1String(day)));
+            QTest::newRow(qPrintable(QStringLiteral("a bill number drawn, %1").arg(QLatin1String(day))))
+                << "0002" << QStringList{draw} << QStringList{draw, draw, newHead};
+        }
+    }
+    void aClerksOpenTransactionHoldsOnlyItsOwnRows()
+    {
+        QFETCH(QString, who);
+        QFETCH(QStringList, hold);
+        QFETCH(QStringList, other);
+        const QSqlDatabase h = holder(who);
+        QCOMPARE(run(h, QStringList{QStringLiteral("BEGIN")} + hold), QString());
+        Other admin(*db, QStringLiteral("0001"), QStringList{QStringLiteral("BEGIN"), QStringLiteral("SET lock_timeout = '3s'")} + other);
+        const bool waited = admin.waited();
+        QSqlQuery(h).exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(admin.finish(), QString());
+        QVERIFY(!waited);
+    }
+
     // The locks a write or call holds for its transaction: the kind its action needs, each in
     // its own class of the two-key form (class 1 the stock period, 2 the fee run, 3 the monthly
     // totals, 4 the books, 5 a period's voucher numbers, 6 the serial locks), whatever the
@@ -156,6 +207,9 @@ private slots:
                                         << QStringList{"1 0 2 ShareLock", "2 0 2 ExclusiveLock", "3 0 2 ExclusiveLock"};
         QTest::newRow("the settlement, the days charged") << "SELECT kv_fee_run(current_date - 1)" << kSettlement << QStringList{};
         QTest::newRow("a lock helper, called") << QString() << "SELECT kv_voucher_number_lock('kv.stockperiod')" << QStringList{};
+        // the draw that sets up a day's counter gives its lock back before it answers
+        QTest::newRow("a bill number of a new day") << QString() << "SELECT * FROM get_bill_no('storeqgdm', '2031-01-03', 'QG')"
+                                                    << QStringList{};
     }
     void eachActionTakesItsOwnKind()
     {

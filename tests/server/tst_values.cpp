@@ -623,6 +623,8 @@ private slots:
                                      << "业务日期“2024-02-30”不是有效的日期（年-月-日），请重新输入";
         QTest::newRow("a prefix too long") << "get_bill_no" << QStringList{"storeqgdm", "2024-02-03", QString(50, QLatin1Char('Q'))}
                                            << "单据号前缀“QQQQQQQQQQ…”太长（最多10个字符）";
+        QTest::newRow("another kind's prefix") << "get_bill_no" << QStringList{"storeqgdm", "2024-02-03", "RK"}
+                                               << "单据号前缀“RK”不是这种单据的前缀“QG”";
         QTest::newRow("numbers of no bill table") << "check_bill_no" << QStringList{"client", "1"} << "“client”不是单据表，没有单据号";
         QTest::newRow("a table name that is no name") << "check_bill_no" << QStringList{"x'; drop table users; --", "1"}
                                                       << "“x'; drop table users; --”不是单据表，没有单据号";
