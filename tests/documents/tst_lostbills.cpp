@@ -83,7 +83,8 @@ private slots:
         withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot); });
         QVERIFY(typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 5));
         const QString billId = w->qryMaster->value(QStringLiteral("BILLID")).toString();
-        const auto line = [&] { return rowOf(w->qryDetail, QStringLiteral("GOODSID"), kGoods); };
+        const QString goodsId = w->qryDetail->value(QStringLiteral("GOODSID")).toString();
+        const auto line = [&] { return rowOf(w->qryDetail, QStringLiteral("GOODSID"), goodsId); };
         const auto onServer = [&] {
             return db->scalar(QStringLiteral("SELECT coalesce(m.memo, '') || ':' || string_agg(d.unitqty::numeric(18,0)::text, ',' "
                                              "ORDER BY d.unitqty) FROM storeqgdm m JOIN storeqgdd d ON d.billid = m.billid "
