@@ -315,7 +315,7 @@ void TDBOperation::CancelSingleBill() { cancelBill({}); }
 void TDBOperation::cancelBill(std::initializer_list<Dataset*> lineSets)
 {
     requireMaster();
-    SettleLostSave(*this);
+    SettleLostSave(*this, SettleStep::Cancel);
     if (NeedSaveFlag) {
         const QString keep = NewMasterFlag ? QString() : masterBillId();
         for (Dataset* ds : lineSets)

@@ -62,7 +62,7 @@ bool HasUnsettledSave(TDBOperation& engine)
     return HasUnsettledSave(engine.accessDB());
 }
 
-void SettleLostSave(TDBOperation& engine, bool beforeSave)
+void SettleLostSave(TDBOperation& engine, SettleStep step)
 {
     if (!HasUnsettledSave(engine.accessDB()) || !engine.mDataSet)
         return;
@@ -74,13 +74,20 @@ void SettleLostSave(TDBOperation& engine, bool beforeSave)
     // what is not known
     const QSqlDatabase db = QSqlDatabase::database(
         engine.AConnection.isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection) : engine.AConnection, false);
-    const SaveOutcome outcome = SettleUnsettledSave(engine.accessDB(), sets, db, beforeSave);
+    const SaveOutcome outcome = SettleUnsettledSave(engine.accessDB(), sets, db, step);
     switch (outcome) {
     case SaveOutcome::Stored:
     case SaveOutcome::Forgotten:
-        // the bill as the server holds it, no longer being edited
+        // the bill is on the server: a new head is new no more (its number is its own)
         engine.NewMasterFlag = false;
         engine.CurrentDeleteBillNo.clear();
+        if (outcome == SaveOutcome::Stored && HasChangesLeft(sets)) {
+            // the edits made since stay, to be saved
+            engine.NeedSaveFlag = true;
+            engine.SetControlsState();
+            break;
+        }
+        // the bill as the server holds it, no longer being edited
         engine.NeedSaveFlag = false;
         for (Dataset* ds : {engine.dDataSet.data(), engine.SDataSet.data()})
             if (ds)
@@ -130,7 +137,7 @@ void TDBOperation::AskSaveSingleBill(bool needSave)
 
 void TDBOperation::SaveBill()
 {
-    SettleLostSave(*this, true);
+    SettleLostSave(*this, SettleStep::Save);
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -149,7 +156,7 @@ void TDBOperation::SaveBillByStoreID() { saveKeepingFilledLines(QStringLiteral("
 
 void TDBOperation::saveKeepingFilledLines(const QString& field, bool withFeeLines)
 {
-    SettleLostSave(*this, true);
+    SettleLostSave(*this, SettleStep::Save);
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -161,7 +168,7 @@ void TDBOperation::saveKeepingFilledLines(const QString& field, bool withFeeLine
 
 void TDBOperation::SaveVoucherBill()
 {
-    SettleLostSave(*this, true);
+    SettleLostSave(*this, SettleStep::Save);
     if (!NeedSaveFlag)
         return;
     requireLines();
@@ -173,7 +180,7 @@ void TDBOperation::SaveVoucherBill()
 
 void TDBOperation::SaveSingleBill()
 {
-    SettleLostSave(*this, true);
+    SettleLostSave(*this, SettleStep::Save);
     if (!NeedSaveFlag)
         return;
     requireMaster();

@@ -109,6 +109,7 @@ Dataset::Dataset(QObject* parent, const QString& connectionName)
 Dataset::~Dataset()
 {
     liveDatasets().removeOne(this);
+    lostWrites().sent.remove(this);
     closeCursor();
     if (m_master) {
         auto& d = m_master->m_details;
@@ -1526,7 +1527,7 @@ void Dataset::checkBrowseMode()
 void Dataset::beginInsert(bool atEnd)
 {
     requireOpen("insert into");
-    settleWrite();
+    settleWrite(true);   // an edit under way is posted below
     if (m_readOnly)
         throw DatasetError(QStringLiteral("%1: the dataset is read-only").arg(what()));
     if (atEnd)
@@ -1648,7 +1649,10 @@ void Dataset::post()
         try {
             writeNow(r->status == Inserted ? ChangeWords::Save : ChangeWords::Change, [r](Writer& w) { w.row(*r); });
         } catch (...) {
-            // the row stays in editing with the user's values
+            // the row stays in editing with the user's values; what was sent is kept while
+            // nobody can tell whether it is stored
+            if (hasUnsettledWrite())
+                lostWrites().sent.insert(this, r->v);
             r->status = prevStatus;
             r->orig = prevOrig;
             throw;
@@ -1668,7 +1672,11 @@ void Dataset::post()
 
 void Dataset::cancel()
 {
-    settleWrite();
+    {
+        // edits made since a lost write found done go with the cancel
+        const QScopedValueRollback cancelling(lostWrites().cancelling, true);
+        settleWrite();
+    }
     if (!isEditing())
         return;
     if (beforeCancel)
@@ -1717,7 +1725,7 @@ void Dataset::remove()
     requireOpen("delete from");
     // as for an edit
     const QVariantList meant = keyOfOpenDelete(*this, hasUnsettledWrite() && m_unsettledAction == ChangeWords::Delete);
-    settleWrite();
+    settleWrite(true);   // as for an insert
     if (!meant.isEmpty() && keyOfOpenDelete(*this, true) != meant)
         return;
     if (m_state == Insert) {

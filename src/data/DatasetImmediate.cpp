@@ -11,6 +11,7 @@
 #include "data/UnsettledSave.h"
 
 #include <QScopedValueRollback>
+#include <algorithm>
 
 namespace {
 const QString kAskingText = QStringLiteral("正在向数据库服务器确认上次的操作是否已经完成，请稍候......");
@@ -86,6 +87,7 @@ void Dataset::writeNow(ChangeWords::Action action, const std::function<void(Writ
 
 void Dataset::settleWrite(bool beforePost)
 {
+    const SettleStep step = beforePost ? SettleStep::Save : lostWrites().cancelling ? SettleStep::Cancel : SettleStep::Other;
     if (m_unsettledMark.isEmpty() || m_writing)
         return;
     const QSqlDatabase db = database();
@@ -100,6 +102,7 @@ void Dataset::settleWrite(bool beforePost)
         Abort();
     }
     m_unsettledMark.clear();
+    const DatasetCells sent = lostWrites().sent.take(this);
     if (outcome == SaveOutcome::Forgotten) {
         // written once more, it might be stored twice: the row as the server holds it, and the
         // step that asked does not run
@@ -111,25 +114,46 @@ void Dataset::settleWrite(bool beforePost)
     }
     if (outcome == SaveOutcome::NotStored) {
         // the row is as it was before that step: an edit still in editing, a deleted row shown
-        if (!beforePost || words.action == ChangeWords::Delete)
+        if (step != SettleStep::Save || words.action == ChangeWords::Delete)
             TAccessDialog::InfoBox(LostAnswer::notDoneEarlier(words));
         return;
     }
     if (words.action == ChangeWords::Delete) {
         refresh();   // the row is gone
-    } else {
-        if (isEditing()) {
-            // what the server stored is that write's row: no longer edited, read as stored
-            Row* r = activeRow();
-            r->status = Unchanged;
-            r->orig.clear();
-            m_modified = false;
-            m_editBackup.clear();
-            setState(Browse);
-            if (notify())
-                emit rowChanged(m_cur);
-        }
-        refreshRow();
+        TAccessDialog::InfoBox(LostAnswer::doneEarlier(words));
+        return;
     }
+    if (!isEditing()) {
+        refreshRow();
+        TAccessDialog::InfoBox(LostAnswer::doneEarlier(words));
+        return;
+    }
+    Row* r = activeRow();
+    // the stored fields the user changed since that write
+    const bool changedSince = step != SettleStep::Cancel && sent.size() == r->v.size()
+                              && std::any_of(m_fieldList.begin(), m_fieldList.end(), [&](const Field* f) {
+                                     return f->m_kind == Field::Data && f->m_index >= 0 && f->m_index < sent.size()
+                                            && !sameValue(r->v[f->m_index], sent[f->m_index]);
+                                 });
+    // what the server stored is that write's row
+    r->status = Unchanged;
+    r->orig.clear();
+    if (changedSince) {
+        // the edits made since are an edit of the stored row: the post writes them over it
+        m_editBackup = sent;
+        m_modified = true;
+        if (m_state == Insert)
+            setState(Edit);
+        TAccessDialog::InfoBox(step == SettleStep::Save ? LostAnswer::doneEarlierMoreToSave(words)
+                                                        : LostAnswer::doneEarlierEditsKept(words));
+        return;
+    }
+    // no longer edited, read as stored
+    m_modified = false;
+    m_editBackup.clear();
+    setState(Browse);
+    if (notify())
+        emit rowChanged(m_cur);
+    refreshRow();
     TAccessDialog::InfoBox(LostAnswer::doneEarlier(words));
 }

@@ -9,6 +9,7 @@
 #include "data/SqlUtil.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,25 +33,64 @@ inline QString keyText(const QVariant& v)
     return v.toString();
 }
 
-// Columns of a table as the server has them, cached per connection.
-inline QSet<QString> tableColumns(const QSqlDatabase& db, const QString& table)
+// A column of a table as the server has it: its type as the server writes it
+// ("character varying(20)", "numeric(18,2)") and its type category ('S' text, 'N' number).
+struct ColumnType
 {
-    static QHash<QString, QSet<QString>> cache;
+    QString name;
+    char category = 'X';
+};
+
+// Columns of a table as the server has them, cached per connection.
+inline QHash<QString, ColumnType> tableColumns(const QSqlDatabase& db, const QString& table)
+{
+    static QHash<QString, QHash<QString, ColumnType>> cache;
     const QString key = db.connectionName() + QLatin1Char('/') + db.databaseName() + QLatin1Char('/') + table;
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass(?) "
-                             "AND attnum > 0 AND NOT attisdropped"));
+    q.prepare(QStringLiteral("SELECT a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), t.typcategory::text "
+                             "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
+                             "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped"));
     q.addBindValue(table);
-    QSet<QString> cols;
+    QHash<QString, ColumnType> cols;
     if (q.exec())
         while (q.next())
-            cols.insert(q.value(0).toString());
+            cols.insert(q.value(0).toString(),
+                        ColumnType{.name = q.value(1).toString(), .category = q.value(2).toString().isEmpty() ? 'X' : q.value(2).toString().at(0).toLatin1()});
     if (!cols.isEmpty())
         cache.insert(key, cols);
     return cols;
+}
+
+// The optimistic check that a column still holds the value read (or written) for it, with the
+// value bound to the one mark: the value is compared as the server stores it (cast to the
+// column's type: a char column's padding, a numeric column's places), and an empty text or a
+// zero counts as no value (a value left out of an insert is stored as the column's '' or 0).
+inline QString stillHolds(const QString& column, const ColumnType& type)
+{
+    static const QRegularExpression plainType(QStringLiteral("^[a-z][a-z0-9 ,()_]*$"));
+    const QString value = plainType.match(type.name).hasMatch() ? QStringLiteral("CAST(? AS %1)").arg(type.name) : QStringLiteral("?");
+    switch (type.category) {
+    case 'S': return QStringLiteral("coalesce(%1, '') = coalesce(%2, '')").arg(column, value);
+    case 'N': return QStringLiteral("coalesce(%1, 0) = coalesce(%2, 0)").arg(column, value);
+    default: break;
+    }
+    return QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(column, value);
+}
+
+// Rows written at once whose answer was lost: each dataset's row as that write sent it, until
+// it is settled; and whether a cancel is settling one (edits made since it are dropped).
+struct LostWrites
+{
+    QHash<const Dataset*, DatasetCells> sent;
+    bool cancelling = false;
+};
+inline LostWrites& lostWrites()
+{
+    static LostWrites all;
+    return all;
 }
 
 } // namespace datasetdetail
@@ -61,7 +101,7 @@ struct Dataset::Writer
 {
     Dataset& ds;
     QSqlDatabase db;
-    QSet<QString> columns;
+    QHash<QString, ColumnType> columns;
     std::vector<Field*> keys;
     QHash<QString, QSqlQuery> prepared;
 
@@ -154,7 +194,7 @@ struct Dataset::Writer
             set << f->m_name.toLower() + QStringLiteral(" = ?");
             setVals << r.v[f->m_index];
             // optimistic: the column must still hold what we read
-            where << f->m_name.toLower() + QStringLiteral(" IS NOT DISTINCT FROM ?");
+            where << stillHolds(f->m_name.toLower(), columns.value(f->m_name.toLower()));
             whereVals << r.orig[f->m_index];
         }
         if (set.isEmpty())

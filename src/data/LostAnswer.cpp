@@ -1,4 +1,5 @@
 #include "data/LostAnswer.h"
+#include "data/UnsettledSave.h"
 
 namespace {
 QString subject(ChangeWords w)
@@ -57,6 +58,13 @@ QString doneWhere(ChangeWords w)
         return QStringLiteral("从服务器上删除。");
     return QStringLiteral("保存在服务器上，没有重复保存。窗口中显示的是服务器上保存的") + subject(w) + QStringLiteral("。");
 }
+
+// "上次…现已确认…当时已经…；", before what became of the edits made since.
+QString doneEarlierThen(ChangeWords w)
+{
+    return QStringLiteral("上次%1时与数据库服务器的连接中断，现已确认%2当时已经").arg(step(w), what(w))
+           + (w.action == ChangeWords::Delete ? QStringLiteral("从服务器上删除；") : QStringLiteral("保存在服务器上，没有重复保存；"));
+}
 } // namespace
 
 namespace LostAnswer {
@@ -107,8 +115,12 @@ QString notDoneAgain(ChangeWords w)
 
 QString doneEarlierMoreToSave(ChangeWords w)
 {
-    return QStringLiteral("上次%1时与数据库服务器的连接中断，现已确认%2当时已经保存在服务器上，没有重复保存；之后的修改现在接着保存。")
-        .arg(step(w), what(w));
+    return doneEarlierThen(w) + QStringLiteral("之后的修改现在接着保存。");
+}
+
+QString doneEarlierEditsKept(ChangeWords w)
+{
+    return doneEarlierThen(w) + QStringLiteral("之后的修改仍然保留在窗口中，还没有保存。");
 }
 
 QString forgotten(ChangeWords w)

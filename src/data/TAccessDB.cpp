@@ -466,7 +466,12 @@ bool HasUnsettledSave(const TAccessDB& access)
     return !unsettledToken(&access).isEmpty();
 }
 
-SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& sets, const QSqlDatabase& db, bool beforeSave)
+bool HasChangesLeft(const std::vector<Dataset*>& sets)
+{
+    return changesLeft(sets);
+}
+
+SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& sets, const QSqlDatabase& db, SettleStep step)
 {
     const QString token = unsettledToken(&access);
     if (token.isEmpty())
@@ -481,19 +486,32 @@ SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& 
         TAccessDialog::ErrorBox(LostAnswer::unknownStillOpen(words));
         return outcome;
     }
+    const Unsettled lost = unsettledSaves().value(&access);
     setUnsettled(&access, {}, {});
     if (outcome == SaveOutcome::Forgotten) {
         // sent once more, they might be stored twice: the window shows what the server holds
         dropEdits(access, sets);
         TAccessDialog::WarningBox(LostAnswer::forgotten(words));
     } else if (outcome == SaveOutcome::Stored) {
-        // what the window holds is that save's edits: they are what the server stored
-        for (Dataset* ds : sets)
-            access.SafePost(ds);
-        for (Dataset* ds : sets)
-            ds->commitUpdates();
-        for (Dataset* ds : sets)
-            words.action == ChangeWords::Delete ? access.SafeRefresh(ds) : access.SafeRefreshRow(ds);
+        // what that save sent is stored; what was changed since is still to be saved
+        for (const auto& [ds, sent] : sentBy(lost))
+            ds->markStored(*sent);
+        if (step != SettleStep::Cancel && changesLeft(sets)) {
+            access.ClearLastError();
+            TAccessDialog::InfoBox(step == SettleStep::Save ? LostAnswer::doneEarlierMoreToSave(words)
+                                                            : LostAnswer::doneEarlierEditsKept(words));
+            return outcome;
+        }
+        if (changesLeft(sets)) {
+            dropEdits(access, sets);   // cancelled: the rows as the server holds them
+        } else {
+            for (Dataset* ds : sets)
+                access.SafePost(ds);
+            for (Dataset* ds : sets)
+                ds->commitUpdates();
+            for (Dataset* ds : sets)
+                words.action == ChangeWords::Delete ? access.SafeRefresh(ds) : access.SafeRefreshRow(ds);
+        }
         access.ClearLastError();
         TAccessDialog::InfoBox(LostAnswer::doneEarlier(words));
     } else {
@@ -501,13 +519,13 @@ SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& 
         if (words.action == ChangeWords::Delete)
             for (Dataset* ds : sets)
                 ds->cancelUpdates();
-        if (!beforeSave || words.action == ChangeWords::Delete)
+        if (step != SettleStep::Save || words.action == ChangeWords::Delete)
             TAccessDialog::InfoBox(LostAnswer::notDoneEarlier(words));
     }
     return outcome;
 }
 
-SaveOutcome SettleUnsettledSave(TAccessDB& access, bool beforeSave)
+SaveOutcome SettleUnsettledSave(TAccessDB& access, SettleStep step)
 {
     std::vector<Dataset*> sets;
     const QList<QPointer<Dataset>> saved = unsettledSaves().value(&access).sets;
@@ -516,7 +534,7 @@ SaveOutcome SettleUnsettledSave(TAccessDB& access, bool beforeSave)
             sets.push_back(ds);
     if (sets.empty() || unsettledToken(&access).isEmpty())
         return SaveOutcome::NotStored;
-    return SettleUnsettledSave(access, sets, sets.front()->database(), beforeSave);
+    return SettleUnsettledSave(access, sets, sets.front()->database(), step);
 }
 
 bool TAccessDB::ApplyInTransaction(const std::vector<Dataset*>& sets, const QSqlDatabase& db,

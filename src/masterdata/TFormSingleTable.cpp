@@ -174,10 +174,25 @@ TFormSingleTable::TFormSingleTable(const WindowArgs& args, QWidget* parent) : TF
 
 TFormSingleTable::~TFormSingleTable() = default;
 
+namespace {
+// The window's own save whose answer was lost, or one of the shared saves of master data,
+// settled for the step about to run.
+void settleLostSavesFor(TAccessDB& own, SettleStep step)
+{
+    for (TAccessDB* access : {&own, &Global().FAccessDB})
+        if (HasUnsettledSave(*access))
+            if (const SaveOutcome o = SettleUnsettledSave(*access, step); o == SaveOutcome::Unknown || o == SaveOutcome::Forgotten)
+                Abort();
+}
+} // namespace
+
 void TFormSingleTable::run(void (TFormSingleTable::*handler)())
 {
     runGuarded([&] {
-        settleLostSaves(handler == &TFormSingleTable::SaveRecord);
+        if (handler == &TFormSingleTable::CancelEdits)
+            settleLostSavesFor(DBOperation1->accessDB(), SettleStep::Cancel);
+        else
+            settleLostSaves(handler == &TFormSingleTable::SaveRecord);
         // a change of several statements (an operator with its rights) is settled before the
         // steps that write or read rows: found done, its rows are not written once more
         const bool touchesRows = handler == &TFormSingleTable::SaveRecord || handler == &TFormSingleTable::DeleteRecord
@@ -191,10 +206,7 @@ void TFormSingleTable::run(void (TFormSingleTable::*handler)())
 
 void TFormSingleTable::settleLostSaves(bool beforeSave)
 {
-    for (TAccessDB* access : {&DBOperation1->accessDB(), &Global().FAccessDB})
-        if (HasUnsettledSave(*access))
-            if (const SaveOutcome o = SettleUnsettledSave(*access, beforeSave); o == SaveOutcome::Unknown || o == SaveOutcome::Forgotten)
-                Abort();
+    settleLostSavesFor(DBOperation1->accessDB(), beforeSave ? SettleStep::Save : SettleStep::Other);
 }
 
 void TFormSingleTable::setSingleDataset(Dataset* ds, const QString& nameField, const QString& codeField)

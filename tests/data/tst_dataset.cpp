@@ -1,6 +1,7 @@
 // Datasets against the real server: states, hooks, fields, master-detail and cached updates.
 #include "data/Dataset.h"
 #include "data/DatasetError.h"
+#include "data/Decimal.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDB.h"
@@ -454,6 +455,48 @@ private slots:
         m->setValue(QStringLiteral("clientid"), QStringLiteral("C9"));
         QVERIFY(access.ApplySingleDataSet(m.get(), QSqlDatabase::database()));
         QCOMPARE(db->scalar(QStringLiteral("SELECT clientid || code FROM tbm WHERE billid = 'A'")).toString(), QStringLiteral("C9THEIRS"));
+    }
+
+    // A row written at once with a value left out (the server stores the column's '' or 0) or
+    // with more places than its column keeps (stored rounded), then edited in that column: the
+    // check that nobody changed it since reads the column as the server stores it, and the edit
+    // is written.
+    void aRowIsCheckedAsTheServerStoresIt_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("first");
+        QTest::addColumn<QVariant>("then");
+        QTest::addColumn<QString>("stored");   // t/n on the server at the end
+        QTest::newRow("text left out, stored as ''") << "t" << QVariant() << QVariant(QStringLiteral("东海")) << "东海/0.00";
+        QTest::newRow("number left out, stored as 0") << "n" << QVariant() << QVariant(QStringLiteral("5")) << "/5.00";
+        QTest::newRow("number stored with its column's places")
+            << "n" << QVariant::fromValue(Decimal::fromString(QStringLiteral("1.005"))) << QVariant(QStringLiteral("2")) << "/2.00";
+    }
+    void aRowIsCheckedAsTheServerStoresIt()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, first);
+        QFETCH(QVariant, then);
+        QFETCH(QString, stored);
+        db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS tstored (id varchar(4) PRIMARY KEY, t varchar(10) NOT NULL DEFAULT '', "
+                                "n numeric(12,2) NOT NULL DEFAULT 0)"));
+        db->exec(QStringLiteral("DELETE FROM tstored"));
+        Dataset ds;
+        ds.setSql(QStringLiteral("SELECT * FROM tstored ORDER BY id"));
+        ds.setUpdateTable(QStringLiteral("tstored"));
+        ds.setKeyFields({QStringLiteral("id")});
+        ds.setImmediateUpdates(true);
+        ds.open();
+        ds.append();
+        ds.setValue(QStringLiteral("id"), QStringLiteral("R1"));
+        if (!first.isNull())
+            ds.setValue(field, first);
+        ds.post();
+        ds.edit();
+        ds.setValue(field, then);
+        ds.post();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT t || '/' || n::text FROM tstored WHERE id = 'R1'")).toString(), stored);
+        QVERIFY(!ds.hasPendingUpdates());
     }
 
     void cancellingNewLinesLeavesAnEmptyDetailAtItsEnds()

@@ -11,6 +11,7 @@
 #include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
 
+#include <QLineEdit>
 #include <QSqlError>
 #include <QtTest>
 
@@ -18,6 +19,15 @@ using namespace TemplateFixture;
 using namespace ColdStorageDriver;
 
 namespace {
+// Types into a head editor and leaves it, as a user does.
+void typeHead(QWidget* w, const char* editor, const QString& text)
+{
+    auto* e = w->findChild<QLineEdit*>(QString::fromLatin1(editor));
+    e->setText(text);
+    emit e->editingFinished();
+    QCoreApplication::sendPostedEvents();
+}
+
 const QString kClient = QStringLiteral("00000001");   // 上海海鲜批发有限公司, with a contract
 const QString kGoods = QStringLiteral("01.010001");
 const QString kSlot = QStringLiteral("0100000003");
@@ -47,6 +57,76 @@ private slots:
     {
         relay.reset();
         closeDemo();
+    }
+
+    // A bill saved while the answer to its COMMIT is lost and the server is out of reach, then
+    // edited further: the line changed to 9, 备注 written, and (the server back) a second line.
+    // The next 保存 learns that the first save was stored and stores what was changed since on
+    // the same click, as it tells; the server holds the bill once, with all of it. The same for
+    // an edit of a stored bill.
+    void editsMadeAfterALostSaveAreSavedToo_data()
+    {
+        QTest::addColumn<bool>("stored");   // the lost save is an edit of a stored bill
+        QTest::newRow("new bill") << false;
+        QTest::newRow("stored bill") << true;
+    }
+    void editsMadeAfterALostSaveAreSavedToo()
+    {
+        QFETCH(bool, stored);
+        MessageRecorder boxes;
+        const int before = heads();
+        auto w = openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"));
+        w->show();
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        pickClient(w.get(), kClient);
+        pickGoods(w.get(), kGoods);
+        withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot); });
+        QVERIFY(typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 5));
+        const QString billId = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        const QString goodsId = w->qryDetail->value(QStringLiteral("GOODSID")).toString();
+        const auto line = [&] { return rowOf(w->qryDetail, QStringLiteral("GOODSID"), goodsId); };
+        const auto onServer = [&] {
+            return db->scalar(QStringLiteral("SELECT coalesce(m.memo, '') || ':' || string_agg(d.unitqty::numeric(18,0)::text, ',' "
+                                             "ORDER BY d.unitqty) FROM storeqgdm m JOIN storeqgdd d ON d.billid = m.billid "
+                                             "WHERE m.billid = ? GROUP BY m.memo"),
+                              {billId})
+                .toString();
+        };
+        if (stored) {
+            click(w.get(), QStringLiteral("ToolButtonPOST"));
+            QCOMPARE(onServer(), QStringLiteral(":5"));
+            click(w.get(), QStringLiteral("ToolButtonEDIT"));
+            QVERIFY(typeCell(w->wwDBGrid1, line(), QStringLiteral("UNITQTY"), 6));
+        }
+
+        relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay->setOutOfReach(true);
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY(relay->hasCut());
+        QVERIFY2(boxes.count() == 1 && boxes.last().contains(QStringLiteral("无法确定单据是否已经保存")), qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(onServer(), stored ? QStringLiteral(":6") : QStringLiteral(":5"));
+
+        // edited further while nobody can tell
+        QVERIFY(typeCell(w->wwDBGrid1, line(), QStringLiteral("UNITQTY"), 9));
+        typeHead(w.get(), "wwDBEdit5", QStringLiteral("后补备注"));
+        relay->setOutOfReach(false);
+        boxes.clear();
+        click(w.get(), QStringLiteral("ButtonADD"));
+        pickGoods(w.get(), QStringLiteral("020001"));
+        withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), QStringLiteral("0100000004")); });
+        QVERIFY(typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 2));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，"
+                                                           "没有重复保存；之后的修改现在接着保存。")});
+        QCOMPARE(onServer(), QStringLiteral("后补备注:2,9"));
+        QCOMPARE(heads(), before + 1);
+        QVERIFY(!w->DBOperation1->NeedSaveFlag);
+        QVERIFY(!w->qryMaster->hasPendingUpdates());
+        QVERIFY(!w->qryDetail->hasPendingUpdates());
+        QCOMPARE(w->qryMaster->value(QStringLiteral("MEMO")).toString(), QStringLiteral("后补备注"));
     }
 
     void aSaveWhoseMarkWasDroppedIsNotStoredTwice_data()

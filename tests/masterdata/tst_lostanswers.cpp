@@ -516,6 +516,113 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE code = 'LE1'").arg(table)).toInt(), 1);
     }
 
+    // A row written at once while the answer to its COMMIT is lost and the server out of
+    // reach, then edited further (name and 备注). The server back, 保存 learns that the first
+    // write was stored and writes the later edits on the same click, as it tells; 取消 drops
+    // them and shows the row as stored, as it tells. The server holds the row once.
+    void editsMadeAfterALostWriteAreSavedToo_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("keyField");
+        QTest::addColumn<QString>("nameField");
+        QTest::addColumn<QString>("extraEdit");    // a second editor, typed after the lost write
+        QTest::addColumn<QString>("extraField");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("told");
+        const QString savedMore = QStringLiteral("当时已经保存在服务器上，没有重复保存；之后的修改现在接着保存。");
+        QTest::newRow("计量单位 new, 保存") << "FormUNIT" << "unit" << "unitid" << "unitname" << "wwDBEdit2" << "remark" << "new" << "ToolButtonPOST"
+                                         << QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认资料") + savedMore;
+        QTest::newRow("计量单位 edit, 保存") << "FormUNIT" << "unit" << "unitid" << "unitname" << "wwDBEdit2" << "remark" << "edit" << "ToolButtonPOST"
+                                          << QStringLiteral("上次修改时与数据库服务器的连接中断，现已确认对资料的修改") + savedMore;
+        QTest::newRow("客户资料 edit, 保存") << "FormClient" << "client" << "clientid" << "name" << "EditPHONE" << "phone" << "edit" << "ToolButtonPOST"
+                                          << QStringLiteral("上次修改时与数据库服务器的连接中断，现已确认对资料的修改") + savedMore;
+        QTest::newRow("计量单位 edit, 取消")
+            << "FormUNIT" << "unit" << "unitid" << "unitname" << "wwDBEdit2" << "remark" << "edit" << "ToolButtonCANCEL"
+            << QStringLiteral("上次修改时与数据库服务器的连接中断，现已确认对资料的修改当时已经保存在服务器上，没有重复保存。"
+                              "窗口中显示的是服务器上保存的资料。");
+    }
+    void editsMadeAfterALostWriteAreSavedToo()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, table);
+        QFETCH(QString, keyField);
+        QFETCH(QString, nameField);
+        QFETCH(QString, extraEdit);
+        QFETCH(QString, extraField);
+        QFETCH(QString, action);
+        QFETCH(QString, step);
+        QFETCH(QString, told);
+        MessageRecorder boxes;
+        auto w = openWindow(window);
+        w->show();
+        Dataset* ds = w->dsSingle();
+        click(w.get(), "ToolButtonNEW");
+        const QString key = ds->value(keyField).toString();
+        QVERIFY(!key.isEmpty());
+        type(w.get(), "wwDBEdit8", QStringLiteral("甲") + key);
+        if (action == QLatin1String("edit")) {
+            click(w.get(), "ToolButtonPOST");
+            QVERIFY(ds->locate(keyField, key));
+            click(w.get(), "ToolButtonEDIT");
+            type(w.get(), "wwDBEdit8", QStringLiteral("乙") + key);
+        }
+        const QString sent = (action == QLatin1String("edit") ? QStringLiteral("乙") : QStringLiteral("甲")) + key;
+        const auto onServer = [&] {
+            return db->scalar(QStringLiteral("SELECT string_agg(%1 || '|' || coalesce(%4, ''), ',') FROM %2 WHERE %3 = ?")
+                                  .arg(nameField, table, keyField, extraField),
+                              {key})
+                .toString();
+        };
+        relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay->setOutOfReach(true);
+        boxes.clear();
+        click(w.get(), "ToolButtonPOST");
+        QVERIFY(relay->hasCut());
+        QVERIFY2(boxes.count() == 1 && boxes.last().contains(QStringLiteral("无法确定")), qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(onServer(), sent + QLatin1Char('|'));
+        QVERIFY(ds->isEditing());
+
+        // edited further while nobody can tell; the server back, the step settles first
+        type(w.get(), "wwDBEdit8", QStringLiteral("丙") + key);
+        type(w.get(), extraEdit.toLatin1().constData(), QStringLiteral("后补"));
+        relay->setOutOfReach(false);
+        boxes.clear();
+        click(w.get(), step.toLatin1().constData());
+        QCOMPARE(boxes.texts(), QStringList{told});
+        const bool saved = step == QLatin1String("ToolButtonPOST");
+        const QString shown = saved ? QStringLiteral("丙") + key : sent;
+        QCOMPARE(onServer(), saved ? shown + QStringLiteral("|后补") : sent + QLatin1Char('|'));
+        QVERIFY(!ds->hasUnsettledWrite());
+        QCOMPARE(ds->state(), Dataset::Browse);
+        QVERIFY(ds->locate(keyField, key));
+        QCOMPARE(w->wwDBEdit8->text(), shown);
+        QCOMPARE(ds->value(extraField).toString(), saved ? QStringLiteral("后补") : QString());
+    }
+
+    // 计量单位 saved with its name left empty (the server stores ''), then given a name: the
+    // row is nobody else's change, and the name is stored.
+    void aRowSavedWithAnEmptyNameTakesOne()
+    {
+        MessageRecorder boxes;
+        auto w = openWindow(QStringLiteral("FormUNIT"));
+        w->show();
+        Dataset* ds = w->dsSingle();
+        click(w.get(), "ToolButtonNEW");
+        const QString key = ds->value(QStringLiteral("UNITID")).toString();
+        click(w.get(), "ToolButtonPOST");
+        QCOMPARE(ds->state(), Dataset::Browse);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT unitname FROM unit WHERE unitid = ?"), {key}).toString(), QString());
+        QVERIFY(ds->locate(QStringLiteral("UNITID"), key));
+        click(w.get(), "ToolButtonEDIT");
+        type(w.get(), "wwDBEdit8", QStringLiteral("箱"));
+        click(w.get(), "ToolButtonPOST");
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(ds->state(), Dataset::Browse);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT unitname FROM unit WHERE unitid = ?"), {key}).toString(), QStringLiteral("箱"));
+    }
+
     // A window closed while the outcome of its write is not known asks, as for unsaved edits;
     // saving then settles it once the server answers.
     void closingAsksWhileTheOutcomeIsOpen()
