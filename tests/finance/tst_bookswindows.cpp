@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QInputMethodEvent>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QLabel>
@@ -564,7 +565,7 @@ private slots:
     // letters. Values read back from the window and the server.
     void amountLeftOpenGoesWithTheSave_data()
     {
-        QTest::addColumn<QString>("open");      // typed into line 2's credit (or line 3's debit) and left open
+        QTest::addColumn<QString>("typed");     // typed into line 2's credit (or line 3's debit) and left open
         QTest::addColumn<bool>("thirdLine");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("stored");    // the voucher's lines on the server; empty: none stored
@@ -575,7 +576,7 @@ private slots:
     }
     void amountLeftOpenGoesWithTheSave()
     {
-        QFETCH(QString, open);
+        QFETCH(QString, typed);
         QFETCH(bool, thirdLine);
         QFETCH(QString, box);
         QFETCH(QString, stored);
@@ -599,14 +600,15 @@ private slots:
             QVERIFY(typeCell(grid, 2, QStringLiteral("ItemBM"), QStringLiteral("1122")));
             row = 2;
             field = QStringLiteral("debit");
-        } else if (open.contains(QLatin1Char('o'))) {
+        } else if (typed.contains(QLatin1Char('o'))) {
             QVERIFY(typeCell(grid, 1, field, QStringLiteral("300")));
         }
-        QLineEdit* editor = typeLeftOpen(grid, row, field, open);
+        QLineEdit* editor = typeLeftOpen(grid, row, field, typed);
         QVERIFY(editor);
-        QCOMPARE(editor->text(), open);
+        QCOMPARE(editor->text(), typed);
         voucher->action(QStringLiteral("ActionPost"))->trigger();
-        QCOMPARE(boxes.texts(), box.isEmpty() ? QStringList() : QStringList{box});
+        // a refusal of the cell is told once the cell's write is done
+        KV_TRY_COMPARE(boxes.texts(), box.isEmpty() ? QStringList() : QStringList{box});
         QCOMPARE(Decimal::fromVariant(lines.valueAt(row, field)).toString(2), held);
         if (stored.isEmpty()) {
             QVERIFY(voucher->qryMaster->isEditing());
@@ -618,11 +620,11 @@ private slots:
                          {voucher->qryMaster->value(QStringLiteral("BILLID"))}),
                      stored);
         }
-        if (open.contains(QLatin1Char('o'))) {
+        if (typed.contains(QLatin1Char('o'))) {
             // the refused text is back in its cell's editor, to be mended
             const QModelIndex ix = grid->model()->index(row, grid->datasetModel()->columnOf(field));
             KV_TRY_VERIFY(qobject_cast<QLineEdit*>(grid->indexWidget(ix)));
-            QCOMPARE(qobject_cast<QLineEdit*>(grid->indexWidget(ix))->text(), open);
+            QCOMPARE(qobject_cast<QLineEdit*>(grid->indexWidget(ix))->text(), typed);
         }
     }
 
@@ -649,12 +651,17 @@ private slots:
         QApplication::setActiveWindow(voucher.get());
         grid->setFocus();
         grid->setCurrentIndex(ix);
-        QTest::keyClick(grid, Qt::Key_F2);
+        // typed as an input method commits Chinese: the cell's editor opens with it
+        QInputMethodEvent compose(QStringLiteral("资"), {});
+        QApplication::sendEvent(grid, &compose);
+        QInputMethodEvent typed;
+        typed.setCommitString(QStringLiteral("资"));
+        QApplication::sendEvent(grid, &typed);
         auto* combo = qobject_cast<QComboBox*>(grid->indexWidget(ix));
         QVERIFY(combo);
-        combo->lineEdit()->setText(QStringLiteral("资"));
+        QCOMPARE(combo->currentText(), QStringLiteral("资"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        KV_TRY_VERIFY(boxes.count() == 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(boxes.count() == 1, qPrintable(boxes.texts().join(u'|')), 10000);
         QVERIFY2(boxes.last().startsWith(QStringLiteral("有多个“科目代码”与“资”相符")), qPrintable(boxes.last()));
         KV_TRY_VERIFY(qobject_cast<QComboBox*>(grid->indexWidget(ix)));
         if (auto* reopened = qobject_cast<QComboBox*>(grid->indexWidget(ix)))
