@@ -190,8 +190,7 @@ private slots:
     }
 
     // Text a cell refused, given back to be mended (several rows hold it, or it is no date):
-    // 删除明细 deletes the line and 取消 cancels the bill, clicked as a user clicks, without
-    // asking for the text again.
+    // 删除明细 deletes the line and 取消 cancels the bill without asking for the text again.
     void refusedTextIsDroppedByCancelAndDelete_data()
     {
         QTest::addColumn<int>("grid");
@@ -225,9 +224,8 @@ private slots:
         if (auto* combo = qobject_cast<QComboBox*>(cells->indexWidget(ix)))
             combo->hidePopup();
         boxes.clear();
-        auto* b = w->findChild<QAbstractButton*>(button);
-        QVERIFY(b && b->isEnabled());
-        QTest::mouseClick(b, Qt::LeftButton);
+        // pressed as its shortcut does, the focus left in the cell
+        click(w, button);
         QCoreApplication::processEvents();
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
         QVERIFY(!cells->indexWidget(ix) || !cells->indexWidget(ix)->isVisible());
