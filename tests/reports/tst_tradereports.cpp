@@ -231,8 +231,8 @@ private slots:
                                         << QStringList{"G1|10|0.2"} << "QUANTITY" << "0.200";
         // the line reports of the stock bills, and sales and purchases by goods
         const QStringList lines{"CODE", "GOODSCODE", "UNITQTY", "QUANTITY"};
-        QTest::newRow("inbound lines") << "FormRKMXB" << Ticks{} << lines << QStringList{"IN1|G1|50|1"} << "UNITQTY" << "50.000";
-        QTest::newRow("transfer lines") << "FormDBMXB" << Ticks{} << lines << QStringList{"T1|G3|1|0.02"} << "UNITQTY" << "1.000";
+        QTest::newRow("inbound lines") << "FormRKMXB" << Ticks{} << lines << QStringList{"IN1|G1|50|1"} << "UNITQTY" << "50.00";
+        QTest::newRow("transfer lines") << "FormDBMXB" << Ticks{} << lines << QStringList{"T1|G3|1|0.02"} << "UNITQTY" << "1.00";
         QTest::newRow("stocktaking lines") << "FormPDMXB" << Ticks{}
                                            << QStringList{"CODE", "GOODSCODE", "UNITQTY", "UNITPRICE", "MYKQTY", "QUANTITY", "PRICE", "YKQTY"}
                                            << QStringList{"PD1|G1|3|3|0|0.06|0.06|0"} << "" << "";
