@@ -625,6 +625,8 @@ private slots:
             const QModelIndex ix = grid->model()->index(row, grid->datasetModel()->columnOf(field));
             KV_TRY_VERIFY(qobject_cast<QLineEdit*>(grid->indexWidget(ix)));
             QCOMPARE(qobject_cast<QLineEdit*>(grid->indexWidget(ix))->text(), typed);
+            QTest::keyClick(grid->indexWidget(ix), Qt::Key_Escape);
+            KV_TRY_VERIFY(!grid->indexWidget(ix));
         }
     }
 
@@ -651,6 +653,7 @@ private slots:
         QApplication::setActiveWindow(voucher.get());
         grid->setFocus();
         grid->setCurrentIndex(ix);
+        boxes.clear();
         // typed as an input method commits Chinese: the cell's editor opens with it
         QInputMethodEvent compose(QStringLiteral("资"), {});
         QApplication::sendEvent(grid, &compose);
