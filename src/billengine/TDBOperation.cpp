@@ -6,6 +6,7 @@
 
 #include "foundation/BillTexts.h"
 #include "data/DatasetError.h"
+#include "data/DropTyped.h"
 #include "data/FieldLink.h"
 #include "data/Reconnect.h"
 #include "data/SilentAbort.h"
@@ -108,8 +109,20 @@ bool TDBOperation::DataSetAppend(Dataset* ds) { return ds && m_db.SafeAppend(ds)
 bool TDBOperation::DataSetInsert(Dataset* ds) { return ds && m_db.SafeInsert(ds); }
 bool TDBOperation::DataSetEdit(Dataset* ds) { return ds && m_db.SafeEdit(ds); }
 bool TDBOperation::DataSetPost(Dataset* ds) { return !ds || m_db.SafePost(ds); }
-bool TDBOperation::DataSetCancel(Dataset* ds) { return !ds || m_db.SafeCancel(ds); }
-bool TDBOperation::DataSetDelete(Dataset* ds) { return ds && m_db.SafeDelete(ds); }
+// A cancel, and a delete of the row, drop what is still being typed into it: neither asks for
+// it to be mended first.
+bool TDBOperation::DataSetCancel(Dataset* ds)
+{
+    if (ds)
+        DropTyped(*ds);
+    return !ds || m_db.SafeCancel(ds);
+}
+bool TDBOperation::DataSetDelete(Dataset* ds)
+{
+    if (ds)
+        DropTyped(*ds);
+    return ds && m_db.SafeDelete(ds);
+}
 bool TDBOperation::DataSetClose(Dataset* ds) { return !ds || m_db.SafeClose(ds); }
 bool TDBOperation::DataSetOpen(Dataset* ds) { return ds && m_db.SafeOpen(ds); }
 bool TDBOperation::DataSetRefresh(Dataset* ds) { return ds && m_db.SafeRefresh(ds); }

@@ -1,6 +1,7 @@
 #include "billengine/TFORMSETFunctionM.h"
 
 #include "data/Dataset.h"
+#include "data/DropTyped.h"
 #include "data/FieldLink.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
@@ -78,11 +79,11 @@ TFORMSETFunctionM::TFORMSETFunctionM(const QString& progName, const QSqlDatabase
         {.name = "NavLast", .text = ">|", .hint = "移动到最后一条记录", .run = [this] { m_ds->last(); }},
         {.name = "NavInsert", .text = "+", .hint = "插入一条记录", .run = [this] { m_ds->insert(); }},
         {.name = "NavDelete", .text = "-", .hint = "删除当前记录",
-         .run = [this] { if (Global().FAccessDB.SafeDelete(m_ds)) rebuildTree(); }},
+         .run = [this] { DropTyped(*m_ds); if (Global().FAccessDB.SafeDelete(m_ds)) rebuildTree(); }},
         {.name = "NavEdit", .text = "^", .hint = "编辑当前记录", .run = [this] { m_ds->edit(); }},
         {.name = "NavPost", .text = "√", .hint = "保存当前记录的改变",
          .run = [this] { if (Global().FAccessDB.SafePost(m_ds)) rebuildTree(); }},
-        {.name = "NavCancel", .text = "×", .hint = "取消对当前记录的改变", .run = [this] { m_ds->cancel(); }},
+        {.name = "NavCancel", .text = "×", .hint = "取消对当前记录的改变", .run = [this] { DropTyped(*m_ds); m_ds->cancel(); }},
     };
     for (const NavButton& b : buttons) {
         auto* t = new QToolButton(this);

@@ -559,6 +559,11 @@ QPushButton* TFormBillROOT::AddLineButton(const QString& name, const QString& ca
     auto* b = new QPushButton(caption, this);
     b->setObjectName(name);
     b->setAutoDefault(false);
+    // a click on 删除明细 leaves the focus in the line's open cell, as the toolbar's buttons do:
+    // the delete drops what is typed there, where leaving the cell would first ask for it to be
+    // mended
+    if (caption == QStringLiteral("删除明细"))
+        b->setFocusPolicy(Qt::TabFocus);
     row->insertWidget(row->count() - 1, b);
     return b;
 }

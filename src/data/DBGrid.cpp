@@ -6,6 +6,7 @@
 #include "data/FieldLink.h"
 #include "data/KeyedLookup.h"
 #include "data/LookupList.h"
+#include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 
 #include <QCalendarWidget>
@@ -83,26 +84,24 @@ public:
     DBGridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
     QMap<QString, Lookup> lookups;   // by lower-case field name
 
-    mutable QPointer<QWidget> lastEditor;
-
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const auto it = lookups.constFind(m_grid->fieldOf(index.column()).toLower());
         if (it == lookups.constEnd() || !it->list.isValid()) {
             if (isDate(index))
-                return lastEditor = new DateCellEditor(parent);
+                return new DateCellEditor(parent);
             // an empty amount is typed as text like any other (a spin box would show it as 0
             // and hold no more than 99.99)
             if (emptyAmount(index))
-                return lastEditor = new QLineEdit(parent);
-            return lastEditor = QStyledItemDelegate::createEditor(parent, option, index);
+                return new QLineEdit(parent);
+            return QStyledItemDelegate::createEditor(parent, option, index);
         }
         auto* combo = new QComboBox(parent);
         combo->setObjectName(it->editorName);
         combo->setMaxVisibleItems(12);
         // typed text as in any cell: one no row holds is refused below, and kept for correcting
         it->list.fillTyped(combo, true);
-        return lastEditor = combo;
+        return combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
@@ -158,7 +157,8 @@ public:
                 try {
                     t = it->list.resolve(typed);
                 } catch (const DatasetError& e) {
-                    TAccessDialog::ErrorBox(e.text());
+                    // told as every failed read is: a lost connection in Chinese, and regained
+                    runGuarded([&] { throw e; });
                     m_grid->typedRefused(index, combo->currentText());
                     return;
                 }
@@ -422,8 +422,19 @@ bool DBGrid::commitEdit()
 {
     if (m_reopenWaiting)
         return false;
-    QWidget* editor = m_delegate->lastEditor;
-    if (state() != QAbstractItemView::EditingState || !editor || !isOpenEditor(editor))
+    if (state() != QAbstractItemView::EditingState)
+        return true;
+    // whichever delegate made it (a window's own for some columns): the view's editor of the
+    // current cell, else the one the grid opened last and has not closed (one the view let go
+    // of, its rows gone, is hidden on the way out)
+    QWidget* editor = indexWidget(currentIndex());
+    if (!isOpenEditor(editor)) {
+        editor = nullptr;
+        for (auto it = m_editors.crbegin(); it != m_editors.crend() && !editor; ++it)
+            if (*it && !(*it)->isHidden())
+                editor = it->data();
+    }
+    if (!editor)
         return true;
     commitData(editor);
     const bool refused = m_refusal.has_value();

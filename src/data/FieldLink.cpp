@@ -2,6 +2,7 @@
 
 #include "data/DBGrid.h"
 #include "data/DatasetError.h"
+#include "data/DropTyped.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 
@@ -383,7 +384,8 @@ bool FieldLink::commit()
             try {
                 t = m_list.resolve(typed);
             } catch (const DatasetError& err) {
-                TAccessDialog::ErrorBox(err.text());
+                // told as every failed read is: a lost connection in Chinese, and regained
+                runGuarded([&] { throw err; });
                 m_refused = true;
                 return false;
             }
@@ -443,6 +445,20 @@ bool FieldLink::commit()
         refresh();
     m_refused = !ok && !notEditable;
     return ok;
+}
+
+void DropTyped(const Dataset& ds)
+{
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* grid = qobject_cast<DBGrid*>(w); grid && grid->dataset() == &ds)
+            grid->closeEditors();
+    // the bound editors show the field again (a refusal's box still to come finds nothing)
+    const QList<FieldLink*> links = linkOfEditor().values();
+    for (FieldLink* link : links)
+        if (link->dataset() == &ds)
+            link->refresh();
 }
 
 bool FieldLink::commitEditors(QWidget* scope, bool allLinks)

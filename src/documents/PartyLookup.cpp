@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "data/DatasetError.h"
 #include "data/FieldLink.h"
+#include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 
 #include <QComboBox>
@@ -54,7 +55,8 @@ PartyLookup::PartyLookup(DBComboDlg* picker, Dataset* head, const Spec& spec, st
         try {
             choose(row);
         } catch (const DatasetError& e) {
-            TAccessDialog::ErrorBox(e.text());
+            // told as every failed read is: a lost connection in Chinese, and regained
+            runGuarded([&] { throw e; });
         }
     });
     for (auto signal : {&Dataset::rowChanged, &Dataset::currentRowChanged})

@@ -5,6 +5,7 @@
 #include "billengine/TDBOperation.h"
 #include "documents/BillOpening.h"
 #include "data/DBComboDlg.h"
+#include "data/DropTyped.h"
 #include "data/FieldLink.h"
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
@@ -393,8 +394,11 @@ void TFormColdStorageBill::AppendFeeLine()
 
 void TFormColdStorageBill::DeleteFeeLine()
 {
-    if (!qrySDetail->isEmpty())
-        qrySDetail->remove();
+    if (qrySDetail->isEmpty())
+        return;
+    // what is typed into the line goes with it
+    DropTyped(*qrySDetail);
+    qrySDetail->remove();
 }
 
 void TFormColdStorageBill::dropEmptyFeeLines()

@@ -5,7 +5,24 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
+#include <QValidator>
+
+namespace {
+// Keeps an amount within the cells: no more digits than they have before the point, no third
+// after it. Anything else typed (letters) is let in, and refused with a box when the cell is
+// written, so that the user is told rather than finding keys swallowed.
+class AmountShape : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        static const QRegularExpression tooMany(QStringLiteral("^\\s*[-+]?(\\d{13,}|\\d*\\.\\d{3,})"));
+        return tooMany.match(input).hasMatch() ? Invalid : Acceptable;
+    }
+};
+} // namespace
 
 DigitCellAmount::DigitCellAmount(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -64,7 +81,7 @@ QWidget* DigitCellAmount::createEditor(QWidget* parent, const QStyleOptionViewIt
     e->setObjectName(QStringLiteral("sncDBCurrencyInplaceEdit"));
     e->setFrame(false);
     e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?\\d{0,12}(\\.\\d{0,2})?$")), e));
+    e->setValidator(new AmountShape(e));
     e->setStyleSheet(QStringLiteral("background: white;"));
     return e;
 }
@@ -83,8 +100,9 @@ void DigitCellAmount::setModelData(QWidget* editor, QAbstractItemModel* model, c
     const QString text = static_cast<QLineEdit*>(editor)->text().trimmed();
     bool ok = false;
     const Decimal d = Decimal::fromString(text.isEmpty() || text == QLatin1String("-") ? QStringLiteral("0") : text, &ok);
-    if (ok)
-        model->setData(index, d.rounded(2).toVariant(), Qt::EditRole);
+    // text that is no amount goes to the field as typed: the field refuses it with its box, the
+    // cell keeps its amount and the grid opens the editor again on the text
+    model->setData(index, ok ? d.rounded(2).toVariant() : QVariant(text), Qt::EditRole);
 }
 
 QSize DigitCellAmount::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -4,6 +4,7 @@
 #include "data/DBComboDlg.h"
 #include "data/FieldLink.h"
 #include "data/Reconnect.h"
+#include "data/RefusalText.h"
 #include "data/ServerAction.h"
 #include "data/ServerChange.h"
 #include "data/ServerProc.h"
@@ -73,13 +74,11 @@ const std::vector<Descriptor> kCatalogue = {
      .amounts = {"C"}},
 };
 
-// The server's refusal without its severity.
-QString serverText(const QString& error)
+// "报表没有生成：" and the server's reason (a broken formula names its cell); its English stays out.
+QString refusalText(const QString& notDone, const ProcResult& answer)
 {
-    QString text = error.section(QLatin1Char('\n'), 0, 0).trimmed();
-    if (text.startsWith(QLatin1String("ERROR:")))
-        text = text.mid(6).trimmed();
-    return text;
+    const QString reason = SqlError::reasonFor(answer.error);
+    return reason.isEmpty() ? ::refusalText(answer.error, answer.sqlState, notDone) : notDone + QStringLiteral("：") + reason;
 }
 } // namespace
 
@@ -399,7 +398,7 @@ void TFormStatement::Generate(const QString& given)
                                                            SysInfo.SysDate.isValid() ? QVariant(SysInfo.SysDate) : QVariant()}});
     if (r.outcome == ServerActionResult::Refused) {
         // a broken formula names its cell; nothing was generated
-        TAccessDialog::WarningBox(QStringLiteral("报表没有生成：") + serverText(r.answer.error));
+        TAccessDialog::WarningBox(refusalText(QStringLiteral("报表没有生成"), r.answer));
         return;
     }
     if (r.answered())
@@ -414,7 +413,7 @@ void TFormStatement::Recalculate()
     if (r.answered())
         TAccessDialog::InfoBox(QStringLiteral("计算完毕"));
     else if (r.outcome == ServerActionResult::Refused)
-        TAccessDialog::WarningBox(QStringLiteral("报表没有重算：") + serverText(r.answer.error));
+        TAccessDialog::WarningBox(refusalText(QStringLiteral("报表没有重算"), r.answer));
     qryMaster->refresh();
     qryDetail->refresh();
 }

@@ -1,6 +1,7 @@
 #include "foundation/AccountSetCreator.h"
 
 #include "data/ServerProc.h"
+#include "data/RefusalText.h"
 #include "platform/AppInfo.h"
 
 #include <QDir>
@@ -309,7 +310,8 @@ bool AccountSetCreator::storeAdminPassword(const QSqlDatabase& db, const QString
     const ProcResult r = callProcPrivately(QStringLiteral("kv_store_password"), {QStringLiteral("0001"), password}, db);
     if (r.ok && r.value(QStringLiteral("ok")).toBool())
         return true;
-    *error = QStringLiteral("系统管理员的密码没有保存：") + (r.ok ? r.text(QStringLiteral("refusal")) : r.error);
+    *error = r.ok ? QStringLiteral("系统管理员的密码没有保存：") + r.text(QStringLiteral("refusal"))
+                  : refusalText(r.error, r.sqlState, QStringLiteral("系统管理员的密码没有保存"));
     return false;
 }
 

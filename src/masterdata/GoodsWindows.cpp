@@ -5,6 +5,8 @@
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
 #include "data/DatasetRows.h"
+#include "data/Reconnect.h"
+#include "data/RefusalText.h"
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/SqlUtil.h"
@@ -246,7 +248,14 @@ QString TFormGOODS::DeleteRefusal(const QString& goodsId) const
         Transaction tx(db);   // never committed: the delete is only tried
         deleteRows(QStringLiteral("goods"), {QStringLiteral("goodsid")}, {goodsId}, db);
     } catch (const SqlError& e) {
-        return SqlError::serverMessage(e.text());
+        // never committed: whatever went wrong, the goods are still there
+        if (Reconnect::isLost(db)) {
+            if (Reconnect::regain(db, QStringLiteral("商品资料没有删除，请检查网络和服务器后再试。")))
+                TAccessDialog::WarningBox(QStringLiteral("删除商品资料时与数据库服务器的连接中断，商品资料没有删除，"
+                                                         "服务器上的数据没有改变。现已重新连接，请再删除一次。"));
+            Abort();
+        }
+        return refusalText(e, QStringLiteral("商品资料没有删除"));
     }
     return {};
 }

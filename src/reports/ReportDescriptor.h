@@ -3,8 +3,10 @@
 // template, export word, source (a view with its statement parts, or a server function with its
 // ordered parameters), filters from one fixed vocabulary with the report variable each writes,
 // footer sums and drill-down. TFormDescribedReport builds the window from its row.
+#include "foundation/FigurePlaces.h"
 #include "reports/TFormReportRoot.h"
 
+#include <optional>
 #include <vector>
 
 namespace Reports {
@@ -86,6 +88,9 @@ struct Column
     int decimals = -1;
     // the ledgers' money format: a zero shows as an empty cell
     bool zeroShownEmpty = false;
+    // what the column's number is: its cells and its total show the account set's places for
+    // it (FigurePlaces; in place of decimals)
+    std::optional<Figure> figure = std::nullopt;
 };
 
 struct SumSpec

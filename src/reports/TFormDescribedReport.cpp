@@ -5,6 +5,7 @@
 #include "data/Dataset.h"
 #include "data/Reconnect.h"
 #include "data/SilentAbort.h"
+#include "foundation/FigurePlaces.h"
 #include "foundation/Pickers.h"
 #include "foundation/LineFills.h"
 #include "foundation/LookupCache.h"
@@ -558,16 +559,28 @@ void TFormDescribedReport::Query()
     } else {
         OpenSql(sql, params);
     }
+    // the account set's places, read afresh: a changed setting shows at the next query
+    const FigurePlaces places = FigurePlaces::read(m_data->database());
+    QHash<QString, int> figurePlaces;   // by lower-case field: the places a total of it takes
     for (const Column& c : m_d.columns) {
         Field* f = m_data->findField(u(c.field));
-        if (f && c.decimals >= 0)
+        if (!f)
+            continue;
+        const bool number = f->type() == Field::Money || f->type() == Field::Float;
+        if (c.figure && number) {
+            // a report's prices are worked out (an amount over a weight): the places of a price,
+            // not as many as the division left
+            f->setDecimals(places.of(*c.figure));
+            figurePlaces.insert(f->name().toLower(), places.of(*c.figure));
+        } else if (c.decimals >= 0) {
             f->setDecimals(c.decimals);
-        if (f && c.zeroShownEmpty)
+        }
+        if (c.zeroShownEmpty)
             f->setZeroShownEmpty(true);
     }
     QList<FooterSum> sums;
     for (const SumSpec& s : m_d.sums)
-        sums << FooterSum{u(s.field), s.sum, s.decimals, u(s.variable)};
+        sums << FooterSum{u(s.field), s.sum, figurePlaces.value(u(s.field).toLower(), s.decimals), u(s.variable)};
     if (!sums.isEmpty() || m_d.totalField)  // a window without sums and total caption shows no footer
         WriteFooter(sums);
     if (m_d.totalField && DetailGrid->showsField(u(m_d.totalField)))

@@ -189,6 +189,57 @@ private slots:
         click(w, QStringLiteral("ToolButtonCANCEL"));
     }
 
+    // Text a cell refused, given back to be mended (several rows hold it, or it is no date):
+    // 删除明细 deletes the line and 取消 cancels the bill without asking for the text again.
+    void refusedTextIsDroppedByCancelAndDelete_data()
+    {
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("goods held by several, 删除明细") << 1 << "GOODSID" << "0200" << "ButtonDEL";
+        QTest::newRow("goods held by several, 取消") << 1 << "GOODSID" << "0200" << "ToolButtonCANCEL";
+        QTest::newRow("no date, 删除明细") << 1 << "GoodsDate" << "abc" << "ButtonDEL";
+        QTest::newRow("fee held by several, 删除明细") << 2 << "ZaFeiDJID" << "杂费" << "Button5";
+        QTest::newRow("fee held by several, 取消") << 2 << "ZaFeiDJID" << "杂费" << "ToolButtonCANCEL";
+    }
+    void refusedTextIsDroppedByCancelAndDelete()
+    {
+        QFETCH(int, grid);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        newBill();
+        DBGrid* cells = grid == 1 ? w->wwDBGrid1 : w->wwDBGrid2;
+        Dataset* lines = grid == 1 ? w->qryDetail : w->qrySDetail;
+        w->PageControl2->setCurrentIndex(grid - 1);
+        const int row = grid == 1 ? lines->recNo() : 0;
+        const int count = lines->recordCount();
+        const QByteArray name = field.toLatin1();
+        const QModelIndex ix = cellOf(cells, row, name.constData());
+        MessageRecorder boxes;
+        QVERIFY(typeAndTab(cells, ix, typed));
+        KV_TRY_COMPARE(boxes.count(), 1);
+        KV_TRY_VERIFY(cells->indexWidget(ix));
+        if (auto* combo = qobject_cast<QComboBox*>(cells->indexWidget(ix)))
+            combo->hidePopup();
+        boxes.clear();
+        // pressed as its shortcut does, the focus left in the cell
+        click(w, button);
+        QCoreApplication::processEvents();
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QVERIFY(!cells->indexWidget(ix) || !cells->indexWidget(ix)->isVisible());
+        if (button == QLatin1String("ToolButtonCANCEL")) {
+            QVERIFY(!w->qryMaster->isEditing());
+            return;
+        }
+        QVERIFY(w->qryMaster->isEditing());
+        QCOMPARE(lines->recordCount(), count - 1);
+        click(w, QStringLiteral("ToolButtonCANCEL"));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QVERIFY(!w->qryMaster->isEditing());
+    }
+
     // The slot is chosen in its dialog: a key (or Chinese from an input method) typed into its
     // cell, or a key typed into its editor above the lines, opens the dialog, whose row the line
     // then takes; without a client the user reads why it does not open.

@@ -23,11 +23,13 @@
 #include "platform/TemplateDesigner.h"
 #include "data/ServerAction.h"
 #include "support/CuttingRelay.h"
+#include "support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QInputMethodEvent>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QLabel>
@@ -62,6 +64,22 @@ class TestBooksWindows : public QObject
             }
         }
         return zeros;
+    }
+
+    // Keys typed on a cell as a user types them, the first opening its editor; the editor is
+    // left open with them.
+    static QLineEdit* typeLeftOpen(DBGrid* grid, int row, const QString& field, const QString& keys)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QModelIndex ix = grid->model()->index(row, grid->datasetModel()->columnOf(field));
+        QApplication::setActiveWindow(grid->window());
+        grid->setFocus();
+        grid->setCurrentIndex(ix);
+        QTest::keyClicks(grid, keys.left(1));
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(ix));
+        if (editor)
+            QTest::keyClicks(editor, keys.mid(1));
+        return editor;
     }
 
 private slots:
@@ -538,6 +556,134 @@ private slots:
                                                      days.first.toString(Qt::ISODate), days.last.toString(Qt::ISODate))});
         QVERIFY(voucher->qryMaster->isEditing());
         QCOMPARE(sql(*books.db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm")), QStringLiteral("3"));
+    }
+
+    // An amount typed into a voucher's amount cell and left open there goes with 保存 from the
+    // window's save action (as Ctrl+S, which moves no focus): a credit that balances the voucher
+    // is stored with it; a third line's debit that unbalances it is refused and stays in the
+    // window; letters are refused in Chinese, the cell keeping its amount and the editor the
+    // letters. Values read back from the window and the server.
+    void amountLeftOpenGoesWithTheSave_data()
+    {
+        QTest::addColumn<QString>("typed");     // typed into line 2's credit (or line 3's debit) and left open
+        QTest::addColumn<bool>("thirdLine");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("stored");    // the voucher's lines on the server; empty: none stored
+        QTest::addColumn<QString>("held");      // the open cell's amount in the window afterwards
+        QTest::newRow("credit balances") << "500" << false << "" << "1001:500.00:0.00,100201:0.00:500.00" << "500.00";
+        QTest::newRow("third debit unbalances") << "100" << true << "借方与贷方金额不等，不能保存！" << "" << "100.00";
+        QTest::newRow("letters") << "5o0" << false << "“5o0”不是有效的数字，请重新输入“贷方金额”。" << "" << "300.00";
+    }
+    void amountLeftOpenGoesWithTheSave()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, thirdLine);
+        QFETCH(QString, box);
+        QFETCH(QString, stored);
+        QFETCH(QString, held);
+        Books books(TestDatabase::Demo);
+        MessageRecorder boxes;
+        const QString before = sql(*books.db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm"));
+        auto voucher = open<TFormCWPingZBILL>(QStringLiteral("FormCWPingZBILL"));
+        DBGrid* grid = voucher->wwDBGrid1;
+        Dataset& lines = *voucher->qryDetail;
+        click(voucher.get(), QStringLiteral("ToolButtonNEW"));
+        QVERIFY(typeCell(grid, 0, QStringLiteral("ItemBM"), QStringLiteral("1001")));
+        QVERIFY(typeCell(grid, 0, QStringLiteral("debit"), QStringLiteral("500")));
+        click(voucher.get(), QStringLiteral("ButtonADD"));
+        QVERIFY(typeCell(grid, 1, QStringLiteral("ItemBM"), QStringLiteral("100201")));
+        int row = 1;
+        QString field = QStringLiteral("credit");
+        if (thirdLine) {
+            QVERIFY(typeCell(grid, 1, field, QStringLiteral("500")));
+            click(voucher.get(), QStringLiteral("ButtonADD"));
+            QVERIFY(typeCell(grid, 2, QStringLiteral("ItemBM"), QStringLiteral("1122")));
+            row = 2;
+            field = QStringLiteral("debit");
+        } else if (typed.contains(QLatin1Char('o'))) {
+            QVERIFY(typeCell(grid, 1, field, QStringLiteral("300")));
+        }
+        QLineEdit* editor = typeLeftOpen(grid, row, field, typed);
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), typed);
+        voucher->action(QStringLiteral("ActionPost"))->trigger();
+        // a refusal of the cell is told once the cell's write is done
+        KV_TRY_COMPARE(boxes.texts(), box.isEmpty() ? QStringList() : QStringList{box});
+        QCOMPARE(Decimal::fromVariant(lines.valueAt(row, field)).toString(2), held);
+        if (stored.isEmpty()) {
+            QVERIFY(voucher->qryMaster->isEditing());
+            QCOMPARE(sql(*books.db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm")), before);
+        } else {
+            QVERIFY(!voucher->qryMaster->isEditing());
+            QCOMPARE(sql(*books.db, QStringLiteral("SELECT string_agg(itembm || ':' || debit || ':' || credit, ',' ORDER BY itemno) "
+                                                   "FROM cw_pingzhengd WHERE billid = ?"),
+                         {voucher->qryMaster->value(QStringLiteral("BILLID"))}),
+                     stored);
+        }
+        if (typed.contains(QLatin1Char('o'))) {
+            // the refused text is back in its cell's editor, to be mended
+            const QModelIndex ix = grid->model()->index(row, grid->datasetModel()->columnOf(field));
+            KV_TRY_VERIFY(qobject_cast<QLineEdit*>(grid->indexWidget(ix)));
+            QCOMPARE(qobject_cast<QLineEdit*>(grid->indexWidget(ix))->text(), typed);
+            QTest::keyClick(grid->indexWidget(ix), Qt::Key_Escape);
+            KV_TRY_VERIFY(!grid->indexWidget(ix));
+        }
+    }
+
+    // Text in 科目代码 that several subjects hold, refused on Tab and given back to be chosen:
+    // 取消 cancels the voucher, and 删除明细 deletes the line, without the box again.
+    void unresolvedSubjectIsDroppedByCancelAndDelete_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("取消") << "ToolButtonCANCEL";
+        QTest::newRow("删除明细") << "ButtonDEL";
+    }
+    void unresolvedSubjectIsDroppedByCancelAndDelete()
+    {
+        QFETCH(QString, button);
+        Books books(TestDatabase::Demo);
+        MessageRecorder boxes;
+        auto voucher = open<TFormCWPingZBILL>(QStringLiteral("FormCWPingZBILL"));
+        DBGrid* grid = voucher->wwDBGrid1;
+        Dataset& lines = *voucher->qryDetail;
+        click(voucher.get(), QStringLiteral("ToolButtonNEW"));
+        QVERIFY(typeCell(grid, 0, QStringLiteral("ItemBM"), QStringLiteral("1001")));
+        click(voucher.get(), QStringLiteral("ButtonADD"));
+        const QModelIndex ix = grid->model()->index(1, grid->datasetModel()->columnOf(QStringLiteral("ItemBM")));
+        QApplication::setActiveWindow(voucher.get());
+        grid->setFocus();
+        grid->setCurrentIndex(ix);
+        boxes.clear();
+        // typed as an input method commits Chinese: the cell's editor opens with it
+        QInputMethodEvent compose(QStringLiteral("资"), {});
+        QApplication::sendEvent(grid, &compose);
+        QInputMethodEvent typed;
+        typed.setCommitString(QStringLiteral("资"));
+        QApplication::sendEvent(grid, &typed);
+        auto* combo = qobject_cast<QComboBox*>(grid->indexWidget(ix));
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), QStringLiteral("资"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY2_WITH_TIMEOUT(boxes.count() == 1, qPrintable(boxes.texts().join(u'|')), 10000);
+        QVERIFY2(boxes.last().startsWith(QStringLiteral("有多个“科目代码”与“资”相符")), qPrintable(boxes.last()));
+        KV_TRY_VERIFY(qobject_cast<QComboBox*>(grid->indexWidget(ix)));
+        if (auto* reopened = qobject_cast<QComboBox*>(grid->indexWidget(ix)))
+            reopened->hidePopup();
+        boxes.clear();
+        // clicked as a user clicks: a button that takes the focus takes it from the cell
+        auto* b = voucher->findChild<QAbstractButton*>(button);
+        QVERIFY(b && b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(!grid->indexWidget(ix));
+        if (button == QLatin1String("ButtonDEL")) {
+            QVERIFY(voucher->qryMaster->isEditing());
+            QCOMPARE(lines.recordCount(), 1);
+            QCOMPARE(lines.valueAt(0, QStringLiteral("ItemBM")).toString(), QStringLiteral("1001"));
+        } else {
+            QVERIFY(!voucher->qryMaster->isEditing());
+        }
     }
 
     // The subject summary keeps its columns under its own key: the inbound summary's stored

@@ -319,6 +319,53 @@ private slots:
         QVERIFY(!goods->locate(QStringLiteral("GOODSID"), key));
     }
 
+    // The connection cut while the server tries the goods' delete (rolled back, never committed),
+    // the server back at once or out of reach: the user reads in Chinese that the goods were not
+    // deleted, and the goods stay on the server and in the list.
+    void aGoodsTrialDeleteCutIsNoRefusal_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("key");
+        const QString back = QStringLiteral("删除商品资料时与数据库服务器的连接中断，商品资料没有删除，服务器上的数据没有改变。现已重新连接，请再删除一次。");
+        const QString away = QStringLiteral("商品资料没有删除，请检查网络和服务器后再试。");
+        QTest::newRow("sent, server back") << true << int(CuttingRelay::StatementSent) << back << "LT1";
+        QTest::newRow("answered, server back") << true << int(CuttingRelay::AnswerToStatement) << back << "LT2";
+        QTest::newRow("sent, out of reach") << false << int(CuttingRelay::StatementSent) << away << "LT3";
+    }
+    void aGoodsTrialDeleteCutIsNoRefusal()
+    {
+        QFETCH(bool, reachable);
+        QFETCH(int, cut);
+        QFETCH(QString, told);
+        QFETCH(QString, key);
+        db->exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name) VALUES ('LT', 'LT', '冻肉') ON CONFLICT DO NOTHING"));
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, goodstypedjid) VALUES (?, ?, '羊肉', 'LT')"), {key, key});
+        Dataset* goods = dm->Lookups->AQryGOODS;
+        goods->close();
+        goods->clearParams();
+        goods->setSql(QStringLiteral("SELECT * FROM dbo.GOODS ORDER BY code"));
+        goods->open();
+        MessageRecorder boxes;
+        auto w = openWindow<TFormGOODS>(QStringLiteral("FormGOODS"));
+        w->show();
+        QVERIFY(goods->locate(QStringLiteral("GOODSID"), key));
+        if (cut == CuttingRelay::StatementSent)
+            relay->cutAfterSending("delete_rows");
+        else
+            relay->cutAnswerTo("delete_rows");
+        relay->setOutOfReach(!reachable);
+        boxes.answer(QMessageBox::Yes);
+        click(w.get(), "ToolButtonDELETE");
+        QVERIFY(relay->hasCut());
+        QCOMPARE(boxes.count(), 2);   // the question, then what became of the goods
+        QVERIFY2(boxes.last().contains(told), qPrintable(boxes.last()));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM goods WHERE goodsid = ?"), {key}).toInt(), 1);
+        QVERIFY(!goods->hasPendingUpdates());
+        QVERIFY(goods->locate(QStringLiteral("GOODSID"), key));
+    }
+
     // A delete whose outcome nobody could tell, the row still shown; the server back, the user
     // deletes it once more or edits it. The step learns first that the row is gone and ends
     // there: the row that takes its place is neither deleted nor put into editing.

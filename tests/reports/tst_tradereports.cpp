@@ -8,6 +8,8 @@
 #include "data/Dataset.h"
 #include "foundation/BillTypes.h"
 #include "reports/ReportFixture.h"
+#include "data/DatasetModel.h"
+#include "reports/ReportDescriptor.h"
 #include "reports/TFormDescribedReport.h"
 #include "support/MessageRecorder.h"
 #include "support/WhenModal.h"
@@ -229,8 +231,8 @@ private slots:
                                         << QStringList{"G1|10|0.2"} << "QUANTITY" << "0.200";
         // the line reports of the stock bills, and sales and purchases by goods
         const QStringList lines{"CODE", "GOODSCODE", "UNITQTY", "QUANTITY"};
-        QTest::newRow("inbound lines") << "FormRKMXB" << Ticks{} << lines << QStringList{"IN1|G1|50|1"} << "UNITQTY" << "50.000";
-        QTest::newRow("transfer lines") << "FormDBMXB" << Ticks{} << lines << QStringList{"T1|G3|1|0.02"} << "UNITQTY" << "1.000";
+        QTest::newRow("inbound lines") << "FormRKMXB" << Ticks{} << lines << QStringList{"IN1|G1|50|1"} << "UNITQTY" << "50.00";
+        QTest::newRow("transfer lines") << "FormDBMXB" << Ticks{} << lines << QStringList{"T1|G3|1|0.02"} << "UNITQTY" << "1.00";
         QTest::newRow("stocktaking lines") << "FormPDMXB" << Ticks{}
                                            << QStringList{"CODE", "GOODSCODE", "UNITQTY", "UNITPRICE", "MYKQTY", "QUANTITY", "PRICE", "YKQTY"}
                                            << QStringList{"PD1|G1|3|3|0|0.06|0.06|0"} << "" << "";
@@ -273,6 +275,55 @@ private slots:
         QCOMPARE(got, expected);
         if (!footerField.isEmpty())
             QCOMPARE(w->DetailGrid->footer(footerField), footer);
+    }
+
+    // Every number column of a report shows the account set's places for what it holds: pieces
+    // and weights as the set says (here 1 and 4, so that neither passes for the other), prices
+    // and money two; the totals under them the same. No cell shows a figure as the server
+    // worked it out (3333.333333, 12000, 0.2).
+    void numberColumnsShowTheSetsPlaces_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char* w : {"FormSTOREMXB", "FormSTOREHZB", "FormRKMXB", "FormRKHZTJB", "FormCKHZTJB", "FormDBMXB", "FormPDMXB",
+                              "FormXSCKBILLMXB", "FormCLIENTXSCKMXB", "FormVENDORCGRKMXB"})
+            QTest::newRow(w) << w;
+    }
+    void numberColumnsShowTheSetsPlaces()
+    {
+        QFETCH(QString, window);
+        db->exec(QStringLiteral("UPDATE accinfo SET danjuunitqty_xs = 1, danjuquantity_xs = 4"));
+        const auto restore = qScopeGuard([this] { db->exec(QStringLiteral("UPDATE accinfo SET danjuunitqty_xs = 2, danjuquantity_xs = 3")); });
+        auto w = query(window, {}, QDate(2024, 1, 1));
+        const Reports::ReportDescriptor* d = Reports::Find(window);
+        QVERIFY(d);
+        const DatasetModel* m = w->DetailGrid->datasetModel();
+        QVERIFY(w->result()->recordCount() > 0);
+        const auto places = [](const QString& shown) {
+            const qsizetype dot = shown.indexOf(QLatin1Char('.'));
+            return dot < 0 ? 0 : int(shown.size() - dot - 1);
+        };
+        QStringList wrong;
+        int checked = 0;
+        for (const Reports::Column& c : d->columns) {
+            const QString field = QString::fromLatin1(c.field);
+            const Field* f = w->result()->findField(field);
+            if (!c.figure || !f || (f->type() != Field::Money && f->type() != Field::Float) || !w->DetailGrid->showsField(field))
+                continue;
+            const int want = *c.figure == Figure::Pieces ? 1 : *c.figure == Figure::Weight ? 4 : 2;
+            QStringList shown;
+            for (int r = 0; r < w->result()->recordCount(); ++r)
+                shown << m->data(m->index(r, m->columnOf(field))).toString();
+            shown << w->DetailGrid->footer(field);
+            for (const QString& text : shown) {
+                if (text.isEmpty())
+                    continue;
+                ++checked;
+                if (places(text) != want)
+                    wrong << QStringLiteral("%1 “%2”").arg(field, text);
+            }
+        }
+        QVERIFY(checked > 0);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(','))));
     }
 
     // The ":::" picker of 钢材类别 gives a storage tariff's code: every report with the filter
