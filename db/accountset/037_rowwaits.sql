@@ -52,7 +52,7 @@ END $$;
 -- or row, and who holds it.
 CREATE OR REPLACE FUNCTION kv_row_held(p_run text, p_context text) RETURNS text LANGUAGE plpgsql STABLE AS $$
 DECLARE
-    m    text[] := pg_catalog.regexp_match(coalesce(p_context, ''), 'tuple \((\d+),(\d+)\) in relation "([a-z0-9_]+)"');
+    m    text[] := pg_catalog.regexp_match(coalesce(p_context, ''), 'tuple [(]([0-9]+),([0-9]+)[)] in relation "([a-z0-9_]+)"');
     rel  regclass;
     r    jsonb;
     x    xid;

@@ -301,9 +301,10 @@ BEGIN
         body := '';
         cols := '{}';
         FOR r IN SELECT * FROM dbo.kv_references x WHERE x.tablename = t.tablename AND x.atsave ORDER BY x.colname LOOP
-            -- an empty or blank id names nothing and passes (a new bill before its party is picked)
+            -- an empty or blank id names nothing and passes (a new bill before its party is picked),
+            -- and so does a tree's top, "0000", as a parent
             body := body || format($f$
-    IF (TG_OP = 'INSERT' OR new.%1$I IS DISTINCT FROM old.%1$I%2$s) AND trim(new.%1$I::text) <> '' THEN
+    IF (TG_OP = 'INSERT' OR new.%1$I IS DISTINCT FROM old.%1$I%2$s) AND trim(new.%1$I::text) <> ''%5$s THEN
         %3$s;
         IF NOT FOUND THEN
             PERFORM dbo.kv_refuse_reference(%4$L, %1$L, new.%1$I::text);
@@ -312,7 +313,8 @@ BEGIN
                 CASE WHEN r.flagcol IS NOT NULL THEN format(' OR new.%1$I IS DISTINCT FROM old.%1$I', r.flagcol) ELSE '' END,
                 dbo.kv_ref_lookup(r.target, format('new.%I::text', r.colname),
                                   CASE WHEN r.flagcol IS NOT NULL THEN format('new.%I::integer', r.flagcol) END),
-                t.tablename);
+                t.tablename,
+                CASE WHEN r.colname = 'prevno' THEN format(' AND trim(new.%I::text) <> %L', r.colname, '0000') ELSE '' END);
             cols := cols || r.colname || coalesce(r.flagcol, r.colname);
         END LOOP;
         -- as the owner, so that the locks do not depend on what the session may write

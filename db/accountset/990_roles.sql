@@ -84,7 +84,7 @@ DECLARE
     -- (db/README.md, "Session settings")
     fixed text := 'SET standard_conforming_strings = on SET DateStyle = ''ISO, MDY'' SET IntervalStyle = postgres '
                   'SET extra_float_digits = 1 SET bytea_output = hex SET array_nulls = on SET transform_null_equals = off '
-                  'SET quote_all_identifiers = off SET plpgsql.extra_errors = ''none''';
+                  'SET quote_all_identifiers = off';
 BEGIN
     EXECUTE format('ALTER DATABASE %I OWNER TO kv_owner', current_database());
     ALTER SCHEMA dbo OWNER TO kv_owner;

@@ -49,7 +49,7 @@ public:
         setObjectName(QStringLiteral("FormTPLBILL"));
         DBOperation1->MasterTableName = QStringLiteral("TSTBILLM");
         DBOperation1->DetailTableName = QStringLiteral("TSTBILLD");
-        DBOperation1->StrFlagDH = QStringLiteral("TP");
+        DBOperation1->StrFlagDH = QStringLiteral("TS");
         DBOperation1->INOUTFLAG = inOutFlag;
         // the designed lines grid, which the column settings may rebuild
         wwDBGrid1->setColumns({{QStringLiteral("GOODSID"), QStringLiteral("货品编码")},
@@ -174,7 +174,7 @@ private slots:
         // new: key, number, period, date and maker are filled; the head is edited
         click(w, QStringLiteral("ToolButtonNEW"));
         const QString code = w->qryMaster->value(QStringLiteral("CODE")).toString();
-        const QString prefix = QStringLiteral("TP-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+        const QString prefix = QStringLiteral("TS-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
         QVERIFY2(code.startsWith(prefix), qPrintable(code));
         QCOMPARE(w->wwDBEdit1->text(), code);
         QCOMPARE(w->wwDBDateTimePicker1->date(), QDate::currentDate());

@@ -42,7 +42,7 @@ public:
         DBOperation1->MasterTableName = QStringLiteral("TSTBILLM");
         DBOperation1->DetailTableName = QStringLiteral("TSTBILLD");
         DBOperation1->SDetailTableName = QStringLiteral("TSTBILLS");
-        DBOperation1->StrFlagDH = QStringLiteral("TP");
+        DBOperation1->StrFlagDH = QStringLiteral("TS");
         DBOperation1->INOUTFLAG = 1;
         TFormThreeTableMB::FormCreate();
         Label3->setText(QStringLiteral("测试冷藏入库单"));
@@ -139,7 +139,7 @@ private slots:
         // new: a head with one goods line and one fee line
         click(w, QStringLiteral("ToolButtonNEW"));
         const QString code = w->qryMaster->value(QStringLiteral("CODE")).toString();
-        QVERIFY(code.startsWith(QStringLiteral("TP-")));
+        QVERIFY(code.startsWith(QStringLiteral("TS-")));
         QCOMPARE(w->wwDBEdit1->text(), code);
         QCOMPARE(w->qryMaster->value(QStringLiteral("MAKEMAN")).toString(), kUser);
         QCOMPARE(w->qryDetail->recordCount(), 1);

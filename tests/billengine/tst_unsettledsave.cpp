@@ -27,7 +27,7 @@ public:
         setObjectName(QStringLiteral("FormTPLBILL"));
         DBOperation1->MasterTableName = QStringLiteral("TSTBILLM");
         DBOperation1->DetailTableName = QStringLiteral("TSTBILLD");
-        DBOperation1->StrFlagDH = QStringLiteral("TP");
+        DBOperation1->StrFlagDH = QStringLiteral("TS");
         DBOperation1->INOUTFLAG = 1;
         wwDBGrid1->setColumns({{QStringLiteral("GOODSID"), QStringLiteral("货品编码")},
                                {QStringLiteral("GOODSNAME"), QStringLiteral("货品名称")},

@@ -75,6 +75,7 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO employ (empid, code, name) VALUES ('E1', 'E1', '张三')"));
         db->exec(QStringLiteral("INSERT INTO bumen (bumenid, code, bumenname) VALUES ('D1', 'D1', '销售部')"));
         db->exec(QStringLiteral("INSERT INTO rukutype (rukutypeid, code, name) VALUES ('R1', 'R1', '采购')"));
+        db->exec(QStringLiteral("INSERT INTO goodstypenew (lcode, name) VALUES ('0102', '虾类'), ('0201', '鱼类') ON CONFLICT DO NOTHING"));
         db->exec(QStringLiteral("UPDATE goods SET lcode = '0102' WHERE goodsid = 'G3'"));
         db->exec(QStringLiteral("UPDATE goods SET lcode = '0201', modelname = 'A_1' WHERE goodsid = 'G1'"));
         db->exec(QStringLiteral("UPDATE goods SET modelname = 'AB1' WHERE goodsid = 'G3'"));

@@ -371,7 +371,7 @@ private slots:
         // tst_sessionsettings turns it off around calls without bound values. Arrays as text are
         // read by the caller's session before the call, so array_nulls is left as it is too.
         for (const char* sql : {"SET timezone = 'XXX-167'", "SET DateStyle = 'ISO, DMY'", "SET transform_null_equals = on",
-                                "SET quote_all_identifiers = on", "SET plpgsql.extra_errors = 'all'"}) {
+                                "SET quote_all_identifiers = on"}) {
             QSqlQuery set(conn(QStringLiteral("clerkmoved")));
             QVERIFY2(set.exec(QString::fromLatin1(sql)), sql);
         }

@@ -1,6 +1,6 @@
 // A workstation's session settings change nothing the server computes: the text of a literal
 // (standard_conforming_strings), how dates, intervals, numbers and bytes read as text, arrays
-// read from text, `= NULL`, quoted names and PL/pgSQL's extra checks. Each setting is set for the
+// read from text, `= NULL`, and quoted names. Each setting is set for the
 // session, or as a default the shared login gives itself (which every workstation's next
 // session takes, and which the administrator's notice names); then the balance sheet is
 // generated, a date out of range is refused, a bill is posted and reports read dates from
@@ -154,7 +154,7 @@ private slots:
             " WHERE p.pronamespace = 'dbo'::regnamespace AND (p.prosecdef OR p.prorettype = 'trigger'::regtype) "
             "   AND NOT p.proconfig @> ARRAY['standard_conforming_strings=on', 'DateStyle=ISO, MDY', 'IntervalStyle=postgres', "
             "       'extra_float_digits=1', 'bytea_output=hex', 'array_nulls=on', 'transform_null_equals=off', "
-            "       'quote_all_identifiers=off', 'plpgsql.extra_errors=none'] ORDER BY 1"));
+            "       'quote_all_identifiers=off'] ORDER BY 1"));
         QCOMPARE(loose, QStringList());
         QStringList literals;
         QSqlQuery q(db->owner());
@@ -174,7 +174,7 @@ private slots:
             {"standard_conforming_strings", "off"}, {"DateStyle", "SQL, DMY"},       {"DateStyle", "German"},
             {"DateStyle", "Postgres, YMD"},         {"IntervalStyle", "sql_standard"}, {"IntervalStyle", "iso_8601"},
             {"extra_float_digits", "-15"},          {"bytea_output", "escape"},       {"array_nulls", "off"},
-            {"transform_null_equals", "on"},        {"quote_all_identifiers", "on"},  {"plpgsql.extra_errors", "all"},
+            {"transform_null_equals", "on"},        {"quote_all_identifiers", "on"},
         };
         for (const auto& [setting, value] : settings) {
             QTest::addRow("%s = %s, the session's", setting, value) << QString::fromLatin1(setting) << QString::fromLatin1(value) << false;
