@@ -11,6 +11,7 @@
 #include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
 
+#include <QSqlError>
 #include <QtTest>
 
 using namespace TemplateFixture;

@@ -31,6 +31,7 @@
 #include "foundation/LookupCache.h"
 
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace TemplateFixture;

@@ -29,6 +29,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QPushButton>
 #include <QtTest>
 #include <memory>
 

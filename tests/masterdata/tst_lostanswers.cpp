@@ -18,6 +18,7 @@
 #include "support/WhenModal.h"
 #include "WindowDriver.h"
 
+#include <QCheckBox>
 #include <QtTest>
 #include <memory>
 
