@@ -453,7 +453,7 @@ BEGIN
         END IF;
         IF (TG_OP = 'INSERT' OR (TG_OP = 'UPDATE' AND new.yyyymm IS DISTINCT FROM old.yyyymm))
            AND new.yyyymm IS DISTINCT FROM p AND NOT kv_owner_session() THEN
-            RAISE EXCEPTION '%', format('凭证的会计期间%s不是当前会计期间%s（期间已经由期末结账或反结账改变），凭证没有保存。请取消后重新新增凭证',
+            RAISE EXCEPTION '%', format('凭证的会计期间%s不是当前会计期间%s，凭证没有保存。请取消后重新新增凭证',
                                         new.yyyymm, p) USING ERRCODE = 'P0001';
         END IF;
     END IF;

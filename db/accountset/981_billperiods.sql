@@ -23,7 +23,7 @@ BEGIN
     PERFORM dbo.kv_lock('stockperiod', 0, true);
     p := dbo.kv_period();
     IF p IS NOT NULL AND new.yyyymm IS DISTINCT FROM p THEN
-        RAISE EXCEPTION '%', format('单据的进销存期间%s不是当前进销存期间%s（期间已经由月末结帐或取消月末结帐改变），单据没有保存。请取消后重新新增单据',
+        RAISE EXCEPTION '%', format('单据的进销存期间%s不是当前进销存期间%s，单据没有保存。请取消后重新新增单据',
                                     coalesce(nullif(trim(new.yyyymm), ''), '（空）'), p)
               USING ERRCODE = 'P0001';
     END IF;

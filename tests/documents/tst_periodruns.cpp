@@ -32,6 +32,8 @@ class TestPeriodRuns : public QObject
     {
         db = std::make_unique<TestDatabase>();
         seedColdStore(*db);      // started, stock period 202403
+        // the finance period as the login read it: the runs read both periods again
+        db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '202402' WHERE optionname = 'CW_YYYYMM'"));
         dm = std::make_unique<TDmData>();
         TSystemInfo login;
         login.UserID = QStringLiteral("0001");

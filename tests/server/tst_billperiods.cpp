@@ -24,7 +24,7 @@ QString refusal(const QSqlDatabase& c, const QString& sql, const QVariantList& a
 
 QString stockRefusal(const QString& bill, const QString& open)
 {
-    return QStringLiteral("单据的进销存期间%1不是当前进销存期间%2（期间已经由月末结帐或取消月末结帐改变），单据没有保存。请取消后重新新增单据")
+    return QStringLiteral("单据的进销存期间%1不是当前进销存期间%2，单据没有保存。请取消后重新新增单据")
         .arg(bill, open);
 }
 } // namespace
@@ -99,7 +99,7 @@ private slots:
         const QString error = refusal(ws, QStringLiteral("INSERT INTO cw_pingzhengm (billid, yyyymm, billdate, credtypeid, credno, credcode) "
                                                          "VALUES ('PV1', ?, (SELECT first_day FROM kv_period_days(?)), 1, 901, 901)"),
                                       {p, p});
-        QCOMPARE(error, refused ? QStringLiteral("凭证的会计期间%1不是当前会计期间%2（期间已经由期末结账或反结账改变），凭证没有保存。请取消后重新新增凭证")
+        QCOMPARE(error, refused ? QStringLiteral("凭证的会计期间%1不是当前会计期间%2，凭证没有保存。请取消后重新新增凭证")
                                       .arg(p, open)
                                 : QString());
     }
