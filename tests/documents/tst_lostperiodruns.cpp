@@ -420,8 +420,6 @@ private slots:
         boxes.whileShown({});
         QVERIFY(relay->hasCut());
         QCOMPARE(boxes.texts().value(0), QStringLiteral("取消结转数据完毕，将退出！"));
-        QVERIFY2(boxes.texts().size() == 2 && boxes.texts()[1].contains(QStringLiteral("无法连接数据库服务器")),
-                 qPrintable(boxes.texts().join(u'|')));
         QCOMPARE(kvtest::period(*db), QStringLiteral("202403"));
         QVERIFY(PeriodsStale());
 

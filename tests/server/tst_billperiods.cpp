@@ -12,14 +12,17 @@
 using namespace kvtest;
 
 namespace {
-// The server's error of a statement on the connection, empty when it went through.
+// The server's message of a statement on the connection, empty when it went through.
 QString refusal(const QSqlDatabase& c, const QString& sql, const QVariantList& args = {})
 {
     QSqlQuery q(c);
     q.prepare(sql);
     for (const QVariant& a : args)
         q.addBindValue(a);
-    return q.exec() ? QString() : q.lastError().databaseText();
+    if (q.exec())
+        return QString();
+    const QString text = q.lastError().databaseText();
+    return text.section(u'\n', 0, 0).remove(QStringLiteral("ERROR:  "));
 }
 
 QString stockRefusal(const QString& bill, const QString& open)

@@ -5,81 +5,69 @@
 // argument is given each hostile value in turn, the others sensible ones.
 #include "ServerFixture.h"
 
-#include <QRegularExpression>
 #include <QtTest>
 
 using namespace kvtest;
 
 namespace {
-const QStringList kHostile{
-    QStringLiteral("abc"), QStringLiteral("2026-13-45"), QStringLiteral("2026-02-30"), QStringLiteral("0000-00-00"),
-    QStringLiteral("99999999999999999999"), QStringLiteral("-2147483649"), QStringLiteral("12.5"), QStringLiteral("1e999"),
-    QStringLiteral("NaN"), QStringLiteral("infinity"), QStringLiteral("epoch"), QStringLiteral("today"),
-    QStringLiteral("二〇二六年"), QStringLiteral("-1"), QString(), QStringLiteral(" "), QStringLiteral("GGGG"),
-    QStringLiteral("0000"), QStringLiteral("'; --"), QStringLiteral("202613"), QStringLiteral("2026ab"),
-    QStringLiteral("20261"), QStringLiteral("9999-12-31"), QStringLiteral("5874897-12-31"), QString(300, QLatin1Char('x'))};
+// One function's walk, run on the server in one go (a round trip a call would take minutes on a
+// busy machine): each text argument gets each odd value, the others a value they are meant to
+// get (today, the open period, no filter, 0); a call refused in anything but Chinese (once the
+// value given is left out of its message) is listed in the error the block ends with.
+const char* const kWalk = R"(
+DO $walk$
+DECLARE
+    f record;
+    i int;
+    h text;
+    nm text;
+    args text[];
+    msg text;
+    english text[] := '{}';
+    hostile text[] := ARRAY['abc', '2026-13-45', '2026-02-30', '0000-00-00', '99999999999999999999', '-2147483649',
+                            '12.5', '1e999', 'NaN', 'infinity', 'epoch', 'today', '二〇二六年', '-1', NULL, '', ' ',
+                            'GGGG', '0000', '''; --', '202613', '2026ab', '20261', '9999-12-31', '5874897-12-31',
+                            repeat('x', 300)];
+BEGIN
+    SELECT p.proname, p.proargtypes::oid[] AS types, p.pronargs, p.proargnames INTO f
+      FROM pg_proc p WHERE p.pronamespace = 'dbo'::regnamespace AND p.proname = '%1';
+    FOR i IN 1 .. f.pronargs LOOP
+        CONTINUE WHEN f.types[i - 1] <> 'text'::regtype;
+        FOREACH h IN ARRAY hostile LOOP
+            args := '{}';
+            FOR j IN 1 .. f.pronargs LOOP
+                nm := coalesce(f.proargnames[j], '');
+                args := args || CASE WHEN j = i THEN quote_nullable(h) || '::text'
+                                     WHEN f.types[j - 1] = 'date'::regtype THEN 'current_date'
+                                     WHEN f.types[j - 1] = 'text'::regtype AND nm ~ 'date' THEN 'current_date::text'
+                                     WHEN f.types[j - 1] = 'text'::regtype AND nm ~ 'yyyymm|yearmonth' THEN 'kv_period()::text'
+                                     WHEN f.types[j - 1] = 'text'::regtype THEN '''GGGG''::text'
+                                     WHEN f.types[j - 1] = 'boolean'::regtype THEN 'false'
+                                     WHEN f.types[j - 1] IN ('integer'::regtype, 'bigint'::regtype, 'smallint'::regtype,
+                                                             'numeric'::regtype) THEN format('0::%s', f.types[j - 1]::regtype)
+                                     ELSE format('NULL::%s', f.types[j - 1]::regtype) END;
+            END LOOP;
+            BEGIN
+                EXECUTE format('SELECT count(*) FROM %I(%s)', f.proname, array_to_string(args, ', '));
+            EXCEPTION WHEN OTHERS THEN
+                GET STACKED DIAGNOSTICS msg = MESSAGE_TEXT;
+                -- the values given left out: the odd one and the filters' 'GGGG'
+                msg := replace(CASE WHEN coalesce(trim(h), '') = '' THEN msg ELSE replace(msg, left(h, 40), '') END, 'GGGG', '');
+                IF msg !~ '[一-龥]' OR msg ~ '[A-Za-z]{4,}' THEN
+                    english := english || format('%s = %L: %s', f.proargnames[i], left(h, 20), msg);
+                END IF;
+            END;
+        END LOOP;
+    END LOOP;
+    IF cardinality(english) > 0 THEN
+        RAISE EXCEPTION 'ENGLISH %', array_to_string(english, ' | ');
+    END IF;
+END $walk$)";
 
-struct Argument
+// The message of the server's error, without its severity and context lines.
+QString primary(const QString& databaseText)
 {
-    QString name;
-    QString type;
-};
-
-// The function's input arguments from the catalogue, in order.
-QList<Argument> argumentsOf(const QString& function)
-{
-    QList<Argument> out;
-    for (const QString& r : rowsOf(QSqlDatabase::database(),
-                                   QStringLiteral("SELECT coalesce(p.proargnames[a.n], ''), format_type(a.t, NULL) "
-                                                  "FROM pg_proc p, unnest(p.proargtypes::oid[]) WITH ORDINALITY a(t, n) "
-                                                  "WHERE p.pronamespace = 'dbo'::regnamespace AND p.proname = ? ORDER BY a.n"),
-                                   {function})) {
-        const QStringList c = r.split(u'|');
-        out.append({.name = c[0], .type = c[1]});
-    }
-    return out;
-}
-
-// A value the argument is meant to get: today's date, the open period, no filter, 0.
-QString sensible(const Argument& a)
-{
-    if (a.type == QLatin1String("date"))
-        return QStringLiteral("current_date");
-    if (a.type == QLatin1String("text") && a.name.contains(QLatin1String("date")))
-        return QStringLiteral("current_date::text");
-    if (a.type == QLatin1String("text") && (a.name.contains(QLatin1String("yyyymm")) || a.name.contains(QLatin1String("yearmonth"))))
-        return QStringLiteral("kv_period()::text");
-    if (a.type == QLatin1String("text"))
-        return QStringLiteral("'GGGG'::text");
-    if (a.type == QLatin1String("boolean"))
-        return QStringLiteral("false");
-    if (QStringList{QStringLiteral("integer"), QStringLiteral("bigint"), QStringLiteral("smallint"), QStringLiteral("numeric")}.contains(a.type))
-        return QStringLiteral("0::") + a.type;
-    return QStringLiteral("NULL::") + a.type;
-}
-
-// The server's words of a failed call, with the value given left out; empty when it answered.
-QString call(const QString& function, const QList<Argument>& args, int hostile, const QString& value)
-{
-    QStringList list;
-    for (int i = 0; i < args.size(); ++i)
-        list << (i == hostile ? QStringLiteral("?::text") : sensible(args[i]));
-    QSqlQuery q(QSqlDatabase::database());
-    q.prepare(QStringLiteral("SELECT count(*) FROM %1(%2)").arg(function, list.join(QStringLiteral(", "))));
-    q.addBindValue(value);
-    if (q.exec())
-        return QString();
-    QString text = q.lastError().databaseText();
-    if (!value.trimmed().isEmpty())
-        text.remove(value.left(40));
-    return text.isEmpty() ? QStringLiteral("(no text)") : text;
-}
-
-bool chinese(const QString& text)
-{
-    static const QRegularExpression han(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
-    static const QRegularExpression word(QStringLiteral("[A-Za-z]{4,}"));
-    return text.contains(han) && !text.contains(word);
+    return databaseText.section(u'\n', 0, 0).remove(QStringLiteral("ERROR:  "));
 }
 } // namespace
 
@@ -109,18 +97,8 @@ private slots:
     void noEnglishForAnOddArgument()
     {
         QFETCH(QString, function);
-        const QList<Argument> args = argumentsOf(function);
-        QStringList english;
-        for (int i = 0; i < args.size(); ++i) {
-            if (args[i].type != QLatin1String("text"))
-                continue;
-            for (const QString& value : kHostile) {
-                const QString error = call(function, args, i, value);
-                if (!error.isEmpty() && !chinese(error))
-                    english << QStringLiteral("%1 = '%2': %3").arg(args[i].name, value.left(20), error);
-            }
-        }
-        QVERIFY2(english.isEmpty(), qPrintable(english.join(u'\n')));
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY2(q.exec(QString::fromUtf8(kWalk).arg(function)), qPrintable(primary(q.lastError().databaseText())));
     }
 
     // The refusal names the argument as its window calls the field; the sentinels of the
@@ -159,7 +137,7 @@ private slots:
         QFETCH(QString, refusal);
         QSqlQuery q(QSqlDatabase::database());
         const bool ok = q.exec(sql);
-        QCOMPARE(ok ? QString() : q.lastError().databaseText(), refusal);
+        QCOMPARE(ok ? QString() : primary(q.lastError().databaseText()), refusal);
         if (ok)
             QVERIFY(q.next());
     }
