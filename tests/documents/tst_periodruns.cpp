@@ -292,8 +292,10 @@ private slots:
         QVERIFY(!WaitScope::current());
         QTest::qWait(0);
         QVERIFY(w && w->isVisible());
-        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
-        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年03月"));
+        // the program's period is the server's, whatever the run answered
+        const QString p = kvtest::period(*db);
+        QCOMPARE(SysInfo.StockPeriod, p);
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：%1年%2月").arg(p.left(4), p.mid(4)));
     }
 };
 
