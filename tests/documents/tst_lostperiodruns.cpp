@@ -411,7 +411,7 @@ private slots:
         MessageRecorder boxes;
         // the server goes while the run's message is up: the read of the period after it is lost
         boxes.whileShown([this](const TAccessDialog::Box& box) {
-            if (box.text == QLatin1String("取消结转数据完毕，将退出！")) {
+            if (box.text == QStringLiteral("取消结转数据完毕，将退出！")) {
                 relay->cutAnswerTo("optionvalue FROM accoptions");
                 relay->setOutOfReach(true);
             }
