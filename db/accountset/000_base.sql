@@ -10,8 +10,9 @@ CREATE OR REPLACE FUNCTION dbo.len(t text) RETURNS integer
 -- A bill or code table name given to a server function must name a real table of the
 -- account set; anything else is refused before it reaches dynamic SQL.
 -- Arguments of the server functions that windows call with what a user typed or picked: a
--- text that is no date, or no whole number, is refused naming the field (p_caption) as the
--- window calls it, never with the server's own words. Empty gives NULL.
+-- text that is no date, no whole number or no period, is refused naming the field (p_caption)
+-- as the window calls it, never with the server's own words. Empty gives NULL. Every function
+-- that turns a text argument into a date, a number or a period does it through these.
 CREATE OR REPLACE FUNCTION dbo.kv_arg_date(p_value text, p_caption text) RETURNS date
     LANGUAGE plpgsql STABLE AS $$
 BEGIN
@@ -38,6 +39,19 @@ BEGIN
         RETURN trim(p_value)::integer;
     END IF;
     RAISE EXCEPTION '%', format('%s“%s”不是有效的整数，请重新输入', p_caption, left(p_value, 40)) USING ERRCODE = '22P02';
+END $$;
+
+-- A period (年月, 'YYYYMM'): blank, or the filter sentinel 'GGGG', gives NULL (no bound).
+CREATE OR REPLACE FUNCTION dbo.kv_arg_period(p_value text, p_caption text) RETURNS char(6)
+    LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF coalesce(trim(p_value), '') IN ('', 'GGGG') THEN
+        RETURN NULL;
+    ELSIF trim(p_value) ~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
+        RETURN trim(p_value)::char(6);
+    END IF;
+    RAISE EXCEPTION '%', format('%s“%s”不是有效的会计期间（六位年月，如202601），请重新输入', p_caption, left(p_value, 40))
+          USING ERRCODE = '22007';
 END $$;
 
 CREATE OR REPLACE FUNCTION dbo.kv_check_table(p_table text) RETURNS text

@@ -116,7 +116,8 @@ END $$;
 -- the day; its last receipt is one step back on the index of the rows that settle, and the
 -- first amount owed (needed only without a receipt) one step forward on its party index. The
 -- fee run adds a row per batch and day, and the alarm runs at every login.
--- p_begin_date and p_yyyymm are taken for the caller's sake and not needed.
+-- p_begin_date and p_yyyymm are taken for the caller's sake and not needed; the day comes as
+-- text (kv_arg_date, read once per call as a sub-select).
 CREATE OR REPLACE FUNCTION clientyyyymmdd_bj(p_begin_date text, p_end_date text, p_yyyymm text)
 RETURNS TABLE (clientid varchar, code varchar, name varchar, eamount numeric, credit numeric,
                lastskdate date, qixiandays integer)
@@ -129,22 +130,22 @@ LANGUAGE sql STABLE SET jit = off AS $$
      CROSS JOIN LATERAL (
             SELECT coalesce(sum(x.owed), 0) AS owed
               FROM (SELECT t.inamount - t.outamount AS owed FROM dbo.kv_partymonth t
-                     WHERE t.side = 'client' AND t.partyid = c.clientid AND t.month < kv_month(p_end_date::date)
+                     WHERE t.side = 'client' AND t.partyid = c.clientid AND t.month < kv_month((SELECT kv_arg_date(p_end_date, '结束日期')))
                     UNION ALL
                     SELECT f.inamount - f.outamount FROM dbo.clientbillflow f
-                     WHERE f.clientid = c.clientid AND f.billdate >= kv_month(p_end_date::date)
-                       AND f.billdate <= p_end_date::date) x) o
+                     WHERE f.clientid = c.clientid AND f.billdate >= kv_month((SELECT kv_arg_date(p_end_date, '结束日期')))
+                       AND f.billdate <= (SELECT kv_arg_date(p_end_date, '结束日期'))) x) o
      CROSS JOIN LATERAL (
             SELECT max(f.billdate) AS lastpaid FROM dbo.clientbillflow f
-             WHERE f.clientid = c.clientid AND f.outamount > 0 AND f.billdate <= p_end_date::date) p
+             WHERE f.clientid = c.clientid AND f.outamount > 0 AND f.billdate <= (SELECT kv_arg_date(p_end_date, '结束日期'))) p
      WHERE c.beginowed + o.owed > 0
        AND ((c.credit > 0 AND c.beginowed + o.owed > c.credit)
             OR (c.qixiandays > 0
-                AND p_end_date::date - coalesce(p.lastpaid,
+                AND (SELECT kv_arg_date(p_end_date, '结束日期')) - coalesce(p.lastpaid,
                                                 (SELECT min(f.billdate) FROM dbo.clientbillflow f
                                                   WHERE f.clientid = c.clientid AND f.inamount > 0
-                                                    AND f.billdate <= p_end_date::date),
-                                                p_end_date::date) > c.qixiandays))
+                                                    AND f.billdate <= (SELECT kv_arg_date(p_end_date, '结束日期'))),
+                                                (SELECT kv_arg_date(p_end_date, '结束日期'))) > c.qixiandays))
      ORDER BY c.code
 $$;
 

@@ -260,6 +260,7 @@ $$;
 -- and closing (through the last day) in pieces, tons and cost, from the stock flow. Closing =
 -- opening + receipts - issues. Without the transfer flag, transfers between the stores asked
 -- for (they cancel out) are left out of receipts and issues.
+-- The dates come as text (kv_arg_date, read once per call as a sub-select).
 CREATE OR REPLACE FUNCTION storeyyyymmdd(p_storeid text, p_begin_date text, p_end_date text, p_yyyymm text,
                                          p_dbflag integer, p_lcode text, p_goodscode text, p_goodsname text,
                                          p_inf_costingtypeid integer, p_modelname text)
@@ -270,12 +271,12 @@ RETURNS TABLE (goodsid varchar, goodscode varchar, goodsname varchar, specname v
                username2 varchar)
 LANGUAGE sql STABLE AS $$
     WITH f AS (
-        SELECT f.goodsid, f.billdate < p_begin_date::date AS before,
+        SELECT f.goodsid, f.billdate < (SELECT kv_arg_date(p_begin_date, '开始日期')) AS before,
                (coalesce(p_dbflag, 0) = 1 OR f.billtype NOT IN (5, 205)
                 OR NOT (kv_unset(p_storeid) OR trim(p_storeid) IN ('0000', '全部'))) AS counted,
                f.inqty, f.inquantity, f.inamount, f.outqty, f.outquantity, f.outamount
           FROM dbo.detailbillflow f
-         WHERE f.billdate <= p_end_date::date
+         WHERE f.billdate <= (SELECT kv_arg_date(p_end_date, '结束日期'))
            AND (kv_unset(p_storeid) OR trim(p_storeid) IN ('0000', '全部') OR f.storeid = trim(p_storeid))
            AND ((kv_unset(p_goodscode) AND kv_unset(p_lcode) AND kv_unset(p_modelname) AND kv_unset(p_goodsname))
                 OR f.goodsid IN (SELECT m.goodsid FROM kv_goods_matching(p_goodscode, p_lcode, p_modelname, p_goodsname) m))),
@@ -336,7 +337,7 @@ RETURNS TABLE (id bigint, goodsid varchar, billid varchar, billtype integer, bil
 LANGUAGE sql STABLE AS $$
     WITH f AS (
         SELECT f.* FROM dbo.detailbillflow f JOIN dbo.goods g ON g.goodsid = f.goodsid
-         WHERE f.billdate <= p_end_date::date
+         WHERE f.billdate <= (SELECT kv_arg_date(p_end_date, '结束日期'))
            AND (kv_unset(p_storeid) OR trim(p_storeid) IN ('0000', '全部') OR f.storeid = trim(p_storeid))
            AND kv_text_has(g.code, p_goodscode) AND kv_text_has(g.name, p_goodsname)
            AND kv_text_has(g.modelname, p_modelname) AND kv_goods_type_has(g.lcode, g.goodstypedjid, p_lcode)
@@ -344,13 +345,13 @@ LANGUAGE sql STABLE AS $$
     o AS (
         SELECT f.goodsid, sum(f.inqty - f.outqty) AS p, sum(f.inquantity - f.outquantity) AS w,
                sum(f.inamount - f.outamount) AS a
-          FROM f WHERE f.billdate < p_begin_date::date GROUP BY f.goodsid),
+          FROM f WHERE f.billdate < (SELECT kv_arg_date(p_begin_date, '开始日期')) GROUP BY f.goodsid),
     m AS (
         SELECT f.*, coalesce(o.p, 0) + sum(f.inqty - f.outqty) OVER w AS bal_p,
                coalesce(o.w, 0) + sum(f.inquantity - f.outquantity) OVER w AS bal_w,
                coalesce(o.a, 0) + sum(f.inamount - f.outamount) OVER w AS bal_a
           FROM f LEFT JOIN o ON o.goodsid = f.goodsid
-         WHERE f.billdate >= p_begin_date::date
+         WHERE f.billdate >= (SELECT kv_arg_date(p_begin_date, '开始日期'))
         WINDOW w AS (PARTITION BY f.goodsid ORDER BY f.billdate, f.id))
     SELECT m.id, m.goodsid, m.billid, m.billtype, m.billcode, m.billdate, n.name, g.code, g.name, g.specname, g.unit,
            g.modelname, g.makearea, s.specnamed,

@@ -463,6 +463,9 @@ CREATE TRIGGER kv_ledger_start AFTER UPDATE OF cw_status ON accinfo
 
 -- A voucher of a closed period is neither written nor deleted; saves wait for a running period
 -- function (the books' lock, shared, taken by kv_voucher_books_lock before the statement's rows).
+-- A new voucher, and one moved to another period, goes into the open period only: a workstation
+-- whose finance period a closing or reopening left behind is refused with both periods named
+-- (a voucher of a later month that a reopening left stays as it is).
 CREATE OR REPLACE FUNCTION kv_voucher_guard_period() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     p char(6);
@@ -476,6 +479,11 @@ BEGIN
             RAISE EXCEPTION '会计期间%已经结账，不能增加、修改或删除其中的凭证',
                   CASE WHEN TG_OP <> 'DELETE' AND new.yyyymm < p THEN new.yyyymm ELSE old.yyyymm END
                   USING ERRCODE = 'P0001';
+        END IF;
+        IF (TG_OP = 'INSERT' OR (TG_OP = 'UPDATE' AND new.yyyymm IS DISTINCT FROM old.yyyymm))
+           AND new.yyyymm IS DISTINCT FROM p AND NOT kv_owner_session() THEN
+            RAISE EXCEPTION '%', format('凭证的会计期间%s不是当前会计期间%s，凭证没有保存。请取消后重新新增凭证',
+                                        new.yyyymm, p) USING ERRCODE = 'P0001';
         END IF;
     END IF;
     RETURN CASE WHEN TG_OP = 'DELETE' THEN old ELSE new END;

@@ -5,10 +5,11 @@
 -- the periods the books have (from their start to the current finance period).
 
 -- The periods of a range that the books have, and the subjects of a range and level.
+-- The periods asked for are checked (kv_arg_period); blank: from the start, through the current.
 CREATE OR REPLACE FUNCTION kv_ledger_range(p_begin text, p_end text, OUT bp char(6), OUT ep char(6))
 LANGUAGE sql STABLE AS $$
-    SELECT greatest(trim(p_begin), coalesce(kv_books_start(), kv_finance_period()))::char(6),
-           least(trim(p_end), kv_finance_period())::char(6)
+    SELECT greatest(kv_arg_period(p_begin, '开始期间'), coalesce(kv_books_start(), kv_finance_period()))::char(6),
+           least(kv_arg_period(p_end, '结束期间'), kv_finance_period())::char(6)
 $$;
 
 -- Voucher lines with the first-level subject code, for the subject summary.

@@ -2,6 +2,7 @@
 
 #include "billengine/LostSave.h"
 
+#include "foundation/ServerPeriods.h"
 #include "foundation/BillTexts.h"
 #include "billengine/ColumnSettings.h"
 #include "billengine/TDBOperation.h"
@@ -747,6 +748,8 @@ void TFormBillROOT::NewBillDefaults(Dataset& head, bool drawNumber)
     const QSqlDatabase db = DBOperation1->connection();
     const QString table = DBOperation1->MasterTableName;
     head.setValue(QStringLiteral("BILLID"), GetKeyValue(table, db));
+    // the period the server has open now, whatever ran since the last read
+    FollowServerPeriods();
     head.setValue(QStringLiteral("YYYYMM"), SysInfo.StockPeriod);
     if (drawNumber) {
         const QString number = GetBillNo(table, SysInfo.SysDate, DBOperation1->StrFlagDH, db);

@@ -7,6 +7,7 @@
 #include "data/ServerProc.h"
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
 #include "foundation/SettingsReaders.h"
@@ -282,7 +283,7 @@ void TFormDoubleTable::CheckStockBeforePosting()
                                         "FROM json_to_recordset(?::json) AS x(n integer, s text, g text)")
                        : QStringLiteral("SELECT x.n, (SELECT p.eqty FROM getgoodsideqty(x.s, x.g, ?) p LIMIT 1) "
                                         "FROM json_to_recordset(?::json) AS x(n integer, s text, g text)"));
-    q.addBindValue(SysInfo.StockPeriod);
+    q.addBindValue(StockPeriodNow());
     q.addBindValue(QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact)));
     if (q.exec())
         while (q.next()) {

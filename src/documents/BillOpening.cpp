@@ -2,6 +2,7 @@
 
 #include "billengine/TDBOperation.h"
 #include "data/Dataset.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/TSystemInfo.h"
 
 namespace {
@@ -18,7 +19,7 @@ void OpenBillDatasets(const BillKind& kind, const QString& openBillId, Dataset* 
         head->setParam(QStringLiteral("billid"), openBillId);
     } else if (kind.list == BillList::Period) {
         head->setSql(QStringLiteral("SELECT * FROM %1 WHERE yyyymm >= CAST(:yyyymm AS char(6)) ORDER BY code").arg(master));
-        head->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
+        head->setParam(QStringLiteral("yyyymm"), StockPeriodNow());
     } else {
         // every bill of the table; the list shows its first page and reads on as it is scrolled
         head->setSql(QStringLiteral("SELECT * FROM %1 ORDER BY code").arg(master));

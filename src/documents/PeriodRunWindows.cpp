@@ -11,6 +11,7 @@
 #include "data/SqlUtil.h"
 #include "data/TAccessDialog.h"
 #include "data/Tdlgbox.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFrmMain.h"
@@ -41,14 +42,6 @@ QLabel* noteLabel(const QString& text, QWidget* parent)
 QString withReason(const QString& failureText, const QString& reason)
 {
     return reason.trimmed().isEmpty() ? failureText : failureText + QLatin1Char('\n') + reason.trimmed();
-}
-
-// The program's stock period follows the server's, in the login values and the status bar.
-void followServerPeriod()
-{
-    SysInfo.StockPeriod = GetOptionYYYYMM();
-    if (FrmMain)
-        FrmMain->ShowStockPeriod(SysInfo.StockPeriod);
 }
 } // namespace
 
@@ -114,6 +107,9 @@ void TFrmPeriodRun::ButtonRunClick()
         if (!settled)
             return;
     }
+    // the period as the server has it now: a read after an earlier run may have failed, and
+    // another workstation may have run meanwhile
+    FollowServerPeriods();
     if (m_onShownPeriod && SysInfo.StockPeriod != m_shownPeriod) {
         // the period moved on under the window (a run found done meanwhile): the user sees
         // the new one before anything runs for it
@@ -137,6 +133,8 @@ void TFrmPeriodRun::showEvent(QShowEvent* e)
     // a run whose answer was lost earlier is settled first: the period shown is the server's
     if (HasUnsettledServerAction() && !m_backFromAside)
         runGuarded([] { SettleServerActions(); });
+    if (PeriodsStale() && !m_backFromAside)
+        runGuarded([] { FollowServerPeriods(); });
     TFrmPeriodRun::ShowPeriod();
     // over the middle of the main window, not at the screen's corner over its menu
     if (!e->spontaneous() && FrmMain) {
@@ -156,9 +154,9 @@ void TFrmPeriodRun::ClosingMessage(const QString& message, int kind)
 void TFrmPeriodRun::PeriodRunDone(const QString& message)
 {
     ClosingMessage(message);
-    // The new stock period goes under its own label; the finance-period panel keeps the
-    // finance period.
-    followServerPeriod();
+    // The new periods go into the login values and under their labels. A read that fails
+    // leaves them stale, to be read before they are used next.
+    FollowServerPeriods();
 }
 
 void TFrmPeriodRun::TellAside(const QString& text, int kind)
@@ -269,7 +267,7 @@ void TFrmYueJie::Run()
                                               .proc = QStringLiteral("SM_DataToNext"),
                                               .args = {ShownPeriod(), 0},
                                               .waitText = QStringLiteral("正在进行数据结转工作，请稍候......"),
-                                              .whenFoundDone = followServerPeriod},
+                                              .whenFoundDone = FollowServerPeriods},
                                              QStringLiteral("不可知原因导致结转失败，请查明后再来进行结转数据！"));
     if (r.answer.toInt(QStringLiteral("issuccess")) != 1) {
         TAccessDialog::WarningBox(withReason(QStringLiteral("不可知原因导致结转失败000，请查明后再来进行结转数据！"),
@@ -297,7 +295,7 @@ void TFrmYueJieDel::Run()
                                               .proc = QStringLiteral("SM_DataToNextDel"),
                                               .args = {ShownPeriod(), QString(), QStringLiteral("0")},
                                               .waitText = QStringLiteral("正在进行取消结帐数据，请稍候......"),
-                                              .whenFoundDone = followServerPeriod},
+                                              .whenFoundDone = FollowServerPeriods},
                                              QStringLiteral("不可知原因导致取消结转失败，请查明后再来进行取消结转数据！"));
     if (r.answer.text(QStringLiteral("issuccess")).trimmed() != QLatin1String("1")) {
         const QString why = r.answer.text(QStringLiteral("returnstring")).trimmed();

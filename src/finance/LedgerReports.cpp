@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "data/SilentAbort.h"
 #include "finance/FinanceRoutines.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/BillTypes.h"
 #include "foundation/LineFills.h"
 #include "foundation/TSystemInfo.h"
@@ -321,7 +322,7 @@ TFormLedgerReport::TFormLedgerReport(const Descriptor& row, const WindowArgs& ar
     } else {
         // Both periods start at the current finance period: a fixed start would open every
         // ledger on a month the books may not even have.
-        const QString period = SysInfo.FinancePeriod;
+        const QString period = FinancePeriodNow();
         const int year = period.size() == 6 ? period.left(4).toInt() : 2013;
         const int month = period.size() == 6 ? period.mid(4, 2).toInt() : 8;
         label(QStringLiteral("起始期间"));
@@ -485,7 +486,7 @@ void TFormLedgerReport::DrillDown()
 
 void TFormLedgerReport::Filter()
 {
-    const QString fp = SysInfo.FinancePeriod;
+    const QString fp = FinancePeriodNow();
     TDLGFormCW_MXFLZGuoLv dlg(fp.left(4).toInt() > 0 ? fp.left(4).toInt() : QDate::currentDate().year(),
                               qMax(1, fp.mid(4, 2).toInt()), services(), this);
     if (dlg.exec() == QDialog::Accepted) {
@@ -566,7 +567,7 @@ TFormCW_KeMuHZB::TFormCW_KeMuHZB(const WindowArgs& args, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormCW_KeMuHZB"));
     // the first finance period's month
-    const QString fp = SysInfo.FinancePeriod;
+    const QString fp = FinancePeriodNow();
     const QDate first = fp.size() >= 6 ? QDate(fp.left(4).toInt(), fp.mid(4, 2).toInt(), 1) : QDate();
     if (first.isValid()) {
         DateTimePicker21->setDate(first);

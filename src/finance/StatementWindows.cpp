@@ -10,6 +10,7 @@
 #include "data/ServerProc.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/LookupCache.h"
 #include "foundation/Pickers.h"
 #include "foundation/PublicRoutines.h"
@@ -97,7 +98,8 @@ QString AskStatementPeriod(QWidget* parent)
     year->setObjectName(QStringLiteral("wwDBSpinEditBeginYYYY"));
     year->setRange(2000, 3000);
     // the year of the current finance period
-    year->setValue(SysInfo.FinancePeriod.size() == 6 ? SysInfo.FinancePeriod.left(4).toInt() : 2013);
+    const QString fp = FinancePeriodNow();
+    year->setValue(fp.size() == 6 ? fp.left(4).toInt() : 2013);
     auto* box = new QGroupBox(QStringLiteral("报表类型"), &dlg);
     auto* grid = new QGridLayout(box);
     auto* annual = new QRadioButton(QStringLiteral("年报"), box);

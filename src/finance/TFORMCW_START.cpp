@@ -2,6 +2,7 @@
 
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/StartPeriodForm.h"
 #include "foundation/TFrmMain.h"
@@ -31,8 +32,6 @@ void TFORMCW_START::StartBooks()
     if (!m_form.runStart(QStringLiteral("CW_Data_START")))
         return;
     TAccessDialog::WarningBox(QStringLiteral("启用帐套成功，将退出！"));
-    SysInfo.FinancePeriod = GetOptionCWYYYYMM();
-    if (FrmMain)
-        FrmMain->ShowFinancePeriod(SysInfo.FinancePeriod);
     close();
+    FollowServerPeriods();
 }

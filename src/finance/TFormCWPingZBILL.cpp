@@ -6,6 +6,7 @@
 #include "data/TAccessDialog.h"
 #include "data/TGlobal.h"
 #include "finance/FinanceRoutines.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/LookupCache.h"
 #include "foundation/TSystemInfo.h"
 
@@ -109,7 +110,7 @@ void TFormCWPingZBILL::FormCreate()
         qryMaster->setParam(QStringLiteral("openbillid"), m_openBillId);
     } else {
         qryMaster->setSql(QStringLiteral("select * from CW_PingZhengM where YYYYMM >= :period ORDER BY YYYYMM, CredNO"));
-        qryMaster->setParam(QStringLiteral("period"), SysInfo.FinancePeriod);
+        qryMaster->setParam(QStringLiteral("period"), FinancePeriodNow());
     }
     qryDetail->setSql(QStringLiteral("select * from CW_PingZhengD where BILLID=:BILLID ORDER BY ITEMNO"));
     qryMaster->setUpdateTable(QStringLiteral("CW_PingZhengM"));

@@ -5,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "finance/DigitCellAmount.h"
 #include "finance/FinanceRoutines.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/LineFills.h"
 #include "foundation/TSystemInfo.h"
 
@@ -144,6 +145,8 @@ void TFormDoublePing::DeleteLine()
 void TFormDoublePing::OnNewBill(Dataset& head)
 {
     head.setValue(QStringLiteral("BILLID"), GetVoucherBillId(DBOperation1->connection()));
+    // the period the server has open now, whatever ran since the last read
+    FollowServerPeriods();
     head.setValue(QStringLiteral("YYYYMM"), SysInfo.FinancePeriod);
     // the business date, or the period's day nearest to it: a voucher's date lies in its period
     head.setValue(QStringLiteral("BILLDATE"), DaysOfPeriod(SysInfo.FinancePeriod).nearest(SysInfo.SysDate));

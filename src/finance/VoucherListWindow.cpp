@@ -1,5 +1,6 @@
 #include "finance/VoucherListWindow.h"
 
+#include "foundation/ServerPeriods.h"
 #include "foundation/GridExportDialog.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
@@ -101,7 +102,7 @@ TFormVoucherList::TFormVoucherList(Kind kind, const WindowArgs& args, QWidget* p
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     auto* g = new QGridLayout(panel);
-    const QString fp = SysInfo.FinancePeriod;
+    const QString fp = FinancePeriodNow();
     wwDBSpinEditBeginYYYY = spin(panel, "wwDBSpinEditBeginYYYY", 2000, 3000, fp.left(4).toInt() ? fp.left(4).toInt() : QDate::currentDate().year());
     wwDBSpinBeginMM = spin(panel, "wwDBSpinBeginMM", 1, 12, fp.mid(4, 2).toInt() ? fp.mid(4, 2).toInt() : QDate::currentDate().month());
     CheckBox20 = withName(new QCheckBox(QStringLiteral("凭证日期"), panel), "CheckBox20");

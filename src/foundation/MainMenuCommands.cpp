@@ -9,6 +9,7 @@
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
 #include "foundation/HelpFiles.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/TDmData.h"
 #include "foundation/TFormSplash.h"
@@ -455,13 +456,12 @@ void TFrmMain::runAction(const MenuCommand& c)
     }
 }
 
-// The finance period commands: the period re-read where the command asks for it, the check of
-// the period's vouchers, the modal dialog with the period, and the period shown again after
-// closing and reopening.
+// The finance period commands: the periods read from the server before the command and again
+// after it, the check of the period's vouchers and the modal dialog with the period.
 void TFrmMain::runFinancePeriodCommand(const QString& item, const QString& dialog)
 {
     auto is = [&](const char* name) { return item == QLatin1String(name); };
-    auto reread = [] { SysInfo.FinancePeriod = GetOptionCWYYYYMM(); };
+    auto reread = [] { FollowServerPeriods(); };
     // U: no unposted voucher in the period; P: no posted one.
     auto vouchersCheck = [](int posted, const QString& refusal) {
         QSqlQuery q(Reconnect::connection());
@@ -476,12 +476,12 @@ void TFrmMain::runFinancePeriodCommand(const QString& item, const QString& dialo
     if (is("N201")) {
         // The opening data: this session's scratch rows of every detail item.
         rebuildOnServer(QStringLiteral("准备现金流量初始数据"), QStringLiteral("cw_cashflow_prepare"), {QStringLiteral("11111111")});
-        const QString p = SysInfo.FinancePeriod;
+        const QString p = FinancePeriodNow();
         showModalDialog(dialog, "PeriodText", p.left(4) + QStringLiteral("年") + p.mid(4, 2) + QStringLiteral("月"));
         return;
     }
-    if (!is("N181"))
-        reread();
+    // every command works on the period the server has open now
+    reread();
     if (is("N181"))
         vouchersCheck(0, QStringLiteral("本会计期间有未登帐的凭证，不能进行结转损益！"));
     if (is("N182"))
@@ -499,10 +499,8 @@ void TFrmMain::runFinancePeriodCommand(const QString& item, const QString& dialo
     dlg->setProperty("Month", SysInfo.FinancePeriod.mid(4, 2));
     dlg->setProperty("UserName", SysInfo.UserName);
     dlg->exec();
-    if (is("N182") || is("N214")) {
-        reread();
-        ShowFinancePeriod(SysInfo.FinancePeriod);
-    }
+    // what the run left: a read that fails leaves the periods stale, read again before use
+    reread();
 }
 
 void TFrmMain::showRunDialog(const QString& name)

@@ -1,5 +1,6 @@
 // The server work of the data module: a probe for rows, the cost recalculation and stored
 // tree-list layouts.
+#include "foundation/ServerPeriods.h"
 #include "foundation/TDmData.h"
 
 #include "data/ServerAction.h"
@@ -26,7 +27,7 @@ bool TDmData::RecalcCurrentCost(const std::function<void(const QString&, int)>& 
 {
     const ServerActionResult r = runServerAction({.what = QStringLiteral("重算本期成本"),
                                                   .proc = QStringLiteral("STORE_Calculate_Aprice"),
-                                                  .args = {SysInfo.StockPeriod},
+                                                  .args = {StockPeriodNow()},
                                                   .waitText = QStringLiteral("正在进行重算本期成本工作，请稍候......"),
                                                   .tell = tell},
                                                  cntRemote());

@@ -4,6 +4,7 @@
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/SettingsReaders.h"
 #include "foundation/StartPeriodForm.h"
 #include "foundation/TFrmMain.h"
@@ -45,8 +46,6 @@ void TFORMSTART::ButtonStartClick()
     if (!m_form.runStart(QStringLiteral("SM_Data_START"), {0}))
         return;
     TAccessDialog::WarningBox(QStringLiteral("启用帐套成功，将退出！"));
-    SysInfo.StockPeriod = GetOptionYYYYMM();
-    if (FrmMain)
-        FrmMain->ShowStockPeriod(SysInfo.StockPeriod);
     close();
+    FollowServerPeriods();
 }

@@ -1,6 +1,7 @@
 #include "masterdata/ShelfDialogs.h"
 
 #include "data/SilentAbort.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/GridExportDialog.h"
 #include "foundation/MoneyRoutines.h"
 #include "foundation/Pickers.h"
@@ -200,7 +201,7 @@ ListQuery TDLGFormLEDGERHUOJIA2013::listQuery() const
 void TDLGFormLEDGERHUOJIA2013::firstShow()
 {
     m_occupied->setSql(QStringLiteral("SELECT * FROM clienthuojiazhanyong(:yyyymm, :clientid)"));
-    m_occupied->setParam(QStringLiteral("yyyymm"), SysInfo.StockPeriod);
+    m_occupied->setParam(QStringLiteral("yyyymm"), StockPeriodNow());
     m_occupied->setParam(QStringLiteral("clientid"), clientId());
     m_occupied->open();
     applyShelfPlaces(*m_occupied, m_places);
@@ -320,7 +321,7 @@ ListQuery TDLGFormSTORELEDGERHUOJIA::listQuery() const
     const QString type = m_byType->isChecked() && !trimmedText(m_typeCode).isEmpty() ? trimmedText(m_typeCode) : QStringLiteral("GGGG");
     const QString name = m_byName->isChecked() && !trimmedText(m_goodsName).isEmpty() ? m_goodsName->text() : QStringLiteral("GGGG");
     return {QStringLiteral("SELECT * FROM storeledgerhuojia(:storeid, :yyyymm, :lcode, :goodscode, :goodsname, :clientid, :huajiacode)"),
-            {{QStringLiteral("storeid"), storeValue()}, {QStringLiteral("yyyymm"), SysInfo.StockPeriod}, {QStringLiteral("lcode"), type},
+            {{QStringLiteral("storeid"), storeValue()}, {QStringLiteral("yyyymm"), StockPeriodNow()}, {QStringLiteral("lcode"), type},
              {QStringLiteral("goodscode"), QStringLiteral("GGGG")}, {QStringLiteral("goodsname"), name}, {QStringLiteral("clientid"), clientId()},
              {QStringLiteral("huajiacode"), slotFilter()}}};
 }

@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "data/DatasetRows.h"
 #include "data/SilentAbort.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/TSystemInfo.h"
 #include "masterdata/ListReports.h"
 #include "platform/ReportPrinter.h"
@@ -36,7 +37,7 @@ void TDLGFormCLIENTYYYYMMDD_BJ::fill()
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     runListQuery({QStringLiteral("SELECT * FROM clientyyyymmdd_bj(:begin_date, :end_date, :yyyymm)"),
                   {{QStringLiteral("begin_date"), today}, {QStringLiteral("end_date"), today},
-                   {QStringLiteral("yyyymm"), SysInfo.StockPeriod}}});
+                   {QStringLiteral("yyyymm"), StockPeriodNow()}}});
 }
 
 void TDLGFormCLIENTYYYYMMDD_BJ::printList()

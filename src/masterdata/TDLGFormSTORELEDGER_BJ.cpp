@@ -5,6 +5,7 @@
 #include "data/SilentAbort.h"
 #include "data/SqlError.h"
 #include "data/TAccessDialog.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/GridExportDialog.h"
 #include "foundation/LineFills.h"
 #include "foundation/TSystemInfo.h"
@@ -63,7 +64,7 @@ int TDLGFormSTORELEDGER_BJ::exec()
 void TDLGFormSTORELEDGER_BJ::showAlarm(Alarm alarm)
 {
     runListQuery({QStringLiteral("SELECT * FROM storeledger_bj(:yyyymm, :flag)"),
-                  {{QStringLiteral("yyyymm"), SysInfo.StockPeriod}, {QStringLiteral("flag"), int(alarm)}}});
+                  {{QStringLiteral("yyyymm"), StockPeriodNow()}, {QStringLiteral("flag"), int(alarm)}}});
     if (list()->isEmpty() && isVisible())
         accept();
 }
@@ -83,7 +84,7 @@ void TDLGFormSTORELEDGER_BJ::createPurchaseOrder()
     const QString what = QStringLiteral("生成采购订单");
     const ProcResult r = runServerAction({.what = what,
                                           .proc = QStringLiteral("STORELEDGER_BJ_Creat_CGDD"),
-                                          .args = {SysInfo.StockPeriod, SysInfo.SysDate.toString(QStringLiteral("yyyy-MM-dd")),
+                                          .args = {StockPeriodNow(), SysInfo.SysDate.toString(QStringLiteral("yyyy-MM-dd")),
                                                    SysInfo.UserName}})
                              .answerOrEnd(what);
     TAccessDialog::InfoBox(r.text(QStringLiteral("RETURNSTRING")));

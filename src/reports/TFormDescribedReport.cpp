@@ -1,5 +1,6 @@
 #include "reports/TFormDescribedReport.h"
 
+#include "foundation/ServerPeriods.h"
 #include "foundation/WindowFactory.h"
 #include "data/DBGrid.h"
 #include "data/Dataset.h"
@@ -421,7 +422,7 @@ QVariant TFormDescribedReport::param(Param p) const
         const QString code = StoreCode();
         return code.isEmpty() ? QStringLiteral("0000") : code.startsWith(QStringLiteral("全部")) ? QStringLiteral("全部") : code;
     }
-    case Param::Period: return SysInfo.StockPeriod;
+    case Param::Period: return StockPeriodNow();
     case Param::Costing: return ComboBox2 ? ComboBox2->currentText().left(1).toInt() : 0;
     case Param::Store: return controls(Filter::OutStore) ? text(Filter::OutStore) : text(Filter::Store);
     case Param::Client: return text(Filter::Client);

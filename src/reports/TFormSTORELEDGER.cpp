@@ -1,5 +1,6 @@
 #include "reports/TFormSTORELEDGER.h"
 
+#include "foundation/ServerPeriods.h"
 #include "foundation/FigurePlaces.h"
 #include "foundation/WindowFactory.h"
 
@@ -263,7 +264,7 @@ void TFormSTORELEDGER::Query()
         AcReport1.setVariable(QStringLiteral("钢材规格"), EditGCGG->text());
     if (CheckBoxMAKEAREA->isChecked())
         AcReport1.setVariable(QStringLiteral("钢材产地"), EditMAKEAREA->text());
-    OpenProc(QStringLiteral("STORELEDGER"), {StoreCode(), SysInfo.StockPeriod, ProcFilter(CheckBox3, Edit5), ProcFilter(CheckBox1, Edit1),
+    OpenProc(QStringLiteral("STORELEDGER"), {StoreCode(), StockPeriodNow(), ProcFilter(CheckBox3, Edit5), ProcFilter(CheckBox1, Edit1),
                                 ProcFilter(CheckBox4, Edit2), 0, ProcFilter(CheckBoxGCCZ, EditGCCZ),
                                 CheckBox2->isChecked() ? 1 : 0, ProcFilter(CheckBoxGCGG, EditGCGG),
                                 ProcFilter(CheckBoxMAKEAREA, EditMAKEAREA), CheckBoxStoreIDFlag->isChecked() ? 1 : 0});
@@ -366,7 +367,7 @@ void TFormSTORELEDGERHUOJIA::Query()
                                         {.field = "Danzhong", .figure = Figure::Weight}, {.field = "EZongZhong", .figure = Figure::Weight},
                                         {.field = "DunWei", .figure = Figure::Weight}},
                       places);
-    OpenProc(QStringLiteral("STORELEDGERHUOJIA"), {StoreCode(), SysInfo.StockPeriod, ProcFilter(CheckBox3, Edit5),
+    OpenProc(QStringLiteral("STORELEDGERHUOJIA"), {StoreCode(), StockPeriodNow(), ProcFilter(CheckBox3, Edit5),
                                       ProcFilter(CheckBox1, Edit1), ProcFilter(CheckBox4, Edit2),
                                       ProcFilter(CheckBoxClient, EditClientID), ShelfCode()});
     WriteFooter({{.field = QStringLiteral("EQTY"), .sum = Sum::Rounded4, .decimals = places.pieces},

@@ -3,11 +3,14 @@
 // server got it, with the server back at once or out of reach. The user is told what the server
 // did, the program's period follows the server's, and nothing runs twice. Also the cost
 // recalculation with its right withdrawn.
+#include "billengine/TDBOperation.h"
 #include "data/ServerAction.h"
 #include "data/SilentAbort.h"
 #include "data/Tdlgbox.h"
 #include "documents/DocumentWindows.h"
 #include "documents/PeriodRunWindows.h"
+#include "documents/TFormQGDBILL.h"
+#include "foundation/ServerPeriods.h"
 #include "foundation/TFrmMain.h"
 #include "server/ServerFixture.h"
 #include "support/CuttingRelay.h"
@@ -380,6 +383,74 @@ private slots:
         QCOMPARE(kvtest::period(*db), period);
         QCOMPARE(SysInfo.StockPeriod, period);
         QCOMPARE(stockPanel(), QStringLiteral("进销存期间：%1年%2月").arg(period.left(4), period.mid(4)));
+    }
+
+    // A run done and told, then the server gone before the program read the period the run left
+    // (the read after the run lost, the server out of reach). Once the server is back the
+    // program's periods follow the server's before their next use: a run window opened before
+    // shows the server's period and runs nothing, a window opened now shows it, and a new bill
+    // takes it. Read back: the server's period, unchanged by the clicks.
+    void aPeriodReadLostAfterARun_data()
+    {
+        QTest::addColumn<QString>("next");   // what the user does once the server is back
+        QTest::newRow("month-end opened before") << "click";
+        QTest::newRow("month-end opened now") << "open";
+        QTest::newRow("a new bill") << "bill";
+    }
+    void aPeriodReadLostAfterARun()
+    {
+        QFETCH(QString, next);
+        openMain();
+        // closed once; the program follows
+        db->exec(QStringLiteral("SELECT * FROM sm_datatonext('202403', 0)"));
+        runGuarded([] { FollowServerPeriods(); });
+        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202404"));
+        QPointer<TFrmPeriodRun> closing = next == QLatin1String("click") ? open(QStringLiteral("N88")) : nullptr;
+        QPointer<TFrmPeriodRun> w = open(QStringLiteral("N89"));
+        QVERIFY(w);
+        MessageRecorder boxes;
+        // the server goes while the run's message is up: the read of the period after it is lost
+        boxes.whileShown([this](const TAccessDialog::Box& box) {
+            if (box.text == QStringLiteral("取消结转数据完毕，将退出！")) {
+                relay->cutAnswerTo("optionvalue FROM accoptions");
+                relay->setOutOfReach(true);
+            }
+        });
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        boxes.whileShown({});
+        QVERIFY(relay->hasCut());
+        QCOMPARE(boxes.texts().value(0), QStringLiteral("取消结转数据完毕，将退出！"));
+        QCOMPARE(kvtest::period(*db), QStringLiteral("202403"));
+        QVERIFY(PeriodsStale());
+
+        relay->setOutOfReach(false);
+        boxes.clear();
+        const QString shown = QStringLiteral("2024年03月");
+        if (next == QLatin1String("click")) {
+            QVERIFY(closing && closing->isVisible());
+            QTest::mouseClick(closing->Button1, Qt::LeftButton);
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("当前进销存期间已经是2024年03月，月末结帐没有执行。请核对后再执行。")});
+            QCOMPARE(closing->Label5->text(), shown);
+        } else if (next == QLatin1String("open")) {
+            QPointer<TFrmPeriodRun> again = open(QStringLiteral("N88"));
+            QVERIFY(again);
+            QCOMPARE(again->Label5->text(), shown);
+            QVERIFY(boxes.texts().isEmpty());
+        } else {
+            TDBOperation engine;
+            std::unique_ptr<TFormQGDBILL> bill(qobject_cast<TFormQGDBILL*>(engine.OpenFormByName(QStringLiteral("FormQGDBILL"))));
+            QVERIFY(bill);
+            bill->setAttribute(Qt::WA_DeleteOnClose, false);
+            auto* add = bill->findChild<QAbstractButton*>(QStringLiteral("ToolButtonNEW"));
+            QVERIFY(add && add->isEnabled());
+            add->click();
+            QCOMPARE(bill->qryMaster->value(QStringLiteral("YYYYMM")).toString(), QStringLiteral("202403"));
+            QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        }
+        QVERIFY(!PeriodsStale());
+        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年03月"));
+        QCOMPARE(kvtest::period(*db), QStringLiteral("202403"));
     }
 
     // The cost recalculation with its right (月末处理) withdrawn: the menu refuses to open it;

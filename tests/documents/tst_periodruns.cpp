@@ -32,6 +32,8 @@ class TestPeriodRuns : public QObject
     {
         db = std::make_unique<TestDatabase>();
         seedColdStore(*db);      // started, stock period 202403
+        // the finance period as the login read it: the runs read both periods again
+        db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '202402' WHERE optionname = 'CW_YYYYMM'"));
         dm = std::make_unique<TDmData>();
         TSystemInfo login;
         login.UserID = QStringLiteral("0001");
@@ -265,9 +267,9 @@ private slots:
                                        << "不可知原因导致结转失败，请查明后再来进行结转数据！";
         QTest::newRow("undoing fails") << "N89" << "DROP FUNCTION sm_datatonextdel"
                                        << "不可知原因导致取消结转失败，请查明后再来进行取消结转数据！";
-        QTest::newRow("recalculation refused by the server") << "N98" << "UPDATE accoptions SET optionvalue = '202404' WHERE optionname = 'YYYYMM'"
-                                                             << "不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！\n"
-                                                                "只能重算当前会计期间202404的成本";
+        // the period moved under the window: the click reads it first and runs nothing
+        QTest::newRow("recalculation, the period moved") << "N98" << "UPDATE accoptions SET optionvalue = '202404' WHERE optionname = 'YYYYMM'"
+                                                         << "当前进销存期间已经是2024年04月，重算本期成本没有执行。请核对后再执行。";
         QTest::newRow("recalculation fails") << "N98" << "DROP FUNCTION store_calculate_aprice"
                                              << "不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！";
         QTest::newRow("fee run fails") << "N22" << "DROP FUNCTION kv_fee_run_named"
@@ -290,8 +292,10 @@ private slots:
         QVERIFY(!WaitScope::current());
         QTest::qWait(0);
         QVERIFY(w && w->isVisible());
-        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
-        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年03月"));
+        // the program's period is the server's, whatever the run answered
+        const QString p = kvtest::period(*db);
+        QCOMPARE(SysInfo.StockPeriod, p);
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：%1年%2月").arg(p.left(4), p.mid(4)));
     }
 };
 

@@ -19,6 +19,14 @@
 #include <stdexcept>
 #include <thread>
 
+// The set's open periods as the server has them (a set opens in the month it is made), and a
+// day of them: a workstation writes its bills and vouchers in them, whatever month the test
+// runs in. String literals, to be joined into a statement's text.
+#define KV_STOCK "(SELECT optionvalue FROM dbo.accoptions WHERE optionname = 'YYYYMM')"
+#define KV_BOOKS "(SELECT optionvalue FROM dbo.accoptions WHERE optionname = 'CW_YYYYMM')"
+#define KV_STOCK_DAY(d) "(to_date(" KV_STOCK ", 'YYYYMM') + " #d " - 1)"
+#define KV_BOOKS_DAY(d) "(to_date(" KV_BOOKS ", 'YYYYMM') + " #d " - 1)"
+
 namespace kvtest {
 
 struct Result

@@ -68,8 +68,8 @@ class TestGuardOrder : public QObject
     {
         if (master == QStringLiteral("cw_pingzhengm"))
             return QStringLiteral("INSERT INTO cw_pingzhengm (billid, code, yyyymm, billdate, credno, credcode) "
-                                  "VALUES ('%1', '%1', '202612', '2026-12-01', %2, %2)").arg(billid).arg(500 + serial);
-        return QStringLiteral("INSERT INTO %1 (billid, code, yyyymm, billdate) VALUES ('%2', '%2', '202612', '2026-12-01')").arg(master, billid);
+                                  "VALUES ('%1', '%1', " KV_BOOKS ", " KV_BOOKS_DAY(1) ", %2, %2)").arg(billid).arg(500 + serial);
+        return QStringLiteral("INSERT INTO %1 (billid, code, yyyymm, billdate) VALUES ('%2', '%2', " KV_STOCK ", " KV_STOCK_DAY(1) ")").arg(master, billid);
     }
     static QString lineSql(const QString& lines, const QString& billid, const QString& itemno)
     {
@@ -173,7 +173,7 @@ private slots:
                                        << QStringLiteral("42883");
         QTest::newRow("every constraint deferred") << QStringList{QStringLiteral("SET CONSTRAINTS ALL DEFERRED")} << QString();
         QTest::newRow("the line under his own new bill, moved")
-            << QStringList{QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate) VALUES ('GP2', 'GP2', '202612', '2026-12-01')"),
+            << QStringList{QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate) VALUES ('GP2', 'GP2', " KV_STOCK ", " KV_STOCK_DAY(1) ")"),
                            QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
                                           "VALUES ('GP2', 'GP1-9', '0100000001', '00000001', 999)")}
             << QString();
@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(refusal(clerk, QStringList{QStringLiteral("BEGIN")} + (refused.isEmpty() ? before : QStringList()) + QStringList{line}),
                  noHead(QStringLiteral("GP1")));
         QCOMPARE(run(admin, {QStringLiteral("INSERT INTO storeqgdm (billid, code, clientid, yyyymm, billdate) "
-                                            "VALUES ('GP1', 'GP1', '00000001', '202612', '2026-12-01')"),
+                                            "VALUES ('GP1', 'GP1', '00000001', " KV_STOCK ", " KV_STOCK_DAY(1) ")"),
                              QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
                                             "VALUES ('GP1', 'GP1-1', '0100000001', '00000001', 10)")}),
                  QString());
@@ -208,7 +208,7 @@ private slots:
     void aClerkLocksNoRowsOfTheServer()
     {
         QCOMPARE(run(admin, {QStringLiteral("INSERT INTO storeqgdm (billid, code, clientid, yyyymm, billdate) "
-                                            "VALUES ('GL1', 'GL1', '00000001', '202612', '2026-12-01')"),
+                                            "VALUES ('GL1', 'GL1', '00000001', " KV_STOCK ", " KV_STOCK_DAY(1) ")"),
                              QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
                                             "VALUES ('GL1', 'GL1-1', '0100000001', '00000001', 10)")}),
                  QString());
@@ -233,7 +233,7 @@ private slots:
                                                 "('GV1', 'GV1-8', '660201', 50000, 0), ('GV1', 'GV1-9', '1001', 0, 50000)")}),
                  noHead(QStringLiteral("GV1")));
         QCOMPARE(run(admin, {QStringLiteral("INSERT INTO cw_pingzhengm (billid, code, yyyymm, billdate, credno, credcode) "
-                                            "VALUES ('GV1', 'GV1', '202612', '2026-12-02', 701, 701)"),
+                                            "VALUES ('GV1', 'GV1', " KV_BOOKS ", " KV_BOOKS_DAY(2) ", 701, 701)"),
                              QStringLiteral("INSERT INTO cw_pingzhengd (billid, itemno, itembm, debit, credit) VALUES "
                                             "('GV1', 'GV1-1', '660201', 10, 0), ('GV1', 'GV1-2', '1001', 0, 10)"),
                              QStringLiteral("SELECT * FROM cw_pingzheng_shenhe(ARRAY['GV1'])")}),
@@ -250,7 +250,7 @@ private slots:
         for (const QString& v : {QStringLiteral("GM1"), QStringLiteral("GM2"), QStringLiteral("GM3")}) {
             ++n;
             db->exec(QStringLiteral("INSERT INTO cw_pingzhengm (billid, code, yyyymm, billdate, credno, credcode) "
-                                    "VALUES (?, ?, '202612', '2026-12-04', ?, ?)"),
+                                    "VALUES (?, ?, " KV_BOOKS ", " KV_BOOKS_DAY(4) ", ?, ?)"),
                      {v, v, n, n});
             const int amount = v == QStringLiteral("GM2") ? 50 : 100;
             db->exec(QStringLiteral("INSERT INTO cw_pingzhengd (billid, itemno, itembm, debit, credit) VALUES "
@@ -298,7 +298,7 @@ private slots:
         }
         // the runs write too: month-end in an old snapshot
         QCOMPARE(run(admin, {QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(isolation), QStringLiteral("SELECT count(*) FROM storebalance"),
-                             QStringLiteral("SELECT * FROM sm_datatonext('202612')")}),
+                             QStringLiteral("SELECT * FROM sm_datatonext(" KV_STOCK ")")}),
                  kReadCommitted);
     }
 
@@ -326,7 +326,7 @@ private slots:
         QTest::addColumn<QString>("check");           // read back afterwards: must be 1
         const QStringList voucherOn1121{
             QStringLiteral("INSERT INTO cw_pingzhengm (billid, code, yyyymm, billdate, credno, credcode) "
-                           "VALUES ('GS1', 'GS1', '202612', '2026-12-03', 801, 801)"),
+                           "VALUES ('GS1', 'GS1', " KV_BOOKS ", " KV_BOOKS_DAY(3) ", 801, 801)"),
             QStringLiteral("INSERT INTO cw_pingzhengd (billid, itemno, itembm, debit, credit) VALUES "
                            "('GS1', 'GS1-1', '1121', 300, 0), ('GS1', 'GS1-2', '1001', 0, 300)")};
         const QString detailCarriesLines = QStringLiteral(
@@ -336,11 +336,11 @@ private slots:
         const QStringList child{QStringLiteral("INSERT INTO iteminfo (itembm, itemmc, zl) VALUES ('112101', '票据甲', 1)")};
         const QStringList openings{QStringLiteral("UPDATE cw_initbala SET balance = balance + 5000 WHERE itembm = '1001'"),
                                    QStringLiteral("UPDATE cw_initbala SET balance = balance + 5000 WHERE itembm = '4001'")};
-        const QStringList booksStart{QStringLiteral("SELECT * FROM cw_data_start('202612', '2026-12-01')")};
+        const QStringList booksStart{QStringLiteral("SELECT * FROM cw_data_start(" KV_BOOKS ", " KV_BOOKS_DAY(1) ")")};
         const QString ledgerOpening = QStringLiteral("SELECT count(*) FROM cw_balance b JOIN cw_initbala i ON i.itembm = b.itembm "
                                                      "WHERE b.itembm = '1001' AND b.opening = i.balance");
         const QStringList clientOpening{QStringLiteral("UPDATE client SET beginamount = beginamount + 9999 WHERE clientid = '00000001'")};
-        const QStringList stockStart{QStringLiteral("SELECT * FROM sm_data_start('202612', '2026-12-01')")};
+        const QStringList stockStart{QStringLiteral("SELECT * FROM sm_data_start(" KV_STOCK ", " KV_STOCK_DAY(1) ")")};
         const QStringList newClient{QStringLiteral("INSERT INTO client (clientid, code, name) VALUES ('GR1', 'GR1', '乙')")};
         const QStringList withdraw{QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002' "
                                                   "AND function_id IN (SELECT function_id FROM kv_rightmap WHERE target = 'client')")};

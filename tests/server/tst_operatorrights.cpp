@@ -113,7 +113,7 @@ private slots:
              "SELECT count(*) FROM unit WHERE unitid = 'U9'", QStringLiteral("0"));
         step("new bill with its lines", "0002",
              {QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate, clientid) "
-                             "VALUES ('R1', 'R1', '202612', '2026-12-20', '00000001')"),
+                             "VALUES ('R1', 'R1', " KV_STOCK ", " KV_STOCK_DAY(20) ", '00000001')"),
               newLine.arg(QStringLiteral("R1"), QStringLiteral("R1-1"))},
              "SELECT count(*) FROM storeqgdd WHERE billid = 'R1'", QStringLiteral("1"));
         step("edit a bill's head", "0002", {QStringLiteral("UPDATE storeqgdm SET memo = '改' WHERE billid = 'R1'")},
@@ -266,7 +266,7 @@ private slots:
             {QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
                             "VALUES ('R5', 'R5-1', '0100000001', '00000001', 1)"),
              QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate, clientid) "
-                            "VALUES ('R5', 'R5', '202612', '2026-12-20', '00000001')"),
+                            "VALUES ('R5', 'R5', " KV_STOCK ", " KV_STOCK_DAY(20) ", '00000001')"),
              QStringLiteral("INSERT INTO storeqgdd (billid, itemno, storeid, goodsid, unitqty) "
                             "VALUES ('R5', 'R5-2', '0100000001', '00000001', 1)")},
             false);
@@ -278,7 +278,7 @@ private slots:
             false);
         row("new withdrawn: a new bill", "0002", {QStringLiteral("FormQGDBILL.ToolButtonNEW")},
             {QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate, clientid) "
-                            "VALUES ('R6', 'R6', '202612', '2026-12-20', '00000001')")},
+                            "VALUES ('R6', 'R6', " KV_STOCK ", " KV_STOCK_DAY(20) ", '00000001')")},
             true);
         row("material list withdrawn", "0002", {QStringLiteral("FormZCHYBILL.ToolButtonDataTo")},
             {QStringLiteral("SELECT * FROM creat_qgd('00000001')")}, true);

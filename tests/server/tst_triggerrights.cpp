@@ -193,7 +193,7 @@ private slots:
         row("rename clients", "UPDATE dbo.client SET name = name || 'x'");
         row("add an employee", "INSERT INTO dbo.employ (empid, code, name) VALUES ('E99', 'E99', '新员工')");
         row("create a sales bill", "INSERT INTO dbo.storexsckm (billid, code, yyyymm, billdate, clientid) "
-                                   "VALUES ('X1', 'X1', '202612', '2026-12-20', '00000001')");
+                                   "VALUES ('X1', 'X1', " KV_STOCK ", " KV_STOCK_DAY(20) ", '00000001')");
         row("delete an open bill's lines", "SELECT dbo.delete_rows('storeqgdd', ARRAY['billid'], ARRAY['R0'])");
         row("delete every open sales order", "SELECT dbo.delete_rows('storexsddm', ARRAY['flagpost'], ARRAY['0'])");
         row("edit voucher lines", "UPDATE dbo.cw_pingzhengd SET brief = '改' WHERE billid = 'PZ000002'");
@@ -247,7 +247,7 @@ private slots:
                                                    addLine.arg(QStringLiteral("R0"))},
                                          false);
         const Outcome fresh = runAll(clerk(), {QStringLiteral("INSERT INTO storeqgdm (billid, code, yyyymm, billdate, clientid) "
-                                                              "VALUES ('R9', 'R9', '202612', '2026-12-20', '00000001')"),
+                                                              "VALUES ('R9', 'R9', " KV_STOCK ", " KV_STOCK_DAY(20) ", '00000001')"),
                                                addLine.arg(QStringLiteral("R9"))},
                                      false);
         setAllRights(true);
@@ -268,7 +268,7 @@ private slots:
         const Outcome voucher = runAll(
             clerk(),
             {QStringLiteral("INSERT INTO cw_pingzhengm (billid, yyyymm, billdate, credtypeid, credno, credcode) "
-                            "VALUES ('PZ9', '202612', '2026-12-05', 1, 9, 9)"),
+                            "VALUES ('PZ9', " KV_BOOKS ", " KV_BOOKS_DAY(5) ", 1, 9, 9)"),
              QStringLiteral("INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit) VALUES ('PZ9A', 'PZ9', '测试', '1001', 5, 0)"),
              QStringLiteral("INSERT INTO cw_pingzhengd (itemno, billid, brief, itembm, debit, credit) VALUES ('PZ9B', 'PZ9', '测试', '600101', 0, 5)")},
             true);
