@@ -22,6 +22,15 @@ BEGIN
     END IF;
     PERFORM dbo.kv_lock('stockperiod', 0, true);
     p := dbo.kv_period();
+    -- a head written without its period goes into the open one
+    IF p IS NOT NULL AND coalesce(trim(new.yyyymm), '') = '' THEN
+        new.yyyymm := p;
+    END IF;
+    -- a text that is no period at all is the value guard's to refuse, with its own words
+    IF new.yyyymm !~ '^[0-9]{6}$' OR substr(new.yyyymm, 5, 2)::integer NOT BETWEEN 1 AND 12
+       OR new.yyyymm NOT BETWEEN '199001' AND '209912' THEN
+        RETURN new;
+    END IF;
     IF p IS NOT NULL AND new.yyyymm IS DISTINCT FROM p THEN
         RAISE EXCEPTION '%', format('单据的进销存期间%s不是当前进销存期间%s，单据没有保存。请取消后重新新增单据',
                                     coalesce(nullif(trim(new.yyyymm), ''), '（空）'), p)

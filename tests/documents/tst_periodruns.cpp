@@ -186,7 +186,8 @@ private slots:
         QTimer poll;
         poll.setInterval(50);
         connect(&poll, &QTimer::timeout, [&] {
-            waiting = db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")).toInt();
+            waiting = db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
+                                         "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")).toInt();
             Tdlgbox* box = WaitScope::current();
             // the elapsed seconds show from the first second the run waits
             if (waiting == 0 || !box || !box->text().contains(QStringLiteral("已用时")))

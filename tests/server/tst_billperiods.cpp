@@ -49,7 +49,8 @@ private slots:
             QTest::addRow("%s open", t) << table << QVariant(QStringLiteral("202403")) << QString();
             QTest::addRow("%s closed month", t) << table << QVariant(QStringLiteral("202402")) << stockRefusal(QStringLiteral("202402"), QStringLiteral("202403"));
             QTest::addRow("%s later month", t) << table << QVariant(QStringLiteral("202404")) << stockRefusal(QStringLiteral("202404"), QStringLiteral("202403"));
-            QTest::addRow("%s none", t) << table << none << stockRefusal(QStringLiteral("（空）"), QStringLiteral("202403"));
+            // written without its period, the head goes into the open one
+            QTest::addRow("%s none", t) << table << none << QString();
         }
     }
     void aNewBillTakesTheOpenPeriod()
@@ -64,6 +65,8 @@ private slots:
                          {yyyymm}),
                  refused);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE billid = 'N1'").arg(table)).toInt(), refused.isEmpty() ? 1 : 0);
+        if (refused.isEmpty())
+            QCOMPARE(db.scalar(QStringLiteral("SELECT yyyymm FROM %1 WHERE billid = 'N1'").arg(table)).toString(), QStringLiteral("202403"));
     }
 
     // Heads stored before keep their period (one of a later month left by a reopening stays
