@@ -36,6 +36,8 @@ void data()
                                "'冷库' || s FROM generate_series(0, 4) s"));
     exec(QStringLiteral("INSERT INTO client (clientid, code, name) SELECT 'C' || lpad(c::text, 3, '0'), "
                                "'C' || lpad(c::text, 3, '0'), '客户' || c FROM generate_series(0, 199) c"));
+    exec(QStringLiteral("INSERT INTO goodstypenew (lcode, name) SELECT lpad(t::text, 2, '0'), '类别' || t "
+                               "FROM generate_series(1, 9) t ON CONFLICT DO NOTHING"));
     exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, danzhong, lcode) SELECT 'G' || lpad(g::text, 4, '0'), "
                                "'G' || lpad(g::text, 4, '0'), '货品' || g, 20, lpad((g % 10)::text, 2, '0') "
                                "FROM generate_series(0, 999) g"));
