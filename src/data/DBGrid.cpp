@@ -9,6 +9,7 @@
 #include "data/SilentAbort.h"
 #include "data/TAccessDialog.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
@@ -456,8 +457,10 @@ bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
     if (!QTableView::edit(index, trigger, event))
         return false;
     m_editors.removeAll(nullptr);
-    if (QWidget* editor = indexWidget(model() ? model()->buddy(index) : index); editor && !m_editors.contains(editor))
+    if (QWidget* editor = indexWidget(model() ? model()->buddy(index) : index); editor && !m_editors.contains(editor)) {
         m_editors.append(editor);
+        editor->installEventFilter(this);
+    }
     return true;
 }
 
@@ -471,9 +474,70 @@ bool DBGrid::isOpenEditor(const QWidget* editor) const
     return false;
 }
 
+namespace {
+// Calls back once, after the event loop has finished with the next mouse release; and at once
+// on it, that the press is over.
+class ReleaseWatch : public QObject
+{
+public:
+    ReleaseWatch(QObject* owner, std::function<void()> released, std::function<void()> done)
+        : QObject(owner), m_released(std::move(released)), m_done(std::move(done))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease && !m_fired) {
+            m_fired = true;
+            qApp->removeEventFilter(this);
+            m_released();
+            QMetaObject::invokeMethod(this, [this] { auto done = std::move(m_done); deleteLater(); done(); },
+                                      Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_released, m_done;
+    bool m_fired = false;
+};
+} // namespace
+
+bool DBGrid::eventFilter(QObject* watched, QEvent* e)
+{
+    // seen before the delegate's own filter, which writes the editor as the focus leaves it: a
+    // press on what takes no focus (a tool button) hands it to a frame around the grid
+    if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason
+        && isOpenEditor(qobject_cast<QWidget*>(watched))) {
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus || (focus != this && focus->isAncestorOf(this))) {
+            auto* editor = static_cast<QWidget*>(watched);
+            m_held = editor;
+            m_pressOn = true;
+            if (!m_releaseWatch)
+                m_releaseWatch = new ReleaseWatch(this, [this] { m_pressOn = false; }, [this] { writeHeld(); });
+        }
+    }
+    return QTableView::eventFilter(watched, e);
+}
+
+void DBGrid::writeHeld()
+{
+    QWidget* editor = m_held;
+    m_held = nullptr;
+    // dropped by what the press did (a cancel, the line deleted), or typed on into again
+    if (!isOpenEditor(editor) || editor->isHidden())
+        return;
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == editor || editor->isAncestorOf(focus)))
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void DBGrid::commitData(QWidget* editor)
 {
-    if (!isOpenEditor(editor) || m_committing)
+    if (!isOpenEditor(editor) || m_committing || (m_pressOn && editor == m_held.data()))
         return;
     m_committing = editor;
     m_refusal.reset();
@@ -494,9 +558,13 @@ void DBGrid::commitData(QWidget* editor)
 
 void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    // the editor being written is closed by whoever asked for the write, once it is done
-    if (!isOpenEditor(editor) || (m_committing && editor == m_committing.data()))
+    // the editor being written is closed by whoever asked for the write, once it is done; one
+    // whose write waits for a mouse press to end, by that write
+    if (!isOpenEditor(editor) || (m_committing && editor == m_committing.data())
+        || (m_pressOn && editor == m_held.data()))
         return;
+    if (editor == m_held.data())
+        m_held = nullptr;
     // released by the view (deleted later): no longer an open editor of the grid; a hint to
     // edit the next cell opens that cell's editor in the call
     m_editors.removeAll(editor);

@@ -124,6 +124,12 @@ private:
     // Runs the current cell's field's action for typing (setTypingOpens), if it has one and no
     // editor is open; answers whether it ran.
     bool openOnTyping();
+    // The editor lost its focus to a mouse press (in a window hosted in the main window the
+    // press hands the focus to the window's frame before the pressed button acts): its value is
+    // written once the press is over, so that a cancel or a line delete the press makes drops
+    // it instead of asking first for it to be mended.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void writeHeld();
 
     DatasetModel* m_model = nullptr;
     DBGridDelegate* m_delegate;
@@ -143,4 +149,7 @@ private:
     };
     std::optional<Refusal> m_refusal;     // of the write running now
     bool m_reopenWaiting = false;         // a refused cell waits for its box to open again
+    QPointer<QWidget> m_held;             // its write waits for the mouse press to end
+    bool m_pressOn = false;               // the press that took its focus is not over
+    QPointer<QObject> m_releaseWatch;
 };

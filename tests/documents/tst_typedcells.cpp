@@ -197,11 +197,16 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("button");
-        QTest::newRow("goods held by several, 删除明细") << 1 << "GOODSID" << "0200" << "ButtonDEL";
-        QTest::newRow("goods held by several, 取消") << 1 << "GOODSID" << "0200" << "ToolButtonCANCEL";
-        QTest::newRow("no date, 删除明细") << 1 << "GoodsDate" << "abc" << "ButtonDEL";
-        QTest::newRow("fee held by several, 删除明细") << 2 << "ZaFeiDJID" << "杂费" << "Button5";
-        QTest::newRow("fee held by several, 取消") << 2 << "ZaFeiDJID" << "杂费" << "ToolButtonCANCEL";
+        QTest::addColumn<bool>("mouse");   // pressed with the mouse, else as its shortcut does
+        for (const bool mouse : {false, true}) {
+            const char* how = mouse ? ", mouse" : "";
+            QTest::addRow("goods held by several, 删除明细%s", how) << 1 << "GOODSID" << "0200" << "ButtonDEL" << mouse;
+            QTest::addRow("goods held by several, 取消%s", how) << 1 << "GOODSID" << "0200" << "ToolButtonCANCEL" << mouse;
+            QTest::addRow("no date, 删除明细%s", how) << 1 << "GoodsDate" << "abc" << "ButtonDEL" << mouse;
+            QTest::addRow("no date, 取消%s", how) << 1 << "GoodsDate" << "abc" << "ToolButtonCANCEL" << mouse;
+            QTest::addRow("fee held by several, 删除明细%s", how) << 2 << "ZaFeiDJID" << "杂费" << "Button5" << mouse;
+            QTest::addRow("fee held by several, 取消%s", how) << 2 << "ZaFeiDJID" << "杂费" << "ToolButtonCANCEL" << mouse;
+        }
     }
     void refusedTextIsDroppedByCancelAndDelete()
     {
@@ -209,6 +214,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, button);
+        QFETCH(bool, mouse);
         newBill();
         DBGrid* cells = grid == 1 ? w->wwDBGrid1 : w->wwDBGrid2;
         Dataset* lines = grid == 1 ? w->qryDetail : w->qrySDetail;
@@ -224,8 +230,12 @@ private slots:
         if (auto* combo = qobject_cast<QComboBox*>(cells->indexWidget(ix)))
             combo->hidePopup();
         boxes.clear();
-        // pressed as its shortcut does, the focus left in the cell
-        click(w, button);
+        // the mouse's press gives the focus to the window's frame in the main window, before
+        // the button acts; the shortcut leaves it in the cell
+        if (mouse)
+            QTest::mouseClick(w->findChild<QAbstractButton*>(button), Qt::LeftButton);
+        else
+            click(w, button);
         QCoreApplication::processEvents();
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
         QVERIFY(!cells->indexWidget(ix) || !cells->indexWidget(ix)->isVisible());

@@ -35,6 +35,8 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -630,60 +632,89 @@ private slots:
         }
     }
 
-    // Text in 科目代码 that several subjects hold, refused on Tab and given back to be chosen:
-    // 取消 cancels the voucher, and 删除明细 deletes the line, without the box again.
+    // Text in 科目代码 that several subjects hold, refused on Tab and given back to be chosen,
+    // or letters left open in 借方金额: 取消 cancels the voucher, and 删除明细 deletes the line,
+    // without a box, clicked with the mouse; also with the window in a main window's area, where
+    // the press hands the focus to the window's frame before the button acts.
     void unresolvedSubjectIsDroppedByCancelAndDelete_data()
     {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("button");
-        QTest::newRow("取消") << "ToolButtonCANCEL";
-        QTest::newRow("删除明细") << "ButtonDEL";
+        QTest::addColumn<bool>("hosted");
+        for (const bool hosted : {false, true}) {
+            const char* where = hosted ? ", in the main window" : "";
+            QTest::addRow("科目代码, 取消%s", where) << "ItemBM" << "资" << "ToolButtonCANCEL" << hosted;
+            QTest::addRow("科目代码, 删除明细%s", where) << "ItemBM" << "资" << "ButtonDEL" << hosted;
+            QTest::addRow("借方金额 letters, 取消%s", where) << "debit" << "abc" << "ToolButtonCANCEL" << hosted;
+            QTest::addRow("借方金额 letters, 删除明细%s", where) << "debit" << "abc" << "ButtonDEL" << hosted;
+        }
     }
     void unresolvedSubjectIsDroppedByCancelAndDelete()
     {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
         QFETCH(QString, button);
+        QFETCH(bool, hosted);
         Books books(TestDatabase::Demo);
         MessageRecorder boxes;
+        QMdiArea area;   // outlives the window, which leaves its frame when it goes
         auto voucher = open<TFormCWPingZBILL>(QStringLiteral("FormCWPingZBILL"));
+        if (hosted) {
+            QMdiSubWindow* sub = area.addSubWindow(voucher.get());
+            area.show();
+            sub->showMaximized();
+            voucher->show();
+            area.setActiveSubWindow(sub);
+        }
         DBGrid* grid = voucher->wwDBGrid1;
         Dataset& lines = *voucher->qryDetail;
         click(voucher.get(), QStringLiteral("ToolButtonNEW"));
         QVERIFY(typeCell(grid, 0, QStringLiteral("ItemBM"), QStringLiteral("1001")));
         click(voucher.get(), QStringLiteral("ButtonADD"));
-        const QModelIndex ix = grid->model()->index(1, grid->datasetModel()->columnOf(QStringLiteral("ItemBM")));
-        QApplication::setActiveWindow(voucher.get());
-        grid->setFocus();
-        grid->setCurrentIndex(ix);
+        const QModelIndex ix = grid->model()->index(1, grid->datasetModel()->columnOf(field));
         boxes.clear();
-        // typed as an input method commits Chinese: the cell's editor opens with it
-        QInputMethodEvent compose(QStringLiteral("资"), {});
-        QApplication::sendEvent(grid, &compose);
-        QInputMethodEvent typed;
-        typed.setCommitString(QStringLiteral("资"));
-        QApplication::sendEvent(grid, &typed);
-        auto* combo = qobject_cast<QComboBox*>(grid->indexWidget(ix));
-        QVERIFY(combo);
-        QCOMPARE(combo->currentText(), QStringLiteral("资"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTRY_VERIFY2_WITH_TIMEOUT(boxes.count() == 1, qPrintable(boxes.texts().join(u'|')), 10000);
-        QVERIFY2(boxes.last().startsWith(QStringLiteral("有多个“科目代码”与“资”相符")), qPrintable(boxes.last()));
-        KV_TRY_VERIFY(qobject_cast<QComboBox*>(grid->indexWidget(ix)));
-        if (auto* reopened = qobject_cast<QComboBox*>(grid->indexWidget(ix)))
-            reopened->hidePopup();
-        boxes.clear();
-        // clicked as a user clicks: a button that takes the focus takes it from the cell
+        if (field == QLatin1String("debit")) {
+            QLineEdit* editor = typeLeftOpen(grid, 1, field, typed);
+            QVERIFY(editor);
+            QCOMPARE(editor->text(), typed);
+        } else {
+            QApplication::setActiveWindow(voucher->window());
+            grid->setFocus();
+            grid->setCurrentIndex(ix);
+            // typed as an input method commits Chinese: the cell's editor opens with it
+            QInputMethodEvent compose(typed, {});
+            QApplication::sendEvent(grid, &compose);
+            QInputMethodEvent commit;
+            commit.setCommitString(typed);
+            QApplication::sendEvent(grid, &commit);
+            auto* combo = qobject_cast<QComboBox*>(grid->indexWidget(ix));
+            QVERIFY(combo);
+            QCOMPARE(combo->currentText(), typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_VERIFY2_WITH_TIMEOUT(boxes.count() == 1, qPrintable(boxes.texts().join(u'|')), 10000);
+            QVERIFY2(boxes.last().startsWith(QStringLiteral("有多个“科目代码”与“资”相符")), qPrintable(boxes.last()));
+            KV_TRY_VERIFY(qobject_cast<QComboBox*>(grid->indexWidget(ix)));
+            if (auto* reopened = qobject_cast<QComboBox*>(grid->indexWidget(ix)))
+                reopened->hidePopup();
+            boxes.clear();
+        }
+        // clicked as a user clicks: the press may take the focus from the cell
         auto* b = voucher->findChild<QAbstractButton*>(button);
         QVERIFY(b && b->isEnabled());
         QTest::mouseClick(b, Qt::LeftButton);
         QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(boxes.texts(), QStringList());
-        QVERIFY(!grid->indexWidget(ix));
+        QVERIFY(!grid->indexWidget(ix) || !grid->indexWidget(ix)->isVisible());
         if (button == QLatin1String("ButtonDEL")) {
             QVERIFY(voucher->qryMaster->isEditing());
             QCOMPARE(lines.recordCount(), 1);
             QCOMPARE(lines.valueAt(0, QStringLiteral("ItemBM")).toString(), QStringLiteral("1001"));
-        } else {
-            QVERIFY(!voucher->qryMaster->isEditing());
+            click(voucher.get(), QStringLiteral("ToolButtonCANCEL"));
+            QCOMPARE(boxes.texts(), QStringList());
         }
+        QVERIFY(!voucher->qryMaster->isEditing());
     }
 
     // The subject summary keeps its columns under its own key: the inbound summary's stored
