@@ -7,6 +7,7 @@
 #include "data/ServerAction.h"
 #include "data/SilentAbort.h"
 #include "data/Tdlgbox.h"
+#include "documents/ColdStorageDriver.h"
 #include "documents/DocumentWindows.h"
 #include "documents/PeriodRunWindows.h"
 #include "documents/TFormQGDBILL.h"
@@ -25,6 +26,9 @@
 #include <QtTest>
 
 using namespace kvtest;
+using TemplateFixture::click;
+using TemplateFixture::pickGoods;
+using TemplateFixture::typeCell;
 
 class TestLostPeriodRuns : public QObject
 {
@@ -34,20 +38,21 @@ class TestLostPeriodRuns : public QObject
     std::unique_ptr<TFrmMain> main;
     std::unique_ptr<CuttingRelay> relay;
 
-    // The main window of a started cold store (stock period 202403), its shared connection
-    // through the relay.
-    void openMain(const std::function<void()>& beforeLogin = {})
+    // The main window of a started cold store (stock period 202403, or the one given), its
+    // shared connection through the relay.
+    void openMain(const std::function<void()>& beforeLogin = {}, const QString& period = QStringLiteral("202403"))
     {
         db = std::make_unique<TestDatabase>();
         seedColdStore(*db);
+        db->exec(QStringLiteral("UPDATE accoptions SET optionvalue = ? WHERE optionname = 'YYYYMM'"), {period});
         if (beforeLogin)
             beforeLogin();
         dm = std::make_unique<TDmData>();
         TSystemInfo login;
         login.UserID = QStringLiteral("0001");
         login.UserName = QStringLiteral("系统管理员");
-        login.SysDate = QDate(2024, 3, 20);
-        login.StockPeriod = QStringLiteral("202403");
+        login.SysDate = QDate(period.left(4).toInt(), period.mid(4).toInt(), 20);
+        login.StockPeriod = period;
         login.FinancePeriod = QStringLiteral("202402");
         showMainWindow(main, *dm, *db, login);
         QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
@@ -77,6 +82,7 @@ class TestLostPeriodRuns : public QObject
 private slots:
     void initTestCase()
     {
+        RegisterMasterDataWindows();
         RegisterDocumentWindows();
         relay = std::make_unique<CuttingRelay>();
     }
@@ -386,10 +392,11 @@ private slots:
     }
 
     // A run done and told, then the server gone before the program read the period the run left
-    // (the read after the run lost, the server out of reach). Once the server is back the
-    // program's periods follow the server's before their next use: a run window opened before
-    // shows the server's period and runs nothing, a window opened now shows it, and a new bill
-    // takes it. Read back: the server's period, unchanged by the clicks.
+    // (the read after the run lost, the server out of reach): December closed into January, and
+    // the close undone. Once the server is back the program's periods follow the server's
+    // before their next use: a run window opened before shows the server's period and runs
+    // nothing, a window opened now shows it, and a new bill takes it and is saved in it. Read
+    // back: the server's period, unchanged by the clicks, and the saved bill's.
     void aPeriodReadLostAfterARun_data()
     {
         QTest::addColumn<QString>("next");   // what the user does once the server is back
@@ -400,12 +407,15 @@ private slots:
     void aPeriodReadLostAfterARun()
     {
         QFETCH(QString, next);
-        openMain();
+        openMain({}, QStringLiteral("202412"));
         // closed once; the program follows
-        db->exec(QStringLiteral("SELECT * FROM sm_datatonext('202403', 0)"));
+        db->exec(QStringLiteral("SELECT * FROM sm_datatonext('202412', 0)"));
         runGuarded([] { FollowServerPeriods(); });
-        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202404"));
+        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202501"));
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2025年01月"));
         QPointer<TFrmPeriodRun> closing = next == QLatin1String("click") ? open(QStringLiteral("N88")) : nullptr;
+        if (closing)
+            QCOMPARE(closing->Label5->text(), QStringLiteral("2025年01月"));
         QPointer<TFrmPeriodRun> w = open(QStringLiteral("N89"));
         QVERIFY(w);
         MessageRecorder boxes;
@@ -420,16 +430,16 @@ private slots:
         boxes.whileShown({});
         QVERIFY(relay->hasCut());
         QCOMPARE(boxes.texts().value(0), QStringLiteral("取消结转数据完毕，将退出！"));
-        QCOMPARE(kvtest::period(*db), QStringLiteral("202403"));
+        QCOMPARE(kvtest::period(*db), QStringLiteral("202412"));
         QVERIFY(PeriodsStale());
 
         relay->setOutOfReach(false);
         boxes.clear();
-        const QString shown = QStringLiteral("2024年03月");
+        const QString shown = QStringLiteral("2024年12月");
         if (next == QLatin1String("click")) {
             QVERIFY(closing && closing->isVisible());
             QTest::mouseClick(closing->Button1, Qt::LeftButton);
-            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("当前进销存期间已经是2024年03月，月末结帐没有执行。请核对后再执行。")});
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("当前进销存期间已经是2024年12月，月末结帐没有执行。请核对后再执行。")});
             QCOMPARE(closing->Label5->text(), shown);
         } else if (next == QLatin1String("open")) {
             QPointer<TFrmPeriodRun> again = open(QStringLiteral("N88"));
@@ -441,16 +451,28 @@ private slots:
             std::unique_ptr<TFormQGDBILL> bill(qobject_cast<TFormQGDBILL*>(engine.OpenFormByName(QStringLiteral("FormQGDBILL"))));
             QVERIFY(bill);
             bill->setAttribute(Qt::WA_DeleteOnClose, false);
-            auto* add = bill->findChild<QAbstractButton*>(QStringLiteral("ToolButtonNEW"));
-            QVERIFY(add && add->isEnabled());
-            add->click();
-            QCOMPARE(bill->qryMaster->value(QStringLiteral("YYYYMM")).toString(), QStringLiteral("202403"));
+            click(bill.get(), QStringLiteral("ToolButtonNEW"));
+            QCOMPARE(bill->qryMaster->value(QStringLiteral("YYYYMM")).toString(), QStringLiteral("202412"));
             QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+            // a line of 5 pieces of 冻虾, saved
+            bill->PageControl2->setCurrentIndex(0);
+            ColdStorageDriver::pickClient(bill.get(), QStringLiteral("C1"));
+            pickGoods(bill.get(), QStringLiteral("G1"));
+            ColdStorageDriver::withShelfDialog(bill.get(), [](QWidget* d) { TemplateFixture::click(d, QStringLiteral("ButtonOK")); });
+            QVERIFY(typeCell(bill->wwDBGrid1, bill->qryDetail->recNo(), QStringLiteral("UNITQTY"), 5));
+            click(bill.get(), QStringLiteral("ToolButtonPOST"));
+            QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+            QVERIFY(!bill->qryMaster->isEditing());
+            QCOMPARE(db->scalar(QStringLiteral("SELECT yyyymm || '/' || (SELECT sum(unitqty)::int FROM storeqgdd d WHERE d.billid = m.billid) "
+                                               "FROM storeqgdm m WHERE billid = ?"),
+                                {bill->qryMaster->value(QStringLiteral("BILLID"))})
+                         .toString(),
+                     QStringLiteral("202412/5"));
         }
         QVERIFY(!PeriodsStale());
-        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
-        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年03月"));
-        QCOMPARE(kvtest::period(*db), QStringLiteral("202403"));
+        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202412"));
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年12月"));
+        QCOMPARE(kvtest::period(*db), QStringLiteral("202412"));
     }
 
     // The cost recalculation with its right (月末处理) withdrawn: the menu refuses to open it;
