@@ -2,10 +2,12 @@
 -- closing a stock month and reopening it. The runs take one lock, so two workstations running
 -- them at once run one after the other.
 
--- The stock period runs' lock; with it, they wait for a row only briefly (037_rowwaits.sql).
+-- The stock period runs' lock. They wait for it only briefly, as for a row once they have it
+-- (037_rowwaits.sql): a save, posting or fee run left open holds it shared, and every posting
+-- after a run that waited for it would wait behind the run.
 CREATE OR REPLACE FUNCTION kv_period_lock() RETURNS void LANGUAGE sql AS $$
-    SELECT FROM dbo.kv_lock('stockperiod');
     SELECT dbo.kv_row_wait();
+    SELECT FROM dbo.kv_lock('stockperiod');
 $$;
 
 -- Run at every start of the program; nothing to bring up to date in this version. (Replaces the
@@ -90,6 +92,11 @@ BEGIN
         returnstring := kv_row_held('启用帐套', ctx);
       END;
     END IF;
+    RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    issuccess := 0;
+    returnstring := kv_row_held('启用帐套', ctx);
     RETURN NEXT;
 END $$;
 
@@ -292,6 +299,11 @@ BEGIN
         END;
     END IF;
     RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    flagreturn := 0;
+    returnstring := kv_row_held('重算本期成本', ctx);
+    RETURN NEXT;
 END $$;
 
 -- Month-end closing: every bill of the period posted, the cost recalculated, the period's
@@ -340,6 +352,11 @@ BEGIN
         returnstring := kv_row_held('月末结帐', ctx);
       END;
     END IF;
+    RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    issuccess := 0;
+    returnstring := kv_row_held('月末结帐', ctx);
     RETURN NEXT;
 END $$;
 

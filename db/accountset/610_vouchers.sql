@@ -82,11 +82,24 @@ $$;
 -- number draw and the carry-forward take it, and a workstation's voucher write through the
 -- lock trigger below.
 CREATE OR REPLACE FUNCTION kv_voucher_number_lock(p_yyyymm text) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    prev text;
 BEGIN
     IF coalesce(p_yyyymm, '') !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
         RAISE EXCEPTION '%', format('凭证的会计期间“%s”不是有效的年月', left(p_yyyymm, 20)) USING ERRCODE = 'P0001';
     END IF;
-    PERFORM dbo.kv_lock('vouchernumbers', p_yyyymm::integer);
+    -- a voucher save left open holds its period's numbers: the next save or draw of the period
+    -- waits for it only briefly and names it; the caller's own time-out is kept after
+    prev := pg_catalog.current_setting('lock_timeout');
+    PERFORM dbo.kv_row_wait();
+    BEGIN
+        PERFORM dbo.kv_lock('vouchernumbers', p_yyyymm::integer);
+    EXCEPTION WHEN lock_not_available THEN
+        RAISE EXCEPTION '%', format('凭证没有保存：%s正在保存%s期间的凭证，还没有结束，凭证号暂时不能使用，等待超时，请等其结束后再试',
+                                    coalesce(dbo.kv_lock_holders('vouchernumbers', p_yyyymm::integer), '其他用户'), p_yyyymm)
+              USING ERRCODE = '55P03';
+    END;
+    PERFORM pg_catalog.set_config('lock_timeout', prev, true);
 END $$;
 
 -- The number the session holds for the counter, or the next one after every saved and held.

@@ -5,6 +5,7 @@ RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
     p   text := trim(coalesce(p_start_yyyymm, ''));
     why text := dbo.kv_right_refusal('start', 'books');
+    ctx text;
 BEGIN
     issuccess := 0;
     IF why IS NOT NULL THEN
@@ -46,5 +47,10 @@ BEGIN
                                           length(b.itembm) DESC, b.itembm LIMIT 1));
       END;
     END IF;
+    RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    issuccess := 0;
+    returnstring := dbo.kv_row_held('启用财务帐套', ctx);
     RETURN NEXT;
 END $$;

@@ -6,6 +6,7 @@ CREATE OR REPLACE FUNCTION cw_data_start_del()
 RETURNS TABLE (returnstring varchar, issuccess integer) LANGUAGE plpgsql AS $$
 DECLARE
     why text;
+    ctx text;
 BEGIN
     issuccess := 0;
     why := dbo.kv_right_refusal('unstart', 'books');
@@ -28,5 +29,10 @@ BEGIN
         issuccess := 1;
         returnstring := '反启用帐套成功';
     END IF;
+    RETURN NEXT;
+EXCEPTION WHEN lock_not_available THEN
+    GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+    issuccess := 0;
+    returnstring := kv_row_held('反启用财务帐套', ctx);
     RETURN NEXT;
 END $$;

@@ -41,7 +41,11 @@ $$;
 -- (shared), so a voucher never lands in a period while it is being closed. The owner's: its
 -- functions take it after their checks, a workstation's voucher writes by the lock trigger of
 -- 610_vouchers.sql (shared only).
+-- Taken alone, it is waited for only briefly (037_rowwaits.sql): a voucher save or audit left
+-- open holds it shared, and every voucher save after a function that waited for it would wait
+-- behind the function.
 CREATE OR REPLACE FUNCTION kv_books_lock(p_shared boolean DEFAULT false) RETURNS void LANGUAGE sql AS $$
+    SELECT dbo.kv_row_wait() WHERE NOT p_shared;
     SELECT FROM dbo.kv_lock('books', 0, p_shared)
 $$;
 
@@ -150,16 +154,26 @@ END $$;
 DROP FUNCTION IF EXISTS kv_open_period(text, text);
 CREATE OR REPLACE FUNCTION kv_open_period(p_yyyymm text, p_refusal text, p_actions text[]) RETURNS char(6) LANGUAGE plpgsql AS $$
 DECLARE
-    p char(6);
-    a text;
+    p   char(6);
+    a   text;
+    ctx text;
 BEGIN
     FOREACH a IN ARRAY p_actions LOOP
         PERFORM kv_require_right(a, 'books');
     END LOOP;
     PERFORM kv_need_read_committed();
-    PERFORM kv_books_lock();
-    -- with the books alone, a voucher another session holds is waited for only briefly
-    PERFORM kv_row_wait();
+    -- with the books alone, a voucher another session holds is waited for only briefly; the
+    -- lock itself too, and a wait for it given up is answered here (the callers open the
+    -- period before their own handlers)
+    BEGIN
+        PERFORM kv_books_lock();
+    EXCEPTION WHEN lock_not_available THEN
+        GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
+        RAISE EXCEPTION '%', kv_row_held(CASE p_actions[1] WHEN 'book' THEN '凭证登帐' WHEN 'unbook' THEN '反登帐'
+                                                           WHEN 'carryforward' THEN '结转本期损益' WHEN 'close' THEN '期末结账'
+                                                           ELSE '反结账' END, ctx)
+              USING ERRCODE = '55P03';
+    END;
     IF NOT kv_books_started() THEN
         RAISE EXCEPTION '%', p_refusal USING ERRCODE = 'P0001';
     END IF;

@@ -148,8 +148,9 @@ private slots:
     }
 
     // A signed-in clerk (every right withdrawn: a row lock needs only the sign-in) holds rows in
-    // his open transaction. The run gives up within its short wait (the statement time-out would
-    // end a run that waited for him) and names the row and the clerk; what queued behind the
+    // his open transaction, or (with his rights) a save or posting left open holds the run's own
+    // lock shared. The run gives up within its short wait (the statement time-out would end a
+    // run that waited for him) and names the row or the lock's holder, and the clerk; what queued behind the
     // run's lock (a voucher save behind booking, the recalculation behind the fee run, the fee
     // run behind a period run) goes on once it gave up, within its own time-out.
     void theRunsGiveUpOnAHeldRow_data()
@@ -159,34 +160,54 @@ private slots:
         QTest::addColumn<QString>("action");    // the administrator's run; its answer, or the error
         QTest::addColumn<QString>("answer");    // what the answer holds
         QTest::addColumn<QString>("behind");    // another session's, while the run waits: goes through
+        QTest::addColumn<bool>("rights");       // the clerk keeps his rights (his hold is a save or a posting)
 
         const QString clerk = QStringLiteral("正被操作员演示操作员（0002，会话");
         const QString save = QStringLiteral("INSERT INTO cw_pingzhengm (billid, code, yyyymm, credtypeid, credno, credcode, billdate) "
-                                            "VALUES ('LK1', 'LK1', kv_finance_period(), 1, 901, 901, '2026-12-01')");
+                                            "VALUES ('LK1', 'LK1', kv_finance_period(), 1, 901, 901, " KV_BOOKS_DAY(1) ")");
         QTest::newRow("the fee-run window's run, a contract")
             << QString() << "SELECT 1 FROM storebchym WHERE flagpost = 1 FOR KEY SHARE" << "SELECT * FROM kv_fee_run_report()"
-            << "冷藏计费没有完成：包仓合约BY-2026-12-0001" + clerk << "SELECT * FROM store_calculate_aprice(kv_period())";
+            << "冷藏计费没有完成：包仓合约BY-2026-12-0001" + clerk << "SELECT * FROM store_calculate_aprice(kv_period())" << false;
         QTest::newRow("booking, an audited voucher")
             << QString() << "SELECT 1 FROM cw_pingzhengm WHERE flagcheck = 1 FOR KEY SHARE" << "SELECT * FROM cw_dengzhang()"
-            << "凭证登帐没有完成：凭证记字第1号" + clerk << save;
+            << "凭证登帐没有完成：凭证记字第1号" + clerk << save << false;
         QTest::newRow("booking, a voucher being edited")
             << QString() << "SELECT 1 FROM cw_pingzhengm WHERE flagcheck = 1 FOR NO KEY UPDATE" << "SELECT * FROM cw_dengzhang()"
-            << "凭证登帐没有完成：凭证记字第1号" + clerk << save;
+            << "凭证登帐没有完成：凭证记字第1号" + clerk << save << false;
         QTest::newRow("un-booking")
             << "SELECT * FROM cw_dengzhang()" << "SELECT 1 FROM cw_pingzhengm WHERE flagpost = 1 FOR KEY SHARE"
-            << "SELECT * FROM cw_dengzhang_del()" << "反登帐没有完成：凭证记字第1号" + clerk << save;
+            << "SELECT * FROM cw_dengzhang_del()" << "反登帐没有完成：凭证记字第1号" + clerk << save << false;
         QTest::newRow("audit")
             << QString() << "SELECT 1 FROM cw_pingzhengm WHERE billid = 'PZ000002' FOR SHARE"
-            << "SELECT * FROM cw_pingzheng_shenhe(ARRAY['PZ000002'])" << "凭证审核没有完成：凭证记字第2号" + clerk << save;
+            << "SELECT * FROM cw_pingzheng_shenhe(ARRAY['PZ000002'])" << "凭证审核没有完成：凭证记字第2号" + clerk << save << false;
         QTest::newRow("the cost recalculation, a sale's line")
             << "UPDATE storexsckd SET cbamt = 0" << "SELECT 1 FROM storexsckd WHERE billid = '00000001' FOR SHARE"
             << "SELECT * FROM store_calculate_aprice(kv_period())" << "重算本期成本没有完成：销售出库单XK-2026-12-0001" + clerk
-            << "SELECT * FROM kv_fee_run_report()";
+            << "SELECT * FROM kv_fee_run_report()" << false;
         QTest::newRow("month-end, a sale's line")
             << "UPDATE storexsckd SET cbamt = 0" << "SELECT 1 FROM storexsckd FOR SHARE"
             << "SELECT * FROM sm_datatonext(kv_period())" << "月末结帐没有完成：销售出库单XK-2026-12-0001" + clerk
-            << "SELECT * FROM kv_fee_run_report()";
+            << "SELECT * FROM kv_fee_run_report()" << false;
+
+        // the lock itself, held shared by a save or a posting left open: the run waits for it
+        // only briefly and names who holds it
+        const QString holds = QStringLiteral("没有完成：操作员演示操作员（0002，会话");
+        const QString head = QStringLiteral("INSERT INTO storeqgdm (billid, code, billdate, clientid) VALUES ('%1', '%1', " KV_STOCK_DAY(2) ", '00000001')");
+        QTest::newRow("month-end, a new bill's save left open")
+            << QString() << head.arg(QStringLiteral("LK2")) << "SELECT * FROM sm_datatonext(kv_period())"
+            << "月末结帐" + holds << head.arg(QStringLiteral("LK3")) << true;
+        QTest::newRow("the cost recalculation, an un-posting left open")
+            << QString() << "SELECT * FROM store_tally_del('00000002', 'storexsckm')" << "SELECT * FROM store_calculate_aprice(kv_period())"
+            << "重算本期成本" + holds << head.arg(QStringLiteral("LK3")) << true;
+        const QString openSave = QString(save).replace(QStringLiteral("LK1"), QStringLiteral("LK2")).replace(QStringLiteral("901"), QStringLiteral("902"));
+        const QString audit = QStringLiteral("SELECT * FROM cw_pingzheng_shenhe(ARRAY['PZ000002'])");
+        QTest::newRow("booking, a voucher's save left open")
+            << QString() << openSave << "SELECT * FROM cw_dengzhang()" << "凭证登帐" + holds << audit << true;
+        // the period's voucher numbers, which a save holds until it commits
+        QTest::newRow("another voucher's save, a voucher's save left open")
+            << QString() << openSave << save << "凭证没有保存：操作员演示操作员（0002，会话" << audit << true;
     }
+
     void theRunsGiveUpOnAHeldRow()
     {
         QFETCH(QString, before);
@@ -194,10 +215,12 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QString, answer);
         QFETCH(QString, behind);
+        QFETCH(bool, rights);
         db = std::make_unique<TestDatabase>(TestDatabase::Demo);
         if (!before.isEmpty())
             db->execAsPosting(before);
-        db->exec(QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002'"));
+        if (!rights)
+            db->exec(QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002'"));
         const QSqlDatabase h = holding(QStringLiteral("0002"), {hold});
         QString got;
         std::atomic<bool> done{false};
