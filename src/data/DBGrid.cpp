@@ -423,6 +423,8 @@ bool DBGrid::commitEdit()
 {
     if (m_reopenWaiting)
         return false;
+    // asked for now (a save): a write held for a press whose release never came is not held
+    m_pressOn = false;
     if (state() != QAbstractItemView::EditingState)
         return true;
     // whichever delegate made it (a window's own for some columns): the view's editor of the
@@ -510,7 +512,7 @@ bool DBGrid::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason
         && isOpenEditor(qobject_cast<QWidget*>(watched))) {
         const QWidget* focus = QApplication::focusWidget();
-        if (!focus || (focus != this && focus->isAncestorOf(this))) {
+        if (focus && focus != this && focus->isAncestorOf(this)) {
             auto* editor = static_cast<QWidget*>(watched);
             m_held = editor;
             m_pressOn = true;
