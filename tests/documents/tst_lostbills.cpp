@@ -40,6 +40,20 @@ class TestLostBills : public QObject, DemoAccountSet
 
     int heads() const { return db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdm")).toInt(); }
 
+    // A new 入库单(零仓) with one line of 5 pieces, not yet saved; null if a step failed.
+    std::unique_ptr<TFormQGDBILL> newBillOfFive()
+    {
+        auto w = openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"));
+        w->show();
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        pickClient(w.get(), kClient);
+        pickGoods(w.get(), kGoods);
+        withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot); });
+        if (!typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 5))
+            return nullptr;
+        return w;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -75,13 +89,8 @@ private slots:
         QFETCH(bool, stored);
         MessageRecorder boxes;
         const int before = heads();
-        auto w = openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"));
-        w->show();
-        click(w.get(), QStringLiteral("ToolButtonNEW"));
-        pickClient(w.get(), kClient);
-        pickGoods(w.get(), kGoods);
-        withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot); });
-        QVERIFY(typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 5));
+        auto w = newBillOfFive();
+        QVERIFY(w);
         const QString billId = w->qryMaster->value(QStringLiteral("BILLID")).toString();
         const QString goodsId = w->qryDetail->value(QStringLiteral("GOODSID")).toString();
         const auto line = [&] { return rowOf(w->qryDetail, QStringLiteral("GOODSID"), goodsId); };
@@ -140,13 +149,8 @@ private slots:
         QFETCH(QString, dropped);
         MessageRecorder boxes;
         const int before = heads();
-        auto w = openWindow<TFormQGDBILL>(QStringLiteral("FormQGDBILL"));
-        w->show();
-        click(w.get(), QStringLiteral("ToolButtonNEW"));
-        pickClient(w.get(), kClient);
-        pickGoods(w.get(), kGoods);
-        withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), kSlot); });
-        QVERIFY(typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 5));
+        auto w = newBillOfFive();
+        QVERIFY(w);
         const QString billId = w->qryMaster->value(QStringLiteral("BILLID")).toString();
 
         relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);

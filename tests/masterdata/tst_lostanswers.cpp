@@ -37,6 +37,29 @@ class TestLostAnswers : public QObject
             .toString();
     }
 
+    // The goods look-up read again, with every goods item.
+    Dataset* reopenedGoods()
+    {
+        Dataset* goods = dm->Lookups->AQryGOODS;
+        goods->close();
+        goods->clearParams();
+        goods->setSql(QStringLiteral("SELECT * FROM dbo.GOODS ORDER BY code"));
+        goods->open();
+        return goods;
+    }
+    // 商品资料 open on a new goods item of that key; null if it is not found there.
+    std::unique_ptr<TFormGOODS> goodsWindowOn(const QString& key, const QString& name)
+    {
+        db->exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name) VALUES ('LT', 'LT', '冻肉') ON CONFLICT DO NOTHING"));
+        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, goodstypedjid) VALUES (?, ?, ?, 'LT')"), {key, key, name});
+        Dataset* goods = reopenedGoods();
+        auto w = openWindow<TFormGOODS>(QStringLiteral("FormGOODS"));
+        w->show();
+        if (!goods->locate(QStringLiteral("GOODSID"), key))
+            return nullptr;
+        return w;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -290,17 +313,10 @@ private slots:
         QFETCH(QString, told);
         QFETCH(QString, toldLater);
         const QString key = reachable ? QStringLiteral("LG1") : QStringLiteral("LG2");
-        db->exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name) VALUES ('LT', 'LT', '冻肉') ON CONFLICT DO NOTHING"));
-        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, goodstypedjid) VALUES (?, ?, '牛肉', 'LT')"), {key, key});
-        Dataset* goods = dm->Lookups->AQryGOODS;
-        goods->close();
-        goods->clearParams();
-        goods->setSql(QStringLiteral("SELECT * FROM dbo.GOODS ORDER BY code"));
-        goods->open();
         MessageRecorder boxes;
-        auto w = openWindow<TFormGOODS>(QStringLiteral("FormGOODS"));
-        w->show();
-        QVERIFY(goods->locate(QStringLiteral("GOODSID"), key));
+        auto w = goodsWindowOn(key, QStringLiteral("牛肉"));
+        QVERIFY(w);
+        Dataset* goods = dm->Lookups->AQryGOODS;
         relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
         relay->setOutOfReach(!reachable);
         boxes.answer(QMessageBox::Yes);
@@ -340,17 +356,10 @@ private slots:
         QFETCH(int, cut);
         QFETCH(QString, told);
         QFETCH(QString, key);
-        db->exec(QStringLiteral("INSERT INTO goodstypedj (goodstypedjid, code, name) VALUES ('LT', 'LT', '冻肉') ON CONFLICT DO NOTHING"));
-        db->exec(QStringLiteral("INSERT INTO goods (goodsid, code, name, goodstypedjid) VALUES (?, ?, '羊肉', 'LT')"), {key, key});
-        Dataset* goods = dm->Lookups->AQryGOODS;
-        goods->close();
-        goods->clearParams();
-        goods->setSql(QStringLiteral("SELECT * FROM dbo.GOODS ORDER BY code"));
-        goods->open();
         MessageRecorder boxes;
-        auto w = openWindow<TFormGOODS>(QStringLiteral("FormGOODS"));
-        w->show();
-        QVERIFY(goods->locate(QStringLiteral("GOODSID"), key));
+        auto w = goodsWindowOn(key, QStringLiteral("羊肉"));
+        QVERIFY(w);
+        Dataset* goods = dm->Lookups->AQryGOODS;
         if (cut == CuttingRelay::StatementSent)
             relay->cutAfterSending("delete_rows");
         else
@@ -435,11 +444,7 @@ private slots:
                                 "ON CONFLICT (goodsid) DO UPDATE SET name = '羊肉', dsprice = 10"));
         db->exec(QStringLiteral("DELETE FROM emptype WHERE code = 'LE1'"));
         db->exec(QStringLiteral("INSERT INTO emptype (emptypeid, code, name) VALUES ('LE1', 'LE1', '装卸')"));
-        Dataset* goods = dm->Lookups->AQryGOODS;
-        goods->close();
-        goods->clearParams();
-        goods->setSql(QStringLiteral("SELECT * FROM dbo.GOODS ORDER BY code"));
-        goods->open();
+        Dataset* goods = reopenedGoods();
 
         // the window's edit of row LE1 and its 保存, and what the server holds of it
         std::function<void(const QString&)> edit;
