@@ -150,9 +150,9 @@ private slots:
     // A signed-in clerk (every right withdrawn: a row lock needs only the sign-in) holds rows in
     // his open transaction, or (with his rights) a save or posting left open holds the run's own
     // lock shared. The run gives up within its short wait (the statement time-out would end a
-    // run that waited for him) and names the row or the lock's holder, and the clerk; what queued behind the
-    // run's lock (a voucher save behind booking, the recalculation behind the fee run, the fee
-    // run behind a period run) goes on once it gave up, within its own time-out.
+    // run that waited for him) and names the row or the lock's holder, and the clerk; what
+    // queued behind the run's lock (a voucher save behind booking, the recalculation behind the
+    // fee run, the fee run behind a period run) goes on once it gave up, within its own time-out.
     void theRunsGiveUpOnAHeldRow_data()
     {
         QTest::addColumn<QString>("before");    // as the owner (with posting's rights), first
