@@ -21,8 +21,8 @@ QSqlDatabase admin()
     QSqlDatabase db = TestDatabase::addConnection(QString::fromLatin1(kAdmin), QStringLiteral("postgres"),
                                                   QStringLiteral("postgres"));
     if (!db.open())
-        throw std::runtime_error("cannot reach the test database cluster in " KV_TEST_PGDIR
-                                 " (run the tests through ctest so that db_start runs first): "
+        throw std::runtime_error("cannot reach the test database cluster in " + TestDatabase::socketDir().toStdString()
+                                 + " (run the tests through ctest so that db_start runs first): "
                                  + db.lastError().text().toStdString());
     return db;
 }
@@ -49,9 +49,11 @@ void run(const QSqlDatabase& db, const QString& sql, const QVariantList& args, Q
 }
 } // namespace
 
+// KELVORA_TEST_PGDIR lets a second checkout's tests run beside this one on their own cluster.
 QString TestDatabase::socketDir()
 {
-    return QStringLiteral(KV_TEST_PGDIR);
+    const QString dir = qEnvironmentVariable("KELVORA_TEST_PGDIR");
+    return dir.isEmpty() ? QStringLiteral(KV_TEST_PGDIR) : dir;
 }
 
 QSqlDatabase TestDatabase::addConnection(const QString& connectionName, const QString& database, const QString& user)
