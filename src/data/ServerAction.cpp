@@ -58,6 +58,8 @@ struct Attempt
     ProcResult answer;
     Stage stage = Stage::Begin;
     bool lost = false;
+    // answered a refusal (refusalIn) and rolled back: nothing of it reached the server's data
+    bool refused = false;
 };
 
 // After a failed step: the transaction rolled back where it still can be, and whether the
@@ -110,6 +112,15 @@ Attempt attempt(const ServerAction& action, QString& token, const QSqlDatabase& 
         a.lost = lostAfterFailure(db);
         return a;
     }
+    if (const QString reason = action.refusalIn ? action.refusalIn(a.answer) : QString(); !reason.isEmpty()) {
+        // never committed: a rollback whose answer is lost leaves the same (the server undoes
+        // a transaction whose connection is gone)
+        Tx::rollback(db);
+        a.answer.ok = false;
+        a.answer.error = reason;
+        a.refused = true;
+        return a;
+    }
     a.stage = Stage::Commit;
     if (!Tx::commit(db)) {
         a.answer = failureOf(db);
@@ -144,6 +155,16 @@ void tellBy(const ServerAction& action, const QString& text, int kind)
         TAccessDialog::MessageByKind(text, kind);
 }
 } // namespace
+
+std::function<QString(const ProcResult&)> refusedOnZero(const QString& column, const QString& fallback)
+{
+    return [=](const ProcResult& r) {
+        if (r.text(column).trimmed().toInt() != 0)
+            return QString();
+        const QString why = r.text(QStringLiteral("returnstring")).trimmed();
+        return why.isEmpty() ? fallback : why;
+    };
+}
 
 QString ServerActionResult::refusal() const
 {
@@ -320,8 +341,14 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
         }
     }
     if (Tx::active(db)) {
-        // inside a transaction of the caller's: its owner settles a loss
+        // inside a transaction of the caller's: its owner settles a loss (and rolls back a
+        // refusal)
         result.answer = call(action, db);
+        if (const QString reason = result.answer.ok && action.refusalIn ? action.refusalIn(result.answer) : QString();
+            !reason.isEmpty()) {
+            result.answer.ok = false;
+            result.answer.error = reason;
+        }
         result.outcome = result.answer.ok ? ServerActionResult::Done : ServerActionResult::Refused;
         return result;
     }
@@ -362,7 +389,7 @@ ServerActionResult runServerAction(const ServerAction& action, const QSqlDatabas
         result.outcome = ServerActionResult::Done;
         return result;
     }
-    if (!a.lost) {
+    if (!a.lost || a.refused) {
         result.outcome = ServerActionResult::Refused;
         return result;
     }

@@ -36,6 +36,12 @@ struct ServerAction
     // Runs when a call whose outcome was not known is later found done (in whatever window the
     // next action runs): the program follows what the server did. Must not refer to a window.
     std::function<void()> whenFoundDone{};
+    // A call that answers a refusal as its row (issuccess 0 and the reason) rather than as an
+    // error: the reason this answer gives, empty when the call was done. A refused call's
+    // transaction is rolled back, never committed, so its mark is never written: a lost answer
+    // can then only be the answer of a call that did its work, and a refusal stays a refusal
+    // whatever became of the connection afterwards. Refused carries the reason as the error.
+    std::function<QString(const ProcResult&)> refusalIn{};
     // The call decides how sessions sign in (a password change): while its outcome is not
     // known, a session opened anew asks it before it signs in (SettleSignInChanges).
     bool decidesSignIn = false;
@@ -67,6 +73,10 @@ struct ServerActionResult
     // has been told and ends the action (SilentAbort), after foundDone where the server did it.
     const ProcResult& answerOrEnd(const QString& what, const std::function<void()>& foundDone = {}) const;
 };
+
+// refusalIn for the usual answer rows (issuccess / flagreturn 0 and returnstring): refused when
+// the column holds 0 (or no row came back); the reason is the row's returnstring, else fallback.
+std::function<QString(const ProcResult&)> refusedOnZero(const QString& column, const QString& fallback);
 
 // Settles an earlier call whose outcome is unknown first; runs the call on db (the shared
 // connection when invalid). The same call (words, procedure, arguments; a body with no

@@ -3,6 +3,7 @@
 #include "foundation/WindowFactory.h"
 #include "data/BackgroundProc.h"
 #include "data/DBGrid.h"
+#include "data/Reconnect.h"
 #include "data/Dataset.h"
 #include "data/ServerAction.h"
 #include "data/ServerProc.h"
@@ -30,18 +31,34 @@ QString periodCaption(const QString& yyyymm)
     return yyyymm.mid(0, 4) + QStringLiteral("年") + yyyymm.mid(4, 2) + QStringLiteral("月");
 }
 
+// Reads the server's periods into the login values (FollowServerPeriods). A read that fails
+// leaves them stale, to be read before they are used next; the connection lost with it is
+// regained, and when the server stays out of reach the warning ends with whenUnreachable: a
+// run window holds no edits to keep, and a run that was done is not to be tried again.
+bool followPeriods(const QString& whenUnreachable)
+{
+    QString failure;
+    try {
+        FollowServerPeriods();
+        return true;
+    } catch (const SqlError& e) {
+        failure = e.text();
+    }
+    const QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    if (!Reconnect::isLost(db)) {
+        TAccessDialog::ErrorBox(failure);
+        return false;
+    }
+    if (!Reconnect::regain(db, whenUnreachable))
+        return false;   // told
+    return runGuarded([] { FollowServerPeriods(); });
+}
+
 QLabel* noteLabel(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
     return l;
-}
-
-// The run's own failure text, with the server's reason under it where it gave one (the bill
-// it could not work with).
-QString withReason(const QString& failureText, const QString& reason)
-{
-    return reason.trimmed().isEmpty() ? failureText : failureText + QLatin1Char('\n') + reason.trimmed();
 }
 } // namespace
 
@@ -109,7 +126,8 @@ void TFrmPeriodRun::ButtonRunClick()
     }
     // the period as the server has it now: a read after an earlier run may have failed, and
     // another workstation may have run meanwhile
-    FollowServerPeriods();
+    if (!followPeriods(QStringLiteral("%1没有执行。请在服务器恢复后再试。").arg(m_what)))
+        return;
     if (m_onShownPeriod && SysInfo.StockPeriod != m_shownPeriod) {
         // the period moved on under the window (a run found done meanwhile): the user sees
         // the new one before anything runs for it
@@ -134,7 +152,7 @@ void TFrmPeriodRun::showEvent(QShowEvent* e)
     if (HasUnsettledServerAction() && !m_backFromAside)
         runGuarded([] { SettleServerActions(); });
     if (PeriodsStale() && !m_backFromAside)
-        runGuarded([] { FollowServerPeriods(); });
+        followPeriods(QStringLiteral("显示的期间可能不是服务器上的当前期间；执行前会重新读取。"));
     TFrmPeriodRun::ShowPeriod();
     // over the middle of the main window, not at the screen's corner over its menu
     if (!e->spontaneous() && FrmMain) {
@@ -153,10 +171,11 @@ void TFrmPeriodRun::ClosingMessage(const QString& message, int kind)
 
 void TFrmPeriodRun::PeriodRunDone(const QString& message)
 {
+    const QString what = m_what;   // the window goes with the message
     ClosingMessage(message);
-    // The new periods go into the login values and under their labels. A read that fails
-    // leaves them stale, to be read before they are used next.
-    FollowServerPeriods();
+    // The new periods go into the login values and under their labels; the run is done
+    // whatever becomes of the read.
+    followPeriods(QStringLiteral("%1已经完成；当前期间将在服务器恢复后重新读取。").arg(what));
 }
 
 void TFrmPeriodRun::TellAside(const QString& text, int kind)
@@ -263,17 +282,16 @@ void TFrmYueJie::Run()
         TAccessDialog::InfoBox(QStringLiteral("本会计期间还有未记帐的单据，现在不能结帐"));
         Abort();
     }
-    const ServerActionResult r = RunOnServer({.what = m_what,
-                                              .proc = QStringLiteral("SM_DataToNext"),
-                                              .args = {ShownPeriod(), 0},
-                                              .waitText = QStringLiteral("正在进行数据结转工作，请稍候......"),
-                                              .whenFoundDone = FollowServerPeriods},
-                                             QStringLiteral("不可知原因导致结转失败，请查明后再来进行结转数据！"));
-    if (r.answer.toInt(QStringLiteral("issuccess")) != 1) {
-        TAccessDialog::WarningBox(withReason(QStringLiteral("不可知原因导致结转失败000，请查明后再来进行结转数据！"),
-                                             r.answer.text(QStringLiteral("returnstring"))));
-        Abort();
-    }
+    // refused (a bill of the period, a row another workstation holds): rolled back and told
+    // with the server's reason
+    const QString failed = QStringLiteral("不可知原因导致结转失败，请查明后再来进行结转数据！");
+    RunOnServer({.what = m_what,
+                 .proc = QStringLiteral("SM_DataToNext"),
+                 .args = {ShownPeriod(), 0},
+                 .waitText = QStringLiteral("正在进行数据结转工作，请稍候......"),
+                 .whenFoundDone = [] { followPeriods(QStringLiteral("月末结帐已经完成；当前期间将在服务器恢复后重新读取。")); },
+                 .refusalIn = refusedOnZero(QStringLiteral("issuccess"), failed)},
+                failed);
     PeriodRunDone(QStringLiteral("结转数据完毕，将退出！"));
 }
 
@@ -291,17 +309,14 @@ TFrmYueJieDel::TFrmYueJieDel(QWidget* parent)
 
 void TFrmYueJieDel::Run()
 {
-    const ServerActionResult r = RunOnServer({.what = m_what,
-                                              .proc = QStringLiteral("SM_DataToNextDel"),
-                                              .args = {ShownPeriod(), QString(), QStringLiteral("0")},
-                                              .waitText = QStringLiteral("正在进行取消结帐数据，请稍候......"),
-                                              .whenFoundDone = FollowServerPeriods},
-                                             QStringLiteral("不可知原因导致取消结转失败，请查明后再来进行取消结转数据！"));
-    if (r.answer.text(QStringLiteral("issuccess")).trimmed() != QLatin1String("1")) {
-        const QString why = r.answer.text(QStringLiteral("returnstring")).trimmed();
-        TAccessDialog::WarningBox(why.isEmpty() ? QStringLiteral("不可知原因导致取消结转失败，请查明后再来进行取消结转数据！") : why);
-        Abort();
-    }
+    const QString failed = QStringLiteral("不可知原因导致取消结转失败，请查明后再来进行取消结转数据！");
+    RunOnServer({.what = m_what,
+                 .proc = QStringLiteral("SM_DataToNextDel"),
+                 .args = {ShownPeriod(), QString(), QStringLiteral("0")},
+                 .waitText = QStringLiteral("正在进行取消结帐数据，请稍候......"),
+                 .whenFoundDone = [] { followPeriods(QStringLiteral("取消月末结帐已经完成；当前期间将在服务器恢复后重新读取。")); },
+                 .refusalIn = refusedOnZero(QStringLiteral("issuccess"), failed)},
+                failed);
     PeriodRunDone(QStringLiteral("取消结转数据完毕，将退出！"));
 }
 

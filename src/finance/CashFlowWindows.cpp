@@ -179,14 +179,17 @@ void TDLGFormCW_XianJinLLFP::Confirm()
     if (ADOQuery1->isEmpty())
         return reject();
     const QString what = QStringLiteral("现金流量金额分配");
-    const ProcResult r = runServerAction({.what = what,
-                                          .proc = QStringLiteral("CW_XianJinLLFP"),
-                                          .args = {ADOQuery1->fieldByName(QStringLiteral("BILLID")).asString()}})
-                             .answerOrEnd(what, accepted);
-    if (r.toInt(QStringLiteral("flagreturn")) == 0) {
-        TAccessDialog::WarningBox(r.text(QStringLiteral("returnstring")));
+    // flagreturn 0: the amounts do not come to the cash subjects' difference; rolled back, and
+    // the dialog stays for them to be mended
+    const ServerActionResult r = runServerAction({.what = what,
+                                                  .proc = QStringLiteral("CW_XianJinLLFP"),
+                                                  .args = {ADOQuery1->fieldByName(QStringLiteral("BILLID")).asString()},
+                                                  .refusalIn = refusedOnZero(QStringLiteral("flagreturn"), QStringLiteral("现金流量金额分配没有完成"))});
+    if (r.outcome == ServerActionResult::Refused && r.answer.hasRow()) {
+        TAccessDialog::WarningBox(r.answer.text(QStringLiteral("returnstring")));
         return;
     }
+    r.answerOrEnd(what, accepted);
     accept();
 }
 

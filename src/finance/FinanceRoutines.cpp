@@ -97,10 +97,20 @@ namespace {
 VoucherAuditOutcome auditCall(const QString& what, const QString& function, const QString& doneColumn, const QStringList& billIds,
                               const QSqlDatabase& db)
 {
-    const ServerActionResult a = runServerAction({.what = what, .proc = function, .args = {pgArrayText(billIds)}}, db);
-    if (a.outcome == ServerActionResult::Refused)
+    // none of the vouchers done (each refused): nothing changed, so nothing is committed and a
+    // lost answer cannot pass for the vouchers done; the answer row is told as before
+    const ServerActionResult a = runServerAction(
+        {.what = what,
+         .proc = function,
+         .args = {pgArrayText(billIds)},
+         .refusalIn = [what, doneColumn](const ProcResult& r) {
+             return r.toInt(doneColumn) == 0 ? QStringLiteral("%1没有完成").arg(what) : QString();
+         }},
+        db);
+    const bool noneDone = a.outcome == ServerActionResult::Refused && a.answer.hasRow();
+    if (a.outcome == ServerActionResult::Refused && !noneDone)
         throw SqlError(a.refusal().isEmpty() ? QStringLiteral("%1没有完成，请稍后再试。").arg(what) : a.refusal());
-    if (!a.answered())
+    if (!a.answered() && !noneDone)
         return {.told = true, .reachable = a.reachable};
     const ProcResult& r = a.answer;
     VoucherAuditOutcome o{.done = r.toInt(doneColumn), .booked = r.toInt(QStringLiteral("booked")),

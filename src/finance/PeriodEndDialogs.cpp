@@ -23,14 +23,29 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 // The server's answer row. A refused call ends the action with the server's reason (a withdrawn
 // right among them) in the error box; a lost answer has been told, and the action ends (the
-// dialog closes when the server did it).
-ProcResult run(QDialog* dialog, const QString& what, const QString& proc, const QVariantList& args)
+// dialog closes when the server did it). A run that answers its refusal as a row (refusedBy its
+// column being 0) is rolled back, never committed, so that a lost answer cannot pass for it
+// being done: told by toldRefused with that row, and the dialog closes.
+ProcResult run(QDialog* dialog, const QString& what, const QString& proc, const QVariantList& args,
+               const QString& refusedBy = {}, const std::function<void(const ProcResult&)>& toldRefused = {})
 {
-    return runServerAction({.what = what, .proc = proc, .args = args}).answerOrEnd(what, [dialog] { dialog->accept(); });
+    const ServerActionResult r =
+        runServerAction({.what = what,
+                         .proc = proc,
+                         .args = args,
+                         .refusalIn = refusedBy.isEmpty() ? std::function<QString(const ProcResult&)>{}
+                                                          : refusedOnZero(refusedBy, QStringLiteral("%1没有完成").arg(what))});
+    if (r.outcome == ServerActionResult::Refused && r.answer.hasRow() && toldRefused) {
+        toldRefused(r.answer);
+        dialog->accept();
+        Abort();
+    }
+    return r.answerOrEnd(what, [dialog] { dialog->accept(); });
 }
 } // namespace
 
@@ -224,12 +239,18 @@ TDLGFormCW_JieZhuanSY::TDLGFormCW_JieZhuanSY(QWidget* parent)
 
 void TDLGFormCW_JieZhuanSY::Confirm()
 {
+    // flagreturn 0: refused; 1: nothing to carry forward (done, with its reason)
+    const auto tellWhy = [](const ProcResult& r) {
+        if (const QString why = r.text(QStringLiteral("returnstring")); !why.isEmpty())
+            TAccessDialog::WarningBox(why);
+    };
     const ProcResult r = run(this, QStringLiteral("结转本期损益"), QStringLiteral("CW_JieZhuanSY"),
-                             {RadioPositive->isChecked() ? 1 : 2, CheckBox1->isChecked() ? 1 : 0, m_userName});
+                             {RadioPositive->isChecked() ? 1 : 2, CheckBox1->isChecked() ? 1 : 0, m_userName},
+                             QStringLiteral("flagreturn"), tellWhy);
     if (r.toInt(QStringLiteral("flagreturn")) == 2)
         TAccessDialog::InfoBox(QStringLiteral("成功结转完毕"));
-    else if (const QString why = r.text(QStringLiteral("returnstring")); !why.isEmpty())
-        TAccessDialog::WarningBox(why);
+    else
+        tellWhy(r);
     accept();
 }
 
@@ -247,11 +268,11 @@ TDLGFormCW_QiMoJieZhang::TDLGFormCW_QiMoJieZhang(QWidget* parent)
 
 void TDLGFormCW_QiMoJieZhang::Confirm()
 {
-    const ProcResult r = run(this, QStringLiteral("期末结账"), QStringLiteral("CW_DataToNext"), {});
-    const QString why = r.text(QStringLiteral("returnstring")).trimmed();
-    TAccessDialog::InfoBox(r.toInt(QStringLiteral("issuccess")) == 1 ? QStringLiteral("成功结账！")
-                           : why.isEmpty()                          ? QStringLiteral("期末结账失败！可能有未登帐的凭证")
-                                                                    : QStringLiteral("期末结账失败！") + why);
+    run(this, QStringLiteral("期末结账"), QStringLiteral("CW_DataToNext"), {}, QStringLiteral("issuccess"), [](const ProcResult& r) {
+        const QString why = r.text(QStringLiteral("returnstring")).trimmed();
+        TAccessDialog::InfoBox(why.isEmpty() ? QStringLiteral("期末结账失败！可能有未登帐的凭证") : QStringLiteral("期末结账失败！") + why);
+    });
+    TAccessDialog::InfoBox(QStringLiteral("成功结账！"));
     accept();
 }
 
@@ -271,13 +292,12 @@ TDLGFormCW_FanQiMoJieZhang::TDLGFormCW_FanQiMoJieZhang(QWidget* parent)
 
 void TDLGFormCW_FanQiMoJieZhang::Confirm()
 {
-    const ProcResult r = run(this, QStringLiteral("反结账"), QStringLiteral("CW_DataToNextDel"), {CheckBox1->isChecked() ? 1 : 0});
-    if (r.toInt(QStringLiteral("issuccess")) == 1) {
-        TAccessDialog::InfoBox(QStringLiteral("反结账成功！"));
-    } else {
-        const QString why = r.text(QStringLiteral("returnstring"));
-        TAccessDialog::InfoBox(why.isEmpty() ? QStringLiteral("反结账失败！") : QStringLiteral("反结账失败！") + why);
-    }
+    run(this, QStringLiteral("反结账"), QStringLiteral("CW_DataToNextDel"), {CheckBox1->isChecked() ? 1 : 0}, QStringLiteral("issuccess"),
+        [](const ProcResult& r) {
+            const QString why = r.text(QStringLiteral("returnstring"));
+            TAccessDialog::InfoBox(why.isEmpty() ? QStringLiteral("反结账失败！") : QStringLiteral("反结账失败！") + why);
+        });
+    TAccessDialog::InfoBox(QStringLiteral("反结账成功！"));
     accept();
 }
 

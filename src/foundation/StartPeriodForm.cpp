@@ -54,17 +54,20 @@ QString StartPeriodForm::period() const
 bool StartPeriodForm::runStart(const QString& procedure, const QVariantList& more) const
 {
     const QDate business = SysInfo.SysDate.isValid() ? SysInfo.SysDate : QDate::currentDate();
+    // refused (a bill not posted, already started, a row another workstation holds): rolled
+    // back, and told with the server's reason
+    const QString failed = QStringLiteral("不可知原因导致启用帐套失败，请查明后再来进行启用帐套！");
     const ServerActionResult a = runServerAction({.what = QStringLiteral("启用帐套"),
                                                   .proc = procedure,
                                                   .args = QVariantList{period(), QDateTime(business, QTime())} + more,
-                                                  .waitText = QStringLiteral("正在进行结帐数据，请稍候......")});
+                                                  .waitText = QStringLiteral("正在进行结帐数据，请稍候......"),
+                                                  .refusalIn = refusedOnZero(QStringLiteral("issuccess"), failed)});
     // a lost answer found done has been told
-    if (a.answerLost || (a.answered() && a.answer.toInt(QStringLiteral("issuccess")) == 1))
+    if (a.done())
         return true;
     if (a.outcome == ServerActionResult::NotDone || a.outcome == ServerActionResult::Unknown)
         return false;   // told
-    // the server's reason when it gave one
-    const QString reason = a.answered() ? a.answer.text(QStringLiteral("returnstring")) : a.refusal();
-    TAccessDialog::WarningBox(reason.isEmpty() ? QStringLiteral("不可知原因导致启用帐套失败，请查明后再来进行启用帐套！") : reason);
+    const QString reason = a.refusal();
+    TAccessDialog::WarningBox(reason.isEmpty() ? failed : reason);
     return false;
 }

@@ -25,28 +25,25 @@ bool TDmData::IsQueryEmpty(const QString& sql)
 
 bool TDmData::RecalcCurrentCost(const std::function<void(const QString&, int)>& tell, bool* told)
 {
+    // refused (another period asked for, a bill it cannot work with, a row another workstation
+    // holds): rolled back, and told with the server's reason
+    const QString failed = QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！");
     const ServerActionResult r = runServerAction({.what = QStringLiteral("重算本期成本"),
                                                   .proc = QStringLiteral("STORE_Calculate_Aprice"),
                                                   .args = {StockPeriodNow()},
                                                   .waitText = QStringLiteral("正在进行重算本期成本工作，请稍候......"),
-                                                  .tell = tell},
+                                                  .tell = tell,
+                                                  .refusalIn = refusedOnZero(QStringLiteral("flagreturn"), failed)},
                                                  cntRemote());
     if (told)
         *told = r.answerLost;
     switch (r.outcome) {
     case ServerActionResult::Done:
-        if (r.answerLost || r.answer.toInt(QStringLiteral("flagreturn")) == 2)
-            return true;
-        // with the server's reason (the bill it could not work with) where it gave one
-        TAccessDialog::WarningBox(QStringLiteral("不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！")
-                                  + (r.answer.text(QStringLiteral("returnstring")).trimmed().isEmpty()
-                                         ? QString()
-                                         : QLatin1Char('\n') + r.answer.text(QStringLiteral("returnstring")).trimmed()));
-        return false;
+        return true;
     case ServerActionResult::Refused: {
-        // the server's own refusal (a withdrawn right) as it said it
+        // the server's own refusal (a withdrawn right among them) as it said it
         const QString reason = r.refusal();
-        TAccessDialog::WarningBox(reason.isEmpty() ? QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！") : reason);
+        TAccessDialog::WarningBox(reason.isEmpty() ? failed : reason);
         return false;
     }
     case ServerActionResult::NotDone:

@@ -2,7 +2,7 @@
 // runs through a relay that cuts it after the server answered the run's COMMIT, or before the
 // server got it, with the server back at once or out of reach. The user is told what the server
 // did, the program's period follows the server's, and nothing runs twice. Also the cost
-// recalculation with its right withdrawn.
+// recalculation with its right withdrawn, and runs the server refused in their answer.
 #include "billengine/TDBOperation.h"
 #include "data/ServerAction.h"
 #include "data/SilentAbort.h"
@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace kvtest;
@@ -473,6 +475,121 @@ private slots:
         QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202412"));
         QCOMPARE(stockPanel(), QStringLiteral("进销存期间：2024年12月"));
         QCOMPARE(kvtest::period(*db), QStringLiteral("202412"));
+    }
+
+    // A run the server refused in its answer: a clerk's transaction holds a row it needs (it
+    // gives up after its wait), or there is nothing to reopen. Its answer row arrives; the cut
+    // meant for its COMMIT finds none (a refusal is rolled back, never committed), or the
+    // answer to that rollback is lost. Told once, in the server's words, as a refusal; the
+    // server's period stays and nothing is left to settle. With the row free, the next click
+    // runs it.
+    void aRefusedRunStaysARefusal_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("holdRow");
+        QTest::addColumn<QString>("cut");    // "commit", "rollback"
+        QTest::addColumn<QString>("told");   // the box starts with it
+        QTest::addColumn<QString>("after");  // the period once the next click ran
+        const QString closing = QStringLiteral("月末结帐没有完成："), recalculating = QStringLiteral("重算本期成本没有完成：");
+        QTest::newRow("month-end, a row held, commit cut") << "N88" << true << "commit" << closing << "202404";
+        QTest::newRow("month-end, a row held, rollback's answer lost") << "N88" << true << "rollback" << closing << "202404";
+        QTest::newRow("recalculation, a row held, commit cut") << "N98" << true << "commit" << recalculating << "202403";
+        QTest::newRow("recalculation, a row held, rollback's answer lost") << "N98" << true << "rollback" << recalculating << "202403";
+        QTest::newRow("undoing, nothing to reopen, commit cut")
+            << "N89" << false << "commit" << "启用期间之前的期间不能取消结帐" << "202403";
+        QTest::newRow("undoing, nothing to reopen, rollback's answer lost")
+            << "N89" << false << "rollback" << "启用期间之前的期间不能取消结帐" << "202403";
+    }
+    void aRefusedRunStaysARefusal()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, holdRow);
+        QFETCH(QString, cut);
+        QFETCH(QString, told);
+        QFETCH(QString, after);
+        openMain();
+        coldIn(*db, QStringLiteral("B1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 7}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        if (item == QLatin1String("N89")) {
+            // the month before is closed, but the open one is the one the set started in
+            db->exec(QStringLiteral("INSERT INTO stockperiod (yyyymm, closed) VALUES ('202402', true)"));
+            db->exec(QStringLiteral("INSERT INTO accoptions (optionname, optionvalue) VALUES ('STARTYYYYMM', '202403')"));
+        }
+        const QString clerk = QStringLiteral("clerk");
+        const auto dropClerk = qScopeGuard([&] {
+            QSqlDatabase::database(clerk, false).close();
+            QSqlDatabase::removeDatabase(clerk);
+        });
+        QSqlDatabase held = TestDatabase::addConnection(clerk, db->name(), TestDatabase::ownerUser());
+        QVERIFY(held.open());
+        if (holdRow) {
+            QVERIFY(held.transaction());
+            QSqlQuery q(held);
+            QVERIFY(q.exec(QStringLiteral("SELECT 1 FROM detailbillflow WHERE billid = 'B1' FOR UPDATE")) && q.next());
+        }
+        QPointer<TFrmPeriodRun> w = open(item);
+        QVERIFY(w);
+        MessageRecorder boxes;
+        if (cut == QLatin1String("commit"))
+            relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        else
+            relay->cutAnswerTo("ROLLBACK");
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        const bool cutMade = relay->hasCut();
+        relay->cutAtNextCommit(CuttingRelay::Nothing);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().startsWith(told), qPrintable(boxes.texts().first()));
+        QCOMPARE(boxes.boxes().first().icon, QMessageBox::Warning);
+        QVERIFY(!HasUnsettledServerAction());
+        QVERIFY(!WaitScope::current());
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(kvtest::period(*db), QStringLiteral("202403"));
+        QCOMPARE(SysInfo.StockPeriod, QStringLiteral("202403"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM stockperiod WHERE yyyymm = '202403'")).toInt(), 0);
+        // nothing was committed for the refusal: no COMMIT to cut
+        QCOMPARE(cutMade, cut == QLatin1String("rollback"));
+
+        // the row free again: the next click runs it, once
+        if (holdRow)
+            QVERIFY(held.rollback());
+        boxes.clear();
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts().size(), 1);
+        if (holdRow)
+            QVERIFY2(boxes.texts().first().contains(QStringLiteral("完毕")), qPrintable(boxes.texts().first()));
+        QCOMPARE(kvtest::period(*db), after);
+        QCOMPARE(SysInfo.StockPeriod, after);
+        QCOMPARE(stockPanel(), QStringLiteral("进销存期间：%1年%2月").arg(after.left(4), after.mid(4)));
+    }
+
+    // A run done and told, then the read of the period it left fails with the server out of
+    // reach: the warning says the run is done and the period is read once the server is back,
+    // not that a window kept edits (it holds none), nor to try again.
+    void aReadLostAfterARunDoesNotSpeakOfEdits()
+    {
+        openMain();
+        coldIn(*db, QStringLiteral("B1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 7}});
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        QPointer<TFrmPeriodRun> w = open(QStringLiteral("N88"));
+        QVERIFY(w);
+        MessageRecorder boxes;
+        boxes.whileShown([this](const TAccessDialog::Box& box) {
+            if (box.text == QStringLiteral("结转数据完毕，将退出！")) {
+                relay->cutAnswerTo("optionvalue FROM accoptions");
+                relay->setOutOfReach(true);
+            }
+        });
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        boxes.whileShown({});
+        QVERIFY(relay->hasCut());
+        QCOMPARE(boxes.texts().size(), 2);
+        QCOMPARE(boxes.texts().first(), QStringLiteral("结转数据完毕，将退出！"));
+        const QString warned = boxes.texts().last();
+        QVERIFY2(warned.endsWith(QStringLiteral("月末结帐已经完成；当前期间将在服务器恢复后重新读取。")), qPrintable(warned));
+        QVERIFY2(!warned.contains(QStringLiteral("修改")) && !warned.contains(QStringLiteral("再试")), qPrintable(warned));
+        QCOMPARE(kvtest::period(*db), QStringLiteral("202404"));
+        QVERIFY(PeriodsStale());
+        relay->setOutOfReach(false);
     }
 
     // The cost recalculation with its right (月末处理) withdrawn: the menu refuses to open it;

@@ -220,7 +220,7 @@ private slots:
     }
 
     // Refusals and failures: the window stays open, the period and the status bar stay, and
-    // the wait window is gone.
+    // the wait window is gone. A refusal the server gave in words is told in its words alone.
     void refusalsLeaveTheWindowOpen_data()
     {
         QTest::addColumn<QString>("item");
@@ -231,7 +231,7 @@ private slots:
         // an open bill written after the list was loaded: the server refuses
         QTest::newRow("closing refused by the server")
             << "N88" << "INSERT INTO storeqgdm (billid, code, yyyymm, billdate, clientid) VALUES ('B9', 'B9', '202403', '2024-03-02', 'C1')"
-            << "不可知原因导致结转失败000，请查明后再来进行结转数据！\n本会计期间还有未记帐的单据B9，现在不能结帐";
+            << "本会计期间还有未记帐的单据B9，现在不能结帐";
         // a figure left by a bill saved before the value limits: the run names the bill
         const QString pastLimits = QStringLiteral(
             "DO $$ BEGIN "
@@ -248,12 +248,10 @@ private slots:
             "UPDATE detailbillflow SET mianshoudays = 2147483647 WHERE billid = 'B8'; END $$");
         QTest::newRow("closing meets a bill past the limits")
             << "N88" << pastLimits
-            << "不可知原因导致结转失败000，请查明后再来进行结转数据！\n"
-               "月末结帐没有完成：单据采购入库单PB（货品【G3 冻鱼】）的数值超出了能处理的范围，请检查并改正该单据";
+            << "月末结帐没有完成：单据采购入库单PB（货品【G3 冻鱼】）的数值超出了能处理的范围，请检查并改正该单据";
         QTest::newRow("recalculation meets a bill past the limits")
             << "N98" << pastLimits
-            << "不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！\n"
-               "重算本期成本没有完成：单据采购入库单PB（货品【G3 冻鱼】）的数值超出了能处理的范围，请检查并改正该单据";
+            << "重算本期成本没有完成：单据采购入库单PB（货品【G3 冻鱼】）的数值超出了能处理的范围，请检查并改正该单据";
         // raised by the server in words: shown as it said it
         QTest::newRow("fee run meets a bill past the limits")
             << "N22" << pastLimits
