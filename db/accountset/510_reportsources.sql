@@ -256,6 +256,14 @@ LANGUAGE sql STABLE AS $$
      ORDER BY o.goodscode, o.billdate, o.billcode, o.id
 $$;
 
+-- The day a stock movement counts on in a report by date: an inbound row (a batch) from the day
+-- it was formed at its place (kv_batch_formed: the goods' storage date, which lies before the
+-- bill's date when the paperwork was entered late; a transfer's day for goods it moved), as
+-- posting lets goods leave and the fee run charges them; every other row on its own day.
+CREATE OR REPLACE FUNCTION kv_flow_day(f detailbillflow) RETURNS date LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN f.inoutflag = 1 THEN least(dbo.kv_batch_formed(f)::date, f.billdate) ELSE f.billdate END
+$$;
+
 -- Stock summary over a date range per goods: opening (before the first day), receipts, issues
 -- and closing (through the last day) in pieces, tons and cost, from the stock flow. Closing =
 -- opening + receipts - issues. Without the transfer flag, transfers between the stores asked
@@ -271,12 +279,12 @@ RETURNS TABLE (goodsid varchar, goodscode varchar, goodsname varchar, specname v
                username2 varchar)
 LANGUAGE sql STABLE AS $$
     WITH f AS (
-        SELECT f.goodsid, f.billdate < (SELECT kv_arg_date(p_begin_date, '开始日期')) AS before,
+        SELECT f.goodsid, dbo.kv_flow_day(f) < (SELECT kv_arg_date(p_begin_date, '开始日期')) AS before,
                (coalesce(p_dbflag, 0) = 1 OR f.billtype NOT IN (5, 205)
                 OR NOT (kv_unset(p_storeid) OR trim(p_storeid) IN ('0000', '全部'))) AS counted,
                f.inqty, f.inquantity, f.inamount, f.outqty, f.outquantity, f.outamount
           FROM dbo.detailbillflow f
-         WHERE f.billdate <= (SELECT kv_arg_date(p_end_date, '结束日期'))
+         WHERE dbo.kv_flow_day(f) <= (SELECT kv_arg_date(p_end_date, '结束日期'))
            AND (kv_unset(p_storeid) OR trim(p_storeid) IN ('0000', '全部') OR f.storeid = trim(p_storeid))
            AND ((kv_unset(p_goodscode) AND kv_unset(p_lcode) AND kv_unset(p_modelname) AND kv_unset(p_goodsname))
                 OR f.goodsid IN (SELECT m.goodsid FROM kv_goods_matching(p_goodscode, p_lcode, p_modelname, p_goodsname) m))),
@@ -322,7 +330,7 @@ BEGIN
 END $$;
 
 -- Stock detail: one row per stock movement in the date range with the balance after it,
--- starting from the balance before the first day, and the size the line states itself (规格D).
+-- starting from the balance before the first day, each on the day it counts on (kv_flow_day), and the size the line states itself (规格D).
 -- Prices are per ton and per piece; a piece count that rounds to 0 gets no per-piece price,
 -- rounding halves to even (0.5 pieces: none, 1.5: one), that is more than half a piece.
 CREATE OR REPLACE FUNCTION storeinoutmxbrep(p_storeid text, p_begin_date text, p_end_date text, p_lcode text,
@@ -336,8 +344,8 @@ RETURNS TABLE (id bigint, goodsid varchar, billid varchar, billtype integer, bil
                meqty numeric, eqty numeric, eprice numeric, eamount numeric, meprice numeric)
 LANGUAGE sql STABLE AS $$
     WITH f AS (
-        SELECT f.* FROM dbo.detailbillflow f JOIN dbo.goods g ON g.goodsid = f.goodsid
-         WHERE f.billdate <= (SELECT kv_arg_date(p_end_date, '结束日期'))
+        SELECT f.*, dbo.kv_flow_day(f) AS day FROM dbo.detailbillflow f JOIN dbo.goods g ON g.goodsid = f.goodsid
+         WHERE dbo.kv_flow_day(f) <= (SELECT kv_arg_date(p_end_date, '结束日期'))
            AND (kv_unset(p_storeid) OR trim(p_storeid) IN ('0000', '全部') OR f.storeid = trim(p_storeid))
            AND kv_text_has(g.code, p_goodscode) AND kv_text_has(g.name, p_goodsname)
            AND kv_text_has(g.modelname, p_modelname) AND kv_goods_type_has(g.lcode, g.goodstypedjid, p_lcode)
@@ -345,14 +353,14 @@ LANGUAGE sql STABLE AS $$
     o AS (
         SELECT f.goodsid, sum(f.inqty - f.outqty) AS p, sum(f.inquantity - f.outquantity) AS w,
                sum(f.inamount - f.outamount) AS a
-          FROM f WHERE f.billdate < (SELECT kv_arg_date(p_begin_date, '开始日期')) GROUP BY f.goodsid),
+          FROM f WHERE f.day < (SELECT kv_arg_date(p_begin_date, '开始日期')) GROUP BY f.goodsid),
     m AS (
         SELECT f.*, coalesce(o.p, 0) + sum(f.inqty - f.outqty) OVER w AS bal_p,
                coalesce(o.w, 0) + sum(f.inquantity - f.outquantity) OVER w AS bal_w,
                coalesce(o.a, 0) + sum(f.inamount - f.outamount) OVER w AS bal_a
           FROM f LEFT JOIN o ON o.goodsid = f.goodsid
-         WHERE f.billdate >= (SELECT kv_arg_date(p_begin_date, '开始日期'))
-        WINDOW w AS (PARTITION BY f.goodsid ORDER BY f.billdate, f.id))
+         WHERE f.day >= (SELECT kv_arg_date(p_begin_date, '开始日期'))
+        WINDOW w AS (PARTITION BY f.goodsid ORDER BY f.day, f.id))
     SELECT m.id, m.goodsid, m.billid, m.billtype, m.billcode, m.billdate, n.name, g.code, g.name, g.specname, g.unit,
            g.modelname, g.makearea, s.specnamed,
            m.inqty, kv_tons(m.inquantity), CASE WHEN m.inquantity <> 0 THEN round(m.inamount / kv_tons(m.inquantity), 6) END,
@@ -364,7 +372,7 @@ LANGUAGE sql STABLE AS $$
       FROM m JOIN dbo.goods g ON g.goodsid = m.goodsid
       LEFT JOIN dbo.billname n ON n.billtypeid = m.billtype
       LEFT JOIN dbo.kv_linespecs s ON s.billtable = m.billtable AND s.itemno = m.itemno
-     ORDER BY g.code, m.billdate, m.id
+     ORDER BY g.code, m.day, m.id
 $$;
 
 -- The stock flow's movements with the goods', client's and slot's names, for the in/out detail.

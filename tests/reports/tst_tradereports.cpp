@@ -801,6 +801,65 @@ private slots:
         QCOMPARE(shown, (QStringList{"P1|10kg/箱|0.5||0||0.5|", "P1|20kg/箱|1.5|100|0||2|100", "P1||2.5|100|0||4.5|100",
                                      "S1|半箱|0||0.5||4|100"}));
     }
+
+    // A late-entered inbound (goods stored 03-01, its bill dated 03-08) and an outbound of 20 on
+    // 03-05 taking from it (runs last: it replaces the fixture's account set). The reports by
+    // date count the inbound's goods from their storage date, as posting and the fee run do:
+    // 库存明细表 never shows stock below nothing, and 库存汇总表 through 03-05 has the 30
+    // pieces received and 10 left.
+    void aLateInboundCountsFromItsStorageDate()
+    {
+        close();
+        seed();
+        kvtest::coldIn(*db, QStringLiteral("B1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 30}}, QStringLiteral("2024-03-01"));
+        db->exec(QStringLiteral("UPDATE storeqgdm SET billdate = '2024-03-08' WHERE billid = 'B1'"));
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+        kvtest::coldOut(*db, QStringLiteral("O1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 20, QString()}},
+                        QStringLiteral("2024-03-05"));
+        QCOMPARE(post(QStringLiteral("storeqtckm"), QStringLiteral("O1")).code, 2);
+        open();
+
+        MessageRecorder boxes;
+        struct Case
+        {
+            QDate from, to;
+            QStringList detail;   // 库存明细表: bill | in | out | left
+            QString summary;      // 库存汇总表: opening | in | out | left
+        };
+        const QList<Case> cases{
+            {.from = QDate(2024, 3, 1), .to = QDate(2024, 3, 31), .detail = {"B1|30|0|30", "O1|0|20|10"}, .summary = "0|30|20|10"},
+            {.from = QDate(2024, 3, 1), .to = QDate(2024, 3, 5), .detail = {"B1|30|0|30", "O1|0|20|10"}, .summary = "0|30|20|10"},
+            {.from = QDate(2024, 3, 5), .to = QDate(2024, 3, 31), .detail = {"O1|0|20|10"}, .summary = "30|0|20|10"},
+        };
+        for (const Case& c : cases) {
+            auto detail = openWindow<TFormDescribedReport>(QStringLiteral("FormSTOREMXB"));
+            detail->show();
+            detail->DateTimePicker21->setDate(c.from);
+            detail->DateTimePicker22->setDate(c.to);
+            click(detail.get(), "ToolButton5");
+            QStringList shown;
+            for (int r = 0; r < detail->result()->recordCount(); ++r) {
+                QStringList cells;
+                for (const char* f : {"BILLCODE", "MINQTY", "MOUTQTY", "MEQTY"})
+                    cells << QString::number(detail->result()->valueAt(r, QString::fromLatin1(f)).toDouble(), 'g', 12);
+                cells[0] = detail->result()->valueAt(r, QStringLiteral("BILLCODE")).toString();
+                shown << cells.join(QLatin1Char('|'));
+            }
+            QCOMPARE(shown, c.detail);
+
+            auto summary = openWindow<TFormDescribedReport>(QStringLiteral("FormSTOREHZB"));
+            summary->show();
+            summary->DateTimePicker21->setDate(c.from);
+            summary->DateTimePicker22->setDate(c.to);
+            click(summary.get(), "ToolButton5");
+            QCOMPARE(summary->result()->recordCount(), 1);
+            QStringList figures;
+            for (const char* f : {"MBQTY", "MINQTY", "MOUTQTY", "MEQTY"})
+                figures << QString::number(summary->result()->valueAt(0, QString::fromLatin1(f)).toDouble(), 'g', 12);
+            QCOMPARE(figures.join(QLatin1Char('|')), c.summary);
+        }
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+    }
 };
 
 QTEST_MAIN(TestTradeReports)
