@@ -7,9 +7,17 @@
 -- the goods' sales quotes. Weights in tons. `eprice` is the goods' cost per ton in those stores,
 -- get_eprice's cost answered with the rows in one statement instead of once a row: the open period's
 -- balance of the company's own goods (owner 9999), amount over weight; 0 where the company holds
--- none. The window values every row's stock at it, the clients' goods too. Zero flag 1 lists
+-- none, and NULL for an operator who may not see cost prices (kv_cost_visible). The window
+-- values every row's stock at it, the clients' goods too. Zero flag 1 lists
 -- goods whose stock weight is 0 as well; store flag 1 leaves out the reserved-goods stores
 -- (liuhflag 1) when all stores are asked for.
+-- Whether the session's operator may see cost prices (users.cbpriceqx 1), as the window he is
+-- given shows them; the owner's sessions may.
+CREATE OR REPLACE FUNCTION kv_cost_visible() RETURNS boolean LANGUAGE sql STABLE AS $$
+    SELECT dbo.kv_owner_session()
+        OR coalesce((SELECT u.cbpriceqx = 1 FROM dbo.users u WHERE u.userid = dbo.kv_session_user()), false)
+$$;
+
 DROP FUNCTION IF EXISTS storeledger(text, text, text, text, text, integer, text, integer, text, text, integer);
 CREATE OR REPLACE FUNCTION storeledger(p_storeid text, p_yyyymm text, p_lcode text, p_goodscode text, p_goodsname text,
                                        p_inf_costingtypeid integer, p_modelname text, p_zeroflag integer,
@@ -44,7 +52,8 @@ LANGUAGE sql STABLE AS $$
          GROUP BY l.goodsid)
     SELECT g.goodsid, coalesce(s.pieces, 0), kv_tons(s.weight), coalesce(t.pieces, 0), kv_tons(t.weight),
            g.dsprice, g.dspricetax, g.mqtysprice,
-           CASE WHEN kv_tons(o.weight) <> 0 THEN round(o.amount / kv_tons(o.weight), 6) ELSE 0 END
+           CASE WHEN NOT (SELECT dbo.kv_cost_visible()) THEN NULL
+                WHEN kv_tons(o.weight) <> 0 THEN round(o.amount / kv_tons(o.weight), 6) ELSE 0 END
       FROM dbo.goods g
       LEFT JOIN stock s ON s.goodsid = g.goodsid
       LEFT JOIN transit t ON t.goodsid = g.goodsid

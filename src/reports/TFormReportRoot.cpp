@@ -325,9 +325,14 @@ void TFormReportRoot::PreparePrint()
     SetPrintRows();
 }
 
+QList<QVariantMap> TFormReportRoot::PrintRows() const
+{
+    return datasetRows(*m_result);
+}
+
 void TFormReportRoot::SetPrintRows()
 {
-    const QList<QVariantMap> rows = datasetRows(*m_result);
+    const QList<QVariantMap> rows = PrintRows();
     AcReport1.setDataset(m_setup.datasetName, rows);
     if (!m_setup.ownDatasetName.isEmpty())
         AcReport1.setDataset(m_setup.ownDatasetName, rows);

@@ -136,6 +136,9 @@ protected:
     void WriteFooter(const QList<FooterSum>& sums);
     // The filter variables of the print step, set again from the controls.
     virtual void SetFilterVariables() {}
+    // The result rows the print receives: all of them with every field, unless the window
+    // leaves out what it does not show the operator (cost prices without the cost right).
+    virtual QList<QVariantMap> PrintRows() const;
     // BILLTYPE and BILLID of the current row handed to the open-bill dispatcher.
     virtual void DrillDown();
 

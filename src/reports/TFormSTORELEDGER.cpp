@@ -160,9 +160,7 @@ TFormSTORELEDGER::TFormSTORELEDGER(const StockLedgerDef& def, const WindowArgs& 
         calcFields(ds, {{"ChangDu", Field::Float}});
     }
     ds.fieldByName(QStringLiteral("FuZhuQTY")).setReadOnly(true);
-    // every figure with its column's places: weights in tons three, prices two
-    for (const char* f : {"EQTY", "ZaiTuQuanTity", "KeYongQuanTity", "LLZhongLiang"})
-        ds.fieldByName(QString::fromLatin1(f)).setDecimals(3);
+    // prices with two places; pieces and weights take the account set's places at each query
     for (const char* f : {"DSPRICE", "DSPRICETax", "MQTYSPRICE", "DMAXPPRICE", "DMINSPRICE", "MQTYMAXPPRICE", "MQTYMINSPRICE"})
         ds.fieldByName(QString::fromLatin1(f)).setDecimals(2);
     if (m_money)
@@ -240,9 +238,31 @@ void TFormSTORELEDGER::CalcTheoreticalWeight(Dataset& ds)
     setDec(ds, "LLZhongLiang", rate * perMille * dec(ds, "UNITQTY"));
 }
 
+QList<QVariantMap> TFormSTORELEDGER::PrintRows() const
+{
+    QList<QVariantMap> rows = TFormStockReport::PrintRows();
+    if (m_money)
+        return rows;
+    // the window without money columns is the one of operators who may not see cost prices:
+    // what the server answers of them stays out of the print as it stays off the screen
+    for (QVariantMap& row : rows)
+        for (auto it = row.begin(); it != row.end();)
+            if (it.key().compare(QLatin1String("EPRICE"), Qt::CaseInsensitive) == 0
+                || it.key().compare(QLatin1String("EAMOUNT"), Qt::CaseInsensitive) == 0
+                || it.key().compare(QLatin1String("MEPRICE"), Qt::CaseInsensitive) == 0)
+                it = row.erase(it);
+            else
+                ++it;
+    return rows;
+}
+
 void TFormSTORELEDGER::SetFilterVariables()
 {
     AcReport1.setVariable(QStringLiteral("仓库"), ComboBox1->currentText());
+    // the cost columns of the shared template print only where the window shows them
+    AcReport1.setVariable(QStringLiteral("显示成本价"), m_money ? QStringLiteral("1") : QString());
+    if (!m_money)
+        AcReport1.setVariable(QStringLiteral("金额合计"), QString());
     AcReport1.setVariable(QStringLiteral("钢材名称"), QString());
     AcReport1.setVariable(QStringLiteral("钢材编码"), QString());
     AcReport1.setVariable(QStringLiteral("钢材类别"), QString());
@@ -264,14 +284,23 @@ void TFormSTORELEDGER::Query()
         AcReport1.setVariable(QStringLiteral("钢材规格"), EditGCGG->text());
     if (CheckBoxMAKEAREA->isChecked())
         AcReport1.setVariable(QStringLiteral("钢材产地"), EditMAKEAREA->text());
+    // pieces and weights with the account set's places, on screen, in the footers and in print
+    const FigurePlaces places = FigurePlaces::read();
+    ApplyFigurePlaces(*ADOStoredProc1,
+                      {{.field = "UNITQTY", .figure = Figure::Pieces}, {.field = "ZaiTuUNITQTY", .figure = Figure::Pieces},
+                       {.field = "KeYongUnitQty", .figure = Figure::Pieces}, {.field = "EQTY", .figure = Figure::Weight},
+                       {.field = "ZaiTuQuanTity", .figure = Figure::Weight}, {.field = "KeYongQuanTity", .figure = Figure::Weight},
+                       {.field = "LLZhongLiang", .figure = Figure::Weight}},
+                      places);
     OpenProc(QStringLiteral("STORELEDGER"), {StoreCode(), StockPeriodNow(), ProcFilter(CheckBox3, Edit5), ProcFilter(CheckBox1, Edit1),
                                 ProcFilter(CheckBox4, Edit2), 0, ProcFilter(CheckBoxGCCZ, EditGCCZ),
                                 CheckBox2->isChecked() ? 1 : 0, ProcFilter(CheckBoxGCGG, EditGCGG),
                                 ProcFilter(CheckBoxMAKEAREA, EditMAKEAREA), CheckBoxStoreIDFlag->isChecked() ? 1 : 0});
-    QList<FooterSum> sums = {{.field = QStringLiteral("EQTY"), .sum = Sum::FourPlaces, .decimals = 3, .variable = QStringLiteral("数量合计")}};
+    QList<FooterSum> sums = {{.field = QStringLiteral("EQTY"), .sum = Sum::FourPlaces, .decimals = places.weight, .variable = QStringLiteral("数量合计")}};
     if (m_money)
         sums << FooterSum{.field = QStringLiteral("EAMOUNT"), .sum = Sum::Values, .decimals = 2, .variable = QStringLiteral("金额合计")};
-    sums << FooterSum{.field = QStringLiteral("LLZhongLiang"), .sum = Sum::FourPlaces, .decimals = 3, .variable = QStringLiteral("理论重量合计")};
+    sums << FooterSum{.field = QStringLiteral("LLZhongLiang"), .sum = Sum::FourPlaces, .decimals = places.weight,
+                      .variable = QStringLiteral("理论重量合计")};
     WriteFooter(sums);
 }
 

@@ -58,6 +58,7 @@ public:
 
 protected:
     void SetFilterVariables() override;
+    QList<QVariantMap> PrintRows() const override;
 
 private:
     void CalcRow(Dataset& ds);

@@ -18,6 +18,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace kvtest;
@@ -401,6 +403,52 @@ private slots:
         QCOMPARE(total.first().simplified().split(QLatin1Char(' ')).mid(1), shown.mid(3));
     }
 
+    // The current stock, with and without money columns: pieces and weights show the places
+    // the account set gives them, in the grid, in the footer and in print, and follow a change
+    // of the setting at the next query.
+    void currentStockWithTheSetsPlaces_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<QStringList>("shown");   // G1's 库存数量, 库存重量, 理论重量; the weight's total
+        for (const char* window : {"FormSTORELEDGER", "FormSTORELEDGER_QTY"}) {
+            QTest::addRow("%s, none and two", window) << QString::fromLatin1(window) << 0 << 2 << QStringList{"40", "0.80", "1.00", "1.60"};
+            QTest::addRow("%s, one and four", window)
+                << QString::fromLatin1(window) << 1 << 4 << QStringList{"40.0", "0.8000", "1.0000", "1.6000"};
+        }
+    }
+    void currentStockWithTheSetsPlaces()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, pieces);
+        QFETCH(int, weight);
+        QFETCH(QStringList, shown);
+        auto w = openWindow<TFormSTORELEDGER>(window);
+        // queried once before the change: the next query follows it
+        click(w.get(), "ToolButton5");
+        db->exec(QStringLiteral("UPDATE accinfo SET danjuunitqty_xs = ?, danjuquantity_xs = ?"), {pieces, weight});
+        const auto restore = qScopeGuard([this] { db->exec(QStringLiteral("UPDATE accinfo SET danjuunitqty_xs = 2, danjuquantity_xs = 3")); });
+        click(w.get(), "ToolButton5");
+        QVERIFY(w->ADOStoredProc1->locate(QStringLiteral("GOODSID"), QStringLiteral("G1")));
+        const int r = w->ADOStoredProc1->recNo();
+        const DatasetModel* m = w->DetailGrid->datasetModel();
+        QStringList got;
+        for (const char* field : {"UNITQTY", "EQTY", "LLZhongLiang"})
+            got << m->data(m->index(r, m->columnOf(QString::fromLatin1(field)))).toString();
+        got << w->DetailGrid->footer(QStringLiteral("EQTY"));
+        QCOMPARE(got, shown);
+        const QString pdf = dataDir.filePath(QStringLiteral("stock%1%2.pdf").arg(window).arg(pieces));
+        TemplateFixture::previewToPdf(pdf);
+        click(w.get(), "ToolButton8");
+        const QStringList lines = TemplateFixture::pdfText(pdf).split(QLatin1Char('\n'));
+        const QStringList g1 = lines.filter(QStringLiteral("冻虾"));
+        QCOMPARE(g1.size(), 1);
+        for (const QString& figure : shown.mid(0, 3))
+            QVERIFY2(g1.first().simplified().split(QLatin1Char(' ')).contains(figure), qPrintable(figure + QLatin1Char('\n') + g1.first()));
+        QVERIFY2(lines.filter(QStringLiteral("合计")).join(QLatin1Char(' ')).contains(shown.last()), qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+
     // The ":::" picker writes the picked type's code into the hidden edit and its name beside
     // it; the query then passes the code; a cancelled list empties both.
     void pickedGoodsType()
@@ -483,6 +531,42 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("您无此操作权限，请对本用户进行授权")});
         main.reset();
         TemplateFixture::settle();
+    }
+
+    // Operator 0002 may not see cost prices (cbpriceqx 0): his window of the current stock
+    // prints no cost price, no amount and no 成本价 column, and the server answers no cost
+    // price to his session whatever window asks.
+    void noCostPricesWithoutTheRight()
+    {
+        db->exec(QStringLiteral("INSERT INTO users (userid, user_name, cbpriceqx) VALUES ('0002', '仓管员', 0) "
+                                "ON CONFLICT (userid) DO UPDATE SET cbpriceqx = 0"));
+        const QString shared = QString::fromLatin1(QSqlDatabase::defaultConnection);
+        db->signIn(shared, QStringLiteral("0002"));
+        const auto back = qScopeGuard([&] { db->signIn(shared, QStringLiteral("0001")); });
+        MessageRecorder boxes;
+        for (const char* window : {"FormSTORELEDGER_QTY", "FormSTORELEDGER"}) {
+            auto w = openWindow<TFormSTORELEDGER>(QString::fromLatin1(window));
+            click(w.get(), "ToolButton5");
+            QVERIFY(w->ADOStoredProc1->locate(QStringLiteral("GOODSID"), QStringLiteral("G1")));
+            QVERIFY(w->ADOStoredProc1->fieldByName(QStringLiteral("EPRICE")).asDecimal().isZero());
+            const QString pdf = dataDir.filePath(QStringLiteral("nocost%1.pdf").arg(QString::fromLatin1(window)));
+            TemplateFixture::previewToPdf(pdf);
+            click(w.get(), "ToolButton8");
+            const QString text = TemplateFixture::pdfText(pdf);
+            QVERIFY2(text.contains(QStringLiteral("冻虾")), qPrintable(text));
+            // G1's cost of a ton (3,333.33) and its amount (2,666.67) appear nowhere
+            for (const QString& cost : {QStringLiteral("3,333"), QStringLiteral("3333"), QStringLiteral("2,666"), QStringLiteral("2666")})
+                QVERIFY2(!text.contains(cost), qPrintable(text));
+            if (QLatin1String(window) == QLatin1String("FormSTORELEDGER_QTY"))
+                QVERIFY2(!text.contains(QStringLiteral("成本价")) && !text.contains(QStringLiteral("库存金额")), qPrintable(text));
+        }
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QVERIFY(num(*db, QStringLiteral("SELECT count(*) FROM users WHERE userid = '0002'")) == 1);
+        QSqlQuery q(QSqlDatabase::database(shared));
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FILTER (WHERE eprice IS NOT NULL) FROM storeledger('0000', kv_period(), 'GGGG', "
+                                      "'GGGG', 'GGGG', 0, 'GGGG', 0, 'GGGG', 'GGGG', 0)"))
+                && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
     }
 };
 
