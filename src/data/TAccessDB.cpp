@@ -387,13 +387,22 @@ void TAccessDB::reportApplyFailure(const QString& message, const QString& sqlSta
 {
     QString lead;
     bool detail = true;
+    // a delete is told as a delete, not as a save
+    const bool deleting = FWords.action == ChangeWords::Delete;
     if (sqlState == QLatin1String("23505")) {
         lead = QStringLiteral("服务器上已有关键字相同的其他数据，没有保存。");
         detail = false;
     } else if (Reconnect::isTransient(sqlState)) {
-        lead = QStringLiteral("数据正被其他用户同时修改，没有保存。");
+        lead = deleting ? QStringLiteral("数据正被其他用户同时修改，没有删除。") : QStringLiteral("数据正被其他用户同时修改，没有保存。");
     } else if (sqlState == QLatin1String("23503")) {
-        lead = QStringLiteral("数据引用的资料不存在，或仍被其他数据引用，没有保存。");
+        // the server's own reason names the data, who uses it and what was not done
+        if (const QString reason = SqlError::reasonFor(message); !reason.isEmpty()) {
+            lead = reason;
+            detail = false;
+        } else {
+            lead = deleting ? QStringLiteral("数据仍被其他数据引用，没有删除。")
+                            : QStringLiteral("数据引用的资料不存在，或仍被其他数据引用，没有保存。");
+        }
     } else if (sqlState == QLatin1String("23502")) {
         lead = QStringLiteral("有必须填写的内容没有填写，没有保存。");
     } else if (OverflowText::isOverflow(sqlState)) {
@@ -401,7 +410,7 @@ void TAccessDB::reportApplyFailure(const QString& message, const QString& sqlSta
         lead = OverflowText::forSave(sets, message);
         detail = false;
     } else {
-        lead = QStringLiteral("数据保存出错！");
+        lead = deleting ? QStringLiteral("数据删除出错！") : QStringLiteral("数据保存出错！");
     }
     TAccessDialog::ErrorBox(FQuietErrors ? QStringLiteral("应用程序异常错误！")
                                          : detail && !message.isEmpty() ? lead + QLatin1Char('\n') + message : lead);

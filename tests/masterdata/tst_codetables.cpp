@@ -210,8 +210,8 @@ private slots:
         QVERIFY(ds->locate(keyField, key));
         boxes.answer(QMessageBox::Yes);
         click(w.get(), "ToolButtonDELETE");
-        QCOMPARE(boxes.texts(), QStringList({QStringLiteral("如果删除, 记录不能恢复,  是否继续?"),
-                                             QStringLiteral("数据引用的资料不存在，或仍被其他数据引用，没有保存。\n") + reason}));
+        // told as the delete it was, in the server's words alone
+        QCOMPARE(boxes.texts(), QStringList({QStringLiteral("如果删除, 记录不能恢复,  是否继续?"), reason}));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(table, keyField), {key}).toInt(), 1);
         QVERIFY(ds->locate(keyField, key));
         QCOMPARE(ds->state(), Dataset::Browse);
@@ -226,8 +226,7 @@ private slots:
         QVERIFY(w->MasterQuery->locate(QStringLiteral("STOREID"), QStringLiteral("U1")));
         QVERIFY(w->DetailQuery->locate(QStringLiteral("STOREIDHUOJIAID"), QStringLiteral("U1UH")));
         QTest::mouseClick(w->ButtonDELETE, Qt::LeftButton);
-        QCOMPARE(boxes.texts(), QStringList({QStringLiteral("数据引用的资料不存在，或仍被其他数据引用，没有保存。\n"
-                                                            "货架号【冷库甲 9行】已经被入库单(零仓)QG-U1使用，不能删除")}));
+        QCOMPARE(boxes.texts(), QStringList({QStringLiteral("货架号【冷库甲 9行】已经被入库单(零仓)QG-U1使用，不能删除")}));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storehuojia WHERE storeidhuojiaid = 'U1UH'")).toInt(), 1);
         QVERIFY(w->DetailQuery->locate(QStringLiteral("STOREIDHUOJIAID"), QStringLiteral("U1UH")));
     }
