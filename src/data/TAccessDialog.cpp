@@ -174,6 +174,13 @@ QMessageBox::StandardButton TAccessDialog::show(const Box& box)
         mb.setDefaultButton(box.defaultButton);
     if (box.escapeButton != QMessageBox::NoButton)
         mb.setEscapeButton(box.escapeButton);
+    // in front with the keyboard once shown, also where the window manager handed the focus to
+    // another window meanwhile (the owner, as a wait window went): a box behind its owner
+    // leaves the program looking frozen
+    QTimer::singleShot(0, &mb, [&mb] {
+        mb.raise();
+        mb.activateWindow();
+    });
     mb.exec();
     QAbstractButton* clicked = mb.clickedButton();
     if (!clicked)

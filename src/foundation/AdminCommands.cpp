@@ -150,6 +150,9 @@ void TFrmMain::RestoreDatabase()
         return;
     }
     owner.reset();
+    // the box belongs to this window, in front of it: the wait window that went may have left
+    // no window active, and a box behind the main window leaves the program looking frozen
+    activateWindow();
     hintBox(QStringLiteral("恢复完成。并退出！"));
     // the program ends: its login values and caches belong to the replaced database
     m_endWithoutAsking = true;
@@ -175,21 +178,25 @@ void TFrmMain::RebuildSystemData()
 
 void TFrmMain::UndoFinanceStart()
 {
-    // the operator's right is the server's to check, as for starting the books
-    const ServerActionResult a = runServerAction({.what = QStringLiteral("反启用财务帐套"), .proc = QStringLiteral("CW_Data_START_DEL")});
-    if (!a.answered() && a.outcome != ServerActionResult::Refused)
+    // the operator's right is the server's to check, as for starting the books; refused in its
+    // answer (a voucher booked, a row another workstation holds): rolled back
+    const ServerActionResult a = runServerAction(
+        {.what = QStringLiteral("反启用财务帐套"),
+         .proc = QStringLiteral("CW_Data_START_DEL"),
+         .refusalIn = refusedOnZero(QStringLiteral("issuccess"), QStringLiteral("已经有凭证登帐，不能反启用帐套！"))});
+    if (a.done()) {
+        if (a.answered())
+            TAccessDialog::InfoBox(QStringLiteral("反启用帐套成功"));
+        return;   // a lost answer found done: told
+    }
+    if (a.outcome != ServerActionResult::Refused)
         return;   // a lost answer: told
     const ProcResult& r = a.answer;
-    if (!r.ok) {
-        // the server's refusal in the program's words, never its own text
-        TAccessDialog::WarningBox(r.sqlState == QLatin1String("42501") ? QStringLiteral("尚未登录，不能修改数据，请先登录")
-                                                                        : QStringLiteral("反启用财务帐套失败！"));
+    if (r.hasRow()) {
+        TAccessDialog::InfoBox(r.error);   // the reason its answer gave
         return;
     }
-    if (r.toInt(QStringLiteral("issuccess")) == 1) {
-        TAccessDialog::InfoBox(QStringLiteral("反启用帐套成功"));
-        return;
-    }
-    const QString reason = r.text(QStringLiteral("returnstring"));
-    TAccessDialog::InfoBox(reason.isEmpty() ? QStringLiteral("已经有凭证登帐，不能反启用帐套！") : reason);
+    // the server's refusal in the program's words, never its own text
+    TAccessDialog::WarningBox(r.sqlState == QLatin1String("42501") ? QStringLiteral("尚未登录，不能修改数据，请先登录")
+                                                                    : QStringLiteral("反启用财务帐套失败！"));
 }

@@ -37,6 +37,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace kvtest;
@@ -430,6 +431,53 @@ private slots:
         QSqlQuery q;
         QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM client")) && q.next());
         QCOMPARE(q.value(0).toInt(), 3);
+    }
+
+    // The restore's last box ("恢复完成。并退出！") opens in front of the main window, belongs
+    // to it and has the keyboard, so the program does not look frozen behind it; after it the
+    // program ends.
+    void restoreEndsWithItsBoxInFront()
+    {
+        seedColdStore(*db);
+        TFrmMain* w = openMain();
+        const QString archive = dir.filePath(QStringLiteral("front.zt"));
+        {
+            MessageRecorder boxes;
+            answerFileDialog(archive);
+            answerOwnerPassword();
+            runGuarded([&] { w->RunCommand(QStringLiteral("N37")); });
+            QCOMPARE(boxes.last(), QStringLiteral("备份完成。"));
+        }
+        // real boxes: the questions answered, the last one looked at as it shows
+        QStringList asked;
+        bool inFront = false;
+        QTimer boxes;
+        boxes.setInterval(10);
+        connect(&boxes, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || (!asked.isEmpty() && asked.last() == box->text()))
+                return;
+            asked << box->text();
+            if (box->text() == QStringLiteral("恢复完成。并退出！")) {
+                inFront = QApplication::activeWindow() == box && box->parentWidget() == w
+                          && box->windowHandle()->transientParent() == w->windowHandle();
+                box->button(QMessageBox::Ok)->click();
+            } else if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                yes->click();
+            } else {
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        boxes.start();
+        answerFileDialog(archive);
+        answerOwnerPassword();
+        QPointer<TFrmMain> alive = w;
+        runGuarded([&] { w->RunCommand(QStringLiteral("N70")); });
+        boxes.stop();
+        QCOMPARE(asked.value(asked.size() - 1), QStringLiteral("恢复完成。并退出！"));
+        QVERIFY(inFront);
+        main.release();
+        KV_TRY_VERIFY(!alive);
     }
 
     // The rebuild wipes the business data only after the question and with the owner's
