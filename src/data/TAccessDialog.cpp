@@ -120,6 +120,43 @@ QWidget* boxOwner()
     }
     return onTop ? onTop : main;
 }
+void toFront(QWidget* box)
+{
+    box->raise();
+    box->activateWindow();
+}
+
+// While a box is up: its owner's window activated (by the window manager, or a click on it)
+// brings the box back in front of it.
+class BackInFront : public QObject
+{
+public:
+    BackInFront(QWidget* box, QWidget* owner) : m_box(box), m_owner(owner ? owner->window() : nullptr)
+    {
+        if (m_owner)
+            m_owner->installEventFilter(this);
+    }
+    ~BackInFront() override
+    {
+        if (m_owner)
+            m_owner->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate && m_box && m_box->isVisible())
+            QTimer::singleShot(0, m_box, [box = m_box] {
+                if (box && box->isVisible())
+                    toFront(box);
+            });
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_box;
+    QPointer<QWidget> m_owner;
+};
 } // namespace
 
 TAccessDialog::Interceptor TAccessDialog::setInterceptor(Interceptor fn)
@@ -174,13 +211,11 @@ QMessageBox::StandardButton TAccessDialog::show(const Box& box)
         mb.setDefaultButton(box.defaultButton);
     if (box.escapeButton != QMessageBox::NoButton)
         mb.setEscapeButton(box.escapeButton);
-    // in front with the keyboard once shown, also where the window manager handed the focus to
-    // another window meanwhile (the owner, as a wait window went): a box behind its owner
-    // leaves the program looking frozen
-    QTimer::singleShot(0, &mb, [&mb] {
-        mb.raise();
-        mb.activateWindow();
-    });
+    // in front with the keyboard once shown, and again whenever the window manager hands the
+    // focus to its owner meanwhile (as a wait window goes): a box behind its owner leaves the
+    // program looking frozen
+    QTimer::singleShot(0, &mb, [&mb] { toFront(&mb); });
+    BackInFront backInFront(&mb, owner);
     mb.exec();
     QAbstractButton* clicked = mb.clickedButton();
     if (!clicked)

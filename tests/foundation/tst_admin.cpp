@@ -434,8 +434,9 @@ private slots:
     }
 
     // The restore's last box ("恢复完成。并退出！") opens in front of the main window, belongs
-    // to it and has the keyboard, so the program does not look frozen behind it; after it the
-    // program ends.
+    // to it and has the keyboard, also once the main window was activated under it (as a
+    // window manager does when the wait window goes), so the program does not look frozen
+    // behind it; after it the program ends.
     void restoreEndsWithItsBoxInFront()
     {
         seedColdStore(*db);
@@ -451,16 +452,26 @@ private slots:
         // real boxes: the questions answered, the last one looked at as it shows
         QStringList asked;
         bool inFront = false;
+        int looks = 0;
         QTimer boxes;
         boxes.setInterval(10);
         connect(&boxes, &QTimer::timeout, this, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || (!asked.isEmpty() && asked.last() == box->text()))
+            if (!box)
                 return;
-            asked << box->text();
+            if (asked.isEmpty() || asked.last() != box->text())
+                asked << box->text();
             if (box->text() == QStringLiteral("恢复完成。并退出！")) {
+                // the window manager hands the focus to the main window as the wait window
+                // goes: the box comes back in front, given a moment
+                if (looks++ == 0) {
+                    w->activateWindow();
+                    return;
+                }
                 inFront = QApplication::activeWindow() == box && box->parentWidget() == w
                           && box->windowHandle()->transientParent() == w->windowHandle();
+                if (!inFront && looks < 100)
+                    return;
                 box->button(QMessageBox::Ok)->click();
             } else if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
                 yes->click();
