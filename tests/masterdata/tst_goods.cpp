@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -205,6 +206,24 @@ private slots:
         QCOMPARE(serverName(QStringLiteral("A01")), QStringLiteral("牛肉"));
         QVERIFY(codes(dm->Lookups->AQryGOODS).contains(QStringLiteral("A01")));
         QCOMPARE(dm->Lookups->AQryGOODS->state(), Dataset::Browse);
+    }
+
+    // 删除类别 on a goods type the goods use: the type stays, and the refusal is told as the
+    // delete it was, in the server's words alone, not as a save of missing data.
+    void aGoodsTypeInUseIsKept()
+    {
+        MessageRecorder boxes;
+        auto w = openGoods();
+        Dataset* types = dm->Lookups->Look_GoodsType;
+        QVERIFY(types->locate(QStringLiteral("LCODE"), QStringLiteral("01")));
+        boxes.answer(QMessageBox::Yes);
+        w->findChild<QToolButton*>(QStringLiteral("ToolButton4"))->click();
+        QCOMPARE(boxes.texts().size(), 2);
+        const QString told = boxes.texts().last();
+        QVERIFY2(told.startsWith(QStringLiteral("货品类别")) && told.endsWith(QStringLiteral("已经被货品资料使用，不能删除")),
+                 qPrintable(told));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM goodstypenew WHERE lcode = '01'")).toInt(), 1);
+        QVERIFY(types->locate(QStringLiteral("LCODE"), QStringLiteral("01")));
     }
 
     // "保存" refuses a row without code, name or tariff and leaves it in the dialog.
