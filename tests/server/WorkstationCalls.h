@@ -17,6 +17,7 @@ struct WorkstationCall
     QStringList types;   // of the arguments a caller passes
     bool changing;       // volatile: may write or lock
     bool dynamic;        // builds SQL from text (EXECUTE)
+    QStringList names = {};   // of the arguments, as declared
 };
 
 // Read with the owner's connection. The sign-in and the password change are left to their own
@@ -26,7 +27,8 @@ inline QList<WorkstationCall> workstationCalls(const QSqlDatabase& owner)
     QSqlQuery q(owner);
     if (!q.exec(QStringLiteral(
             "SELECT p.proname, p.provolatile = 'v', p.prosrc ~* '\\mEXECUTE\\M', "
-            "       (SELECT string_agg(pg_catalog.format_type(t, NULL), ',' ORDER BY o) FROM unnest(p.proargtypes) WITH ORDINALITY a(t, o)) "
+            "       (SELECT string_agg(pg_catalog.format_type(t, NULL), ',' ORDER BY o) FROM unnest(p.proargtypes) WITH ORDINALITY a(t, o)), "
+            "       array_to_string(p.proargnames[1:p.pronargs], ',') "
             "  FROM pg_catalog.pg_proc p "
             " WHERE p.prosecdef AND p.prokind = 'f' AND p.prorettype <> 'trigger'::regtype "
             "   AND pg_catalog.has_function_privilege('kv_workstation', p.oid, 'EXECUTE') "
@@ -38,7 +40,8 @@ inline QList<WorkstationCall> workstationCalls(const QSqlDatabase& owner)
         all << WorkstationCall{.name = q.value(0).toString(),
                                .types = q.value(3).toString().split(QLatin1Char(','), Qt::SkipEmptyParts),
                                .changing = q.value(1).toBool(),
-                               .dynamic = q.value(2).toBool()};
+                               .dynamic = q.value(2).toBool(),
+                               .names = q.value(4).toString().split(QLatin1Char(','), Qt::SkipEmptyParts)};
     return all;
 }
 

@@ -18,9 +18,28 @@ class TestLockLeaks : public QObject
 
     QSqlDatabase walker() const { return QSqlDatabase::database(QStringLiteral("walker")); }
 
-    // The values of one call: each argument's ordinary value, a bill's key in one text argument.
-    static QList<QVariantList> argumentSets(const WorkstationCall& f)
+    QString period;   // the open stock period
+
+    // The values of one call: each argument's ordinary value, a bill's key in one text argument,
+    // and what its name asks for (a day, a period, a bill, a bill kind's table and prefix), so
+    // that calls get past their checks to their work.
+    QList<QVariantList> argumentSets(const WorkstationCall& f) const
     {
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const auto named = [&](const QString& name, const QVariant& plain) -> QVariant {
+            if (name.contains(QLatin1String("yyyymmdd")) || name.contains(QLatin1String("date")) || name == QLatin1String("p_from")
+                || name == QLatin1String("p_to"))
+                return today;
+            if (name.contains(QLatin1String("yyyymm")) || name == QLatin1String("p_yearmonth"))
+                return period;
+            if (name == QLatin1String("p_billids"))
+                return QStringLiteral("{00000001}");
+            if (name.endsWith(QLatin1String("billid")))
+                return QStringLiteral("00000001");
+            if (name == QLatin1String("p_inoutflag"))
+                return QStringLiteral("QG");
+            return plain;
+        };
         const auto plain = [](const QString& type) -> QVariant {
             if (type == QLatin1String("text") || type == QLatin1String("character varying") || type == QLatin1String("character"))
                 return QStringLiteral("storeqgdm");
@@ -38,7 +57,12 @@ class TestLockLeaks : public QObject
         QVariantList first;
         for (const QString& t : f.types)
             first << plain(t);
+        QVariantList byName;
+        for (qsizetype i = 0; i < f.types.size(); ++i)
+            byName << named(f.names.value(i), first[i]);
         QList<QVariantList> sets{first};
+        if (byName != first)
+            sets << byName;
         for (qsizetype i = 0; i < f.types.size(); ++i)
             if (first[i].toString() == QLatin1String("storeqgdm")) {
                 QVariantList other = first;
@@ -55,6 +79,7 @@ private slots:
         db->open(QStringLiteral("walker"));
         functions = workstationCalls(db->owner());
         QVERIFY(!functions.isEmpty());
+        period = db->scalar(QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = 'YYYYMM'")).toString();
     }
     void cleanupTestCase() { db.reset(); }
 
@@ -82,10 +107,15 @@ private slots:
                     call.bindValue(i, args[i]);
                 call.exec();
                 call.finish();
-                QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
+                // (the time-out bounds the ROLLBACK too: on a busy machine it may be cut before it
+                // starts, and is sent again)
+                for (int i = 0; i < 10 && !QSqlQuery(c).exec(QStringLiteral("ROLLBACK")); ++i) {
+                }
                 const QStringList held = rowsOf(db->owner(), QStringLiteral(
                     "SELECT l.locktype || ' ' || l.mode || ' ' || coalesce(l.relation::regclass::text, l.classid || ':' || l.objid || ':' || l.objsubid, '') "
-                    "  FROM pg_catalog.pg_locks l WHERE l.pid = ?"), {pid});
+                    "  FROM pg_catalog.pg_locks l WHERE l.pid = ? "
+                    "UNION ALL SELECT 'not idle: ' || a.state FROM pg_catalog.pg_stat_activity a WHERE a.pid = ? AND a.state <> 'idle'"),
+                    {pid, pid});
                 if (!held.isEmpty()) {
                     wrong << QStringLiteral("after %1 ms: %2").arg(ms).arg(held.join(QStringLiteral(", ")));
                     // give it back for the next round (a session-level lock stays till the session ends)
