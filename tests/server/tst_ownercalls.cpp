@@ -24,10 +24,7 @@ namespace {
 const QHash<QString, QStringList>& loginWrites()
 {
     static const QHash<QString, QStringList> all{
-        {QStringLiteral("getkeyvalue"), {QStringLiteral("kv_keyseq")}},
-        {QStringLiteral("getkeyvalue00"), {QStringLiteral("kv_keyseq")}},
-        {QStringLiteral("getkeycodekeyvalue"), {QStringLiteral("kv_keyseq")}},
-        {QStringLiteral("get_cwpz_billid"), {QStringLiteral("kv_keyseq")}},
+        // (a key or number draw writes nothing: its counter was made before)
         // a mark, and how far the operator's old marks have been dropped
         {QStringLiteral("save_mark"), {QStringLiteral("kv_savemark"), QStringLiteral("kv_savemark_dropped")}},
         {QStringLiteral("save_outcome"), {QStringLiteral("kv_savemark"), QStringLiteral("kv_savemark_dropped")}},
@@ -256,9 +253,7 @@ class TestOwnerCalls : public QObject
         q.exec(QStringLiteral("SELECT l.locktype, l.mode, coalesce(l.relation::regclass::text, ''), coalesce(l.classid::text || ':' || l.objid::text, '') "
                               "  FROM pg_catalog.pg_locks l WHERE l.pid = pg_catalog.pg_backend_pid() AND l.granted "
                               "   AND (l.locktype = 'advisory' OR (l.locktype = 'relation' "
-                              "        AND l.mode NOT IN ('AccessShareLock', 'RowShareLock', 'RowExclusiveLock') "
-                              // a key counter's sequence made by this draw: nobody else sees it yet
-                              "        AND (SELECT c.relkind FROM pg_catalog.pg_class c WHERE c.oid = l.relation) <> 'S'))"));
+                              "        AND l.mode NOT IN ('AccessShareLock', 'RowShareLock', 'RowExclusiveLock')))"));
         while (q.next())
             if (!(signedIn && ownLocks().contains(f.name) && q.value(0).toString() == QLatin1String("advisory")))
                 left << QStringLiteral("holds %1 %2 %3%4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
