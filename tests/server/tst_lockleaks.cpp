@@ -125,6 +125,17 @@ private slots:
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(f.name + QStringLiteral(" left a lock held: ") + wrong.join(QStringLiteral("; "))));
     }
+
+    // Where the walk's time-outs may not land: no function of the set names a session-level
+    // advisory lock or its release (only the transaction-level ones, which end with it).
+    void noFunctionNamesASessionLevelLock()
+    {
+        QCOMPARE(rowsOf(db->owner(), QStringLiteral("SELECT n.nspname || '.' || p.proname FROM pg_catalog.pg_proc p "
+                                                    "  JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
+                                                    " WHERE n.nspname !~ '^pg_' AND n.nspname <> 'information_schema' "
+                                                    "   AND p.prosrc ~* 'advisory_(un)?lock(_shared|_all)?[[:space:]]*[(]' ORDER BY 1")),
+                 QStringList{});
+    }
 };
 
 QTEST_MAIN(TestLockLeaks)
