@@ -54,7 +54,12 @@ DECLARE
     s regclass := to_regclass('dbo.' || quote_ident(p_name));
 BEGIN
     IF s IS NULL THEN
-        EXECUTE format('CREATE SEQUENCE dbo.%I MINVALUE 0 START 1', p_name);
+        BEGIN
+            EXECUTE format('CREATE SEQUENCE dbo.%I MINVALUE 0 START 1', p_name);
+        EXCEPTION WHEN unique_violation OR duplicate_table THEN
+            -- another owner's transaction made it meanwhile (and has committed)
+            RETURN ('dbo.' || quote_ident(p_name))::regclass;
+        END;
         s := ('dbo.' || quote_ident(p_name))::regclass;
         -- a script run by the superuser makes it too: it belongs to the set's owner all the same
         EXECUTE format('ALTER SEQUENCE %s OWNER TO %I', s,
@@ -254,8 +259,9 @@ BEGIN
 END $$;
 
 -- The months whose bills are numbered (their first days): from the first stock period (the
--- open one while the set is not started) through three months after the later of the open
--- period and the calendar month, at most four years of them.
+-- open one while the set is not started) through twelve months after the later of the open
+-- period and the calendar month (the windows number a bill by the day it is made), at most
+-- five years of them.
 CREATE OR REPLACE FUNCTION kv_billno_months(OUT lo date, OUT hi date) LANGUAGE plpgsql STABLE AS $$
 DECLARE
     o   text := (SELECT a.optionvalue FROM dbo.accoptions a WHERE a.optionname = 'YYYYMM');
@@ -270,8 +276,8 @@ BEGIN
     IF f ~ '^[1-9][0-9]{3}(0[1-9]|1[0-2])$' THEN
         fst := to_date(f, 'YYYYMM');
     END IF;
-    hi := (greatest(coalesce(op, cal), cal) + interval '3 months')::date;
-    lo := greatest(coalesce(fst, op, cal), (hi - interval '48 months')::date);
+    hi := (greatest(coalesce(op, cal), cal) + interval '12 months')::date;
+    lo := greatest(coalesce(fst, op, cal), (hi - interval '60 months')::date);
 END $$;
 
 -- Makes the bill-number counters of the prefix (all when NULL) for the months from p_from

@@ -202,12 +202,12 @@ private slots:
         QCOMPARE(draw(QStringLiteral("storeqgdm"), monthAhead(1), QStringLiteral("QG")), QStringLiteral("QG-%1-0002").arg(next));
     }
 
-    // Numbers of a month are drawn only from a counter the owner made: three months past the
+    // Numbers of a month are drawn only from a counter the owner made: twelve months past the
     // open period (or the calendar's month) at most, until the period moves.
     void monthsWithoutACounterAreRefused()
     {
-        QCOMPARE(draw(QStringLiteral("storeqgdm"), monthAhead(3), QStringLiteral("QG")).right(5), QStringLiteral("-0001"));
-        const QString far = draw(QStringLiteral("storeqgdm"), monthAhead(4), QStringLiteral("QG"));
+        QCOMPARE(draw(QStringLiteral("storeqgdm"), monthAhead(12), QStringLiteral("QG")).right(5), QStringLiteral("-0001"));
+        const QString far = draw(QStringLiteral("storeqgdm"), monthAhead(13), QStringLiteral("QG"));
         QVERIFY2(far.startsWith(QStringLiteral("ERROR ")) && far.contains(QStringLiteral("不在本帐套编号的月份之内")), qPrintable(far));
         QVERIFY(draw(QStringLiteral("storeqgdm"), QStringLiteral("'2999-01-01'"), QStringLiteral("QG")).contains(QStringLiteral("不在本帐套编号的月份之内")));
         {
@@ -220,7 +220,7 @@ private slots:
         const QString open = db->scalar(QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = 'YYYYMM'")).toString();
         const QString later = db->scalar(QStringLiteral("SELECT to_char(%1::date, 'YYYYMM')").arg(monthAhead(1))).toString();
         db->execAsPosting(QStringLiteral("UPDATE accoptions SET optionvalue = ? WHERE optionname = 'YYYYMM'"), {later});
-        QCOMPARE(draw(QStringLiteral("storeqgdm"), monthAhead(3), QStringLiteral("QG")).right(5), QStringLiteral("-0001"));
+        QCOMPARE(draw(QStringLiteral("storeqgdm"), monthAhead(12), QStringLiteral("QG")).right(5), QStringLiteral("-0001"));
         db->execAsPosting(QStringLiteral("UPDATE accoptions SET optionvalue = ? WHERE optionname = 'YYYYMM'"), {open});
     }
 
