@@ -3,7 +3,7 @@
 -- transaction that rolls back is not given again. Bill numbers come from sequences too (see
 -- get_bill_no). A number wider than its nominal width is kept whole, never cut.
 
--- The sequence behind each key counter, made at the counter's first draw.
+-- The sequence behind each key counter, listed with its name.
 CREATE TABLE kv_keyseq (
     tablename varchar(60) PRIMARY KEY,
     seq       regclass   -- kv_key_ and the md5 of the name
@@ -11,11 +11,11 @@ CREATE TABLE kv_keyseq (
 
 -- Each counter with the last value it gave. Writing a row sets the counter: an insert raises it
 -- to at least the value written (a counter copied from another account set or set by a script),
--- an update sets it to the value, a delete forgets it (the next draw starts at 1 again).
+-- an update sets it to the value, a delete starts it again (the next draw gives 1).
 CREATE VIEW keyvalue AS
     SELECT k.tablename, coalesce(pg_sequence_last_value(k.seq), 0)::bigint AS lastvalue FROM dbo.kv_keyseq k;
 
--- The bill-number counters of older sets, read when a stem's counter is set up.
+-- The bill-number counters of older sets, read no more (their numbers are skipped as stored ones).
 CREATE TABLE billno_counter (
     tablename varchar(60) NOT NULL,
     stem      varchar(40) NOT NULL,
@@ -31,10 +31,8 @@ BEGIN
     RETURN lpad(n::text, greatest(width, length(n::text)), '0');
 END $$;
 
--- The names a workstation may draw keys for, so that the counters stay as many as the account
--- set has tables: a table of the account set (its key), '00:' and a table (two-character keys),
--- 'CODE:', a table and a goods type that exists (goods codes). Other names are the owner's
--- (a script, a copied set).
+-- The names keys are drawn for: a table of the account set (its key), '00:' and a table
+-- (two-character keys), 'CODE:', a table and a goods type that exists (goods codes).
 CREATE OR REPLACE FUNCTION kv_key_name_known(p_name text) RETURNS boolean LANGUAGE plpgsql STABLE AS $$
 DECLARE
     m text[] := regexp_match(p_name, '^(?:00:|CODE:)?([A-Za-z0-9_]{1,60})(?::(.*))?$');
@@ -46,32 +44,58 @@ BEGIN
                 ELSE m[2] IS NULL END;
 END $$;
 
--- The sequence of a key counter, made at its first draw. Two sessions making one at once meet
--- on the counter's row: the second waits for the first and then takes the first's sequence.
-CREATE OR REPLACE FUNCTION kv_key_seq(p_name text) RETURNS regclass LANGUAGE plpgsql AS $$
+-- Makes a counter's sequence unless it exists, the set owner's and only readable for
+-- workstations. Counters are made by the owner before anyone draws from them: at the set's
+-- creation, by the owner's triggers of the writes that call for new ones (a bill kind, a goods
+-- type, the open stock period), by an upgrade; a draw never makes one (it would be DDL in the
+-- drawer's transaction, which every other first draw of the counter waits for).
+CREATE OR REPLACE FUNCTION kv_counter_make(p_name text) RETURNS regclass LANGUAGE plpgsql AS $$
 DECLARE
-    s regclass;
+    s regclass := to_regclass('dbo.' || quote_ident(p_name));
 BEGIN
-    IF NOT dbo.kv_owner_session() AND NOT dbo.kv_key_name_known(p_name) THEN
-        RAISE EXCEPTION '%', format('“%s”不是本帐套的数据表，不能取得关键字', left(p_name, 60)) USING ERRCODE = '42P01';
-    END IF;
-    INSERT INTO dbo.kv_keyseq (tablename) VALUES (p_name) ON CONFLICT DO NOTHING;
-    IF FOUND THEN
-        EXECUTE format('CREATE SEQUENCE dbo.%I MINVALUE 0 START 1', 'kv_key_' || md5(p_name));
-        UPDATE dbo.kv_keyseq SET seq = ('dbo.kv_key_' || md5(p_name))::regclass WHERE tablename = p_name
-        RETURNING seq INTO s;
+    IF s IS NULL THEN
+        BEGIN
+            EXECUTE format('CREATE SEQUENCE dbo.%I MINVALUE 0 START 1', p_name);
+        EXCEPTION WHEN unique_violation OR duplicate_table THEN
+            -- another owner's transaction made it meanwhile (and has committed)
+            RETURN ('dbo.' || quote_ident(p_name))::regclass;
+        END;
+        s := ('dbo.' || quote_ident(p_name))::regclass;
         -- a script run by the superuser makes it too: it belongs to the set's owner all the same
         EXECUTE format('ALTER SEQUENCE %s OWNER TO %I', s,
                        (SELECT pg_get_userbyid(relowner) FROM pg_class WHERE oid = 'dbo.kv_keyseq'::regclass));
-        -- read only: a workstation draws keys through the functions, which check its login
+        -- read only: a workstation draws through the functions, which check its login
         IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kv_workstation') THEN
             EXECUTE format('REVOKE USAGE, UPDATE ON SEQUENCE %s FROM kv_workstation', s);
             EXECUTE format('GRANT SELECT ON SEQUENCE %s TO kv_workstation', s);
         END IF;
-    ELSE
-        SELECT seq INTO s FROM dbo.kv_keyseq WHERE tablename = p_name;
     END IF;
     RETURN s;
+END $$;
+
+-- The sequence of a key counter, made and listed unless it is.
+CREATE OR REPLACE FUNCTION kv_key_seq(p_name text) RETURNS regclass LANGUAGE plpgsql AS $$
+DECLARE
+    s regclass := dbo.kv_counter_make('kv_key_' || md5(p_name));
+BEGIN
+    INSERT INTO dbo.kv_keyseq (tablename, seq) VALUES (p_name, s) ON CONFLICT DO NOTHING;
+    RETURN s;
+END $$;
+
+-- Every table's key counters ('X' and '00:X'), and the code counter of every goods type: at
+-- the set's creation, and again by an upgrade that adds a table.
+CREATE OR REPLACE FUNCTION kv_key_counters() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    t text;
+BEGIN
+    FOR t IN SELECT upper(c.relname) FROM pg_catalog.pg_class c
+              WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p') LOOP
+        PERFORM dbo.kv_key_seq(t);
+        PERFORM dbo.kv_key_seq('00:' || t);
+    END LOOP;
+    FOR t IN SELECT trim(g.lcode) FROM dbo.goodstypenew g LOOP
+        PERFORM dbo.kv_key_seq('CODE:GOODS:' || t);
+    END LOOP;
 END $$;
 
 -- A key or number told to a workstation is never told again, crash or not. A sequence logs
@@ -95,34 +119,50 @@ BEGIN
     END IF;
 END $$;
 
--- Every key drawn passes here, and none without a login. (PL/pgSQL keeps its plans; a
--- workstation draws a key for every bill line.)
+-- Every key drawn passes here, and none without a login. The counter exists or the draw is
+-- refused: a workstation's draw makes nothing, so it waits for nobody (the owner's scripts
+-- may name a counter of their own). (PL/pgSQL keeps its plans; a workstation draws a key for
+-- every bill line.)
 CREATE OR REPLACE FUNCTION kv_next(p_name text) RETURNS bigint LANGUAGE plpgsql AS $$
 DECLARE
     s regclass := to_regclass('dbo.kv_key_' || md5(p_name));
     n bigint;
 BEGIN
     PERFORM dbo.kv_require_login();
-    n := nextval(coalesce(s, kv_key_seq(p_name)));
+    IF s IS NULL THEN
+        IF dbo.kv_owner_session() THEN
+            s := dbo.kv_key_seq(p_name);
+        ELSIF dbo.kv_key_name_known(p_name) THEN
+            RAISE EXCEPTION '%', format('“%s”还没有关键字计数器（请升级帐套），不能取得关键字', left(p_name, 60))
+                  USING ERRCODE = '55000';
+        ELSE
+            RAISE EXCEPTION '%', format('“%s”不是本帐套的数据表，不能取得关键字', left(p_name, 60)) USING ERRCODE = '42P01';
+        END IF;
+    END IF;
+    n := nextval(s);
     -- after the draw: the record that covers it may be another session's, inserted just before
     PERFORM dbo.kv_draw_durable();
     RETURN n;
 END $$;
 
--- What writing a row of keyvalue does to the counters.
+-- What writing a row of keyvalue does to the counters. A counter is never dropped: a delete
+-- starts it again and takes it off the list.
 CREATE OR REPLACE FUNCTION kv_keyvalue_write() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     s regclass;
 BEGIN
     IF TG_OP = 'DELETE' THEN
-        EXECUTE format('DROP SEQUENCE IF EXISTS dbo.%I', 'kv_key_' || md5(OLD.tablename));
+        s := to_regclass('dbo.kv_key_' || md5(OLD.tablename));
+        IF s IS NOT NULL THEN
+            PERFORM setval(s, 0);
+        END IF;
         DELETE FROM dbo.kv_keyseq WHERE tablename = OLD.tablename;
         RETURN OLD;
     END IF;
     IF TG_OP = 'UPDATE' AND NEW.tablename IS DISTINCT FROM OLD.tablename THEN
         RAISE EXCEPTION 'a key counter keeps its name';
     END IF;
-    s := kv_key_seq(NEW.tablename);
+    s := dbo.kv_key_seq(NEW.tablename);
     IF TG_OP = 'UPDATE' THEN
         PERFORM setval(s, NEW.lastvalue);
     ELSIF NEW.lastvalue > coalesce(pg_sequence_last_value(s), 0) THEN
@@ -174,26 +214,16 @@ END $$;
 -- Next bill number of a bill table: prefix-YYYY-MM-NNNN when the option BILLNOFLAG is
 -- "1", otherwise prefix-YYYY-MM-DD-NNNN. The prefix is the table's own (its bill kind's; the
 -- statements and their templates: PL); the caller's must be it. Bill kinds may share a prefix
--- (销售收款 and 收款单 both draw SK), so a stem has one counter over every table whose numbers
--- carry it. The serial continues after the largest number already in any of them, and skips a
--- number somebody stored by hand in any of them.
+-- (销售收款 and 收款单 both draw SK): they share its counters.
 --
--- A draw holds nothing past its call: the counters are sequences, which nobody waits for and
--- which a rollback does not take back. A fixed set of them (kv_billno_00 … kv_billno_63) serves
--- every stem of every prefix: a counter's value is its stem's era times 10^7 plus the serial,
--- the era being the stem's date (the day 00 for a month) and a number of the prefix, doubled
--- (so that a serial run past 10^7 lands in no era). A stem's draws find its counter at the
--- slot of its era, or else look for it and set one up under a lock that lasts only the call,
--- taking an unused counter or the one of the oldest era, set to the largest serial stored (or
--- counted in billno_counter before the counters were sequences). A number is told once, crash
--- or not (kv_draw_durable); only a stem taken off its counter by 64 newer ones starts again
--- after the largest serial stored.
-DO $$
-BEGIN
-    FOR i IN 0..63 LOOP
-        EXECUTE format('CREATE SEQUENCE IF NOT EXISTS dbo.%I MINVALUE 0 START 0', 'kv_billno_' || lpad(i::text, 2, '0'));
-    END LOOP;
-END $$;
+-- Each prefix has a counter of its own for each month (kv_billno_ and the md5 of the prefix and
+-- the month), a sequence the owner makes before anyone draws from it (kv_billno_counters); the
+-- day layout draws its serial from the month's counter too, so a number is unique within its
+-- stem and never comes twice, but a day's serials need not start at 1. A draw is one nextval:
+-- it holds nothing anyone waits for (a sequence's lock keeps out only the owner's changes of
+-- it) and a rollback does not take the number back; a number is told once, crash or not
+-- (kv_draw_durable). No counter is ever set from numbers stored in the tables: a stored number
+-- the counter reaches is skipped, no more. A month without a counter is refused.
 
 -- The tables that carry bill numbers: the bill kinds and the statements with their templates.
 -- Anything else is refused in words a user reads, before it reaches dynamic SQL.
@@ -216,70 +246,76 @@ BEGIN
                     (SELECT 'PL' FROM dbo.kv_statement_kind s WHERE p_table IN (s.tmplmaster, s.stmtmaster) LIMIT 1));
 END $$;
 
--- The next serial of a stem (p_era as above) whose numbers the tables p_tables carry.
-CREATE OR REPLACE FUNCTION kv_billno_next(p_era bigint, p_stem text, p_tables text[]) RETURNS bigint
-LANGUAGE plpgsql AS $$
-DECLARE
-    m      constant bigint := 10000000;
-    home   constant integer := (p_era / 2 % 64)::integer;
-    lk     constant integer := dbo.kv_lock_class('billno');
-    s      regclass;
-    v      bigint;
-    low    bigint;
-    mine   regclass;
-    victim regclass;
-    tb     text;
-    f      bigint;
+-- The counter of a prefix's numbers of the month of a day.
+CREATE OR REPLACE FUNCTION kv_billno_counter(p_prefix text, p_day date) RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT 'kv_billno_' || md5(p_prefix || '|' || to_char(p_day, 'YYYYMM'))
+$$;
+
+-- The prefixes that number bills: every bill kind's, and the statements' PL.
+CREATE OR REPLACE FUNCTION kv_billno_prefixes() RETURNS SETOF text LANGUAGE plpgsql STABLE AS $$
 BEGIN
-    s := ('dbo.kv_billno_' || lpad(home::text, 2, '0'))::regclass;
-    IF pg_catalog.pg_sequence_last_value(s) / m = p_era THEN
-        v := pg_catalog.nextval(s);
-        IF v / m = p_era THEN
-            RETURN v % m;
-        END IF;
-    END IF;
-    PERFORM pg_catalog.pg_advisory_lock(lk, 0);
-    BEGIN
-        FOR i IN 0..63 LOOP
-            s := ('dbo.kv_billno_' || lpad(((home + i) % 64)::text, 2, '0'))::regclass;
-            v := pg_catalog.pg_sequence_last_value(s);
-            IF v / m = p_era THEN
-                mine := s;
-                EXIT;
-            ELSIF v / m = p_era + 1 THEN
-                RAISE EXCEPTION '%', format('单据号%s的流水号已用完', p_stem) USING ERRCODE = '2200H';
-            ELSIF victim IS NULL OR (low IS NOT NULL AND (v IS NULL OR v < low)) THEN
-                victim := s;
-                low := v;
-            END IF;
-        END LOOP;
-        IF mine IS NULL THEN
-            f := coalesce((SELECT max(c.lastno) FROM dbo.billno_counter c WHERE c.stem = p_stem), 0);
-            FOREACH tb IN ARRAY p_tables LOOP
-                EXECUTE format('SELECT greatest($4, max(substr(code, $2)::numeric)) FROM dbo.%I
-                                 WHERE left(code, $3) = $1 AND substr(code, $2) ~ ''^[0-9]{1,18}$''', tb)
-                   INTO f USING p_stem, length(p_stem) + 1, length(p_stem), f;
-            END LOOP;
-            IF f >= m - 1 THEN
-                RAISE EXCEPTION '%', format('单据号%s的流水号已用完', p_stem) USING ERRCODE = '2200H';
-            END IF;
-            PERFORM pg_catalog.setval(victim, p_era * m + f);
-            mine := victim;
-        END IF;
-        v := pg_catalog.nextval(mine);
-        PERFORM pg_catalog.pg_advisory_unlock(lk, 0);
-    EXCEPTION WHEN OTHERS OR query_canceled THEN
-        PERFORM pg_catalog.pg_advisory_unlock(lk, 0);
-        RAISE;
-    END;
-    RETURN v % m;
+    RETURN QUERY SELECT DISTINCT k.prefix::text FROM dbo.billkind k WHERE trim(coalesce(k.prefix, '')) <> ''
+                 UNION SELECT 'PL';
 END $$;
 
--- Every counter unused again (the bills are gone: their numbers start over).
-CREATE OR REPLACE FUNCTION kv_billno_forget() RETURNS void LANGUAGE plpgsql AS $$
+-- The months whose bills are numbered (their first days): from the first stock period (the
+-- open one while the set is not started) through twelve months after the later of the open
+-- period and the calendar month (the windows number a bill by the day it is made), at most
+-- five years of them.
+CREATE OR REPLACE FUNCTION kv_billno_months(OUT lo date, OUT hi date) LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    o   text := (SELECT a.optionvalue FROM dbo.accoptions a WHERE a.optionname = 'YYYYMM');
+    f   text := (SELECT a.optionvalue FROM dbo.accoptions a WHERE a.optionname = 'STARTYYYYMM');
+    cal date := date_trunc('month', current_date)::date;
+    op  date;
+    fst date;
 BEGIN
-    FOR i IN 0..63 LOOP
-        PERFORM pg_catalog.setval(('dbo.kv_billno_' || lpad(i::text, 2, '0'))::regclass, 0, false);
+    IF o ~ '^[1-9][0-9]{3}(0[1-9]|1[0-2])$' THEN
+        op := to_date(o, 'YYYYMM');
+    END IF;
+    IF f ~ '^[1-9][0-9]{3}(0[1-9]|1[0-2])$' THEN
+        fst := to_date(f, 'YYYYMM');
+    END IF;
+    hi := (greatest(coalesce(op, cal), cal) + interval '12 months')::date;
+    lo := greatest(coalesce(fst, op, cal), (hi - interval '60 months')::date);
+END $$;
+
+-- Makes the bill-number counters of the prefix (all when NULL) for the months from p_from
+-- through p_to (the numbered months when NULL) that have none. The owner's: the set's
+-- creation, the triggers of a new bill kind and of a move of the stock period, an upgrade, a
+-- script numbering months further back. Answers how many it made.
+CREATE OR REPLACE FUNCTION kv_billno_counters(p_prefix text DEFAULT NULL, p_from date DEFAULT NULL, p_to date DEFAULT NULL)
+RETURNS integer LANGUAGE plpgsql AS $$
+DECLARE
+    w    record;
+    m    date;
+    last date;
+    pfx  text;
+    made integer := 0;
+BEGIN
+    SELECT * INTO w FROM dbo.kv_billno_months();
+    m := date_trunc('month', coalesce(p_from, w.lo))::date;
+    last := coalesce(p_to, w.hi);
+    WHILE m <= last LOOP
+        FOR pfx IN SELECT x FROM dbo.kv_billno_prefixes() x WHERE p_prefix IS NULL OR x = p_prefix LOOP
+            IF to_regclass('dbo.' || dbo.kv_billno_counter(pfx, m)) IS NULL THEN
+                PERFORM dbo.kv_counter_make(dbo.kv_billno_counter(pfx, m));
+                made := made + 1;
+            END IF;
+        END LOOP;
+        m := (m + interval '1 month')::date;
+    END LOOP;
+    RETURN made;
+END $$;
+
+-- Every counter from the start again (the bills are gone: their numbers start over).
+CREATE OR REPLACE FUNCTION kv_billno_forget() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    s regclass;
+BEGIN
+    FOR s IN SELECT c.oid FROM pg_catalog.pg_class c
+              WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind = 'S' AND c.relname ~ '^kv_billno_[0-9a-f]{32}$' LOOP
+        PERFORM pg_catalog.setval(s, 0);
     END LOOP;
 END $$;
 
@@ -291,7 +327,7 @@ DECLARE
     pfx    text := kv_bill_prefix(t);
     flag   text;
     v_stem text;
-    era    bigint;
+    s      regclass;
     tabs   text[];
     tb     text;
     nr     text;
@@ -307,17 +343,20 @@ BEGIN
         RAISE EXCEPTION '%', format('单据号前缀“%s”不是这种单据的前缀“%s”', trim(coalesce(p_inoutflag, '')), pfx)
               USING ERRCODE = '22023';
     END IF;
+    s := to_regclass('dbo.' || dbo.kv_billno_counter(pfx, d));
+    IF s IS NULL THEN
+        RAISE EXCEPTION '%', format('%s年%s月不在本帐套编号的月份之内，没有单据号，请检查单据日期',
+                                    to_char(d, 'YYYY'), to_char(d, 'FMMM')) USING ERRCODE = '22008';
+    END IF;
     SELECT optionvalue INTO flag FROM dbo.accoptions WHERE optionname = 'BILLNOFLAG';
     v_stem := pfx || '-' || CASE WHEN flag = '1' THEN to_char(d, 'YYYY-MM') ELSE to_char(d, 'YYYY-MM-DD') END || '-';
-    era := 2 * ((extract(year FROM d)::bigint * 10000 + extract(month FROM d)::bigint * 100
-                 + CASE WHEN flag = '1' THEN 0 ELSE extract(day FROM d)::bigint END) * 1000
-                + (hashtext(pfx)::bigint % 1000 + 1000) % 1000);
     SELECT coalesce(array_agg(DISTINCT x.tbl), '{}') INTO tabs
       FROM (SELECT t AS tbl UNION SELECT lower(k.mastertable) FROM dbo.billkind k WHERE k.prefix = pfx) x
      WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a
                     WHERE a.attrelid = to_regclass('dbo.' || x.tbl) AND a.attname = 'code' AND NOT a.attisdropped);
-    LOOP
-        nr := v_stem || kv_pad(dbo.kv_billno_next(era, v_stem, tabs), 4);
+    -- a number stored in any table of the prefix is skipped, a bounded number of them
+    FOR i IN 1..1000 LOOP
+        nr := v_stem || kv_pad(pg_catalog.nextval(s), 4);
         taken := false;
         FOREACH tb IN ARRAY tabs LOOP
             EXECUTE format('SELECT EXISTS (SELECT 1 FROM dbo.%I WHERE code = $1)', tb) INTO taken USING nr;
@@ -325,6 +364,9 @@ BEGIN
         END LOOP;
         EXIT WHEN NOT taken;
     END LOOP;
+    IF taken THEN
+        RAISE EXCEPTION '%', format('单据号%s…接连一千个号码都已有单据，没有取得单据号，请再取一次', v_stem) USING ERRCODE = '23505';
+    END IF;
     -- after the draw: the record that covers it may be another session's, inserted just before
     PERFORM dbo.kv_draw_durable();
     bill_no_selfd := nr;

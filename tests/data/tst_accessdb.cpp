@@ -172,6 +172,8 @@ private slots:
         // shows is drawn when the bill is begun); the server's unique number makes the second
         // save draw a fresh one.
         db->exec(QStringLiteral("DELETE FROM storeqgdm"));
+        // a month the owner numbers, long before the set's own
+        db->exec(QStringLiteral("SELECT kv_billno_counters('QG', '2024-03-01', '2024-03-01')"));
         const QString number = callProc(QStringLiteral("get_bill_no"), {QStringLiteral("STOREQGDM"), QStringLiteral("2024-03-05"),
                                                                       QStringLiteral("QG")})
                                    .text(QStringLiteral("bill_no_selfd"));

@@ -197,7 +197,9 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = 'XSPriceXZ'")).toString(), QStringLiteral("1"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT yyyymmfs || '/' || yyyymmfsdate || '/' || addressphone FROM accinfo")).toString(),
                  QStringLiteral("0/25/冷库路1号"));
-        // the next bill: its number carries the day, its weights two places
+        // the next bill: its number carries the day, its weights two places (a month the owner
+        // numbers, long before the set's own)
+        db->exec(QStringLiteral("SELECT kv_billno_counters('RK', '2024-03-01', '2024-03-01')"));
         const ProcResult no = callProc(QStringLiteral("GET_BILL_NO"), {QStringLiteral("STORECGRKM"), QStringLiteral("2024-03-05"), QStringLiteral("RK")});
         QVERIFY2(no.ok, qPrintable(no.error));
         QCOMPARE(no.text(QStringLiteral("bill_no_selfd")), QStringLiteral("RK-2024-03-05-0001"));

@@ -601,7 +601,7 @@ private slots:
         QTest::newRow("line key, logged ahead in a rolled-back draw") << "STOREQGDD" << key.arg(QStringLiteral("STOREQGDD")) << rolledBack;
         QTest::newRow("voucher key, asynchronous session") << "CW_PINGZHENGM" << QStringLiteral("SELECT r_keyvalue FROM get_cwpz_billid()") << async;
         QTest::newRow("bill number, asynchronous session")
-            << "" << QStringLiteral("SELECT bill_no_selfd FROM get_bill_no('storeqgdm', '2024-03-05', 'QG')") << async;
+            << "" << QStringLiteral("SELECT bill_no_selfd FROM get_bill_no('storeqgdm', current_date::text, 'QG')") << async;
     }
     void aKeyToldIsNeverToldAgain()
     {

@@ -11,6 +11,7 @@
 // function takes many values), read from the catalogue, so a new function is walked as well.
 // With every right back, a function that takes a table's name takes only the tables it serves.
 #include "ServerFixture.h"
+#include "WorkstationCalls.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -23,10 +24,7 @@ namespace {
 const QHash<QString, QStringList>& loginWrites()
 {
     static const QHash<QString, QStringList> all{
-        {QStringLiteral("getkeyvalue"), {QStringLiteral("kv_keyseq")}},
-        {QStringLiteral("getkeyvalue00"), {QStringLiteral("kv_keyseq")}},
-        {QStringLiteral("getkeycodekeyvalue"), {QStringLiteral("kv_keyseq")}},
-        {QStringLiteral("get_cwpz_billid"), {QStringLiteral("kv_keyseq")}},
+        // (a key or number draw writes nothing: its counter was made before)
         // a mark, and how far the operator's old marks have been dropped
         {QStringLiteral("save_mark"), {QStringLiteral("kv_savemark"), QStringLiteral("kv_savemark_dropped")}},
         {QStringLiteral("save_outcome"), {QStringLiteral("kv_savemark"), QStringLiteral("kv_savemark_dropped")}},
@@ -66,13 +64,7 @@ bool report(const QStringList& wrong)
     return wrong.isEmpty();
 }
 
-struct Function
-{
-    QString name;
-    QStringList types;   // of the arguments a caller passes
-    bool changing;       // volatile: may write or lock
-    bool dynamic;        // builds SQL from text (EXECUTE)
-};
+using Function = WorkstationCall;
 
 struct Call
 {
@@ -174,14 +166,6 @@ QList<Call> callsOf(const QList<Function>& functions, const QStringList& tables)
     return calls;
 }
 
-QString sqlOf(const Function& f)
-{
-    QStringList marks;
-    for (const QString& t : f.types)
-        marks << QStringLiteral("?::") + t;
-    return QStringLiteral("SELECT * FROM dbo.%1(%2)").arg(f.name, marks.join(QStringLiteral(", ")));
-}
-
 // Per table of the set, the rows this transaction has inserted, updated or deleted so far.
 QHash<QString, qint64> writesSoFar(QSqlQuery& q)
 {
@@ -219,7 +203,7 @@ class TestOwnerCalls : public QObject
         const QString key = c.connectionName() + QLatin1Char('/') + call.function->name;
         if (!prepared.contains(key)) {
             QSqlQuery p(c);
-            p.prepare(sqlOf(*call.function));
+            p.prepare(callSql(*call.function));
             prepared.insert(key, p);
         }
         QSqlQuery& q = prepared[key];
@@ -269,9 +253,7 @@ class TestOwnerCalls : public QObject
         q.exec(QStringLiteral("SELECT l.locktype, l.mode, coalesce(l.relation::regclass::text, ''), coalesce(l.classid::text || ':' || l.objid::text, '') "
                               "  FROM pg_catalog.pg_locks l WHERE l.pid = pg_catalog.pg_backend_pid() AND l.granted "
                               "   AND (l.locktype = 'advisory' OR (l.locktype = 'relation' "
-                              "        AND l.mode NOT IN ('AccessShareLock', 'RowShareLock', 'RowExclusiveLock') "
-                              // a key counter's sequence made by this draw: nobody else sees it yet
-                              "        AND (SELECT c.relkind FROM pg_catalog.pg_class c WHERE c.oid = l.relation) <> 'S'))"));
+                              "        AND l.mode NOT IN ('AccessShareLock', 'RowShareLock', 'RowExclusiveLock')))"));
         while (q.next())
             if (!(signedIn && ownLocks().contains(f.name) && q.value(0).toString() == QLatin1String("advisory")))
                 left << QStringLiteral("holds %1 %2 %3%4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
@@ -378,22 +360,7 @@ private slots:
 
         tables = rowsOf(db->owner(), QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c WHERE c.relnamespace = 'dbo'::regnamespace "
                                                     "   AND c.relkind IN ('r', 'v', 'p') ORDER BY 1"));
-        QSqlQuery q(db->owner());
-        QVERIFY(q.exec(QStringLiteral(
-            "SELECT p.proname, p.provolatile = 'v', p.prosrc ~* '\\mEXECUTE\\M', "
-            "       (SELECT string_agg(pg_catalog.format_type(t, NULL), ',' ORDER BY o) FROM unnest(p.proargtypes) WITH ORDINALITY a(t, o)) "
-            "  FROM pg_catalog.pg_proc p "
-            " WHERE p.prosecdef AND p.prokind = 'f' AND p.prorettype <> 'trigger'::regtype "
-            "   AND pg_catalog.has_function_privilege('kv_workstation', p.oid, 'EXECUTE') "
-            // the sign-in and the password change are walked by their own tests; a wrong
-            // password here would only count failures
-            "   AND p.proname NOT IN ('login_user', 'change_user_password') "
-            " ORDER BY 1")));
-        while (q.next())
-            functions << Function{.name = q.value(0).toString(),
-                                  .types = q.value(3).toString().split(QLatin1Char(','), Qt::SkipEmptyParts),
-                                  .changing = q.value(1).toBool(),
-                                  .dynamic = q.value(2).toBool()};
+        functions = workstationCalls(db->owner());
         QVERIFY(!functions.isEmpty());
         calls = callsOf(functions, tables);
         makeCheckers(db->owner(), {conn(QStringLiteral("nobody")), conn(QStringLiteral("clerk")), conn(QStringLiteral("clerkmoved"))});

@@ -165,10 +165,10 @@ private slots:
             << QStringList{"UPDATE goods SET name = name || '' WHERE goodsid = '00000003'", newHead,
                            "INSERT INTO goods (goodsid, code, name) VALUES ('LKG', 'LKG', '冻蛏')",
                            "SELECT delete_rows('goods', ARRAY['goodsid'], ARRAY['LKG'])"};
-        for (const char* day : {"2031-01-02", "today"}) {
+        for (const char* day : {"next month", "today"}) {
             const QString draw = QStringLiteral("SELECT * FROM get_bill_no('storeqgdm', %1, 'QG')")
                                      .arg(qstrcmp(day, "today") == 0 ? QStringLiteral("current_date::text")
-                                                                     : QStringLiteral("'%1'").arg(QLatin1String(day)));
+                                                                     : QStringLiteral("(current_date + 31)::text"));
             QTest::newRow(qPrintable(QStringLiteral("a bill number drawn, %1").arg(QLatin1String(day))))
                 << "0002" << QStringList{draw} << QStringList{draw, draw, newHead};
         }
@@ -207,9 +207,9 @@ private slots:
                                         << QStringList{"1 0 2 ShareLock", "2 0 2 ExclusiveLock", "3 0 2 ExclusiveLock"};
         QTest::newRow("the settlement, the days charged") << "SELECT kv_fee_run(current_date - 1)" << kSettlement << QStringList{};
         QTest::newRow("a lock helper, called") << QString() << "SELECT kv_voucher_number_lock('kv.stockperiod')" << QStringList{};
-        // the draw that sets up a day's counter gives its lock back before it answers
-        QTest::newRow("a bill number of a new day") << QString() << "SELECT * FROM get_bill_no('storeqgdm', '2031-01-03', 'QG')"
-                                                    << QStringList{};
+        // a bill number's counter is made before anyone draws: the first draw of a month takes no lock
+        QTest::newRow("a bill number of a new month") << QString() << "SELECT * FROM get_bill_no('storeqgdm', (current_date + 62)::text, 'QG')"
+                                                      << QStringList{};
     }
     void eachActionTakesItsOwnKind()
     {
