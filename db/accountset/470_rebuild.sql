@@ -41,6 +41,7 @@ BEGIN
     UPDATE dbo.accoptions SET optionvalue = '199912' WHERE optionname = 'YYYYMM';
     DELETE FROM dbo.accoptions WHERE optionname = 'STARTYYYYMM';
     PERFORM kv_posting_end();
+    PERFORM kv_run_end();
     issuccess := 1;
     returnstring := '系统数据重建完毕';
     RETURN NEXT;

@@ -81,7 +81,9 @@ $$;
 -- period is the lock's object as a number, so it must be a month (YYYYMM). The owner's: the
 -- number draw and the carry-forward take it, and a workstation's voucher write through the
 -- lock trigger below.
-CREATE OR REPLACE FUNCTION kv_voucher_number_lock(p_yyyymm text) RETURNS void LANGUAGE plpgsql AS $$
+-- p_run: taken by a run (the carry-forward), which waits within its own deadline.
+DROP FUNCTION IF EXISTS kv_voucher_number_lock(text);
+CREATE OR REPLACE FUNCTION kv_voucher_number_lock(p_yyyymm text, p_run boolean DEFAULT false) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     prev text;
 BEGIN
@@ -91,7 +93,11 @@ BEGIN
     -- a voucher save left open holds its period's numbers: the next save or draw of the period
     -- waits for it only briefly and names it; the caller's own time-out is kept after
     prev := pg_catalog.current_setting('lock_timeout');
-    PERFORM dbo.kv_row_wait();
+    IF p_run THEN
+        PERFORM dbo.kv_run_wait();
+    ELSE
+        PERFORM dbo.kv_row_wait();
+    END IF;
     BEGIN
         PERFORM dbo.kv_lock('vouchernumbers', p_yyyymm::integer);
     EXCEPTION WHEN lock_not_available THEN
