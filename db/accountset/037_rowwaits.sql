@@ -3,35 +3,55 @@
 -- posting and number draw behind that lock waiting while it waits; a clerk's open transaction
 -- could hold a row for as long as he likes, and rows given back one after another (a
 -- staircase of savepoints) would keep a run that waits briefly for each row waiting for all of
--- them. So a run has one deadline for all its waits, its own lock's included (kv_run_begin:
--- 2 seconds, or the caller's lock time-out when shorter), kept in settings the run itself sets
--- at its start, whatever the caller set before. Before each wait the lock time-out is set to
--- what is left of it (kv_run_wait; once past, 1 ms: a free row is taken, a held one given up
--- at once); the rows a statement of the run locks are locked first, the free ones at once and
--- each held one with what is left (kv_run_lock), so no statement waits for several rows in
--- turn. The run then gives up whole with a message that names the row and who holds it
--- (kv_row_held), and puts the caller's lock time-out back when it ends (kv_run_end; a run that
--- fails is undone with its settings). Postings hold rows for milliseconds, and none of them
--- runs beside a run that holds the lock alone; so only a transaction left open meets the
--- deadline.
+-- them. So a run has one allowance for all its waits together, its own lock's included
+-- (kv_run_begin: 2 seconds, or the caller's lock time-out when shorter): a deadline that moves
+-- on only while the run works, so that a long run is not left with nothing for a row it meets
+-- late. It is kept in settings the run itself sets at its start, whatever the caller set
+-- before. Before each wait the lock time-out is set to what is left (kv_run_wait; once it is
+-- spent, 1 ms: a free row is taken, a held one given up at once), and the time a wait took is
+-- taken off (kv_run_spent); the rows a statement of the run locks are locked first, the free
+-- ones at once and each held one with what is left (kv_run_lock), so no statement waits for
+-- several rows in turn. The run then gives up whole with a message that names the row and who
+-- holds it (kv_row_held), and puts the caller's lock time-out back when it ends (kv_run_end; a
+-- run that fails is undone with its settings). Postings hold rows for milliseconds, and none
+-- of them runs beside a run that holds the lock alone; so only a transaction left open meets
+-- the limit.
 CREATE OR REPLACE FUNCTION kv_run_begin(p_ms integer DEFAULT 2000) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     cur integer := (SELECT s.setting::integer FROM pg_catalog.pg_settings s WHERE s.name = 'lock_timeout');
-    ms  integer := CASE WHEN cur > 0 AND cur < p_ms THEN cur ELSE p_ms END;
 BEGIN
     PERFORM pg_catalog.set_config('kv.run_kept', pg_catalog.current_setting('lock_timeout'), true);
-    PERFORM pg_catalog.set_config('kv.run_deadline',
-                                  (floor(extract(epoch FROM pg_catalog.clock_timestamp()) * 1000)::bigint + ms)::text, true);
+    PERFORM pg_catalog.set_config('kv.run_left', (CASE WHEN cur > 0 AND cur < p_ms THEN cur ELSE p_ms END)::text, true);
     PERFORM dbo.kv_run_wait();
 END $$;
 
--- The lock time-out for the run's next wait: what is left of its deadline.
+-- The lock time-out for the run's next wait: what is left of its allowance.
 CREATE OR REPLACE FUNCTION kv_run_wait() RETURNS void LANGUAGE plpgsql AS $$
-DECLARE
-    left_ bigint := coalesce(nullif(pg_catalog.current_setting('kv.run_deadline', true), '')::bigint
-                             - floor(extract(epoch FROM pg_catalog.clock_timestamp()) * 1000)::bigint, 2000);
 BEGIN
-    PERFORM pg_catalog.set_config('lock_timeout', greatest(left_, 1) || 'ms', true);
+    PERFORM pg_catalog.set_config('lock_timeout',
+                                  greatest(coalesce(nullif(pg_catalog.current_setting('kv.run_left', true), '')::bigint, 2000), 1)
+                                  || 'ms', true);
+END $$;
+
+-- Takes the time since p_since (a wait of the run) off its allowance, and sets the lock
+-- time-out to what is left.
+CREATE OR REPLACE FUNCTION kv_run_spent(p_since timestamptz) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_catalog.set_config('kv.run_left',
+        greatest(coalesce(nullif(pg_catalog.current_setting('kv.run_left', true), '')::bigint, 2000)
+                 - ceil(extract(epoch FROM pg_catalog.clock_timestamp() - p_since) * 1000)::bigint, 0)::text, true);
+    PERFORM dbo.kv_run_wait();
+END $$;
+
+-- Takes one of the server's locks (kv_lock) for a run, the wait taken off its allowance.
+CREATE OR REPLACE FUNCTION kv_run_take(p_kind text, p_object integer DEFAULT 0, p_shared boolean DEFAULT false)
+RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    t0 timestamptz := pg_catalog.clock_timestamp();
+BEGIN
+    PERFORM dbo.kv_run_wait();
+    PERFORM dbo.kv_lock(p_kind, p_object, p_shared);
+    PERFORM dbo.kv_run_spent(t0);
 END $$;
 
 -- The caller's lock time-out back, at the end of a run.
@@ -47,7 +67,7 @@ END $$;
 -- Locks the rows of a table the run is about to lock in one statement (p_rows: their places,
 -- p_mode: the strength that statement takes, FOR UPDATE for a delete or a foreign key's
 -- referenced row changed, FOR KEY SHARE for one a new row names): every free one at once, then
--- each held one in turn with what is left of the run's deadline. A row changed meanwhile is
+-- each held one in turn with what is left of the run's allowance. A row changed meanwhile is
 -- left to the statement, which waits for it with what is left as well.
 CREATE OR REPLACE FUNCTION kv_run_lock(p_table text, p_rows tid[], p_mode text DEFAULT 'UPDATE') RETURNS void
 LANGUAGE plpgsql AS $$
@@ -55,6 +75,7 @@ DECLARE
     t   text := dbo.kv_check_table(p_table);
     got tid[];
     r   tid;
+    t0  timestamptz;
 BEGIN
     IF p_mode NOT IN ('UPDATE', 'NO KEY UPDATE', 'SHARE', 'KEY SHARE') THEN
         RAISE EXCEPTION 'no row lock "%"', left(p_mode, 20);
@@ -63,8 +84,10 @@ BEGIN
         EXECUTE format('SELECT coalesce(array_agg(x.ctid), ''{}'') FROM (SELECT t.ctid FROM dbo.%I t WHERE t.ctid = ANY ($1) '
                        'FOR %s OF t SKIP LOCKED) x', t, p_mode) INTO got USING p_rows;
         FOR r IN SELECT u FROM unnest(p_rows) u WHERE NOT u = ANY (got) ORDER BY u LOOP
+            t0 := pg_catalog.clock_timestamp();
             PERFORM dbo.kv_run_wait();
             EXECUTE format('SELECT 1 FROM dbo.%I t WHERE t.ctid = $1 FOR %s OF t', t, p_mode) USING r;
+            PERFORM dbo.kv_run_spent(t0);
         END LOOP;
     END IF;
     PERFORM dbo.kv_run_wait();

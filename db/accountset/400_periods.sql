@@ -2,14 +2,13 @@
 -- closing a stock month and reopening it. The runs take one lock, so two workstations running
 -- them at once run one after the other.
 
--- The stock period runs' lock, where their one deadline for every wait starts
+-- The stock period runs' lock, where their one allowance for every wait starts
 -- (037_rowwaits.sql): a save, posting or fee run left open holds it shared, and every posting
 -- after a run that waited for it would wait behind the run. The run puts the caller's lock
 -- time-out back when it ends (kv_run_end).
 CREATE OR REPLACE FUNCTION kv_period_lock() RETURNS void LANGUAGE sql AS $$
     SELECT dbo.kv_run_begin();
-    SELECT FROM dbo.kv_lock('stockperiod');
-    SELECT dbo.kv_run_wait();
+    SELECT dbo.kv_run_take('stockperiod');
 $$;
 
 -- Run at every start of the program; nothing to bring up to date in this version. (Replaces the
@@ -49,9 +48,8 @@ BEGIN
     END IF;
     PERFORM kv_period_lock();
     -- the openings' writers hold the settings row FOR SHARE (245_openingbalances.sql): the start
-    -- waits for them, within the run's deadline, and then reads what they committed
-    PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
-    PERFORM kv_run_wait();
+    -- waits for them, within the run's allowance, and then reads what they committed
+    PERFORM kv_run_lock('accinfo', ARRAY(SELECT a.ctid FROM dbo.accinfo a WHERE a.guid = '0001'));
     issuccess := 0;
     IF p !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
         returnstring := '启用期间不正确';
@@ -254,7 +252,7 @@ BEGIN
               WHERE mastertable IN (SELECT DISTINCT billtable FROM pg_temp.kv_recalc_lines)
                 AND linestable IN (SELECT table_name FROM information_schema.columns
                                     WHERE table_schema = 'dbo' AND column_name = 'cbamt') LOOP
-        -- a workstation may hold lines: each is waited for within the run's deadline, never the
+        -- a workstation may hold lines: each is waited for within the run's allowance, never the
         -- statement's wait for one after another
         PERFORM kv_run_lock(k.linestable, kv_recalc_line_rows(k), 'NO KEY UPDATE');
         EXECUTE format(

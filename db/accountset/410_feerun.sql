@@ -266,11 +266,11 @@ $$;
 -- and those posting changed or formed since their last charge. A batch nothing changed (the
 -- quantity in force is still what is in store, feeraw and feenext are kept) continues in
 -- closed form from the day it was charged through; any other is worked out by kv_fee_charge.
--- With its locks it waits for a batch or contract another session holds only briefly
--- (one deadline for all its waits, kv_run_begin); the sign-in's settlement (p_settle) waits for none: it charges what it can
--- lock, names the rest in the log and leaves the day open, so that the next sign-in or run
--- charges them (a charge is what is due through the day less what was charged, so a day
--- charged later is charged the same).
+-- It waits for its locks and a batch or contract another session holds only briefly (one
+-- allowance for all its waits, kv_run_begin); the sign-in's settlement (p_settle) waits for
+-- none: it charges what it can lock, names the rest in the log and leaves the day open, so
+-- that the next sign-in or run charges them (a charge is what is due through the day less what
+-- was charged, so a day charged later is charged the same).
 CREATE OR REPLACE FUNCTION kv_fee_run(through date, p_settle boolean) RETURNS void LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
     run     bigint;
@@ -293,21 +293,19 @@ DECLARE
     heldbill text;
     kept    text := pg_catalog.current_setting('lock_timeout');
 BEGIN
-    -- the run's one deadline covers its own locks too (a sign-in's settlement left open holds
-    -- them); the settlement took them without waiting before it came here
+    -- the run's one allowance for waits covers its own locks too (a sign-in's settlement left
+    -- open holds them); the settlement took them without waiting before it came here
     IF NOT p_settle THEN
         PERFORM kv_run_begin();
         BEGIN
-            PERFORM kv_lock('feerun');
-            PERFORM kv_run_wait();
-            PERFORM kv_lock('stockperiod', 0, true);
+            PERFORM kv_run_take('feerun');
+            PERFORM kv_run_take('stockperiod', 0, true);
         EXCEPTION WHEN lock_not_available THEN
             RAISE EXCEPTION '%', format('冷藏计费没有完成：%s正在进行的%s还没有结束，等待超时，请等其结束后再试',
                                         coalesce(kv_lock_holders('feerun'), kv_lock_holders('stockperiod'), '其他用户'),
                                         CASE WHEN kv_lock_holders('feerun') IS NOT NULL THEN '冷藏计费' ELSE '月末结帐或重算成本' END)
                   USING ERRCODE = '55P03', HINT = 'kv_named';
         END;
-        PERFORM kv_run_wait();
     ELSE
         PERFORM kv_lock('feerun');
         PERFORM kv_lock('stockperiod', 0, true);
@@ -345,7 +343,7 @@ BEGIN
     -- un-posting removed meanwhile drops out; one posted or marked meanwhile waits for the next
     -- run, as one posted after this one
     IF NOT p_settle THEN
-        -- the batches another session holds (an un-posting left open), each within the deadline
+        -- the batches another session holds (an un-posting left open), each within the allowance
         PERFORM kv_run_lock('detailbillflow', ARRAY(
             SELECT d.ctid FROM dbo.detailbillflow d
              WHERE d.id = ANY (ids) AND d.inoutflag = 1 AND d.nofee = 0 AND NOT d.feedone AND d.goodsenddate < through

@@ -18,8 +18,7 @@ BEGIN
     -- then the settings row, which the openings' writers hold FOR SHARE (630_openings.sql): the
     -- start waits for them and reads what they committed
     PERFORM dbo.kv_books_lock();
-    PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
-    PERFORM dbo.kv_run_wait();
+    PERFORM dbo.kv_run_lock('accinfo', ARRAY(SELECT a.ctid FROM dbo.accinfo a WHERE a.guid = '0001'));
     IF p !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
         returnstring := '启用期间不正确';
     ELSIF coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1 THEN

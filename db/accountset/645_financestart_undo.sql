@@ -17,8 +17,7 @@ BEGIN
         RETURN;
     END IF;
     PERFORM kv_books_lock(false);
-    PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
-    PERFORM kv_run_wait();
+    PERFORM kv_run_lock('accinfo', ARRAY(SELECT a.ctid FROM dbo.accinfo a WHERE a.guid = '0001'));
     IF coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) <> 1 THEN
         returnstring := '财务帐套未启用';
     ELSIF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE flagpost = 1)

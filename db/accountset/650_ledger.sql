@@ -41,17 +41,17 @@ $$;
 -- (shared), so a voucher never lands in a period while it is being closed. The owner's: its
 -- functions take it after their checks, a workstation's voucher writes by the lock trigger of
 -- 610_vouchers.sql (shared only).
--- Taken alone, it starts the function's one deadline for every wait (037_rowwaits.sql): a
+-- Taken alone, it starts the function's one allowance for every wait (037_rowwaits.sql): a
 -- voucher save or audit left open holds it shared, and every voucher save after a function
 -- that waited for it would wait behind the function. The function puts the caller's lock
 -- time-out back when it ends (kv_run_end).
 CREATE OR REPLACE FUNCTION kv_books_lock(p_shared boolean DEFAULT false) RETURNS void LANGUAGE sql AS $$
     SELECT dbo.kv_run_begin() WHERE NOT p_shared;
-    SELECT FROM dbo.kv_lock('books', 0, p_shared);
-    SELECT dbo.kv_run_wait() WHERE NOT p_shared;
+    SELECT dbo.kv_run_take('books') WHERE NOT p_shared;
+    SELECT FROM dbo.kv_lock('books', 0, true) WHERE p_shared;
 $$;
 
--- Locks, within the run's deadline, the subjects (and every parent of them) that the ledger
+-- Locks, within the run's allowance, the subjects (and every parent of them) that the ledger
 -- rows of the run name, as the ledger's foreign key will: a clerk may hold a subject's row.
 CREATE OR REPLACE FUNCTION kv_subjects_lock(p_itembms text[]) RETURNS void LANGUAGE sql AS $$
     SELECT dbo.kv_run_lock('iteminfo', ARRAY(SELECT a.ctid FROM dbo.iteminfo a
@@ -59,7 +59,7 @@ CREATE OR REPLACE FUNCTION kv_subjects_lock(p_itembms text[]) RETURNS void LANGU
                            'KEY SHARE')
 $$;
 
--- Locks, within the run's deadline, the vouchers a run changes, before the statement that
+-- Locks, within the run's allowance, the vouchers a run changes, before the statement that
 -- locks them in key order; answers them in that order.
 CREATE OR REPLACE FUNCTION kv_vouchers_lock(p_billids text[]) RETURNS text[] LANGUAGE plpgsql AS $$
 DECLARE
@@ -317,7 +317,7 @@ BEGIN
     END IF;
     -- held as a voucher line holds its subject: a first sub-subject of the profit subject waits
     -- for the carry-forward, and one made meanwhile is waited for and then seen; the subjects
-    -- its lines name, and their parents, within the run's deadline
+    -- its lines name, and their parents, within the run's allowance
     PERFORM kv_subjects_lock(ARRAY(SELECT b.itembm FROM dbo.cw_balance b JOIN dbo.iteminfo i ON i.itembm = b.itembm
                                     WHERE b.yyyymm = p AND i.zl = 5 AND i.detailflag = 1 AND b.closing <> 0) || profit);
     PERFORM 1 FROM dbo.iteminfo WHERE itembm = profit AND detailflag = 1 FOR KEY SHARE;

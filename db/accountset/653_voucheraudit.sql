@@ -24,7 +24,7 @@ BEGIN
     PERFORM dbo.kv_need_read_committed();
     PERFORM dbo.kv_books_lock(true);
     -- booking queues behind the shared lock, and every voucher save behind booking: the
-    -- vouchers other sessions hold are waited for within one deadline, then the caller's lock
+    -- vouchers other sessions hold are waited for within one allowance, then the caller's lock
     -- time-out is put back
     PERFORM dbo.kv_run_begin();
     PERFORM dbo.kv_run_lock('cw_pingzhengm', ARRAY(SELECT m.ctid FROM dbo.cw_pingzhengm m

@@ -189,6 +189,20 @@ private slots:
             << "SELECT * FROM sm_datatonext(kv_period())" << "月末结帐没有完成：销售出库单XK-2026-12-0001" + clerk
             << "SELECT * FROM kv_fee_run_report()" << false;
 
+        // the row locked again inside a savepoint (as a posting's exception block does): its
+        // locker is a group of the transaction and the savepoint, still the clerk's
+        QTest::newRow("booking, an audited voucher locked again in a savepoint")
+            << QString() << "SELECT 1 FROM cw_pingzhengm WHERE flagcheck = 1 FOR KEY SHARE; SAVEPOINT a; "
+                            "SELECT 1 FROM cw_pingzhengm WHERE flagcheck = 1 FOR NO KEY UPDATE"
+            << "SELECT * FROM cw_dengzhang()" << "凭证登帐没有完成：凭证记字第1号" + clerk << save << false;
+        QTest::newRow("month-end, a sale's line locked again in a savepoint")
+            << "UPDATE storexsckd SET cbamt = 0" << "SELECT 1 FROM storexsckd FOR KEY SHARE; SAVEPOINT a; SELECT 1 FROM storexsckd FOR SHARE"
+            << "SELECT * FROM sm_datatonext(kv_period())" << clerk << "SELECT * FROM kv_fee_run_report()" << false;
+        // the fee-run window's own lock, which a clerk's settlement of his sign-in holds
+        QTest::newRow("the fee-run window's run, a sign-in's settlement left open")
+            << QString() << "SELECT lengcangjiesuanroot()" << "SELECT * FROM kv_fee_run_report()"
+            << "冷藏计费没有完成：操作员演示操作员（0002，会话" << "SELECT 1" << false;
+
         // the lock itself, held shared by a save or a posting left open: the run waits for it
         // only briefly and names who holds it
         const QString holds = QStringLiteral("没有完成：操作员演示操作员（0002，会话");
@@ -221,7 +235,7 @@ private slots:
             db->execAsPosting(before);
         if (!rights)
             db->exec(QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002'"));
-        const QSqlDatabase h = holding(QStringLiteral("0002"), {hold});
+        const QSqlDatabase h = holding(QStringLiteral("0002"), hold.split(QStringLiteral("; ")));
         QString got;
         std::atomic<bool> done{false};
         std::thread runner([&, name = db->name()] {
@@ -249,6 +263,221 @@ private slots:
         QSqlQuery(h).exec(QStringLiteral("ROLLBACK"));
         QVERIFY2(got.contains(answer), qPrintable(got));
         QCOMPARE(queued, QString());
+    }
+
+    // A staircase: the clerk holds each row a run locks in a savepoint of its own, nested, and
+    // gives one back every 1.5 seconds, in the order the run takes them. The run has one
+    // deadline for all its waits: it gives up (its answer names the clerk) and changes nothing,
+    // rather than going through after the last step; and the caller's lock time-out is what it
+    // was after it, whether the run answered or failed.
+    void theRunsGiveUpOnAStaircase_data()
+    {
+        QTest::addColumn<QString>("before");    // as the owner (with posting's rights), first
+        QTest::addColumn<QString>("table");     // the rows the clerk holds: their table,
+        QTest::addColumn<QString>("key");       // key column,
+        QTest::addColumn<QString>("rows");      // and keys, as the owner, in the order the run takes them
+        QTest::addColumn<QString>("strength");
+        QTest::addColumn<QString>("action");    // the administrator's run
+        QTest::addColumn<QString>("answer");    // the start of its answer or error
+        QTest::addColumn<QString>("check");     // as the owner, the same before and after
+
+        const QString audit = QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '系统管理员'");
+        const QString booked = audit + QStringLiteral("; SELECT * FROM cw_dengzhang()");
+        const QString vouchers = QStringLiteral("SELECT billid FROM cw_pingzhengm ORDER BY ctid");
+        const QString vouchersState = QStringLiteral("SELECT string_agg(billid || flagpost || flagcheck, ',' ORDER BY billid) FROM cw_pingzhengm");
+        const QString subjects = QStringLiteral("SELECT a.itembm FROM iteminfo a WHERE EXISTS (SELECT 1 FROM cw_pingzhengd d "
+                                                "WHERE d.itembm LIKE a.itembm || '%') ORDER BY a.ctid");
+        const QString lines = QStringLiteral("SELECT itemno FROM storexsckd ORDER BY ctid");
+        const QString costs = QStringLiteral("SELECT string_agg(itemno || ':' || cbamt, ',' ORDER BY itemno) FROM storexsckd");
+        QTest::newRow("booking, audited vouchers FOR KEY SHARE")
+            << audit << "cw_pingzhengm" << "billid" << vouchers << "KEY SHARE" << "SELECT * FROM cw_dengzhang()" << "凭证登帐没有完成：凭证"
+            << vouchersState;
+        QTest::newRow("booking, the subjects of their lines")
+            << audit << "iteminfo" << "itembm" << subjects << "UPDATE" << "SELECT * FROM cw_dengzhang()" << "凭证登帐没有完成：科目"
+            << vouchersState;
+        QTest::newRow("un-booking, booked vouchers FOR SHARE")
+            << booked << "cw_pingzhengm" << "billid" << vouchers << "SHARE" << "SELECT * FROM cw_dengzhang_del()" << "反登帐没有完成：凭证"
+            << vouchersState;
+        QTest::newRow("audit, vouchers FOR NO KEY UPDATE")
+            << QString() << "cw_pingzhengm" << "billid" << vouchers << "NO KEY UPDATE"
+            << "SELECT * FROM cw_pingzheng_shenhe(ARRAY['PZ000001', 'PZ000002', 'PZ000003'])" << "凭证审核没有完成：凭证" << vouchersState;
+        QTest::newRow("closing the books, the subjects of the balances")
+            << booked << "iteminfo" << "itembm"
+            << "SELECT a.itembm FROM iteminfo a JOIN cw_balance b ON b.itembm = a.itembm AND b.yyyymm = kv_finance_period() "
+               "ORDER BY a.ctid" << "UPDATE" << "SELECT * FROM cw_datatonext()" << "期末结账没有完成：科目"
+            << "SELECT (SELECT count(*) FROM cw_balance) || ' ' || (SELECT optionvalue FROM accoptions WHERE optionname = 'CW_YYYYMM')";
+        QTest::newRow("the carry-forward, the profit-and-loss subjects")
+            << booked << "iteminfo" << "itembm"
+            << "SELECT a.itembm FROM iteminfo a WHERE a.itembm IN ('6001', '600101', '6602', '660201', '4103') ORDER BY a.ctid"
+            << "UPDATE" << "SELECT * FROM cw_jiezhuansy(1, 1)" << "结转本期损益没有完成：科目" << vouchersState;
+        QTest::newRow("the cost recalculation, sale lines FOR SHARE")
+            << "UPDATE storexsckd SET cbamt = 0" << "storexsckd" << "itemno" << lines << "SHARE"
+            << "SELECT * FROM store_calculate_aprice(kv_period())" << "重算本期成本没有完成：销售出库单" << costs;
+        QTest::newRow("month-end, sale lines FOR NO KEY UPDATE")
+            << "UPDATE storexsckd SET cbamt = 0" << "storexsckd" << "itemno" << lines << "NO KEY UPDATE"
+            << "SELECT * FROM sm_datatonext(kv_period())" << "月末结帐没有完成：销售出库单"
+            << "SELECT (SELECT string_agg(itemno || ':' || cbamt, ',' ORDER BY itemno) FROM storexsckd) || kv_period()";
+        QTest::newRow("the fee-run window's run, contracts FOR KEY SHARE")
+            << "INSERT INTO storebchym SELECT (jsonb_populate_record(NULL::storebchym, to_jsonb(h) || "
+               "'{\"billid\": \"BY2\", \"code\": \"BY-2\", \"clientid\": \"00000002\"}')).* FROM storebchym h"
+            << "storebchym" << "billid" << "SELECT billid FROM storebchym ORDER BY ctid" << "KEY SHARE"
+            << "SELECT * FROM kv_fee_run_report()" << "冷藏计费没有完成：包仓合约"
+            << "SELECT count(*) FROM clientbillflow WHERE runid IS NOT NULL";
+    }
+
+    void theRunsGiveUpOnAStaircase()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, rows);
+        QFETCH(QString, strength);
+        QFETCH(QString, action);
+        QFETCH(QString, answer);
+        QFETCH(QString, check);
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        for (const QString& b : before.split(QStringLiteral("; "), Qt::SkipEmptyParts))
+            db->execAsPosting(b);
+        db->exec(QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002'"));
+        const QStringList keys = rowsOf(db->owner(), rows);
+        QVERIFY2(keys.size() >= 2, qPrintable(keys.join(QLatin1Char(' '))));
+        const QString was = db->scalar(check).toString();
+
+        std::atomic<int> held{-1};
+        std::atomic<bool> stop{false};
+        std::thread stairs([&, name = db->name()] {
+            {
+                QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("stairs"), name);
+                int n = 0;
+                if (c.open()) {
+                    TestDatabase::signInOn(c, QStringLiteral("0002"));
+                    QSqlQuery q(c);
+                    q.exec(QStringLiteral("BEGIN"));
+                    // the first row the run takes in the innermost savepoint: given back first
+                    for (int i = int(keys.size()) - 1; i >= 0; --i) {
+                        q.exec(QStringLiteral("SAVEPOINT s%1").arg(i));
+                        q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? FOR %3").arg(table, key, strength));
+                        q.addBindValue(keys.at(i));
+                        if (q.exec() && q.size() == 1)
+                            ++n;
+                    }
+                    held = n;
+                    for (int i = 0; i < keys.size() && !stop; ++i) {
+                        for (int w = 0; w < 30 && !stop; ++w)
+                            QThread::msleep(50);
+                        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT s%1").arg(i));
+                    }
+                    q.exec(QStringLiteral("ROLLBACK"));
+                }
+                held = n;
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("stairs"));
+        });
+        while (held < 0)
+            QThread::msleep(10);
+        const QSqlDatabase a = admin();
+        const QString got = run(a, {QStringLiteral("SET statement_timeout = '60s'"), QStringLiteral("BEGIN"),
+                                    QStringLiteral("SET LOCAL lock_timeout = '7s'"), QStringLiteral("SAVEPOINT a")});
+        const QString answered = answerOf(a, action);
+        // an answer is kept (and must have changed nothing), an error undone to the savepoint
+        if (!QSqlQuery(a).exec(QStringLiteral("RELEASE SAVEPOINT a")))
+            QSqlQuery(a).exec(QStringLiteral("ROLLBACK TO SAVEPOINT a"));
+        const QString timeout = answerOf(a, QStringLiteral("SHOW lock_timeout"));
+        QSqlQuery(a).exec(QStringLiteral("COMMIT"));
+        stop = true;
+        stairs.join();
+        QCOMPARE(got, QString());
+        QCOMPARE(int(held), int(keys.size()));
+        QVERIFY2(answered.contains(answer) && answered.contains(QStringLiteral("演示操作员（0002，会话")), qPrintable(answered));
+        QCOMPARE(db->scalar(check).toString(), was);
+        QCOMPARE(timeout, QStringLiteral("7s"));
+    }
+
+    // Who holds is named through whatever waits in between: an administrator's un-posting that
+    // waits for a bill a clerk holds keeps the stock period lock shared; month-end, which waits
+    // for that lock, names the clerk at the root.
+    void theRunNamesTheRootHolder()
+    {
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        db->exec(QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002'"));
+        const QSqlDatabase h = holding(QStringLiteral("0002"), {QStringLiteral("SELECT 1 FROM storexsckm WHERE billid = '00000002' FOR SHARE")});
+        Other unposting(*db, QStringLiteral("0001"), {QStringLiteral("SET lock_timeout = '20s'"), QStringLiteral("BEGIN"),
+                                                      QStringLiteral("SELECT * FROM store_tally_del('00000002', 'storexsckm')")});
+        QVERIFY(unposting.waited());
+        const QSqlDatabase a = admin();
+        const QString got = answerOf(a, QStringLiteral("SELECT returnstring FROM sm_datatonext(kv_period())"));
+        QSqlQuery(h).exec(QStringLiteral("ROLLBACK"));
+        unposting.finish();
+        QVERIFY2(got.startsWith(QStringLiteral("月末结帐没有完成：操作员演示操作员（0002，会话")), qPrintable(got));
+    }
+
+    // The import's table lock waits briefly for a session that holds the table's write lock (a
+    // session nobody signed in on may take it), names it, and the client saves queued behind the
+    // import meanwhile go on.
+    void theImportNamesWhoHoldsItsTable()
+    {
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        const QSqlDatabase h = holding(QString(), {QStringLiteral("LOCK TABLE client IN ROW EXCLUSIVE MODE")});
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE relation = 'dbo.client'::regclass "
+                                           "AND mode = 'RowExclusiveLock' AND granted")).toInt(), 1);
+        QString got;
+        std::atomic<bool> done{false};
+        std::thread importer([&, name = db->name()] {
+            {
+                QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("importer"), name);
+                if (c.open()) {
+                    TestDatabase::signInOn(c, QStringLiteral("0001"));
+                    QSqlQuery(c).exec(QStringLiteral("SET statement_timeout = '20s'"));
+                    QSqlQuery(c).exec(QStringLiteral("BEGIN"));
+                    got = answerOf(c, QStringLiteral("SELECT kv_import_lock('client')"));
+                    QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
+                }
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("importer"));
+            done = true;
+        });
+        waitForLockWaiter(*db, done);
+        const QSqlDatabase clerk = db->open(QStringLiteral("clerk"));
+        db->signIn(QStringLiteral("clerk"), QStringLiteral("0002"));
+        // the write lock a client save takes, queued behind the import's
+        const QString queued = run(clerk, {QStringLiteral("SET lock_timeout = '15s'"), QStringLiteral("BEGIN"),
+                                           QStringLiteral("LOCK TABLE client IN ROW EXCLUSIVE MODE")});
+        QSqlQuery(clerk).exec(QStringLiteral("ROLLBACK"));
+        importer.join();
+        QSqlQuery(h).exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(queued, QString());
+        QVERIFY2(got.startsWith(QStringLiteral("没有导入任何记录：未登录的会话（")) && got.contains(QStringLiteral("正在修改客户资料")),
+                 qPrintable(got));
+    }
+
+    // The runs put the caller's lock time-out back when they end, whatever way they end.
+    void theRunsPutTheLockTimeOutBack_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("the cost recalculation") << "SELECT * FROM store_calculate_aprice(kv_period())";
+        QTest::newRow("month-end, refused") << "SELECT * FROM sm_datatonext('190001')";
+        QTest::newRow("reopening a month, refused") << "SELECT * FROM sm_datatonextdel(kv_period())";
+        QTest::newRow("booking") << "SELECT * FROM cw_dengzhang()";
+        QTest::newRow("un-booking") << "SELECT * FROM cw_dengzhang_del()";
+        QTest::newRow("closing the books, refused") << "SELECT * FROM cw_datatonext()";
+        QTest::newRow("reopening the books, refused") << "SELECT * FROM cw_datatonextdel(0)";
+        QTest::newRow("the carry-forward, refused") << "SELECT * FROM cw_jiezhuansy(1, 1)";
+        QTest::newRow("audit") << "SELECT * FROM cw_pingzheng_shenhe(ARRAY['PZ000002'])";
+        QTest::newRow("the fee-run window's run") << "SELECT * FROM kv_fee_run_report()";
+        QTest::newRow("the books' start, refused") << "SELECT * FROM cw_data_start('202612')";
+        QTest::newRow("undoing the books' start") << "SELECT * FROM cw_data_start_del()";
+        QTest::newRow("the import's lock") << "SELECT kv_import_lock('client')";
+    }
+    void theRunsPutTheLockTimeOutBack()
+    {
+        QFETCH(QString, action);
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        const QSqlDatabase a = admin();
+        QCOMPARE(run(a, {QStringLiteral("BEGIN"), QStringLiteral("SET LOCAL lock_timeout = '7s'"), action}), QString());
+        QCOMPARE(answerOf(a, QStringLiteral("SHOW lock_timeout")), QStringLiteral("7s"));
+        QSqlQuery(a).exec(QStringLiteral("ROLLBACK"));
     }
 
     // The sign-in's settlement waits for no row: it charges what it can lock at once, names the
