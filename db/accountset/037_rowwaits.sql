@@ -130,11 +130,15 @@ BEGIN
     RETURN p;
 END $$;
 
--- Who holds a row: the session whose transaction locked it (the row's xmax: a transaction, a
--- savepoint's, or a group of lockers, as a row locked both by a transaction and by one of its
--- savepoints or exception blocks), followed to the session that keeps that one waiting, if
--- any; NULL when the holder is gone.
-CREATE OR REPLACE FUNCTION kv_row_locker(p_xmax xid) RETURNS text LANGUAGE plpgsql STABLE AS $$
+-- Who holds a row of table p_rel: the session whose transaction locked it (the row's xmax: a
+-- transaction, a savepoint's, or a group of lockers, as a row locked both by a transaction and
+-- by one of its savepoints or exception blocks), followed to the session that keeps that one
+-- waiting, if any; NULL when the holder is gone. A savepoint or exception block that has ended
+-- inside a transaction still open (a posting's) no longer shows its own number among the
+-- locks: its transaction is the latest one begun before it among those that hold a lock on the
+-- table.
+DROP FUNCTION IF EXISTS kv_row_locker(xid);
+CREATE OR REPLACE FUNCTION kv_row_locker(p_xmax xid, p_rel regclass DEFAULT NULL) RETURNS text LANGUAGE plpgsql STABLE AS $$
 DECLARE
     xids text[] := ARRAY[p_xmax::text];
     p    integer;
@@ -149,6 +153,14 @@ BEGIN
      WHERE l.locktype = 'transactionid' AND l.transactionid::text = ANY (xids) AND l.granted AND l.mode = 'ExclusiveLock'
        AND l.pid <> pg_catalog.pg_backend_pid()
      ORDER BY l.transactionid::text = p_xmax::text DESC, l.pid LIMIT 1;
+    IF p IS NULL AND p_rel IS NOT NULL THEN
+        SELECT l.pid INTO p FROM pg_catalog.pg_locks l
+         WHERE l.locktype = 'transactionid' AND l.granted AND l.mode = 'ExclusiveLock' AND l.pid <> pg_catalog.pg_backend_pid()
+           AND l.transactionid::text::bigint <= (SELECT max(x::bigint) FROM unnest(xids) x)
+           AND EXISTS (SELECT 1 FROM pg_catalog.pg_locks r WHERE r.locktype = 'relation' AND r.relation = p_rel AND r.pid = l.pid
+                          AND r.granted)
+         ORDER BY l.transactionid::text::bigint DESC LIMIT 1;
+    END IF;
     RETURN CASE WHEN p IS NOT NULL THEN dbo.kv_session_who(dbo.kv_root_holder(p)) END;
 END $$;
 
@@ -238,6 +250,6 @@ BEGIN
     ELSE
         what := format('“%s”的一行数据', m[3]);
     END IF;
-    who := CASE WHEN r IS NOT NULL THEN dbo.kv_row_locker(x) END;
+    who := CASE WHEN r IS NOT NULL THEN dbo.kv_row_locker(x, rel) END;
     RETURN format('%s没有完成：%s正被%s使用，等待超时，请等其结束后再试', p_run, what, coalesce(who, '其他会话'));
 END $$;

@@ -29,6 +29,59 @@ QString answerOf(const QSqlDatabase& c, const QString& sql)
     return rows.join(QLatin1Char('\n'));
 }
 
+// A clerk's staircase: on a connection of its own, signed in as the operator, each step (a
+// statement that locks what a run needs) in a savepoint of its own, nested, the first step in
+// the innermost; the steps are given back one every 1.5 seconds, the first first, until
+// finish(), which answers how many steps held something.
+class Staircase
+{
+public:
+    Staircase(const QString& database, const QString& userId, const QStringList& steps)
+    {
+        m_thread = std::thread([this, database, userId, steps] {
+            int n = 0;
+            {
+                QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("stairs"), database);
+                if (c.open()) {
+                    TestDatabase::signInOn(c, userId);
+                    QSqlQuery q(c);
+                    q.exec(QStringLiteral("BEGIN"));
+                    for (int i = int(steps.size()) - 1; i >= 0; --i) {
+                        q.exec(QStringLiteral("SAVEPOINT s%1").arg(i));
+                        if (q.exec(steps.at(i)) && q.size() >= 1)
+                            ++n;
+                    }
+                    m_held = n;
+                    for (int i = 0; i < steps.size() && !m_stop; ++i) {
+                        for (int w = 0; w < 30 && !m_stop; ++w)
+                            QThread::msleep(50);
+                        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT s%1").arg(i));
+                    }
+                    q.exec(QStringLiteral("ROLLBACK"));
+                }
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("stairs"));
+            m_held = n;
+        });
+        while (m_held < 0)
+            QThread::msleep(10);
+    }
+    ~Staircase() { finish(); }
+    int finish()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_held;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<int> m_held{-1};
+    std::atomic<bool> m_stop{false};
+};
+
 // What the tables of the sign-in's policies keep to themselves: the settings (the administrator's
 // session alone) and the cash-flow scratch rows (each session its own).
 const QStringList kOwnPolicies{QStringLiteral("users"), QStringLiteral("security"), QStringLiteral("functionm"),
@@ -343,39 +396,10 @@ private slots:
         QVERIFY2(keys.size() >= 2, qPrintable(keys.join(QLatin1Char(' '))));
         const QString was = db->scalar(check).toString();
 
-        std::atomic<int> held{-1};
-        std::atomic<bool> stop{false};
-        std::thread stairs([&, name = db->name()] {
-            {
-                QSqlDatabase c = TestDatabase::addConnection(QStringLiteral("stairs"), name);
-                int n = 0;
-                if (c.open()) {
-                    TestDatabase::signInOn(c, QStringLiteral("0002"));
-                    QSqlQuery q(c);
-                    q.exec(QStringLiteral("BEGIN"));
-                    // the first row the run takes in the innermost savepoint: given back first
-                    for (int i = int(keys.size()) - 1; i >= 0; --i) {
-                        q.exec(QStringLiteral("SAVEPOINT s%1").arg(i));
-                        q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? FOR %3").arg(table, key, strength));
-                        q.addBindValue(keys.at(i));
-                        if (q.exec() && q.size() == 1)
-                            ++n;
-                    }
-                    held = n;
-                    for (int i = 0; i < keys.size() && !stop; ++i) {
-                        for (int w = 0; w < 30 && !stop; ++w)
-                            QThread::msleep(50);
-                        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT s%1").arg(i));
-                    }
-                    q.exec(QStringLiteral("ROLLBACK"));
-                }
-                held = n;
-                c.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("stairs"));
-        });
-        while (held < 0)
-            QThread::msleep(10);
+        QStringList steps;
+        for (const QString& k : keys)
+            steps << QStringLiteral("SELECT 1 FROM %1 WHERE %2 = '%3' FOR %4").arg(table, key, QString(k).replace(QLatin1Char('\''), QStringLiteral("''")), strength);
+        Staircase stairs(db->name(), QStringLiteral("0002"), steps);
         const QSqlDatabase a = admin();
         const QString got = run(a, {QStringLiteral("SET statement_timeout = '60s'"), QStringLiteral("BEGIN"),
                                     QStringLiteral("SET LOCAL lock_timeout = '7s'"), QStringLiteral("SAVEPOINT a")});
@@ -385,13 +409,41 @@ private slots:
             QSqlQuery(a).exec(QStringLiteral("ROLLBACK TO SAVEPOINT a"));
         const QString timeout = answerOf(a, QStringLiteral("SHOW lock_timeout"));
         QSqlQuery(a).exec(QStringLiteral("COMMIT"));
-        stop = true;
-        stairs.join();
+        QCOMPARE(stairs.finish(), int(keys.size()));
         QCOMPARE(got, QString());
-        QCOMPARE(int(held), int(keys.size()));
         QVERIFY2(answered.contains(answer) && answered.contains(QStringLiteral("演示操作员（0002，会话")), qPrintable(answered));
         QCOMPARE(db->scalar(check).toString(), was);
         QCOMPARE(timeout, QStringLiteral("7s"));
+    }
+
+    // The fee-run window's run against un-postings left open, each in a nested savepoint of its
+    // own and given back in turn: they hold the batches the run charges. It gives up naming the
+    // bill of the batch it waited for, and charges nothing.
+    void theFeeRunGivesUpOnAStaircaseOfUnpostings()
+    {
+        db = std::make_unique<TestDatabase>(TestDatabase::Schema);
+        seedColdStore(*db);
+        QStringList steps;
+        for (const QString& b : {QStringLiteral("Q1"), QStringLiteral("Q2"), QStringLiteral("Q3")}) {
+            head(*db, QStringLiteral("storeqgdm"), b,
+                 {{QStringLiteral("clientid"), QStringLiteral("C1")}, {QStringLiteral("billdate"), daysAgo(3)}});
+            line(*db, QStringLiteral("storeqgdd"), b, b + QStringLiteral("-L1"),
+                 {{QStringLiteral("storeid"), QStringLiteral("01H1")}, {QStringLiteral("goodsid"), QStringLiteral("G1")},
+                  {QStringLiteral("unitqty"), 10}, {QStringLiteral("goodsdate"), daysAgo(3)}, {QStringLiteral("jifeisuanfa"), 1},
+                  {QStringLiteral("jijiashuliang"), QStringLiteral("按件数")}, {QStringLiteral("unitprice"), 1}});
+            QCOMPARE(post(QStringLiteral("storeqgdm"), b).code, 2);
+            steps << QStringLiteral("SELECT * FROM STORE_Tally_DEL('%1', 'storeqgdm')").arg(b);
+        }
+        const QString charged = QStringLiteral("SELECT count(*) FROM clientbillflow WHERE runid IS NOT NULL");
+        QCOMPARE(db->scalar(charged).toInt(), 0);
+        Staircase stairs(db->name(), QStringLiteral("0001"), steps);
+        const QSqlDatabase a = admin();
+        QSqlQuery(a).exec(QStringLiteral("SET statement_timeout = '60s'"));
+        const QString got = answerOf(a, QStringLiteral("SELECT * FROM kv_fee_run_report()"));
+        QCOMPARE(stairs.finish(), 3);
+        QVERIFY2(got.startsWith(QStringLiteral("冷藏计费没有完成：入库单(零仓)Q")) && got.contains(QStringLiteral("（0001，会话")),
+                 qPrintable(got));
+        QCOMPARE(db->scalar(charged).toInt(), 0);
     }
 
     // Who holds is named through whatever waits in between: an administrator's un-posting that
