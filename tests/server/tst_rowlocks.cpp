@@ -5,6 +5,8 @@
 // settlement waits for nothing and leaves the rows it could not lock for later.
 #include "RaceFixture.h"
 
+#include <QRegularExpression>
+
 using namespace kvtest;
 
 namespace {
@@ -584,8 +586,16 @@ private slots:
             QCOMPARE(signIn.finish(), QString());
         }
         QVERIFY2(feeLog().startsWith(QStringLiteral("部分单据未计费 未计费：包仓合约BY-2026-12-0001等1笔")), qPrintable(feeLog()));
+        QVERIFY2(QRegularExpression(QStringLiteral("计费[0-9]+笔，金额[0-9,]+\\.[0-9]{2}$")).match(feeLog()).hasMatch(), qPrintable(feeLog()));
         QCOMPARE(feeRunThrough(), QStringLiteral("-"));
         QSqlQuery(h).exec(QStringLiteral("ROLLBACK"));
+        // the log's remark holds 50 characters: a long bill name gives way, the counts and the
+        // amount stay whole
+        const QString tail = QStringLiteral("等3笔正被其他会话使用；计费12笔，金额1,002,480.00");
+        QCOMPARE(db->scalar(QStringLiteral("SELECT kv_fee_log_text('未计费：' || repeat('包仓合约', 10), ?)"), {tail}).toString(),
+                 QStringLiteral("未计费：") + QStringLiteral("包仓合约").repeated(3) + QStringLiteral("包…") + tail);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT kv_fee_log_text('未计费：包仓合约BY1', ?)"), {tail}).toString(),
+                 QStringLiteral("未计费：包仓合约BY1") + tail);
     }
 };
 
