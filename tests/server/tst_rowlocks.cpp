@@ -448,6 +448,26 @@ private slots:
         QCOMPARE(db->scalar(charged).toInt(), 0);
     }
 
+    // The owner's rebuild, which deletes every bill, against sale bills a clerk holds in a
+    // staircase: it gives up within its allowance, names him and deletes nothing.
+    void theRebuildGivesUpOnAStaircase()
+    {
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        db->exec(QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002'"));
+        QStringList steps;
+        for (const QString& b : rowsOf(db->owner(), QStringLiteral("SELECT billid FROM storexsckm ORDER BY ctid")))
+            steps << QStringLiteral("SELECT 1 FROM storexsckm WHERE billid = '%1' FOR KEY SHARE").arg(b);
+        QCOMPARE(steps.size(), 2);
+        const QString bills = QStringLiteral("SELECT (SELECT count(*) FROM storexsckm) + (SELECT count(*) FROM storeqgdm)");
+        const int was = db->scalar(bills).toInt();
+        Staircase stairs(db->name(), QStringLiteral("0002"), steps);
+        const QString got = answerOf(db->owner(), QStringLiteral("SELECT * FROM sys_data_rebuild()"));
+        QCOMPARE(stairs.finish(), 2);
+        QVERIFY2(got.startsWith(QStringLiteral("系统数据重建没有完成：销售出库单XK-2026-12-000"))
+                     && got.contains(QStringLiteral("演示操作员（0002，会话")), qPrintable(got));
+        QCOMPARE(db->scalar(bills).toInt(), was);
+    }
+
     // Who holds is named through whatever waits in between: an administrator's un-posting that
     // waits for a bill a clerk holds keeps the stock period lock shared; month-end, which waits
     // for that lock, names the clerk at the root.
