@@ -203,9 +203,10 @@ private slots:
     }
 
     // A signed-in clerk (every right withdrawn: a row lock needs only the sign-in) holds rows in
-    // his open transaction, or (with his rights) a save or posting left open holds the run's own
-    // lock shared. The run gives up within its short wait (the statement time-out would end a
-    // run that waited for him) and names the row or the lock's holder, and the clerk; what
+    // his open transaction (in a savepoint too), or (with his rights) a save, posting or
+    // settlement left open holds the run's own lock. The run gives up within its short wait (the
+    // statement time-out would end a run that waited for him) and names the row or the lock's
+    // holder, and the clerk; what
     // queued behind the run's lock (a voucher save behind booking, the recalculation behind the
     // fee run, the fee run behind a period run) goes on once it gave up, within its own time-out.
     void theRunsGiveUpOnAHeldRow_data()
@@ -299,6 +300,8 @@ private slots:
                 if (c.open()) {
                     TestDatabase::signInOn(c, QStringLiteral("0001"));
                     QSqlQuery(c).exec(QStringLiteral("SET statement_timeout = '20s'"));
+                    // what the run keeps of its allowance is its own, whatever the caller set
+                    QSqlQuery(c).exec(QStringLiteral("SET kv.run_left = '600000'"));
                     QSqlQuery(c).exec(QStringLiteral("BEGIN"));
                     got = answerOf(c, action);
                     QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
@@ -403,7 +406,8 @@ private slots:
             steps << QStringLiteral("SELECT 1 FROM %1 WHERE %2 = '%3' FOR %4").arg(table, key, QString(k).replace(QLatin1Char('\''), QStringLiteral("''")), strength);
         Staircase stairs(db->name(), QStringLiteral("0002"), steps);
         const QSqlDatabase a = admin();
-        const QString got = run(a, {QStringLiteral("SET statement_timeout = '60s'"), QStringLiteral("BEGIN"),
+        const QString got = run(a, {QStringLiteral("SET statement_timeout = '60s'"), QStringLiteral("SET kv.run_left = '600000'"),
+                                    QStringLiteral("BEGIN"),
                                     QStringLiteral("SET LOCAL lock_timeout = '7s'"), QStringLiteral("SAVEPOINT a")});
         const QString answered = answerOf(a, action);
         // an answer is kept (and must have changed nothing), an error undone to the savepoint
