@@ -143,6 +143,15 @@ private slots:
         QTest::newRow("un-booking, booked vouchers FOR SHARE")
             << booked << "cw_pingzhengm" << "billid" << vouchers << "SHARE" << "SELECT * FROM cw_dengzhang_del()" << "反登帐没有完成：凭证"
             << vouchersState;
+        QTest::newRow("un-booking, the subjects of their lines")
+            << booked << "iteminfo" << "itembm" << subjects << "UPDATE" << "SELECT * FROM cw_dengzhang_del()" << "反登帐没有完成：科目"
+            << vouchersState;
+        QTest::newRow("reopening the books, the subjects of the carry-forward's voucher")
+            << booked + QStringLiteral("; SELECT * FROM cw_jiezhuansy(1, 1); SELECT * FROM cw_datatonext()") << "iteminfo" << "itembm"
+            << "SELECT a.itembm FROM iteminfo a WHERE a.itembm IN ('6001', '600101', '6602', '660201', '4103') ORDER BY a.ctid"
+            << "UPDATE" << "SELECT * FROM cw_datatonextdel(1)" << "反结账没有完成：科目"
+            << "SELECT (SELECT count(*) FROM cw_balance) || ' ' || (SELECT optionvalue FROM accoptions WHERE optionname = 'CW_YYYYMM') "
+               "|| ' ' || (SELECT count(*) FROM cw_pingzhengm)";
         QTest::newRow("audit, vouchers FOR NO KEY UPDATE")
             << QString() << "cw_pingzhengm" << "billid" << vouchers << "NO KEY UPDATE"
             << "SELECT * FROM cw_pingzheng_shenhe(ARRAY['PZ000001', 'PZ000002', 'PZ000003'])" << "凭证审核没有完成：凭证" << vouchersState;
