@@ -16,7 +16,7 @@ BEGIN
     END IF;
     -- the books' lock first (voucher saves hold it shared, undoing the start takes it alone),
     -- then the settings row, which the openings' writers hold FOR SHARE (630_openings.sql): the
-    -- start waits for them and reads what they committed
+    -- start waits for them, within its one allowance for waits, and reads what they committed
     PERFORM dbo.kv_books_lock();
     PERFORM dbo.kv_run_lock('accinfo', ARRAY(SELECT a.ctid FROM dbo.accinfo a WHERE a.guid = '0001'));
     IF p !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
