@@ -1,11 +1,99 @@
--- How long the server's runs wait for a row another session holds, and for their own lock. A run that holds one of the
+-- How long the server's runs wait for what another session holds. A run that holds one of the
 -- server's locks (the stock period alone, the books alone, the fee run) keeps every save,
--- posting and number draw behind that lock waiting while it waits for a row; a clerk's open
--- transaction could hold the row for as long as he likes. So once a run has its lock it waits
--- for a row only briefly (kv_row_wait: the lock time-out for the rest of the transaction, or
--- the caller's own when shorter) and then gives up with a message that names the row and who
--- holds it (kv_row_held). Postings hold rows for milliseconds, and none of them runs beside a
--- run that holds the lock alone; so only a transaction left open meets the time-out.
+-- posting and number draw behind that lock waiting while it waits; a clerk's open transaction
+-- could hold a row for as long as he likes, and rows given back one after another (a
+-- staircase of savepoints) would keep a run that waits briefly for each row waiting for all of
+-- them. So a run has one allowance for all its waits together, its own lock's included
+-- (kv_run_begin: 2 seconds, or the caller's lock time-out when shorter): a deadline that moves
+-- on only while the run works, so that a long run is not left with nothing for a row it meets
+-- late. It is kept in settings the run itself sets at its start, whatever the caller set
+-- before. Before each wait the lock time-out is set to what is left (kv_run_wait; once it is
+-- spent, 1 ms: a free row is taken, a held one given up at once), and the time a wait took is
+-- taken off (kv_run_spent); the rows a statement of the run locks are locked first, the free
+-- ones at once and each held one with what is left (kv_run_lock), so no statement waits for
+-- several rows in turn. The run then gives up whole with a message that names the row and who
+-- holds it (kv_row_held), and puts the caller's lock time-out back when it ends (kv_run_end; a
+-- run that fails is undone with its settings). Postings hold rows for milliseconds, and none
+-- of them runs beside a run that holds the lock alone; so only a transaction left open meets
+-- the limit.
+CREATE OR REPLACE FUNCTION kv_run_begin(p_ms integer DEFAULT 2000) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    cur integer := (SELECT s.setting::integer FROM pg_catalog.pg_settings s WHERE s.name = 'lock_timeout');
+BEGIN
+    PERFORM pg_catalog.set_config('kv.run_kept', pg_catalog.current_setting('lock_timeout'), true);
+    PERFORM pg_catalog.set_config('kv.run_left', (CASE WHEN cur > 0 AND cur < p_ms THEN cur ELSE p_ms END)::text, true);
+    PERFORM dbo.kv_run_wait();
+END $$;
+
+-- The lock time-out for the run's next wait: what is left of its allowance.
+CREATE OR REPLACE FUNCTION kv_run_wait() RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_catalog.set_config('lock_timeout',
+                                  greatest(coalesce(nullif(pg_catalog.current_setting('kv.run_left', true), '')::bigint, 2000), 1)
+                                  || 'ms', true);
+END $$;
+
+-- Takes the time since p_since (a wait of the run) off its allowance, and sets the lock
+-- time-out to what is left.
+CREATE OR REPLACE FUNCTION kv_run_spent(p_since timestamptz) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_catalog.set_config('kv.run_left',
+        greatest(coalesce(nullif(pg_catalog.current_setting('kv.run_left', true), '')::bigint, 2000)
+                 - ceil(extract(epoch FROM pg_catalog.clock_timestamp() - p_since) * 1000)::bigint, 0)::text, true);
+    PERFORM dbo.kv_run_wait();
+END $$;
+
+-- Takes one of the server's locks (kv_lock) for a run, the wait taken off its allowance.
+CREATE OR REPLACE FUNCTION kv_run_take(p_kind text, p_object integer DEFAULT 0, p_shared boolean DEFAULT false)
+RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    t0 timestamptz := pg_catalog.clock_timestamp();
+BEGIN
+    PERFORM dbo.kv_run_wait();
+    PERFORM dbo.kv_lock(p_kind, p_object, p_shared);
+    PERFORM dbo.kv_run_spent(t0);
+END $$;
+
+-- The caller's lock time-out back, at the end of a run.
+CREATE OR REPLACE FUNCTION kv_run_end() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    kept text := pg_catalog.current_setting('kv.run_kept', true);
+BEGIN
+    IF coalesce(kept, '') <> '' THEN
+        PERFORM pg_catalog.set_config('lock_timeout', kept, true);
+    END IF;
+END $$;
+
+-- Locks the rows of a table the run is about to lock in one statement (p_rows: their places,
+-- p_mode: the strength that statement takes, FOR UPDATE for a delete or a foreign key's
+-- referenced row changed, FOR KEY SHARE for one a new row names): every free one at once, then
+-- each held one in turn with what is left of the run's allowance. A row changed meanwhile is
+-- left to the statement, which waits for it with what is left as well.
+CREATE OR REPLACE FUNCTION kv_run_lock(p_table text, p_rows tid[], p_mode text DEFAULT 'UPDATE') RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+    t   text := dbo.kv_check_table(p_table);
+    got tid[];
+    r   tid;
+    t0  timestamptz;
+BEGIN
+    IF p_mode NOT IN ('UPDATE', 'NO KEY UPDATE', 'SHARE', 'KEY SHARE') THEN
+        RAISE EXCEPTION 'no row lock "%"', left(p_mode, 20);
+    END IF;
+    IF coalesce(cardinality(p_rows), 0) > 0 THEN
+        EXECUTE format('SELECT coalesce(array_agg(x.ctid), ''{}'') FROM (SELECT t.ctid FROM dbo.%I t WHERE t.ctid = ANY ($1) '
+                       'FOR %s OF t SKIP LOCKED) x', t, p_mode) INTO got USING p_rows;
+        FOR r IN SELECT u FROM unnest(p_rows) u WHERE NOT u = ANY (got) ORDER BY u LOOP
+            t0 := pg_catalog.clock_timestamp();
+            PERFORM dbo.kv_run_wait();
+            EXECUTE format('SELECT 1 FROM dbo.%I t WHERE t.ctid = $1 FOR %s OF t', t, p_mode) USING r;
+            PERFORM dbo.kv_run_spent(t0);
+        END LOOP;
+    END IF;
+    PERFORM dbo.kv_run_wait();
+END $$;
+
+-- (Kept for the sign-in's settlement, which waits for nothing: 1 ms for every wait.)
 CREATE OR REPLACE FUNCTION kv_row_wait(p_ms integer DEFAULT 2000) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     cur integer := (SELECT s.setting::integer FROM pg_catalog.pg_settings s WHERE s.name = 'lock_timeout');
@@ -25,35 +113,77 @@ CREATE OR REPLACE FUNCTION kv_session_who(p integer) RETURNS text LANGUAGE sql S
                     format('未登录的会话（%s）', p))
 $$;
 
--- Who holds a row: the session whose transaction locked it (the row's xmax, a transaction or a
--- group of lockers); NULL when the holder is gone.
-CREATE OR REPLACE FUNCTION kv_row_locker(p_xmax xid) RETURNS text LANGUAGE plpgsql STABLE AS $$
+-- The session at the root of what keeps session p waiting: p itself when it waits for nobody,
+-- else (a save that waits for a clerk's row) the one it waits for, and so on.
+CREATE OR REPLACE FUNCTION kv_root_holder(p integer) RETURNS integer LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    seen integer[] := ARRAY[p];
+    nxt  integer;
+BEGIN
+    FOR i IN 1..10 LOOP
+        SELECT b INTO nxt FROM unnest(pg_catalog.pg_blocking_pids(p)) b
+         WHERE b <> pg_catalog.pg_backend_pid() AND NOT b = ANY (seen) ORDER BY b LIMIT 1;
+        EXIT WHEN nxt IS NULL;
+        p := nxt;
+        seen := seen || p;
+    END LOOP;
+    RETURN p;
+END $$;
+
+-- Who holds a row of table p_rel: the session whose transaction locked it (the row's xmax: a
+-- transaction, a savepoint's, or a group of lockers, as a row locked both by a transaction and
+-- by one of its savepoints or exception blocks), followed to the session that keeps that one
+-- waiting, if any; NULL when the holder is gone. A savepoint or exception block that has ended
+-- inside a transaction still open (a posting's) no longer shows its own number among the
+-- locks: its transaction is the latest one begun before it among those that hold a lock on the
+-- table.
+DROP FUNCTION IF EXISTS kv_row_locker(xid);
+CREATE OR REPLACE FUNCTION kv_row_locker(p_xmax xid, p_rel regclass DEFAULT NULL) RETURNS text LANGUAGE plpgsql STABLE AS $$
 DECLARE
     xids text[] := ARRAY[p_xmax::text];
     p    integer;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_locks l
-                    WHERE l.locktype = 'transactionid' AND l.transactionid = p_xmax AND l.granted) THEN
-        BEGIN
-            -- several sessions share the row (FOR SHARE, FOR KEY SHARE): its xmax names the group
-            SELECT array_agg(m.xid::text) INTO xids FROM pg_catalog.pg_get_multixact_members(p_xmax) m;
-        EXCEPTION WHEN OTHERS THEN
-            RETURN NULL;
-        END;
-    END IF;
+    BEGIN
+        -- a group's members (an xmax that is a plain transaction names no group, or one long gone)
+        xids := xids || ARRAY(SELECT m.xid::text FROM pg_catalog.pg_get_multixact_members(p_xmax) m);
+    EXCEPTION WHEN OTHERS THEN
+        NULL;
+    END;
     SELECT l.pid INTO p FROM pg_catalog.pg_locks l
      WHERE l.locktype = 'transactionid' AND l.transactionid::text = ANY (xids) AND l.granted AND l.mode = 'ExclusiveLock'
        AND l.pid <> pg_catalog.pg_backend_pid()
-     ORDER BY l.pid LIMIT 1;
-    RETURN CASE WHEN p IS NOT NULL THEN dbo.kv_session_who(p) END;
+     ORDER BY l.transactionid::text = p_xmax::text DESC, l.pid LIMIT 1;
+    IF p IS NULL AND p_rel IS NOT NULL THEN
+        SELECT l.pid INTO p FROM pg_catalog.pg_locks l
+         WHERE l.locktype = 'transactionid' AND l.granted AND l.mode = 'ExclusiveLock' AND l.pid <> pg_catalog.pg_backend_pid()
+           AND l.transactionid::text::bigint <= (SELECT max(x::bigint) FROM unnest(xids) x)
+           AND EXISTS (SELECT 1 FROM pg_catalog.pg_locks r WHERE r.locktype = 'relation' AND r.relation = p_rel AND r.pid = l.pid
+                          AND r.granted)
+         ORDER BY l.transactionid::text::bigint DESC LIMIT 1;
+    END IF;
+    RETURN CASE WHEN p IS NOT NULL THEN dbo.kv_session_who(dbo.kv_root_holder(p)) END;
 END $$;
+
+-- Who holds a lock on a table that keeps the import's SHARE ROW EXCLUSIVE waiting (any write's,
+-- or stronger): the first two, and how many more, each followed to the session that keeps it
+-- waiting.
+CREATE OR REPLACE FUNCTION kv_table_holders(p_table regclass) RETURNS text LANGUAGE sql STABLE AS $$
+    WITH h AS (
+        SELECT DISTINCT dbo.kv_root_holder(l.pid) AS pid FROM pg_catalog.pg_locks l
+         WHERE l.locktype = 'relation' AND l.relation = p_table AND l.granted AND l.pid <> pg_catalog.pg_backend_pid()
+           AND l.mode IN ('RowExclusiveLock', 'ShareUpdateExclusiveLock', 'ShareLock', 'ShareRowExclusiveLock',
+                          'ExclusiveLock', 'AccessExclusiveLock')
+           AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database()))
+    SELECT (SELECT string_agg(dbo.kv_session_who(t.pid), '、' ORDER BY t.pid) FROM (SELECT pid FROM h ORDER BY pid LIMIT 2) t)
+           || CASE WHEN (SELECT count(*) FROM h) > 2 THEN format('等%s个会话', (SELECT count(*) FROM h)) ELSE '' END
+$$;
 
 -- Who holds one of the server's locks (a kind of kv_lock and its object, NULL: any), besides
 -- this session: the first two holders, and how many more.
 DROP FUNCTION IF EXISTS kv_lock_holders(text);
 CREATE OR REPLACE FUNCTION kv_lock_holders(p_kind text, p_object integer DEFAULT 0) RETURNS text LANGUAGE sql STABLE AS $$
     WITH h AS (
-        SELECT DISTINCT l.pid FROM pg_catalog.pg_locks l
+        SELECT DISTINCT dbo.kv_root_holder(l.pid) AS pid FROM pg_catalog.pg_locks l
          WHERE l.locktype = 'advisory' AND l.granted AND l.pid <> pg_catalog.pg_backend_pid()
            AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database())
            AND l.classid::integer = dbo.kv_lock_class(p_kind) AND l.objsubid = 2
@@ -111,9 +241,15 @@ BEGIN
                INTO r USING r->>'billid';
         END IF;
         what := format('%s%s', k.name, coalesce(r->>'code', ''));
+    ELSIF m[3] = 'iteminfo' THEN
+        what := format('科目“%s %s”', r->>'itembm', r->>'itemmc');
+    ELSIF r ? 'billtable' AND coalesce(r->>'billcode', '') <> '' THEN
+        -- a batch or flow row: the bill it came from
+        what := format('%s%s', coalesce((SELECT b.name FROM dbo.billkind b WHERE b.mastertable = r->>'billtable'), r->>'billtable'),
+                       r->>'billcode');
     ELSE
         what := format('“%s”的一行数据', m[3]);
     END IF;
-    who := CASE WHEN r IS NOT NULL THEN dbo.kv_row_locker(x) END;
+    who := CASE WHEN r IS NOT NULL THEN dbo.kv_row_locker(x, rel) END;
     RETURN format('%s没有完成：%s正被%s使用，等待超时，请等其结束后再试', p_run, what, coalesce(who, '其他会话'));
 END $$;

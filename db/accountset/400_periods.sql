@@ -2,12 +2,13 @@
 -- closing a stock month and reopening it. The runs take one lock, so two workstations running
 -- them at once run one after the other.
 
--- The stock period runs' lock. They wait for it only briefly, as for a row once they have it
+-- The stock period runs' lock, where their one allowance for every wait starts
 -- (037_rowwaits.sql): a save, posting or fee run left open holds it shared, and every posting
--- after a run that waited for it would wait behind the run.
+-- after a run that waited for it would wait behind the run. The run puts the caller's lock
+-- time-out back when it ends (kv_run_end).
 CREATE OR REPLACE FUNCTION kv_period_lock() RETURNS void LANGUAGE sql AS $$
-    SELECT dbo.kv_row_wait();
-    SELECT FROM dbo.kv_lock('stockperiod');
+    SELECT dbo.kv_run_begin();
+    SELECT dbo.kv_run_take('stockperiod');
 $$;
 
 -- Run at every start of the program; nothing to bring up to date in this version. (Replaces the
@@ -47,8 +48,8 @@ BEGIN
     END IF;
     PERFORM kv_period_lock();
     -- the openings' writers hold the settings row FOR SHARE (245_openingbalances.sql): the start
-    -- waits for them and then reads what they committed
-    PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
+    -- waits for them, within the run's allowance, and then reads what they committed
+    PERFORM kv_run_lock('accinfo', ARRAY(SELECT a.ctid FROM dbo.accinfo a WHERE a.guid = '0001'));
     issuccess := 0;
     IF p !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
         returnstring := '启用期间不正确';
@@ -60,6 +61,7 @@ BEGIN
       -- a sum of the opening bills' stock past its column changes nothing and names the bill
       BEGIN
         p0 := kv_prev_period(p);
+        PERFORM kv_run_lock('storecshm', ARRAY(SELECT c.ctid FROM dbo.storecshm c WHERE c.flagpost = 1), 'NO KEY UPDATE');
         PERFORM kv_posting_begin();
         UPDATE dbo.detailbillflow SET yyyymm = p0;
         UPDATE dbo.storecshm SET postyyyymm = p0 WHERE flagpost = 1;
@@ -92,6 +94,7 @@ BEGIN
         returnstring := kv_row_held('启用帐套', ctx);
       END;
     END IF;
+    PERFORM kv_run_end();
     RETURN NEXT;
 EXCEPTION WHEN lock_not_available THEN
     GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
@@ -128,6 +131,17 @@ BEGIN
         END IF;
         EXECUTE format('DROP TABLE pg_temp.%I', p_name);
     END IF;
+END $$;
+
+-- The places of the lines of a bill kind whose cost the recalculation changes.
+CREATE OR REPLACE FUNCTION kv_recalc_line_rows(k billkind) RETURNS tid[] LANGUAGE plpgsql AS $$
+DECLARE
+    r tid[];
+BEGIN
+    EXECUTE format('SELECT coalesce(array_agg(d.ctid), ''{}'') FROM dbo.%I d JOIN pg_temp.kv_recalc_lines s
+                     ON s.billtable = $1 AND d.itemno = s.itemno AND d.cbamt IS DISTINCT FROM s.amt', k.linestable)
+       INTO r USING k.mastertable;
+    RETURN r;
 END $$;
 
 -- Recalculates the cost of every issue of a period, from the period's opening stock (the
@@ -238,6 +252,9 @@ BEGIN
               WHERE mastertable IN (SELECT DISTINCT billtable FROM pg_temp.kv_recalc_lines)
                 AND linestable IN (SELECT table_name FROM information_schema.columns
                                     WHERE table_schema = 'dbo' AND column_name = 'cbamt') LOOP
+        -- a workstation may hold lines: each is waited for within the run's allowance, never the
+        -- statement's wait for one after another
+        PERFORM kv_run_lock(k.linestable, kv_recalc_line_rows(k), 'NO KEY UPDATE');
         EXECUTE format(
             'UPDATE dbo.%I d SET cbamt = s.amt, aprice = kv_line_costprice(d.quantity, s.amt, s.w)
                FROM pg_temp.kv_recalc_lines s
@@ -298,6 +315,7 @@ BEGIN
                 returnstring := kv_row_held('重算本期成本', ctx);
         END;
     END IF;
+    PERFORM kv_run_end();
     RETURN NEXT;
 EXCEPTION WHEN lock_not_available THEN
     GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
@@ -352,6 +370,7 @@ BEGIN
         returnstring := kv_row_held('月末结帐', ctx);
       END;
     END IF;
+    PERFORM kv_run_end();
     RETURN NEXT;
 EXCEPTION WHEN lock_not_available THEN
     GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
@@ -395,6 +414,7 @@ BEGIN
         issuccess := '1';
         returnstring := '取消结帐成功';
     END IF;
+    PERFORM kv_run_end();
     RETURN NEXT;
 EXCEPTION WHEN lock_not_available THEN
     GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;

@@ -250,6 +250,15 @@ CREATE OR REPLACE FUNCTION kv_rent_due(c storebchym, p_through date) RETURNS num
                  * kv_period_starts(c.begindate, 1, true, c.begindate, least(p_through, c.enddate)), 2)
 $$;
 
+-- The remark of a run's log row, which holds 50 characters: the counts and the amount (p_tail)
+-- stay whole, the bill named before them (p_head) is shortened with an ellipsis when the two
+-- do not fit.
+CREATE OR REPLACE FUNCTION kv_fee_log_text(p_head text, p_tail text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN char_length(p_head || p_tail) <= 50 THEN p_head || p_tail
+                WHEN char_length(p_tail) >= 49 THEN left(p_tail, 50)
+                ELSE left(p_head, 49 - char_length(p_tail)) || '…' || p_tail END
+$$;
+
 -- The run: charges every batch and package contract through a day and logs the run; the log
 -- says how it went. The program runs it through yesterday (below); the day is a parameter so
 -- that a run can be measured against the one of the day before. It reads only the batches
@@ -257,11 +266,11 @@ $$;
 -- and those posting changed or formed since their last charge. A batch nothing changed (the
 -- quantity in force is still what is in store, feeraw and feenext are kept) continues in
 -- closed form from the day it was charged through; any other is worked out by kv_fee_charge.
--- With its locks it waits for a batch or contract another session holds only briefly
--- (kv_row_wait); the sign-in's settlement (p_settle) waits for none: it charges what it can
--- lock, names the rest in the log and leaves the day open, so that the next sign-in or run
--- charges them (a charge is what is due through the day less what was charged, so a day
--- charged later is charged the same).
+-- It waits for its locks and a batch or contract another session holds only briefly (one
+-- allowance for all its waits, kv_run_begin); the sign-in's settlement (p_settle) waits for
+-- none: it charges what it can lock, names the rest in the log and leaves the day open, so
+-- that the next sign-in or run charges them (a charge is what is due through the day less what
+-- was charged, so a day charged later is charged the same).
 CREATE OR REPLACE FUNCTION kv_fee_run(through date, p_settle boolean) RETURNS void LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
     run     bigint;
@@ -284,15 +293,30 @@ DECLARE
     heldbill text;
     kept    text := pg_catalog.current_setting('lock_timeout');
 BEGIN
-    PERFORM kv_lock('feerun');
-    PERFORM kv_lock('stockperiod', 0, true);
+    -- the run's one allowance for waits covers its own locks too (a sign-in's settlement left
+    -- open holds them); the settlement took them without waiting before it came here
+    IF NOT p_settle THEN
+        PERFORM kv_run_begin();
+        BEGIN
+            PERFORM kv_run_take('feerun');
+            PERFORM kv_run_take('stockperiod', 0, true);
+        EXCEPTION WHEN lock_not_available THEN
+            RAISE EXCEPTION '%', format('冷藏计费没有完成：%s正在进行的%s还没有结束，等待超时，请等其结束后再试',
+                                        coalesce(kv_lock_holders('feerun'), kv_lock_holders('stockperiod'), '其他用户'),
+                                        CASE WHEN kv_lock_holders('feerun') IS NOT NULL THEN '冷藏计费' ELSE '月末结帐或重算成本' END)
+                  USING ERRCODE = '55P03', HINT = 'kv_named';
+        END;
+    ELSE
+        PERFORM kv_lock('feerun');
+        PERFORM kv_lock('stockperiod', 0, true);
+    END IF;
     run := nextval('dbo.kv_feerun_seq');
     IF coalesce((SELECT status FROM dbo.accinfo WHERE guid = '0001'), 0) <> 1 THEN
         INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '帐套未启用', '没有计费');
+        IF NOT p_settle THEN
+            PERFORM kv_run_end();
+        END IF;
         RETURN;
-    END IF;
-    IF NOT p_settle THEN
-        PERFORM kv_row_wait();
     END IF;
     PERFORM kv_posting_begin();
     per := kv_period();
@@ -319,6 +343,11 @@ BEGIN
     -- un-posting removed meanwhile drops out; one posted or marked meanwhile waits for the next
     -- run, as one posted after this one
     IF NOT p_settle THEN
+        -- the batches another session holds (an un-posting left open), each within the allowance
+        PERFORM kv_run_lock('detailbillflow', ARRAY(
+            SELECT d.ctid FROM dbo.detailbillflow d
+             WHERE d.id = ANY (ids) AND d.inoutflag = 1 AND d.nofee = 0 AND NOT d.feedone AND d.goodsenddate < through
+               AND (d.feenext <= through OR d.feenext IS NULL)));
         SELECT array_agg(id) INTO ids FROM (
             SELECT id FROM dbo.detailbillflow
              WHERE id = ANY (ids) AND inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through
@@ -417,6 +446,8 @@ BEGIN
               LEFT JOIN dbo.billkind k ON k.mastertable = x.billtable WHERE NOT x.fits ORDER BY x.id LIMIT 1)
       INTO n, amount, skipped, skippedbill;
     IF NOT p_settle THEN
+        PERFORM kv_run_lock('storebchym', ARRAY(
+            SELECT h.ctid FROM dbo.storebchym h WHERE h.flagpost = 1 AND h.begindate IS NOT NULL AND h.begindate <= through));
         SELECT array_agg(billid) INTO bills FROM (
             SELECT billid FROM dbo.storebchym
              WHERE flagpost = 1 AND begindate IS NOT NULL AND begindate <= through ORDER BY billid FOR UPDATE) x;
@@ -449,21 +480,28 @@ BEGIN
     END IF;
     -- the day's charges and postings appended a row per client and month to the monthly
     -- totals: merged once a day, under the run's lock
+    IF NOT p_settle THEN
+        PERFORM kv_run_wait();
+    END IF;
     PERFORM kv_partymonth_compact();
     PERFORM kv_posting_end();
     IF held > 0 THEN
         INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '部分单据未计费',
-                                             left('未计费：' || heldbill || '等' || held || '笔正被其他会话使用；计费' || n || '笔，金额'
-                                                  || to_char(amount, 'FM999,999,999,999,990.00'), 50));
+                                             kv_fee_log_text('未计费：' || heldbill, '等' || held || '笔正被其他会话使用；计费' || n
+                                                             || '笔，金额' || to_char(amount, 'FM999,999,999,999,990.00')));
     ELSIF skipped = 0 THEN
         INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '执行成功',
-                                             left('计费' || n || '笔，金额' || to_char(amount, 'FM999,999,999,999,990.00'), 50));
+                                             kv_fee_log_text('', '计费' || n || '笔，金额' || to_char(amount, 'FM999,999,999,999,990.00')));
     ELSE
         INSERT INTO dbo.lengcangjifeilog VALUES (run::text, started, clock_timestamp(), '部分单据未计费',
-                                             left('未计费：' || skippedbill || '等' || skipped || '笔超出上限；计费' || n || '笔，金额'
-                                                  || to_char(amount, 'FM999,999,999,999,990.00'), 50));
+                                             kv_fee_log_text('未计费：' || skippedbill, '等' || skipped || '笔超出上限；计费' || n
+                                                             || '笔，金额' || to_char(amount, 'FM999,999,999,999,990.00')));
     END IF;
-    PERFORM pg_catalog.set_config('lock_timeout', kept, true);
+    IF p_settle THEN
+        PERFORM pg_catalog.set_config('lock_timeout', kept, true);
+    ELSE
+        PERFORM kv_run_end();
+    END IF;
 END $$;
 
 -- The run through a day, waiting briefly for the rows it charges.
@@ -505,10 +543,10 @@ EXCEPTION
                                     coalesce(kv_feerun_culprit(), ''))
               USING ERRCODE = 'KV001', DETAIL = concat_ws(' ', msg, detail);
     WHEN lock_not_available THEN
-        IF p_settle THEN
+        GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT, detail = PG_EXCEPTION_HINT;
+        IF p_settle OR detail = 'kv_named' THEN
             RAISE;
         END IF;
-        GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
         RAISE EXCEPTION '%', kv_row_held('冷藏计费', ctx) USING ERRCODE = '55P03';
 END $$;
 

@@ -1,3 +1,12 @@
+-- The places of every row of a table (the rebuild's, which locks them all).
+CREATE OR REPLACE FUNCTION kv_all_rows(p_table text) RETURNS tid[] LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    r tid[];
+BEGIN
+    EXECUTE format('SELECT coalesce(array_agg(t.ctid), ''{}'') FROM dbo.%I t', dbo.kv_check_table(p_table)) INTO r;
+    RETURN r;
+END $$;
+
 -- System data rebuild: every business bill, every stock and money flow, the balances, the closed
 -- periods and the fee-run log go; goods costs and the opening balances of clients, vendors,
 -- carriers and accounts become 0; clients lose their contract; the stock account set is "not
@@ -7,12 +16,25 @@ CREATE OR REPLACE FUNCTION sys_data_rebuild()
 RETURNS TABLE (issuccess integer, returnstring varchar) LANGUAGE plpgsql AS $$
 DECLARE
     k   record;
+    t   text;
     ctx text;
 BEGIN
     IF NOT kv_owner_session() THEN
         RAISE EXCEPTION '只有帐套所有者才能重建系统数据' USING ERRCODE = '42501';
     END IF;
     PERFORM kv_period_lock();
+    -- the rows a workstation may hold that the rebuild deletes or changes, each waited for
+    -- within the run's one allowance (a delete of every bill would otherwise wait for one held
+    -- row after another)
+    FOR t IN SELECT DISTINCT x.t FROM dbo.billkind b
+                  CROSS JOIN LATERAL unnest(ARRAY[b.mastertable, b.linestable, b.feestable]) x (t)
+              WHERE b.mastertable <> 'cw_pingzhengm' AND coalesce(x.t, '') <> '' AND to_regclass('dbo.' || x.t) IS NOT NULL
+              ORDER BY 1 LOOP
+        PERFORM kv_run_lock(t, kv_all_rows(t));
+    END LOOP;
+    FOREACH t IN ARRAY ARRAY['bank', 'client', 'goods', 'vendor', 'yunshudw'] LOOP
+        PERFORM kv_run_lock(t, kv_all_rows(t), 'NO KEY UPDATE');
+    END LOOP;
     PERFORM kv_posting_begin();
     DELETE FROM dbo.lengcangjifeilog;
     DELETE FROM dbo.kv_feerun_through;
@@ -41,6 +63,7 @@ BEGIN
     UPDATE dbo.accoptions SET optionvalue = '199912' WHERE optionname = 'YYYYMM';
     DELETE FROM dbo.accoptions WHERE optionname = 'STARTYYYYMM';
     PERFORM kv_posting_end();
+    PERFORM kv_run_end();
     issuccess := 1;
     returnstring := '系统数据重建完毕';
     RETURN NEXT;

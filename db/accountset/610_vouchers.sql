@@ -81,7 +81,9 @@ $$;
 -- period is the lock's object as a number, so it must be a month (YYYYMM). The owner's: the
 -- number draw and the carry-forward take it, and a workstation's voucher write through the
 -- lock trigger below.
-CREATE OR REPLACE FUNCTION kv_voucher_number_lock(p_yyyymm text) RETURNS void LANGUAGE plpgsql AS $$
+-- p_run: taken by a run (the carry-forward), which waits within its own allowance.
+DROP FUNCTION IF EXISTS kv_voucher_number_lock(text);
+CREATE OR REPLACE FUNCTION kv_voucher_number_lock(p_yyyymm text, p_run boolean DEFAULT false) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     prev text;
 BEGIN
@@ -91,15 +93,23 @@ BEGIN
     -- a voucher save left open holds its period's numbers: the next save or draw of the period
     -- waits for it only briefly and names it; the caller's own time-out is kept after
     prev := pg_catalog.current_setting('lock_timeout');
-    PERFORM dbo.kv_row_wait();
+    IF NOT p_run THEN
+        PERFORM dbo.kv_row_wait();
+    END IF;
     BEGIN
-        PERFORM dbo.kv_lock('vouchernumbers', p_yyyymm::integer);
+        IF p_run THEN
+            PERFORM dbo.kv_run_take('vouchernumbers', p_yyyymm::integer);
+        ELSE
+            PERFORM dbo.kv_lock('vouchernumbers', p_yyyymm::integer);
+        END IF;
     EXCEPTION WHEN lock_not_available THEN
         RAISE EXCEPTION '%', format('凭证没有保存：%s正在保存%s期间的凭证，还没有结束，凭证号暂时不能使用，等待超时，请等其结束后再试',
                                     coalesce(dbo.kv_lock_holders('vouchernumbers', p_yyyymm::integer), '其他用户'), p_yyyymm)
               USING ERRCODE = '55P03';
     END;
-    PERFORM pg_catalog.set_config('lock_timeout', prev, true);
+    IF NOT p_run THEN
+        PERFORM pg_catalog.set_config('lock_timeout', prev, true);
+    END IF;
 END $$;
 
 -- The number the session holds for the counter, or the next one after every saved and held.

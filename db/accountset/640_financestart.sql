@@ -16,9 +16,9 @@ BEGIN
     END IF;
     -- the books' lock first (voucher saves hold it shared, undoing the start takes it alone),
     -- then the settings row, which the openings' writers hold FOR SHARE (630_openings.sql): the
-    -- start waits for them and reads what they committed
+    -- start waits for them, within its one allowance for waits, and reads what they committed
     PERFORM dbo.kv_books_lock();
-    PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
+    PERFORM dbo.kv_run_lock('accinfo', ARRAY(SELECT a.ctid FROM dbo.accinfo a WHERE a.guid = '0001'));
     IF p !~ '^[0-9]{4}(0[1-9]|1[0-2])$' THEN
         returnstring := '启用期间不正确';
     ELSIF coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1 THEN
@@ -31,6 +31,9 @@ BEGIN
         IF (SELECT pinghengflag FROM get_cw_initbala_pingheng()) <> 1 THEN
             returnstring := '试算平衡尚未通过！';
         ELSE
+            -- the subjects the first period's balances name, as their foreign key will
+            PERFORM dbo.kv_subjects_lock(ARRAY(SELECT b.itembm FROM dbo.cw_initbala b
+                                                WHERE b.balance <> 0 OR b.debit <> 0 OR b.credit <> 0));
             UPDATE dbo.accinfo SET cw_status = 1, cw_startyyyymm = p,
                                cw_startdate = coalesce(p_start_yyyymmdd::date, current_date)
              WHERE guid = '0001';
@@ -47,6 +50,7 @@ BEGIN
                                           length(b.itembm) DESC, b.itembm LIMIT 1));
       END;
     END IF;
+    PERFORM dbo.kv_run_end();
     RETURN NEXT;
 EXCEPTION WHEN lock_not_available THEN
     GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;

@@ -17,7 +17,7 @@ BEGIN
         RETURN;
     END IF;
     PERFORM kv_books_lock(false);
-    PERFORM 1 FROM dbo.accinfo WHERE guid = '0001' FOR UPDATE;
+    PERFORM kv_run_lock('accinfo', ARRAY(SELECT a.ctid FROM dbo.accinfo a WHERE a.guid = '0001'));
     IF coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) <> 1 THEN
         returnstring := '财务帐套未启用';
     ELSIF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE flagpost = 1)
@@ -29,6 +29,7 @@ BEGIN
         issuccess := 1;
         returnstring := '反启用帐套成功';
     END IF;
+    PERFORM kv_run_end();
     RETURN NEXT;
 EXCEPTION WHEN lock_not_available THEN
     GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;

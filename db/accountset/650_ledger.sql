@@ -41,13 +41,35 @@ $$;
 -- (shared), so a voucher never lands in a period while it is being closed. The owner's: its
 -- functions take it after their checks, a workstation's voucher writes by the lock trigger of
 -- 610_vouchers.sql (shared only).
--- Taken alone, it is waited for only briefly (037_rowwaits.sql): a voucher save or audit left
--- open holds it shared, and every voucher save after a function that waited for it would wait
--- behind the function.
+-- Taken alone, it starts the function's one allowance for every wait (037_rowwaits.sql): a
+-- voucher save or audit left open holds it shared, and every voucher save after a function
+-- that waited for it would wait behind the function. The function puts the caller's lock
+-- time-out back when it ends (kv_run_end).
 CREATE OR REPLACE FUNCTION kv_books_lock(p_shared boolean DEFAULT false) RETURNS void LANGUAGE sql AS $$
-    SELECT dbo.kv_row_wait() WHERE NOT p_shared;
-    SELECT FROM dbo.kv_lock('books', 0, p_shared)
+    SELECT dbo.kv_run_begin() WHERE NOT p_shared;
+    SELECT dbo.kv_run_take('books') WHERE NOT p_shared;
+    SELECT FROM dbo.kv_lock('books', 0, true) WHERE p_shared;
 $$;
+
+-- Locks, within the run's allowance, the subjects (and every parent of them) that the ledger
+-- rows of the run name, as the ledger's foreign key will: a clerk may hold a subject's row.
+CREATE OR REPLACE FUNCTION kv_subjects_lock(p_itembms text[]) RETURNS void LANGUAGE sql AS $$
+    SELECT dbo.kv_run_lock('iteminfo', ARRAY(SELECT a.ctid FROM dbo.iteminfo a
+                                             WHERE EXISTS (SELECT 1 FROM unnest(p_itembms) u WHERE u LIKE a.itembm || '%')),
+                           'KEY SHARE')
+$$;
+
+-- Locks, within the run's allowance, the vouchers a run changes, before the statement that
+-- locks them in key order; answers them in that order.
+CREATE OR REPLACE FUNCTION kv_vouchers_lock(p_billids text[]) RETURNS text[] LANGUAGE plpgsql AS $$
+DECLARE
+    ids text[];
+BEGIN
+    PERFORM dbo.kv_run_lock('cw_pingzhengm', ARRAY(SELECT m.ctid FROM dbo.cw_pingzhengm m WHERE m.billid = ANY (p_billids)));
+    SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
+      FROM (SELECT m.billid FROM dbo.cw_pingzhengm m WHERE m.billid = ANY (p_billids) ORDER BY m.billid FOR UPDATE) v;
+    RETURN ids;
+END $$;
 
 CREATE OR REPLACE FUNCTION kv_books_started() RETURNS boolean LANGUAGE sql STABLE AS $$
     SELECT coalesce((SELECT cw_status FROM dbo.accinfo WHERE guid = '0001'), 0) = 1
@@ -121,6 +143,7 @@ DECLARE
     detail text;
     o      record;
 BEGIN
+    PERFORM dbo.kv_subjects_lock(ARRAY(SELECT DISTINCT d.itembm FROM dbo.cw_pingzhengd d WHERE d.billid = ANY (p_billids)));
     PERFORM dbo.kv_ledger_apply(p_yyyymm, p_billids, p_sign);
 EXCEPTION WHEN data_exception THEN
     GET STACKED DIAGNOSTICS msg = MESSAGE_TEXT, detail = PG_EXCEPTION_DETAIL;
@@ -199,9 +222,7 @@ DECLARE
     why text;
     ctx    text;
 BEGIN
-    SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
-      FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 1
-             ORDER BY billid FOR UPDATE) v;
+    ids := kv_vouchers_lock(ARRAY(SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 1));
     -- a line saved before the amount limit is held to it here (the carry-forward's own are not)
     SELECT format('凭证登帐没有完成：凭证%s字第%s号的科目“%s %s”的%s%s超过了上限1,000,000,000,000，请改正该凭证后再登帐',
                   t.name, h.credcode, d.itembm, i.itemmc,
@@ -219,6 +240,7 @@ BEGIN
     PERFORM kv_ledger_mark(ids, 1, who);
     booked := cardinality(ids);
     unaudited := (SELECT count(*) FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0 AND flagcheck = 0);
+    PERFORM kv_run_end();
     RETURN NEXT;
 EXCEPTION WHEN lock_not_available THEN
     GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
@@ -233,11 +255,11 @@ DECLARE
     ids text[];
     ctx    text;
 BEGIN
-    SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
-      FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 1 ORDER BY billid FOR UPDATE) v;
+    ids := kv_vouchers_lock(ARRAY(SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 1));
     PERFORM kv_ledger_book(p, ids, -1, '反登帐');
     PERFORM kv_ledger_mark(ids, 0, NULL);
     unbooked := cardinality(ids);
+    PERFORM kv_run_end();
     RETURN NEXT;
 EXCEPTION WHEN lock_not_available THEN
     GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
@@ -289,14 +311,19 @@ BEGIN
     flagreturn := 0;
     IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
         returnstring := '本会计期间有未登帐的凭证，不能进行结转损益！';
+        PERFORM kv_run_end();
         RETURN NEXT;
         RETURN;
     END IF;
     -- held as a voucher line holds its subject: a first sub-subject of the profit subject waits
-    -- for the carry-forward, and one made meanwhile is waited for and then seen
+    -- for the carry-forward, and one made meanwhile is waited for and then seen; the subjects
+    -- its lines name, and their parents, within the run's allowance
+    PERFORM kv_subjects_lock(ARRAY(SELECT b.itembm FROM dbo.cw_balance b JOIN dbo.iteminfo i ON i.itembm = b.itembm
+                                    WHERE b.yyyymm = p AND i.zl = 5 AND i.detailflag = 1 AND b.closing <> 0) || profit);
     PERFORM 1 FROM dbo.iteminfo WHERE itembm = profit AND detailflag = 1 FOR KEY SHARE;
     IF NOT FOUND THEN
         returnstring := '本年利润科目未设置或不是明细科目';
+        PERFORM kv_run_end();
         RETURN NEXT;
         RETURN;
     END IF;
@@ -304,6 +331,7 @@ BEGIN
                     WHERE b.yyyymm = p AND i.zl = 5 AND i.detailflag = 1 AND b.closing <> 0) THEN
         flagreturn := 1;
         returnstring := '本期没有需要结转的损益';
+        PERFORM kv_run_end();
         RETURN NEXT;
         RETURN;
     END IF;
@@ -313,7 +341,7 @@ BEGIN
         word := coalesce((SELECT min(credtypeid) FROM dbo.credtype WHERE currset = 1 AND name = '转'),
                          (SELECT min(credtypeid) FROM dbo.credtype WHERE currset = 1), 1);
         id := (SELECT r_keyvalue FROM get_cwpz_billid());
-        PERFORM kv_voucher_number_lock(p);
+        PERFORM kv_voucher_number_lock(p, true);
         PERFORM kv_posting_begin();
         INSERT INTO dbo.cw_pingzhengm (billid, code, billtype, billdate, yyyymm, makeman, credtypeid, credno, credcode,
                                    flagcheck, billmaker, billcheck, billnumber, jzsyflag, memo)
@@ -363,21 +391,25 @@ BEGIN
         WHEN SQLSTATE 'KV001' THEN
             GET STACKED DIAGNOSTICS msg = MESSAGE_TEXT;
             returnstring := msg;
+            PERFORM kv_run_end();
             RETURN NEXT;
             RETURN;
         WHEN data_exception THEN
             returnstring := format('结转损益没有完成：%s超出了凭证金额能记录的范围（绝对值须小于10,000,000,000,000,000），'
                                    '请检查损益类科目本期的凭证', kv_carry_culprit(p, profit, p_jiezhuanflag));
+            PERFORM kv_run_end();
             RETURN NEXT;
             RETURN;
     END;
     flagreturn := 2;
     returnstring := '成功结转完毕';
+    PERFORM kv_run_end();
     RETURN NEXT;
 EXCEPTION WHEN lock_not_available THEN
     GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
     returnstring := kv_row_held('结转本期损益', ctx);
     flagreturn := 0;
+    PERFORM kv_run_end();
     RETURN NEXT;
 END $$;
 
@@ -394,9 +426,12 @@ BEGIN
     issuccess := 0;
     IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 0) THEN
         returnstring := '本会计期间有未登帐的凭证，不能进行期末结账！';
+        PERFORM kv_run_end();
         RETURN NEXT;
         RETURN;
     END IF;
+    PERFORM kv_subjects_lock(ARRAY(SELECT itembm FROM dbo.cw_balance
+                                    WHERE yyyymm = p AND (closing <> 0 OR (NOT newyear AND (ydebit <> 0 OR ycredit <> 0)))));
     DELETE FROM dbo.cw_balance WHERE yyyymm = n;
     INSERT INTO dbo.cw_balance (yyyymm, itembm, opening, ydebit, ycredit, ycfdebit, ycfcredit)
     SELECT n, itembm, closing,
@@ -408,11 +443,13 @@ BEGIN
     UPDATE dbo.accoptions SET optionvalue = n WHERE optionname = 'CW_YYYYMM';
     issuccess := 1;
     returnstring := '成功结账！';
+    PERFORM kv_run_end();
     RETURN NEXT;
 EXCEPTION WHEN lock_not_available THEN
     GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
     returnstring := kv_row_held('期末结账', ctx);
     issuccess := 0;
+    PERFORM kv_run_end();
     RETURN NEXT;
 END $$;
 
@@ -429,20 +466,20 @@ BEGIN
     issuccess := 0;
     IF p <= kv_books_start() THEN
         returnstring := '当前期间是财务帐套的启用期间，不能反结账！';
+        PERFORM kv_run_end();
         RETURN NEXT;
         RETURN;
     END IF;
     IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = p AND flagpost = 1) THEN
         returnstring := '本会计期间有登帐的凭证，不能进行反结账！';
+        PERFORM kv_run_end();
         RETURN NEXT;
         RETURN;
     END IF;
     DELETE FROM dbo.cw_balance WHERE yyyymm = p;
     UPDATE dbo.accoptions SET optionvalue = prev WHERE optionname = 'CW_YYYYMM';
     IF p_flagdel = 1 THEN
-        SELECT coalesce(array_agg(billid ORDER BY billid), '{}') INTO ids
-          FROM (SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1 AND flagpost = 1
-                 ORDER BY billid FOR UPDATE) v;
+        ids := kv_vouchers_lock(ARRAY(SELECT billid FROM dbo.cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1 AND flagpost = 1));
         PERFORM kv_ledger_book(prev, ids, -1, '反结账');
         PERFORM kv_posting_begin();
         DELETE FROM dbo.cw_pingzhengm WHERE yyyymm = prev AND jzsyflag = 1;
@@ -450,11 +487,13 @@ BEGIN
     END IF;
     issuccess := 1;
     returnstring := '反结账成功！';
+    PERFORM kv_run_end();
     RETURN NEXT;
 EXCEPTION WHEN lock_not_available THEN
     GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;
     returnstring := kv_row_held('反结账', ctx);
     issuccess := 0;
+    PERFORM kv_run_end();
     RETURN NEXT;
 END $$;
 

@@ -23,9 +23,12 @@ BEGIN
     -- lines under way holds its head, so the audit waits for it and audits what it saved
     PERFORM dbo.kv_need_read_committed();
     PERFORM dbo.kv_books_lock(true);
-    -- booking queues behind the shared lock, and every voucher save behind booking: a voucher
-    -- another session holds is waited for only briefly
-    PERFORM dbo.kv_row_wait();
+    -- booking queues behind the shared lock, and every voucher save behind booking: the
+    -- vouchers other sessions hold are waited for within one allowance, then the caller's lock
+    -- time-out is put back
+    PERFORM dbo.kv_run_begin();
+    PERFORM dbo.kv_run_lock('cw_pingzhengm', ARRAY(SELECT m.ctid FROM dbo.cw_pingzhengm m
+                                                  WHERE m.billid = ANY (coalesce(p_billids, '{}'))));
     started := dbo.kv_books_started();
     p := dbo.kv_finance_period();
     done := 0;
@@ -56,6 +59,7 @@ BEGIN
             END;
         END IF;
     END LOOP;
+    PERFORM dbo.kv_run_end();
     RETURN NEXT;
 EXCEPTION WHEN lock_not_available THEN
     GET STACKED DIAGNOSTICS ctx = PG_EXCEPTION_CONTEXT;

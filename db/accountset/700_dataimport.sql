@@ -141,6 +141,10 @@ END $$;
 -- The import's hold on its table: no other session adds a code between the check and the
 -- insert. The owner's (990_roles.sql): a workstation may not lock a table it writes beyond an
 -- insert's lock, and this one is the administrator's import's alone, of its three tables.
+-- Every write of the table queues behind it while it waits, and any session (signed in or
+-- not) may hold the table's write lock in an open transaction: it waits 2 seconds at most (the
+-- caller's lock time-out when shorter), then gives up naming who holds the table, and puts the
+-- caller's lock time-out back.
 CREATE OR REPLACE FUNCTION kv_import_lock(p_table text) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     t text := dbo.kv_import_table(p_table);
@@ -148,7 +152,16 @@ BEGIN
     IF NOT dbo.kv_admin_session() THEN
         RAISE EXCEPTION '只有系统管理员才能导入基础资料' USING ERRCODE = '42501';
     END IF;
-    EXECUTE format('LOCK TABLE dbo.%I IN SHARE ROW EXCLUSIVE MODE', t);
+    PERFORM dbo.kv_run_begin();
+    BEGIN
+        EXECUTE format('LOCK TABLE dbo.%I IN SHARE ROW EXCLUSIVE MODE', t);
+    EXCEPTION WHEN lock_not_available THEN
+        RAISE EXCEPTION '%', format('没有导入任何记录：%s正在修改%s，还没有结束，等待超时，请等其结束后再导入',
+                                    coalesce(dbo.kv_table_holders(format('dbo.%I', t)::regclass), '其他用户'),
+                                    CASE t WHEN 'goods' THEN '货品资料' WHEN 'vendor' THEN '供应商资料' ELSE '客户资料' END)
+              USING ERRCODE = '55P03';
+    END;
+    PERFORM dbo.kv_run_end();
 END $$;
 
 CREATE OR REPLACE FUNCTION kv_import_rows(p_table text) RETURNS integer LANGUAGE plpgsql AS $$

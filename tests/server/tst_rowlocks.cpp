@@ -5,6 +5,8 @@
 // settlement waits for nothing and leaves the rows it could not lock for later.
 #include "RaceFixture.h"
 
+#include <QRegularExpression>
+
 using namespace kvtest;
 
 namespace {
@@ -148,9 +150,10 @@ private slots:
     }
 
     // A signed-in clerk (every right withdrawn: a row lock needs only the sign-in) holds rows in
-    // his open transaction, or (with his rights) a save or posting left open holds the run's own
-    // lock shared. The run gives up within its short wait (the statement time-out would end a
-    // run that waited for him) and names the row or the lock's holder, and the clerk; what
+    // his open transaction (in a savepoint too), or (with his rights) a save, posting or
+    // settlement left open holds the run's own lock. The run gives up within its short wait (the
+    // statement time-out would end a run that waited for him) and names the row or the lock's
+    // holder, and the clerk; what
     // queued behind the run's lock (a voucher save behind booking, the recalculation behind the
     // fee run, the fee run behind a period run) goes on once it gave up, within its own time-out.
     void theRunsGiveUpOnAHeldRow_data()
@@ -189,6 +192,20 @@ private slots:
             << "SELECT * FROM sm_datatonext(kv_period())" << "月末结帐没有完成：销售出库单XK-2026-12-0001" + clerk
             << "SELECT * FROM kv_fee_run_report()" << false;
 
+        // the row locked again inside a savepoint (as a posting's exception block does): its
+        // locker is a group of the transaction and the savepoint, still the clerk's
+        QTest::newRow("booking, an audited voucher locked again in a savepoint")
+            << QString() << "SELECT 1 FROM cw_pingzhengm WHERE flagcheck = 1 FOR KEY SHARE; SAVEPOINT a; "
+                            "SELECT 1 FROM cw_pingzhengm WHERE flagcheck = 1 FOR NO KEY UPDATE"
+            << "SELECT * FROM cw_dengzhang()" << "凭证登帐没有完成：凭证记字第1号" + clerk << save << false;
+        QTest::newRow("month-end, a sale's line locked again in a savepoint")
+            << "UPDATE storexsckd SET cbamt = 0" << "SELECT 1 FROM storexsckd FOR KEY SHARE; SAVEPOINT a; SELECT 1 FROM storexsckd FOR SHARE"
+            << "SELECT * FROM sm_datatonext(kv_period())" << clerk << "SELECT * FROM kv_fee_run_report()" << false;
+        // the fee-run window's own lock, which a clerk's settlement of his sign-in holds
+        QTest::newRow("the fee-run window's run, a sign-in's settlement left open")
+            << QString() << "SELECT lengcangjiesuanroot()" << "SELECT * FROM kv_fee_run_report()"
+            << "冷藏计费没有完成：操作员演示操作员（0002，会话" << "SELECT 1" << false;
+
         // the lock itself, held shared by a save or a posting left open: the run waits for it
         // only briefly and names who holds it
         const QString holds = QStringLiteral("没有完成：操作员演示操作员（0002，会话");
@@ -221,7 +238,7 @@ private slots:
             db->execAsPosting(before);
         if (!rights)
             db->exec(QStringLiteral("UPDATE security SET canaccess = 0 WHERE userid = '0002'"));
-        const QSqlDatabase h = holding(QStringLiteral("0002"), {hold});
+        const QSqlDatabase h = holding(QStringLiteral("0002"), hold.split(QStringLiteral("; ")));
         QString got;
         std::atomic<bool> done{false};
         std::thread runner([&, name = db->name()] {
@@ -230,6 +247,8 @@ private slots:
                 if (c.open()) {
                     TestDatabase::signInOn(c, QStringLiteral("0001"));
                     QSqlQuery(c).exec(QStringLiteral("SET statement_timeout = '20s'"));
+                    // what the run keeps of its allowance is its own, whatever the caller set
+                    QSqlQuery(c).exec(QStringLiteral("SET kv.run_left = '600000'"));
                     QSqlQuery(c).exec(QStringLiteral("BEGIN"));
                     got = answerOf(c, action);
                     QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
@@ -303,8 +322,16 @@ private slots:
             QCOMPARE(signIn.finish(), QString());
         }
         QVERIFY2(feeLog().startsWith(QStringLiteral("部分单据未计费 未计费：包仓合约BY-2026-12-0001等1笔")), qPrintable(feeLog()));
+        QVERIFY2(QRegularExpression(QStringLiteral("计费[0-9]+笔，金额[0-9,]+\\.[0-9]{2}$")).match(feeLog()).hasMatch(), qPrintable(feeLog()));
         QCOMPARE(feeRunThrough(), QStringLiteral("-"));
         QSqlQuery(h).exec(QStringLiteral("ROLLBACK"));
+        // the log's remark holds 50 characters: a long bill name gives way, the counts and the
+        // amount stay whole
+        const QString tail = QStringLiteral("等3笔正被其他会话使用；计费12笔，金额1,002,480.00");
+        QCOMPARE(db->scalar(QStringLiteral("SELECT kv_fee_log_text('未计费：' || repeat('包仓合约', 10), ?)"), {tail}).toString(),
+                 QStringLiteral("未计费：") + QStringLiteral("包仓合约").repeated(3) + QStringLiteral("包…") + tail);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT kv_fee_log_text('未计费：包仓合约BY1', ?)"), {tail}).toString(),
+                 QStringLiteral("未计费：包仓合约BY1") + tail);
     }
 };
 
