@@ -156,14 +156,27 @@ void tellBy(const ServerAction& action, const QString& text, int kind)
 }
 } // namespace
 
-std::function<QString(const ProcResult&)> refusedOnZero(const QString& column, const QString& fallback)
+namespace {
+std::function<QString(const ProcResult&)> refusedWhen(const QString& column, const std::function<bool(int)>& done,
+                                                      const QString& fallback)
 {
     return [=](const ProcResult& r) {
-        if (r.text(column).trimmed().toInt() != 0)
+        if (done(r.text(column).trimmed().toInt()))
             return QString();
         const QString why = r.text(QStringLiteral("returnstring")).trimmed();
         return why.isEmpty() ? fallback : why;
     };
+}
+} // namespace
+
+std::function<QString(const ProcResult&)> refusedOnZero(const QString& column, const QString& fallback)
+{
+    return refusedWhen(column, [](int v) { return v != 0; }, fallback);
+}
+
+std::function<QString(const ProcResult&)> refusedUnless(const QString& column, int done, const QString& fallback)
+{
+    return refusedWhen(column, [done](int v) { return v == done; }, fallback);
 }
 
 QString ServerActionResult::refusal() const

@@ -77,6 +77,9 @@ struct ServerActionResult
 // refusalIn for the usual answer rows (issuccess / flagreturn 0 and returnstring): refused when
 // the column holds 0 (or no row came back); the reason is the row's returnstring, else fallback.
 std::function<QString(const ProcResult&)> refusedOnZero(const QString& column, const QString& fallback);
+// The same for an answer that says done with one value only (the cost recalculation's flagreturn 2):
+// refused on any other value.
+std::function<QString(const ProcResult&)> refusedUnless(const QString& column, int done, const QString& fallback);
 
 // Settles an earlier call whose outcome is unknown first; runs the call on db (the shared
 // connection when invalid). The same call (words, procedure, arguments; a body with no

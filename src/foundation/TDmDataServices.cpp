@@ -27,13 +27,15 @@ bool TDmData::RecalcCurrentCost(const std::function<void(const QString&, int)>& 
 {
     // refused (another period asked for, a bill it cannot work with, a row another workstation
     // holds): rolled back, and told with the server's reason
+    // done only when flagreturn is 2; any other answer without a reason is told as the "000" failure
     const QString failed = QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！");
+    const QString notTwo = QStringLiteral("不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！");
     const ServerActionResult r = runServerAction({.what = QStringLiteral("重算本期成本"),
                                                   .proc = QStringLiteral("STORE_Calculate_Aprice"),
                                                   .args = {StockPeriodNow()},
                                                   .waitText = QStringLiteral("正在进行重算本期成本工作，请稍候......"),
                                                   .tell = tell,
-                                                  .refusalIn = refusedOnZero(QStringLiteral("flagreturn"), failed)},
+                                                  .refusalIn = refusedUnless(QStringLiteral("flagreturn"), 2, notTwo)},
                                                  cntRemote());
     if (told)
         *told = r.answerLost;

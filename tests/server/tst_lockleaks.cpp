@@ -109,7 +109,7 @@ private slots:
                 call.finish();
                 // (the time-out bounds the ROLLBACK too: on a busy machine it may be cut before it
                 // starts, and is sent again)
-                for (int i = 0; i < 10 && !QSqlQuery(c).exec(QStringLiteral("ROLLBACK")); ++i) {
+                for (int i = 0; i < 1000 && !QSqlQuery(c).exec(QStringLiteral("ROLLBACK")); ++i) {
                 }
                 const QStringList held = rowsOf(db->owner(), QStringLiteral(
                     "SELECT l.locktype || ' ' || l.mode || ' ' || coalesce(l.relation::regclass::text, l.classid || ':' || l.objid || ':' || l.objsubid, '') "
