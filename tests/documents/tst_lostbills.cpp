@@ -224,6 +224,43 @@ private slots:
         QVERIFY(ownLines());
     }
 
+    // A new bill whose save is found not stored, then 取消: told that the edits went with the
+    // cancel, the window shows a stored bill with its own lines, and the next new bill starts
+    // empty; nothing of the bill reached the server.
+    void aNewBillFoundNotStoredThenCancelled()
+    {
+        MessageRecorder boxes;
+        const int before = heads();
+        auto w = newBillOfFive();
+        QVERIFY(w);
+        const QString billId = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        relay->cutAtNextCommit(CuttingRelay::Commit);
+        relay->setOutOfReach(true);
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY(relay->hasCut());
+        relay->setOutOfReach(false);
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据没有保存。窗口中的修改已经取消，没有保存。")});
+        QCOMPARE(heads(), before);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdd WHERE billid = ?"), {billId}).toInt(), 0);
+        QVERIFY(!w->DBOperation1->NeedSaveFlag);
+        const QString shown = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(w->qryDetail->recordCount(),
+                 db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdd WHERE billid = ?"), {shown}).toInt());
+        QCOMPARE(rows(w->qryDetail, {QStringLiteral("BILLID")}).count(shown), w->qryDetail->recordCount());
+
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QVERIFY(w->qryMaster->isEditing());
+        QVERIFY(w->qryDetail->recordCount() <= 1);
+        QVERIFY(w->qryDetail->valueAt(0, QStringLiteral("GOODSID")).toString().isEmpty());
+        click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+        QCOMPARE(heads(), before);
+    }
+
     // A lost save found stored, settled by the next 保存: the lines deleted since are deleted on
     // the server too (also a line that save sent as new), a line changed since is changed, and
     // nothing changed since is told as nothing more to save.
