@@ -94,7 +94,7 @@ const ActionDef kActions[] = {
     {.name = "ActionCancel", .caption = "取消", .hint = "取消单据修改", .category = "文件", .shortcut = "Ctrl+C",
      .handler = &TFormBillROOT::CancelEdits},
     {.name = "ActionPost", .caption = "保存", .hint = "保存单据", .category = "文件", .shortcut = "Ctrl+S",
-     .handler = &TFormBillROOT::SaveBill},
+     .handler = &TFormBillROOT::SaveBillAsked},
     {.name = "ActionFirst", .caption = "第一单", .hint = "第一张单据", .category = "查找", .shortcut = "Ctrl+F5",
      .handler = &TFormBillROOT::GoFirstBill},
     {.name = "ActionPrior", .caption = "前单", .hint = "前一张单据", .category = "查找", .shortcut = "F6",
@@ -713,6 +713,12 @@ void TFormBillROOT::OpenCalculator()
     }
     if (!QProcess::startDetached(calc, {}))
         TAccessDialog::WarningBox(QStringLiteral("你的操作系统有错误!"));
+}
+
+void TFormBillROOT::SaveBillAsked()
+{
+    SettleLostSave(*DBOperation1, SettleStep::Save);
+    SaveBill();
 }
 
 bool TFormBillROOT::HasUnsavedEdits() const

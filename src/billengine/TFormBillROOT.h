@@ -124,6 +124,10 @@ public:
     virtual void DeleteBill() { RecordActions.remove(); }
     virtual void CancelEdits() { RecordActions.cancel(); }
     virtual void SaveBill() { RecordActions.save(); }
+    // 保存 as the user asks for it: a save whose answer was lost is settled before the window
+    // prepares anything (drops lines, writes totals, checks numbers), so that only what changed
+    // since is still to save; then the window's save.
+    void SaveBillAsked();
     virtual void PostBill() { RecordActions.post(); }
     virtual void UnpostBill() { RecordActions.unpost(); }
     virtual void PrintCurrentBill() {}

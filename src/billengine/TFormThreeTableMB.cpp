@@ -56,7 +56,7 @@ TFormThreeTableMB::TFormThreeTableMB(const WindowArgs& args, QWidget* parent) : 
         {.button = "ToolButtonEDIT", .handler = &T::EditBill},
         {.button = "ToolButtonDELETE", .handler = &T::DeleteBill},
         {.button = "ToolButtonCANCEL", .handler = &T::CancelEdits},
-        {.button = "ToolButtonPOST", .handler = &T::SaveBill},
+        {.button = "ToolButtonPOST", .handler = &T::SaveBillAsked},
         {.button = "ToolButtonPRINT", .handler = &T::PrintCurrentBill},
         {.button = "ToolButton10", .handler = &T::ReopenBills},
         {.button = "ButtonADD", .handler = &T::AddLine},

@@ -92,12 +92,17 @@ QList<Dataset*>& liveDatasets()
 
 bool Dataset::Page::pending() const
 {
-    if (!deleted.empty())
+    if (hasDeletes())
         return true;
     for (const auto& r : rows)
         if (r->status != Unchanged)
             return true;
     return false;
+}
+
+bool Dataset::Page::hasDeletes() const
+{
+    return std::any_of(deleted.begin(), deleted.end(), [](const auto& r) { return r->status != Inserted; });
 }
 
 Dataset::Dataset(QObject* parent, const QString& connectionName)
@@ -938,11 +943,7 @@ void Dataset::refresh()
             if (Field* f = findField(k))
                 key << r->v[f->m_index];
     const int oldCur = m_cur;
-    if (m_master)
-        for (int i = 0; i < m_masterFields.size(); ++i)
-            setParam(m_masterParams.value(i), hasMasterKey() ? m_master->fieldByName(m_masterFields[i]).value() : QVariant());
-    auto page = readRows(recordCount());
-    setPage(std::move(page));
+    setPage(m_master ? readMasterPage() : readRows(recordCount()));
     const int n = static_cast<int>(m_page->rows.size());
     m_cur = n == 0 ? -1 : std::clamp(oldCur, 0, n - 1);
     if (!key.isEmpty() && key.size() == m_keyFields.size()) {
@@ -1670,6 +1671,18 @@ void Dataset::post()
     syncDetails();
 }
 
+bool Dataset::editChangesRow() const
+{
+    if (m_state == Insert)
+        return true;
+    const Row* r = m_state == Edit && m_modified ? activeRow() : nullptr;
+    if (!r || m_editBackup.size() != r->v.size())
+        return r != nullptr;
+    return std::any_of(m_fieldList.begin(), m_fieldList.end(), [&](const Field* f) {
+        return f->m_kind == Field::Data && !sameValue(r->v[f->m_index], m_editBackup[f->m_index]);
+    });
+}
+
 void Dataset::cancel()
 {
     {
@@ -1752,8 +1765,11 @@ void Dataset::remove()
         emit rowAboutToBeRemoved(at);
     std::unique_ptr<Row> taken = std::move(m_page->rows[at]);
     m_page->rows.erase(m_page->rows.begin() + at);
-    if (taken->status != Inserted && !m_immediate) {
-        if (taken->orig.empty())
+    // A new row is kept too, withdrawn: a save whose answer was lost may have stored it, and
+    // once that save is found stored it is deleted as a stored row. Nothing is sent for it
+    // otherwise.
+    if (!m_immediate) {
+        if (taken->orig.empty() && taken->status != Inserted)
             taken->orig = taken->v;
         m_page->deleted.push_back(std::move(taken));
     }
@@ -1835,13 +1851,8 @@ void Dataset::masterChanged()
     if (it != m_parked.end() && ownPage(*it->second)) {
         page = std::move(it->second);
         m_parked.erase(it);
-    } else if (!hasMasterKey() || newHead) {
-        page = std::make_unique<Page>();
-        page->newHead = newHead;
     } else {
-        for (int i = 0; i < m_masterFields.size(); ++i)
-            setParam(m_masterParams.value(i), m_master->fieldByName(m_masterFields[i]).value());
-        page = againOnRegained(m_connection, [this] { return fetch(); });
+        page = readMasterPage();
     }
     setPage(std::move(page));
     m_pageKey = key;
@@ -1857,6 +1868,23 @@ void Dataset::masterChanged()
     if (afterScroll)
         afterScroll(*this);
     syncDetails();
+}
+
+std::unique_ptr<Dataset::Page> Dataset::readMasterPage()
+{
+    m_pageKey = masterKey();
+    // A master row not stored yet has no lines on the server, even under a key a stored row
+    // holds (the fixed key of a key draw that failed): its page is its own, never that row's.
+    const Row* newHead = hasMasterKey() && m_master->activeRow()->status == Inserted ? m_master->activeRow() : nullptr;
+    if (!hasMasterKey() || newHead) {
+        auto page = std::make_unique<Page>();
+        page->newHead = newHead;
+        return page;
+    }
+    // the values of the row shown now, whatever row the parameters were last bound for
+    for (int i = 0; i < m_masterFields.size(); ++i)
+        setParam(m_masterParams.value(i), m_master->fieldByName(m_masterFields[i]).value());
+    return againOnRegained(m_connection, [this] { return fetch(); });
 }
 
 bool Dataset::hasChangesBelow() const

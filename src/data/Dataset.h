@@ -130,6 +130,9 @@ public:
     // Posts a changed row or cancels an unchanged one; the step before any move.
     void checkBrowseMode();
     bool isModified() const { return m_modified; }
+    // The row being edited differs in a stored field from what it held when the edit began (a
+    // value written again as it was is no change); a row being inserted always does.
+    bool editChangesRow() const;
     // What the user typed into the focused editor bound to the dataset and has not handed over
     // yet (a button that takes no focus was pressed) goes into the current row, starting an
     // edit where the dataset may: post() does this first, so every save takes it. False when
@@ -275,6 +278,8 @@ private:
         // such a row holds may be a stored one's, whose lines are not its own.
         const Row* newHead = nullptr;
         bool pending() const;
+        // Deletes to send: a new row deleted again (kept, withdrawn, with status Inserted) is none.
+        bool hasDeletes() const;
     };
 
     Row* activeRow() const;
@@ -323,6 +328,8 @@ private:
     void syncDetails();
     void settleAfterReload();
     void masterChanged();
+    // A detail's rows for its master's current row, the page made its own.
+    std::unique_ptr<Page> readMasterPage();
     QString masterKey() const;
     bool hasMasterKey() const;
     // Edits or pending changes here or in a detail below.

@@ -29,7 +29,8 @@ void Dataset::applyUpdates()
     try {
         for (Page* p : pages)
             for (auto& r : p->deleted)
-                w.remove(*r);
+                if (r->status != Inserted)
+                    w.remove(*r);
         for (Page* p : pages)
             for (auto& r : p->rows)
                 if (r->status == Modified)
@@ -75,7 +76,9 @@ void Dataset::cancelUpdates()
     m_parked.clear();
     if (m_page && m_page->pending()) {
         const int cur = m_cur;
-        setPage(readRows(recordCount()));
+        // a detail's lines of the head it shows: its page may have been made for a head
+        // never read (a new one, saved since), the parameters still another head's
+        setPage(m_master ? readMasterPage() : readRows(recordCount()));
         const int n = recordCount();
         m_cur = n == 0 ? -1 : std::clamp(cur, 0, n - 1);
         settleAfterReload();
@@ -84,7 +87,7 @@ void Dataset::cancelUpdates()
 
 bool Dataset::pendingDeletesOnly() const
 {
-    if (!m_page || m_page->deleted.empty() || !m_parked.empty())
+    if (!m_page || !m_page->hasDeletes() || !m_parked.empty())
         return false;
     return std::none_of(m_page->rows.begin(), m_page->rows.end(), [](const auto& r) { return r->status != Unchanged; });
 }
@@ -115,7 +118,8 @@ std::shared_ptr<const Dataset::SentChanges> Dataset::sentChanges() const
             if (r->status != Unchanged)
                 sent->rows.push_back({.row = r.get(), .status = r->status, .deleted = false, .v = r->v, .orig = r->orig});
         for (const auto& r : p->deleted)
-            sent->rows.push_back({.row = r.get(), .status = r->status, .deleted = true, .v = r->v, .orig = r->orig});
+            if (r->status != Inserted)
+                sent->rows.push_back({.row = r.get(), .status = r->status, .deleted = true, .v = r->v, .orig = r->orig});
     };
     take(m_page.get());
     for (const auto& p : m_parked)
@@ -177,9 +181,11 @@ void Dataset::markStored(const SentChanges& sent)
                 }
                 break;
             }
-            // sent, then deleted here: the delete now goes for the row as it was stored
+            // sent, then deleted here: the delete now goes for the row as it was stored (a new
+            // row withdrawn since is a stored one to delete)
             if (const auto it = std::find_if(p->deleted.begin(), p->deleted.end(), matches); it != p->deleted.end()) {
                 (*it)->orig = s.v;
+                (*it)->status = Unchanged;
                 break;
             }
         }

@@ -107,6 +107,12 @@ QString notDoneEarlier(ChangeWords w)
                                               : QStringLiteral("窗口中的修改仍然保留，请再保存一次。"));
 }
 
+QString notDoneEarlierCancelled(ChangeWords w)
+{
+    return QStringLiteral("上次%1时与数据库服务器的连接中断，现已确认%2没有%3。窗口中的修改已经取消，没有保存。")
+        .arg(step(w), what(w), done(w));
+}
+
 QString notDoneAgain(ChangeWords w)
 {
     return QStringLiteral("与数据库服务器的连接中断，%1没有%2。").arg(what(w), done(w))

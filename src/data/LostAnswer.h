@@ -26,6 +26,8 @@ QString doneNow(ChangeWords w);
 // Settled later, before another action: done, or not done.
 QString doneEarlier(ChangeWords w);
 QString notDoneEarlier(ChangeWords w);
+// Not done, settled by a cancel: the edits go with it.
+QString notDoneEarlierCancelled(ChangeWords w);
 // Not done, also when sent once more on the regained connection.
 QString notDoneAgain(ChangeWords w);
 // Settled before another save: done, and the edits made since are saved now.

@@ -96,7 +96,7 @@ std::vector<std::pair<Dataset*, const Dataset::SentChanges*>> sentBy(const Unset
 
 bool changesLeft(const std::vector<Dataset*>& sets)
 {
-    return std::any_of(sets.begin(), sets.end(), [](const Dataset* ds) { return ds->hasPendingUpdates() || ds->isModified(); });
+    return std::any_of(sets.begin(), sets.end(), [](const Dataset* ds) { return ds->hasPendingUpdates() || ds->editChangesRow(); });
 }
 
 // The kept edits go, and the rows are read again as the server holds them.
@@ -528,7 +528,9 @@ SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& 
         if (words.action == ChangeWords::Delete)
             for (Dataset* ds : sets)
                 ds->cancelUpdates();
-        if (step != SettleStep::Save || words.action == ChangeWords::Delete)
+        if (step == SettleStep::Cancel && words.action != ChangeWords::Delete)
+            TAccessDialog::InfoBox(LostAnswer::notDoneEarlierCancelled(words));   // the cancel drops the edits
+        else if (step != SettleStep::Save || words.action == ChangeWords::Delete)
             TAccessDialog::InfoBox(LostAnswer::notDoneEarlier(words));
     }
     return outcome;

@@ -23,7 +23,7 @@ enum class SettleStep { Other, Save, Cancel };
 // saved now by a save, kept unsaved by another step) or, for a cancel or when there are none,
 // the rows are read again as the server holds them. Not stored: the edits stay, for the next
 // save (asked by that save itself: not told apart, the save that follows stores them and is
-// told as usual). Unknown: the user is told so again and the save stays unsettled.
+// told as usual); a cancel drops them, and says so. Unknown: the user is told so again and the save stays unsettled.
 // Forgotten: the edits are dropped and the rows read again as the server holds them (sent once
 // more, they might be stored twice), and the user is told to check them.
 SaveOutcome SettleUnsettledSave(TAccessDB& access, const std::vector<Dataset*>& sets, const QSqlDatabase& db,

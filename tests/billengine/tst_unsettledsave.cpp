@@ -305,6 +305,82 @@ private slots:
         QVERIFY(w->toolButton(QStringLiteral("ToolButtonNEW"))->isEnabled());
         w->close();
     }
+
+    // A window that read another bill's lines first, then saved a new bill: a change of that
+    // bill ended unsaved (refused for another's change, a line deleted, a lost save found not
+    // stored) and 取消 leaves the window on the bill's own lines, and the next change changes it
+    // alone, never the bill whose lines were read first.
+    void aCancelledChangeKeepsTheBillsOwnLines_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("refused for another's change") << "refused";
+        QTest::newRow("line deleted") << "deleted";
+        QTest::newRow("lost save, not stored") << "lost-unsent";
+    }
+    void aCancelledChangeKeepsTheBillsOwnLines()
+    {
+        QFETCH(QString, how);
+        MessageRecorder boxes;
+        QPointer<GoodsBillWindow> first = openWindow();
+        enterBill(first);
+        click(first, QStringLiteral("ToolButtonPOST"));
+        first->close();
+        settle();
+        const QString other = env->db->scalar(QStringLiteral("SELECT min(billid) FROM tstbillm")).toString();
+        const auto pieces = [this](const QString& id) {
+            return env->db->scalar(QStringLiteral("SELECT string_agg(unitqty::numeric(18,0)::text, ',' ORDER BY itemno) FROM tstbilld "
+                                                  "WHERE billid = ?"),
+                                   {id})
+                .toString();
+        };
+
+        QPointer<GoodsBillWindow> w = openWindow();
+        QCOMPARE(w->qryMaster->value(QStringLiteral("BILLID")).toString(), other);
+        enterBill(w);
+        click(w, QStringLiteral("ToolButtonPOST"));
+        const QString billId = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QVERIFY(billId != other);
+        const auto ownLines = [&] {
+            if (w->qryMaster->value(QStringLiteral("BILLID")).toString() != billId || w->qryDetail->recordCount() != 1)
+                return false;
+            return w->qryDetail->valueAt(0, QStringLiteral("BILLID")).toString() == billId;
+        };
+
+        click(w, QStringLiteral("ToolButtonEDIT"));
+        if (how == QLatin1String("deleted"))
+            click(w, QStringLiteral("ButtonDEL"));
+        else
+            QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 9));
+        boxes.clear();
+        if (how == QLatin1String("refused")) {
+            env->db->exec(QStringLiteral("UPDATE tstbilld SET unitqty = 4 WHERE billid = ?"), {billId});
+            click(w, QStringLiteral("ToolButtonPOST"));
+            QVERIFY2(boxes.count() == 1 && boxes.last().startsWith(QStringLiteral("数据正被其他用户同时修改，没有保存。")),
+                     qPrintable(boxes.texts().join(u'|')));
+        } else if (how == QLatin1String("lost-unsent")) {
+            relay->cutAtNextCommit(CuttingRelay::Commit);
+            relay->setOutOfReach(true);
+            click(w, QStringLiteral("ToolButtonPOST"));
+            QVERIFY(relay->hasCut());
+            relay->setOutOfReach(false);
+        }
+        boxes.clear();
+        click(w, QStringLiteral("ToolButtonCANCEL"));
+        QCOMPARE(boxes.texts(), how == QLatin1String("lost-unsent")
+                                    ? QStringList{QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据没有保存。窗口中的修改已经取消，没有保存。")}
+                                    : QStringList());
+        QVERIFY(ownLines());
+
+        boxes.clear();
+        click(w, QStringLiteral("ToolButtonEDIT"));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 7));
+        click(w, QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(pieces(billId), QStringLiteral("7"));
+        QCOMPARE(pieces(other), QStringLiteral("3"));
+        QVERIFY(ownLines());
+        w->close();
+    }
 };
 
 QTEST_MAIN(TestUnsettledSave)

@@ -589,6 +589,97 @@ private slots:
         QCOMPARE(serverLines(QStringLiteral("A")), (QStringList{"A1:G1:1.000", "A2:G2:2.000"}));
     }
 
+    // Lines re-read when their edits are dropped (a cancel, a refused save) are those of the
+    // head shown, also when that head was new, saved since and so never read by its key: never
+    // the lines of the head read last, which a later save would then change.
+    void droppedEditsReReadTheShownHeadsLines_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("line changed") << "edit";
+        QTest::newRow("line deleted") << "delete";
+        QTest::newRow("line added") << "add";
+    }
+    void droppedEditsReReadTheShownHeadsLines()
+    {
+        QFETCH(QString, change);
+        auto m = master();
+        auto d = detail(m.get());
+        m->open();
+        d->open();
+        QVERIFY(m->locate(QStringLiteral("billid"), QStringLiteral("A")));
+        QCOMPARE(d->recordCount(), 2);
+        m->append();
+        m->setValue(QStringLiteral("billid"), QStringLiteral("N"));
+        m->setValue(QStringLiteral("code"), QStringLiteral("N-N"));
+        m->post();
+        addLine(*d, QStringLiteral("N"), QStringLiteral("N1"), QStringLiteral("G5"));
+        TAccessDB access;
+        QVERIFY(access.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
+        QCOMPARE(serverLines(QStringLiteral("N")), QStringList{"N1:G5"});
+
+        if (change == QLatin1String("edit")) {
+            d->edit();
+            d->setValue(QStringLiteral("qty"), 9);
+            d->post();
+        } else if (change == QLatin1String("delete")) {
+            d->remove();
+        } else {
+            addLine(*d, QStringLiteral("N"), QStringLiteral("N2"), QStringLiteral("G6"));
+        }
+        d->cancelUpdates();
+        m->cancelUpdates();
+        QVERIFY(m->locate(QStringLiteral("billid"), QStringLiteral("N")));
+        QCOMPARE(d->recordCount(), 1);
+        QCOMPARE(d->value(QStringLiteral("itemno")).toString(), QStringLiteral("N1"));
+
+        d->edit();
+        d->setValue(QStringLiteral("qty"), 7);
+        d->post();
+        QVERIFY(access.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
+        QCOMPARE(serverLines(QStringLiteral("N")), QStringList{"N1:G5:7.000"});
+        QCOMPARE(serverLines(QStringLiteral("A")), (QStringList{"A1:G1:1.000", "A2:G2:2.000"}));
+    }
+
+    // A new line that a save sent (its answer lost), deleted before that save is settled: found
+    // stored, it is a stored line deleted, and the next save deletes it; not stored (or never
+    // sent), deleting it leaves nothing to send.
+    void aSentNewLineDeletedBeforeItsSaveIsSettled_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("found stored") << true;
+        QTest::newRow("found not stored") << false;
+    }
+    void aSentNewLineDeletedBeforeItsSaveIsSettled()
+    {
+        QFETCH(bool, stored);
+        auto m = master();
+        auto d = detail(m.get());
+        m->open();
+        d->open();
+        QVERIFY(m->locate(QStringLiteral("billid"), QStringLiteral("B")));
+        addLine(*d, QStringLiteral("B"), QStringLiteral("B2"), QStringLiteral("G7"));
+        const auto sent = d->sentChanges();
+        if (stored) {
+            // the save's COMMIT went through; its answer never came
+            const QSqlDatabase conn = QSqlDatabase::database();
+            QVERIFY(Tx::begin(conn));
+            d->applyUpdates();
+            QVERIFY(Tx::commit(conn));
+        }
+        QCOMPARE(serverLines(QStringLiteral("B")).size(), stored ? 2 : 1);
+        addLine(*d, QStringLiteral("B"), QStringLiteral("B3"), QStringLiteral("G8"));
+        d->remove();   // B3, never sent
+        QVERIFY(d->locate(QStringLiteral("itemno"), QStringLiteral("B2")));
+        d->remove();
+        if (stored)
+            d->markStored(*sent);
+        QCOMPARE(d->hasPendingUpdates(), stored);
+        TAccessDB access;
+        QVERIFY(access.ApplyInTransaction({m.get(), d.get()}, QSqlDatabase::database()));
+        QCOMPARE(serverLines(QStringLiteral("B")), QStringList{"B1:G1:5.000"});
+        QVERIFY(!d->hasPendingUpdates());
+    }
+
     // The connection is gone when a save begins: with the server back, the kept edit is saved
     // on the regained connection; with the server out of reach, the edit stays for later.
     void lostConnectionKeepsTheEdits_data()

@@ -10,6 +10,7 @@
 #include "masterdata/WindowDriver.h"
 #include "support/CuttingRelay.h"
 #include "support/MessageRecorder.h"
+#include "data/Decimal.h"
 
 #include <QLineEdit>
 #include <QSqlError>
@@ -136,6 +137,186 @@ private slots:
         QVERIFY(!w->qryMaster->hasPendingUpdates());
         QVERIFY(!w->qryDetail->hasPendingUpdates());
         QCOMPARE(w->qryMaster->value(QStringLiteral("MEMO")).toString(), QStringLiteral("后补备注"));
+    }
+
+    // The demo's stored bill un-posted, and a second bill of 5 pieces saved in the window: after
+    // each way a change of it ends without being saved (refused for another's change, lines
+    // deleted, a lost save found stored or not) and 取消, the window shows that bill's own lines,
+    // and the next change of it changes it alone, never the other bill.
+    void aCancelledChangeKeepsTheBillsOwnLines_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("refused for another's change") << "refused";
+        QTest::newRow("line deleted") << "deleted";
+        QTest::newRow("lost save, not stored") << "lost-unsent";
+        QTest::newRow("lost save, stored") << "lost-stored";
+    }
+    void aCancelledChangeKeepsTheBillsOwnLines()
+    {
+        QFETCH(QString, how);
+        MessageRecorder boxes;
+        const QString first = db->scalar(QStringLiteral("SELECT min(billid) FROM storeqgdm")).toString();
+        db->execAsPosting(QStringLiteral("SELECT * FROM store_tally_del(?, 'STOREQGDM')"), {first});
+        const auto pieces = [this](const QString& billId) {
+            return db->scalar(QStringLiteral("SELECT m.sumqty::numeric(18,0)::text || ':' || coalesce(string_agg(d.unitqty::numeric(18,0)::text, ',' "
+                                             "ORDER BY d.unitqty), '') FROM storeqgdm m LEFT JOIN storeqgdd d ON d.billid = m.billid "
+                                             "WHERE m.billid = ? GROUP BY m.sumqty"),
+                              {billId})
+                .toString();
+        };
+        const QString firstBefore = pieces(first);
+        auto w = newBillOfFive();
+        QVERIFY(w);
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        const QString billId = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QVERIFY(billId != first);
+        QCOMPARE(pieces(billId), QStringLiteral("5:5"));
+        const auto ownLines = [&] {
+            const QString head = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+            const QStringList ids = rows(w->qryDetail, {QStringLiteral("BILLID")});
+            return head == billId && !ids.isEmpty() && ids.count(billId) == ids.size();
+        };
+
+        click(w.get(), QStringLiteral("ToolButtonEDIT"));
+        boxes.clear();
+        if (how == QLatin1String("deleted")) {
+            click(w.get(), QStringLiteral("ButtonDEL"));
+        } else {
+            QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 9));
+            typeHead(w.get(), "wwDBEdit5", QStringLiteral("改了"));
+        }
+        if (how == QLatin1String("refused")) {
+            db->exec(QStringLiteral("UPDATE storeqgdm SET memo = '别处改的' WHERE billid = ?"), {billId});
+            click(w.get(), QStringLiteral("ToolButtonPOST"));
+            QVERIFY2(boxes.count() == 1 && boxes.last().startsWith(QStringLiteral("数据正被其他用户同时修改，没有保存。")),
+                     qPrintable(boxes.texts().join(u'|')));
+        } else if (how.startsWith(QLatin1String("lost"))) {
+            relay->cutAtNextCommit(how == QLatin1String("lost-stored") ? CuttingRelay::AnswerToCommit : CuttingRelay::Commit);
+            relay->setOutOfReach(true);
+            click(w.get(), QStringLiteral("ToolButtonPOST"));
+            QVERIFY(relay->hasCut());
+            QVERIFY2(boxes.count() == 1 && boxes.last().contains(QStringLiteral("无法确定")), qPrintable(boxes.texts().join(u'|')));
+            relay->setOutOfReach(false);
+        }
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+        const QString told = boxes.texts().join(u'|');
+        if (how == QLatin1String("lost-unsent"))
+            QCOMPARE(told, QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据没有保存。窗口中的修改已经取消，没有保存。"));
+        else if (how == QLatin1String("lost-stored"))
+            QVERIFY2(told.contains(QStringLiteral("现已确认单据当时已经保存在服务器上")), qPrintable(told));
+        else
+            QVERIFY2(told.isEmpty(), qPrintable(told));
+        QVERIFY(!w->DBOperation1->NeedSaveFlag);
+        QVERIFY(ownLines());
+        const QString shown = how == QLatin1String("lost-stored") ? QStringLiteral("9:9") : QStringLiteral("5:5");
+        QCOMPARE(pieces(billId), shown);
+        QCOMPARE(QString::number(w->qryDetail->valueAt(0, QStringLiteral("UNITQTY")).value<Decimal>().toDouble()), shown.section(u':', 1));
+
+        // the next change is this bill's alone
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonEDIT"));
+        QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 7));
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(pieces(billId), QStringLiteral("7:7"));
+        QCOMPARE(pieces(first), firstBefore);
+        QVERIFY(ownLines());
+    }
+
+    // A new bill whose save is found not stored, then 取消: told that the edits went with the
+    // cancel, the window shows a stored bill with its own lines, and the next new bill starts
+    // empty; nothing of the bill reached the server.
+    void aNewBillFoundNotStoredThenCancelled()
+    {
+        MessageRecorder boxes;
+        const int before = heads();
+        auto w = newBillOfFive();
+        QVERIFY(w);
+        const QString billId = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        relay->cutAtNextCommit(CuttingRelay::Commit);
+        relay->setOutOfReach(true);
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY(relay->hasCut());
+        relay->setOutOfReach(false);
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据没有保存。窗口中的修改已经取消，没有保存。")});
+        QCOMPARE(heads(), before);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdd WHERE billid = ?"), {billId}).toInt(), 0);
+        QVERIFY(!w->DBOperation1->NeedSaveFlag);
+        const QString shown = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(w->qryDetail->recordCount(),
+                 db->scalar(QStringLiteral("SELECT count(*) FROM storeqgdd WHERE billid = ?"), {shown}).toInt());
+        QCOMPARE(rows(w->qryDetail, {QStringLiteral("BILLID")}).count(shown), w->qryDetail->recordCount());
+
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonNEW"));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QVERIFY(w->qryMaster->isEditing());
+        QVERIFY(w->qryDetail->recordCount() <= 1);
+        QVERIFY(w->qryDetail->valueAt(0, QStringLiteral("GOODSID")).toString().isEmpty());
+        click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+        QCOMPARE(heads(), before);
+    }
+
+    // A lost save found stored, settled by the next 保存: the lines deleted since are deleted on
+    // the server too (also a line that save sent as new), a line changed since is changed, and
+    // nothing changed since is told as nothing more to save.
+    void theSaveAfterALostSaveSendsWhatChangedSince_data()
+    {
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<QString>("held");   // the bill's pieces and lines on the server after the second 保存
+        QTest::addColumn<QString>("told");
+        const QString more = QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，没有重复保存；"
+                                            "之后的修改现在接着保存。");
+        QTest::newRow("new line deleted, other changed") << "delete-new" << "9:9" << more;
+        QTest::newRow("nothing changed") << "nothing" << "8:3,5"
+                                         << QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，"
+                                                           "没有重复保存。窗口中显示的是服务器上保存的单据。");
+    }
+    void theSaveAfterALostSaveSendsWhatChangedSince()
+    {
+        QFETCH(QString, since);
+        QFETCH(QString, held);
+        QFETCH(QString, told);
+        MessageRecorder boxes;
+        auto w = newBillOfFive();
+        QVERIFY(w);
+        click(w.get(), QStringLiteral("ButtonADD"));
+        pickGoods(w.get(), QStringLiteral("020001"));
+        withShelfDialog(w.get(), [](QWidget* d) { confirmRow(d, QStringLiteral("STOREIDHUOJIAID"), QStringLiteral("0100000004")); });
+        QVERIFY(typeCell(w->wwDBGrid1, w->qryDetail->recNo(), QStringLiteral("UNITQTY"), 3));
+        const QString billId = w->qryMaster->value(QStringLiteral("BILLID")).toString();
+        const auto pieces = [&] {
+            return db->scalar(QStringLiteral("SELECT m.sumqty::numeric(18,0)::text || ':' || coalesce(string_agg(d.unitqty::numeric(18,0)::text, ',' "
+                                             "ORDER BY d.unitqty), '') FROM storeqgdm m LEFT JOIN storeqgdd d ON d.billid = m.billid "
+                                             "WHERE m.billid = ? GROUP BY m.sumqty"),
+                              {billId})
+                .toString();
+        };
+
+        relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+        relay->setOutOfReach(true);
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QVERIFY(relay->hasCut());
+        QCOMPARE(pieces(), QStringLiteral("8:3,5"));
+        relay->setOutOfReach(false);
+
+        if (since == QLatin1String("delete-new")) {
+            w->qryDetail->moveTo(1);   // the line of 3, sent as new
+            click(w.get(), QStringLiteral("ButtonDEL"));
+            QVERIFY(typeCell(w->wwDBGrid1, 0, QStringLiteral("UNITQTY"), 9));
+        }
+        boxes.clear();
+        click(w.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.texts(), QStringList{told});
+        QCOMPARE(pieces(), held);
+        QVERIFY(!w->DBOperation1->NeedSaveFlag);
+        QVERIFY(!w->qryDetail->hasPendingUpdates());
+        QCOMPARE(w->qryDetail->recordCount(), since == QLatin1String("nothing") ? 2 : 1);
     }
 
     void aSaveWhoseMarkWasDroppedIsNotStoredTwice_data()

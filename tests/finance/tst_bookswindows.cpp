@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -48,6 +49,15 @@ using namespace TemplateFixture;
 class TestBooksWindows : public QObject
 {
     Q_OBJECT
+
+    // The BILLID of every row of the dataset.
+    static QStringList billIds(Dataset* ds)
+    {
+        QStringList ids;
+        for (int r = 0; r < ds->recordCount(); ++r)
+            ids << ds->valueAt(r, QStringLiteral("BILLID")).toString();
+        return ids;
+    }
 
     // The money cells of the grid's columns as the ledgers show money: an empty cell for zero,
     // else thousands separators and two places. Wrong cells go into `wrong`; answers how many
@@ -715,6 +725,123 @@ private slots:
             QCOMPARE(boxes.texts(), QStringList());
         }
         QVERIFY(!voucher->qryMaster->isEditing());
+    }
+
+    // A voucher saved in the window (through a relay), then changed, the change ended unsaved and
+    // 取消: refused for another's change, a line deleted, or a lost save found not stored. The
+    // window shows the voucher's own lines, and the next change of 摘要 changes it alone. A lost
+    // save found stored, then a line's subject cleared and the amounts put right: the next 保存
+    // takes the line off the server too.
+    void voucherKeepsItsOwnLines_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("refused for another's change") << "refused";
+        QTest::newRow("line deleted") << "deleted";
+        QTest::newRow("lost save, not stored") << "lost-unsent";
+        QTest::newRow("lost save stored, a subject cleared") << "lost-cleared";
+    }
+    void voucherKeepsItsOwnLines()
+    {
+        QFETCH(QString, how);
+        Books books(TestDatabase::Demo);
+        CuttingRelay relay;
+        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        shared.close();
+        shared.setHostName(relay.hostName());
+        QVERIFY(shared.open());
+        books.db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+        const auto restore = qScopeGuard([&] {
+            relay.setOutOfReach(false);
+            shared.close();
+            shared.setHostName(TestDatabase::socketDir());
+        });
+        MessageRecorder boxes;
+        auto voucher = open<TFormCWPingZBILL>(QStringLiteral("FormCWPingZBILL"));
+        DBGrid* grid = voucher->wwDBGrid1;
+        click(voucher.get(), QStringLiteral("ToolButtonNEW"));
+        QVERIFY(typeCell(grid, 0, QStringLiteral("ItemBM"), QStringLiteral("1001")));
+        QVERIFY(typeCell(grid, 0, QStringLiteral("debit"), QStringLiteral("500")));
+        click(voucher.get(), QStringLiteral("ButtonADD"));
+        QVERIFY(typeCell(grid, 1, QStringLiteral("ItemBM"), QStringLiteral("100201")));
+        QVERIFY(typeCell(grid, 1, QStringLiteral("credit"), QStringLiteral("300")));
+        click(voucher.get(), QStringLiteral("ButtonADD"));
+        QVERIFY(typeCell(grid, 2, QStringLiteral("ItemBM"), QStringLiteral("1122")));
+        QVERIFY(typeCell(grid, 2, QStringLiteral("credit"), QStringLiteral("200")));
+        if (how == QLatin1String("lost-cleared")) {
+            relay.cutAtNextCommit(CuttingRelay::AnswerToCommit);
+            relay.setOutOfReach(true);
+        }
+        click(voucher.get(), QStringLiteral("ToolButtonPOST"));
+        const QString billId = voucher->qryMaster->value(QStringLiteral("BILLID")).toString();
+        const auto held = [&](const QString& where) {
+            return sql(*books.db, QStringLiteral("SELECT string_agg(billid || ':' || itembm || ':' || coalesce(brief, '') || ':' || debit "
+                                                 "|| ':' || credit, ',' ORDER BY billid, itembm) FROM cw_pingzhengd WHERE ") + where,
+                       {billId});
+        };
+        const QString others = held(QStringLiteral("billid <> ?"));
+        QVERIFY(!others.isEmpty());
+        const QString mine = QStringLiteral("%1:1001::500.00:0.00,%1:100201::0.00:300.00,%1:1122::0.00:200.00").arg(billId);
+        QCOMPARE(held(QStringLiteral("billid = ?")), mine);
+        const auto ownLines = [&] {
+            const QStringList ids = billIds(voucher->qryDetail);
+            return voucher->qryMaster->value(QStringLiteral("BILLID")).toString() == billId && !ids.isEmpty()
+                   && ids.count(billId) == ids.size();
+        };
+
+        if (how == QLatin1String("lost-cleared")) {
+            QVERIFY(relay.hasCut());
+            relay.setOutOfReach(false);
+            QVERIFY(typeCell(grid, 1, QStringLiteral("credit"), QStringLiteral("500")));
+            QVERIFY(typeCell(grid, 2, QStringLiteral("ItemBM"), QString()));
+            boxes.clear();
+            click(voucher.get(), QStringLiteral("ToolButtonPOST"));
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据当时已经保存在服务器上，"
+                                                               "没有重复保存；之后的修改现在接着保存。")});
+            QCOMPARE(held(QStringLiteral("billid = ?")), QStringLiteral("%1:1001::500.00:0.00,%1:100201::0.00:500.00").arg(billId));
+            QCOMPARE(held(QStringLiteral("billid <> ?")), others);
+            QVERIFY(!voucher->DBOperation1->NeedSaveFlag);
+            return;
+        }
+
+        click(voucher.get(), QStringLiteral("ToolButtonEDIT"));
+        boxes.clear();
+        if (how == QLatin1String("deleted")) {
+            voucher->qryDetail->moveTo(2);
+            click(voucher.get(), QStringLiteral("ButtonDEL"));
+        } else {
+            QVERIFY(typeCell(grid, 0, QStringLiteral("brief"), QStringLiteral("改过的摘要")));
+        }
+        if (how == QLatin1String("refused")) {
+            books.db->exec(QStringLiteral("UPDATE cw_pingzhengd SET brief = '别处改的' WHERE billid = ? AND itembm = '1001'"), {billId});
+            click(voucher.get(), QStringLiteral("ToolButtonPOST"));
+            QVERIFY2(boxes.count() == 1 && boxes.last().startsWith(QStringLiteral("数据正被其他用户同时修改，没有保存。")),
+                     qPrintable(boxes.texts().join(u'|')));
+            books.db->exec(QStringLiteral("UPDATE cw_pingzhengd SET brief = NULL WHERE billid = ?"), {billId});
+        } else if (how == QLatin1String("lost-unsent")) {
+            relay.cutAtNextCommit(CuttingRelay::Commit);
+            relay.setOutOfReach(true);
+            click(voucher.get(), QStringLiteral("ToolButtonPOST"));
+            QVERIFY(relay.hasCut());
+            relay.setOutOfReach(false);
+        }
+        boxes.clear();
+        click(voucher.get(), QStringLiteral("ToolButtonCANCEL"));
+        if (how == QLatin1String("lost-unsent"))
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("上次保存时与数据库服务器的连接中断，现已确认单据没有保存。窗口中的修改已经取消，没有保存。")});
+        else
+            QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(!voucher->DBOperation1->NeedSaveFlag);
+        QVERIFY(ownLines());
+        QCOMPARE(voucher->qryDetail->recordCount(), 3);
+
+        boxes.clear();
+        click(voucher.get(), QStringLiteral("ToolButtonEDIT"));
+        QVERIFY(typeCell(grid, 0, QStringLiteral("brief"), QStringLiteral("再改摘要")));
+        click(voucher.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(held(QStringLiteral("billid <> ?")), others);
+        QVERIFY2(held(QStringLiteral("billid = ? AND itembm = '1001'")).contains(QStringLiteral("再改摘要")), qPrintable(held(QStringLiteral("billid = ?"))));
+        QVERIFY(ownLines());
     }
 
     // The subject summary keeps its columns under its own key: the inbound summary's stored
