@@ -275,6 +275,8 @@ private:
         Bill sent;
         Bill before;
         bool stored = false;
+        // not stored, and maybe settled without a word by a save the window then refused
+        bool quiet = false;
     };
 
     const Kind& k;
@@ -599,8 +601,10 @@ private:
             if (refusedNow()) {
                 // refused by the window before or after the lost save is settled
                 click(w.get(), QStringLiteral("ToolButtonPOST"));
-                if (boxes.count() == 1)
+                if (boxes.count() == 1) {
+                    lost->quiet = !lost->stored;
                     return told(last(), {QStringLiteral(".+")}) && check(last());
+                }
             } else {
                 click(w.get(), QStringLiteral("ToolButtonPOST"));
             }
@@ -628,8 +632,10 @@ private:
             return saveOutcome(expect);
         }
         const int r = pick(10);
-        // only a save that reaches COMMIT can lose its answer
-        const Net net = refusedNow() || againstOther() ? Plain : r < 6 ? Plain : r < 8 ? LostStored : LostNotStored;
+        // only a save that reaches COMMIT can lose its answer, and only one that changes the
+        // bill leaves on the server what tells whether it was stored
+        const bool changes = !saved.count(typed->billId) || saved.at(typed->billId) != typed->bill;
+        const Net net = refusedNow() || againstOther() || !changes ? Plain : r < 6 ? Plain : r < 8 ? LostStored : LostNotStored;
         const bool away = net != Plain && pick(3) > 0;
         if (net != Plain) {
             note(QStringLiteral("%1%2").arg(net == LostStored ? QStringLiteral("answer to COMMIT lost") : QStringLiteral("COMMIT lost"),
@@ -677,6 +683,10 @@ private:
             const Lost l = *std::exchange(lost, std::nullopt);
             note(l.stored ? QStringLiteral("(stored earlier)") : QStringLiteral("(not stored earlier)"));
             click(w.get(), QStringLiteral("ToolButtonCANCEL"));
+            if (l.quiet && boxes.count() == 0) {
+                typed.reset();
+                return check(last());
+            }
             if (l.stored) {
                 typed.reset();
                 if (l.sent == l.before && boxes.count() == 0)
