@@ -302,6 +302,8 @@ private:
     bool fail(const QString& why)
     {
         m_why = why;
+        if (!why.startsWith(QLatin1String("(c)")))
+            m_why += QStringLiteral(" (told [%1])").arg(boxes.texts().join(QStringLiteral(" | ")));
         return false;
     }
 

@@ -14,10 +14,10 @@ class TestWindowSequences : public QObject
     Q_OBJECT
     std::unique_ptr<CuttingRelay> relay;
 
-    void rows(const char* kind, std::initializer_list<std::pair<quint32, int>> seeds)
+    void rows(const char* what, std::initializer_list<std::pair<quint32, int>> seeds)
     {
         for (const auto& [seed, steps] : seeds)
-            QTest::addRow("%s seed %u, %d steps", kind, seed, steps) << seed << steps;
+            QTest::addRow("%s: seed %u, %d steps", what, seed, steps) << seed << steps;
     }
     void runRow(const Kind& kind)
     {
@@ -35,7 +35,12 @@ private slots:
     {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("steps");
-        rows("random", {{1, 25}, {2, 25}, {3, 25}});
+        rows("random", {{2, 30}, {3, 30}, {4, 30}});
+        // each found a fault, and stops at the step that showed it
+        rows("refused save, 取消: the lines of another bill under the head", {{5, 18}});
+        rows("lost save stored, a line deleted, saved: the line stays on the server", {{203, 17}});
+        rows("lost save not stored, 取消: told the edits stay, they go", {{21, 16}});
+        rows("lost save stored, nothing since: told the changes since are saved", {{9, 30}});
     }
     void coldStorageSequences() { runRow(coldStorage()); }
 
@@ -43,7 +48,9 @@ private slots:
     {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("steps");
-        rows("random", {{1, 25}, {2, 25}, {3, 25}});
+        rows("random", {{1, 30}, {2, 30}, {3, 30}});
+        rows("lost save not stored, 取消: told the edits stay, they go", {{163, 11}});
+        rows("lost save stored, its lines deleted: dropped while told the window shows the server's bill", {{110, 13}});
     }
     void voucherSequences() { runRow(voucherKind()); }
 };
