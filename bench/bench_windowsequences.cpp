@@ -44,7 +44,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<quint32>("seed");
-        for (const QString kind : {QStringLiteral("cold"), QStringLiteral("voucher")})
+        for (const QString& kind : {QStringLiteral("cold"), QStringLiteral("voucher")})
             if (run.kind.isEmpty() || run.kind == kind)
                 for (int i = 0; i < run.count; ++i)
                     QTest::addRow("%s %u", qPrintable(kind), run.first + i) << kind << run.first + quint32(i);

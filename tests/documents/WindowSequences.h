@@ -470,7 +470,7 @@ private:
         if (!k.fillNew(w.get(), v) || QTest::currentTestFailed())
             return fail(QStringLiteral("新增 could not be typed"));
         note(QString::number(v));
-        typed = Edit{.billId = shownId(), .isNew = true, .bill = shown()};
+        typed = Edit{.billId = shownId(), .isNew = true, .bill = shown(), .read = {}};
         typed->bill.posted = 0;
         return told(last(), {}) && check(last());
     }
