@@ -39,6 +39,7 @@ private slots:
         // each found a fault, and stops at the step that showed it
         rows("refused save, 取消: the lines of another bill under the head", {{5, 18}});
         rows("lost save stored, a line deleted, saved: the line stays on the server", {{203, 17}});
+        rows("lost save stored, its line deleted, 取消: the window shows the bill without it", {{248, 17}});
         rows("lost save not stored, 取消: told the edits stay, they go", {{21, 16}});
         rows("lost save stored, nothing since: told the changes since are saved", {{9, 30}});
     }
