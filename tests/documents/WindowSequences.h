@@ -458,7 +458,11 @@ private:
         }
         m_log << QStringLiteral("%1. %2").arg(n).arg(QString::fromUtf8(chosen->name));
         boxes.clear();
-        return (this->*chosen->run)();
+        const bool held = (this->*chosen->run)();
+        // KV_SEQ_TRACE: every step as it ends, to find one that never does
+        if (qEnvironmentVariableIsSet("KV_SEQ_TRACE"))
+            qInfo("%s", qPrintable(m_log.last()));
+        return held;
     }
     void note(const QString& detail) { m_log.last() += QLatin1Char(' ') + detail; }
     QString last() const { return m_log.last(); }

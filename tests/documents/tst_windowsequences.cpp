@@ -37,11 +37,12 @@ private slots:
         QTest::addColumn<int>("steps");
         rows("random", {{2, 30}, {3, 30}, {4, 30}});
         // each found a fault, and stops at the step that showed it
+        rows("new bill saved, 修改, line deleted, 取消: the lines of another bill under the head", {{239, 9}});
         rows("refused save, 取消: the lines of another bill under the head", {{5, 18}});
         rows("lost save stored, a line deleted, saved: the line stays on the server", {{203, 17}});
         rows("lost save stored, its line deleted, 取消: the window shows the bill without it", {{248, 17}});
-        rows("lost save not stored, 取消: told the edits stay, they go", {{21, 16}});
-        rows("lost save stored, nothing since: told the changes since are saved", {{9, 30}});
+        rows("lost save not stored, 取消: told the edits stay, they go", {{293, 7}});
+        rows("lost save stored, nothing since: told the changes since are saved", {{263, 6}});
     }
     void coldStorageSequences() { runRow(coldStorage()); }
 
