@@ -219,6 +219,8 @@ inline Kind voucherKind()
 
 // ---------------------------------------------------------------- the run
 
+// A refusal: any box but one that says the bill is stored.
+inline const QString kRefused = QStringLiteral("^(?!.*已经保存在服务器上).+");
 // What a step is told while the server is out of reach after a lost answer: that the outcome
 // is not known yet, or that the server is not reached and the edits stay.
 inline const QString kStillUnknown = QStringLiteral("无法确定.*是否已经保存|无法连接数据库服务器.*窗口中的修改仍然保留");
@@ -487,7 +489,7 @@ private:
         note(id);
         click(w.get(), QStringLiteral("ToolButtonEDIT"));
         if (postedHere)
-            return told(last(), {QStringLiteral(".+")}) && check(last());
+            return told(last(), {kRefused}) && check(last());
         typed = Edit{.billId = id, .isNew = false, .bill = before, .read = before};
         return told(last(), {}) && check(last());
     }
@@ -567,10 +569,10 @@ private:
     bool saveOutcome(QStringList expect)
     {
         if (refusedNow())
-            return told(last(), expect << QStringLiteral(".+")) && check(last());
+            return told(last(), expect << kRefused) && check(last());
         if (againstOther() && boxes.count() > expect.size()) {
             note(QStringLiteral("(refused for the other's change)"));
-            return told(last(), expect << QStringLiteral(".+")) && check(last());
+            return told(last(), expect << kRefused) && check(last());
         }
         if (againstOther()) {
             if (!saved.count(typed->billId))
@@ -602,14 +604,14 @@ private:
             if (unreachable) {
                 click(w.get(), QStringLiteral("ToolButtonPOST"));
                 // the window's own refusal comes first; or the server is not reached
-                return told(last(), {refusedNow() ? QStringLiteral(".+") : kStillUnknown}) && check(last());
+                return told(last(), {refusedNow() ? kRefused : kStillUnknown}) && check(last());
             }
             if (refusedNow()) {
                 // refused by the window before or after the lost save is settled
                 click(w.get(), QStringLiteral("ToolButtonPOST"));
                 if (boxes.count() == 1) {
                     lost->quiet = !lost->stored;
-                    return told(last(), {QStringLiteral(".+")}) && check(last());
+                    return told(last(), {kRefused}) && check(last());
                 }
             } else {
                 click(w.get(), QStringLiteral("ToolButtonPOST"));
