@@ -6,40 +6,69 @@
 -- them. So a run has one allowance for all its waits together, its own lock's included
 -- (kv_run_begin: 2 seconds, or the caller's lock time-out when shorter): a deadline that moves
 -- on only while the run works, so that a long run is not left with nothing for a row it meets
--- late. It is kept in settings the run itself sets at its start, whatever the caller set
--- before. Before each wait the lock time-out is set to what is left (kv_run_wait; once it is
--- spent, 1 ms: a free row is taken, a held one given up at once), and the time a wait took is
--- taken off (kv_run_spent); the rows a statement of the run locks are locked first, the free
--- ones at once and each held one with what is left (kv_run_lock), so no statement waits for
--- several rows in turn. The run then gives up whole with a message that names the row and who
--- holds it (kv_row_held), and puts the caller's lock time-out back when it ends (kv_run_end; a
--- run that fails is undone with its settings). Postings hold rows for milliseconds, and none
--- of them runs beside a run that holds the lock alone; so only a transaction left open meets
--- the limit.
+-- late. It is kept in the owner's kv_runwait, one row per backend stamped with its top-level
+-- transaction, which only the runs (running with the owner's rights) write: nothing a session
+-- set before the call (a custom setting, a row of an earlier transaction) reaches it. Before
+-- each wait the lock time-out is set to what is left (kv_run_wait; once it is spent, 1 ms: a
+-- free row is taken, a held one given up at once), and the time a wait took is taken off
+-- (kv_run_spent); the rows a statement of the run locks are locked first, the free ones at once
+-- and each held one with what is left (kv_run_lock), so no statement waits for several rows in
+-- turn. The run then gives up whole with a message that names the row and who holds it
+-- (kv_row_held), and puts the caller's lock time-out, kept in the same row, back when it ends
+-- (kv_run_end; a run that fails is undone with its row). Called outside the owner's rights
+-- (a workstation calling a helper itself), the helpers keep nothing and set the session's own
+-- lock time-out to the default allowance at most. Postings hold rows for milliseconds, and
+-- none of them runs beside a run that holds the lock alone; so only a transaction left open
+-- meets the limit.
+CREATE UNLOGGED TABLE kv_runwait (
+    pid     integer PRIMARY KEY,
+    xid     xid8 NOT NULL,
+    ms_left bigint NOT NULL,
+    kept    text            -- the caller's lock time-out, NULL: none to put back
+);
+
 CREATE OR REPLACE FUNCTION kv_run_begin(p_ms integer DEFAULT 2000) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     cur integer := (SELECT s.setting::integer FROM pg_catalog.pg_settings s WHERE s.name = 'lock_timeout');
 BEGIN
-    PERFORM pg_catalog.set_config('kv.run_kept', pg_catalog.current_setting('lock_timeout'), true);
-    PERFORM pg_catalog.set_config('kv.run_left', (CASE WHEN cur > 0 AND cur < p_ms THEN cur ELSE p_ms END)::text, true);
+    IF dbo.kv_runs_as_owner() THEN
+        INSERT INTO dbo.kv_runwait AS w (pid, xid, ms_left, kept)
+        VALUES (pg_catalog.pg_backend_pid(), pg_catalog.pg_current_xact_id(),
+                CASE WHEN cur > 0 AND cur < p_ms THEN cur ELSE greatest(p_ms, 0) END,
+                pg_catalog.current_setting('lock_timeout'))
+        ON CONFLICT (pid) DO UPDATE SET xid = excluded.xid, ms_left = excluded.ms_left, kept = excluded.kept;
+    END IF;
     PERFORM dbo.kv_run_wait();
 END $$;
 
--- The lock time-out for the run's next wait: what is left of its allowance.
+-- The lock time-out for the run's next wait: what is left of its allowance (the default
+-- allowance when this transaction began none).
 CREATE OR REPLACE FUNCTION kv_run_wait() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    ms bigint;
 BEGIN
-    PERFORM pg_catalog.set_config('lock_timeout',
-                                  greatest(coalesce(nullif(pg_catalog.current_setting('kv.run_left', true), '')::bigint, 2000), 1)
-                                  || 'ms', true);
+    IF dbo.kv_runs_as_owner() THEN
+        SELECT w.ms_left INTO ms FROM dbo.kv_runwait w
+         WHERE w.pid = pg_catalog.pg_backend_pid() AND w.xid = pg_catalog.pg_current_xact_id_if_assigned();
+    END IF;
+    PERFORM pg_catalog.set_config('lock_timeout', greatest(coalesce(ms, 2000), 1) || 'ms', true);
 END $$;
 
 -- Takes the time since p_since (a wait of the run) off its allowance, and sets the lock
--- time-out to what is left.
+-- time-out to what is left. Without an allowance begun in this transaction the wait starts
+-- one from the default.
 CREATE OR REPLACE FUNCTION kv_run_spent(p_since timestamptz) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    took bigint := greatest(ceil(extract(epoch FROM pg_catalog.clock_timestamp() - p_since) * 1000)::bigint, 0);
 BEGIN
-    PERFORM pg_catalog.set_config('kv.run_left',
-        greatest(coalesce(nullif(pg_catalog.current_setting('kv.run_left', true), '')::bigint, 2000)
-                 - ceil(extract(epoch FROM pg_catalog.clock_timestamp() - p_since) * 1000)::bigint, 0)::text, true);
+    IF dbo.kv_runs_as_owner() THEN
+        INSERT INTO dbo.kv_runwait AS w (pid, xid, ms_left, kept)
+        VALUES (pg_catalog.pg_backend_pid(), pg_catalog.pg_current_xact_id(), greatest(2000 - took, 0), NULL)
+        ON CONFLICT (pid) DO UPDATE
+           SET ms_left = greatest(CASE WHEN w.xid = excluded.xid THEN w.ms_left ELSE 2000 END - took, 0),
+               kept = CASE WHEN w.xid = excluded.xid THEN w.kept END,
+               xid = excluded.xid;
+    END IF;
     PERFORM dbo.kv_run_wait();
 END $$;
 
@@ -54,11 +83,15 @@ BEGIN
     PERFORM dbo.kv_run_spent(t0);
 END $$;
 
--- The caller's lock time-out back, at the end of a run.
+-- The caller's lock time-out back, at the end of a run (as the run's row kept it).
 CREATE OR REPLACE FUNCTION kv_run_end() RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
-    kept text := pg_catalog.current_setting('kv.run_kept', true);
+    kept text;
 BEGIN
+    IF dbo.kv_runs_as_owner() THEN
+        SELECT w.kept INTO kept FROM dbo.kv_runwait w
+         WHERE w.pid = pg_catalog.pg_backend_pid() AND w.xid = pg_catalog.pg_current_xact_id_if_assigned();
+    END IF;
     IF coalesce(kept, '') <> '' THEN
         PERFORM pg_catalog.set_config('lock_timeout', kept, true);
     END IF;

@@ -96,8 +96,8 @@ CREATE TRIGGER kv_settings_truncate_guard BEFORE TRUNCATE ON accinfo
 -- operator (kv_session), whether the workstation writes itself or a server function writes
 -- for it. One statement trigger on every table, so a table or function added later is covered
 -- without a line of its own. The exceptions: the login's own record, and the call state of
--- the server's functions (kv_callstate, kv_balance_pend: only those functions write them, and
--- a call that writes nothing else has changed no data).
+-- the server's functions (kv_callstate, kv_balance_pend, the runs' allowance kv_runwait: only
+-- those functions write them, and a call that writes nothing else has changed no data).
 -- Writes also only at READ COMMITTED: every guard and every server function decides on what
 -- committed before its statement (and locks what it read, so that it still holds at commit); a
 -- transaction with one snapshot for all its statements would decide on a world that changed
@@ -120,7 +120,7 @@ DECLARE
 BEGIN
     FOR t IN SELECT c.oid::regclass FROM pg_catalog.pg_class c
               WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p')
-                AND c.relname NOT IN ('kv_session', 'kv_callstate', 'kv_balance_pend') AND NOT c.relispartition
+                AND c.relname NOT IN ('kv_session', 'kv_callstate', 'kv_balance_pend', 'kv_runwait') AND NOT c.relispartition
     LOOP
         EXECUTE format('CREATE TRIGGER kv_login_guard BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON %s
                         FOR EACH STATEMENT WHEN (NOT dbo.kv_owner_session()) EXECUTE FUNCTION dbo.kv_login_guard()', t);

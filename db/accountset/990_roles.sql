@@ -61,7 +61,7 @@ CREATE OR REPLACE FUNCTION pg_temp.kv_protected() RETURNS text[] LANGUAGE sql AS
                      WHERE c.relnamespace = 'dbo'::regnamespace AND c.relkind IN ('r', 'p') AND c.relname LIKE 'kv\_%')
 $$;
 CREATE OR REPLACE FUNCTION pg_temp.kv_secret() RETURNS text[] LANGUAGE sql AS $$
-    SELECT ARRAY['userpasswords', 'kv_session', 'kv_callstate', 'kv_balance_pend']
+    SELECT ARRAY['userpasswords', 'kv_session', 'kv_callstate', 'kv_balance_pend', 'kv_runwait']
 $$;
 -- kv_ functions that nevertheless run as the owner: the session's operator, which reads what
 -- workstations may not; the rights check, which holds the operator's row FOR KEY SHARE (a

@@ -353,6 +353,37 @@ private slots:
         QCOMPARE(answerOf(a, QStringLiteral("SHOW lock_timeout")), QStringLiteral("7s"));
         QSqlQuery(a).exec(QStringLiteral("ROLLBACK"));
     }
+
+    // The allowance is kept where only the runs write it. A workstation calling the helpers
+    // itself keeps nothing and gets no longer wait than the default, asking for ten minutes or
+    // with a custom setting primed; the owner's row of an earlier transaction counts for
+    // nothing, one of this transaction puts the caller's time-out back.
+    void theAllowanceIsTheRunsOwn()
+    {
+        db = std::make_unique<TestDatabase>(TestDatabase::Demo);
+        const QSqlDatabase a = admin();
+        QCOMPARE(run(a, {QStringLiteral("BEGIN"), QStringLiteral("SET LOCAL lock_timeout = '10min'"),
+                         QStringLiteral("SET LOCAL kv.run_left = '600000'"), QStringLiteral("SET LOCAL kv.run_kept = '1h'"),
+                         QStringLiteral("SELECT kv_run_begin(600000)")}),
+                 QString());
+        QCOMPARE(answerOf(a, QStringLiteral("SHOW lock_timeout")), QStringLiteral("2s"));
+        QCOMPARE(run(a, {QStringLiteral("SELECT kv_run_spent(clock_timestamp() - interval '1 second')"), QStringLiteral("SELECT kv_run_end()")}),
+                 QString());
+        QCOMPARE(answerOf(a, QStringLiteral("SHOW lock_timeout")), QStringLiteral("2s"));
+        QVERIFY(!run(a, {QStringLiteral("SELECT * FROM kv_runwait")}).isEmpty());
+        QSqlQuery(a).exec(QStringLiteral("ROLLBACK"));
+
+        const QSqlDatabase o = db->owner();
+        QCOMPARE(run(o, {QStringLiteral("BEGIN"), QStringLiteral("SELECT kv_run_begin(5)"), QStringLiteral("COMMIT"),
+                         QStringLiteral("BEGIN"), QStringLiteral("SELECT kv_run_wait()")}),
+                 QString());
+        QCOMPARE(answerOf(o, QStringLiteral("SHOW lock_timeout")), QStringLiteral("2s"));
+        QCOMPARE(run(o, {QStringLiteral("SET LOCAL lock_timeout = '9s'"), QStringLiteral("SELECT kv_run_begin(300)")}), QString());
+        QCOMPARE(answerOf(o, QStringLiteral("SHOW lock_timeout")), QStringLiteral("300ms"));
+        QCOMPARE(run(o, {QStringLiteral("SELECT kv_run_end()")}), QString());
+        QCOMPARE(answerOf(o, QStringLiteral("SHOW lock_timeout")), QStringLiteral("9s"));
+        QSqlQuery(o).exec(QStringLiteral("ROLLBACK"));
+    }
 };
 
 QTEST_MAIN(TestRunWaits)
