@@ -20,6 +20,27 @@ inline QString run(const QSqlDatabase& conn, const QStringList& statements)
     return {};
 }
 
+// A workstation connection of its own ("holder"), signed in as the operator ("" nobody), in an
+// open transaction that ran the statements, refused or not.
+inline QSqlDatabase holding(TestDatabase& db, const QString& who, const QStringList& statements)
+{
+    const QSqlDatabase h = db.open(QStringLiteral("holder"));
+    db.signIn(QStringLiteral("holder"), who);
+    QSqlQuery q(h);
+    q.exec(QStringLiteral("BEGIN"));
+    for (const QString& s : statements)
+        q.exec(s);
+    return h;
+}
+
+// The administrator's connection ("admin"), signed in as 0001.
+inline QSqlDatabase admin(TestDatabase& db)
+{
+    const QSqlDatabase c = db.open(QStringLiteral("admin"));
+    db.signIn(QStringLiteral("admin"), QStringLiteral("0001"));
+    return c;
+}
+
 // Statements of another operator on a connection of its own thread, started while the caller's
 // transaction is open: waits until they either wait for a lock or are done, so the caller can
 // then commit; finish() answers their outcome and waited() whether they had to wait.

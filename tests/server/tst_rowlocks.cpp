@@ -42,24 +42,8 @@ class TestRowLocks : public QObject
     Q_OBJECT
     std::unique_ptr<TestDatabase> db;
 
-    // A workstation connection of its own, signed in as the operator ("" nobody), in an open
-    // transaction that ran the statements.
-    QSqlDatabase holding(const QString& who, const QStringList& statements)
-    {
-        const QSqlDatabase h = db->open(QStringLiteral("holder"));
-        db->signIn(QStringLiteral("holder"), who);
-        QSqlQuery q(h);
-        q.exec(QStringLiteral("BEGIN"));
-        for (const QString& s : statements)
-            q.exec(s);   // refused or not, the transaction stays open
-        return h;
-    }
-    QSqlDatabase admin()
-    {
-        const QSqlDatabase c = db->open(QStringLiteral("admin"));
-        db->signIn(QStringLiteral("admin"), QStringLiteral("0001"));
-        return c;
-    }
+    QSqlDatabase holding(const QString& who, const QStringList& statements) { return kvtest::holding(*db, who, statements); }
+    QSqlDatabase admin() { return kvtest::admin(*db); }
     QString feeLog() const
     {
         return db->scalar(QStringLiteral("SELECT string_agg(zhuangtai || ' ' || remark, '|' ORDER BY id::bigint) FROM lengcangjifeilog")).toString();
