@@ -5,7 +5,9 @@ CREATE OR REPLACE FUNCTION update_data() RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
 END $$;
 
--- The cold-storage fee settlement run at the start of the day.
-CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-END $$;
+-- The cold-storage fee settlement run at the start of the day: nothing to do.
+DROP FUNCTION IF EXISTS lengcangjiesuanroot();
+CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS TABLE (issuccess integer, returnstring varchar)
+LANGUAGE sql AS $$
+    SELECT 1, ''::varchar
+$$;

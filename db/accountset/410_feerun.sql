@@ -270,7 +270,8 @@ $$;
 -- allowance for all its waits, kv_run_begin); the sign-in's settlement (p_settle) waits for
 -- none: it charges what it can lock, names the rest in the log and leaves the day open, so
 -- that the next sign-in or run charges them (a charge is what is due through the day less what
--- was charged, so a day charged later is charged the same).
+-- was charged, so a day charged later is charged the same). One that could charge nothing for
+-- what others hold gives up whole, naming the first bill held and its holder.
 CREATE OR REPLACE FUNCTION kv_fee_run(through date, p_settle boolean) RETURNS void LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
     run     bigint;
@@ -291,6 +292,10 @@ DECLARE
     got     bigint[];
     held    integer := 0;
     heldbill text;
+    heldwho text;
+    heldx   xid;
+    more    integer;
+    morebill text;
     kept    text := pg_catalog.current_setting('lock_timeout');
 BEGIN
     -- the run's one allowance for waits covers its own locks too (a sign-in's settlement left
@@ -360,10 +365,17 @@ BEGIN
              WHERE id = ANY (ids) AND inoutflag = 1 AND nofee = 0 AND NOT feedone AND goodsenddate < through
                AND (feenext <= through OR feenext IS NULL)
              ORDER BY id FOR UPDATE SKIP LOCKED) x;
-        SELECT count(*), min(coalesce(k.name, d.billtable) || coalesce(d.billcode, '')) INTO held, heldbill
+        -- the first of them by its bill, and the transaction that holds it
+        SELECT count(*) OVER (), coalesce(k.name, d.billtable) || coalesce(d.billcode, ''), d.xmax
+          INTO held, heldbill, heldx
           FROM dbo.detailbillflow d LEFT JOIN dbo.billkind k ON k.mastertable = d.billtable
          WHERE d.id = ANY (ids) AND NOT d.id = ANY (got) AND d.inoutflag = 1 AND d.nofee = 0 AND NOT d.feedone
-           AND d.goodsenddate < through AND (d.feenext <= through OR d.feenext IS NULL);
+           AND d.goodsenddate < through AND (d.feenext <= through OR d.feenext IS NULL)
+         ORDER BY 2, d.id LIMIT 1;
+        held := coalesce(held, 0);
+        IF held > 0 THEN
+            heldwho := dbo.kv_row_locker(heldx, 'dbo.detailbillflow'::regclass);
+        END IF;
         ids := got;
     END IF;
     -- read in a statement of its own, after the locks: a batch that changed meanwhile is worked
@@ -455,9 +467,17 @@ BEGIN
         SELECT coalesce(array_agg(billid), '{}') INTO bills FROM (
             SELECT billid FROM dbo.storebchym
              WHERE flagpost = 1 AND begindate IS NOT NULL AND begindate <= through ORDER BY billid FOR UPDATE SKIP LOCKED) x;
-        SELECT held + count(*), coalesce(heldbill, min('包仓合约' || coalesce(h.code, ''))) INTO held, heldbill
+        SELECT count(*) OVER (), '包仓合约' || coalesce(h.code, ''), h.xmax INTO more, morebill, heldx
           FROM dbo.storebchym h
-         WHERE h.flagpost = 1 AND h.begindate IS NOT NULL AND h.begindate <= through AND NOT h.billid = ANY (bills);
+         WHERE h.flagpost = 1 AND h.begindate IS NOT NULL AND h.begindate <= through AND NOT h.billid = ANY (bills)
+         ORDER BY 2, h.billid LIMIT 1;
+        IF coalesce(more, 0) > 0 THEN
+            IF heldbill IS NULL THEN
+                heldbill := morebill;
+                heldwho := dbo.kv_row_locker(heldx, 'dbo.storebchym'::regclass);
+            END IF;
+            held := held + more;
+        END IF;
     END IF;
     FOR c IN SELECT * FROM dbo.storebchym WHERE billid = ANY (bills) ORDER BY billid LOOP
         due := kv_rent_due(c, through);
@@ -474,6 +494,13 @@ BEGIN
             amount := amount + due - coalesce(c.jifeiamt, 0);
         END IF;
     END LOOP;
+    -- a settlement that could charge nothing for what others hold did nothing: undone (the
+    -- caller answers it as not done), naming the bill and who holds it
+    IF p_settle AND held > 0 AND n = 0 THEN
+        RAISE EXCEPTION '%', format('冷藏计费没有完成：%s%s正被%s使用，请等其结束后再试', heldbill,
+                                    CASE WHEN held > 1 THEN format('等%s笔', held) ELSE '' END, coalesce(heldwho, '其他会话'))
+              USING ERRCODE = '55P03', HINT = 'kv_named';
+    END IF;
     IF held = 0 THEN
         INSERT INTO dbo.kv_feerun_through AS t VALUES (true, through)
             ON CONFLICT (one) DO UPDATE SET through = greatest(t.through, EXCLUDED.through);
@@ -566,17 +593,29 @@ $$;
 -- So what a login alone makes it write is one run a day, with its log row (more only while
 -- another session holds a batch or contract: the day stays open for the next sign-in). It
 -- waits for no row either: it charges the batches and contracts it can lock at once, and
--- gives the whole run up (the next sign-in runs it) should anything else keep it waiting.
-CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE plpgsql AS $$
+-- gives the whole run up (the next sign-in runs it) should anything else keep it waiting, or
+-- should the rows it could lock come to no charge at all. It answers 1 when it ran (the run's
+-- log line) or had nothing to do, and 0 with the reason when it gave up: it then wrote
+-- nothing, and the caller rolls back, so that a lost answer is never taken for a run done.
+DROP FUNCTION IF EXISTS lengcangjiesuanroot();
+CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS TABLE (issuccess integer, returnstring varchar)
+LANGUAGE plpgsql AS $$
 DECLARE
     through date := current_date - 1;
     kept    text := pg_catalog.current_setting('lock_timeout');
+    msg     text;
+    hint    text;
+    ctx     text;
 BEGIN
     PERFORM kv_require_login();
+    issuccess := 1;
+    returnstring := '';
     IF NOT kv_fee_run_due(through) THEN
+        RETURN NEXT;
         RETURN;
     END IF;
     IF NOT kv_lock('feerun', 0, false, false) OR NOT kv_lock('stockperiod', 0, true, false) THEN
+        RETURN NEXT;
         RETURN;
     END IF;
     -- (a run that committed while this one looked has charged the days)
@@ -584,11 +623,17 @@ BEGIN
         BEGIN
             PERFORM kv_row_wait(1);
             PERFORM kv_fee_run_named(through, true);
+            returnstring := (SELECT l.zhuangtai || '：' || l.remark FROM dbo.lengcangjifeilog l
+                              WHERE l.id = currval('dbo.kv_feerun_seq')::text);
         EXCEPTION WHEN lock_not_available THEN
-            NULL;   -- the run is undone; the days stay for the next sign-in
+            -- the run is undone; the days stay for the next sign-in
+            GET STACKED DIAGNOSTICS msg = MESSAGE_TEXT, hint = PG_EXCEPTION_HINT, ctx = PG_EXCEPTION_CONTEXT;
+            issuccess := 0;
+            returnstring := CASE WHEN hint = 'kv_named' THEN msg ELSE kv_row_held('冷藏计费', ctx) END;
         END;
         PERFORM pg_catalog.set_config('lock_timeout', kept, true);
     END IF;
+    RETURN NEXT;
 END $$;
 
 -- The manual run of the fee-run window (执行冷藏计费, its right): the run through yesterday,

@@ -315,12 +315,15 @@ void TFrmMain::startOfDay()
         // at every sign-in whatever the operator's rights (执行冷藏计费 gates only the manual
         // run), on its own connection, the window painting meanwhile behind the wait window.
         // A lost answer is settled from the run's mark and told; a run that could not charge
-        // names the bill.
+        // names the bill. One that gave up for rows others hold answers so and is rolled back,
+        // so that its mark never stands for a run done.
         const QString what = QStringLiteral("冷藏计费");
-        const ServerActionResult run = runServerAction({.what = what,
-                                                        .proc = QStringLiteral("LengCangJieSuanRoot"),
-                                                        .waitText = QStringLiteral("正在进行数据计算工作，请稍候......"),
-                                                        .inBackground = true});
+        const ServerActionResult run = runServerAction(
+            {.what = what,
+             .proc = QStringLiteral("LengCangJieSuanRoot"),
+             .waitText = QStringLiteral("正在进行数据计算工作，请稍候......"),
+             .inBackground = true,
+             .refusalIn = refusedOnZero(QStringLiteral("issuccess"), QStringLiteral("%1没有完成，请稍后再试。").arg(what))});
         if (run.outcome == ServerActionResult::Refused)
             run.answerOrEnd(what);
     });

@@ -592,6 +592,93 @@ private slots:
         relay->setOutOfReach(false);
     }
 
+    // The fee run of a sign-in (the main window's start of day, on a connection of its own)
+    // while another session holds the only batch due: it gives up, charging nothing, and the
+    // program rolls that back, so the cut meant for its COMMIT finds none (or the answer to the
+    // rollback is lost). The user reads once why it was not done, never that it was; the
+    // sign-in finishes. The next sign-in, the row free, charges. With no row held, the lost
+    // answer is asked of the server and told done, and the next sign-in charges nothing more.
+    void aSignInsFeeRunThatGaveUpIsNotToldDone_data()
+    {
+        QTest::addColumn<bool>("holdRow");
+        QTest::addColumn<QString>("cut");    // "commit", "rollback"
+        QTest::addColumn<QString>("told");   // the one box starts with it
+        const QString held = QStringLiteral("冷藏计费没有完成：入库单(零仓)B1正被操作员系统管理员（0001，会话");
+        QTest::newRow("a batch held, commit cut") << true << "commit" << held;
+        QTest::newRow("a batch held, rollback's answer lost") << true << "rollback" << held;
+        QTest::newRow("nothing held, answer to commit lost")
+            << false << "commit" << "执行冷藏计费时与数据库服务器的连接中断，现已向服务器确认：冷藏计费已经完成，请不要重复执行。";
+    }
+    void aSignInsFeeRunThatGaveUpIsNotToldDone()
+    {
+        QFETCH(bool, holdRow);
+        QFETCH(QString, cut);
+        QFETCH(QString, told);
+        const QString clerk = QStringLiteral("clerk");
+        const auto dropClerk = qScopeGuard([&] {
+            QSqlDatabase::database(clerk, false).close();
+            QSqlDatabase::removeDatabase(clerk);
+        });
+        std::unique_ptr<MessageRecorder> boxes;
+        openMain([&] {
+            coldIn(*db, QStringLiteral("B1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 7}});
+            QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("B1")).code, 2);
+            if (holdRow) {
+                // another workstation's un-posting of the bill, under way
+                QSqlDatabase held = TestDatabase::addConnection(clerk, db->name());
+                QVERIFY(held.open());
+                db->signIn(clerk, QStringLiteral("0001"));
+                QVERIFY(held.transaction());
+                QCOMPARE(unpost(QStringLiteral("storeqgdm"), QStringLiteral("B1"), held).code, 2);
+            }
+            // the sign-in's own calls through the relay
+            QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+            shared.close();
+            shared.setHostName(relay->hostName());
+            QVERIFY(shared.open());
+            db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+            boxes = std::make_unique<MessageRecorder>();
+            if (cut == QLatin1String("commit"))
+                relay->cutAtNextCommit(CuttingRelay::AnswerToCommit);
+            else
+                relay->cutAnswerTo("ROLLBACK");
+        });
+        const bool cutMade = relay->hasCut();
+        relay->cutAtNextCommit(CuttingRelay::Nothing);
+        QVERIFY(boxes);
+        QCOMPARE(boxes->texts().size(), 1);
+        QVERIFY2(boxes->texts().first().startsWith(told), qPrintable(boxes->texts().first()));
+        QVERIFY2(!boxes->texts().first().contains(QStringLiteral("已经完成")) || !holdRow, qPrintable(boxes->texts().first()));
+        // the cut found the COMMIT of a run done, or the rollback of one given up
+        QCOMPARE(cutMade, !holdRow || cut == QLatin1String("rollback"));
+        QVERIFY(!HasUnsettledServerAction());
+        QVERIFY(!WaitScope::current());
+        QCOMPARE(main->Panel(TFrmMain::StockPeriodPanel)->text(), QStringLiteral("进销存期间：2024年03月"));
+        const auto through = [this] {
+            return db->scalar(QStringLiteral("SELECT coalesce((SELECT through::text FROM kv_feerun_through), '-')")).toString();
+        };
+        const auto runsLogged = [this] { return db->scalar(QStringLiteral("SELECT count(*) FROM lengcangjifeilog")).toInt(); };
+        const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+        QCOMPARE(feeLines() > 0, !holdRow);
+        QCOMPARE(runsLogged(), holdRow ? 0 : 1);
+        QCOMPARE(through(), holdRow ? QStringLiteral("-") : yesterday);
+        const int charged = feeLines();
+
+        // the next sign-in, with the row free: charged now, or (done before) nothing more
+        if (holdRow)
+            QVERIFY(QSqlDatabase::database(clerk, false).rollback());
+        boxes->clear();
+        TSystemInfo login = SysInfo;
+        showMainWindow(main, *dm, *db, login);
+        QVERIFY2(boxes->texts().isEmpty(), qPrintable(boxes->texts().join(u'|')));
+        QVERIFY(feeLines() > 0);
+        QVERIFY(!holdRow || feeLines() > charged);
+        QVERIFY(holdRow || feeLines() == charged);
+        QCOMPARE(runsLogged(), 1);
+        QCOMPARE(through(), yesterday);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT zhuangtai FROM lengcangjifeilog")).toString(), QStringLiteral("执行成功"));
+    }
+
     // The cost recalculation with its right (月末处理) withdrawn: the menu refuses to open it;
     // withdrawn while it is open, the run shows the server's refusal, nothing else.
     void recalculationWithoutTheRight()

@@ -364,8 +364,8 @@ private slots:
         db->exec(QStringLiteral("CREATE TABLE started (what text)"));
         db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION update_data() RETURNS void LANGUAGE sql AS "
                                 "$$ INSERT INTO started VALUES ('update') $$"));
-        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS void LANGUAGE sql AS "
-                                "$$ INSERT INTO started VALUES ('fees') $$"));
+        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION lengcangjiesuanroot() RETURNS TABLE (issuccess integer, returnstring varchar) "
+                                "LANGUAGE sql AS $$ INSERT INTO started VALUES ('fees') RETURNING 1, ''::varchar $$"));
         TFrmMain* w = openMain(QStringLiteral("0002"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT string_agg(what, ',' ORDER BY what) FROM started")).toString(),
                  QStringLiteral("fees,update"));
@@ -396,6 +396,13 @@ private slots:
             << "0001" << "冷藏计费没有完成：单据RK001的数值超出了计费能处理的范围";
         QTest::newRow("settlement fails in the server's English")
             << "lengcangjiesuanroot" << "RAISE EXCEPTION 'fee settlement failed'" << "0002" << "冷藏计费没有完成，请稍后再试。";
+        // given up for a row another session holds: answered as not done, with the reason
+        QTest::newRow("settlement gives up on a held row")
+            << "lengcangjiesuanroot"
+            << "issuccess := 0; returnstring := '冷藏计费没有完成：入库单(零仓)QG1正被操作员张三（0002，会话1）使用，请等其结束后再试'; RETURN NEXT"
+            << "0002" << "冷藏计费没有完成：入库单(零仓)QG1正被操作员张三（0002，会话1）使用，请等其结束后再试";
+        QTest::newRow("settlement gives up without a reason")
+            << "lengcangjiesuanroot" << "issuccess := 0; RETURN NEXT" << "0002" << "冷藏计费没有完成，请稍后再试。";
         QTest::newRow("preparation fails, administrator")
             << "update_data" << "RAISE EXCEPTION '启动数据准备失败'" << "0001" << "启动数据准备失败";
     }
@@ -405,10 +412,14 @@ private slots:
         QFETCH(QString, raise);
         QFETCH(QString, user);
         QFETCH(QString, told);
-        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS void LANGUAGE plpgsql AS $$ BEGIN %2; END $$").arg(function, raise));
+        // the settlement answers a row (issuccess, returnstring), the preparation nothing
+        const bool settlement = function == QLatin1String("lengcangjiesuanroot");
+        const QString returns = settlement ? QStringLiteral("TABLE (issuccess integer, returnstring varchar)") : QStringLiteral("void");
+        const QString done = settlement ? QStringLiteral("issuccess := 1; returnstring := ''; RETURN NEXT;") : QString();
+        db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS %2 LANGUAGE plpgsql AS $$ BEGIN %3; END $$").arg(function, returns, raise));
         TestDatabase::execAsServerAdmin(QStringLiteral("ALTER ROLE kv_workstation IN DATABASE %1 SET work_mem = '64kB'").arg(db->name()));
-        const auto restore = qScopeGuard([this, function] {
-            db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS void LANGUAGE plpgsql AS $$ BEGIN END $$").arg(function));
+        const auto restore = qScopeGuard([this, function, returns, done] {
+            db->exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS %2 LANGUAGE plpgsql AS $$ BEGIN %3 END $$").arg(function, returns, done));
             TestDatabase::execAsServerAdmin(QStringLiteral("ALTER ROLE kv_workstation IN DATABASE %1 RESET ALL").arg(db->name()));
         });
         MessageRecorder boxes;

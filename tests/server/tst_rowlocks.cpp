@@ -295,7 +295,10 @@ private slots:
         QCOMPARE(feeRunThrough(), daysAgo(1));
         QVERIFY2(feeLog().endsWith(QStringLiteral("执行成功 计费1笔，金额15.00")), qPrintable(feeLog()));
     }
-    // The same for the contract a clerk holds with a row lock of his own, in the demo set.
+    // The contract a clerk holds with a row lock of his own, in the demo set, where nothing
+    // else is due: the settlement charges nothing, so it gives up whole (no log row, the day
+    // open) and answers so, naming the contract and the clerk; with the row free, the next
+    // sign-in charges and answers its log line.
     void theSettlementLeavesAHeldContract()
     {
         db = std::make_unique<TestDatabase>(TestDatabase::Demo);
@@ -305,10 +308,18 @@ private slots:
             QVERIFY(!signIn.waited());
             QCOMPARE(signIn.finish(), QString());
         }
-        QVERIFY2(feeLog().startsWith(QStringLiteral("部分单据未计费 未计费：包仓合约BY-2026-12-0001等1笔")), qPrintable(feeLog()));
-        QVERIFY2(QRegularExpression(QStringLiteral("计费[0-9]+笔，金额[0-9,]+\\.[0-9]{2}$")).match(feeLog()).hasMatch(), qPrintable(feeLog()));
+        const QSqlDatabase a = admin();
+        const QString gaveUp = answerOf(a, QStringLiteral("SELECT * FROM lengcangjiesuanroot()"));
+        QVERIFY2(gaveUp.startsWith(QStringLiteral("0|冷藏计费没有完成：包仓合约BY-2026-12-0001正被操作员演示操作员（0002，会话"))
+                     && gaveUp.endsWith(QStringLiteral("）使用，请等其结束后再试")),
+                 qPrintable(gaveUp));
+        QCOMPARE(feeLog(), QString());
         QCOMPARE(feeRunThrough(), QStringLiteral("-"));
         QSqlQuery(h).exec(QStringLiteral("ROLLBACK"));
+        const QString ran = answerOf(a, QStringLiteral("SELECT * FROM lengcangjiesuanroot()"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^1\\|执行成功：计费[0-9]+笔，金额[0-9,]+\\.[0-9]{2}$")).match(ran).hasMatch(), qPrintable(ran));
+        QCOMPARE(feeRunThrough(), daysAgo(1));
+        QCOMPARE(answerOf(a, QStringLiteral("SELECT * FROM lengcangjiesuanroot()")), QStringLiteral("1|"));
         // the log's remark holds 50 characters: a long bill name gives way, the counts and the
         // amount stay whole
         const QString tail = QStringLiteral("等3笔正被其他会话使用；计费12笔，金额1,002,480.00");
