@@ -49,7 +49,8 @@ void run(const QSqlDatabase& db, const QString& sql, const QVariantList& args, Q
 }
 } // namespace
 
-// KELVORA_TEST_PGDIR lets a second checkout's tests run beside this one on their own cluster.
+// KELVORA_TEST_PGDIR points the tests at another cluster (tests/support/pgcluster start DIR), so a
+// second checkout's tests can run beside this one.
 QString TestDatabase::socketDir()
 {
     const QString dir = qEnvironmentVariable("KELVORA_TEST_PGDIR");
