@@ -191,7 +191,9 @@ BEGIN
          WHERE l.locktype = 'transactionid' AND l.granted AND l.mode = 'ExclusiveLock' AND l.pid <> pg_catalog.pg_backend_pid()
            AND l.transactionid::text::bigint <= (SELECT max(x::bigint) FROM unnest(xids) x)
            AND EXISTS (SELECT 1 FROM pg_catalog.pg_locks r WHERE r.locktype = 'relation' AND r.relation = p_rel AND r.pid = l.pid
-                          AND r.granted)
+                          AND r.granted
+                          -- (another account set of the cluster has the same table under the same oid)
+                          AND r.database = (SELECT d.oid FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database()))
          ORDER BY l.transactionid::text::bigint DESC LIMIT 1;
     END IF;
     RETURN CASE WHEN p IS NOT NULL THEN dbo.kv_session_who(dbo.kv_root_holder(p)) END;

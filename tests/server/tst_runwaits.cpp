@@ -278,7 +278,7 @@ private slots:
         db = std::make_unique<TestDatabase>(TestDatabase::Demo);
         const QSqlDatabase h = holding(QString(), {QStringLiteral("LOCK TABLE client IN ROW EXCLUSIVE MODE")});
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE relation = 'dbo.client'::regclass "
-                                           "AND mode = 'RowExclusiveLock' AND granted")).toInt(), 1);
+                                           "AND mode = 'RowExclusiveLock' AND granted AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")).toInt(), 1);
         QString got;
         std::atomic<bool> done{false};
         std::thread importer([&, name = db->name()] {
