@@ -110,6 +110,8 @@ DECLARE
     k      billkind;
     m      jsonb;
     status integer;
+    first  text;
+    began  date;
     detail text;
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM dbo.billkind WHERE mastertable = lower(trim(coalesce(p_tablename, '')))) THEN
@@ -130,7 +132,9 @@ BEGIN
             returnstring00 := '此单据已经记帐，不能重复记帐';
             flagreturn00 := 1;
         ELSE
-            SELECT a.status INTO status FROM dbo.accinfo a WHERE guid = '0001';
+            SELECT a.status, (SELECT o.optionvalue FROM dbo.accoptions o WHERE o.optionname = 'STARTYYYYMM')
+              INTO status, first
+              FROM dbo.accinfo a WHERE guid = '0001';
             IF k.handler = 'opening' THEN
                 IF status = 1 THEN
                     PERFORM kv_refuse('帐套已经启用，不能再输入仓库库存初始化单据');
@@ -144,6 +148,19 @@ BEGIN
             IF k.closecheck AND EXISTS (SELECT 1 FROM dbo.stockperiod
                                          WHERE closed AND yyyymm = to_char((m->>'billdate')::date, 'YYYYMM')) THEN
                 PERFORM kv_refuse('单据日期所在月份' || to_char((m->>'billdate')::date, 'YYYYMM') || '已经结帐，不能记帐');
+            END IF;
+            -- nothing is booked on a day before the books began: neither the bill's day nor the
+            -- day its goods left (a closed month's late paperwork after the start is booked)
+            IF k.closecheck AND k.handler <> 'opening' AND kv_is_period(first) THEN
+                began := to_date(first, 'YYYYMM');
+                IF (m->>'billdate')::date < began THEN
+                    PERFORM kv_refuse(format('单据日期%s早于进销存启用期间%s，帐套启用以前的业务不能记帐',
+                                             (m->>'billdate')::date, first));
+                END IF;
+                IF k.handler IN ('coldout', 'transfer', 'sales') AND (m->>'invoicedate')::date < began THEN
+                    PERFORM kv_refuse(format('出库日期%s早于进销存启用期间%s，帐套启用以前的业务不能记帐',
+                                             (m->>'invoicedate')::date, first));
+                END IF;
             END IF;
             PERFORM kv_post_check_values(m, k);
             IF to_regprocedure('kv_post_' || k.handler || '(jsonb,billkind)') IS NULL THEN
