@@ -329,8 +329,15 @@ CREATE OR REPLACE FUNCTION kv_bill_lines(p_lines text, p_billid text) RETURNS kv
 DECLARE
     ls kv_billd[];
 BEGIN
-    EXECUTE format('SELECT array_agg(ROW(l.*)::kv_billd ORDER BY l.itemno) FROM dbo.%I l WHERE l.billid = $1', p_lines)
-       INTO ls USING p_billid;
+    -- (the lines of the store's everyday bills by statements that keep their plans)
+    IF p_lines = 'storeqgdd' THEN
+        SELECT array_agg(ROW(l.*)::kv_billd ORDER BY l.itemno) INTO ls FROM dbo.storeqgdd l WHERE l.billid = p_billid;
+    ELSIF p_lines = 'storeqtckd' THEN
+        SELECT array_agg(ROW(l.*)::kv_billd ORDER BY l.itemno) INTO ls FROM dbo.storeqtckd l WHERE l.billid = p_billid;
+    ELSE
+        EXECUTE format('SELECT array_agg(ROW(l.*)::kv_billd ORDER BY l.itemno) FROM dbo.%I l WHERE l.billid = $1', p_lines)
+           INTO ls USING p_billid;
+    END IF;
     RETURN coalesce(ls, ARRAY[]::kv_billd[]);
 END $$;
 
@@ -841,9 +848,15 @@ BEGIN
         total := total + cost;
     END LOOP;
     PERFORM kv_take_write(outs, bs, p_final);
-    EXECUTE format('UPDATE dbo.%I l SET cbamt = x.cost, aprice = x.price
-                      FROM unnest($1::text[], $2::numeric[], $3::numeric[]) x (itemno, cost, price)
-                     WHERE l.itemno = x.itemno', p_lines)
-      USING items, costs, prices;
+    IF p_lines = 'storeqtckd' THEN
+        UPDATE dbo.storeqtckd t SET cbamt = x.cost, aprice = x.price
+          FROM unnest(items, costs, prices) x (itemno, cost, price)
+         WHERE t.itemno = x.itemno;
+    ELSE
+        EXECUTE format('UPDATE dbo.%I l SET cbamt = x.cost, aprice = x.price
+                          FROM unnest($1::text[], $2::numeric[], $3::numeric[]) x (itemno, cost, price)
+                         WHERE l.itemno = x.itemno', p_lines)
+          USING items, costs, prices;
+    END IF;
     RETURN total;
 END $$;
