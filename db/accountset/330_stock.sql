@@ -839,13 +839,11 @@ BEGIN
             cost := f.outamount;
             takew := f.outquantity;
         ELSE
-            -- (the line's own rows come back and join the bill's here, so that the rows of
-            -- earlier lines are not copied into and out of every take)
-            r := kv_take_oldest(m, k, l, bs, ARRAY[]::detailbillflow[],
+            r := kv_take_oldest(m, k, l, bs, outs,
                                 ARRAY(SELECT jsonb_array_elements_text(taken -> (l.goodsid || chr(1) || l.storeid))::bigint),
                                 pieces, weight, p_outdate, bals, per);
             bs := r.p_batches;
-            outs := outs || r.p_outs;
+            outs := r.p_outs;
             bals := r.p_bals;
             cost := r.cost;
             takew := r.weight;
