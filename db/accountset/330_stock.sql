@@ -329,8 +329,15 @@ CREATE OR REPLACE FUNCTION kv_bill_lines(p_lines text, p_billid text) RETURNS kv
 DECLARE
     ls kv_billd[];
 BEGIN
-    EXECUTE format('SELECT array_agg(ROW(l.*)::kv_billd ORDER BY l.itemno) FROM dbo.%I l WHERE l.billid = $1', p_lines)
-       INTO ls USING p_billid;
+    -- (the lines of the store's everyday bills by statements that keep their plans)
+    IF p_lines = 'storeqgdd' THEN
+        SELECT array_agg(ROW(l.*)::kv_billd ORDER BY l.itemno) INTO ls FROM dbo.storeqgdd l WHERE l.billid = p_billid;
+    ELSIF p_lines = 'storeqtckd' THEN
+        SELECT array_agg(ROW(l.*)::kv_billd ORDER BY l.itemno) INTO ls FROM dbo.storeqtckd l WHERE l.billid = p_billid;
+    ELSE
+        EXECUTE format('SELECT array_agg(ROW(l.*)::kv_billd ORDER BY l.itemno) FROM dbo.%I l WHERE l.billid = $1', p_lines)
+           INTO ls USING p_billid;
+    END IF;
     RETURN coalesce(ls, ARRAY[]::kv_billd[]);
 END $$;
 
@@ -447,9 +454,11 @@ $$;
 -- Taking pieces and weight out of one batch (locked by the caller), worked out without writing
 -- it: answers the outbound flow row. The batch as it is left is kv_batch_left, the balances as
 -- they are left kv_bals_took; kv_take_write writes both rows and adds the issues to the pending
--- balance.
+-- balance. p_period: the open period, when the caller has read it once for all its takes.
+DROP FUNCTION IF EXISTS kv_take_row(jsonb, billkind, kv_billd, detailbillflow, numeric, numeric, date, jsonb);
 CREATE OR REPLACE FUNCTION kv_take_row(m jsonb, k billkind, l kv_billd, b detailbillflow,
-                                       p_pieces numeric, p_weight numeric, p_outdate date, p_bals jsonb)
+                                       p_pieces numeric, p_weight numeric, p_outdate date, p_bals jsonb,
+                                       p_period char(6) DEFAULT NULL)
 RETURNS detailbillflow LANGUAGE plpgsql AS $$
 DECLARE
     f    detailbillflow;
@@ -477,7 +486,7 @@ BEGIN
     f := kv_flow_init();
     f.goodsid := b.goodsid;
     f.inf_costingtypeid := b.inf_costingtypeid;
-    f.yyyymm := kv_period();
+    f.yyyymm := coalesce(p_period, kv_period());
     f.yyyymmbill := m->>'yyyymm';
     f.billdate := p_outdate;
     f.storeid := b.storeid;
@@ -568,11 +577,13 @@ END $$;
 -- (p_batches, oldest storage date first; only those in p_ids when given), oldest first: the
 -- batches are left as the takes leave them and the outbound rows added to p_outs. A batch formed
 -- after the outbound's day is passed over. Answers the cost and the weight taken; refuses a
--- shortfall (naming a batch passed over, when there is one).
+-- shortfall (naming a batch passed over, when there is one). p_period as kv_take_row's.
+DROP FUNCTION IF EXISTS kv_take_oldest(jsonb, billkind, kv_billd, detailbillflow[], detailbillflow[], bigint[], numeric,
+                                       numeric, date, jsonb);
 CREATE OR REPLACE FUNCTION kv_take_oldest(m jsonb, k billkind, l kv_billd, INOUT p_batches detailbillflow[],
                                           INOUT p_outs detailbillflow[], p_ids bigint[], p_pieces numeric,
                                           p_weight numeric, p_outdate date, INOUT p_bals jsonb,
-                                          OUT cost numeric, OUT weight numeric)
+                                          OUT cost numeric, OUT weight numeric, p_period char(6) DEFAULT NULL)
 LANGUAGE plpgsql AS $$
 DECLARE
     b     detailbillflow;
@@ -597,10 +608,10 @@ BEGIN
             take := least(p_pieces, b.eqty);
             f := kv_take_row(m, k, l, b, take,
                              CASE WHEN take = p_pieces THEN p_weight ELSE round(p_weight * take / p_pieces, 3) END,
-                             p_outdate, p_bals);
+                             p_outdate, p_bals, p_period);
         ELSE
             take := 0;
-            f := kv_take_row(m, k, l, b, 0, least(p_weight, b.equantity), p_outdate, p_bals);
+            f := kv_take_row(m, k, l, b, 0, least(p_weight, b.equantity), p_outdate, p_bals, p_period);
         END IF;
         p_batches[i] := kv_batch_left(b, f);
         p_bals := kv_bals_took(p_bals, f);
@@ -633,7 +644,8 @@ DECLARE
                                   ORDER BY d.goodsdate, d.id);
     r  record;
 BEGIN
-    r := kv_take_oldest(m, k, l, bs, ARRAY[]::detailbillflow[], NULL, p_pieces, p_weight, p_outdate, kv_balances_of(bs));
+    r := kv_take_oldest(m, k, l, bs, ARRAY[]::detailbillflow[], NULL, p_pieces, p_weight, p_outdate, kv_balances_of(bs),
+                        kv_period());
     PERFORM kv_take_write(r.p_outs, r.p_batches);
     cost := r.cost;
     weight := r.weight;
@@ -703,6 +715,7 @@ DECLARE
     costs   numeric[] := ARRAY[]::numeric[];
     prices  numeric[] := ARRAY[]::numeric[];
     ls      kv_billd[] := kv_bill_lines(p_lines, m->>'billid');   -- in item order
+    per     char(6) := kv_period();   -- the posting holds the period: read once for all takes
     -- what the lines without a batch need of each goods at each place
     needs   CURSOR FOR SELECT x.goodsid, x.storeid, sum(coalesce(x.unitqty, 0)) AS pieces, sum(kv_line_weight(x)) AS weight
                          FROM unnest(ls) x WHERE coalesce(trim(x.batchrefid), '') = ''
@@ -819,7 +832,7 @@ BEGIN
             b := bs[i];
             f := kv_take_row(m, k, l, b, pieces,
                              CASE WHEN coalesce(l.quantity, 0) <> 0 THEN kv_kg(l.quantity)
-                                  ELSE pieces * coalesce(b.danzhong, l.danzhong, 0) END, p_outdate, bals);
+                                  ELSE pieces * coalesce(b.danzhong, l.danzhong, 0) END, p_outdate, bals, per);
             bs[i] := kv_batch_left(b, f);
             bals := kv_bals_took(bals, f);
             outs := outs || f;
@@ -828,7 +841,7 @@ BEGIN
         ELSE
             r := kv_take_oldest(m, k, l, bs, outs,
                                 ARRAY(SELECT jsonb_array_elements_text(taken -> (l.goodsid || chr(1) || l.storeid))::bigint),
-                                pieces, weight, p_outdate, bals);
+                                pieces, weight, p_outdate, bals, per);
             bs := r.p_batches;
             outs := r.p_outs;
             bals := r.p_bals;
@@ -841,9 +854,15 @@ BEGIN
         total := total + cost;
     END LOOP;
     PERFORM kv_take_write(outs, bs, p_final);
-    EXECUTE format('UPDATE dbo.%I l SET cbamt = x.cost, aprice = x.price
-                      FROM unnest($1::text[], $2::numeric[], $3::numeric[]) x (itemno, cost, price)
-                     WHERE l.itemno = x.itemno', p_lines)
-      USING items, costs, prices;
+    IF p_lines = 'storeqtckd' THEN
+        UPDATE dbo.storeqtckd t SET cbamt = x.cost, aprice = x.price
+          FROM unnest(items, costs, prices) x (itemno, cost, price)
+         WHERE t.itemno = x.itemno;
+    ELSE
+        EXECUTE format('UPDATE dbo.%I l SET cbamt = x.cost, aprice = x.price
+                          FROM unnest($1::text[], $2::numeric[], $3::numeric[]) x (itemno, cost, price)
+                         WHERE l.itemno = x.itemno', p_lines)
+          USING items, costs, prices;
+    END IF;
     RETURN total;
 END $$;

@@ -24,18 +24,32 @@ BEGIN
             coalesce(p_in, 0), coalesce(p_out, 0), p_memo, p_party, coalesce(p_flag, 1);
 END $$;
 
+-- (PL/pgSQL, so that the call keeps its plan: a SQL function's body is parsed again at every
+-- call from a posting.)
 CREATE OR REPLACE FUNCTION kv_client_flow(m jsonb, k billkind, p_client text, p_flag integer,
                                           p_in numeric, p_out numeric, p_memo text DEFAULT NULL)
-RETURNS void LANGUAGE sql AS $$ SELECT kv_money_flow(m, k, 'clientbillflow', p_client, p_flag, p_in, p_out, p_memo) $$;
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM kv_money_flow(m, k, 'clientbillflow', p_client, p_flag, p_in, p_out, p_memo);
+END $$;
 CREATE OR REPLACE FUNCTION kv_vendor_flow(m jsonb, k billkind, p_vendor text, p_flag integer,
                                           p_in numeric, p_out numeric, p_memo text DEFAULT NULL)
-RETURNS void LANGUAGE sql AS $$ SELECT kv_money_flow(m, k, 'vendorbillflow', p_vendor, p_flag, p_in, p_out, p_memo) $$;
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM kv_money_flow(m, k, 'vendorbillflow', p_vendor, p_flag, p_in, p_out, p_memo);
+END $$;
 CREATE OR REPLACE FUNCTION kv_bank_flow(m jsonb, k billkind, p_bank text, p_in numeric, p_out numeric,
                                         p_memo text DEFAULT NULL)
-RETURNS void LANGUAGE sql AS $$ SELECT kv_money_flow(m, k, 'bankbillflow', p_bank, NULL, p_in, p_out, p_memo) $$;
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM kv_money_flow(m, k, 'bankbillflow', p_bank, NULL, p_in, p_out, p_memo);
+END $$;
 CREATE OR REPLACE FUNCTION kv_carrier_flow(m jsonb, k billkind, p_carrier text, p_in numeric, p_out numeric,
                                            p_memo text DEFAULT NULL)
-RETURNS void LANGUAGE sql AS $$ SELECT kv_money_flow(m, k, 'yunshudwbillflow', p_carrier, NULL, p_in, p_out, p_memo) $$;
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM kv_money_flow(m, k, 'yunshudwbillflow', p_carrier, NULL, p_in, p_out, p_memo);
+END $$;
 
 -- Adds to a numeric column of another row and remembers it, so that un-posting can take it back.
 CREATE OR REPLACE FUNCTION kv_delta(m jsonb, k billkind, p_target text, p_keycol text, p_key text,
@@ -64,6 +78,14 @@ BEGIN
     IF k.feestable IS NULL THEN
         RETURN 0;
     END IF;
+    -- the fee lines of the store's everyday bills are read by statements that keep their plans
+    IF k.feestable = 'storeqgds' THEN
+        RETURN (SELECT coalesce(sum(kv_money(coalesce(f.unitqty, 0) * coalesce(f.unitprice, 0))), 0)
+                  FROM dbo.storeqgds f WHERE f.billid = p_billid AND coalesce(trim(f.zafeidjid), '') <> '');
+    ELSIF k.feestable = 'storeqtcks' THEN
+        RETURN (SELECT coalesce(sum(kv_money(coalesce(f.unitqty, 0) * coalesce(f.unitprice, 0))), 0)
+                  FROM dbo.storeqtcks f WHERE f.billid = p_billid AND coalesce(trim(f.zafeidjid), '') <> '');
+    END IF;
     EXECUTE format('SELECT coalesce(sum(kv_money(coalesce(unitqty, 0) * coalesce(unitprice, 0))), 0)
                       FROM dbo.%I WHERE billid = $1 AND coalesce(trim(zafeidjid), '''') <> ''''', k.feestable)
        INTO v USING p_billid;
@@ -88,7 +110,14 @@ BEGIN
         PERFORM kv_need_read_committed();
         PERFORM kv_require_right(p_action, k.mastertable, 'KV001');
         PERFORM kv_lock('stockperiod', 0, true);
-        EXECUTE format('SELECT to_jsonb(m) FROM dbo.%I m WHERE billid = $1 FOR UPDATE', k.mastertable) INTO m USING p_billid;
+        -- (the heads of the store's everyday bills by statements that keep their plans)
+        IF k.mastertable = 'storeqgdm' THEN
+            SELECT to_jsonb(x) INTO m FROM dbo.storeqgdm x WHERE x.billid = p_billid FOR UPDATE;
+        ELSIF k.mastertable = 'storeqtckm' THEN
+            SELECT to_jsonb(x) INTO m FROM dbo.storeqtckm x WHERE x.billid = p_billid FOR UPDATE;
+        ELSE
+            EXECUTE format('SELECT to_jsonb(m) FROM dbo.%I m WHERE billid = $1 FOR UPDATE', k.mastertable) INTO m USING p_billid;
+        END IF;
     END IF;
 END $$;
 
@@ -110,6 +139,8 @@ DECLARE
     k      billkind;
     m      jsonb;
     status integer;
+    first  text;
+    began  date;
     detail text;
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM dbo.billkind WHERE mastertable = lower(trim(coalesce(p_tablename, '')))) THEN
@@ -130,7 +161,9 @@ BEGIN
             returnstring00 := '此单据已经记帐，不能重复记帐';
             flagreturn00 := 1;
         ELSE
-            SELECT a.status INTO status FROM dbo.accinfo a WHERE guid = '0001';
+            SELECT a.status, (SELECT o.optionvalue FROM dbo.accoptions o WHERE o.optionname = 'STARTYYYYMM')
+              INTO status, first
+              FROM dbo.accinfo a WHERE guid = '0001';
             IF k.handler = 'opening' THEN
                 IF status = 1 THEN
                     PERFORM kv_refuse('帐套已经启用，不能再输入仓库库存初始化单据');
@@ -145,17 +178,48 @@ BEGIN
                                          WHERE closed AND yyyymm = to_char((m->>'billdate')::date, 'YYYYMM')) THEN
                 PERFORM kv_refuse('单据日期所在月份' || to_char((m->>'billdate')::date, 'YYYYMM') || '已经结帐，不能记帐');
             END IF;
-            PERFORM kv_post_check_values(m, k);
-            IF to_regprocedure('kv_post_' || k.handler || '(jsonb,billkind)') IS NULL THEN
-                PERFORM kv_refuse(k.name || '的记帐还没有提供，不能记帐');
+            -- nothing is booked on a day before the books began: neither the bill's day nor the
+            -- day its goods left (a closed month's late paperwork after the start is booked)
+            IF k.closecheck AND k.handler <> 'opening' AND kv_is_period(first) THEN
+                began := to_date(first, 'YYYYMM');
+                IF (m->>'billdate')::date < began THEN
+                    PERFORM kv_refuse(format('单据日期%s早于进销存启用期间%s，帐套启用以前的业务不能记帐',
+                                             (m->>'billdate')::date, first));
+                END IF;
+                IF k.handler IN ('coldout', 'transfer', 'sales') AND (m->>'invoicedate')::date < began THEN
+                    PERFORM kv_refuse(format('出库日期%s早于进销存启用期间%s，帐套启用以前的业务不能记帐',
+                                             (m->>'invoicedate')::date, first));
+                END IF;
             END IF;
-            EXECUTE format('SELECT kv_post_%s($1, $2)', k.handler) USING m, k;
+            PERFORM kv_post_check_values(m, k);
+            -- the kinds the store posts all day are called directly, so that the call keeps its plan
+            CASE k.handler
+                WHEN 'coldin' THEN
+                    PERFORM kv_post_coldin(m, k);
+                WHEN 'coldout' THEN
+                    PERFORM kv_post_coldout(m, k);
+                ELSE
+                    IF to_regprocedure('kv_post_' || k.handler || '(jsonb,billkind)') IS NULL THEN
+                        PERFORM kv_refuse(k.name || '的记帐还没有提供，不能记帐');
+                    END IF;
+                    EXECUTE format('SELECT kv_post_%s($1, $2)', k.handler) USING m, k;
+            END CASE;
             PERFORM kv_balance_flush();
             -- the poster is the session's operator (an owner's session without a login keeps the head's)
-            EXECUTE format('UPDATE dbo.%I SET flagpost = 1, postdate = now(), postyyyymm = $2,
-                                          postseq = nextval(''dbo.kv_postseq''), postman = coalesce($3, postman)
-                             WHERE billid = $1', k.mastertable)
-              USING p_billid, kv_period(), kv_operator_name(NULL);
+            IF k.mastertable = 'storeqgdm' THEN
+                UPDATE dbo.storeqgdm x SET flagpost = 1, postdate = now(), postyyyymm = kv_period(),
+                                           postseq = nextval('dbo.kv_postseq'), postman = coalesce(kv_operator_name(NULL), x.postman)
+                 WHERE x.billid = p_billid;
+            ELSIF k.mastertable = 'storeqtckm' THEN
+                UPDATE dbo.storeqtckm x SET flagpost = 1, postdate = now(), postyyyymm = kv_period(),
+                                            postseq = nextval('dbo.kv_postseq'), postman = coalesce(kv_operator_name(NULL), x.postman)
+                 WHERE x.billid = p_billid;
+            ELSE
+                EXECUTE format('UPDATE dbo.%I SET flagpost = 1, postdate = now(), postyyyymm = $2,
+                                              postseq = nextval(''dbo.kv_postseq''), postman = coalesce($3, postman)
+                                 WHERE billid = $1', k.mastertable)
+                  USING p_billid, kv_period(), kv_operator_name(NULL);
+            END IF;
             returnstring00 := '本次记帐成功';
             flagreturn00 := 2;
         END IF;

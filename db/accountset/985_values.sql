@@ -535,7 +535,14 @@ BEGIN
     -- carry, line by line: the first line (in item order) that does not is named; rows saved
     -- before the limits of kv_guard_values are held to them here
     IF kv_has_post_rule(k) THEN
-        EXECUTE format('SELECT dbo.%I($1, $2)', 'kv_rule_' || k.mastertable) INTO problem USING m->>'billid', day;
+        -- (the store's everyday bills by calls that keep their plans)
+        IF k.mastertable = 'storeqgdm' THEN
+            problem := dbo.kv_rule_storeqgdm(m->>'billid', day);
+        ELSIF k.mastertable = 'storeqtckm' THEN
+            problem := dbo.kv_rule_storeqtckm(m->>'billid', day);
+        ELSE
+            EXECUTE format('SELECT dbo.%I($1, $2)', 'kv_rule_' || k.mastertable) INTO problem USING m->>'billid', day;
+        END IF;
         IF problem IS NOT NULL THEN
             PERFORM kv_refuse(problem || '，不能记帐');
         END IF;

@@ -228,6 +228,65 @@ private slots:
         QCOMPARE(post(QStringLiteral("storecshm"), QStringLiteral("CS3")), (Result{0, QStringLiteral("帐套已经启用，不能再输入仓库库存初始化单据")}));
         QCOMPARE(reopen(QStringLiteral("202405")).text(QStringLiteral("issuccess")), QStringLiteral("0"));
     }
+
+    // Nothing is booked on a day before the books began (started at 202403): neither a bill
+    // dated before the first period nor goods leaving before it, whatever the batch's storage
+    // date allows. Paperwork that comes late for a closed month after the start is booked in
+    // the open period, as every day.
+    void nothingIsBookedBeforeTheBooksBegan_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("billdate");
+        QTest::addColumn<QString>("moved");   // storage date of an inbound, outbound date of an outbound
+        QTest::addColumn<QString>("refusal"); // empty: posted
+        const QString in = QStringLiteral("storeqgdm"), out = QStringLiteral("storeqtckm");
+        QTest::newRow("inbound dated before the start") << in << "2024-01-15" << "2024-01-15"
+                                                        << "单据日期2024-01-15早于进销存启用期间202403，帐套启用以前的业务不能记帐";
+        QTest::newRow("inbound dated in the month before the start") << in << "2024-02-20" << "2024-02-20"
+                                                                     << "单据日期所在月份202402已经结帐，不能记帐";
+        QTest::newRow("outbound dated before the start") << out << "2023-12-31" << "2023-12-31"
+                                                         << "单据日期2023-12-31早于进销存启用期间202403，帐套启用以前的业务不能记帐";
+        QTest::newRow("goods leaving before the start") << out << "2024-04-03" << "2024-02-20"
+                                                        << "出库日期2024-02-20早于进销存启用期间202403，帐套启用以前的业务不能记帐";
+        QTest::newRow("goods leaving the day before the start") << out << "2024-04-03" << "2024-02-29"
+                                                                << "出库日期2024-02-29早于进销存启用期间202403，帐套启用以前的业务不能记帐";
+        QTest::newRow("goods stored late in a closed month") << in << "2024-04-02" << "2024-03-20" << "";
+        QTest::newRow("goods leaving late in a closed month") << out << "2024-04-03" << "2024-03-25" << "";
+        QTest::newRow("goods leaving on the first day") << out << "2024-04-03" << "2024-03-01" << "";
+    }
+    void nothingIsBookedBeforeTheBooksBegan()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, billdate);
+        QFETCH(QString, moved);
+        QFETCH(QString, refusal);
+        TestDatabase db;
+        seedColdStore(db);
+        db.exec(QStringLiteral("UPDATE accinfo SET status = 0"));
+        QCOMPARE(callProc(QStringLiteral("SM_Data_START"), {QStringLiteral("202403"), QDateTime(QDate(2024, 3, 1), QTime())})
+                     .toInt(QStringLiteral("issuccess")), 1);
+        // stock stored before the start, its paperwork in the first period
+        coldIn(db, QStringLiteral("IN1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 10}}, QStringLiteral("2024-02-10"));
+        db.exec(QStringLiteral("UPDATE storeqgdm SET billdate = '2024-03-01' WHERE billid = 'IN1'"));
+        QCOMPARE(post(QStringLiteral("storeqgdm"), QStringLiteral("IN1")).code, 2);
+        QCOMPARE(closeMonth(QStringLiteral("202403")), 1);
+        QCOMPARE(period(db), QStringLiteral("202404"));
+
+        if (table == QLatin1String("storeqgdm"))
+            coldIn(db, QStringLiteral("B1"), {{QStringLiteral("01H2"), QStringLiteral("G1"), 4}}, moved);
+        else
+            coldOut(db, QStringLiteral("B1"), {{QStringLiteral("01H1"), QStringLiteral("G1"), 4, QString()}}, moved);
+        db.exec(QStringLiteral("UPDATE %1 SET billdate = ? WHERE billid = 'B1'").arg(table), {billdate});
+        const Result r = post(table, QStringLiteral("B1"));
+        QCOMPARE(r, (Result{refusal.isEmpty() ? 2 : 0, refusal.isEmpty() ? QStringLiteral("本次记帐成功") : refusal}));
+        // read back: a refused bill stays unposted and leaves no flow; a posted one's flows are
+        // dated on its day or the goods' day, in the open period
+        QCOMPARE(db.scalar(QStringLiteral("SELECT flagpost FROM %1 WHERE billid = 'B1'").arg(table)).toInt(), refusal.isEmpty() ? 1 : 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT coalesce(string_agg(DISTINCT yyyymm || ' ' || billdate, ','), '') "
+                                          "FROM detailbillflow WHERE billid = 'B1'")).toString(),
+                 refusal.isEmpty() ? QStringLiteral("202404 %1").arg(table == QLatin1String("storeqgdm") ? billdate : moved) : QString());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM detailbillflow WHERE billdate < '2024-03-01' AND billid <> 'IN1'")).toInt(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPeriods)
