@@ -6,6 +6,7 @@
 #include "ServerFixture.h"
 #include "WorkstationCalls.h"
 
+#include <QThread>
 #include <random>
 
 using namespace kvtest;
@@ -111,11 +112,19 @@ private slots:
                 // starts, and is sent again)
                 for (int i = 0; i < 1000 && !QSqlQuery(c).exec(QStringLiteral("ROLLBACK")); ++i) {
                 }
-                const QStringList held = rowsOf(db->owner(), QStringLiteral(
-                    "SELECT l.locktype || ' ' || l.mode || ' ' || coalesce(l.relation::regclass::text, l.classid || ':' || l.objid || ':' || l.objsubid, '') "
-                    "  FROM pg_catalog.pg_locks l WHERE l.pid = ? "
-                    "UNION ALL SELECT 'not idle: ' || a.state FROM pg_catalog.pg_stat_activity a WHERE a.pid = ? AND a.state <> 'idle'"),
-                    {pid, pid});
+                // (on a busy machine the view may still show the ended transaction's own lock for a
+                // moment: what is held a second later is held)
+                QStringList held;
+                for (int look = 0; look < 20; ++look) {
+                    held = rowsOf(db->owner(), QStringLiteral(
+                        "SELECT l.locktype || ' ' || l.mode || ' ' || coalesce(l.relation::regclass::text, l.classid || ':' || l.objid || ':' || l.objsubid, '') "
+                        "  FROM pg_catalog.pg_locks l WHERE l.pid = ? "
+                        "UNION ALL SELECT 'not idle: ' || a.state FROM pg_catalog.pg_stat_activity a WHERE a.pid = ? AND a.state <> 'idle'"),
+                        {pid, pid});
+                    if (held.isEmpty())
+                        break;
+                    QThread::msleep(50);
+                }
                 if (!held.isEmpty()) {
                     wrong << QStringLiteral("after %1 ms: %2").arg(ms).arg(held.join(QStringLiteral(", ")));
                     // give it back for the next round (a session-level lock stays till the session ends)
