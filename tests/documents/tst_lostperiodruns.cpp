@@ -81,6 +81,20 @@ class TestLostPeriodRuns : public QObject
     QString stockPanel() const { return main->Panel(TFrmMain::StockPeriodPanel)->text(); }
     int feeLines() const { return db->scalar(QStringLiteral("SELECT count(*) FROM clientbillflow WHERE billtype = 301")).toInt(); }
 
+    // Clicks the run's button; the server goes while the box `at` is up, so the read of the
+    // period after the run is lost.
+    void clickLosingThePeriodRead(TFrmPeriodRun* w, MessageRecorder& boxes, const QString& at)
+    {
+        boxes.whileShown([this, at](const TAccessDialog::Box& box) {
+            if (box.text == at) {
+                relay->cutAnswerTo("optionvalue FROM accoptions");
+                relay->setOutOfReach(true);
+            }
+        });
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        boxes.whileShown({});
+    }
+
 private slots:
     void initTestCase()
     {
@@ -422,14 +436,7 @@ private slots:
         QVERIFY(w);
         MessageRecorder boxes;
         // the server goes while the run's message is up: the read of the period after it is lost
-        boxes.whileShown([this](const TAccessDialog::Box& box) {
-            if (box.text == QStringLiteral("取消结转数据完毕，将退出！")) {
-                relay->cutAnswerTo("optionvalue FROM accoptions");
-                relay->setOutOfReach(true);
-            }
-        });
-        QTest::mouseClick(w->Button1, Qt::LeftButton);
-        boxes.whileShown({});
+        clickLosingThePeriodRead(w, boxes, QStringLiteral("取消结转数据完毕，将退出！"));
         QVERIFY(relay->hasCut());
         QCOMPARE(boxes.texts().value(0), QStringLiteral("取消结转数据完毕，将退出！"));
         QCOMPARE(kvtest::period(*db), QStringLiteral("202412"));
@@ -573,14 +580,7 @@ private slots:
         QPointer<TFrmPeriodRun> w = open(QStringLiteral("N88"));
         QVERIFY(w);
         MessageRecorder boxes;
-        boxes.whileShown([this](const TAccessDialog::Box& box) {
-            if (box.text == QStringLiteral("结转数据完毕，将退出！")) {
-                relay->cutAnswerTo("optionvalue FROM accoptions");
-                relay->setOutOfReach(true);
-            }
-        });
-        QTest::mouseClick(w->Button1, Qt::LeftButton);
-        boxes.whileShown({});
+        clickLosingThePeriodRead(w, boxes, QStringLiteral("结转数据完毕，将退出！"));
         QVERIFY(relay->hasCut());
         QCOMPARE(boxes.texts().size(), 2);
         QCOMPARE(boxes.texts().first(), QStringLiteral("结转数据完毕，将退出！"));
