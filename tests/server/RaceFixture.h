@@ -4,7 +4,9 @@
 // transaction is still open.
 #include "ServerFixture.h"
 
+#include <QDate>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <atomic>
 #include <thread>
 
@@ -18,6 +20,28 @@ inline QString run(const QSqlDatabase& conn, const QStringList& statements)
         if (!q.exec(s))
             return q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0).remove(QStringLiteral("ERROR:  "));
     return {};
+}
+
+// The day n days before today, as the server reads a date.
+inline QString daysAgo(int n)
+{
+    return QDate::currentDate().addDays(-n).toString(Qt::ISODate);
+}
+
+// The first line of the error, or the cells of the answer's rows.
+inline QString answerOf(const QSqlDatabase& c, const QString& sql)
+{
+    QSqlQuery q(c);
+    if (!q.exec(sql))
+        return q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0).remove(QStringLiteral("ERROR:  "));
+    QStringList rows;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << q.value(i).toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows.join(QLatin1Char('\n'));
 }
 
 // A workstation connection of its own ("holder"), signed in as the operator ("" nobody), in an

@@ -11,11 +11,6 @@
 using namespace kvtest;
 
 namespace {
-QString daysAgo(int n)
-{
-    return QDate::currentDate().addDays(-n).toString(Qt::ISODate);
-}
-
 // The fee-run window's run (the administrator's): through yesterday, whatever ran before.
 void run()
 {

@@ -10,26 +10,6 @@
 using namespace kvtest;
 
 namespace {
-QString daysAgo(int n)
-{
-    return QDate::currentDate().addDays(-n).toString(Qt::ISODate);
-}
-
-// The first line of the error, or the cells of the answer's rows.
-QString answerOf(const QSqlDatabase& c, const QString& sql)
-{
-    QSqlQuery q(c);
-    if (!q.exec(sql))
-        return q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0).remove(QStringLiteral("ERROR:  "));
-    QStringList rows;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << q.value(i).toString();
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char('\n'));
-}
 
 // What the tables of the sign-in's policies keep to themselves: the settings (the administrator's
 // session alone) and the cash-flow scratch rows (each session its own).

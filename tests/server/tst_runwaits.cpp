@@ -8,26 +8,6 @@
 using namespace kvtest;
 
 namespace {
-QString daysAgo(int n)
-{
-    return QDate::currentDate().addDays(-n).toString(Qt::ISODate);
-}
-
-// The first line of the error, or the cells of the answer's rows.
-QString answerOf(const QSqlDatabase& c, const QString& sql)
-{
-    QSqlQuery q(c);
-    if (!q.exec(sql))
-        return q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0).remove(QStringLiteral("ERROR:  "));
-    QStringList rows;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << q.value(i).toString();
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char('\n'));
-}
 
 // A clerk's staircase: on a connection of its own, signed in as the operator, each step (a
 // statement that locks what a run needs) in a savepoint of its own, nested, the first step in
