@@ -82,7 +82,6 @@ BEGIN
                WHEN 'books' THEN 4            -- voucher writes shared, the books' period functions alone
                WHEN 'vouchernumbers' THEN 5   -- one period's voucher numbers (object: the period)
                WHEN 'serial' THEN 6           -- kv_serial_lock (object: the position of its name)
-               WHEN 'billno' THEN 7           -- setting up a bill-number counter, for the call only
            END;
 END $$;
 
