@@ -54,7 +54,7 @@ CREATE TABLE billname (
 -- Scratch rows for pickers in filter dialogs: a row is inserted on the client,
 -- written by a picker, read and cancelled; nothing is ever stored.
 CREATE TABLE system (
-    id         serial PRIMARY KEY,
+    id         bigserial PRIMARY KEY,
     vendorid   varchar(20),
     clientid   varchar(20),
     storeid    varchar(20),

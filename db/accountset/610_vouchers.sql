@@ -251,6 +251,8 @@ CREATE TRIGGER kv_voucher_books_lock BEFORE INSERT OR UPDATE OR DELETE ON cw_pin
 -- period that is no month has no numbers to keep (the value rules refuse the row); the server's
 -- own writes draw their numbers under the lock.
 CREATE OR REPLACE FUNCTION kv_voucher_numbers() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
+DECLARE
+    nextno bigint;
 BEGIN
     IF dbo.kv_in_posting() OR coalesce(new.yyyymm, '') !~ '^[0-9]{4}(0[1-9]|1[0-2])$'
        OR (TG_OP = 'UPDATE' AND (new.credno, new.credcode, new.credtypeid, new.yyyymm)
@@ -264,6 +266,22 @@ BEGIN
     IF EXISTS (SELECT 1 FROM dbo.cw_pingzhengm WHERE yyyymm = new.yyyymm AND credtypeid = new.credtypeid
                   AND credcode = new.credcode AND billid <> new.billid) THEN
         RAISE EXCEPTION '凭证号已经存在' USING ERRCODE = 'P0001';
+    END IF;
+    -- the next numbers follow the largest saved or drawn (the voucher's own included), so a number
+    -- far past them would carry the period's numbering toward the end of its range: refused beyond
+    -- 10,000 past the next (the voucher window saves none past the next at all)
+    nextno := greatest(coalesce((SELECT max(m.credno) FROM dbo.cw_pingzhengm m WHERE m.yyyymm = new.yyyymm), 0),
+                       coalesce((SELECT max(r.num) FROM dbo.cw_credreserve r
+                                  WHERE r.yyyymm = new.yyyymm AND r.credtypeid = 0), 0)) + 1;
+    IF new.credno > nextno + 10000 THEN
+        RAISE EXCEPTION '%', '为了凭证序号连续，最大凭证序号应为:' || nextno USING ERRCODE = 'P0001';
+    END IF;
+    nextno := greatest(coalesce((SELECT max(m.credcode) FROM dbo.cw_pingzhengm m
+                                  WHERE m.yyyymm = new.yyyymm AND m.credtypeid = new.credtypeid), 0),
+                       coalesce((SELECT max(r.num) FROM dbo.cw_credreserve r
+                                  WHERE r.yyyymm = new.yyyymm AND r.credtypeid = new.credtypeid), 0)) + 1;
+    IF new.credcode > nextno + 10000 THEN
+        RAISE EXCEPTION '%', '为了凭证号连续，最大凭证号应为:' || nextno USING ERRCODE = 'P0001';
     END IF;
     RETURN new;
 END $$;

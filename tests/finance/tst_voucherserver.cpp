@@ -218,24 +218,44 @@ private slots:
         QVERIFY(q.lastError().databaseText().contains(QStringLiteral("尚未登录")));
     }
 
-    // A number another voucher of the period holds is refused, with either route.
-    void duplicateNumberRefused_data()
+    // A number another voucher of the period holds is refused, with either route; so is one far
+    // past the next (the demo's period holds vouchers 1 to 3 of word 1).
+    void numberRefused_data()
     {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("same sequence number") << head("T1", 2, 10) << QStringLiteral("凭证序号已经存在");
-        QTest::newRow("same number and word") << head("T1", 10, 3) << QStringLiteral("凭证号已经存在");
-        QTest::newRow("same number, other word") << head("T1", 10, 3, 2) << QString();
+        QTest::newRow("same sequence number") << head("T1", 2, 4) << QStringLiteral("凭证序号已经存在");
+        QTest::newRow("same number and word") << head("T1", 4, 3) << QStringLiteral("凭证号已经存在");
+        QTest::newRow("same number, other word") << head("T1", 4, 1, 2) << QString();
         QTest::newRow("renumbered onto another") << QStringLiteral("UPDATE cw_pingzhengm SET credcode = 2 WHERE billid = 'PZ000003'")
                                                  << QStringLiteral("凭证号已经存在");
         QTest::newRow("no number") << head("T1", 0, 0) << QStringLiteral("凭证号与凭证序号必须大于0");
+        QTest::newRow("10,000 past the next") << head("T1", 10004, 10004) << QString();
+        QTest::newRow("sequence number further") << head("T1", 10005, 4) << QStringLiteral("为了凭证序号连续，最大凭证序号应为:4");
+        QTest::newRow("number further") << head("T1", 4, 10005) << QStringLiteral("为了凭证号连续，最大凭证号应为:4");
+        QTest::newRow("another word's first number further") << head("T1", 4, 10002, 2) << QStringLiteral("为了凭证号连续，最大凭证号应为:1");
+        QTest::newRow("renumbered further") << QStringLiteral("UPDATE cw_pingzhengm SET credno = 20000 WHERE billid = 'PZ000002'")
+                                            << QStringLiteral("为了凭证序号连续，最大凭证序号应为:4");
     }
-    void duplicateNumberRefused()
+    void numberRefused()
     {
         QFETCH(QString, statement);
         QFETCH(QString, refusal);
         const QString error = runTx(db->open(QStringLiteral("ws")), {statement});
         QCOMPARE(error, refusal);
+    }
+
+    // A workstation that writes the largest numbers there are stops nobody's numbering: refused,
+    // and the next draw and save go on from where the period is.
+    void aStoredNumberStopsNoNumbering()
+    {
+        QSqlDatabase clerk = db->open(QStringLiteral("ws"));
+        for (const QString& sql : {head("X", 4, 4).replace(QStringLiteral(", 4, 4)"), QStringLiteral(", 9223372036854775807, 4)")),
+                                   head("X", 4, 4).replace(QStringLiteral(", 4, 4)"), QStringLiteral(", 4, 9223372036854775807)"))})
+            QVERIFY(runTx(clerk, {sql}).startsWith(QStringLiteral("为了凭证")));
+        const ProcResult r = callProc(QStringLiteral("GET_Cred_Code_NO"), {1}, clerk);
+        QCOMPARE(QStringLiteral("%1/%2").arg(r.text(QStringLiteral("credno")), r.text(QStringLiteral("credcode"))), QStringLiteral("4/4"));
+        QVERIFY(runTx(clerk, {head("A", 4, 4), line("A", "A1", "1001", "10", "0"), line("A", "A2", "100201", "0", "10")}).isEmpty());
     }
 
     // Two workstations saving the same new number at once: the second waits for the first and

@@ -620,6 +620,9 @@ private slots:
             "SELECT relname FROM (SELECT oid, relname FROM pg_class WHERE relnamespace = 'dbo'::regnamespace AND relkind = 'S' "
             "OFFSET 0) s WHERE has_sequence_privilege(oid, 'USAGE') ORDER BY 1"));
         QCOMPARE(drawable, QStringList{QStringLiteral("system_id_seq")});
+        // and that one has no end a workstation could draw it to
+        QCOMPARE(rowsOf(clerk, QStringLiteral("SELECT max_value::text || cycle::text FROM pg_sequences WHERE sequencename = 'system_id_seq'")),
+                 QStringList{QStringLiteral("9223372036854775807false")});
         QVERIFY(!error(clerk, QStringLiteral("SELECT nextval('dbo.kv_postseq')")).isEmpty());
     }
 
