@@ -50,16 +50,16 @@ int GetNextSubjectCodeLength(const QString& parent, const QSqlDatabase& db)
 
 QString GetVoucherBillId(const QSqlDatabase& db)
 {
-    const ProcResult r = callProc(QStringLiteral("GET_CWPZ_BILLID"), {}, db);
+    const ProcResult r = callProcAgainIfBroken(QStringLiteral("GET_CWPZ_BILLID"), {}, db);
     const QString id = r.ok ? r.text(QStringLiteral("r_keyvalue")) : QString();
     return id.isEmpty() ? QStringLiteral("00000001") : id;
 }
 
 VoucherNumbers NextVoucherNumbers(int credTypeId, const QSqlDatabase& db)
 {
-    const ProcResult r = callProc(QStringLiteral("GET_Cred_Code_NO"), {credTypeId}, db);
+    const ProcResult r = callProcAgainIfBroken(QStringLiteral("GET_Cred_Code_NO"), {credTypeId}, db);
     if (!r.ok || !r.hasRow())
-        return {};
+        return {.reason = r.sqlState.isEmpty() ? QString() : SqlError::reasonFor(r.error)};
     return {.credNo = r.value(QStringLiteral("credno")).toLongLong(), .credCode = r.value(QStringLiteral("credcode")).toLongLong()};
 }
 
@@ -74,7 +74,7 @@ void FillVoucherNumber(Dataset& voucher, const QSqlDatabase& db)
 
 VoucherNumberCheck CheckVoucherNumber(Dataset& voucher, const QSqlDatabase& db)
 {
-    const ProcResult r = callProc(QStringLiteral("Check_Cred_Code_NO"),
+    const ProcResult r = callProcAgainIfBroken(QStringLiteral("Check_Cred_Code_NO"),
                                   {voucher.value(QStringLiteral("BILLID")).toString(),
                                    voucher.value(QStringLiteral("CredTypeID")).toInt(),
                                    voucher.value(QStringLiteral("CredNO")).toLongLong(),

@@ -22,9 +22,11 @@ struct VoucherNumbers
 {
     qint64 credNo = 0;     // sequence number within the finance period
     qint64 credCode = 0;   // voucher number within the period and voucher word
+    QString reason;        // the server's own words when it refused them (none for a lost connection)
 };
 // The next numbers of the finance period for the voucher word (0 and 0 when the call fails).
-// The server keeps the numbers it handed to this workstation until they are saved.
+// The server keeps the numbers it handed to this workstation until they are saved. A session
+// found broken under the call is regained and the call made once more, as a key draw is.
 VoucherNumbers NextVoucherNumbers(int credTypeId, const QSqlDatabase& db = QSqlDatabase::database());
 // The next numbers for the row's CredTypeID written into its CredNO and CredCode; a failure
 // changes nothing.

@@ -224,6 +224,13 @@ void TFormCWPingZBILL::SaveBill()
     // 3.-6. numbers without gaps and not taken by another voucher
     const QSqlDatabase db = DBOperation1->connection();
     const VoucherNumbers next = NextVoucherNumbers(qryMaster->value(QStringLiteral("CredTypeID")).toInt(), db);
+    // without them nothing can be compared: the numbers typed stay as they are
+    if (next.credNo <= 0 || next.credCode <= 0) {
+        QString reason = next.reason;
+        if (reason.endsWith(u'。'))
+            reason.chop(1);
+        Refuse(QStringLiteral("没有正常取得凭证号%1，凭证没有保存。").arg(reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
+    }
     if (!qryMaster->isEditing())
         qryMaster->edit();
     if (qryMaster->value(QStringLiteral("CredNO")).toLongLong() > next.credNo) {

@@ -844,6 +844,72 @@ private slots:
         QVERIFY(ownLines());
     }
 
+    // 保存 draws the next numbers to check the typed ones against. A session the server ended
+    // meanwhile (a server restart) is regained for the draw and the voucher saved as typed (the
+    // typed numbers were once set to 0, a failed draw's, with "为了凭证序号连续，最大凭证序号应为:0");
+    // with the server out of reach nothing is saved, the numbers stay and one box says so.
+    void voucherNumbersSurviveALostConnection_data()
+    {
+        QTest::addColumn<bool>("outOfReach");
+        QTest::newRow("session ended") << false;
+        QTest::newRow("server out of reach") << true;
+    }
+    void voucherNumbersSurviveALostConnection()
+    {
+        QFETCH(bool, outOfReach);
+        Books books(TestDatabase::Demo);
+        CuttingRelay relay;
+        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        shared.close();
+        shared.setHostName(relay.hostName());
+        QVERIFY(shared.open());
+        books.db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+        const auto restore = qScopeGuard([&] {
+            relay.setOutOfReach(false);
+            shared.close();
+            shared.setHostName(TestDatabase::socketDir());
+        });
+        MessageRecorder boxes;
+        auto voucher = open<TFormCWPingZBILL>(QStringLiteral("FormCWPingZBILL"));
+        // the period's last voucher: PZ000003, numbers 3 and 3
+        QCOMPARE(voucher->qryMaster->value(QStringLiteral("BILLID")).toString(), QStringLiteral("PZ000003"));
+        const auto stored = [&] {
+            return sql(*books.db, QStringLiteral("SELECT m.credno || '/' || m.credcode || ' ' || d.brief FROM cw_pingzhengm m "
+                                                 "JOIN cw_pingzhengd d USING (billid) WHERE billid = 'PZ000003' ORDER BY d.itemno LIMIT 1"));
+        };
+        const QString before = stored();
+        click(voucher.get(), QStringLiteral("ToolButtonEDIT"));
+        QVERIFY(typeCell(voucher->wwDBGrid1, 0, QStringLiteral("brief"), QStringLiteral("改过的摘要")));
+        const auto numbers = [&] {
+            return QStringLiteral("%1/%2").arg(voucher->qryMaster->value(QStringLiteral("CredNO")).toString(),
+                                               voucher->qryMaster->value(QStringLiteral("CredCode")).toString());
+        };
+        if (outOfReach) {
+            relay.setOutOfReach(true);
+            shared.close();
+        } else {
+            // as a server restart does to the workstation's sessions
+            books.db->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                                          "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"));
+        }
+        boxes.clear();
+        click(voucher.get(), QStringLiteral("ToolButtonPOST"));
+        QCOMPARE(numbers(), QStringLiteral("3/3"));
+        if (outOfReach) {
+            QVERIFY2(boxes.count() == 1 && boxes.last().startsWith(QStringLiteral("无法连接数据库服务器"))
+                         && boxes.last().endsWith(QStringLiteral("窗口中的修改仍然保留。")),
+                     qPrintable(boxes.texts().join(u'|')));
+            QVERIFY(voucher->DBOperation1->NeedSaveFlag);
+            QCOMPARE(stored(), before);
+            relay.setOutOfReach(false);
+            boxes.clear();
+            click(voucher.get(), QStringLiteral("ToolButtonPOST"));
+        }
+        QVERIFY2(!voucher->DBOperation1->NeedSaveFlag, qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(numbers(), QStringLiteral("3/3"));
+        QCOMPARE(stored(), QStringLiteral("3/3 改过的摘要"));
+    }
+
     // The subject summary keeps its columns under its own key: the inbound summary's stored
     // columns are not what its 设置列 shows.
     void subjectSummaryOwnColumns()
