@@ -46,6 +46,37 @@
 using namespace BooksDriver;
 using namespace TemplateFixture;
 
+namespace {
+// The program's shared connection through a relay that can cut it or put the server out of
+// reach, signed in as 0001 (opened tells whether it opened); back on the test server's socket
+// when it goes.
+class SharedThroughRelay
+{
+public:
+    explicit SharedThroughRelay(TestDatabase& db)
+    {
+        QSqlDatabase shared = connection();
+        shared.close();
+        shared.setHostName(relay.hostName());
+        opened = shared.open();
+        if (opened)
+            db.signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+    }
+    ~SharedThroughRelay()
+    {
+        relay.setOutOfReach(false);
+        QSqlDatabase shared = connection();
+        shared.close();
+        shared.setHostName(TestDatabase::socketDir());
+    }
+    CuttingRelay relay;
+    bool opened = false;
+
+private:
+    static QSqlDatabase connection() { return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false); }
+};
+} // namespace
+
 class TestBooksWindows : public QObject
 {
     Q_OBJECT
@@ -335,12 +366,9 @@ private slots:
         QFETCH(QString, flags);
         QFETCH(QStringList, again);
         Books books(TestDatabase::Demo);
-        CuttingRelay relay;
-        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
-        shared.close();
-        shared.setHostName(relay.hostName());
-        QVERIFY(shared.open());
-        books.db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+        SharedThroughRelay through(*books.db);
+        QVERIFY(through.opened);
+        CuttingRelay& relay = through.relay;
         QVERIFY(callProc(QStringLiteral("cw_dengzhang"), {QStringLiteral("王会计")}).ok);   // PZ000001, audited
         auto review = open<TFormVoucherList>(QStringLiteral("FormCW_PingZhengSH"));
         review->CheckBoxFlagCheck->setChecked(true);
@@ -370,9 +398,6 @@ private slots:
         QCOMPARE(boxes.texts(), again);
         QCOMPARE(sql(*books.db, audited), QStringLiteral("1,1"));
         QVERIFY(!HasUnsettledServerAction());
-        review.reset();
-        shared.close();
-        shared.setHostName(TestDatabase::socketDir());
     }
 
     // 凭证登帐 and 反登帐 with their answer lost through the relay, the server back: the user
@@ -401,12 +426,9 @@ private slots:
         QFETCH(QString, told);
         QFETCH(QString, booked);
         Books books(TestDatabase::Demo);
-        CuttingRelay relay;
-        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
-        shared.close();
-        shared.setHostName(relay.hostName());
-        QVERIFY(shared.open());
-        books.db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
+        SharedThroughRelay through(*books.db);
+        QVERIFY(through.opened);
+        CuttingRelay& relay = through.relay;
         books.db->exec(QStringLiteral("UPDATE cw_pingzhengm SET flagcheck = 1, billcheck = '审核员'"));
         if (bookedBefore)
             QVERIFY(callProc(QStringLiteral("cw_dengzhang"), {QStringLiteral("王会计")}).ok);
@@ -430,9 +452,6 @@ private slots:
         QCOMPARE(result == QDialog::Accepted, !stayed);
         QCOMPARE(stayed, cut == CuttingRelay::Commit);
         QCOMPARE(sql(*books.db, QStringLiteral("SELECT count(*) FROM cw_pingzhengm WHERE flagpost = 1")), booked);
-        d.reset();
-        shared.close();
-        shared.setHostName(TestDatabase::socketDir());
     }
 
     // 凭证审核 and 凭证查找 group the lines of a voucher under its number, date, word and states;
@@ -744,17 +763,9 @@ private slots:
     {
         QFETCH(QString, how);
         Books books(TestDatabase::Demo);
-        CuttingRelay relay;
-        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
-        shared.close();
-        shared.setHostName(relay.hostName());
-        QVERIFY(shared.open());
-        books.db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
-        const auto restore = qScopeGuard([&] {
-            relay.setOutOfReach(false);
-            shared.close();
-            shared.setHostName(TestDatabase::socketDir());
-        });
+        SharedThroughRelay through(*books.db);
+        QVERIFY(through.opened);
+        CuttingRelay& relay = through.relay;
         MessageRecorder boxes;
         auto voucher = open<TFormCWPingZBILL>(QStringLiteral("FormCWPingZBILL"));
         DBGrid* grid = voucher->wwDBGrid1;
@@ -858,17 +869,9 @@ private slots:
     {
         QFETCH(bool, outOfReach);
         Books books(TestDatabase::Demo);
-        CuttingRelay relay;
-        QSqlDatabase shared = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
-        shared.close();
-        shared.setHostName(relay.hostName());
-        QVERIFY(shared.open());
-        books.db->signIn(QLatin1String(QSqlDatabase::defaultConnection), QStringLiteral("0001"));
-        const auto restore = qScopeGuard([&] {
-            relay.setOutOfReach(false);
-            shared.close();
-            shared.setHostName(TestDatabase::socketDir());
-        });
+        SharedThroughRelay through(*books.db);
+        QVERIFY(through.opened);
+        CuttingRelay& relay = through.relay;
         MessageRecorder boxes;
         auto voucher = open<TFormCWPingZBILL>(QStringLiteral("FormCWPingZBILL"));
         // the period's last voucher: PZ000003, numbers 3 and 3
@@ -886,7 +889,7 @@ private slots:
         };
         if (outOfReach) {
             relay.setOutOfReach(true);
-            shared.close();
+            QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).close();
         } else {
             // as a server restart does to the workstation's sessions
             books.db->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
